@@ -1,0 +1,186 @@
+// Instruction forms "maxps" to "shufps" of the assembly language (moves,
+// packed integer, logic, stack, shifts, subtraction), in the order they are
+// tried, each with the bytes it writes.
+#include "asm/AsmGrammarRules.h"
+
+namespace
+{
+// Opcode bytes for the listed register(s), then a 32-bit immediate.
+AsmEncoder EncodeRegImm32(std::initializer_list<CRegCode> codes)
+{
+    return [list = std::vector<CRegCode>(codes)](CAsmParseState& s)
+    {
+        for (const CRegCode& code : list)
+        {
+            if (s.Pick({ code }))
+            {
+                s.Imm32();
+                return true;
+            }
+        }
+        return false;
+    };
+}
+
+AsmEncoder EncodeRegLaneVar(std::initializer_list<CRegCode> codes)
+{
+    return [list = std::vector<CRegCode>(codes)](CAsmParseState& s)
+    {
+        for (const CRegCode& code : list)
+        {
+            if (s.Pick({ code }))
+            {
+                s.VarLane();
+                return true;
+            }
+        }
+        return false;
+    };
+}
+
+AsmEncoder EncodeRegs(std::initializer_list<CRegCode> codes)
+{
+    return [list = std::vector<CRegCode>(codes)](CAsmParseState& s)
+    {
+        for (const CRegCode& code : list)
+        {
+            if (s.Pick({ code }))
+                return true;
+        }
+        return false;
+    };
+}
+
+// Packed move or minimum through [eax] (ModRM 8x) or [ebx] (8x + 3).
+AsmEncoder EncodeXmmMem(uint8_t opcode, bool xmmFirst)
+{
+    return [opcode, xmmFirst](CAsmParseState& s)
+    {
+        const unsigned x = xmmFirst ? s.X() : s.Y();
+        const unsigned rm = s.m_reg[0] == regEax ? 0 : s.m_reg[0] == regEbx ? 3 : 8;
+        if (rm == 8)
+            return false;
+        s.Op({ 0x0F, opcode });
+        s.Byte(8 * x + rm);
+        return true;
+    };
+}
+
+// [EBP + EAX + disp32]: the variable must exist (see AsmFormsX87.cpp).
+AsmEncoder EncodeIndexedXmm(uint8_t opcode, bool xmmFirst)
+{
+    return [opcode, xmmFirst](CAsmParseState& s)
+    {
+        s.Op({ 0x0F, opcode });
+        s.Byte(0x84 + 8 * (xmmFirst ? s.X() : s.Y()));
+        s.Byte(0x05);
+        s.Var(0, CAsmInstruction::createNone);
+        return true;
+    };
+}
+
+AsmEncoder EncodeShiftEax(uint8_t modrm)
+{
+    return [modrm](CAsmParseState& s)
+    {
+        if (!s.Pick({ { regEax, { 0xC1, modrm } } }))
+            return false;
+        s.Imm8();
+        return true;
+    };
+}
+}
+
+void AddMoveAndRestForms(CAsmForms& f, const CAsmTokens& t)
+{
+    const auto xx = t.xmmA >> ',' >> t.xmmB;
+    const auto xn = t.xmmA >> ',' >> t.name;
+
+    f.Add("maxps", xx, EncodeXmmXmm({ 0x0F, 0x5F }));
+    f.Add("maxps", xn, EncodeXmmVar({ 0x0F, 0x5F }));
+    f.Add("minps", xx, EncodeXmmXmm({ 0x0F, 0x5D }));
+    f.Add("minps", xn, EncodeXmmVar({ 0x0F, 0x5D }));
+
+    f.Add("movd", t.regA >> ',' >> t.xmmA, [](CAsmParseState& s)
+    {
+        if (!s.Pick({ { regEax, { 0x66, 0x0F, 0x7E } } }))
+            return false;
+        s.Byte(0xC0 + 8 * s.X());
+        return true;
+    });
+    f.Add("mov", t.memRegA >> ',' >> t.regB, EncodeRegs({ { regEax, regEbx, { 0x89, 0x18 } },
+                                                           { regEax, regEbp, { 0x89, 0x28 } },
+                                                           { regEbx, regEax, { 0x89, 0x03 } },
+                                                           { regEbx, regEdx, { 0x89, 0x13 } } }));
+    f.Add("mov", sp::str_p("eax") >> ',' >> '[' >> sp::str_p("ebp") >> '+' >> t.intImm >> ']', [](CAsmParseState& s)
+    {
+        s.Op({ 0x8B, 0x85 });
+        s.Imm32();
+        return true;
+    });
+    f.Add("mov", t.regA >> ',' >> t.regB, EncodeRegs({ { regEax, regEcx, { 0x8B, 0xC1 } },
+                                                      { regEbx, regEax, { 0x8B, 0xD8 } },
+                                                      { regEcx, regEax, { 0x8B, 0xC8 } },
+                                                      { regEbp, regEdi, { 0x8B, 0xEF } } }));
+    f.Add("mov", t.regA >> ',' >> t.nameLane,
+          EncodeRegLaneVar({ { regEax, { 0x8B, 0x85 } }, { regEbx, { 0x8B, 0x9D } }, { regEcx, { 0x8B, 0x8D } } }));
+    f.Add("mov", t.nameLane >> ',' >> t.regA, EncodeRegLaneVar({ { regEax, { 0x89, 0x85 } }, { regEbx, { 0x89, 0x9D } } }));
+    f.Add("mov", t.regA >> ',' >> t.immIT, EncodeRegImm32({ { regEax, { 0xB8 } }, { regEbx, { 0xBB } } }));
+    f.Add("mov", t.regA >> ',' >> t.memRegB, EncodeRegs({ { regEax, regEax, { 0x8B, 0x00 } },
+                                                         { regEbx, regEax, { 0x8B, 0x18 } },
+                                                         { regEcx, regEax, { 0x8B, 0x08 } } }));
+    f.Add("mov", t.memRegA >> ',' >> t.immIT, EncodeRegImm32({ { regEax, { 0xC7, 0x00 } } }));
+
+    f.Add("minps", t.xmmA >> ',' >> t.memRegA, EncodeXmmMem(0x5D, true));
+    f.Add("movaps", t.memRegA >> ',' >> t.xmmB, EncodeXmmMem(0x29, false));
+    f.Add("movaps", t.xmmA >> ',' >> t.memRegA, EncodeXmmMem(0x28, true));
+    f.Add("movaps", t.nameEax >> ',' >> t.xmmB, EncodeIndexedXmm(0x29, false));
+    f.Add("movaps", t.xmmA >> ',' >> t.nameEax, EncodeIndexedXmm(0x28, true));
+    f.Add("movaps", xx, EncodeXmmXmm({ 0x0F, 0x28 }));
+    f.Add("movaps", t.name >> ',' >> t.xmmB, EncodeVarXmm({ 0x0F, 0x29 }));
+    f.Add("movaps", xn, EncodeXmmVar({ 0x0F, 0x28 }));
+
+    // Only name forms: an operand spelled xmm3 is a variable named so.
+    f.Add("paddd", xn, EncodeXmmVar({ 0x66, 0x0F, 0xFE }));
+    f.Add("pand", xn, EncodeXmmVar({ 0x66, 0x0F, 0xDB }));
+    f.Add("pcmpgtd", xx, EncodeXmmXmm({ 0x66, 0x0F, 0x66 }));
+    f.Add("pslld", t.xmmA >> ',' >> t.intImm, [](CAsmParseState& s)
+    {
+        s.Op({ 0x66, 0x0F, 0x72 });
+        s.Byte(0xF0 + s.X());
+        s.Imm8();
+        return true;
+    });
+
+    f.Add("mulps", xx, EncodeXmmXmm({ 0x0F, 0x59 }));
+    f.Add("mulps", xn, EncodeXmmVar({ 0x0F, 0x59 }));
+
+    f.Add("or", t.regA >> ',' >> t.regB, EncodeRegs({ { regEbx, regEcx, { 0x0B, 0xD9 } } }));
+    f.Add("or", t.regA >> ',' >> t.intImm, EncodeRegImm32({ { regEax, { 0x0D } } }));
+    f.Add("orps", xx, EncodeXmmXmm({ 0x0F, 0x56 }));
+    f.Add("orps", xn, EncodeXmmVar({ 0x0F, 0x56 }));
+
+    f.Add("push", t.regA, EncodeRegs({ { regEax, { 0x50 } }, { regEbx, { 0x53 } }, { regEcx, { 0x51 } }, { regEbp, { 0x55 } } }));
+    f.Add("pop", t.regA, EncodeRegs({ { regEax, { 0x58 } }, { regEbx, { 0x5B } }, { regEcx, { 0x59 } }, { regEbp, { 0x5D } } }));
+    f.Add("rcpps", xx, EncodeXmmXmm({ 0x0F, 0x53 }));
+    f.Add("rdtsc", EncodeFixed({ 0x0F, 0x31 }));
+    f.Add("ret", EncodeFixed({ 0xC3 }));
+
+    f.Add("shl", t.regA >> ',' >> t.intImm, EncodeShiftEax(0xE0));
+    f.Add("shr", t.regA >> ',' >> t.intImm, EncodeShiftEax(0xE8));
+
+    f.Add("sub", t.regA >> ',' >> t.regB, EncodeRegs({ { regEcx, regEax, { 0x2B, 0xC8 } } }));
+    f.Add("subps", xx, EncodeXmmXmm({ 0x0F, 0x5C }));
+    f.Add("sub", t.regA >> ',' >> t.immIT, EncodeRegImm32({ { regEax, { 0x2D } } }));
+    f.Add("subps", xn, EncodeXmmVar({ 0x0F, 0x5C }));
+    f.Add("subpd", xn, EncodeXmmVar({ 0x66, 0x0F, 0x5C }, CAsmInstruction::createDouble));
+
+    f.Add("sqrtps", xx, EncodeXmmXmm({ 0x0F, 0x51 }));
+    f.Add("shufps", xx >> ',' >> t.intImm, [](CAsmParseState& s)
+    {
+        s.Op({ 0x0F, 0xC6 });
+        s.Byte(0xC0 + 8 * s.X() + s.Y());
+        s.Imm8();
+        return true;
+    });
+}

@@ -1,0 +1,210 @@
+// Private to the statement grammar's .cpp files (AsmGrammar.cpp, AsmForms*.cpp): the
+// scanner and rule types, the parse state with its encoding helpers, the
+// operand tokens and the form list. Include it nowhere else: it pulls in
+// the parser library, which is slow to compile.
+#pragma once
+#include "asm/AsmPass.h"
+
+// The parser library's match values (an optional inside) trip GCC's
+// may-be-uninitialised analysis when the sanitizers are on: a false
+// positive inside its headers, reported where the templates are used.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include <boost/spirit/include/classic_core.hpp>
+#include <boost/spirit/include/classic_symbols.hpp>
+
+#include <deque>
+#include <functional>
+#include <initializer_list>
+
+namespace sp = BOOST_SPIRIT_CLASSIC_NS;
+
+// What the scanner passes over before every token: white space, and with
+// comment skipping "//" to the end of the line or text and "/*" to the next
+// "*/" (not nested; an unterminated "/*" is not skipped).
+class CAsmSkipGrammar : public sp::grammar<CAsmSkipGrammar>
+{
+public:
+    explicit CAsmSkipGrammar(bool skipComments) : m_skipComments(skipComments) {}
+
+    template <typename ScannerT>
+    struct definition
+    {
+        explicit definition(const CAsmSkipGrammar& self)
+        {
+            if (self.m_skipComments)
+            {
+                skip = sp::space_p
+                     | (sp::str_p("//") >> *(sp::anychar_p - sp::eol_p) >> (sp::eol_p | sp::end_p))
+                     | (sp::str_p("/*") >> *(sp::anychar_p - sp::str_p("*/")) >> sp::str_p("*/"));
+            }
+            else
+            {
+                skip = sp::space_p;
+            }
+        }
+        const sp::rule<ScannerT>& start() const { return skip; }
+        sp::rule<ScannerT> skip;
+    };
+
+    bool m_skipComments;
+};
+
+using AsmScanner = sp::scanner<const char*, sp::scanner_policies<sp::skip_parser_iteration_policy<CAsmSkipGrammar>>>;
+using AsmRule = sp::rule<AsmScanner>;
+
+// Register numbers as the processor encodes them.
+enum EAsmRegister
+{
+    regEax = 0,
+    regEcx = 1,
+    regEdx = 2,
+    regEbx = 3,
+    regEbp = 5,
+    regEdi = 7,
+    regNone = -1,
+};
+
+// Opcode bytes a form writes for one register (or register pair).
+struct CRegCode
+{
+    CRegCode(int first, std::initializer_list<uint8_t> bytes) : CRegCode(first, regNone, bytes) {}
+    CRegCode(int first, int second, std::initializer_list<uint8_t> bytes);
+
+    int m_first;
+    int m_second;          // regNone: a single-register form
+    uint8_t m_bytes[4] = {};
+    int m_count = 0;
+};
+
+// The operands captured while a statement is read, and the instruction
+// being encoded. A form reads only what its own tokens set.
+struct CAsmParseState
+{
+    explicit CAsmParseState(CAsmPass& pass) : m_pass(pass) {}
+
+    CAsmPass& m_pass;
+
+    uint8_t m_xmm[2] = {};       // first and second xmm operand
+    int m_reg[2] = {};           // single or first register, second register
+    uint8_t m_digit = 0;         // compare predicate or x87 stack index
+    uint16_t m_lane = 0;
+    uint32_t m_imm = 0;          // int, hex or table immediate
+    int m_immTable = 0;          // EWaveTable when the immediate named a table
+    float m_real[2] = {};
+    int32_t m_number = 0;        // array size, stage directive number
+    int m_connType = 0;
+    CString m_name;
+    CString m_label;
+
+    // Fill state of array declarations: kept from one declaration to the
+    // next within a text, as an array without initialiser takes it over.
+    int32_t m_fillMode = 0;
+    float m_fillValue = 0.0f;
+    float m_randMin = 0.0f;
+    float m_randMax = 1.0f;
+
+    CAsmInstruction m_ins;
+
+// Encoding helpers: each appends to m_ins.
+    void Op(std::initializer_list<uint8_t> bytes);
+    void Byte(unsigned value) { m_ins.m_bytes[m_ins.m_length++] = static_cast<uint8_t>(value); }
+    void Imm32();                // m_imm; records the table when it named one
+    void Imm8() { Byte(m_imm & 0xFF); }
+    void Digit() { Byte(m_digit); }
+    // A zero displacement that the variable m_name's address fills.
+    void Var(uint16_t aux, CAsmInstruction::VarCreate create);
+    void VarLane(CAsmInstruction::VarCreate create = CAsmInstruction::createFloat) { Var(m_lane, create); }
+    void Rel32Label();
+    // The opcode bytes listed for the register(s) read; false when the form
+    // does not encode them.
+    bool Pick(std::initializer_list<CRegCode> codes);
+    unsigned X() const { return m_xmm[0]; }
+    unsigned Y() const { return m_xmm[1]; }
+};
+
+using AsmEncoder = std::function<bool(CAsmParseState&)>;
+
+// The operand tokens; each stores what it reads in the parse state.
+class CAsmTokens
+{
+public:
+    explicit CAsmTokens(CAsmParseState& st);
+    CAsmTokens(const CAsmTokens&) = delete;
+    CAsmTokens& operator=(const CAsmTokens&) = delete;
+
+    AsmRule xmmA, xmmB;          // "xmm" and a digit 0 to 7, right after it
+    AsmRule regA, regB;          // eax ebx ecx edx ebp edi
+    AsmRule memRegA, memRegB;    // "[" reg "]"
+    AsmRule name;                // a letter, then letters and digits
+    AsmRule nameLane;            // name "[" digit "]"
+    AsmRule nameEax;             // name "[" "eax" "]"
+    AsmRule intImm;              // decimal, optional sign, 32-bit signed
+    AsmRule immIT;               // table or int
+    AsmRule immHIT;              // "0x" hex, table or int
+    AsmRule digit;               // 0 to 7
+    AsmRule stIndex;             // "st" "(" digit ")"
+    AsmRule label;               // jump target name
+    AsmRule realA, realB;        // decimal real numbers
+    AsmRule number;              // decimal int into m_number
+
+private:
+    sp::symbols<int> m_registers;
+    sp::symbols<int> m_tables;
+};
+
+// The instruction forms in the order they are tried.
+class CAsmForms
+{
+public:
+    explicit CAsmForms(CAsmParseState& st) : m_st(st) {}
+
+    template <typename OperandsT>
+    void Add(const char* mnemonic, const OperandsT& operands, AsmEncoder encode)
+    {
+        m_forms.emplace_back();
+        m_forms.back() = (sp::str_p(mnemonic) >> operands >> ';' >> sp::eps_p(CEncode{ &m_st, std::move(encode) }))
+            [CEmit{ &m_st }];
+    }
+    void Add(const char* mnemonic, AsmEncoder encode);
+
+    const std::deque<AsmRule>& Get() const { return m_forms; }
+
+private:
+    // Encodes once the operands and the ";" have matched; a register the
+    // form does not encode makes the form fail there.
+    struct CEncode
+    {
+        CAsmParseState* m_pState;
+        AsmEncoder m_encode;
+        bool operator()() const;
+    };
+    // Hands the encoded instruction to the pass once the form has matched.
+    struct CEmit
+    {
+        CAsmParseState* m_pState;
+        void operator()(const char* first, const char* last) const;
+    };
+
+    CAsmParseState& m_st;
+    std::deque<AsmRule> m_forms;   // a deque: rules must not move
+};
+
+// Encoders shared by the packed forms: opcode bytes, then the ModRM byte
+// of xmmX and xmmY (register form) or of xmmX (or xmmY) and [EBP + disp32]
+// with the named variable.
+AsmEncoder EncodeXmmXmm(std::initializer_list<uint8_t> opcode);
+AsmEncoder EncodeXmmVar(std::initializer_list<uint8_t> opcode,
+                        CAsmInstruction::VarCreate create = CAsmInstruction::createFloat);
+AsmEncoder EncodeVarXmm(std::initializer_list<uint8_t> opcode);
+// Fixed bytes, no operands.
+AsmEncoder EncodeFixed(std::initializer_list<uint8_t> bytes);
+// Opcode bytes, then ModRM 0x85 | reg field and the variable's lane.
+AsmEncoder EncodeLaneVar(std::initializer_list<uint8_t> bytes,
+                         CAsmInstruction::VarCreate create = CAsmInstruction::createFloat);
+
+// The form families, in the order of the instruction table (each file
+// appends its stretch of it).
+void AddArithmeticForms(CAsmForms& forms, const CAsmTokens& t);   // add ... divps
+void AddX87AndJumpForms(CAsmForms& forms, const CAsmTokens& t);   // fild ... jnz
+void AddMoveAndRestForms(CAsmForms& forms, const CAsmTokens& t);  // maxps ... shufps

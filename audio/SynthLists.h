@@ -1,0 +1,23 @@
+// CSynthLists: the engine's companion object of per-engine lists and modes.
+// So far it holds the trigger-limit mode, which also sets the process-wide
+// link loop limits.
+#pragma once
+
+// One per engine, created and deleted by it; main thread.
+class CSynthLists
+{
+public:
+    CSynthLists();
+
+    // Takes the "Trigger Limit" setting as the mode (and sets the limits).
+    void Reset();
+
+    int GetTriggerMode() const { return m_triggerMode; }
+    // Stores the mode and sets the link loop limits: mode 1 gives 1000 and
+    // 10, any other mode 20 and 1. The document loader and the trigger-limit
+    // dialog set it through here.
+    void SetTriggerMode(int mode);
+
+private:
+    int m_triggerMode;
+};

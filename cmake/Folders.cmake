@@ -1,0 +1,50 @@
+# schematic_folder_library(name dir DEPS ...): a static library of every .cpp
+# below dir (re-globbed at build time), with the repository root on the
+# include path so that headers are named "folder/File.h".
+function(schematic_folder_library name dir)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c ${dir}/*.S)
+    if(srcs)
+        add_library(${name} STATIC ${srcs})
+        set(scope PUBLIC)
+    else()
+        add_library(${name} INTERFACE)      # headers only, so far
+        set(scope INTERFACE)
+    endif()
+    target_include_directories(${name} ${scope} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(${name} ${scope} ${ARG_DEPS})
+endfunction()
+
+# schematic_test(name dir DEPS ...): one GoogleTest executable of every .cpp
+# below dir, registered with CTest test by test.
+function(schematic_test name dir)
+    cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+    if(NOT srcs)
+        return()
+    endif()
+    add_executable(${name} ${srcs})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    if(NOT ARG_LABELS)
+        set(ARG_LABELS headless)
+    endif()
+    gtest_discover_tests(${name}
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        PROPERTIES LABELS "${ARG_LABELS}"
+        DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# The schematic core, the catalogue and the engine call each other through
+# their public classes (a component reaches its kind descriptor and its
+# engine; both walk components). Static libraries may form such a cycle.
+function(schematic_link_cycle)
+    foreach(t core catalogue audio)
+        get_target_property(type ${t} TYPE)
+        if(type STREQUAL "STATIC_LIBRARY")
+            set(others core catalogue audio)
+            list(REMOVE_ITEM others ${t})
+            target_link_libraries(${t} PUBLIC ${others})
+        endif()
+    endforeach()
+endfunction()

@@ -1,0 +1,322 @@
+// DisassembleInstruction: the instruction rows of the one-byte, 0F and
+// 66 0F opcodes that generated code uses. Texts keep their historical
+// spelling (with or without ";", with or without a blank before "[").
+#include "codegen/Disassembler.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+
+namespace
+{
+const char* const kReg32[8] = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"};
+
+struct SDecoded
+{
+    CString text;
+    int length = 0;     // 0: not recognised
+};
+
+SDecoded Row(int length, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+SDecoded Row(int length, const char* format, ...)
+{
+    SDecoded d;
+    va_list args;
+    va_start(args, format);
+    d.text.FormatV(format, args);
+    va_end(args);
+    d.length = length;
+    return d;
+}
+
+// The bytes of one instruction, copied so that classifying never reads
+// past the caller's buffer: bytes beyond it read as 0, and a row whose
+// length exceeds what is there is refused afterwards.
+class CInstructionBytes
+{
+public:
+    CInstructionBytes(const uint8_t* pCode, int32_t available)
+    {
+        m_available = std::clamp<int32_t>(available, 0, kSize);
+        if (m_available > 0)
+            std::memcpy(m_bytes, pCode, static_cast<size_t>(m_available));
+    }
+
+    int Available() const { return m_available; }
+    unsigned B(int offset) const { return m_bytes[offset]; }
+    int32_t D(int offset) const
+    {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = v << 8 | m_bytes[offset + i];
+        return static_cast<int32_t>(v);
+    }
+
+private:
+    static constexpr int kSize = 16;    // longest row plus the widest field read
+    uint8_t m_bytes[kSize] = {};
+    int32_t m_available = 0;
+};
+
+unsigned Reg(unsigned modRm) { return modRm >> 3 & 7; }
+unsigned Rm(unsigned modRm) { return modRm & 7; }
+bool IsRegisterForm(unsigned modRm) { return modRm >= 0xC0; }
+// [ebp + d32]: mod 10, rm 101 — the form the assemblers write.
+bool IsEbpDisp32(unsigned modRm) { return (modRm & 0xC7) == 0x85; }
+// [base + index*scale + d32]: mod 10, rm 100, and a SIB with an index.
+bool IsSibDisp32(unsigned modRm, unsigned sib) { return (modRm & 0xC7) == 0x84 && (sib >> 3 & 7) != 4; }
+int Scale(unsigned sib) { return 1 << (sib >> 6); }
+const char* SibBase(unsigned sib) { return kReg32[sib & 7]; }
+const char* SibIndex(unsigned sib) { return kReg32[sib >> 3 & 7]; }
+
+SDecoded DecodeOneByte(const CInstructionBytes& c)
+{
+    const unsigned m = c.B(1);
+    switch (c.B(0))
+    {
+    case 0x03:
+        if (m == 0x85) return Row(6, "add eax,dword ptr[ebp+%d]", c.D(2));
+        if (m == 0xC3) return Row(2, "add eax,ebx;");
+        if (m == 0xF0) return Row(2, "add esi,eax;");
+        break;
+    case 0x05: return Row(5, "add eax,%d", c.D(1));
+    case 0x25: return Row(5, "and eax,%d;", c.D(1));
+    case 0x3B:
+        if (m == 0xC3) return Row(2, "cmp eax,ebx;");
+        if (m == 0xD8) return Row(2, "cmp ebx,eax;");
+        break;
+    case 0x3D: return Row(5, "cmp eax,%d;", c.D(1));
+    // Long mode reads 48 and 4B as prefixes; older code holds them still.
+    case 0x48: return Row(1, "dec eax;");
+    case 0x4B: return Row(1, "dec ebx;");
+    case 0x50: return Row(1, "push eax;");
+    case 0x51: return Row(1, "push ecx;");
+    case 0x53: return Row(1, "push ebx;");
+    case 0x55: return Row(1, "push ebp;");
+    case 0x56: return Row(1, "push esi;");
+    case 0x58: return Row(1, "pop eax");
+    case 0x59: return Row(1, "pop ecx");
+    case 0x5B: return Row(1, "pop ebx");
+    case 0x5D: return Row(1, "pop ebp");
+    case 0x5E: return Row(1, "pop esi");
+    case 0x81:
+        if (m == 0xA0) return Row(10, "and dword ptr[eax+%d],%d", c.D(2), c.D(6));
+        if (m == 0xFB) return Row(6, "cmp ebx,%d;", c.D(2));
+        break;
+    case 0x89:
+        if (m == 0x28) return Row(2, "mov [eax],ebp;");
+        if (m == 0x85) return Row(6, "mov dword ptr[ebp+%d],eax", c.D(2));
+        break;
+    case 0x8B:
+        switch (m)
+        {
+        case 0x00: return Row(2, "mov eax,[eax];");
+        case 0x18: return Row(2, "mov ebx,[eax];");
+        case 0x85: return Row(6, "mov eax,dword ptr[ebp+%d]", c.D(2));
+        case 0xC1: return Row(2, "mov eax,ecx;");
+        case 0xC8: return Row(2, "mov ecx,eax;");
+        case 0xD8: return Row(2, "mov ebx,eax;");
+        case 0xE8: return Row(2, "mov ebp,eax;");
+        case 0xEE: return Row(2, "mov ebp,esi;");
+        case 0xEF: return Row(2, "mov ebp,edi;");
+        case 0xF8: return Row(2, "mov edi,eax;");
+        default: break;
+        }
+        if (IsSibDisp32(m, c.B(2)))
+            return Row(7, "mov %s,dword ptr[%s+%s*%d+%d];", kReg32[Reg(m)], SibBase(c.B(2)), SibIndex(c.B(2)),
+                       Scale(c.B(2)), c.D(3));
+        break;
+    case 0xB8: return Row(5, "mov eax,%d;", c.D(1));
+    case 0xBD: return Row(5, "mov ebp,%d;", c.D(1));
+    case 0xBE: return Row(5, "mov esi,%d;", c.D(1));
+    case 0xBF: return Row(5, "mov edi,%d;", c.D(1));
+    case 0xC1:
+        if (m == 0xE0) return Row(3, "shl eax,%u;", c.B(2));
+        if (m == 0xA5) return Row(7, "shl dword ptr[ebp+%d],%u;", c.D(2), c.B(6));
+        break;
+    case 0xC3: return Row(1, "ret;");
+    case 0xC7:
+        if (m == 0x00) return Row(6, "mov [eax],%d;", c.D(2));
+        break;
+    case 0xD8:
+        if (m == 0x85) return Row(6, "fadd dword ptr[ebp+%d];", c.D(2));
+        break;
+    case 0xD9:
+        if (m == 0x00) return Row(2, "fld dword ptr[eax]");
+        if (m == 0x18) return Row(2, "fstp dword ptr[eax]");
+        if (m == 0x84 && c.B(2) == 0x05) return Row(7, "fld dword ptr[ebp+%d+eax]", c.D(3));
+        if (m == 0x85) return Row(6, "fld dword ptr[ebp+%d]", c.D(2));
+        if (m == 0x95) return Row(6, "fst dword ptr[ebp+%d]", c.D(2));
+        if (m == 0x9C && c.B(2) == 0x05) return Row(7, "fstp dword ptr[ebp+%d+eax]", c.D(3));
+        if (m == 0x9D) return Row(6, "fstp dword ptr[ebp+%d]", c.D(2));
+        if (m >= 0xC0 && m <= 0xC7) return Row(2, "fld st(%u)", m - 0xC0);
+        if (m == 0xC9) return Row(2, "fxch");
+        if (m == 0xE8) return Row(2, "fld1");
+        if (m == 0xF0) return Row(2, "f2xm1");
+        if (m == 0xFC) return Row(2, "frndint");
+        if (m == 0xFD) return Row(2, "fscale");
+        break;
+    case 0xDB:
+        if (m == 0x85) return Row(6, "fild dword ptr[ebp+%d]", c.D(2));
+        if (m == 0x95) return Row(6, "fist dword ptr[ebp+%d]", c.D(2));
+        if (m == 0x9D) return Row(6, "fistp dword ptr[ebp+%d]", c.D(2));
+        break;
+    case 0xDD:
+        if (m >= 0xD8 && m <= 0xDF) return Row(2, "fstp st(%u)", m - 0xD8);
+        break;
+    case 0xDE:
+        if (m == 0xC1) return Row(2, "fadd");
+        if (m == 0xC9) return Row(2, "fmul");
+        if (m == 0xE9) return Row(2, "fsub");
+        break;
+    case 0xFE:
+        if (m == 0x00) return Row(2, "inc [eax];");
+        break;
+    case 0xFF:
+        switch (m)
+        {
+        case 0x00: return Row(2, "inc dword ptr[eax];");
+        case 0x10: return Row(2, "call [eax];");
+        case 0xC8: return Row(2, "dec eax;");
+        case 0xCB: return Row(2, "dec ebx;");
+        case 0xD0: return Row(2, "call eax;");
+        case 0xD6: return Row(2, "call esi;");
+        case 0xD7: return Row(2, "call edi;");
+        default: break;
+        }
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
+// The movaps load (0F 28) and store (0F 29) rows.
+SDecoded DecodeMovaps(const CInstructionBytes& c, bool store)
+{
+    const unsigned m = c.B(2);
+    const unsigned x = Reg(m);
+    if ((m & 0xC7) == 0x00)
+        return store ? Row(3, "movaps dword ptr[eax],xmm%u", x) : Row(3, "movaps xmm%u,dword ptr[eax]", x);
+    if ((m & 0xC7) == 0x03)
+        return store ? Row(3, "movaps dword ptr[ebx],xmm%u", x) : Row(3, "movaps xmm%u,dword ptr[ebx]", x);
+    if (IsSibDisp32(m, c.B(3)))
+    {
+        const unsigned sib = c.B(3);
+        return store ? Row(8, "movaps dword ptr[%s+%s*%d+%d],xmm%u", SibBase(sib), SibIndex(sib), Scale(sib),
+                           c.D(4), x)
+                     : Row(8, "movaps xmm%u,dword ptr[%s+%s*%d+%d]", x, SibBase(sib), SibIndex(sib), Scale(sib),
+                           c.D(4));
+    }
+    if ((m & 0xC7) == 0x85)
+        return store ? Row(7, "movaps dword ptr[ebp+%d],xmm%u", c.D(3), x)
+                     : Row(7, "movaps xmm%u,dword ptr[ebp+%d]", x, c.D(3));
+    if ((m & 0xC7) == 0x86)
+        return store ? Row(7, "movaps dword ptr[esi+%d],xmm%u", c.D(3), x)
+                     : Row(7, "movaps xmm%u,dword ptr[esi+%d]", x, c.D(3));
+    if (!store && IsRegisterForm(m))
+        return Row(3, "movaps xmm%u,xmm%u", x, Rm(m));
+    return {};
+}
+
+// An SSE row with a register form and an [ebp + d32] form; memory is the
+// memory form's operand text ("dword ptr [ebp+%d]" or without the blank).
+SDecoded DecodeSse(const CInstructionBytes& c, int modRmAt, const char* mnemonic, const char* regSuffix,
+                   const char* memory)
+{
+    const unsigned m = c.B(modRmAt);
+    if (IsRegisterForm(m))
+        return Row(modRmAt + 1, "%s xmm%u,xmm%u%s", mnemonic, Reg(m), Rm(m), regSuffix);
+    if (memory && IsEbpDisp32(m))
+    {
+        CString format;
+        format.Format("%s xmm%%u,%s", mnemonic, memory);
+        return Row(modRmAt + 5, format.GetString(), Reg(m), c.D(modRmAt + 1));
+    }
+    return {};
+}
+
+SDecoded Decode0F(const CInstructionBytes& c)
+{
+    const unsigned m = c.B(2);
+    const char* const spaced = "dword ptr [ebp+%d]";
+    const char* const tight = "dword ptr[ebp+%d]";
+    switch (c.B(1))
+    {
+    case 0x28: return DecodeMovaps(c, false);
+    case 0x29: return DecodeMovaps(c, true);
+    case 0x51: return DecodeSse(c, 2, "sqrtps", ";", nullptr);
+    case 0x53: return DecodeSse(c, 2, "rcpps", ";", nullptr);
+    case 0x54: return DecodeSse(c, 2, "andps", "", spaced);
+    case 0x55: return DecodeSse(c, 2, "andnps", "", spaced);
+    case 0x56: return DecodeSse(c, 2, "orps", "", spaced);
+    case 0x57: return DecodeSse(c, 2, "xorps", ";", nullptr);
+    case 0x58: return DecodeSse(c, 2, "addps", "", spaced);
+    case 0x59: return DecodeSse(c, 2, "mulps", "", spaced);
+    case 0x5B: return DecodeSse(c, 2, "cvtdq2ps", "", tight);
+    case 0x5C: return DecodeSse(c, 2, "subps", "", spaced);
+    case 0x5D:
+        if ((m & 0xC7) == 0x00) return Row(3, "minps xmm%u,dword ptr[eax]", Reg(m));
+        if ((m & 0xC7) == 0x03) return Row(3, "minps xmm%u,dword ptr[ebx]", Reg(m));
+        return DecodeSse(c, 2, "minps", "", spaced);
+    case 0x5E: return DecodeSse(c, 2, "divps", "", tight);
+    case 0x5F: return DecodeSse(c, 2, "maxps", "", spaced);
+    case 0x84: return Row(6, "jz %d", c.D(2));
+    case 0x85: return Row(6, "jnz %d", c.D(2));
+    case 0x8C: return Row(6, "jl %d", c.D(2));
+    case 0x8D: return Row(6, "jnl %d", c.D(2));
+    case 0x8E: return Row(6, "jng %d", c.D(2));
+    case 0x8F: return Row(6, "jg %d", c.D(2));
+    case 0xC2:
+        if (IsRegisterForm(m)) return Row(4, "cmpps xmm%u,xmm%u,%u", Reg(m), Rm(m), c.B(3));
+        if (IsEbpDisp32(m)) return Row(8, "cmpps xmm%u,dword ptr [ebp+%d],%u", Reg(m), c.D(3), c.B(7));
+        break;
+    case 0xC6:
+        if (IsRegisterForm(m))
+            return Row(4, "shufps xmm%u,xmm%u,%d", Reg(m), Rm(m), static_cast<int>(static_cast<int8_t>(c.B(3))));
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
+SDecoded Decode660F(const CInstructionBytes& c)
+{
+    const unsigned m = c.B(3);
+    switch (c.B(2))
+    {
+    case 0x5B: return DecodeSse(c, 3, "cvtps2dq", "", "dword ptr[ebp+%d]");
+    case 0x72:
+        if (m >= 0xF0 && m <= 0xF7) return Row(5, "pslld xmm%u,%u;", m - 0xF0, c.B(4));
+        break;
+    case 0x7E:
+        if ((m & 0xC7) == 0xC0) return Row(4, "movd eax,xmm%u;", Reg(m));
+        break;
+    case 0xDB: return DecodeSse(c, 3, "pand", "", "dword ptr[ebp+%d]");
+    case 0xFE: return DecodeSse(c, 3, "paddd", "", "dword ptr[ebp+%d]");
+    default:
+        break;
+    }
+    return {};
+}
+} // namespace
+
+CString DisassembleInstruction(const uint8_t* pCode, int32_t length, int32_t* pPosition)
+{
+    if (!pCode || !pPosition || *pPosition < 0 || *pPosition >= length)
+        return CString();
+    const CInstructionBytes c(pCode + *pPosition, length - *pPosition);
+    SDecoded d;
+    if (c.B(0) == 0x0F)
+        d = Decode0F(c);
+    else if (c.B(0) == 0x66 && c.B(1) == 0x0F)
+        d = Decode660F(c);
+    else
+        d = DecodeOneByte(c);
+    if (d.length == 0 || d.length > c.Available())
+        return CString();
+    *pPosition += d.length;
+    return d.text + "\r\n";
+}

@@ -1,0 +1,369 @@
+// CInst: the base class of every component (connectors, parent module, kind
+// descriptor, caption, grid position) with the whole set of virtual
+// operations and their defaults. Drawing and hit testing in the schematic,
+// the instance header (LoadBin, SaveBin) and Duplicate are added by their
+// own files; everything else a component may override is declared here.
+#pragma once
+#include "core/ValueTypes.h"
+#include "platform/base/Collections.h"
+#include "platform/base/String.h"
+#include "platform/mem/LowMemory.h"
+
+#include <cstdint>
+
+class CInstCustom;
+class CInstInput;
+class CInstOutput;
+class CLink;
+class CSymbol;
+class CSynth;
+
+// Components are built by the factory or a module, live in one module's
+// contents and run on the main thread, except that triggers and pulls
+// started by timed events also run on the audio-driver and timer threads.
+// Objects come from the low-memory allocator: generated code holds the
+// addresses of their members.
+//
+// Argument conventions: a pull (R2L_) carries the trigger id first and the
+// index of the output asked last; an operation arriving through an input
+// carries that input's index last. The connector objects add the indices.
+// Bus variants take the bus member name first, by value.
+class CInst : public CObject, public CLowMemObject
+{
+public:
+    // The context is accepted and not kept: GetSynth asks the parent.
+    // Outputs are created from the descriptor first, then inputs; a
+    // descriptor of type id 1 (the module kind) gives no connectors.
+    CInst(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y);
+    // Deletes the inputs, then the outputs; each takes its links with it.
+    ~CInst() override;
+    CInst(const CInst&) = delete;
+    CInst& operator=(const CInst&) = delete;
+
+// ---- Data access (not virtual)
+    int GetInputCount() const { return m_inputs.GetSize(); }
+    int GetOutputCount() const { return m_outputs.GetSize(); }
+    CInstCustom* GetParent() const { return m_pParentInstCustom; }
+    void SetParent(CInstCustom* pParent) { m_pParentInstCustom = pParent; }
+    CSymbol* GetSymbol() const { return m_pSymbol; }
+    const CString& GetCaption() const { return m_caption; }
+    void SetCaption(const CString& caption) { m_caption = caption; }
+    int16_t GetArrayPosition() const { return m_arrayPosition; }
+    void SetArrayPosition(int16_t position) { m_arrayPosition = position; }
+    uint32_t GetPassId() const { return m_passId; }
+
+// ---- Support operations for components (not virtual)
+    // A fresh id: the engine's counter after incrementing it; without an
+    // engine a process-wide counter, answered before it is incremented.
+    uint32_t NewTriggerId();
+    // The process-wide counter of components without an engine.
+    static uint32_t NewProcessTriggerId();
+    // Without an engine or in trigger mode 1 the id stays; otherwise a
+    // fresh id is stored into it. Answers the id to pass on.
+    uint32_t RenewTriggerId(uint32_t& id);
+    bool RenewsTriggerIds();
+    bool InFanOut();
+    bool IsDocumentClosing();
+    void LockArrays();
+    void UnlockArrays();
+    void AddToRunningList();
+    void RemoveFromRunningList();
+    void RegisterAfterLoad();
+
+    // Stores value and answers true when it differs from member.
+    template <class T>
+    static bool StoreIfChanged(const T& value, T& member)
+    {
+        if (member == value)
+            return false;
+        member = value;
+        return true;
+    }
+
+// ---- Engine, position and life cycle
+    virtual CSynth* GetSynth();
+    virtual int GetX();
+    virtual int GetY();
+    virtual void MoveBy(short dx, short dy, float scale);
+    virtual void MoveTo(short x, short y, float scale);
+    virtual void OffsetAndPlace(short dx, short dy, float scale);
+    virtual void Disable();
+    virtual void Enable();
+    virtual void StopRunning();
+    virtual void StartRunning() {}
+    virtual void AfterDuplicate() {}
+    virtual void AfterDuplicateCounted();
+    virtual void Reset() {}
+    virtual void ResetState() {}
+    virtual bool IsInCurrentModule();
+    virtual void IdleTick() {}
+    virtual void UpdateSamplePos() {}
+    virtual void OnSampleRateChanged() {}
+    virtual void ProcessAudio(int frames) {}
+
+// ---- Kind, connectors and types
+    virtual bool HasTag(const CString& text);
+    virtual bool HasConnectorType(int glyphIndex);
+    virtual bool IsHighLevel();
+    virtual CInstInput* GetInputConnector(int index);
+    virtual CInstInput* GetInputAt(short index);
+    virtual CInstOutput* GetOutputAt(short index);
+    virtual void SetInputType(int index, int type);
+    virtual void SetOutputType(int index, int type);
+    virtual bool IsInputTemplate(short index);
+    virtual bool IsOutputTemplate(short index);
+    virtual bool IsInputStreamAny(short index);
+    virtual bool IsOutputStreamAny(short index);
+    virtual bool IsInputStreamBool(short index);
+    virtual bool IsOutputStreamBool(short index);
+    virtual bool IsInputEditable(int index) { return false; }
+    virtual bool IsOutputEditable(int index) { return false; }
+    virtual bool IsGenericOutput(int outIndex) { return false; }
+    virtual bool IsGenericInput(int inIndex) { return false; }
+    virtual CString GetAllowedInputTypes(int inIndex) { return CString(); }
+    virtual CString GetAllowedOutputTypes(int outIndex) { return CString(); }
+    // A new link on a non-stream input triggers that input at once.
+    virtual bool TriggerOnConnect(int inIndex) { return true; }
+    virtual void OnInputLinkChanged(int inIndex) {}
+    // Returns adopted stream kinds to the descriptor's when an any-stream
+    // output loses its last link.
+    virtual void OnOutputLinkChanged(int outIndex);
+    virtual void OnInputRemoved(int inIndex) {}
+    virtual void OnInputInserted(int inIndex) {}
+    virtual void OnInputMoved(int inIndex, bool up) {}
+    virtual void OnOutputRemoved(int outIndex) {}
+    virtual void OnOutputInserted(int outIndex) {}
+    virtual void OnOutputMoved(int outIndex, bool up) {}
+
+// ---- Pass-stamped walks (one stamp, m_passId, serves all three)
+    virtual void L2R_LinkChanged(uint32_t passId, int inIndex);
+    virtual int  L2R_RelinkInLinksChanged(uint32_t passId, int inIndex);
+    // Adoption of a stream kind coming from downstream.
+    virtual int  R2L_SetInOutType(uint32_t passId, int type, int outIndex);
+    virtual void R2L_BusSetInOutType(CString name, uint32_t passId, int type, int outIndex) {}
+
+// ---- Value pulls: empty answers by default
+    virtual float R2L_GetFloat(uint32_t triggerId, int outIndex) { return 0.0f; }
+    virtual int   R2L_GetInt(uint32_t triggerId, int outIndex) { return 0; }
+    virtual bool  R2L_GetBoolean(uint32_t triggerId, int outIndex) { return false; }
+    virtual CString R2L_GetString(uint32_t triggerId, int outIndex, void* pContext) { return CString(); }
+    virtual Area* R2L_GetArea(uint32_t triggerId, int outIndex) { return nullptr; }
+    virtual ArgbColour* R2L_GetColor(uint32_t triggerId, int outIndex) { return nullptr; }
+    virtual gfx::Pen* R2L_GetPen(uint32_t triggerId, float scale, int outIndex) { return nullptr; }
+    virtual gfx::Font* R2L_GetFont(uint32_t triggerId, float scale, int outIndex) { return nullptr; }
+    virtual PointArray* R2L_GetPointArray(uint32_t triggerId, int outIndex) { return nullptr; }
+    virtual CVQBitmap* R2L_GetVQBitmap(uint32_t triggerId, int outIndex) { return nullptr; }
+    virtual gfx::StringFormat* R2L_GetStringFormat(uint32_t triggerId, int outIndex) { return nullptr; }
+    virtual Graph* R2L_GetGraph(uint32_t triggerId, int outIndex) { return nullptr; }
+    virtual CCode* R2L_GetCode(uint32_t triggerId, int outIndex) { return nullptr; }
+    virtual VstParamInfo* R2L_GetVstParamInfo(uint32_t triggerId, int param, int outIndex) { return nullptr; }
+    virtual bool R2L_GetVstCanDo(uint32_t triggerId, CString capability, int outIndex) { return false; }
+    virtual CInstCustom* R2L_GetInstCustom(uint32_t triggerId, int outIndex) { return nullptr; }
+    virtual CBitmapArray* R2L_GetBitmapArray(uint32_t triggerId, int outIndex) { return nullptr; }
+    virtual gfx::Bitmap* R2L_GetBitmap(uint32_t triggerId, int outIndex) { return nullptr; }
+    virtual cv::Mat* R2L_GetImage(uint32_t triggerId, int outIndex) { return nullptr; }
+    virtual StringVector* R2L_GetStringArray(uint32_t triggerId, int outIndex) { return nullptr; }
+    virtual IntVector* R2L_GetIntArray(uint32_t triggerId, int outIndex) { return nullptr; }
+    virtual FloatVector* R2L_GetFloatArray(uint32_t triggerId, int outIndex) { return nullptr; }
+    virtual MemBuffer* R2L_GetMem(uint32_t triggerId, int outIndex) { return nullptr; }
+    virtual MemBufferArray* R2L_GetMemArray(uint32_t triggerId, int outIndex) { return nullptr; }
+    virtual CDatabase* R2L_GetDataBase(uint32_t triggerId, int outIndex) { return nullptr; }
+    virtual ColourMatrix* R2L_GetColourMatrix(uint32_t triggerId, int outIndex) { return nullptr; }
+
+// ---- Named (Bus) pulls
+    virtual float R2L_BusGetFloat(CString name, uint32_t triggerId, int outIndex) { return 0.0f; }
+    virtual int   R2L_BusGetInt(CString name, uint32_t triggerId, int outIndex) { return 0; }
+    virtual CString R2L_BusGetString(CString name, uint32_t triggerId, int outIndex) { return CString(); }
+    virtual Area* R2L_BusGetArea(CString name, uint32_t triggerId, int outIndex) { return nullptr; }
+    virtual ArgbColour* R2L_BusGetColor(CString name, uint32_t triggerId, int outIndex) { return nullptr; }
+    virtual Graph* R2L_BusGetGraph(CString name, uint32_t triggerId, int outIndex) { return nullptr; }
+    virtual gfx::Pen* R2L_BusGetPen(CString name, uint32_t triggerId, float scale, int outIndex) { return nullptr; }
+    virtual FloatVector* R2L_BusGetFloatArray(CString name, uint32_t triggerId, int outIndex) { return nullptr; }
+    virtual IntVector* R2L_BusGetIntArray(CString name, uint32_t triggerId, int outIndex) { return nullptr; }
+    virtual StringVector* R2L_BusGetStringArray(CString name, uint32_t triggerId, int outIndex) { return nullptr; }
+    virtual ColourMatrix* R2L_BusGetColourMatrix(CString name, uint32_t triggerId, int outIndex) { return nullptr; }
+    // The named counterpart of R2L_GetCompileInsts.
+    virtual void R2L_BusAllocateOffsets2(CString name, uint32_t passId, CObArray* pList, int outIndex) {}
+    virtual void R2L_BusGetNames(uint32_t passId, CStringArray* pNames, int outIndex) {}
+    virtual int  BusGetNameList(CString name, uint32_t id) { return 0; }
+
+// ---- Requests passed upstream
+    virtual void R2L_Invalidate(uint32_t triggerId, int outIndex) {}
+    virtual void R2L_InvalidateArea(uint32_t triggerId, const Area* pArea, int outIndex) {}
+    // pRequester: the link that carried the request.
+    virtual void R2L_SetCapture(uint32_t triggerId, CLink* pRequester, int outIndex) {}
+    virtual void R2L_ReleaseCapture(uint32_t triggerId, int outIndex) {}
+    // x, y, width, height in and out; true when converted to window pixels.
+    virtual bool R2L_GetWndArea(uint32_t triggerId, float* pX, float* pY, float* pW, float* pH, int outIndex) { return false; }
+    virtual Area* R2L_GetViewArea(uint32_t triggerId, int outIndex) { return nullptr; }
+    virtual int  R2L_PresetChange(float value, int b, int outIndex) { return 0; }
+    virtual void R2L_MarkStream(uint32_t passId, int value, int outIndex) {}
+
+// ---- Stream compilation passes
+    virtual void R2L_AllocateOffsets(uint32_t passId, int& offset, int outIndex) {}
+    virtual void R2L_BusAllocateOffsets(CString name, uint32_t passId, int& offset, int outIndex) {}
+    virtual void R2L_Compile(uint32_t passId, int value, int section, uint8_t* pCode, int& writePos, int outIndex) {}
+    virtual void R2L_BusCompile(CString name, uint32_t passId, int value, int section, uint8_t* pCode, int& writePos, int outIndex) {}
+    virtual void R2L_InitData(uint32_t passId, StreamInitContext* pContext, int outIndex) {}
+    virtual void R2L_BusInitData(CString name, uint32_t passId, StreamInitContext* pContext, int outIndex) {}
+    virtual void* R2L_InitSound(uint32_t passId, CSoundProcess* pProcess, int value, int outIndex) { return nullptr; }
+    virtual void* R2L_BusInitSound(CString name, uint32_t passId, CSoundProcess* pProcess, int value, int outIndex) { return nullptr; }
+    virtual int  R2L_GetOffset(int outIndex) { return 0; }
+    virtual int  R2L_BusGetOffset(CString name, int outIndex) { return 0; }
+    virtual int  R2L_GetCodeSize(uint32_t passId, int section, int outIndex) { return 0; }
+    virtual void R2L_GetCompileInsts(CObArray* pList, uint32_t passId, int outIndex) {}
+    virtual void L2R_GetCompileInsts(CObArray* pList, uint32_t passId, int inIndex) {}
+    virtual void L2R_BusGetCompileInsts(CString name, CObArray* pList, uint32_t passId, int inIndex) {}
+    virtual void L2R_SetStreamOffset(int offset, int b, int inIndex) {}
+    virtual void L2R_SetStreamOffset2(int a, int b, int c, int inIndex) {}
+    virtual int  L2R_ReLink(uint32_t passId, int inIndex) { return 0; }
+    virtual void L2R_BusReLink(CString name, uint32_t passId, int inIndex) {}
+    virtual void L2R_BusOffsetChange(int value, CString name, int inIndex) {}
+    virtual int  L2R_StreamInputChanged(uint32_t triggerId, short inIndex) { return 0; }
+    virtual bool HasStreamId(uint32_t id) { return false; }
+    virtual void vCompile(int a, int b) {}
+    virtual void vPrepare(int a, int b) {}
+    virtual void vExecute(int flags, void* pCodeBlock, int index) {}
+    virtual void PolyToMonoHookA(int a, int b, int c) {}
+    virtual void PolyToMonoHookB(int a, int b) {}
+    virtual void PolyToMonoHookC(int a, int b, int c) {}
+
+// ---- Events pushed downstream: ignored by default
+    virtual void L2R_TriggerId(uint32_t triggerId, int inIndex) {}
+    virtual void L2R_BusTriggerId(CString name, uint32_t triggerId, int inIndex) {}
+    virtual void L2R_MidiEvent(uint32_t triggerId, MidiMessage* pMessage, int inIndex) {}
+    virtual void L2R_MidiAllNotesOff(uint32_t triggerId, int inIndex) {}
+    virtual void L2R_DataChange(uint32_t triggerId, int inIndex) {}
+    virtual void L2R_RecordSet(uint32_t triggerId, CRecordset* pRecordSet, int inIndex) {}
+    virtual bool L2R_AmIRunning(uint32_t triggerId, int inIndex) { return false; }
+    virtual CObject* L2R_GetRule(uint32_t triggerId, int inIndex) { return nullptr; }
+    virtual int  L2R_QueryInputType(int argument, int inIndex) { return 0; }
+    virtual void T_Event(CTimedEventBase* pEvent, int inIndex) {}
+
+// ---- View chain
+    virtual void L2R_Draw(uint32_t passId, gfx::Graphics* pGraphics, float originX, float originY, float scale,
+                          int inIndex, void* pContext, const Area* pClip) {}
+    virtual bool L2R_HitTest(int flag, uint32_t passId, float x, float y, int inIndex) { return false; }
+    virtual void L2R_Mouse(uint32_t passId, MouseEvent* pEvent, int inIndex) {}
+    virtual int  L2R_GetMouseCursor(uint32_t passId, int inIndex, float x, float y) { return -1; }
+    virtual void L2R_GetGuiInsts(CObArray* pList, uint32_t passId, int inIndex) {}
+    virtual void L2R_GetWirelessOuts(CObArray* pList, uint32_t passId, int inIndex) {}
+    virtual void L2R_ViewAreaChanged(uint32_t triggerId, int inIndex) {}
+    virtual void L2R_Notify(int a, int b, int c, int d) {}
+
+// ---- Presets and plug-in host
+    virtual void L2R_GetPresetInsts(CObArray* pList, int inIndex) {}
+    virtual void L2R_SetVstParameter(uint32_t triggerId, int index, float value, int inIndex) {}
+    virtual int  L2R_SetNProgs(int count, int inIndex) { return 0; }
+    virtual void L2R_SetCurrentProg(int a, int inIndex, int program) {}
+    virtual void L2R_PresetUpdate(int value, int inIndex) {}
+    virtual int  L2R_SaveCurrentProg(int inIndex) { return 0; }
+    virtual void L2R_SetLock(bool lock, int inIndex) {}
+    virtual bool IsPresetInParent() { return false; }
+
+// ---- Voices
+    virtual void DetachVoices(CSoundProcess* pVoices) {}
+    virtual void AttachVoices(CSoundProcess* pVoices) {}
+    virtual void ClearVoices() {}
+    virtual void AddVoiceItem(CSoundProcess* pVoices) {}
+    virtual void CompileVoiceStage(uint32_t passId, CSoundProcess* pVoices, int lane) {}
+    virtual void CompileVoiceRelease(uint32_t passId, CSoundProcess* pVoices, int lane) {}
+    virtual int  GetPolyChannel(uint32_t triggerId) { return 0; }
+    virtual void L2R_VoiceNew(int a, int b, int c, int d, int e, int f, int inIndex) {}
+    virtual void L2R_VoiceAttack(int a, int b, int c, int d, int e, int inIndex) {}
+    virtual void L2R_VoiceUpdate(int a, int b, int c, int d, int e, int inIndex) {}
+    virtual void L2R_VoiceRelease(int a, int b, int c, int d, int e, int inIndex) {}
+    virtual void L2R_VoiceEvent(int a, int b, float c, float d, int e, int f, int g, int inIndex) {}
+    virtual void L2R_VoiceKill(int a, int b, int inIndex) {}
+    virtual void L2R_VoiceAttackEx(int a, int b, float c, float d, int e, int f, int inIndex) {}
+    virtual void L2R_VoiceUpdateEx(int a, int b, float c, float d, int e, int f, int inIndex) {}
+    virtual void OnMidiVoiceCount(int count) {}
+
+// ---- Editor, panels and properties
+    virtual int  GetModeCount() { return 2; }
+    virtual int  GetModeValue(unsigned mode);
+    virtual void SetOutIndex(int index) {}
+    virtual void SetInIndex(int index) {}
+    virtual void DragHandleTo(float x, float y, gfx::Graphics* pGraphics, float zoom) {}
+    virtual void OnLeaveView() {}
+    virtual void OnEnterView() {}
+    virtual bool OwnsControlId(int id) { return false; }
+    virtual void OnControlEdited() {}
+    virtual void OnEditMouse(MouseEvent* pEvent) {}
+    virtual bool HitTestControl(float x, float y) { return false; }
+    virtual void RefreshDisplay() {}
+    virtual void CreateControlWindow(CWnd* pParent, float scale, int a, int b) {}
+    virtual void DestroyControlWindow() {}
+    virtual void Resize(float w, float h) {}
+    virtual bool IsResizable() { return false; }
+    virtual void OnControlMouseUp(float x, float y, int flags) {}
+    virtual void OnControlMouseMove(float x, float y, int a, int b) {}
+    virtual void UpdateControlFromDrag(float a, float b, float c, float d) {}
+    virtual bool IsInsidePanel(float x, float y) { return false; }
+    // Default: "Error: GetData" and a new, empty array the caller deletes.
+    virtual CPtrArray* GetEditText();
+    virtual void SetEditText(CPtrArray* pText) {}
+    virtual void SetEditTextRaw(const CString& text) {}
+    virtual int  IsOutsideEditRect(int px, int py) { return -1; }
+    virtual bool HasEditControl() { return false; }
+    virtual void ShowEditControl() {}
+    virtual void RestoreEditState() {}
+    virtual CString GetDisplayName() { return CString(); }
+    virtual CString GetDescription() { return CString(); }
+    virtual bool IsModule() { return false; }
+    virtual bool IsReference() { return false; }
+    virtual bool IsViewInParent() { return false; }
+    virtual bool IsTimer() { return false; }
+    virtual bool IsProperty() { return false; }
+    virtual void SetPropertyValue(uint32_t triggerId, int mode) {}
+    virtual bool HasPropertyPanel() { return false; }
+    virtual int  GetPropertyKind() { return 0; }
+    virtual void ShowProperty() {}
+    virtual void CreatePropertyWindow() {}
+    virtual void WritePropertyWindow() {}
+    virtual void DestroyPropertyWindow() {}
+    virtual bool HasPanel() { return false; }
+    virtual bool IsWirelessIn() { return false; }
+    virtual bool IsWirelessOut() { return false; }
+    virtual bool IsRubyEdit() { return false; }
+    virtual bool IsComPort() { return false; }
+    virtual bool IsIOComponent() { return false; }
+    virtual bool NeedsPhidgets() { return false; }
+    virtual bool NeedsOpenCV() { return false; }
+    virtual bool NeedsXInput() { return false; }
+
+// ---- Module variables and references
+    virtual int  CountVariables() { return 0; }
+    virtual void CollectRefVars(CObArray& vars) {}
+    virtual void SetVariableBase(int base) {}
+
+// ---- Persistence of the component's own data (behind the instance header)
+    virtual void LoadData(CArchive& ar, int version) {}
+    virtual void SaveData(CArchive& ar) {}
+
+// ---- Spare slots: no component overrides them
+    virtual void Spare1() {}
+    virtual int  Spare2(int a, int b) { return 0; }
+    virtual bool Spare3() { return false; }
+    virtual void Spare4(int a, int b) {}
+    virtual void Spare5() {}
+    virtual void Spare6(int a, int b, int c) {}
+    virtual bool Spare7() { return false; }
+    virtual void Spare8() {}
+
+protected:
+    CObArray m_inputs;                      // CInstInput, owned; element i has index i
+    CObArray m_outputs;                     // CInstOutput, owned; element i has index i
+    CInstCustom* m_pParentInstCustom;       // null for the top module; not owned
+    CSymbol* m_pSymbol;                     // the library's; may be null
+    CString m_caption;
+    uint32_t m_passId = 0xFFFFFFFF;         // last pass-stamped walk that reached us
+    int16_t m_arrayPosition = -1;           // index in the parent's contents
+    uint16_t m_x;                           // grid position
+    uint16_t m_y;
+
+private:
+    void DeleteConnectors();
+    int  InputDescriptorType(int index) const;
+    int  OutputDescriptorType(int index) const;
+};

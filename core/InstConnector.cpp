@@ -1,0 +1,125 @@
+// CInstConnector: the link list bookkeeping shared by inputs and outputs.
+#include "core/InstConnector.h"
+
+#include "core/Inst.h"
+#include "core/Link.h"
+#include "platform/ui/MessageService.h"
+
+#include <algorithm>
+#include <vector>
+
+CLink* CInstConnector::GetLink(int index) const
+{
+    if (index < 0 || index >= m_links.GetSize())
+        return nullptr;
+    return static_cast<CLink*>(m_links[index]);
+}
+
+bool CInstConnector::HasLink(const CLink* pLink) const
+{
+    for (CObject* p : m_links)
+    {
+        if (p == pLink)
+            return true;
+    }
+    return false;
+}
+
+int CInstConnector::AddLink(CLink* pLink, bool renumber, bool sort)
+{
+    const int n = GetLinkCount();
+    if (!CanTakeLink())
+    {
+        CString text;
+        text.Format("%s::AddLink> a connector takes at most %d links", ClassName(), kMaxLinks);
+        ShowMessage(text);
+        return -1;
+    }
+    m_links.Add(pLink);
+    if (renumber)
+        Renumber();
+    else if (sort)
+        SortLinks();
+    else
+        SetPosition(pLink, n);
+    return n;
+}
+
+int CInstConnector::RemoveLink(CLink* pLink)
+{
+    for (int i = 0; i < m_links.GetSize(); i++)
+    {
+        if (m_links[i] == pLink)
+        {
+            m_links.RemoveAt(i);
+            break;
+        }
+    }
+    Renumber();
+    return GetLinkCount();
+}
+
+void CInstConnector::SortLinks()
+{
+    if (m_links.GetSize() < 2)
+        return;
+    std::vector<CObject*> sorted(m_links.begin(), m_links.end());
+    std::stable_sort(sorted.begin(), sorted.end(), [this](CObject* a, CObject* b)
+    {
+        return GetPosition(static_cast<CLink*>(a)) < GetPosition(static_cast<CLink*>(b));
+    });
+    m_links.RemoveAll();
+    for (CObject* p : sorted)
+        m_links.Add(p);
+}
+
+void CInstConnector::ReinsertLink(CLink* pLink)
+{
+    // A link already in the list (at its place or elsewhere) is never
+    // entered twice: both ends would later delete it.
+    if (!HasLink(pLink))
+    {
+        const int p = GetPosition(pLink);
+        if (p > m_links.GetSize() - 1)
+            m_links.Add(pLink);
+        else
+            m_links.InsertAt(p, pLink);
+    }
+    Renumber();
+}
+
+void CInstConnector::Renumber()
+{
+    for (int i = 0; i < m_links.GetSize(); i++)
+        SetPosition(static_cast<CLink*>(m_links[i]), i);
+}
+
+uint32_t CInstConnector::FreshTriggerId()
+{
+    return m_pOwner ? m_pOwner->NewTriggerId() : CInst::NewProcessTriggerId();
+}
+
+int CInstConnector::GetOwnerX()
+{
+    return m_pOwner ? m_pOwner->GetX() : 0;
+}
+
+int CInstConnector::GetOwnerY()
+{
+    return m_pOwner ? m_pOwner->GetY() : 0;
+}
+
+bool CInstConnector::IsOwner(const CInst* pInst)
+{
+    return m_pOwner == pInst;
+}
+
+int16_t CInstConnector::GetOwnerIndex()
+{
+    return m_pOwner ? m_pOwner->GetArrayPosition() : int16_t(-1);
+}
+
+CInst* CInstConnector::GetOwner()
+{
+    return m_pOwner;
+}

@@ -1,0 +1,507 @@
+// CInstOutput: construction, type and name, link notifications, the
+// downstream walks and the pulls handed to the owner.
+#include "core/InstOutput.h"
+
+#include "audio/Synth.h"
+#include "catalogue/ConnType.h"
+#include "catalogue/SymbolLibrary.h"
+#include "core/Inst.h"
+#include "core/InstInput.h"
+#include "core/Link.h"
+
+CInstOutput::CInstOutput(CInst* pOwner, int xOffset, int yOffset, int type)
+    : CInstConnector(pOwner), m_xOffset(static_cast<uint8_t>(xOffset)), m_yOffset(static_cast<uint8_t>(yOffset))
+{
+}
+
+CInstOutput::~CInstOutput()
+{
+    const CObArray links = CopyLinks();
+    m_links.RemoveAll();
+    for (CObject* p : links)
+        static_cast<CLink*>(p)->RemoveEverywhereFromOutput();
+}
+
+int CInstOutput::GetType() const
+{
+    return m_pDesc ? m_pDesc->m_type : 0;
+}
+
+void CInstOutput::SetType(int type)
+{
+    m_previousType = static_cast<int16_t>(GetType());
+    m_pDesc = GetOutputTemplate(type);
+}
+
+int CInstOutput::GetLinkedInputType(int argument)
+{
+    for (int i = 0; i < GetLinkCount(); i++)
+    {
+        CInstInput* pInput = GetLink(i)->GetInput();
+        if (!pInput)
+            continue;
+        int type = pInput->GetType();
+        if (type == 0 || type == ConnTemplate)
+            type = pInput->L2R_QueryInputType(argument);
+        if (type != 0 && type != ConnTemplate)
+            return type;
+    }
+    return 0;
+}
+
+CString CInstOutput::GetName()
+{
+    if (!m_label.IsEmpty())
+        return m_label;
+    CSymbol* pKind = m_pOwner ? m_pOwner->GetSymbol() : nullptr;
+    CSymbOutput* pDesc = pKind ? pKind->GetOutput(m_index) : nullptr;
+    return pDesc ? pDesc->m_helpText : CString();
+}
+
+bool CInstOutput::GetColour(int* pAlpha, int* pRed, int* pGreen, int* pBlue)
+{
+    const CSymbolConnector* pGlyph = m_pDesc ? m_pDesc->m_glyph : nullptr;
+    if (!pGlyph)
+        return false;
+    *pAlpha = pGlyph->m_linkColour.alpha;
+    *pRed = pGlyph->m_linkColour.red;
+    *pGreen = pGlyph->m_linkColour.green;
+    *pBlue = pGlyph->m_linkColour.blue;
+    return true;
+}
+
+int CInstOutput::GetGlyphIndex()
+{
+    return m_pDesc ? m_pDesc->m_glyphIndex : 0;
+}
+
+void CInstOutput::SetOffset(int x, int y)
+{
+    m_xOffset = static_cast<uint8_t>(x);
+    m_yOffset = static_cast<uint8_t>(y);
+}
+
+void CInstOutput::DetachLinks()
+{
+    for (CObject* p : CopyLinks())
+        static_cast<CLink*>(p)->DetachFromInput();
+}
+
+void CInstOutput::AttachLinks()
+{
+    for (CObject* p : CopyLinks())
+        static_cast<CLink*>(p)->ReattachToInput();
+}
+
+void CInstOutput::LinksChanged()
+{
+    if (m_pOwner)
+        m_pOwner->OnOutputLinkChanged(m_index);
+    L2R_LinkChanged(FreshTriggerId());
+    switch (GetType())
+    {
+    case ConnPoly:
+    case ConnMono:
+    case ConnPolyInt:
+    case ConnMono4:
+    case ConnStream:
+        L2R_RelinkInLinksChanged(FreshTriggerId());
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Downstream walks
+
+void CInstOutput::L2R_TriggerId(uint32_t triggerId)
+{
+    CSynth* pSynth = m_pOwner ? m_pOwner->GetSynth() : nullptr;
+    const bool fanOut = pSynth && GetLinkCount() > 1;
+    if (fanOut)
+        pSynth->RaiseFanOut();
+    ForEachLink([&](CLink* pLink) { pLink->L2R_TriggerId(triggerId); });
+    if (fanOut)
+        pSynth->LowerFanOut();
+}
+
+void CInstOutput::L2R_LinkChanged(uint32_t passId)
+{
+    ForEachLink([&](CLink* pLink) { pLink->L2R_LinkChanged(passId); });
+}
+
+int CInstOutput::L2R_RelinkInLinksChanged(uint32_t passId)
+{
+    switch (GetType())
+    {
+    case ConnPoly:
+    case ConnMono:
+    case ConnPolyInt:
+    case ConnMono4:
+    case ConnStream:
+        break;
+    default:
+        return 0;
+    }
+    int answer = 0;
+    ForEachLink([&](CLink* pLink) { answer = pLink->L2R_RelinkInLinksChanged(passId); });
+    return answer;
+}
+
+void CInstOutput::L2R_GetCompileInsts(uint32_t passId, CObArray* pList)
+{
+    if (!IsStreamConnType(GetType()))
+        return;
+    ForEachLink([&](CLink* pLink) { pLink->L2R_GetCompileInsts(passId, pList); });
+}
+
+void CInstOutput::CollectCompileInsts(uint32_t passId, CObArray* pList)
+{
+    if (!m_pOwner || !IsStreamConnType(GetType()))
+        return;
+    m_pOwner->R2L_GetCompileInsts(pList, passId, m_index);
+    L2R_GetCompileInsts(passId, pList);
+}
+
+// ---- Pulls to the owner
+
+float CInstOutput::R2L_GetFloat(uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_GetFloat(triggerId, m_index) : 0.0f;
+}
+
+int CInstOutput::R2L_GetInt(uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_GetInt(triggerId, m_index) : 0;
+}
+
+bool CInstOutput::R2L_GetBoolean(uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_GetBoolean(triggerId, m_index) : false;
+}
+
+CString CInstOutput::R2L_GetString(uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_GetString(triggerId, m_index, nullptr) : CString();
+}
+
+Area* CInstOutput::R2L_GetArea(uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_GetArea(triggerId, m_index) : nullptr;
+}
+
+ArgbColour* CInstOutput::R2L_GetColor(uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_GetColor(triggerId, m_index) : nullptr;
+}
+
+gfx::Pen* CInstOutput::R2L_GetPen(uint32_t triggerId, float scale)
+{
+    return m_pOwner ? m_pOwner->R2L_GetPen(triggerId, scale, m_index) : nullptr;
+}
+
+gfx::Font* CInstOutput::R2L_GetFont(uint32_t triggerId, float scale)
+{
+    return m_pOwner ? m_pOwner->R2L_GetFont(triggerId, scale, m_index) : nullptr;
+}
+
+PointArray* CInstOutput::R2L_GetPointArray(uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_GetPointArray(triggerId, m_index) : nullptr;
+}
+
+CVQBitmap* CInstOutput::R2L_GetVQBitmap(uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_GetVQBitmap(triggerId, m_index) : nullptr;
+}
+
+gfx::StringFormat* CInstOutput::R2L_GetStringFormat(uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_GetStringFormat(triggerId, m_index) : nullptr;
+}
+
+Graph* CInstOutput::R2L_GetGraph(uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_GetGraph(triggerId, m_index) : nullptr;
+}
+
+CCode* CInstOutput::R2L_GetCode(uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_GetCode(triggerId, m_index) : nullptr;
+}
+
+VstParamInfo* CInstOutput::R2L_GetVstParamInfo(uint32_t triggerId, int param)
+{
+    return m_pOwner ? m_pOwner->R2L_GetVstParamInfo(triggerId, param, m_index) : nullptr;
+}
+
+bool CInstOutput::R2L_GetVstCanDo(uint32_t triggerId, CString capability)
+{
+    return m_pOwner ? m_pOwner->R2L_GetVstCanDo(triggerId, capability, m_index) : false;
+}
+
+CInstCustom* CInstOutput::R2L_GetInstCustom(uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_GetInstCustom(triggerId, m_index) : nullptr;
+}
+
+CBitmapArray* CInstOutput::R2L_GetBitmapArray(uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_GetBitmapArray(triggerId, m_index) : nullptr;
+}
+
+gfx::Bitmap* CInstOutput::R2L_GetBitmap(uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_GetBitmap(triggerId, m_index) : nullptr;
+}
+
+cv::Mat* CInstOutput::R2L_GetImage(uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_GetImage(triggerId, m_index) : nullptr;
+}
+
+StringVector* CInstOutput::R2L_GetStringArray(uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_GetStringArray(triggerId, m_index) : nullptr;
+}
+
+IntVector* CInstOutput::R2L_GetIntArray(uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_GetIntArray(triggerId, m_index) : nullptr;
+}
+
+FloatVector* CInstOutput::R2L_GetFloatArray(uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_GetFloatArray(triggerId, m_index) : nullptr;
+}
+
+MemBuffer* CInstOutput::R2L_GetMem(uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_GetMem(triggerId, m_index) : nullptr;
+}
+
+MemBufferArray* CInstOutput::R2L_GetMemArray(uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_GetMemArray(triggerId, m_index) : nullptr;
+}
+
+CDatabase* CInstOutput::R2L_GetDataBase(uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_GetDataBase(triggerId, m_index) : nullptr;
+}
+
+ColourMatrix* CInstOutput::R2L_GetColourMatrix(uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_GetColourMatrix(triggerId, m_index) : nullptr;
+}
+
+float CInstOutput::R2L_BusGetFloat(CString name, uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_BusGetFloat(name, triggerId, m_index) : 0.0f;
+}
+
+int CInstOutput::R2L_BusGetInt(CString name, uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_BusGetInt(name, triggerId, m_index) : 0;
+}
+
+CString CInstOutput::R2L_BusGetString(CString name, uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_BusGetString(name, triggerId, m_index) : CString();
+}
+
+Area* CInstOutput::R2L_BusGetArea(CString name, uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_BusGetArea(name, triggerId, m_index) : nullptr;
+}
+
+ArgbColour* CInstOutput::R2L_BusGetColor(CString name, uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_BusGetColor(name, triggerId, m_index) : nullptr;
+}
+
+Graph* CInstOutput::R2L_BusGetGraph(CString name, uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_BusGetGraph(name, triggerId, m_index) : nullptr;
+}
+
+gfx::Pen* CInstOutput::R2L_BusGetPen(CString name, uint32_t triggerId, float scale)
+{
+    return m_pOwner ? m_pOwner->R2L_BusGetPen(name, triggerId, scale, m_index) : nullptr;
+}
+
+FloatVector* CInstOutput::R2L_BusGetFloatArray(CString name, uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_BusGetFloatArray(name, triggerId, m_index) : nullptr;
+}
+
+IntVector* CInstOutput::R2L_BusGetIntArray(CString name, uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_BusGetIntArray(name, triggerId, m_index) : nullptr;
+}
+
+StringVector* CInstOutput::R2L_BusGetStringArray(CString name, uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_BusGetStringArray(name, triggerId, m_index) : nullptr;
+}
+
+ColourMatrix* CInstOutput::R2L_BusGetColourMatrix(CString name, uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_BusGetColourMatrix(name, triggerId, m_index) : nullptr;
+}
+
+void CInstOutput::R2L_BusSetInOutType(CString name, uint32_t passId, int type)
+{
+    if (m_pOwner)
+        m_pOwner->R2L_BusSetInOutType(name, passId, type, m_index);
+}
+
+void CInstOutput::R2L_BusGetNames(uint32_t passId, CStringArray* pNames)
+{
+    if (m_pOwner)
+        m_pOwner->R2L_BusGetNames(passId, pNames, m_index);
+}
+
+void CInstOutput::R2L_Invalidate(uint32_t triggerId)
+{
+    if (m_pOwner)
+        m_pOwner->R2L_Invalidate(triggerId, m_index);
+}
+
+void CInstOutput::R2L_InvalidateArea(uint32_t triggerId, const Area* pArea)
+{
+    if (m_pOwner)
+        m_pOwner->R2L_InvalidateArea(triggerId, pArea, m_index);
+}
+
+void CInstOutput::R2L_SetCapture(uint32_t triggerId, CLink* pRequester)
+{
+    if (m_pOwner)
+        m_pOwner->R2L_SetCapture(triggerId, pRequester, m_index);
+}
+
+void CInstOutput::R2L_ReleaseCapture(uint32_t triggerId)
+{
+    if (m_pOwner)
+        m_pOwner->R2L_ReleaseCapture(triggerId, m_index);
+}
+
+int CInstOutput::R2L_PresetChange(float value, int b)
+{
+    return m_pOwner ? m_pOwner->R2L_PresetChange(value, b, m_index) : 0;
+}
+
+void CInstOutput::R2L_MarkStream(uint32_t passId, int value)
+{
+    if (m_pOwner)
+        m_pOwner->R2L_MarkStream(passId, value, m_index);
+}
+
+int CInstOutput::R2L_SetInOutType(uint32_t passId, int type)
+{
+    return m_pOwner ? m_pOwner->R2L_SetInOutType(passId, type, m_index) : 0;
+}
+
+int CInstOutput::R2L_GetCodeSize(uint32_t passId, int section)
+{
+    return m_pOwner ? m_pOwner->R2L_GetCodeSize(passId, section, m_index) : 0;
+}
+
+void CInstOutput::R2L_Compile(uint32_t passId, int value, int section, uint8_t* pCode, int& writePos)
+{
+    if (m_pOwner)
+        m_pOwner->R2L_Compile(passId, value, section, pCode, writePos, m_index);
+}
+
+void CInstOutput::R2L_BusCompile(CString name, uint32_t passId, int value, int section, uint8_t* pCode,
+                                 int& writePos)
+{
+    if (m_pOwner)
+        m_pOwner->R2L_BusCompile(name, passId, value, section, pCode, writePos, m_index);
+}
+
+void CInstOutput::R2L_BusAllocateOffsets(CString name, uint32_t passId, int& offset)
+{
+    if (m_pOwner)
+        m_pOwner->R2L_BusAllocateOffsets(name, passId, offset, m_index);
+}
+
+void CInstOutput::R2L_BusInitData(CString name, uint32_t passId, StreamInitContext* pContext)
+{
+    if (m_pOwner)
+        m_pOwner->R2L_BusInitData(name, passId, pContext, m_index);
+}
+
+void* CInstOutput::R2L_BusInitSound(CString name, uint32_t passId, CSoundProcess* pProcess, int value)
+{
+    return m_pOwner ? m_pOwner->R2L_BusInitSound(name, passId, pProcess, value, m_index) : nullptr;
+}
+
+int CInstOutput::R2L_BusGetOffset(CString name)
+{
+    return m_pOwner ? m_pOwner->R2L_BusGetOffset(name, m_index) : 0;
+}
+
+CString CInstOutput::GetDebugString()
+{
+    return CString();
+}
+
+// ---- Geometry and view chain
+
+int CInstOutput::GetX()
+{
+    return m_pOwner ? m_pOwner->GetX() + m_xOffset : 1;
+}
+
+int CInstOutput::GetY()
+{
+    return m_pOwner ? m_pOwner->GetY() + m_yOffset : 1;
+}
+
+int CInstOutput::GetGridX()
+{
+    return GetOwnerX() + m_xOffset;
+}
+
+int CInstOutput::GetGridY()
+{
+    return GetOwnerY() + m_yOffset;
+}
+
+bool CInstOutput::QueryWndArea(uint32_t triggerId, float* pX, float* pY, float* pW, float* pH)
+{
+    return m_pOwner ? m_pOwner->R2L_GetWndArea(triggerId, pX, pY, pW, pH, m_index) : false;
+}
+
+int CInstOutput::L2R_GetMouseCursor(uint32_t passId, float x, float y)
+{
+    for (int i = GetLinkCount() - 1; i >= 0; i--)
+    {
+        CLink* pLink = GetLink(i);
+        const int cursor = pLink ? pLink->L2R_GetMouseCursor(passId, x, y) : -1;
+        if (cursor != -1)
+            return cursor;
+    }
+    return -1;
+}
+
+Area* CInstOutput::R2L_GetViewArea(uint32_t triggerId)
+{
+    return m_pOwner ? m_pOwner->R2L_GetViewArea(triggerId, m_index) : nullptr;
+}
+
+void CInstOutput::L2R_ViewAreaChanged(uint32_t triggerId)
+{
+    ForEachLink([&](CLink* pLink) { pLink->L2R_ViewAreaChanged(triggerId); });
+}
+
+uint8_t CInstOutput::GetPosition(const CLink* pLink) const
+{
+    return pLink->GetOutputPosition();
+}
+
+void CInstOutput::SetPosition(CLink* pLink, int position) const
+{
+    pLink->SetOutputPosition(position);
+}

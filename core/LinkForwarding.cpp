@@ -1,0 +1,475 @@
+// CLink: the plain forwarding of every operation that crosses a link without
+// a guard: upstream to the output (the owner answers with its output index),
+// downstream to the input (the owner receives its input index). Each does
+// nothing, or gives the empty answer, while the far end is not attached.
+#include "core/Link.h"
+
+#include "core/InstInput.h"
+#include "core/InstOutput.h"
+
+// ---- Upstream
+
+Area* CLink::R2L_GetArea(uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_GetArea(triggerId) : nullptr;
+}
+
+ArgbColour* CLink::R2L_GetColor(uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_GetColor(triggerId) : nullptr;
+}
+
+gfx::Pen* CLink::R2L_GetPen(uint32_t triggerId, float scale)
+{
+    return m_pOutput ? m_pOutput->R2L_GetPen(triggerId, scale) : nullptr;
+}
+
+gfx::Font* CLink::R2L_GetFont(uint32_t triggerId, float scale)
+{
+    return m_pOutput ? m_pOutput->R2L_GetFont(triggerId, scale) : nullptr;
+}
+
+PointArray* CLink::R2L_GetPointArray(uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_GetPointArray(triggerId) : nullptr;
+}
+
+CVQBitmap* CLink::R2L_GetVQBitmap(uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_GetVQBitmap(triggerId) : nullptr;
+}
+
+gfx::StringFormat* CLink::R2L_GetStringFormat(uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_GetStringFormat(triggerId) : nullptr;
+}
+
+Graph* CLink::R2L_GetGraph(uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_GetGraph(triggerId) : nullptr;
+}
+
+CCode* CLink::R2L_GetCode(uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_GetCode(triggerId) : nullptr;
+}
+
+VstParamInfo* CLink::R2L_GetVstParamInfo(uint32_t triggerId, int param)
+{
+    return m_pOutput ? m_pOutput->R2L_GetVstParamInfo(triggerId, param) : nullptr;
+}
+
+CInstCustom* CLink::R2L_GetInstCustom(uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_GetInstCustom(triggerId) : nullptr;
+}
+
+CBitmapArray* CLink::R2L_GetBitmapArray(uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_GetBitmapArray(triggerId) : nullptr;
+}
+
+gfx::Bitmap* CLink::R2L_GetBitmap(uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_GetBitmap(triggerId) : nullptr;
+}
+
+cv::Mat* CLink::R2L_GetImage(uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_GetImage(triggerId) : nullptr;
+}
+
+MemBuffer* CLink::R2L_GetMem(uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_GetMem(triggerId) : nullptr;
+}
+
+MemBufferArray* CLink::R2L_GetMemArray(uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_GetMemArray(triggerId) : nullptr;
+}
+
+CDatabase* CLink::R2L_GetDataBase(uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_GetDataBase(triggerId) : nullptr;
+}
+
+ColourMatrix* CLink::R2L_GetColourMatrix(uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_GetColourMatrix(triggerId) : nullptr;
+}
+
+Area* CLink::R2L_GetViewArea(uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_GetViewArea(triggerId) : nullptr;
+}
+
+bool CLink::R2L_GetWndArea(uint32_t triggerId, float* pX, float* pY, float* pW, float* pH)
+{
+    return m_pOutput ? m_pOutput->QueryWndArea(triggerId, pX, pY, pW, pH) : false;
+}
+
+void CLink::R2L_Invalidate(uint32_t triggerId)
+{
+    if (m_pOutput)
+        m_pOutput->R2L_Invalidate(triggerId);
+}
+
+void CLink::R2L_InvalidateArea(uint32_t triggerId, const Area* pArea)
+{
+    if (m_pOutput)
+        m_pOutput->R2L_InvalidateArea(triggerId, pArea);
+}
+
+int CLink::R2L_PresetChange(float value, int b)
+{
+    return m_pOutput ? m_pOutput->R2L_PresetChange(value, b) : 0;
+}
+
+void CLink::R2L_MarkStream(uint32_t passId, int value)
+{
+    if (m_pOutput)
+        m_pOutput->R2L_MarkStream(passId, value);
+}
+
+int CLink::R2L_SetInOutType(uint32_t passId, int type)
+{
+    return m_pOutput ? m_pOutput->R2L_SetInOutType(passId, type) : 0;
+}
+
+int CLink::R2L_GetCodeSize(uint32_t passId, int section)
+{
+    return m_pOutput ? m_pOutput->R2L_GetCodeSize(passId, section) : 0;
+}
+
+void CLink::R2L_Compile(uint32_t passId, int value, int section, uint8_t* pCode, int& writePos)
+{
+    if (m_pOutput)
+        m_pOutput->R2L_Compile(passId, value, section, pCode, writePos);
+}
+
+void CLink::R2L_BusAllocateOffsets(CString name, uint32_t passId, int& offset)
+{
+    if (m_pOutput)
+        m_pOutput->R2L_BusAllocateOffsets(name, passId, offset);
+}
+
+void CLink::R2L_BusCompile(CString name, uint32_t passId, int value, int section, uint8_t* pCode, int& writePos)
+{
+    if (m_pOutput)
+        m_pOutput->R2L_BusCompile(name, passId, value, section, pCode, writePos);
+}
+
+void CLink::R2L_BusInitData(CString name, uint32_t passId, StreamInitContext* pContext)
+{
+    if (m_pOutput)
+        m_pOutput->R2L_BusInitData(name, passId, pContext);
+}
+
+void* CLink::R2L_BusInitSound(CString name, uint32_t passId, CSoundProcess* pProcess, int value)
+{
+    return m_pOutput ? m_pOutput->R2L_BusInitSound(name, passId, pProcess, value) : nullptr;
+}
+
+int CLink::R2L_BusGetOffset(CString name)
+{
+    return m_pOutput ? m_pOutput->R2L_BusGetOffset(name) : 0;
+}
+
+float CLink::R2L_BusGetFloat(CString name, uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_BusGetFloat(name, triggerId) : 0.0f;
+}
+
+int CLink::R2L_BusGetInt(CString name, uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_BusGetInt(name, triggerId) : 0;
+}
+
+CString CLink::R2L_BusGetString(CString name, uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_BusGetString(name, triggerId) : CString();
+}
+
+Area* CLink::R2L_BusGetArea(CString name, uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_BusGetArea(name, triggerId) : nullptr;
+}
+
+ArgbColour* CLink::R2L_BusGetColor(CString name, uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_BusGetColor(name, triggerId) : nullptr;
+}
+
+Graph* CLink::R2L_BusGetGraph(CString name, uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_BusGetGraph(name, triggerId) : nullptr;
+}
+
+gfx::Pen* CLink::R2L_BusGetPen(CString name, uint32_t triggerId, float scale)
+{
+    return m_pOutput ? m_pOutput->R2L_BusGetPen(name, triggerId, scale) : nullptr;
+}
+
+ColourMatrix* CLink::R2L_BusGetColourMatrix(CString name, uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_BusGetColourMatrix(name, triggerId) : nullptr;
+}
+
+FloatVector* CLink::R2L_BusGetFloatArray(CString name, uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_BusGetFloatArray(name, triggerId) : nullptr;
+}
+
+IntVector* CLink::R2L_BusGetIntArray(CString name, uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_BusGetIntArray(name, triggerId) : nullptr;
+}
+
+StringVector* CLink::R2L_BusGetStringArray(CString name, uint32_t triggerId)
+{
+    return m_pOutput ? m_pOutput->R2L_BusGetStringArray(name, triggerId) : nullptr;
+}
+
+void CLink::R2L_BusSetInOutType(CString name, uint32_t passId, int type)
+{
+    if (m_pOutput)
+        m_pOutput->R2L_BusSetInOutType(name, passId, type);
+}
+
+void CLink::R2L_BusGetNames(uint32_t passId, CStringArray* pNames)
+{
+    if (m_pOutput)
+        m_pOutput->R2L_BusGetNames(passId, pNames);
+}
+
+bool CLink::R2L_GetVstCanDo(uint32_t triggerId, CString capability)
+{
+    return m_pOutput ? m_pOutput->R2L_GetVstCanDo(triggerId, capability) : false;
+}
+
+CString CLink::GetDebugString()
+{
+    return m_pOutput ? m_pOutput->GetDebugString() : CString();
+}
+
+// ---- Downstream
+
+void CLink::L2R_MidiEvent(uint32_t triggerId, MidiMessage* pMessage)
+{
+    if (m_pInput)
+        m_pInput->L2R_MidiEvent(triggerId, pMessage);
+}
+
+void CLink::L2R_MidiAllNotesOff(uint32_t triggerId)
+{
+    if (m_pInput)
+        m_pInput->L2R_MidiAllNotesOff(triggerId);
+}
+
+void CLink::L2R_SetStreamOffset(int offset, int b)
+{
+    if (m_pInput)
+        m_pInput->L2R_SetStreamOffset(offset, b);
+}
+
+void CLink::L2R_SetStreamOffset2(int a, int b, int c)
+{
+    if (m_pInput)
+        m_pInput->L2R_SetStreamOffset2(a, b, c);
+}
+
+void CLink::L2R_GetGuiInsts(CObArray* pList, uint32_t passId)
+{
+    if (m_pInput)
+        m_pInput->L2R_GetGuiInsts(pList, passId);
+}
+
+void CLink::L2R_GetPresetInsts(CObArray* pList)
+{
+    if (m_pInput)
+        m_pInput->L2R_GetPresetInsts(pList);
+}
+
+CObject* CLink::L2R_GetRule(uint32_t triggerId)
+{
+    return m_pInput ? m_pInput->L2R_GetRule(triggerId) : nullptr;
+}
+
+void CLink::L2R_Draw(uint32_t passId, gfx::Graphics* pGraphics, float originX, float originY, float scale,
+                     void* pContext, const Area* pClip)
+{
+    if (m_pInput)
+        m_pInput->L2R_Draw(passId, pGraphics, originX, originY, scale, pContext, pClip);
+}
+
+bool CLink::L2R_HitTest(int flag, uint32_t passId, float x, float y)
+{
+    return m_pInput ? m_pInput->L2R_HitTest(flag, passId, x, y) : false;
+}
+
+int CLink::L2R_QueryInputType(int argument)
+{
+    return m_pInput ? m_pInput->L2R_QueryInputType(argument) : 0;
+}
+
+int CLink::L2R_GetMouseCursor(uint32_t passId, float x, float y)
+{
+    return m_pInput ? m_pInput->L2R_GetMouseCursor(passId, x, y) : -1;
+}
+
+void CLink::L2R_ViewAreaChanged(uint32_t triggerId)
+{
+    if (m_pInput)
+        m_pInput->L2R_ViewAreaChanged(triggerId);
+}
+
+void CLink::L2R_SetVstParameter(uint32_t triggerId, int index, float value)
+{
+    if (m_pInput)
+        m_pInput->L2R_SetVstParameter(triggerId, index, value);
+}
+
+int CLink::L2R_SetNProgs(int count)
+{
+    return m_pInput ? m_pInput->L2R_SetNProgs(count) : 0;
+}
+
+void CLink::L2R_SetCurrentProg(int a, int program)
+{
+    if (m_pInput)
+        m_pInput->L2R_SetCurrentProg(a, program);
+}
+
+void CLink::L2R_PresetUpdate(int value)
+{
+    if (m_pInput)
+        m_pInput->L2R_PresetUpdate(value);
+}
+
+int CLink::L2R_SaveCurrentProg()
+{
+    return m_pInput ? m_pInput->L2R_SaveCurrentProg() : 0;
+}
+
+void CLink::L2R_SetLock(bool lock)
+{
+    if (m_pInput)
+        m_pInput->L2R_SetLock(lock);
+}
+
+int CLink::L2R_ReLink(uint32_t passId)
+{
+    return m_pInput ? m_pInput->L2R_ReLink(passId) : 0;
+}
+
+void CLink::L2R_LinkChanged(uint32_t passId)
+{
+    if (m_pInput)
+        m_pInput->L2R_LinkChanged(passId);
+}
+
+int CLink::L2R_StreamInputChanged(uint32_t triggerId)
+{
+    return m_pInput ? m_pInput->L2R_StreamInputChanged(triggerId) : 0;
+}
+
+int CLink::L2R_RelinkInLinksChanged(uint32_t passId)
+{
+    return m_pInput ? m_pInput->L2R_RelinkInLinksChanged(passId) : 0;
+}
+
+void CLink::L2R_GetWirelessOuts(CObArray* pList, uint32_t passId)
+{
+    if (m_pInput)
+        m_pInput->L2R_GetWirelessOuts(pList, passId);
+}
+
+void CLink::L2R_RecordSet(uint32_t triggerId, CRecordset* pRecordSet)
+{
+    if (m_pInput)
+        m_pInput->L2R_RecordSet(triggerId, pRecordSet);
+}
+
+bool CLink::L2R_AmIRunning(uint32_t triggerId)
+{
+    return m_pInput ? m_pInput->L2R_AmIRunning(triggerId) : false;
+}
+
+void CLink::L2R_VoiceNew(int a, int b, int c, int d, int e, int f)
+{
+    if (m_pInput)
+        m_pInput->L2R_VoiceNew(a, b, c, d, e, f);
+}
+
+void CLink::L2R_VoiceAttack(int a, int b, int c, int d, int e)
+{
+    if (m_pInput)
+        m_pInput->L2R_VoiceAttack(a, b, c, d, e);
+}
+
+void CLink::L2R_VoiceUpdate(int a, int b, int c, int d, int e)
+{
+    if (m_pInput)
+        m_pInput->L2R_VoiceUpdate(a, b, c, d, e);
+}
+
+void CLink::L2R_VoiceRelease(int a, int b, int c, int d, int e)
+{
+    if (m_pInput)
+        m_pInput->L2R_VoiceRelease(a, b, c, d, e);
+}
+
+void CLink::L2R_VoiceEvent(int a, int b, float c, float d, int e, int f, int g)
+{
+    if (m_pInput)
+        m_pInput->L2R_VoiceEvent(a, b, c, d, e, f, g);
+}
+
+void CLink::L2R_VoiceKill(int a, int b)
+{
+    if (m_pInput)
+        m_pInput->L2R_VoiceKill(a, b);
+}
+
+void CLink::L2R_VoiceAttackEx(int a, int b, float c, float d, int e, int f)
+{
+    if (m_pInput)
+        m_pInput->L2R_VoiceAttackEx(a, b, c, d, e, f);
+}
+
+void CLink::L2R_VoiceUpdateEx(int a, int b, float c, float d, int e, int f)
+{
+    if (m_pInput)
+        m_pInput->L2R_VoiceUpdateEx(a, b, c, d, e, f);
+}
+
+void CLink::T_Event(CTimedEventBase* pEvent)
+{
+    if (m_pInput)
+        m_pInput->T_Event(pEvent);
+}
+
+void CLink::L2R_BusTriggerId(CString name, uint32_t triggerId)
+{
+    if (m_pInput)
+        m_pInput->L2R_BusTriggerId(name, triggerId);
+}
+
+void CLink::L2R_BusGetCompileInsts(CString name, uint32_t passId, CObArray* pList)
+{
+    if (m_pInput)
+        m_pInput->L2R_BusGetCompileInsts(name, passId, pList);
+}
+
+void CLink::L2R_BusReLink(CString name, uint32_t passId)
+{
+    if (m_pInput)
+        m_pInput->L2R_BusReLink(name, passId);
+}
+
+void CLink::L2R_BusOffsetChange(int value, CString name)
+{
+    if (m_pInput)
+        m_pInput->L2R_BusOffsetChange(value, name);
+}

@@ -1,0 +1,79 @@
+// CModuleContents: adding and finding components and links, and deleting
+// them with the module.
+#include "core/ModuleContents.h"
+
+#include "core/Inst.h"
+#include "core/Link.h"
+
+CModuleContents::~CModuleContents()
+{
+    // A component's connectors delete its links and take them out of
+    // m_links as they go, so only detached leftovers remain afterwards.
+    for (int i = 0; i < m_insts.GetSize(); i++)
+        delete static_cast<CInst*>(m_insts[i]);
+    m_insts.RemoveAll();
+    while (m_links.GetSize() > 0)
+    {
+        CLink* pLink = static_cast<CLink*>(m_links[m_links.GetSize() - 1]);
+        m_links.RemoveAt(m_links.GetSize() - 1);
+        delete pLink;
+    }
+}
+
+void CModuleContents::AddInstance(CInst* pInst)
+{
+    const int position = m_insts.Add(pInst);
+    if (pInst)
+        pInst->SetArrayPosition(static_cast<int16_t>(position));
+}
+
+bool CModuleContents::ContainsInst(const CInst* pInst) const
+{
+    for (CObject* p : m_insts)
+    {
+        if (p == pInst)
+            return true;
+    }
+    return false;
+}
+
+CInst* CModuleContents::GetInstAt(int position) const
+{
+    if (position < 0 || position >= m_insts.GetSize())
+        return nullptr;
+    return static_cast<CInst*>(m_insts[position]);
+}
+
+void CModuleContents::AddLink(CLink* pLink)
+{
+    m_links.Add(pLink);
+}
+
+void CModuleContents::RemoveLink(CLink* pLink)
+{
+    for (int i = 0; i < m_links.GetSize(); i++)
+    {
+        if (m_links[i] == pLink)
+        {
+            m_links.RemoveAt(i);
+            return;
+        }
+    }
+}
+
+bool CModuleContents::ContainsLink(const CLink* pLink) const
+{
+    for (CObject* p : m_links)
+    {
+        if (p == pLink)
+            return true;
+    }
+    return false;
+}
+
+CLink* CModuleContents::GetLinkAt(int index) const
+{
+    if (index < 0 || index >= m_links.GetSize())
+        return nullptr;
+    return static_cast<CLink*>(m_links[index]);
+}

@@ -1,0 +1,30 @@
+// Storage of the process-wide switches of ProcessFlags.h.
+#include "core/ProcessFlags.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<bool> s_applicationMode { false };
+std::atomic<int> s_triggerLimitSetting { 1000 };
+}
+
+bool IsApplicationMode()
+{
+    return s_applicationMode.load(std::memory_order_relaxed);
+}
+
+void SetApplicationMode(bool on)
+{
+    s_applicationMode.store(on, std::memory_order_relaxed);
+}
+
+int GetTriggerLimitSetting()
+{
+    return s_triggerLimitSetting.load(std::memory_order_relaxed);
+}
+
+void SetTriggerLimitSetting(int mode)
+{
+    s_triggerLimitSetting.store(mode, std::memory_order_relaxed);
+}

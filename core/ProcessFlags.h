@@ -1,0 +1,17 @@
+// Process-wide switches that the application shell sets at start-up and the
+// schematic core reads: the application-mode flag and the "Trigger Limit"
+// setting as read from the settings. Per-engine state lives in CSynth.
+#pragma once
+
+// Set when the run-time starts (and again when a document loads), never
+// cleared. While set, links keep no bend points and modules keep no running
+// list. Any thread may read it.
+bool IsApplicationMode();
+void SetApplicationMode(bool on);
+
+// The "Trigger Limit" setting (default 1000). Only the value 1 selects the
+// high loop limits and keeps trigger ids unchanged from hop to hop. An
+// engine's own trigger mode takes precedence; this value serves components
+// without an engine and every new engine's reset.
+int GetTriggerLimitSetting();
+void SetTriggerLimitSetting(int mode);

@@ -1,0 +1,34 @@
+// Decoding and encoding of image files for Image and Bitmap: gdk-pixbuf
+// reads every format and writes PNG, JPEG and TIFF; BMP and GIF are
+// written by our own encoders (BmpEncoder.cpp, GifEncoder.cpp).
+#pragma once
+#include "platform/graphics/Types.h"
+#include "platform/graphics/detail/BitmapStore.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gfx::detail
+{
+
+// The first frame of an encoded picture: 32bppARGB when it has alpha,
+// 24bppRGB otherwise. Null with *status UnknownImageFormat (or
+// OutOfMemory) when the bytes are no picture we can read.
+std::unique_ptr<BitmapStore> DecodeImage(const uint8_t* data, size_t size, std::string* mimeType, Status* status);
+
+// True when some pixel has alpha below 255.
+bool AnyPixelNotOpaque(const BitmapStore& store);
+
+Status EncodeImage(const BitmapStore& store, const char* mimeType, std::vector<uint8_t>& out);
+
+// BMP: 24 bits per pixel for pictures without alpha; otherwise 32 bits
+// with a version-5 header whose masks include alpha, so alpha survives.
+std::vector<uint8_t> EncodeBmp(const BitmapStore& store);
+
+// GIF89a with one 256-entry palette: exact when the picture has at most
+// 255 colours, else a median-cut palette; pixels with alpha below 128
+// become the transparent index.
+std::vector<uint8_t> EncodeGif(const BitmapStore& store);
+
+} // namespace gfx::detail

@@ -1,0 +1,141 @@
+# The entry trampoline: the only way from C++ into generated IA-32 code,
+# once (RunGeneratedCode) or once per sample of a run (RunGeneratedSamples).
+# The shim for calls from generated code back into C++ lives elsewhere.
+#
+# Contract towards generated code: EDI = data base, ECX = sample counter,
+# x87 control word 0x027F (53-bit precision, round to nearest, exceptions
+# masked), x87 stack empty, direction flag clear, a near call to the code.
+# The code may clobber every register it can name (EAX..EDI, XMM0-7, x87,
+# MXCSR, DF); IA-32 code can never reach R8-R15, so the run loop keeps its
+# state in R12-R15 and reloads EDI and ECX before every call.
+#
+# Contract towards C++: System V; RBX, RBP, R12-R15, the caller's x87
+# control word and MXCSR come back as they were; the x87 stack comes back
+# empty and its status flags clear (FNINIT: code may leave values or a
+# pending unmasked exception behind). Both pointers must lie below 2 GB and
+# code must not be null, else GeneratedCodeBadEntry aborts with a message.
+
+        .text
+
+# Aborts (tail call) unless 0 < code < 2^31 and dataBase < 2^31.
+.macro CHECK_LOW_POINTERS
+        lea     -1(%rdi), %rax
+        cmp     $0x7ffffffe, %rax
+        ja      1f
+        cmp     $0x7fffffff, %rsi
+        jbe     2f
+1:      jmp     GeneratedCodeBadEntry@PLT
+2:
+.endm
+
+# Frame: callee-saved registers, then 24 bytes: [rsp] caller's x87 control
+# word, [rsp+4] caller's MXCSR, [rsp+8] the control word for the code.
+# Leaves RSP 16-byte aligned, so the code is entered as by a normal call.
+.macro SAVE_STATE
+        push    %rbx
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %rbx, 0
+        push    %rbp
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %rbp, 0
+        push    %r12
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %r12, 0
+        push    %r13
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %r13, 0
+        push    %r14
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %r14, 0
+        push    %r15
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %r15, 0
+        sub     $24, %rsp
+        .cfi_adjust_cfa_offset 24
+        fnstcw  0(%rsp)
+        stmxcsr 4(%rsp)
+        fninit
+        movw    $0x027F, 8(%rsp)
+        fldcw   8(%rsp)
+        cld
+.endm
+
+# RSP must be back where SAVE_STATE left it: the code returned normally.
+.macro RESTORE_STATE
+        cld
+        fninit
+        fldcw   0(%rsp)
+        ldmxcsr 4(%rsp)
+        add     $24, %rsp
+        .cfi_adjust_cfa_offset -24
+        pop     %r15
+        .cfi_adjust_cfa_offset -8
+        .cfi_restore %r15
+        pop     %r14
+        .cfi_adjust_cfa_offset -8
+        .cfi_restore %r14
+        pop     %r13
+        .cfi_adjust_cfa_offset -8
+        .cfi_restore %r13
+        pop     %r12
+        .cfi_adjust_cfa_offset -8
+        .cfi_restore %r12
+        pop     %rbp
+        .cfi_adjust_cfa_offset -8
+        .cfi_restore %rbp
+        pop     %rbx
+        .cfi_adjust_cfa_offset -8
+        .cfi_restore %rbx
+.endm
+
+# void RunGeneratedCode(const void* code /*rdi*/, void* dataBase /*rsi*/,
+#                       uint32_t sampleCounter /*edx*/)
+        .p2align 4
+        .globl  RunGeneratedCode
+        .type   RunGeneratedCode, @function
+RunGeneratedCode:
+        .cfi_startproc
+        CHECK_LOW_POINTERS
+        SAVE_STATE
+        mov     %rdi, %rax
+        mov     %esi, %edi
+        mov     %edx, %ecx
+        call    *%rax
+        RESTORE_STATE
+        ret
+        .cfi_endproc
+        .size   RunGeneratedCode, .-RunGeneratedCode
+
+# void RunGeneratedSamples(const void* code /*rdi*/, void* dataBase /*rsi*/,
+#                          uint32_t firstCounter /*edx*/, uint32_t count /*ecx*/)
+# Calls the code count times, with ECX = firstCounter, firstCounter + 1, ...
+# (wrapping at 2^32). Loop state: R12 code, R13D data base, R14D counter,
+# R15D calls left.
+        .p2align 4
+        .globl  RunGeneratedSamples
+        .type   RunGeneratedSamples, @function
+RunGeneratedSamples:
+        .cfi_startproc
+        CHECK_LOW_POINTERS
+        SAVE_STATE
+        mov     %rdi, %r12
+        mov     %esi, %r13d
+        mov     %edx, %r14d
+        mov     %ecx, %r15d
+        test    %r15d, %r15d
+        jz      .Lsamples_done
+        .p2align 4
+.Lsamples_next:
+        mov     %r13d, %edi
+        mov     %r14d, %ecx
+        call    *%r12
+        add     $1, %r14d
+        sub     $1, %r15d
+        jnz     .Lsamples_next
+.Lsamples_done:
+        RESTORE_STATE
+        ret
+        .cfi_endproc
+        .size   RunGeneratedSamples, .-RunGeneratedSamples
+
+        .section .note.GNU-stack, "", @progbits

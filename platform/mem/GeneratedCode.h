@@ -1,0 +1,20 @@
+// Entering generated IA-32 code from C++: the trampoline's entry points
+// (EntryTrampoline.S). Writing the code is the assemblers' work; executable
+// memory is ExecMemory.h's, the data it addresses LowMemory.h's.
+#pragma once
+#include <cstdint>
+
+extern "C"
+{
+// Calls code once with EDI = dataBase and ECX = sampleCounter, the x87
+// control word 0x027F, and restores every register and control word the
+// caller relies on afterwards. code and dataBase must lie below 2 GB (code
+// not null): anything else aborts the process with a message. Caller: the
+// thread that owns the data; the code must return normally.
+void RunGeneratedCode(const void* code, void* dataBase, uint32_t sampleCounter);
+
+// One entry for a run of count samples: calls code once per sample with
+// ECX = firstCounter, firstCounter + 1, ... (wrapping at 2^32) and EDI =
+// dataBase every time. count 0 calls nothing. Same contract as above.
+void RunGeneratedSamples(const void* code, void* dataBase, uint32_t firstCounter, uint32_t count);
+}

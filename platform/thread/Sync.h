@@ -1,0 +1,88 @@
+// Synchronisation objects: the recursive mutex, the event and the scoped lock
+// over either. Threads themselves are std::thread; the main loop, window
+// timers and the periodic timer thread live in their own files.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// Timeouts are in milliseconds; a negative timeout waits without limit.
+constexpr int kWaitForever = -1;
+
+// What CSingleLock can hold. Objects are neither copied nor moved: other
+// threads may be waiting on them.
+class CSyncObject
+{
+public:
+    CSyncObject() = default;
+    CSyncObject(const CSyncObject&) = delete;
+    CSyncObject& operator=(const CSyncObject&) = delete;
+    virtual ~CSyncObject() = default;
+
+    // True when acquired (or signalled) within the timeout.
+    virtual bool Lock(int timeoutMs = kWaitForever) = 0;
+    virtual bool Unlock() = 0;
+};
+
+// A recursive mutex: the owning thread may lock it again and must unlock it
+// as often. Unlocking from a thread that does not own it is refused (false)
+// rather than undefined, so a stray Unlock cannot release another thread's lock.
+class CMutex : public CSyncObject
+{
+public:
+    CMutex() = default;
+
+    bool Lock(int timeoutMs = kWaitForever) override;
+    bool Unlock() override;
+
+    // For contracts such as "the caller holds the audio lock".
+    bool IsLockedByCurrentThread() const;
+
+private:
+    std::timed_mutex m_mutex;
+    std::atomic<std::thread::id> m_owner{};
+    int m_depth = 0;                // touched only by the owner
+};
+
+// A Windows-style event. Auto-reset: one waiter is released per Set and the
+// event clears itself as it releases it. Manual-reset: stays set, releasing
+// every waiter, until Reset.
+class CEvent : public CSyncObject
+{
+public:
+    explicit CEvent(bool initiallySet = false, bool manualReset = false);
+
+    void Set();
+    void Reset();
+    bool Wait(int timeoutMs = kWaitForever);    // true when signalled in time
+    bool IsSet() const;                         // snapshot; consumes nothing
+
+    bool Lock(int timeoutMs = kWaitForever) override { return Wait(timeoutMs); }
+    bool Unlock() override { return true; }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_set;
+    const bool m_manualReset;
+};
+
+// Scoped lock over a CSyncObject; the destructor releases what is held.
+// A null object locks nothing (Lock answers false).
+class CSingleLock
+{
+public:
+    explicit CSingleLock(CSyncObject* pObject, bool initialLock = false);
+    ~CSingleLock();
+    CSingleLock(const CSingleLock&) = delete;
+    CSingleLock& operator=(const CSingleLock&) = delete;
+
+    bool Lock(int timeoutMs = kWaitForever);    // true at once when already held
+    bool Unlock();                              // false when nothing is held
+    bool IsLocked() const { return m_locked; }
+
+private:
+    CSyncObject* m_pObject;
+    bool m_locked = false;
+};

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs (only when some are missing),
+# then configures and builds. Idempotent and non-interactive.
+#   SANITIZE=1 ./setup.sh   builds into build-asan with AddressSanitizer and
+#                           UndefinedBehaviorSanitizer instead of build/
+#   BUILD_DIR=dir           overrides the build folder
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(
+    g++ cmake ninja-build pkg-config      # toolchain
+    libgtest-dev                          # tests
+    libglib2.0-dev libgtk-3-dev           # main loop, windows, Cairo, Pango
+    libboost-dev                          # Spirit classic grammars
+    locales                               # the comma-locale test
+    fonts-liberation                      # metric-compatible Arial and Courier New
+)
+LOCALES=(de_DE.UTF-8)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "setup: installing ${missing[*]}"
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+for l in "${LOCALES[@]}"; do
+    short=$(echo "$l" | sed 's/UTF-8/utf8/')
+    if ! locale -a 2>/dev/null | grep -qx "$short"; then
+        echo "setup: generating locale $l"
+        $SUDO localedef -i "${l%%.*}" -f UTF-8 "$l"
+    fi
+done
+
+if [ "${SANITIZE:-0}" = 1 ]; then
+    BUILD_DIR=${BUILD_DIR:-build-asan}
+    SAN=ON
+else
+    BUILD_DIR=${BUILD_DIR:-build}
+    SAN=OFF
+fi
+cmake -S . -B "$BUILD_DIR" -G Ninja -DSCHEMATIC_SANITIZE=$SAN >/dev/null
+cmake --build "$BUILD_DIR" -j "$(nproc)"

@@ -1,0 +1,138 @@
+// The engine as the schematic core sees it: trigger ids, the trigger mode
+// and the loop limits it sets, the fan-out and duplication counters, the
+// after-load run and its recursive locks.
+#include "audio/Synth.h"
+#include "core/Inst.h"
+#include "core/Link.h"
+#include "core/ProcessFlags.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+TEST(Synth, TriggerIdsCountUpFromOne)
+{
+    CSynth synth;
+    EXPECT_EQ(1u, synth.NewTriggerId());
+    EXPECT_EQ(2u, synth.NewTriggerId());
+    EXPECT_EQ(131, CurrentFileVersion());
+}
+
+TEST(Synth, TriggerIdsStayUniqueAcrossThreads)
+{
+    CSynth synth;
+    std::vector<uint32_t> ids[4];
+    std::vector<std::thread> threads;
+    for (auto& list : ids)
+        threads.emplace_back([&synth, &list] { for (int i = 0; i < 1000; i++) list.push_back(synth.NewTriggerId()); });
+    for (auto& t : threads)
+        t.join();
+    std::vector<bool> seen(4001, false);
+    for (const auto& list : ids)
+    {
+        for (uint32_t id : list)
+        {
+            ASSERT_LE(id, 4000u);
+            EXPECT_FALSE(seen[id]) << id;
+            seen[id] = true;
+        }
+    }
+}
+
+TEST(Synth, TriggerModeFollowsTheSettingAndSetsTheLoopLimits)
+{
+    SetTriggerLimitSetting(1);
+    {
+        CSynth synth;
+        EXPECT_EQ(1, synth.GetTriggerMode());
+        EXPECT_EQ(1000, LinkPassLimits::GetPassLimit());
+        EXPECT_EQ(10, LinkPassLimits::GetSecondLimit());
+        synth.GetLists().SetTriggerMode(500);
+        EXPECT_EQ(500, synth.GetTriggerMode());
+        EXPECT_EQ(20, LinkPassLimits::GetPassLimit());
+        EXPECT_EQ(1, LinkPassLimits::GetSecondLimit());
+        synth.GetLists().Reset();                       // back to the setting
+        EXPECT_EQ(1, synth.GetTriggerMode());
+    }
+    SetTriggerLimitSetting(1000);
+    CSynth synth;
+    EXPECT_EQ(1000, synth.GetTriggerMode());
+    EXPECT_EQ(20, LinkPassLimits::GetPassLimit());
+}
+
+TEST(Synth, CountersNeverGoBelowZeroForFanOut)
+{
+    CSynth synth;
+    synth.RaiseFanOut();
+    synth.RaiseFanOut();
+    synth.LowerFanOut();
+    EXPECT_EQ(1, synth.GetFanOutCount());
+    synth.LowerFanOut();
+    synth.LowerFanOut();
+    EXPECT_EQ(0, synth.GetFanOutCount());
+    synth.RaiseDuplicationCount();
+    EXPECT_EQ(1, synth.GetDuplicationCount());
+    synth.LowerDuplicationCount();
+    EXPECT_EQ(0, synth.GetDuplicationCount());
+}
+
+class CAfterLoadInst : public CInst
+{
+public:
+    CAfterLoadInst(CSynth* pSynth, std::vector<int>* pLog, int tag)
+        : CInst(pSynth, nullptr, nullptr, 0, 0), m_pSynth(pSynth), m_pLog(pLog), m_tag(tag) {}
+
+    void AfterDuplicate() override
+    {
+        m_pLog->push_back(m_tag);
+        if (m_reRegister)
+            m_pSynth->AddAfterLoad(this);               // waits for the next run
+        m_reRegister = false;
+    }
+
+    CSynth* m_pSynth;
+    std::vector<int>* m_pLog;
+    int m_tag;
+    bool m_reRegister = true;
+};
+
+TEST(Synth, AfterLoadRunsEveryRegisteredComponentOnceInOrder)
+{
+    CSynth synth;
+    std::vector<int> log;
+    CAfterLoadInst first(&synth, &log, 1);
+    CAfterLoadInst second(&synth, &log, 2);
+    second.m_reRegister = false;
+    synth.AddAfterLoad(&first);
+    synth.AddAfterLoad(&second);
+    synth.RunAfterLoad();
+    EXPECT_EQ((std::vector<int> { 1, 2 }), log);
+    synth.RunAfterLoad();
+    EXPECT_EQ((std::vector<int> { 1, 2, 1 }), log);
+    synth.RunAfterLoad();
+    EXPECT_EQ(3u, log.size());
+}
+
+TEST(Synth, LocksAreRecursive)
+{
+    CSynth synth;
+    synth.LockArrays();
+    synth.LockArrays();
+    synth.UnlockArrays();
+    synth.UnlockArrays();
+    synth.LockTriggers();
+    synth.LockCallback();
+    synth.UnlockCallback();
+    synth.UnlockTriggers();
+    // Another thread can take the array lock once it is free.
+    bool taken = false;
+    std::thread other([&] { synth.LockArrays(); taken = true; synth.UnlockArrays(); });
+    other.join();
+    EXPECT_TRUE(taken);
+}
+
+}

@@ -1,0 +1,305 @@
+// Every instruction form of the assembly language with its exact bytes,
+// relocation, aux value, variables created and table reference; for each,
+// the sizing pass counts exactly the bytes the assembler writes. Then the
+// statements that are not instructions of the language.
+#include "asm/Code.h"
+#include "asm/WaveTables.h"
+#include "codegen/CompileEntry.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+// Fixed table addresses: nothing here runs.
+constexpr uint32_t kSine = 0x11223344, kSaw = 0x55667788, kTriangle = 0x0A0B0C0D;
+
+struct FormCase
+{
+    const char* text;      // declarations may come first; they write nothing
+    const char* bytes;     // stage 1, hexadecimal
+    const char* var;       // the variable relocated, or nullptr
+    int field;             // offset of its displacement
+    int aux;
+    int kind;              // its kind after assembly (CVar::Kind)
+    int tableField;        // offset of the table immediate, -1 when none
+    int vars;              // variables in the code afterwards
+};
+
+constexpr int F = CVar::kindFloat, D = CVar::kindDouble, A = CVar::kindFloatArray;
+
+// Forms in the order they are tried; extra rows for their edge cases.
+const FormCase kForms[] = {
+    { "addps xmm3,xmm5;", "0F 58 DD", nullptr, 0, 0, 0, -1, 0 },
+    { "addps xmm7,xmm1;", "0F 58 F9", nullptr, 0, 0, 0, -1, 0 },
+    { "addps xmm2,v;", "0F 58 95 00 00 00 00", "v", 3, 0, F, -1, 1 },
+    { "addps xmm0,xmm8;", "0F 58 85 00 00 00 00", "xmm8", 3, 0, F, -1, 1 },   // not a register
+    { "addpd xmm0,d;", "66 0F 58 85 00 00 00 00", "d", 4, 0, D, -1, 1 },
+    { "add eax,ebx;", "03 C3", nullptr, 0, 0, 0, -1, 0 },
+    { "add eax,17;", "05 11 00 00 00", nullptr, 0, 0, 0, -1, 0 },
+    { "add ebx,17;", "81 C3 11 00 00 00", nullptr, 0, 0, 0, -1, 0 },
+    { "add eax,sine;", "05 44 33 22 11", nullptr, 0, 0, 0, 1, 0 },
+    { "add ebx,sawtooth;", "81 C3 88 77 66 55", nullptr, 0, 0, 0, 2, 0 },
+    { "add eax,v[3];", "03 85 00 00 00 00", "v", 2, 3, F, -1, 1 },
+    { "andnps xmm1,xmm2;", "0F 55 CA", nullptr, 0, 0, 0, -1, 0 },
+    { "andps xmm1,xmm2;", "0F 54 CA", nullptr, 0, 0, 0, -1, 0 },
+    { "andps xmm1,v;", "0F 54 8D 00 00 00 00", "v", 3, 0, F, -1, 1 },
+    { "and eax,0xFF;", "25 FF 00 00 00", nullptr, 0, 0, 0, -1, 0 },
+    { "and eax,255;", "25 FF 00 00 00", nullptr, 0, 0, 0, -1, 0 },
+    { "and  eax,0xfffffff0;", "25 F0 FF FF FF", nullptr, 0, 0, 0, -1, 0 },
+    { "and ebx,-1;", "81 E3 FF FF FF FF", nullptr, 0, 0, 0, -1, 0 },
+    { "and ecx,triangle;", "81 E1 0D 0C 0B 0A", nullptr, 0, 0, 0, 2, 0 },
+    { "call eax;", "FF D0", nullptr, 0, 0, 0, -1, 0 },
+    { "cmp eax,0;", "3D 00 00 00 00", nullptr, 0, 0, 0, -1, 0 },
+    { "cmp eax,ebx;", "3B C3", nullptr, 0, 0, 0, -1, 0 },
+    { "cmp ebx,eax;", "3B D8", nullptr, 0, 0, 0, -1, 0 },
+    { "cmpps xmm2,xmm6,5;", "0F C2 D6 05", nullptr, 0, 0, 0, -1, 0 },
+    { "cmpps xmm2,v,1;", "0F C2 95 00 00 00 00 01", "v", 3, 0, F, -1, 1 },
+    { "cvtps2dq xmm1,xmm2;", "66 0F 5B CA", nullptr, 0, 0, 0, -1, 0 },
+    { "cvtdq2ps xmm1,xmm2;", "0F 5B CA", nullptr, 0, 0, 0, -1, 0 },
+    { "cvtps2dq xmm1,v;", "66 0F 5B 8D 00 00 00 00", "v", 4, 0, F, -1, 1 },
+    { "cvtdq2ps xmm1,v;", "0F 5B 8D 00 00 00 00", "v", 3, 0, F, -1, 1 },
+    { "cvtps2pd xmm1,xmm2;", "0F 5A CA", nullptr, 0, 0, 0, -1, 0 },
+    { "cvtpd2ps xmm1,xmm2;", "66 0F 5A CA", nullptr, 0, 0, 0, -1, 0 },
+    { "cvtpd2dq xmm1,xmm2;", "F2 0F E6 CA", nullptr, 0, 0, 0, -1, 0 },
+    { "cvtdq2pd xmm1,xmm2;", "F3 0F E6 CA", nullptr, 0, 0, 0, -1, 0 },
+    { "divps xmm1,xmm2;", "0F 5E CA", nullptr, 0, 0, 0, -1, 0 },
+    { "divps xmm1,v;", "0F 5E 8D 00 00 00 00", "v", 3, 0, F, -1, 1 },
+    { "fild v[1];", "DB 85 00 00 00 00", "v", 2, 1, F, -1, 1 },
+    { "fistp v[2];", "DB 9D 00 00 00 00", "v", 2, 2, F, -1, 1 },
+    { "fist v[0];", "DB 95 00 00 00 00", "v", 2, 0, F, -1, 1 },
+    { "fild [eax];", "DF 00", nullptr, 0, 0, 0, -1, 0 },
+    { "fld1;", "D9 E8", nullptr, 0, 0, 0, -1, 0 },
+    { "fld st(5);", "D9 C5", nullptr, 0, 0, 0, -1, 0 },
+    { "fldlg2;", "D9 EC", nullptr, 0, 0, 0, -1, 0 },
+    { "fldcw cw[0];", "D9 AD 00 00 00 00", "cw", 2, 0, F, -1, 1 },
+    { "fld x[3];", "D9 85 00 00 00 00", "x", 2, 3, F, -1, 1 },
+    { "dfld d[2];", "DD 85 00 00 00 00", "d", 2, 2, D, -1, 1 },
+    { "fld [eax];", "D9 00", nullptr, 0, 0, 0, -1, 0 },
+    { "float a[4]; fld a[eax];", "D9 84 05 00 00 00 00", "a", 3, 0, A, -1, 1 },
+    { "fstp st(7);", "DD DF", nullptr, 0, 0, 0, -1, 0 },
+    { "fscale;", "D9 FD", nullptr, 0, 0, 0, -1, 0 },
+    { "fstp [eax];", "D9 18", nullptr, 0, 0, 0, -1, 0 },
+    { "fsin;", "D9 FE", nullptr, 0, 0, 0, -1, 0 },
+    { "fsincos;", "D9 FB", nullptr, 0, 0, 0, -1, 0 },
+    { "fsub;", "DE E9", nullptr, 0, 0, 0, -1, 0 },
+    { "float a[4]; fstp a[eax];", "D9 9C 05 00 00 00 00", "a", 3, 0, A, -1, 1 },
+    { "fstp x[1];", "D9 9D 00 00 00 00", "x", 2, 1, F, -1, 1 },
+    { "dfstp d[0];", "DD 9D 00 00 00 00", "d", 2, 0, D, -1, 1 },
+    { "fst x[2];", "D9 95 00 00 00 00", "x", 2, 2, F, -1, 1 },
+    { "f2xm1;", "D9 F0", nullptr, 0, 0, 0, -1, 0 },
+    { "fyl2x;", "D9 F1", nullptr, 0, 0, 0, -1, 0 },
+    { "frndint;", "D9 FC", nullptr, 0, 0, 0, -1, 0 },
+    { "fprem;", "D9 F8", nullptr, 0, 0, 0, -1, 0 },
+    { "fcos;", "D9 FF", nullptr, 0, 0, 0, -1, 0 },
+    { "fptan;", "D9 F2", nullptr, 0, 0, 0, -1, 0 },
+    { "fnstcw cw[1];", "D9 BD 00 00 00 00", "cw", 2, 1, F, -1, 1 },
+    { "fxch;", "D9 C9", nullptr, 0, 0, 0, -1, 0 },
+    { "fmul;", "DE C9", nullptr, 0, 0, 0, -1, 0 },
+    { "fadd;", "DE C1", nullptr, 0, 0, 0, -1, 0 },
+    { "inc [eax];", "FF 00", nullptr, 0, 0, 0, -1, 0 },
+    { "jnz L; L:", "0F 85 00 00 00 00", nullptr, 0, 0, 0, -1, 0 },
+    { "jz L; L:", "0F 84 00 00 00 00", nullptr, 0, 0, 0, -1, 0 },
+    { "jg L; L:", "0F 8F 00 00 00 00", nullptr, 0, 0, 0, -1, 0 },
+    { "jng L; L:", "0F 8E 00 00 00 00", nullptr, 0, 0, 0, -1, 0 },
+    { "jl L; L:", "0F 8C 00 00 00 00", nullptr, 0, 0, 0, -1, 0 },
+    { "jnl L; L:", "0F 8D 00 00 00 00", nullptr, 0, 0, 0, -1, 0 },
+    { "L: jnz L;", "0F 85 FA FF FF FF", nullptr, 0, 0, 0, -1, 0 },
+    { "jnz -6;", "0F 85 FA FF FF FF", nullptr, 0, 0, 0, -1, 0 },
+    { "maxps xmm0,xmm1;", "0F 5F C1", nullptr, 0, 0, 0, -1, 0 },
+    { "maxps xmm0,v;", "0F 5F 85 00 00 00 00", "v", 3, 0, F, -1, 1 },
+    { "minps xmm0,xmm1;", "0F 5D C1", nullptr, 0, 0, 0, -1, 0 },
+    { "minps xmm4,v;", "0F 5D A5 00 00 00 00", "v", 3, 0, F, -1, 1 },
+    { "movd eax,xmm3;", "66 0F 7E D8", nullptr, 0, 0, 0, -1, 0 },
+    { "mov [eax],ebx;", "89 18", nullptr, 0, 0, 0, -1, 0 },
+    { "mov [eax],ebp;", "89 28", nullptr, 0, 0, 0, -1, 0 },
+    { "mov [ebx],eax;", "89 03", nullptr, 0, 0, 0, -1, 0 },
+    { "mov [ebx],edx;", "89 13", nullptr, 0, 0, 0, -1, 0 },
+    { "mov eax,[ebp+4144];", "8B 85 30 10 00 00", nullptr, 0, 0, 0, -1, 0 },
+    { "mov eax,ecx;", "8B C1", nullptr, 0, 0, 0, -1, 0 },
+    { "mov ebx,eax;", "8B D8", nullptr, 0, 0, 0, -1, 0 },
+    { "mov ecx,eax;", "8B C8", nullptr, 0, 0, 0, -1, 0 },
+    { "mov ebp,edi;", "8B EF", nullptr, 0, 0, 0, -1, 0 },
+    { "mov eax,v[1];", "8B 85 00 00 00 00", "v", 2, 1, F, -1, 1 },
+    { "mov ebx,v[0];", "8B 9D 00 00 00 00", "v", 2, 0, F, -1, 1 },
+    { "mov ecx,v[2];", "8B 8D 00 00 00 00", "v", 2, 2, F, -1, 1 },
+    { "mov v[3],eax;", "89 85 00 00 00 00", "v", 2, 3, F, -1, 1 },
+    { "mov v[0],ebx;", "89 9D 00 00 00 00", "v", 2, 0, F, -1, 1 },
+    { "mov eax,100;", "B8 64 00 00 00", nullptr, 0, 0, 0, -1, 0 },
+    { "mov ebx,-2;", "BB FE FF FF FF", nullptr, 0, 0, 0, -1, 0 },
+    { "mov eax,sine;", "B8 44 33 22 11", nullptr, 0, 0, 0, 1, 0 },
+    { "mov ebx,triangle;", "BB 0D 0C 0B 0A", nullptr, 0, 0, 0, 1, 0 },
+    { "mov eax,[eax];", "8B 00", nullptr, 0, 0, 0, -1, 0 },
+    { "mov ebx,[eax];", "8B 18", nullptr, 0, 0, 0, -1, 0 },
+    { "mov ecx,[eax];", "8B 08", nullptr, 0, 0, 0, -1, 0 },
+    { "mov [eax],7;", "C7 00 07 00 00 00", nullptr, 0, 0, 0, -1, 0 },
+    { "mov [eax],sawtooth;", "C7 00 88 77 66 55", nullptr, 0, 0, 0, 2, 0 },
+    { "minps xmm2,[eax];", "0F 5D 10", nullptr, 0, 0, 0, -1, 0 },
+    { "minps xmm2,[ebx];", "0F 5D 13", nullptr, 0, 0, 0, -1, 0 },
+    { "movaps [eax],xmm5;", "0F 29 28", nullptr, 0, 0, 0, -1, 0 },
+    { "movaps [ebx],xmm5;", "0F 29 2B", nullptr, 0, 0, 0, -1, 0 },
+    { "movaps xmm3,[eax];", "0F 28 18", nullptr, 0, 0, 0, -1, 0 },
+    { "movaps xmm3,[ebx];", "0F 28 1B", nullptr, 0, 0, 0, -1, 0 },
+    { "float a[2]; movaps a[eax],xmm2;", "0F 29 94 05 00 00 00 00", "a", 4, 0, A, -1, 1 },
+    { "float a[2]; movaps xmm3,a[eax];", "0F 28 9C 05 00 00 00 00", "a", 4, 0, A, -1, 1 },
+    { "movaps xmm1,xmm2;", "0F 28 CA", nullptr, 0, 0, 0, -1, 0 },
+    { "movaps v,xmm5;", "0F 29 AD 00 00 00 00", "v", 3, 0, F, -1, 1 },
+    { "movaps xmm3,v;", "0F 28 9D 00 00 00 00", "v", 3, 0, F, -1, 1 },
+    { "paddd xmm1,xmm2;", "66 0F FE 8D 00 00 00 00", "xmm2", 4, 0, F, -1, 1 },
+    { "pand xmm1,v;", "66 0F DB 8D 00 00 00 00", "v", 4, 0, F, -1, 1 },
+    { "pcmpgtd xmm1,xmm2;", "66 0F 66 CA", nullptr, 0, 0, 0, -1, 0 },
+    { "pslld xmm2,18;", "66 0F 72 F2 12", nullptr, 0, 0, 0, -1, 0 },
+    { "mulps xmm1,xmm2;", "0F 59 CA", nullptr, 0, 0, 0, -1, 0 },
+    { "mulps xmm1,v;", "0F 59 8D 00 00 00 00", "v", 3, 0, F, -1, 1 },
+    { "or ebx,ecx;", "0B D9", nullptr, 0, 0, 0, -1, 0 },
+    { "or eax,5;", "0D 05 00 00 00", nullptr, 0, 0, 0, -1, 0 },
+    { "orps xmm1,xmm2;", "0F 56 CA", nullptr, 0, 0, 0, -1, 0 },
+    { "orps xmm1,v;", "0F 56 8D 00 00 00 00", "v", 3, 0, F, -1, 1 },
+    { "push eax;", "50", nullptr, 0, 0, 0, -1, 0 },
+    { "push ebx;", "53", nullptr, 0, 0, 0, -1, 0 },
+    { "push ecx;", "51", nullptr, 0, 0, 0, -1, 0 },
+    { "push ebp;", "55", nullptr, 0, 0, 0, -1, 0 },
+    { "pop eax;", "58", nullptr, 0, 0, 0, -1, 0 },
+    { "pop ebx;", "5B", nullptr, 0, 0, 0, -1, 0 },
+    { "pop ecx;", "59", nullptr, 0, 0, 0, -1, 0 },
+    { "pop ebp;", "5D", nullptr, 0, 0, 0, -1, 0 },
+    { "rcpps xmm1,xmm2;", "0F 53 CA", nullptr, 0, 0, 0, -1, 0 },
+    { "rdtsc;", "0F 31", nullptr, 0, 0, 0, -1, 0 },
+    { "ret;", "C3", nullptr, 0, 0, 0, -1, 0 },
+    { "shl eax,3;", "C1 E0 03", nullptr, 0, 0, 0, -1, 0 },
+    { "shr eax,16;", "C1 E8 10", nullptr, 0, 0, 0, -1, 0 },
+    { "sub ecx,eax;", "2B C8", nullptr, 0, 0, 0, -1, 0 },
+    { "subps xmm1,xmm2;", "0F 5C CA", nullptr, 0, 0, 0, -1, 0 },
+    { "sub eax,5;", "2D 05 00 00 00", nullptr, 0, 0, 0, -1, 0 },
+    { "sub eax,triangle;", "2D 0D 0C 0B 0A", nullptr, 0, 0, 0, 1, 0 },
+    { "subps xmm1,v;", "0F 5C 8D 00 00 00 00", "v", 3, 0, F, -1, 1 },
+    { "subpd xmm1,d;", "66 0F 5C 8D 00 00 00 00", "d", 4, 0, D, -1, 1 },
+    { "sqrtps xmm1,xmm2;", "0F 51 CA", nullptr, 0, 0, 0, -1, 0 },
+    { "shufps xmm2,xmm6,18;", "0F C6 D6 12", nullptr, 0, 0, 0, -1, 0 },
+    // Blanks and comments between tokens, and inside names.
+    { "movaps  xmm3 , /* c */ in 0 ;", "0F 28 9D 00 00 00 00", "in 0", 3, 0, F, -1, 1 },
+    { "fld\tx [ 6 ] ; // tail", "D9 85 00 00 00 00", "x", 2, 6, F, -1, 1 },
+};
+
+Bytes FromHex(const char* hex)
+{
+    Bytes bytes;
+    std::istringstream in(hex);
+    unsigned value;
+    while (in >> std::hex >> value)
+        bytes.push_back(static_cast<uint8_t>(value));
+    return bytes;
+}
+
+class AsmForms : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (int t = 1; t <= 3; t++)
+            m_saved[t] = GetWaveTableAddress(t);
+        SetWaveTableAddress(waveTableSine, kSine);
+        SetWaveTableAddress(waveTableSawtooth, kSaw);
+        SetWaveTableAddress(waveTableTriangle, kTriangle);
+    }
+    void TearDown() override
+    {
+        for (int t = 1; t <= 3; t++)
+            SetWaveTableAddress(t, m_saved[t]);
+    }
+    uint32_t m_saved[4] = {};
+};
+}
+
+TEST_F(AsmForms, EveryFormWritesItsBytesAndTheSizingPassCountsThem)
+{
+    for (const FormCase& c : kForms)
+    {
+        SCOPED_TRACE(c.text);
+        const Bytes expected = FromHex(c.bytes);
+
+        int counts[4] = {};
+        CStringArray labelNames;
+        CDWordArray labelPositions;
+        CCodeTextError error;
+        ASSERT_TRUE(MeasureCodeText(c.text, &counts[0], &counts[1], &counts[2], &counts[3], &labelNames,
+                                    &labelPositions, &error))
+            << error.m_message;
+        EXPECT_EQ(static_cast<int>(expected.size()), counts[1]);
+        EXPECT_EQ(0, counts[0] + counts[2] + counts[3]);
+
+        // No spare room: the buffers are exactly what the sizing pass counted.
+        std::unique_ptr<CCode> pCode = BuildCodeFromText(c.text, nullptr, 0, &error);
+        ASSERT_NE(nullptr, pCode) << error.m_message;
+        const Bytes written(pCode->GetStage(1), pCode->GetStage(1) + pCode->GetStageSize(1));
+        EXPECT_EQ(expected, written);
+        EXPECT_EQ(pCode->GetStageCapacity(1), pCode->GetStageSize(1));
+
+        EXPECT_EQ(c.vars, pCode->GetVarCount());
+        if (c.var)
+        {
+            CVar* pVar = pCode->FindVar(c.var);
+            ASSERT_NE(nullptr, pVar);
+            EXPECT_EQ(c.kind, pVar->m_kind);
+            ASSERT_EQ(1, pVar->GetReferenceCount());
+            EXPECT_EQ(static_cast<uint32_t>(c.field), pVar->GetReferenceOffset(0));
+            EXPECT_EQ(c.aux, pVar->GetReferenceAux(0));
+            EXPECT_EQ(1, pVar->GetReferenceStage(0));
+        }
+        for (int i = 0; i < pCode->GetVarCount(); i++)
+        {
+            if (!c.var || pCode->GetVar(i)->m_name != c.var)
+            {
+                EXPECT_EQ(0, pCode->GetVar(i)->GetReferenceCount());
+            }
+        }
+        if (c.tableField >= 0)
+        {
+            ASSERT_EQ(1, pCode->m_tableRefCodes.GetSize());
+            EXPECT_EQ(static_cast<uint32_t>(c.tableField), pCode->m_tableRefOffsets[0]);
+        }
+        else
+        {
+            EXPECT_EQ(0, pCode->m_tableRefCodes.GetSize());
+        }
+    }
+}
+
+// Statements that are no form of the language (or that name a register a
+// form does not encode) stop both passes at the same place, and the build
+// fails there.
+TEST_F(AsmForms, StatementsOutsideTheLanguageFailBothPasses)
+{
+    const char* statements[] = {
+        "add ecx,17;", "add ebx,eax;", "add ebx,v[0];", "and edx,1;", "call ebx;", "cmp ebx,0;", "cmp ecx,eax;",
+        "fild [ebx];", "fld [ecx];", "fstp [edx];", "inc [ebx];", "movd ebx,xmm0;", "mov [eax],ecx;",
+        "mov [ecx],eax;", "mov eax,[ebp+sine];", "mov eax,[ebx+4];", "mov edx,eax;", "mov eax,ebx;",
+        "mov edx,v[0];", "mov v[0],ecx;", "mov ecx,5;", "mov eax,[ebx];", "mov [ebx],5;", "mov eax,0x10;",
+        "minps xmm0,[ecx];", "movaps [edx],xmm0;", "movaps xmm0,[edi];", "or eax,ebx;", "or ebx,5;",
+        "push edx;", "push edi;", "pop edi;", "shl ebx,1;", "shr ecx,1;", "sub eax,ecx;", "sub ebx,5;",
+        "fld st(8);", "cmpps xmm0,xmm1,8;", "fld x[8];", "addps xmm0;", "fsin", "mov eax,2147483648;",
+        "pslld xmm1,xmm2;", "cvtps2pd xmm1,v;", "paddd xmm1 xmm2;", "fcomp x[0];", "nop;", "float a[3] = rand(1);",
+        "int i = 1.5;", "streamin ;", "memout m;", "stage;",
+    };
+    for (const char* statement : statements)
+    {
+        SCOPED_TRACE(statement);
+        const CString text = CString("ret; ") + statement + " ret;";
+        int counts[4] = {};
+        CStringArray labelNames;
+        CDWordArray labelPositions;
+        CCodeTextError error;
+        EXPECT_FALSE(MeasureCodeText(text, &counts[0], &counts[1], &counts[2], &counts[3], &labelNames,
+                                     &labelPositions, &error));
+        EXPECT_EQ(5, error.m_offset);
+        EXPECT_EQ(1, counts[1]);
+        CCodeTextError buildError;
+        EXPECT_EQ(nullptr, BuildCodeFromText(text, nullptr, 0, &buildError));
+        EXPECT_EQ(5, buildError.m_offset);
+        EXPECT_NE(-1, buildError.m_message.Find("line 1, column 6"));
+    }
+}

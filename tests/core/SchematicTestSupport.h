@@ -1,0 +1,83 @@
+// A small schematic for core tests: an engine, one top module, kinds made
+// on the spot from connector type lists, and components and links in the
+// module. Messages are recorded so that a test can check them (or their
+// absence). No window, no audio.
+#pragma once
+#include "audio/Synth.h"
+#include "catalogue/SymbolLibrary.h"
+#include "core/Inst.h"
+#include "core/InstCustom.h"
+#include "core/InstInput.h"
+#include "core/InstOutput.h"
+#include "core/Link.h"
+#include "core/ModuleContents.h"
+#include "platform/ui/MessageRecorder.h"
+
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+class CTestSchematic
+{
+public:
+    CTestSchematic()
+    {
+        SymbolLibrary::Build();
+        m_pModule = new CInstCustom(&m_synth, nullptr, nullptr, 10, 10);
+        m_pModule->SetCaption("Top");
+    }
+
+    ~CTestSchematic()
+    {
+        delete m_pModule;       // before the kinds its components point to
+    }
+
+    CTestSchematic(const CTestSchematic&) = delete;
+    CTestSchematic& operator=(const CTestSchematic&) = delete;
+
+    CSynth& Synth() { return m_synth; }
+    CInstCustom* Module() { return m_pModule; }
+    CModuleContents* Contents() { return m_pModule->GetContents(); }
+    CMessageRecorder& Messages() { return m_messages; }
+
+    // A kind whose inputs and outputs have the given types, one per row.
+    CSymbol* MakeKind(std::initializer_list<int> inputs, std::initializer_list<int> outputs, int id = 900)
+    {
+        auto pKind = std::make_unique<CSymbol>();
+        pKind->m_kindId = static_cast<int16_t>(id);
+        float y = 3;
+        for (int type : inputs)
+        {
+            pKind->AddInputAt(type, 0, y, "");
+            y += 2;
+        }
+        y = 3;
+        for (int type : outputs)
+        {
+            pKind->AddOutputAt(type, 6, y, "");
+            y += 2;
+        }
+        m_kinds.push_back(std::move(pKind));
+        return m_kinds.back().get();
+    }
+
+    // A component of class T made from the kind and added to the module.
+    template <class T = CInst>
+    T* Add(CSymbol* pKind, int x = 0, int y = 0)
+    {
+        T* p = new T(&m_synth, m_pModule, pKind, x, y);
+        Contents()->AddInstance(p);
+        return p;
+    }
+
+    CLink* Link(CInst* pFrom, int outIndex, CInst* pTo, int inIndex)
+    {
+        return m_pModule->AddLink(pFrom, pTo, outIndex, inIndex);
+    }
+
+private:
+    CMessageRecorder m_messages;        // first made, last gone
+    CSynth m_synth;
+    std::vector<std::unique_ptr<CSymbol>> m_kinds;
+    CInstCustom* m_pModule;
+};
