@@ -14,6 +14,9 @@ PACKAGES=(
     libboost-dev                          # Spirit classic grammars
     locales                               # the comma-locale test
     fonts-liberation                      # metric-compatible Arial and Courier New
+    xvfb xauth                            # a display for the window tests
+    zlib1g-dev libminizip-dev             # the zipped schematic of an exported program
+    libruby3.1                            # the scripting interpreter library
 )
 LOCALES=(de_DE.UTF-8)
 
