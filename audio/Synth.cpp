@@ -1,7 +1,10 @@
 // CSynth: construction, the counters that need a guard, the after-load run.
 #include "audio/Synth.h"
 
+#include "audio/SynthAudio.h"
 #include "core/Inst.h"
+#include "core/PitchTables.h"
+#include "core/TimedEventQueue.h"
 
 int CurrentFileVersion()
 {
@@ -12,11 +15,24 @@ CSynth::CSynth()
     : m_pLists(std::make_unique<CSynthLists>())
 {
     m_pLists->Reset();
+    InitPitchAndSineTables();
+    // Before the components: they may post events as soon as they exist.
+    m_pScheduler = std::make_unique<CTimedEventQueue>(this);
+    // Last: the audio state makes the root module, whose construction may
+    // already ask the engine for what is above.
+    m_pAudio = std::make_unique<CSynthAudio>(this);
+    m_pAudio->Start();
 }
 
 CSynth::~CSynth()
 {
     m_closing = true;
+    // No event runs while the engine is taken apart.
+    m_pScheduler->BeginShutdown();
+    // Mutes, drops the voices and deletes the root module (its components
+    // still reach the engine's lists while they go), then the rest.
+    m_pAudio->Shutdown();
+    m_pAudio.reset();
 }
 
 void CSynth::LowerFanOut()
@@ -33,8 +49,4 @@ void CSynth::RunAfterLoad()
     pending.swap(m_afterLoad);
     for (CInst* pInst : pending)
         pInst->AfterDuplicate();
-}
-
-void CSynth::UnqueueRedraw(CInst* /*pInst*/)
-{
 }

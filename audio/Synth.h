@@ -6,16 +6,65 @@
 // class by their own files.
 #pragma once
 #include "audio/SynthLists.h"
+#include "core/BitmapStore.h"
 #include "platform/base/Object.h"
 #include "platform/thread/Sync.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CInst;
 class CInstCustom;
+class CSaveProgress;
+class CSoundProcess;
+class CStreamProgram;
+struct CStreamRoot;
+class CSynthAudio;
+class CTimedEventBase;
+class CTimedEventQueue;
+class CRedrawTarget;
+class CModalRedrawTarget;
+struct Area;
+struct RedrawRequest;
+
+// ---- Process-wide audio state (SynthAudio.cpp)
+// The one global audio lock (recursive): held around the engine part of
+// every audio block and around every change of what a block reads.
+void GlobalAudioLock();
+void GlobalAudioUnlock();
+CMutex& GetGlobalAudioMutex();
+// Scoped form of the pair above.
+class CGlobalAudioLock
+{
+public:
+    CGlobalAudioLock() { GlobalAudioLock(); }
+    ~CGlobalAudioLock() { GlobalAudioUnlock(); }
+    CGlobalAudioLock(const CGlobalAudioLock&) = delete;
+    CGlobalAudioLock& operator=(const CGlobalAudioLock&) = delete;
+};
+// 0 stopped, 1 DirectSound running, 2 ASIO running; one driver at a time.
+enum EAudioState
+{
+    audioStopped = 0,
+    audioDirectSound = 1,
+    audioAsio = 2,
+};
+int GetAudioState();
+// The ASIO Out and ASIO In components of the engine that started ASIO;
+// null while ASIO is stopped. Read by the ASIO host and the ASIO block.
+CInst* GetCurrentAsioOut();
+CInst* GetCurrentAsioIn();
+// While set, the driver side outputs silence and does not call the engine.
+bool IsAsioDriverMuted();
+bool IsDirectSoundDriverMuted();
+// The processor has SSE2 (set by every engine's constructor from CPUID leaf
+// 1, EDX bit 26). Code generators choose their SSE2 or x87 forms by it; the
+// code component flips it for one compile while it saves an alternative.
+bool HasSSE2();
+void SetHasSSE2(bool on);
 
 // The version every writer writes and every new module records.
 int CurrentFileVersion();
@@ -62,6 +111,12 @@ public:
     void SetLoading(bool loading) { m_loading = loading; }
     // Components registered while loading (CInst::RegisterAfterLoad).
     void AddAfterLoad(CInst* pInst) { m_afterLoad.push_back(pInst); }
+    // For a registered component deleted before loading ends (a load that
+    // failed, an obsolete component replaced while loading).
+    void RemoveAfterLoad(CInst* pInst)
+    {
+        std::erase(m_afterLoad, pInst);
+    }
     // AfterDuplicate on every registered component in order; then the list
     // is empty. Components registered meanwhile wait for the next run.
     void RunAfterLoad();
@@ -73,9 +128,206 @@ public:
     // The module whose schematic or front panel is shown.
     CInstCustom* GetCurrentModule() const { return m_pCurrentModule; }
     void SetCurrentModule(CInstCustom* pModule) { m_pCurrentModule = pModule; }
-    // Drops the component from the deferred-redraw queues. No redraw is
-    // queued before the redraw service exists, so there is nothing to drop.
+    // Drops the component from the deferred-redraw queues (RedrawQueue.cpp).
     void UnqueueRedraw(CInst* pInst);
+
+// ---- Saving, loading and exporting (read by the module records)
+    // The tracker of the save or export under way; null when none. Owned by
+    // whoever attached it (CSaveProgress attaches and detaches itself).
+    CSaveProgress* GetSaveProgress() const { return m_pSaveProgress; }
+    void SetSaveProgress(CSaveProgress* pProgress) { m_pSaveProgress = pProgress; }
+    // Set by the exporters while they write: sub-modules flagged "left out
+    // of exports" are then written as empty slots.
+    bool IsExporting() const { return m_exporting; }
+    void SetExporting(bool exporting) { m_exporting = exporting; }
+    // The host's notification callback (code, argument); module loading
+    // calls it with code 10 to advance the application's loading bar.
+    using HostCallback = std::function<void(int code, int argument)>;
+    void SetHostCallback(HostCallback callback) { m_hostCallback = std::move(callback); }
+    bool HasHostCallback() const { return static_cast<bool>(m_hostCallback); }
+    void NotifyHost(int code, int argument)
+    {
+        if (m_hostCallback)
+            m_hostCallback(code, argument);
+    }
+    // The module being exported as a plug-in or program; a module clears it
+    // when it is destroyed while it is the one named.
+    CInstCustom* GetExportedModule() const { return m_pExportedModule; }
+    void SetExportedModule(CInstCustom* pModule) { m_pExportedModule = pModule; }
+    // The schematic's shared bitmaps, saved ahead of the module records;
+    // lives (with its bitmaps) as long as the engine. Main thread.
+    CBitmapStore& GetBitmapStore() { return m_bitmapStore; }
+
+// ---- Single-instance components: each fills its slot in its constructor
+// and clears it in its destructor when it is the holder; the factory refuses
+// a second one while the slot is filled.
+    CInst* GetLeftOut() const { return m_pLeftOut; }
+    void SetLeftOut(CInst* pInst) { m_pLeftOut = pInst; }
+    CInst* GetRightOut() const { return m_pRightOut; }
+    void SetRightOut(CInst* pInst) { m_pRightOut = pInst; }
+    CInst* GetMidiExtIn() const { return m_pMidiExtIn; }
+    void SetMidiExtIn(CInst* pInst) { m_pMidiExtIn = pInst; }
+
+// ---- Audio engine (SynthAudio.cpp: root module, devices, lists, queries;
+// SynthCompile.cpp: compiles; SynthBlocks.cpp: blocks and audio state;
+// RedrawQueue.cpp: redraws). Main thread unless a line says otherwise.
+    // The root module, made by the constructor; the shown module starts as it.
+    CInstCustom* GetRootModule() const;
+    float GetSampleRate() const;
+    // The running sample counter that the per-sample code receives in ECX.
+    uint32_t GetSampleCounter() const;
+    bool IsAudioActive() const { return true; }
+    bool IsAsioSelected();
+    bool IsDirectSoundSelected();
+    int GetAsioDeviceIndex();
+    int GetAsioBufferSize();
+    int GetAsioMinBufferSize();
+    int GetAsioMaxBufferSize();
+    int GetAsioBufferGranularity();
+    // The voice group in use: the running output's, else the engine's own.
+    CSoundProcess* GetActiveSoundProcess();
+    // The engine's own program: its voice group and code buffers.
+    CStreamProgram& GetProgram();
+    // True while the component is a registered voice source.
+    bool IsCompiledInst(CInst* pInst);
+    // Set while the Poly to Mono components prepare their sections.
+    bool IsPreparing() const;
+    // Set while audio is suspended with muting, and by the destructor.
+    bool IsMuted() const;
+    double GetCpuLoad() const;
+
+    // Device components (each registers itself; null when there is none).
+    // They implement CAudioDeviceInst or CAudioOutputInst (SynthInterfaces.h).
+    CInst* GetAsioIn() const;
+    CInst* GetAsioOut() const;
+    CInst* GetDirectSoundOut() const;
+    CInst* GetDirectSoundIn() const;
+    CInst* GetHostOut() const;
+    void SetAsioIn(CInst* pInst);
+    void SetAsioOut(CInst* pInst);
+    void SetDirectSoundOut(CInst* pInst);
+    void SetDirectSoundIn(CInst* pInst);
+    // Under the global audio lock.
+    void SetHostOut(CInst* pInst);
+
+    // Registration lists. "Set" adds keep one entry; removes take every
+    // occurrence; the bool forms answer false for null (and, for removes,
+    // when the component was not listed).
+    void AddVoiceSource(CInst* pInst);
+    void RemoveVoiceSource(CInst* pInst);
+    void AddPolyToMono(CInst* pInst);
+    void RemovePolyToMono(CInst* pInst);
+    void AddMonoToFloat(CInst* pInst);
+    void RemoveMonoToFloat(CInst* pInst);
+    void AddMonoToGraph(CInst* pInst);
+    void RemoveMonoToGraph(CInst* pInst);
+    // Under the global audio lock (the audio block walks these).
+    void AddVstPlugin(CInst* pInst);
+    void RemoveVstPlugin(CInst* pInst);
+    void AddSoundProcess(CSoundProcess* pProcess);
+    void RemoveSoundProcess(CSoundProcess* pProcess);
+    void RemoveCaptureInst(CInst* pInst);
+    void AddAudioInInst(CInst* pInst);
+    void RemoveAudioInInst(CInst* pInst);
+    bool AddRubyToMono(CInst* pInst);
+    bool RemoveRubyToMono(CInst* pInst);
+    bool AddVstIn(CInst* pInst);
+    bool RemoveVstIn(CInst* pInst);
+    bool AddMonoOut(CInst* pInst);
+    bool RemoveMonoOut(CInst* pInst);
+    bool AddSamplePosInst(CInst* pInst);
+    bool RemoveSamplePosInst(CInst* pInst);
+    bool AddSampleRateInst(CInst* pInst);
+    bool RemoveSampleRateInst(CInst* pInst);
+    void AddVoiceAllocator(CInst* pInst);
+    void RemoveVoiceAllocator(CInst* pInst);
+    int GetActiveSoundProcessCount() const;
+    // Most voice groups that run at once; a group beyond them is not run
+    // (and this is reported once).
+    static constexpr int kMaxActiveSoundProcesses = 1024;
+    // Data-area addresses of the stream buffers feeding the Mono Out
+    // components, in list order (0 for none); rebuilt by every compile.
+    const std::vector<uint32_t>& GetOutputAddresses() const;
+
+    // Walks over the lists.
+    void ClearAllVoices();
+    void UpdateSamplePositions();
+    void NotifySampleRateChanged();
+    // Audio thread, inside the block.
+    void NotifyBlockStart(int frames);
+    void NotifyBlockEnd(int frames);
+    void UpdateSoundProcesses(int frames);
+
+    // Compiling the stream graph (SynthCompile.cpp).
+    void Recompile(bool clearVoices);
+    void RecompileRunningOutput(bool clearVoices);
+    void Compile(bool clearVoices);
+    void CompileHostOutputs(uint32_t passId);
+    // The stream taps (list A, then list B) appended as compile roots: an
+    // audio output compiles them after its own inputs.
+    void AppendTapRoots(std::vector<CStreamRoot>& roots);
+    void ReLink();
+    void ResetVoices();
+    void AfterEdit(bool relinkVoices, bool relinkWireless, bool reset);
+
+    // Audio blocks (audio thread) and audio state (main thread), SynthBlocks.cpp.
+    int ProcessAsioBlock(float* const* pInputs, float* const* pOutputs, int inputCount, int outputCount,
+                         int frames, double samplePosition);
+    void FillDirectSoundBuffer(int samples, int16_t* pBuffer);
+    void PassDirectSoundInput(int samples, const int16_t* pInput);
+    // The scheduler's block stepping calls these for the ASIO output.
+    void RunSample(int frame, int channelCount);
+    void RunSamples(int first, int end, int channelCount);
+    void CopyOutputs(float* const* pBuffers, int channelCount, int frames);
+    // True when the current ASIO output has built code.
+    bool IsAsioCodeReady();
+    // The same for the engine's DirectSound output: one frame, a run of
+    // frames, the block as interleaved 16-bit stereo, and its built flag.
+    void RunDirectSoundSample(int frame);
+    void RunDirectSoundSamples(int first, int end);
+    void WriteDirectSoundOutput(int valueCount, int16_t* pBuffer);
+    bool IsDirectSoundCodeReady();
+    void UpdateCpuLoad(double loadPercent, double blockSeconds);
+    // Any thread: a new rate reported by a driver is applied on the main thread.
+    void AllSampleRateChanged(double rate);
+    void StartAsio(bool inputDevice);
+    int StopAsio(bool resetComponents);
+    int StartDirectSound();
+    int StopDirectSound(bool reset);
+    bool SetSampleRate(int rate, bool force);
+    void UpdateSampleRateFromDevice(bool force);
+    int SuspendAudio(bool counted, bool mute, bool clearVoices);
+    int ResumeAudio(bool rebuild, bool redraw, bool resetVoices);
+    int GetSuspendCount() const;
+
+    // Redraw requests (RedrawQueue.cpp).
+    int RedrawNow(const RedrawRequest& request);
+    void RequestRedraw(CInst* pItem, bool useArea, int left, int top, int right, int bottom, bool navigator);
+    void RequestRedrawArea(CInst* pItem, const Area& area);
+    void QueueRedrawArea(CInst* pItem, const Area& area);
+    void FlushRedrawQueues();
+    // The schematic window's redraw side; null until the view makes one.
+    CRedrawTarget* GetSchematicWnd() const;
+    void SetSchematicWnd(CRedrawTarget* pWnd);
+    // The module window dialog shown modally by a Custom Dialog component.
+    void SetCustomDialog(CModalRedrawTarget* pDialog);
+    bool AddPendingRedraw(CInst* pInst);
+    bool RemovePendingRedraw(CInst* pInst);
+    void RunPendingRedraws();
+
+// ---- Timed events (SynthEvents.cpp; the scheduler is core/TimedEventQueue.h)
+    // The engine's scheduler: built before anything else by the constructor
+    // (its 10 ms timer starts at once), shut down first by the destructor.
+    CTimedEventQueue& GetScheduler() { return *m_pScheduler; }
+    // Any thread; the scheduler owns the event from then on. Timed heap:
+    // dispatched by the audio block or the timer thread; delayed: by the
+    // main thread's 10 ms step.
+    void PostTimedEvent(CTimedEventBase* pEvent);
+    void PostDelayedTimedEvent(CTimedEventBase* pEvent);
+    // The scheduler's clock, seconds.
+    double GetTimedEventTime() const;
+    // Drops the events aimed at the component or its connectors.
+    void CancelTimedEvents(const CInst* pInst);
 
 private:
     std::atomic<uint32_t> m_triggerIdCounter { 0 };
@@ -89,4 +341,17 @@ private:
     bool m_closing = false;
     std::vector<CInst*> m_afterLoad;    // not owned
     CInstCustom* m_pCurrentModule = nullptr;
+    CSaveProgress* m_pSaveProgress = nullptr;   // not owned
+    bool m_exporting = false;
+    HostCallback m_hostCallback;
+    CInstCustom* m_pExportedModule = nullptr;   // not owned
+    CInst* m_pLeftOut = nullptr;                // not owned
+    CInst* m_pRightOut = nullptr;
+    CInst* m_pMidiExtIn = nullptr;
+    CBitmapStore m_bitmapStore;
+    // The engine's audio state; built by the constructor, torn down first
+    // thing by the destructor (SynthAudio.h).
+    std::unique_ptr<CSynthAudio> m_pAudio;
+    // Declared last, destroyed first: after the audio state is gone.
+    std::unique_ptr<CTimedEventQueue> m_pScheduler;
 };

@@ -1,6 +1,6 @@
 // The 52 connector glyphs (disc, array and memory families with their marks
-// and link colours), the per-type connector templates and the module input
-// and output kinds of each type.
+// and link colours), the per-type connector templates, the module input
+// and output kinds of each type, and the type icons of the editor.
 #include "catalogue/SymbolLibrary.h"
 
 namespace
@@ -421,4 +421,18 @@ CSymbol* ModuleOutputSymbolForType(int nameIndex)
 {
     const ModuleKindRow* pRow = FindModuleKind(nameIndex);
     return pRow && pRow->outputKind ? GetSymbolByKind(pRow->outputKind) : nullptr;
+}
+
+int DrawConnTypeGlyph(gfx::Graphics* pGraphics, int nameIndex, float x, float y, float w, float h)
+{
+    for (int entry = 0; entry < kConnTypeNameCount; ++entry)
+    {
+        const CSymbolConnector* pGlyph = ConnectorGlyphByType[entry];
+        if (pGlyph && pGlyph->m_glyphIndex == nameIndex)
+        {
+            pGlyph->DrawInRect(pGraphics, x, y, w, h);
+            return 0;
+        }
+    }
+    return kConnTypeNameCount;
 }

@@ -1,10 +1,13 @@
-// CSymbol: construction helpers, lookups and the creation of a component's
-// connector objects from the descriptor lists.
+// CSymbol: construction helpers, lookups, the creation of a component's
+// connector objects from the descriptor lists, and the drawing of a symbol
+// and of its connector descriptors' glyphs.
 #include "catalogue/Symbol.h"
 
 #include "catalogue/SymbolLibrary.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Pen.h"
 #include "platform/ui/MessageService.h"
 
 namespace
@@ -16,6 +19,22 @@ void DeleteAll(CObArray& items)
     for (CObject* p : items)
         delete static_cast<T*>(p);
     items.RemoveAll();
+}
+
+int DrawGlyph(const CSymbolConnector* pGlyph, gfx::Graphics* pGraphics, float scale, float x, float y)
+{
+    if (!pGlyph)
+        return 0;
+    pGlyph->Draw(pGraphics, scale, x, y);
+    return 1;
+}
+
+int DrawGlyphShadow(const CSymbolConnector* pGlyph, gfx::Graphics* pGraphics, float scale, int x, int y)
+{
+    if (!pGlyph)
+        return 0;
+    pGlyph->DrawShadow(pGraphics, scale, x, y);
+    return 1;
 }
 
 }
@@ -244,4 +263,62 @@ CSymbOutput* CSymbol::GetOutput(int index) const
     if (index < 0 || index >= m_outputs.GetSize())
         return nullptr;
     return static_cast<CSymbOutput*>(m_outputs[index]);
+}
+
+void CSymbol::Draw(gfx::Graphics* pGraphics, float scale, int x, int y) const
+{
+    for (CObject* p : m_elements)
+        static_cast<CSymbElement*>(p)->Draw(pGraphics, scale, float(x), float(y));
+}
+
+void CSymbol::DrawShadow(gfx::Graphics* pGraphics, float scale, int x, int y) const
+{
+    for (CObject* p : m_elements)
+        static_cast<CSymbElement*>(p)->DrawShadow(pGraphics, scale, x, y);
+}
+
+void CSymbol::DrawSelection(gfx::Graphics* pGraphics, float scale, int x, int y) const
+{
+    if (!pGraphics)
+        return;
+    const double s = scale;
+    const int left = static_cast<int>(x * s + m_bounds[0] * s);
+    const int top = static_cast<int>(y * s + m_bounds[1] * s);
+    const int right = static_cast<int>(x * s + (m_bounds[0] + m_bounds[2]) * s);
+    const int bottom = static_cast<int>(y * s + (m_bounds[1] + m_bounds[3]) * s);
+    const gfx::PointF corners[5] = {
+        { gfx::REAL(left), gfx::REAL(top) }, { gfx::REAL(right), gfx::REAL(top) },
+        { gfx::REAL(right), gfx::REAL(bottom) }, { gfx::REAL(left), gfx::REAL(bottom) },
+        { gfx::REAL(left), gfx::REAL(top) },
+    };
+    // A 3-pixel outline of whole pixels, like a plain device-context pen:
+    // no anti-aliasing, rounded where the lines meet.
+    gfx::Pen pen(gfx::Color(255, 0, 255, 0), 3);
+    pen.SetLineJoin(gfx::LineJoinRound);
+    pen.SetStartCap(gfx::LineCapRound);
+    pen.SetEndCap(gfx::LineCapRound);
+    const gfx::GraphicsState state = pGraphics->Save();
+    pGraphics->SetSmoothingMode(gfx::SmoothingModeNone);
+    pGraphics->DrawLines(&pen, corners, 5);
+    pGraphics->Restore(state);
+}
+
+int CSymbInput::Draw(gfx::Graphics* pGraphics, float scale, float x, float y) const
+{
+    return DrawGlyph(m_glyph, pGraphics, scale, x, y);
+}
+
+int CSymbInput::DrawShadow(gfx::Graphics* pGraphics, float scale, int x, int y) const
+{
+    return DrawGlyphShadow(m_glyph, pGraphics, scale, x, y);
+}
+
+int CSymbOutput::Draw(gfx::Graphics* pGraphics, float scale, float x, float y) const
+{
+    return DrawGlyph(m_glyph, pGraphics, scale, x, y);
+}
+
+int CSymbOutput::DrawShadow(gfx::Graphics* pGraphics, float scale, int x, int y) const
+{
+    return DrawGlyphShadow(m_glyph, pGraphics, scale, x, y);
 }

@@ -1,6 +1,6 @@
 // The kind descriptor CSymbol (title, tags, connector descriptors, bounds,
 // shape elements, named areas) and the connector descriptors CSymbInput and
-// CSymbOutput. Drawing the symbol comes with the graphics layer.
+// CSymbOutput, and how a symbol and its connector glyphs are drawn.
 #pragma once
 #include "catalogue/SymbElement.h"
 #include "platform/base/Collections.h"
@@ -10,6 +10,11 @@
 
 class CInst;
 class CSymbolConnector;
+
+namespace gfx
+{
+class Graphics;
+}
 
 // Four floats: a colour (alpha, red, green, blue on 0 to 255) or a rectangle
 // (x, y, width, height in grid units). Builders pass colours and rectangles
@@ -31,6 +36,11 @@ public:
 class CSymbInput : public CObject
 {
 public:
+    // The glyph's elements (shadows) at the connector point (x, y) in grid
+    // units; 0 and nothing drawn without a glyph, else 1. Main thread.
+    int Draw(gfx::Graphics* pGraphics, float scale, float x, float y) const;
+    int DrawShadow(gfx::Graphics* pGraphics, float scale, int x, int y) const;
+
     double m_x = 0;
     double m_y = 0;
     int m_type = 0;                        // ConnType code
@@ -43,6 +53,9 @@ public:
 class CSymbOutput : public CObject
 {
 public:
+    int Draw(gfx::Graphics* pGraphics, float scale, float x, float y) const;
+    int DrawShadow(gfx::Graphics* pGraphics, float scale, int x, int y) const;
+
     double m_x = 0;
     double m_y = 0;
     int m_type = 0;
@@ -100,6 +113,17 @@ public:
     CSymbInput*  GetInput(int index) const;
     CSymbOutput* GetOutput(int index) const;
 
+    // Drawing, main thread. Scale is pixels per grid unit; (x, y) the
+    // component's grid position. Draw paints every element in list order
+    // (later ones over earlier ones); the component draws every shadow (its
+    // symbol's and its connector glyphs') before the symbol itself.
+    void Draw(gfx::Graphics* pGraphics, float scale, int x, int y) const;
+    void DrawShadow(gfx::Graphics* pGraphics, float scale, int x, int y) const;
+    // The selection outline: the bounds as a rectangle of whole pixels, a
+    // solid green (0, 255, 0) pen 3 pixels wide, not anti-aliased; the
+    // Graphics' settings are restored afterwards.
+    void DrawSelection(gfx::Graphics* pGraphics, float scale, int x, int y) const;
+
     CStringArray m_tags;
     CObArray m_namedAreas;          // CNamedArea, owned
     CString m_title;
@@ -108,4 +132,5 @@ public:
     CObArray m_inputs;              // CSymbInput, owned, index order
     CObArray m_outputs;             // CSymbOutput, owned, index order
     CObArray m_elements;            // CSymbElement, owned, drawing order
+    CArea m_area;
 };

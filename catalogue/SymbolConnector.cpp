@@ -1,5 +1,7 @@
-// CSymbolConnector: the glyph element adders.
+// CSymbolConnector: the glyph element adders and the glyph's drawing.
 #include "catalogue/SymbolConnector.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -90,4 +92,25 @@ void CSymbolConnector::AddEllipse(int alpha, int red, int green, int blue, float
 void CSymbolConnector::SetLinkColour(int alpha, int red, int green, int blue)
 {
     m_linkColour = MakeColour(alpha, red, green, blue);
+}
+
+void CSymbolConnector::Draw(gfx::Graphics* pGraphics, float scale, float x, float y) const
+{
+    for (CObject* p : m_elements)
+        static_cast<CSymbElement*>(p)->Draw(pGraphics, scale, x, y);
+}
+
+void CSymbolConnector::DrawShadow(gfx::Graphics* pGraphics, float scale, int x, int y) const
+{
+    for (CObject* p : m_elements)
+        static_cast<CSymbElement*>(p)->DrawShadow(pGraphics, scale, x, y);
+}
+
+void CSymbolConnector::DrawInRect(gfx::Graphics* pGraphics, float x, float y, float w, float h) const
+{
+    const float radius = std::min(w, h) / 2;
+    if (!(radius > 0))
+        return;
+    for (CObject* p : m_elements)
+        static_cast<CSymbElement*>(p)->DrawAt(pGraphics, radius, x + w / 2, y + h / 2);
 }

@@ -61,6 +61,13 @@ CSymbOutput* GetOutputTemplate(int code);
 // The glyph of a name index; null outside the table.
 CSymbolConnector* GetConnectorGlyph(int nameIndex);
 
+// The type icon of the editor's choosers: draws the glyph that draws the
+// name index (searched among the table entries 0 to 52) inside the pixel
+// rectangle (CSymbolConnector::DrawInRect) and answers 0; answers
+// kConnTypeNameCount (53) and draws nothing when no glyph has that index.
+// Main thread.
+int DrawConnTypeGlyph(gfx::Graphics* pGraphics, int nameIndex, float x, float y, float w, float h);
+
 // The kind descriptor of the module input (output) component that carries
 // the type of a name index, read from SymbolByKind now; null for a type
 // without such a kind (Poly inputs have 5, Poly outputs 6).

@@ -10,6 +10,7 @@
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 #include "core/ProcessFlags.h"
+#include "core/TimedEventQueue.h"
 #include "platform/ui/MessageService.h"
 
 #include <atomic>
@@ -51,6 +52,8 @@ CInst::CInst(CSynth* /*pSynth*/, CInstCustom* pParent, CSymbol* pSymbol, int x, 
 
 CInst::~CInst()
 {
+    // No timed event may reach the component once it is gone.
+    CancelTimedEventsFor(this);
     DeleteConnectors();
 }
 

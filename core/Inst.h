@@ -337,6 +337,16 @@ public:
     virtual void CollectRefVars(CObArray& vars) {}
     virtual void SetVariableBase(int base) {}
 
+// ---- Instance record and duplication (InstPersistence.cpp; a module writes
+// its module record instead)
+    // Type id (when there is a descriptor), x, y, caption, then SaveData.
+    virtual void SaveBin(CArchive& ar);
+    // The record from x on (the reader has taken the type id), then LoadData.
+    virtual void LoadBin(CArchive& ar, int version);
+    // A twin made from the saved record, appended to the target's contents;
+    // null for a null target or a component without a descriptor.
+    virtual CInst* Duplicate(CInstCustom* pTarget);
+
 // ---- Persistence of the component's own data (behind the instance header)
     virtual void LoadData(CArchive& ar, int version) {}
     virtual void SaveData(CArchive& ar) {}

@@ -1,29 +1,39 @@
-// CInstCustom: the module component, so far as links and components need
-// it: its engine, its contents (components and links), its running list,
-// its file version and its flags with the error flag. Outer connectors,
-// panels, forwarding across the boundary, records and drawing are added by
-// the module's own files.
+// CInstCustom: the module component: its engine, contents, running list,
+// outer connectors built from its module input and output components, the
+// forwarding of pushes and pulls across its boundary with the adoption of
+// connector types, its geometry, error flag and module record. Panels,
+// walks and drawing are not here.
 #pragma once
 #include "core/Inst.h"
 
 #include <vector>
 
+class CInstCustomIn;
+class CInstCustomOut;
+class CInstAllIn;
+class CInstAllOut;
 class CModuleContents;
 
 class CInstCustom : public CInst
 {
 public:
     // m_flags bits
+    static constexpr uint8_t kFlagPropertiesToggle = 0x01;   // cleared when the properties panel toggles
     static constexpr uint8_t kFlagNoExport = 0x02;      // left out of exports
     static constexpr uint8_t kFlagEditorMark = 0x04;
-    static constexpr uint8_t kFlagLocked = 0x08;
+    static constexpr uint8_t kFlagLocked = 0x08;        // saved as type id 543; cannot be opened
     static constexpr uint8_t kFlagError = 0x20;         // never stored
+
+    static constexpr int kModuleTypeId = 1;
+    static constexpr int kLockedModuleTypeId = 543;
 
     // A module's descriptor has type id 1, so it gets no connectors from it.
     // The module joins its parent's running list.
     CInstCustom(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y);
-    // Leaves the parent's running list (unless the document is closing),
-    // then deletes the contents: components in array order, then links.
+    // Clears the engine's exported-module reference when it names this
+    // module, stops and leaves the parent's running list (unless the
+    // document is closing), then deletes the contents: components in array
+    // order, then links.
     ~CInstCustom() override;
 
     CModuleContents* GetContents() const { return m_contents; }
@@ -33,6 +43,17 @@ public:
     void SetFlags(uint8_t flags) { m_flags = flags; }
     bool GetErrorFlag() const { return (m_flags & kFlagError) != 0; }
     bool IsUnlocked() const { return (m_flags & kFlagLocked) == 0; }
+    int16_t GetModuleId() const { return m_moduleId; }
+    void SetModuleId(int16_t id) { m_moduleId = id; }
+    float GetZoom() const { return m_zoom; }
+    // Never below 1.0.
+    void SetZoom(float zoom);
+    void GetViewOrigin(float* pX, float* pY) const;
+    void SetViewOrigin(float x, float y);
+    int GetPanelWidth() const { return m_panelWidth; }
+    int GetPanelHeight() const { return m_panelHeight; }
+    int GetBoxOffsetX() const { return m_boxOffsetX; }
+    int GetVariableBase() const { return m_varBase; }
 
     // Raises or clears the error flag and passes the request to the parent.
     // A clear is ignored while a link of the contents still carries a loop
@@ -50,16 +71,249 @@ public:
     void RemoveRunning(CInst* pInst);
     const std::vector<CInst*>& GetRunningList() const { return m_runningList; }
 
+// ---- Components
+    // A component of the type id made by the factory with this module as the
+    // receiver of module inputs and outputs; not added. Null when refused.
+    CInst* NewInst(CSynth* pSynth, CInstCustom* pParent, int typeId, int x, int y);
+    // Creates the component at the grid point nearest to the pixel point
+    // (px, py) at that zoom and appends it; null for a negative point or a
+    // refused id.
+    CInst* AddNewInstAt(int px, int py, int typeId, float zoom);
+    // The same for a descriptor's type id; the new component then creates
+    // its control window.
+    CInst* AddInstOfSymbolAt(int px, int py, CSymbol* pSymbol, float zoom, int a, int b);
+
+// ---- Outer connectors and the module inputs and outputs inside
+    // For the factory: a module input (output) component serving a connector
+    // of that type, with its outer connector when the type has a connector
+    // template (else returned unregistered).
+    CInstAllIn* NewModuleInput(int type, CSymbol* pSymbol, int x, int y);
+    CInstAllOut* NewModuleOutput(int type, CSymbol* pSymbol, int x, int y);
+    // Orders the inner components by their box (top, then left), renumbers
+    // them with their outer connectors and places the connectors.
+    virtual void UpdateConnectors();
+    int GetInputCompCount() const { return static_cast<int>(m_inputComps.size()); }
+    int GetOutputCompCount() const { return static_cast<int>(m_outputComps.size()); }
+    // Null outside the list.
+    CInstCustomIn* GetInputComp(int index) const;
+    CInstCustomOut* GetOutputComp(int index) const;
+    // For a module input (output) being switched off: takes outer connector
+    // index and its component entry out (null for a bad index); and back in
+    // at index (appended past the end).
+    CInstInput* TakeOuterInput(int index);
+    void PutOuterInput(int index, CInstInput* pInput, CInstCustomIn* pComp);
+    CInstOutput* TakeOuterOutput(int index);
+    void PutOuterOutput(int index, CInstOutput* pOutput, CInstCustomOut* pComp);
+
+    // At least one outer input and output, all Mono, Stream or Midi.
+    bool HasOnlyAudioMidiConnectors();
+    // One Midi input and two Mono or Stream outputs.
+    bool IsInstrumentLayout();
+
+// ---- Built-in modules
+    // Reads the module record of a built-in "MODULE" resource into this
+    // empty module; false when there is no such resource or it cannot be
+    // read (reported).
+    bool LoadResourceRecord(int resourceId);
+
+// ---- Types across the boundary
+    // Re-derive the types of every outer input (output) and its inner
+    // component's connector from their links.
+    void ResolveInputTypes();
+    void ResolveOutputTypes();
+    // Set while a module record resolves its types after loading: connectors
+    // without links then keep their loaded type.
+    static bool IsResolvingAtLoad();
+    static void SetResolvingAtLoad(bool on);
+
 // Overrides of CInst
     CSynth* GetSynth() override { return m_pSynth; }
     bool IsModule() override { return true; }
     int GetModeCount() override { return 3; }
     int GetModeValue(unsigned mode) override;
+    bool IsResizable() override { return true; }
+    void Resize(float w, float h) override;
+    CString GetDisplayName() override;
+    CString GetDescription() override;
+    bool HasConnectorType(int glyphIndex) override;
+    bool IsHighLevel() override;
+    int CountVariables() override;
+    void SetVariableBase(int base) override { m_varBase = base; }
+    void CollectRefVars(CObArray& vars) override;
+    void Reset() override;
+    void ResetState() override;
+    void Disable() override;
+    void Enable() override;
+    void StopRunning() override;
+    void StartRunning() override;
+    void AfterDuplicate() override;
+    void AfterDuplicateCounted() override;
+    bool HasStreamId(uint32_t id) override { return id == m_forwardPassId; }
+    bool IsInputTemplate(short index) override;
+    bool IsOutputTemplate(short index) override;
+    bool IsInputStreamAny(short index) override;
+    bool IsOutputStreamAny(short index) override;
+    void OnInputLinkChanged(int inIndex) override;
+    void OnOutputLinkChanged(int outIndex) override;
+    void L2R_LinkChanged(uint32_t passId, int inIndex) override;
+    int  L2R_RelinkInLinksChanged(uint32_t passId, int inIndex) override;
+    int  R2L_SetInOutType(uint32_t passId, int type, int outIndex) override;
+    void L2R_Notify(int a, int b, int c, int d) override;
+    void SaveBin(CArchive& ar) override;
+    void LoadBin(CArchive& ar, int version) override;
+    CInstCustom* Duplicate(CInstCustom* pTarget) override;
+
+// Forwarded pushes (outer input -> inner input component's output 0)
+    void L2R_TriggerId(uint32_t triggerId, int inIndex) override;
+    void L2R_BusTriggerId(CString name, uint32_t triggerId, int inIndex) override;
+    void L2R_MidiEvent(uint32_t triggerId, MidiMessage* pMessage, int inIndex) override;
+    void L2R_MidiAllNotesOff(uint32_t triggerId, int inIndex) override;
+    void L2R_GetCompileInsts(CObArray* pList, uint32_t passId, int inIndex) override;
+    void L2R_BusGetCompileInsts(CString name, CObArray* pList, uint32_t passId, int inIndex) override;
+    void L2R_GetGuiInsts(CObArray* pList, uint32_t passId, int inIndex) override;
+    void L2R_GetPresetInsts(CObArray* pList, int inIndex) override;
+    void L2R_Mouse(uint32_t passId, MouseEvent* pEvent, int inIndex) override;
+    void L2R_Draw(uint32_t passId, gfx::Graphics* pGraphics, float originX, float originY, float scale,
+                  int inIndex, void* pContext, const Area* pClip) override;
+    bool L2R_HitTest(int flag, uint32_t passId, float x, float y, int inIndex) override;
+    void L2R_SetVstParameter(uint32_t triggerId, int index, float value, int inIndex) override;
+    int  L2R_SetNProgs(int count, int inIndex) override;
+    void L2R_SetCurrentProg(int a, int inIndex, int program) override;
+    void L2R_PresetUpdate(int value, int inIndex) override;
+    int  L2R_SaveCurrentProg(int inIndex) override;
+    void L2R_SetLock(bool lock, int inIndex) override;
+    CObject* L2R_GetRule(uint32_t triggerId, int inIndex) override;
+    int  L2R_ReLink(uint32_t passId, int inIndex) override;
+    int  L2R_StreamInputChanged(uint32_t triggerId, short inIndex) override;
+    void L2R_BusReLink(CString name, uint32_t passId, int inIndex) override;
+    void L2R_BusOffsetChange(int value, CString name, int inIndex) override;
+    void L2R_GetWirelessOuts(CObArray* pList, uint32_t passId, int inIndex) override;
+    int  L2R_GetMouseCursor(uint32_t passId, int inIndex, float x, float y) override;
+    void L2R_ViewAreaChanged(uint32_t triggerId, int inIndex) override;
+    bool L2R_AmIRunning(uint32_t triggerId, int inIndex) override;
+    void L2R_VoiceNew(int a, int b, int c, int d, int e, int f, int inIndex) override;
+    void L2R_VoiceAttack(int a, int b, int c, int d, int e, int inIndex) override;
+    void L2R_VoiceUpdate(int a, int b, int c, int d, int e, int inIndex) override;
+    void L2R_VoiceRelease(int a, int b, int c, int d, int e, int inIndex) override;
+    void T_Event(CTimedEventBase* pEvent, int inIndex) override;
+
+// Forwarded pulls (outer output -> inner output component's input 0)
+    void R2L_AllocateOffsets(uint32_t passId, int& offset, int outIndex) override;
+    void R2L_BusAllocateOffsets(CString name, uint32_t passId, int& offset, int outIndex) override;
+    void R2L_Compile(uint32_t passId, int value, int section, uint8_t* pCode, int& writePos, int outIndex) override;
+    void R2L_BusCompile(CString name, uint32_t passId, int value, int section, uint8_t* pCode, int& writePos,
+                        int outIndex) override;
+    void R2L_InitData(uint32_t passId, StreamInitContext* pContext, int outIndex) override;
+    void* R2L_InitSound(uint32_t passId, CSoundProcess* pProcess, int value, int outIndex) override;
+    void R2L_BusInitData(CString name, uint32_t passId, StreamInitContext* pContext, int outIndex) override;
+    void* R2L_BusInitSound(CString name, uint32_t passId, CSoundProcess* pProcess, int value, int outIndex) override;
+    int  R2L_GetOffset(int outIndex) override;
+    int  R2L_BusGetOffset(CString name, int outIndex) override;
+    void R2L_SetCapture(uint32_t triggerId, CLink* pRequester, int outIndex) override;
+    void R2L_ReleaseCapture(uint32_t triggerId, int outIndex) override;
+    float R2L_GetFloat(uint32_t triggerId, int outIndex) override;
+    int   R2L_GetInt(uint32_t triggerId, int outIndex) override;
+    CString R2L_GetString(uint32_t triggerId, int outIndex, void* pContext) override;
+    Area* R2L_GetArea(uint32_t triggerId, int outIndex) override;
+    ArgbColour* R2L_GetColor(uint32_t triggerId, int outIndex) override;
+    gfx::Pen* R2L_GetPen(uint32_t triggerId, float scale, int outIndex) override;
+    bool  R2L_GetBoolean(uint32_t triggerId, int outIndex) override;
+    gfx::Font* R2L_GetFont(uint32_t triggerId, float scale, int outIndex) override;
+    CVQBitmap* R2L_GetVQBitmap(uint32_t triggerId, int outIndex) override;
+    gfx::StringFormat* R2L_GetStringFormat(uint32_t triggerId, int outIndex) override;
+    Graph* R2L_GetGraph(uint32_t triggerId, int outIndex) override;
+    float R2L_BusGetFloat(CString name, uint32_t triggerId, int outIndex) override;
+    int   R2L_BusGetInt(CString name, uint32_t triggerId, int outIndex) override;
+    CString R2L_BusGetString(CString name, uint32_t triggerId, int outIndex) override;
+    Area* R2L_BusGetArea(CString name, uint32_t triggerId, int outIndex) override;
+    ArgbColour* R2L_BusGetColor(CString name, uint32_t triggerId, int outIndex) override;
+    Graph* R2L_BusGetGraph(CString name, uint32_t triggerId, int outIndex) override;
+    gfx::Pen* R2L_BusGetPen(CString name, uint32_t triggerId, float scale, int outIndex) override;
+    bool R2L_GetVstCanDo(uint32_t triggerId, CString capability, int outIndex) override;
+    CInstCustom* R2L_GetInstCustom(uint32_t triggerId, int outIndex) override;
+    void R2L_Invalidate(uint32_t triggerId, int outIndex) override;
+    void R2L_InvalidateArea(uint32_t triggerId, const Area* pArea, int outIndex) override;
+    int  R2L_PresetChange(float value, int b, int outIndex) override;
+    bool R2L_GetWndArea(uint32_t triggerId, float* pX, float* pY, float* pW, float* pH, int outIndex) override;
+    CBitmapArray* R2L_GetBitmapArray(uint32_t triggerId, int outIndex) override;
+    gfx::Bitmap* R2L_GetBitmap(uint32_t triggerId, int outIndex) override;
+    StringVector* R2L_GetStringArray(uint32_t triggerId, int outIndex) override;
+    IntVector* R2L_GetIntArray(uint32_t triggerId, int outIndex) override;
+    MemBuffer* R2L_GetMem(uint32_t triggerId, int outIndex) override;
+    MemBufferArray* R2L_GetMemArray(uint32_t triggerId, int outIndex) override;
+    FloatVector* R2L_GetFloatArray(uint32_t triggerId, int outIndex) override;
+    Area* R2L_GetViewArea(uint32_t triggerId, int outIndex) override;
+    CDatabase* R2L_GetDataBase(uint32_t triggerId, int outIndex) override;
+    FloatVector* R2L_BusGetFloatArray(CString name, uint32_t triggerId, int outIndex) override;
+    IntVector* R2L_BusGetIntArray(CString name, uint32_t triggerId, int outIndex) override;
+    StringVector* R2L_BusGetStringArray(CString name, uint32_t triggerId, int outIndex) override;
+    void R2L_BusSetInOutType(CString name, uint32_t passId, int type, int outIndex) override;
+    ColourMatrix* R2L_GetColourMatrix(uint32_t triggerId, int outIndex) override;
+    ColourMatrix* R2L_BusGetColourMatrix(CString name, uint32_t triggerId, int outIndex) override;
+    void R2L_GetCompileInsts(CObArray* pList, uint32_t passId, int outIndex) override;
+    void R2L_BusGetNames(uint32_t passId, CStringArray* pNames, int outIndex) override;
+    void R2L_BusAllocateOffsets2(CString name, uint32_t passId, CObArray* pList, int outIndex) override;
 
 private:
+    friend class CModuleContents;
+
+    // The inner input component's output 0 for a push at outer input i;
+    // null for a bad index or a missing entry.
+    CInstOutput* InnerOutputFor(int inIndex) const;
+    // The inner output component's input 0 for a pull at outer output i.
+    CInstInput* InnerInputFor(int outIndex) const;
+    int OuterConnectorCount() const;
+    // A fresh id for each outer input whose component has a fixed stream
+    // type: the module announces that type upstream again.
+    void ReannounceFixedStreamInputs();
+    bool AnyFixedStreamInput() const;
+    void ResolveInputType(int index);
+    void ResolveOutputType(int index);
+    // The module record's fields after the contents (panel size on).
+    void LoadTail(CArchive& ar, int version);
+
     CSynth* m_pSynth;                   // not owned
-    std::vector<CInst*> m_runningList;
+    std::vector<CInst*> m_runningList;  // not owned
+    std::vector<CInstCustomOut*> m_outputComps;     // entry i serves outer output i; not owned
+    std::vector<CInstCustomIn*> m_inputComps;       // entry i serves outer input i; not owned
     CModuleContents* m_contents;        // owned
+    int32_t m_panelWidth = 6;
+    int32_t m_panelHeight = 3;
+    uint32_t m_forwardPassId = 0xFFFFFFFF;  // last pass forwarded by the link-change walks
+    float m_viewOriginX = 0.0f;
+    float m_viewOriginY = 0.0f;
+    float m_zoom;
+    int32_t m_varBase = -1;
+    int32_t m_varCount = 0;
+    int32_t m_boxOffsetX = -1;
+    int32_t m_boxOffsetY = 0;
     int16_t m_fileVersion;
+    uint8_t m_panelShiftX = 0;
+    uint8_t m_panelShiftY = 0;
     uint8_t m_flags = 0;
+    int16_t m_moduleId = 0;
 };
+
+// Clears the engine's loading byte for its life and restores it, so that
+// nothing read meanwhile registers for the after-load pass.
+class CLoadingPaused
+{
+public:
+    explicit CLoadingPaused(CSynth* pSynth);
+    ~CLoadingPaused();
+    CLoadingPaused(const CLoadingPaused&) = delete;
+    CLoadingPaused& operator=(const CLoadingPaused&) = delete;
+
+private:
+    CSynth* m_pSynth;
+    bool m_was;
+};
+
+// Builds a module from a built-in "MODULE" resource; null when the program
+// has no such resource or its record cannot be read (reported).
+CInstCustom* LoadModuleResource(int resourceId, CSynth* pSynth);
+
+// "Default Zoom": pixels per grid unit of every new module's view (8.0
+// until the shell sets the user's value at start-up). Main thread.
+float GetDefaultModuleZoom();
+void SetDefaultModuleZoom(float zoom);

@@ -1,12 +1,15 @@
 // CInstInput: construction, type and name, link list operations and
-// notifications, and the pushes handed to the owner.
+// notifications, and the pushes handed to the owner. Pulls are in
+// InstInputPulls.cpp, stream passes in InstInputStream.cpp.
 #include "core/InstInput.h"
 
 #include "catalogue/ConnType.h"
 #include "catalogue/SymbolLibrary.h"
 #include "core/Inst.h"
+#include "core/InstInputRecords.h"
 #include "core/InstOutput.h"
 #include "core/Link.h"
+#include "core/TimedEvent.h"
 
 CInstInput::CInstInput(CInst* pOwner, int xOffset, int yOffset, int type)
     : CInstConnector(pOwner), m_xOffset(static_cast<int16_t>(xOffset)), m_yOffset(static_cast<int16_t>(yOffset))
@@ -339,8 +342,10 @@ void CInstInput::L2R_VoiceUpdateEx(int a, int b, float c, float d, int e, int f)
 
 void CInstInput::T_Event(CTimedEventBase* pEvent)
 {
-    if (m_pOwner)
-        m_pOwner->T_Event(pEvent, m_index);
+    if (!m_pOwner || !pEvent)
+        return;
+    pEvent->OnInputLinks(m_links);
+    m_pOwner->T_Event(pEvent, m_index);
 }
 
 // ---- Compile collection

@@ -1,11 +1,17 @@
 // CInstInput: a component's input connector object: its links (fan-in order),
 // type through its descriptor, name, place, the link-change notifications,
-// and the pushes that arrive through its links and go to the owner with the
-// input's index. Drawing the connector comes with the graphics layer.
+// the pushes that arrive through its links and go to the owner with the
+// input's index, the value pulls with their fan-in (InstInputPulls.cpp) and
+// the stream passes with the sum slots (InstInputStream.cpp). Drawing the
+// connector comes with the graphics layer.
 #pragma once
 #include "core/InstConnector.h"
 
+#include <memory>
+
 class CSymbInput;
+struct CInputBusStreamRecord;
+struct CInputMergeRecord;
 
 class CInstInput : public CInstConnector
 {
@@ -46,9 +52,100 @@ public:
     // owner's notifications. Nothing when the owner has no engine.
     void LinksChanged();
 
-// ---- Requests passed upstream through every link
+// ---- Value pulls. Every pull reaches the upstream components again; the
+// counted ones cross each link's loop guard. Without links: 0, 0.0, false,
+// an empty string or null.
+    // Sum in link order, each partial sum a 32-bit float.
+    float R2L_GetFloat(uint32_t triggerId);
+    // 32-bit sum (wraps).
+    int   R2L_GetInt(uint32_t triggerId);
+    // OR; the links after the first true one are not asked.
+    bool  R2L_GetBoolean(uint32_t triggerId);
+    // The texts joined in link order, no separator.
+    CString R2L_GetString(uint32_t triggerId);
+    // One link: the upstream array itself. Several: element-wise sums (texts
+    // joined) into this input's buffer, as long as the longest upstream
+    // array, valid until the next array pull here; the float merge holds
+    // the engine's array lock.
+    FloatVector* R2L_GetFloatArray(uint32_t triggerId);
+    IntVector* R2L_GetIntArray(uint32_t triggerId);
+    StringVector* R2L_GetStringArray(uint32_t triggerId);
+    // Sum of the upstream owners' sizes; a stream input that sums several
+    // links adds the size of its own summing code (section 1), so that a
+    // buffer measured with it holds what R2L_Compile writes.
+    int R2L_GetCodeSize(uint32_t passId, int section);
+    // The first link's upstream owner answers; null without links.
+    Area* R2L_GetArea(uint32_t triggerId);
+    ArgbColour* R2L_GetColor(uint32_t triggerId);
+    PointArray* R2L_GetPointArray(uint32_t triggerId);
+    gfx::StringFormat* R2L_GetStringFormat(uint32_t triggerId);
+    CVQBitmap* R2L_GetVQBitmap(uint32_t triggerId);
+    CInstCustom* R2L_GetInstCustom(uint32_t triggerId);
+    Graph* R2L_GetGraph(uint32_t triggerId);
+    CCode* R2L_GetCode(uint32_t triggerId);
+    CBitmapArray* R2L_GetBitmapArray(uint32_t triggerId);
+    gfx::Bitmap* R2L_GetBitmap(uint32_t triggerId);
+    cv::Mat* R2L_GetImage(uint32_t triggerId);
+    MemBuffer* R2L_GetMem(uint32_t triggerId);
+    MemBufferArray* R2L_GetMemArray(uint32_t triggerId);
+    CDatabase* R2L_GetDataBase(uint32_t triggerId);
+    ColourMatrix* R2L_GetColourMatrix(uint32_t triggerId);
+    gfx::Pen* R2L_GetPen(uint32_t triggerId, float scale);
+    gfx::Font* R2L_GetFont(uint32_t triggerId, float scale);
+    VstParamInfo* R2L_GetVstParamInfo(uint32_t triggerId, int param);
+    // False without links.
+    bool R2L_GetVstCanDo(uint32_t triggerId, CString capability);
+    // The first link's upstream output's text (always empty).
+    CString GetDebugString();
+
+// ---- Named (Bus) pulls: never counted
+    float R2L_BusGetFloat(CString name, uint32_t triggerId);
+    int   R2L_BusGetInt(CString name, uint32_t triggerId);
+    CString R2L_BusGetString(CString name, uint32_t triggerId);
+    Area* R2L_BusGetArea(CString name, uint32_t triggerId);
+    ArgbColour* R2L_BusGetColor(CString name, uint32_t triggerId);
+    Graph* R2L_BusGetGraph(CString name, uint32_t triggerId);
+    ColourMatrix* R2L_BusGetColourMatrix(CString name, uint32_t triggerId);
+    gfx::Pen* R2L_BusGetPen(CString name, uint32_t triggerId, float scale);
+    // As the plain array pulls, with the same buffers, without the lock.
+    FloatVector* R2L_BusGetFloatArray(CString name, uint32_t triggerId);
+    IntVector* R2L_BusGetIntArray(CString name, uint32_t triggerId);
+    StringVector* R2L_BusGetStringArray(CString name, uint32_t triggerId);
+
+// ---- Requests passed upstream through every link, in link order
     // The last link's answer; 0 without links.
     int R2L_SetInOutType(uint32_t passId, int type);
+    void R2L_BusSetInOutType(CString name, uint32_t passId, int type);
+    void R2L_BusGetNames(uint32_t passId, CStringArray* pNames);
+    void R2L_Invalidate(uint32_t triggerId);
+    void R2L_InvalidateArea(uint32_t triggerId, const Area* pArea);
+    void R2L_MarkStream(uint32_t passId, int value);
+    // The last link's answer; 0 without links.
+    int  R2L_PresetChange(float value, int b);
+    // Each link marks itself as holding the capture and passes itself on.
+    void R2L_SetCapture(uint32_t triggerId);
+    void R2L_ReleaseCapture(uint32_t triggerId);
+
+// ---- Stream passes (stream, Template and untyped inputs; others ignore
+// them and answer 0). One link passes straight through: the consumer reads
+// the producer's block. Several links share a 16-byte sum slot that the
+// input's summing code fills; each pass does its work once per pass id.
+    void R2L_AllocateOffsets(uint32_t passId, int& offset);
+    // Section 1 appends movaps, addps per further link, movaps: 7 bytes each.
+    void R2L_Compile(uint32_t passId, int value, int section, uint8_t* pCode, int& writePos);
+    void R2L_InitData(uint32_t passId, StreamInitContext* pContext);
+    void R2L_InitSound(uint32_t passId, CSoundProcess* pProcess, int value);
+    // The block the consumer reads: the producer's (one link), the sum slot
+    // (several), 0 (none).
+    int  R2L_GetOffset();
+    void R2L_BusAllocateOffsets(CString name, uint32_t passId, int& offset);
+    // The first sum slot of the member; 0 when none.
+    int  R2L_BusGetOffset(CString name);
+    void R2L_BusCompile(CString name, uint32_t passId, int value, int section, uint8_t* pCode, int& writePos);
+    void R2L_BusInitData(CString name, uint32_t passId, StreamInitContext* pContext);
+    void R2L_BusInitSound(CString name, uint32_t passId, CSoundProcess* pProcess, int value);
+    // True for the types that take part in these passes.
+    bool TakesStreamPasses() const;
 
 // ---- Pushes that arrive through a link: the owner's operation with this
 // input's index; nothing without an owner.
@@ -95,6 +192,8 @@ public:
     // Reached from upstream: the owner collects, then the walk goes on up.
     void L2R_GetCompileInsts(uint32_t passId, CObArray* pList);
     void L2R_BusGetCompileInsts(CString name, uint32_t passId, CObArray* pList);
+    // The named walk upstream: every link, no type test, no stamp.
+    void BusCollectCompileInsts(CString name, uint32_t passId, CObArray* pList);
 
 // Overrides of CInstConnector
     int GetX() override;
@@ -115,6 +214,18 @@ protected:
     const char* ClassName() const override { return "CInstInput"; }
 
 private:
+    CInputMergeRecord& GetMergeRecord();
+    CInputBusStreamRecord& GetBusStreamRecord();
+    // The array fan-in shared by the plain and named array pulls.
+    template <class T, class Pull>
+    T* MergeArrays(Pull pull, bool lock);
+    // The summing code of a multi-link input: one load per first link, one
+    // add per further link, one store; sourceOffset(link) gives each block.
+    template <class SourceOffset>
+    void EmitSum(SourceOffset sourceOffset, int sumOffset, uint8_t* pCode, int& writePos);
+
+    std::unique_ptr<CInputBusStreamRecord> m_pBusStream;    // null until first needed
+    std::unique_ptr<CInputMergeRecord> m_pMerge;            // null until first needed
     CSymbInput* m_pDesc = nullptr;      // the library's, not owned
     int16_t m_xOffset;
     int16_t m_yOffset;

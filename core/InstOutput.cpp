@@ -1,5 +1,7 @@
 // CInstOutput: construction, type and name, link notifications, the
-// downstream walks and the pulls handed to the owner.
+// downstream walks and pushes, and the pulls handed to the owner unchanged.
+// The converting pulls are in InstOutputPulls.cpp, stream constants in
+// InstOutputStream.cpp.
 #include "core/InstOutput.h"
 
 #include "audio/Synth.h"
@@ -7,7 +9,10 @@
 #include "catalogue/SymbolLibrary.h"
 #include "core/Inst.h"
 #include "core/InstInput.h"
+#include "core/InstOutputRecords.h"
 #include "core/Link.h"
+#include "core/MouseEvent.h"
+#include "core/TimedEvent.h"
 
 CInstOutput::CInstOutput(CInst* pOwner, int xOffset, int yOffset, int type)
     : CInstConnector(pOwner), m_xOffset(static_cast<uint8_t>(xOffset)), m_yOffset(static_cast<uint8_t>(yOffset))
@@ -123,6 +128,8 @@ void CInstOutput::L2R_TriggerId(uint32_t triggerId)
     ForEachLink([&](CLink* pLink) { pLink->L2R_TriggerId(triggerId); });
     if (fanOut)
         pSynth->LowerFanOut();
+    if (pSynth && m_pStreamConst && KeepsStreamConst())
+        RefreshStreamConst(triggerId);
 }
 
 void CInstOutput::L2R_LinkChanged(uint32_t passId)
@@ -163,27 +170,230 @@ void CInstOutput::CollectCompileInsts(uint32_t passId, CObArray* pList)
     L2R_GetCompileInsts(passId, pList);
 }
 
+void CInstOutput::L2R_BusGetCompileInsts(CString name, uint32_t passId, CObArray* pList)
+{
+    if (GetType() != ConnBus)
+        return;
+    ForEachLink([&](CLink* pLink) { pLink->L2R_BusGetCompileInsts(name, passId, pList); });
+}
+
+void CInstOutput::BusCollectCompileInsts(CString name, uint32_t passId, CObArray* pList)
+{
+    if (!m_pOwner || GetType() != ConnBus)
+        return;
+    m_pOwner->R2L_BusAllocateOffsets2(name, passId, pList, m_index);
+    L2R_BusGetCompileInsts(name, passId, pList);
+}
+
+// ---- Pushes through every link
+
+void CInstOutput::L2R_BusTriggerId(CString name, uint32_t triggerId)
+{
+    ForEachLink([&](CLink* pLink) { pLink->L2R_BusTriggerId(name, triggerId); });
+}
+
+void CInstOutput::L2R_MidiEvent(uint32_t triggerId, MidiMessage* pMessage)
+{
+    ForEachLink([&](CLink* pLink) { pLink->L2R_MidiEvent(triggerId, pMessage); });
+}
+
+void CInstOutput::L2R_MidiAllNotesOff(uint32_t triggerId)
+{
+    ForEachLink([&](CLink* pLink) { pLink->L2R_MidiAllNotesOff(triggerId); });
+}
+
+void CInstOutput::L2R_SetStreamOffset(int offset, int b)
+{
+    ForEachLink([&](CLink* pLink) { pLink->L2R_SetStreamOffset(offset, b); });
+}
+
+void CInstOutput::L2R_SetStreamOffset2(int a, int b, int c)
+{
+    ForEachLink([&](CLink* pLink) { pLink->L2R_SetStreamOffset2(a, b, c); });
+}
+
+void CInstOutput::L2R_SetVstParameter(uint32_t triggerId, int index, float value)
+{
+    ForEachLink([&](CLink* pLink) { pLink->L2R_SetVstParameter(triggerId, index, value); });
+}
+
+int CInstOutput::L2R_SetNProgs(int count)
+{
+    int answer = 0;
+    ForEachLink([&](CLink* pLink) { answer = pLink->L2R_SetNProgs(count); });
+    return answer;
+}
+
+void CInstOutput::L2R_SetCurrentProg(int a, int program)
+{
+    ForEachLink([&](CLink* pLink) { pLink->L2R_SetCurrentProg(a, program); });
+}
+
+void CInstOutput::L2R_PresetUpdate(int value)
+{
+    ForEachLink([&](CLink* pLink) { pLink->L2R_PresetUpdate(value); });
+}
+
+int CInstOutput::L2R_SaveCurrentProg()
+{
+    int answer = 0;
+    ForEachLink([&](CLink* pLink) { answer = pLink->L2R_SaveCurrentProg(); });
+    return answer;
+}
+
+void CInstOutput::L2R_SetLock(bool lock)
+{
+    ForEachLink([&](CLink* pLink) { pLink->L2R_SetLock(lock); });
+}
+
+void CInstOutput::L2R_GetGuiInsts(CObArray* pList, uint32_t passId)
+{
+    ForEachLink([&](CLink* pLink) { pLink->L2R_GetGuiInsts(pList, passId); });
+}
+
+void CInstOutput::L2R_GetPresetInsts(CObArray* pList)
+{
+    ForEachLink([&](CLink* pLink) { pLink->L2R_GetPresetInsts(pList); });
+}
+
+void CInstOutput::L2R_GetWirelessOuts(CObArray* pList, uint32_t passId)
+{
+    ForEachLink([&](CLink* pLink) { pLink->L2R_GetWirelessOuts(pList, passId); });
+}
+
+void CInstOutput::L2R_RecordSet(uint32_t triggerId, CRecordset* pRecordSet)
+{
+    ForEachLink([&](CLink* pLink) { pLink->L2R_RecordSet(triggerId, pRecordSet); });
+}
+
+int CInstOutput::L2R_ReLink(uint32_t passId)
+{
+    int answer = 0;
+    ForEachLink([&](CLink* pLink) { answer = pLink->L2R_ReLink(passId); });
+    return answer;
+}
+
+int CInstOutput::L2R_StreamInputChanged(uint32_t triggerId)
+{
+    int answer = 0;
+    ForEachLink([&](CLink* pLink) { answer = pLink->L2R_StreamInputChanged(triggerId); });
+    return answer;
+}
+
+bool CInstOutput::L2R_AmIRunning(uint32_t triggerId)
+{
+    bool running = false;
+    ForEachLink([&](CLink* pLink) { running = pLink->L2R_AmIRunning(triggerId) || running; });
+    return running;
+}
+
+CObject* CInstOutput::L2R_GetRule(uint32_t triggerId)
+{
+    CLink* pLink = GetLink(0);
+    return pLink ? pLink->L2R_GetRule(triggerId) : nullptr;
+}
+
+void CInstOutput::L2R_VoiceNew(int a, int b, int c, int d, int e, int f)
+{
+    ForEachLink([&](CLink* pLink) { pLink->L2R_VoiceNew(a, b, c, d, e, f); });
+}
+
+void CInstOutput::L2R_VoiceAttack(int a, int b, int c, int d, int e)
+{
+    ForEachLink([&](CLink* pLink) { pLink->L2R_VoiceAttack(a, b, c, d, e); });
+}
+
+void CInstOutput::L2R_VoiceUpdate(int a, int b, int c, int d, int e)
+{
+    ForEachLink([&](CLink* pLink) { pLink->L2R_VoiceUpdate(a, b, c, d, e); });
+}
+
+void CInstOutput::L2R_VoiceRelease(int a, int b, int c, int d, int e)
+{
+    ForEachLink([&](CLink* pLink) { pLink->L2R_VoiceRelease(a, b, c, d, e); });
+}
+
+void CInstOutput::L2R_VoiceEvent(int a, int b, float c, float d, int e, int f, int g)
+{
+    ForEachLink([&](CLink* pLink) { pLink->L2R_VoiceEvent(a, b, c, d, e, f, g); });
+}
+
+void CInstOutput::L2R_VoiceKill(int a, int b)
+{
+    ForEachLink([&](CLink* pLink) { pLink->L2R_VoiceKill(a, b); });
+}
+
+void CInstOutput::L2R_VoiceAttackEx(int a, int b, float c, float d, int e, int f)
+{
+    ForEachLink([&](CLink* pLink) { pLink->L2R_VoiceAttackEx(a, b, c, d, e, f); });
+}
+
+void CInstOutput::L2R_VoiceUpdateEx(int a, int b, float c, float d, int e, int f)
+{
+    ForEachLink([&](CLink* pLink) { pLink->L2R_VoiceUpdateEx(a, b, c, d, e, f); });
+}
+
+void CInstOutput::L2R_BusReLink(CString name, uint32_t passId)
+{
+    ForEachLink([&](CLink* pLink) { pLink->L2R_BusReLink(name, passId); });
+}
+
+void CInstOutput::L2R_BusOffsetChange(int value, CString name)
+{
+    ForEachLink([&](CLink* pLink) { pLink->L2R_BusOffsetChange(value, name); });
+}
+
+void CInstOutput::L2R_Draw(uint32_t passId, gfx::Graphics* pGraphics, float originX, float originY, float scale,
+                           void* pContext, const Area* pClip)
+{
+    ForEachLink([&](CLink* pLink)
+    {
+        pLink->L2R_Draw(passId, pGraphics, originX, originY, scale, pContext, pClip);
+    });
+}
+
+bool CInstOutput::L2R_HitTest(int flag, uint32_t passId, float x, float y)
+{
+    for (int i = GetLinkCount() - 1; i >= 0; i--)
+    {
+        CLink* pLink = GetLink(i);
+        if (pLink && pLink->L2R_HitTest(flag, passId, x, y))
+            return true;
+    }
+    return false;
+}
+
+void CInstOutput::L2R_Mouse(uint32_t passId, MouseEvent* pEvent)
+{
+    if (!pEvent)
+        return;
+    for (int i = GetLinkCount() - 1; i >= 0 && !pEvent->m_stop; i--)
+    {
+        if (CLink* pLink = GetLink(i))
+            pLink->L2R_Mouse(passId, pEvent);
+    }
+}
+
+void CInstOutput::T_Event(CTimedEventBase* pEvent)
+{
+    if (!pEvent)
+        return;
+    if (GetLinkCount() == 1)
+    {
+        GetLink(0)->T_Event(pEvent);
+        return;
+    }
+    if (GetLinkCount() == 0)
+        return;
+    pEvent->SaveValue();
+    ForEachLink([&](CLink* pLink)
+    {
+        pEvent->RestoreValue();
+        pLink->T_Event(pEvent);
+    });
+}
+
 // ---- Pulls to the owner
-
-float CInstOutput::R2L_GetFloat(uint32_t triggerId)
-{
-    return m_pOwner ? m_pOwner->R2L_GetFloat(triggerId, m_index) : 0.0f;
-}
-
-int CInstOutput::R2L_GetInt(uint32_t triggerId)
-{
-    return m_pOwner ? m_pOwner->R2L_GetInt(triggerId, m_index) : 0;
-}
-
-bool CInstOutput::R2L_GetBoolean(uint32_t triggerId)
-{
-    return m_pOwner ? m_pOwner->R2L_GetBoolean(triggerId, m_index) : false;
-}
-
-CString CInstOutput::R2L_GetString(uint32_t triggerId)
-{
-    return m_pOwner ? m_pOwner->R2L_GetString(triggerId, m_index, nullptr) : CString();
-}
 
 Area* CInstOutput::R2L_GetArea(uint32_t triggerId)
 {

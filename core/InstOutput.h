@@ -1,12 +1,21 @@
 // CInstOutput: a component's output connector object: its links (push
 // order), type through its descriptor, name, place, the link-change
-// notifications, the trigger push with the engine's fan-out count, and the
-// pulls that arrive through its links and go to the owner with the output's
-// index. Drawing the connector comes with the graphics layer.
+// notifications, the pushes passed through every link, and the pulls that
+// arrive through its links and go to the owner with the output's index,
+// converted to the kind asked for (InstOutputPulls.cpp). Float, Int and
+// Boolean outputs keep their value in stream-constant lanes for stream code
+// (InstOutputStream.cpp). Drawing the connector comes with the graphics layer.
 #pragma once
 #include "core/InstConnector.h"
 
+#include <memory>
+
 class CSymbOutput;
+struct CStreamConstRecord;
+
+// True for "TRUE", "YES", "T", "Y" and "ON" in any letter case: the texts
+// that read as true, or 1, when a text is taken as a boolean or a number.
+bool IsTrueWord(const CString& text);
 
 class CInstOutput : public CInstConnector
 {
@@ -39,19 +48,96 @@ public:
     // the link-changed walk downstream (and for stream kinds the relink walk).
     void LinksChanged();
 
-// ---- Pushes passed through every link
-    // Passes the trigger through each link's loop guard, in link order; while
-    // it goes to two or more links the engine's fan-out count is raised.
+// ---- Pushes passed through every link in link order; the downstream owner
+// receives its input index. "Last": the last link's answer, 0 without links.
+    // Passes the trigger through each link's loop guard; while it goes to two
+    // or more links the engine's fan-out count is raised. Then a Float, Int
+    // or Boolean output that feeds stream code refreshes its lanes, so the
+    // receivers see the trigger before the lanes change.
     void L2R_TriggerId(uint32_t triggerId);
     void L2R_LinkChanged(uint32_t passId);
-    // Only Poly, Mono, PolyInt, Mono4 and Stream outputs pass it; the last
-    // link's answer, else 0.
+    // Only Poly, Mono, PolyInt, Mono4 and Stream outputs pass it; last.
     int  L2R_RelinkInLinksChanged(uint32_t passId);
     // Stream outputs only: each link once per pass id.
     void L2R_GetCompileInsts(uint32_t passId, CObArray* pList);
+    void L2R_BusTriggerId(CString name, uint32_t triggerId);
+    void L2R_MidiEvent(uint32_t triggerId, MidiMessage* pMessage);
+    void L2R_MidiAllNotesOff(uint32_t triggerId);
+    void L2R_SetStreamOffset(int offset, int b);
+    void L2R_SetStreamOffset2(int a, int b, int c);
+    void L2R_SetVstParameter(uint32_t triggerId, int index, float value);
+    int  L2R_SetNProgs(int count);                  // last
+    void L2R_SetCurrentProg(int a, int program);
+    void L2R_PresetUpdate(int value);
+    int  L2R_SaveCurrentProg();                     // last
+    void L2R_SetLock(bool lock);
+    void L2R_GetGuiInsts(CObArray* pList, uint32_t passId);
+    void L2R_GetPresetInsts(CObArray* pList);
+    void L2R_GetWirelessOuts(CObArray* pList, uint32_t passId);
+    void L2R_RecordSet(uint32_t triggerId, CRecordset* pRecordSet);
+    int  L2R_ReLink(uint32_t passId);               // last
+    int  L2R_StreamInputChanged(uint32_t triggerId);    // last
+    // True when any link answers true; every link is asked.
+    bool L2R_AmIRunning(uint32_t triggerId);
+    // The first link's answer only; null without links.
+    CObject* L2R_GetRule(uint32_t triggerId);
+    void L2R_VoiceNew(int a, int b, int c, int d, int e, int f);
+    void L2R_VoiceAttack(int a, int b, int c, int d, int e);
+    void L2R_VoiceUpdate(int a, int b, int c, int d, int e);
+    void L2R_VoiceRelease(int a, int b, int c, int d, int e);
+    void L2R_VoiceEvent(int a, int b, float c, float d, int e, int f, int g);
+    void L2R_VoiceKill(int a, int b);
+    void L2R_VoiceAttackEx(int a, int b, float c, float d, int e, int f);
+    void L2R_VoiceUpdateEx(int a, int b, float c, float d, int e, int f);
+    void L2R_BusReLink(CString name, uint32_t passId);
+    void L2R_BusOffsetChange(int value, CString name);
+    // Later links draw over earlier ones.
+    void L2R_Draw(uint32_t passId, gfx::Graphics* pGraphics, float originX, float originY, float scale,
+                  void* pContext, const Area* pClip);
+    // From the last link to the first; the first true answer ends the walk.
+    bool L2R_HitTest(int flag, uint32_t passId, float x, float y);
+    // From the last link to the first while the event's stop flag is clear;
+    // each link applies its capture rule.
+    void L2R_Mouse(uint32_t passId, MouseEvent* pEvent);
+    // One link: the event passes unchanged. Several: its value is kept once
+    // and put back before each link, so every receiver gets it as sent.
+    void T_Event(CTimedEventBase* pEvent);
+    // The named compile collection: Bus outputs only, every link.
+    void L2R_BusGetCompileInsts(CString name, uint32_t passId, CObArray* pList);
+    // Reached from a downstream input: a Bus output's owner collects, then
+    // the walk goes on down.
+    void BusCollectCompileInsts(CString name, uint32_t passId, CObArray* pList);
+
+// ---- Stream constants (Float, Int and Boolean outputs answer these passes
+// themselves; other outputs pass them to their owner with their index).
+// The record is made when a pass first needs it, with the current value.
+    // Hands out the output's 16-byte lane block once per pass id (and
+    // records it as the poly offset while the engine prepares poly sections).
+    void R2L_AllocateOffsets(uint32_t passId, int& offset);
+    // Registers the output with the poly-section context once per compile
+    // and takes the section's voice source.
+    void R2L_InitData(uint32_t passId, StreamInitContext* pContext);
+    // Refreshes the value, registers with the sound process and writes the
+    // four lanes in its data area: answers their address (the record when
+    // the pass was seen already, null without a record or a data area).
+    void* R2L_InitSound(uint32_t passId, CSoundProcess* pProcess, int value);
+    // The lane offset (the record is made when missing).
+    int  R2L_GetOffset();
+    // Writes the value into four lanes at base + (poly ? poly offset : lane
+    // offset) and answers that address; null without a record or a base.
+    void* WriteStreamConst(uint8_t* pDataBase, bool poly);
+    // The sound process goes away or is cleared: no more lane writes into it.
+    void ReleaseSoundProcess(CSoundProcess* pProcess);
+    // True for the kinds that keep stream-constant lanes.
+    bool KeepsStreamConst() const;
+    // The value last converted for the lanes; 0 without a record.
+    float GetStreamConstValue() const;
 
 // ---- Pulls and requests arriving from a link: the owner's operation with
-// this output's index; the empty answer without an owner.
+// this output's index; the empty answer without an owner. The Float, Int,
+// Boolean and String pulls convert by the output's own type: text to number
+// by the true words and the C library's rules, numbers to text with "%g"
+// (or "%.8g" with exact floats on), arrays and graphs to their size.
     float R2L_GetFloat(uint32_t triggerId);
     int   R2L_GetInt(uint32_t triggerId);
     bool  R2L_GetBoolean(uint32_t triggerId);
@@ -130,6 +216,16 @@ protected:
     const char* ClassName() const override { return "CInstOutput"; }
 
 private:
+    CStreamConstRecord& GetStreamConst();
+    // The converting float pull, then the lanes of the recorded sound
+    // process and of the voices of a listed voice source.
+    void RefreshStreamConst(uint32_t triggerId);
+    // Owner's array or graph size, for the conversions.
+    int OwnerElementCount(uint32_t triggerId);
+    // The owner's value as text by the output's type (String asked).
+    CString ConvertToString(uint32_t triggerId);
+
+    std::unique_ptr<CStreamConstRecord> m_pStreamConst;    // null until a pass needs it
     CSymbOutput* m_pDesc = nullptr;     // the library's, not owned
     uint8_t m_xOffset;
     uint8_t m_yOffset;

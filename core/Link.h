@@ -169,7 +169,14 @@ public:
     int  R2L_SetInOutType(uint32_t passId, int type);
     int  R2L_GetCodeSize(uint32_t passId, int section);
     void R2L_Compile(uint32_t passId, int value, int section, uint8_t* pCode, int& writePos);
+    void R2L_AllocateOffsets(uint32_t passId, int& offset);
+    void R2L_InitData(uint32_t passId, StreamInitContext* pContext);
+    void* R2L_InitSound(uint32_t passId, CSoundProcess* pProcess, int value);
+    // The upstream block's offset in the data area, as the output answers it.
+    int  R2L_GetOffset();
     void R2L_BusAllocateOffsets(CString name, uint32_t passId, int& offset);
+    // The named compile collection, to the output (no stamp).
+    void R2L_BusAllocateOffsets2(CString name, uint32_t passId, CObArray* pList);
     void R2L_BusCompile(CString name, uint32_t passId, int value, int section, uint8_t* pCode, int& writePos);
     void R2L_BusInitData(CString name, uint32_t passId, StreamInitContext* pContext);
     void* R2L_BusInitSound(CString name, uint32_t passId, CSoundProcess* pProcess, int value);

@@ -148,6 +148,34 @@ void CLink::R2L_Compile(uint32_t passId, int value, int section, uint8_t* pCode,
         m_pOutput->R2L_Compile(passId, value, section, pCode, writePos);
 }
 
+void CLink::R2L_AllocateOffsets(uint32_t passId, int& offset)
+{
+    if (m_pOutput)
+        m_pOutput->R2L_AllocateOffsets(passId, offset);
+}
+
+void CLink::R2L_InitData(uint32_t passId, StreamInitContext* pContext)
+{
+    if (m_pOutput)
+        m_pOutput->R2L_InitData(passId, pContext);
+}
+
+void* CLink::R2L_InitSound(uint32_t passId, CSoundProcess* pProcess, int value)
+{
+    return m_pOutput ? m_pOutput->R2L_InitSound(passId, pProcess, value) : nullptr;
+}
+
+int CLink::R2L_GetOffset()
+{
+    return m_pOutput ? m_pOutput->R2L_GetOffset() : 0;
+}
+
+void CLink::R2L_BusAllocateOffsets2(CString name, uint32_t passId, CObArray* pList)
+{
+    if (m_pOutput)
+        m_pOutput->BusCollectCompileInsts(name, passId, pList);
+}
+
 void CLink::R2L_BusAllocateOffsets(CString name, uint32_t passId, int& offset)
 {
     if (m_pOutput)

@@ -1,8 +1,10 @@
-// CModuleContents: adding and finding components and links, and deleting
-// them with the module.
+// CModuleContents: adding, finding, taking out and putting back components
+// and links, and deleting them with the module.
 #include "core/ModuleContents.h"
 
+#include "audio/Synth.h"
 #include "core/Inst.h"
+#include "core/InstCustom.h"
 #include "core/Link.h"
 
 CModuleContents::~CModuleContents()
@@ -25,6 +27,44 @@ void CModuleContents::AddInstance(CInst* pInst)
     const int position = m_insts.Add(pInst);
     if (pInst)
         pInst->SetArrayPosition(static_cast<int16_t>(position));
+}
+
+void CModuleContents::RemoveInst(CInst* pInst)
+{
+    for (int i = 0; i < m_insts.GetSize(); i++)
+    {
+        if (m_insts[i] == pInst)
+        {
+            m_insts.RemoveAt(i);
+            pInst->Disable();
+            if (CSynth* pSynth = m_owner ? m_owner->GetSynth() : nullptr)
+                pSynth->UnqueueRedraw(pInst);
+            Renumber();
+            return;
+        }
+    }
+}
+
+void CModuleContents::RestoreInst(CInst* pInst)
+{
+    if (!pInst)
+        return;
+    const int position = pInst->GetArrayPosition();
+    if (position >= 0 && position < m_insts.GetSize())
+        m_insts.InsertAt(position, pInst);
+    else
+        m_insts.Add(pInst);
+    pInst->Enable();
+    Renumber();
+}
+
+void CModuleContents::Renumber()
+{
+    for (int i = 0; i < m_insts.GetSize(); i++)
+    {
+        if (CInst* pInst = static_cast<CInst*>(m_insts[i]))
+            pInst->SetArrayPosition(static_cast<int16_t>(i));
+    }
 }
 
 bool CModuleContents::ContainsInst(const CInst* pInst) const

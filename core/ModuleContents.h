@@ -1,9 +1,11 @@
 // CModuleContents: the components of one module by array position, and the
-// module's links. The walks over the contents and the contents record are
-// added by the module's own files.
+// module's links; taking components out and putting them back; the
+// contents record (ModuleContentsRecord.cpp). The walks over the contents
+// are not here.
 #pragma once
 #include "platform/base/Collections.h"
 
+class CArchive;
 class CInst;
 class CInstCustom;
 class CLink;
@@ -28,6 +30,12 @@ public:
     int GetInstCount() const { return m_insts.GetSize(); }
     // Null outside the array.
     CInst* GetInstAt(int position) const;
+    // Takes the component out (it is switched off and leaves the redraw
+    // queues); the caller owns it afterwards. Later ones move up.
+    void RemoveInst(CInst* pInst);
+    // Puts a removed component back at its stored array position (appended
+    // when that lies outside) and switches it on again.
+    void RestoreInst(CInst* pInst);
 
     void AddLink(CLink* pLink);
     // Takes the link out of the list without deleting it.
@@ -36,7 +44,27 @@ public:
     int GetLinkCount() const { return m_links.GetSize(); }
     CLink* GetLinkAt(int index) const;
 
+// ---- Contents record: slot count, slots (type id and instance record),
+// link count, link records
+    // While the engine exports, sub-modules flagged "left out of exports"
+    // become empty slots and their links are left out.
+    void SaveBin(CArchive& ar);
+    // Reads into empty contents. A type id without a class, or a count or
+    // index that cannot be right, fails the load with a CArchiveException
+    // naming what and where; the contents are then empty again. Links that
+    // name no component are dropped (reported by the link reader).
+    void LoadBin(CArchive& ar, int version);
+
 private:
+    void Renumber();
+    // Deletes every component and link (a load that failed).
+    void DeleteAll();
+    // Replaces an obsolete component read from a file by its successor;
+    // answers the new component.
+    CInst* ReplaceObsolete(CInst* pLoaded, int typeId);
+    void AddMidiInFor(CInst* pVoices);
+    void ReadLinks(CArchive& ar, int version);
+
     CInstCustom* m_owner;
     CObArray m_links;       // CLink, owned
     CObArray m_insts;       // CInst, owned; entry i has array position i

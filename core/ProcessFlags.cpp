@@ -7,6 +7,7 @@ namespace
 {
 std::atomic<bool> s_applicationMode { false };
 std::atomic<int> s_triggerLimitSetting { 1000 };
+std::atomic<bool> s_displayExactFloats { false };
 }
 
 bool IsApplicationMode()
@@ -27,4 +28,14 @@ int GetTriggerLimitSetting()
 void SetTriggerLimitSetting(int mode)
 {
     s_triggerLimitSetting.store(mode, std::memory_order_relaxed);
+}
+
+bool IsDisplayExactFloats()
+{
+    return s_displayExactFloats.load(std::memory_order_relaxed);
+}
+
+void SetDisplayExactFloats(bool on)
+{
+    s_displayExactFloats.store(on, std::memory_order_relaxed);
 }

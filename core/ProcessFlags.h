@@ -15,3 +15,8 @@ void SetApplicationMode(bool on);
 // without an engine and every new engine's reset.
 int GetTriggerLimitSetting();
 void SetTriggerLimitSetting(int mode);
+
+// The "Display exact floats" setting (default off): a Float output read as
+// text shows "%.8g" when on, "%g" when off. Any thread may read it.
+bool IsDisplayExactFloats();
+void SetDisplayExactFloats(bool on);

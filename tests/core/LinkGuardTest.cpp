@@ -31,6 +31,7 @@ public:
     float R2L_GetFloat(uint32_t triggerId, int outIndex) override
     {
         floatPulls++;
+        floatPullIds.push_back(triggerId);
         return m_loop ? FeedbackLink()->R2L_GetFloat(triggerId) + 1.0f : 1.0f;
     }
     CString R2L_GetString(uint32_t triggerId, int outIndex, void* pContext) override
@@ -53,6 +54,7 @@ public:
     int arrayPulls = 0;
     bool flagSeenInside = false;
     std::vector<uint32_t> stringPulls;
+    std::vector<uint32_t> floatPullIds;
     FloatVector m_array { 1.0f, 2.0f };
 };
 
@@ -152,13 +154,17 @@ TEST_F(LinkGuardTest, DetachOfAFaultyLinkRetriggersOnceWithOneFreshId)
     ASSERT_TRUE(m_link->HasError());
     m_loop->m_loop = false;
     m_loop->triggers = 0;
+    m_loop->floatPullIds.clear();
     const uint32_t before = s.Synth().NewTriggerId();
 
     m_link->Detach(true);
     // The input has no link left to trigger on connect: only the re-trigger.
     EXPECT_EQ(1, m_loop->triggers);
-    ASSERT_EQ(1u, m_loop->stringPulls.size());
-    EXPECT_GT(m_loop->stringPulls[0], before);
+    // The output's text is read once; a Float output converts its owner's
+    // float to text, so the owner answers a float pull.
+    EXPECT_TRUE(m_loop->stringPulls.empty());
+    ASSERT_EQ(1u, m_loop->floatPullIds.size());
+    EXPECT_GT(m_loop->floatPullIds[0], before);
     EXPECT_FALSE(s.Module()->GetErrorFlag());
     EXPECT_TRUE(m_link->HasError());                   // the link keeps its own bits
     EXPECT_EQ(0, s.Contents()->GetLinkCount());

@@ -1,0 +1,205 @@
+// CEXEApp: the payload step, the interpreter library check through the
+// dynamic loader, the start-up header, the shutdown order, and the
+// process-wide values they keep.
+#include "app/ExeApp.h"
+
+#include "app/AppFolders.h"
+#include "app/AppSettings.h"
+#include "app/PayloadExtractor.h"
+#include "app/SchematicArchive.h"
+#include "catalogue/SymbolLibrary.h"
+#include "core/BitmapStore.h"
+#include "core/ProcessFlags.h"
+#include "platform/file/Archive.h"
+#include "platform/file/MemFile.h"
+#include "platform/ui/MessageService.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dlfcn.h>
+
+const char* const kInterpreterLibraryEntry = "msvcr90-ruby191.dll";
+const char* const kInterpreterLibrarySystemName = "libruby-3.1.so.3.1";
+
+namespace
+{
+const char* const kMissingLibraryMessage =
+    "Could not find msvcr90-ruby191.dll. There are 3 possible solutions:\n\n"
+    "1. Acquire the missing dll and copy it to the same folder as your application\n"
+    "2. Run your application as Administrator\n"
+    "3. Move your application to a folder which is not under user access control";
+
+struct CShellValues
+{
+    CDocumentStreamHeader header;
+    std::shared_ptr<CMemFile> schematicFile;
+    CString aboutText;
+    CString aboutTitle = "About This Application";
+    bool runTime = false;
+};
+
+CShellValues& Shell()
+{
+    static CShellValues s_values;
+    return s_values;
+}
+}
+
+CEXEApp::CEXEApp() : m_libraryNames { kInterpreterLibrarySystemName }
+{
+}
+
+CEXEApp::~CEXEApp() = default;
+
+bool CEXEApp::InitInstance(const CString& modulePath)
+{
+    SymbolLibrary::Build();
+    SetApplicationMode(true);
+    SetRunTime(true);
+    // Built here, on the main thread and in application mode, so that the
+    // document's engine starts from the stored "Trigger Limit".
+    CAppSettings::Instance();
+    return LoadPayload(modulePath);
+}
+
+bool CEXEApp::LoadPayload(const CString& modulePath)
+{
+    const CString path = modulePath.Find('/') >= 0 ? SystemPathFromPosix(modulePath.Std()) : modulePath;
+    SetAppPath(path);
+    FreeSchematicFile();
+    Shell().header = CDocumentStreamHeader();
+    PayloadExtractor extractor;
+    const PayloadExtractor::FileList files = extractor.Run(path);
+    CDocumentStreamHeader& header = Shell().header;
+    if (!LoadInterpreterLibrary())
+    {
+        const int error = errno;
+        const char* pLoaderText = dlerror();
+        const CString text = pLoaderText != nullptr ? CString(pLoaderText) : CString(std::strerror(error));
+        header.m_windowWidth = header.GetWidthOrDefault();
+        header.m_windowHeight = header.GetHeightOrDefault();
+        ShowMessage(kMissingLibraryMessage);
+        ReportLastError("LoadSchematic", error, text);
+        return false;
+    }
+    if (!files.empty())
+    {
+        Shell().schematicFile = files.front();
+        ReadStartupHeader();
+    }
+    header.m_windowWidth = header.GetWidthOrDefault();
+    header.m_windowHeight = header.GetHeightOrDefault();
+    return true;
+}
+
+bool CEXEApp::LoadInterpreterLibrary()
+{
+    // The payload's copy in the application-data folder is the other
+    // platform's build: this platform loads the system's library by name.
+    dlerror();
+    for (const std::string& name : m_libraryNames)
+    {
+        m_pInterpreterLibrary = dlopen(name.c_str(), RTLD_NOW | RTLD_GLOBAL);
+        if (m_pInterpreterLibrary != nullptr)
+            return true;
+    }
+    return false;
+}
+
+void CEXEApp::ReadStartupHeader()
+{
+    CDocumentStreamHeader header;
+    try
+    {
+        ReadSchematicFile(Shell().schematicFile.get(), [&](CArchive& ar) { header.Read(ar); });
+        Shell().header = header;
+    }
+    catch (const CException& e)
+    {
+        // A schematic too short for its header, or a damaged zip: the
+        // program starts without a schematic rather than with half of one.
+        CString text;
+        text.Format("The schematic of this program cannot be read: %s", e.GetErrorMessage());
+        ShowMessage(text, MB_OK | MB_ICONERROR);
+        FreeSchematicFile();
+    }
+    if (Shell().schematicFile != nullptr)
+        Shell().schematicFile->SeekToBegin();
+}
+
+void CEXEApp::ExitInstance()
+{
+    GetProcessBitmapStore().DeleteAll();
+    FreeSchematicFile();
+}
+
+const CDocumentStreamHeader& GetStartupHeader()
+{
+    return Shell().header;
+}
+
+void GetWindowSize(int* pWidth, int* pHeight)
+{
+    *pWidth = Shell().header.GetWidthOrDefault();
+    *pHeight = Shell().header.GetHeightOrDefault();
+}
+
+bool IsFullScreenStart()
+{
+    return Shell().header.IsFullScreen();
+}
+
+int GetOptionBits()
+{
+    return Shell().header.m_optionBits;
+}
+
+CMemFile* GetSchematicFile()
+{
+    return Shell().schematicFile.get();
+}
+
+void FreeSchematicFile()
+{
+    if (Shell().schematicFile != nullptr)
+        Shell().schematicFile->Close();
+    Shell().schematicFile.reset();
+}
+
+const CString& GetAboutText()
+{
+    return Shell().aboutText;
+}
+
+void SetAboutText(const CString& text)
+{
+    Shell().aboutText = text;
+}
+
+const CString& GetAboutTitle()
+{
+    return Shell().aboutTitle;
+}
+
+void SetAboutTitle(const CString& title)
+{
+    Shell().aboutTitle = title;
+}
+
+bool IsRunTime()
+{
+    return Shell().runTime;
+}
+
+void SetRunTime(bool on)
+{
+    Shell().runTime = on;
+}
+
+void ReportLastError(const char* operation, int errorCode, const char* errorText)
+{
+    const int code = errorCode >= 0 ? errorCode : errno;
+    CString text;
+    text.Format("%s failed with error %d: %s", operation, code, errorText != nullptr ? errorText : std::strerror(code));
+    ShowMessage(text, MB_OK | MB_ICONERROR, "Error");
+}

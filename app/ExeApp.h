@@ -1,0 +1,91 @@
+// CEXEApp: the run-time's application object: the payload step at start-up
+// (payload, interpreter library, start-up header) and the shutdown order,
+// with the process-wide values they leave for the document, the frame and
+// the view. The document load is ExeDocument.h's; windows are not here.
+#pragma once
+#include "app/DocumentStream.h"
+#include "platform/base/String.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CMemFile;
+
+// The interpreter library that scripting components need. On this platform
+// it is the system's libruby; the payload's library entry (the other
+// platform's build) is still extracted, as exports carry it, but never
+// loaded.
+extern const char* const kInterpreterLibraryEntry;      // "msvcr90-ruby191.dll"
+extern const char* const kInterpreterLibrarySystemName; // the soname of libruby
+
+// One object per process, on the main thread.
+class CEXEApp
+{
+public:
+    CEXEApp();
+    ~CEXEApp();
+    CEXEApp(const CEXEApp&) = delete;
+    CEXEApp& operator=(const CEXEApp&) = delete;
+
+    // Start-up so far as it is not the window layer's: the symbol library,
+    // the application-mode and run-time flags, the settings object, then
+    // LoadPayload. The
+    // document, frame and view are created by the caller afterwards.
+    bool InitInstance(const CString& modulePath);
+
+    // The payload step: records the module path, extracts the payload of
+    // the file at modulePath (a POSIX or system-form path), loads the
+    // interpreter library and reads the start-up header of the schematic.
+    // False when the interpreter library cannot be loaded: the two messages
+    // have been shown and the application must end without a window.
+    bool LoadPayload(const CString& modulePath);
+
+    // The shutdown order: the process-wide bitmap store emptied, the
+    // schematic file freed (when no document read it). The document has
+    // been destroyed before.
+    void ExitInstance();
+
+    // For tests: the library names tried by the interpreter library check,
+    // in order (the system name by default).
+    void SetInterpreterLibraryNames(std::vector<std::string> names) { m_libraryNames = std::move(names); }
+
+private:
+    bool LoadInterpreterLibrary();
+    void ReadStartupHeader();
+
+    std::vector<std::string> m_libraryNames;
+    void* m_pInterpreterLibrary = nullptr;      // stays loaded for the process
+};
+
+// ---- Process-wide values of the start-up step (main thread)
+
+// The header of the payload's schematic; every field 0 when there is none.
+const CDocumentStreamHeader& GetStartupHeader();
+// Window width and height from the header, 0 replaced by 200 and 100.
+void GetWindowSize(int* pWidth, int* pHeight);
+bool IsFullScreenStart();
+int  GetOptionBits();
+
+// The schematic file of the payload, null when there is none or once the
+// document has read it.
+CMemFile* GetSchematicFile();
+// Closes and deletes the schematic file and forgets it.
+void FreeSchematicFile();
+
+// The About box: text (empty by default) and title ("About This
+// Application" by default).
+const CString& GetAboutText();
+void SetAboutText(const CString& text);
+const CString& GetAboutTitle();
+void SetAboutTitle(const CString& title);
+
+// The run-time flag: set at start-up and by the document load, never
+// cleared (the application-mode flag is the core's, ProcessFlags.h).
+bool IsRunTime();
+void SetRunTime(bool on);
+
+// Shows "%s failed with error %d: %s" under the caption "Error": the
+// operation, the error code (errno by default) and its text (the system's
+// text for the code when none is given).
+void ReportLastError(const char* operation, int errorCode = -1, const char* errorText = nullptr);

@@ -1,0 +1,148 @@
+// CEXEDoc: the document load in its order of steps, and the resolution of
+// a stored component path. The stream's fields are DocumentStream.cpp's,
+// the bitmap and module records the core's.
+#include "app/ExeDocument.h"
+
+#include "app/AppSettings.h"
+#include "app/ExeApp.h"
+#include "app/SchematicArchive.h"
+#include "catalogue/Symbol.h"
+#include "core/BitmapStore.h"
+#include "core/InstCustom.h"
+#include "core/ModuleContents.h"
+#include "core/ProcessFlags.h"
+#include "platform/file/Archive.h"
+#include "platform/file/MemFile.h"
+#include "platform/ui/MessageService.h"
+
+#include <memory>
+
+namespace
+{
+// The version every part of an exported stream is read with, whatever
+// field 22 says: exports always write it.
+constexpr int kExportedFileVersion = 131;
+// Where the top module sits in the root module.
+constexpr int kTopModuleX = 10;
+constexpr int kTopModuleY = 10;
+
+class CLoadingScope
+{
+public:
+    explicit CLoadingScope(CSynth& synth) : m_synth(synth) { m_synth.SetLoading(true); }
+    ~CLoadingScope() { m_synth.SetLoading(false); }
+    CLoadingScope(const CLoadingScope&) = delete;
+    CLoadingScope& operator=(const CLoadingScope&) = delete;
+
+private:
+    CSynth& m_synth;
+};
+}
+
+CInst* ResolveComponentPath(CInstCustom* pModule, const std::vector<int32_t>& path)
+{
+    CInst* pInst = nullptr;
+    for (size_t i = path.size(); i-- > 0;)
+    {
+        if (pModule == nullptr)
+            return nullptr;
+        pInst = pModule->GetContents()->GetInstAt(path[i]);
+        if (pInst == nullptr)
+            return nullptr;
+        pModule = pInst->IsModule() ? static_cast<CInstCustom*>(pInst) : nullptr;
+    }
+    return pInst;
+}
+
+CEXEDoc::CEXEDoc() = default;
+
+CEXEDoc::~CEXEDoc() = default;
+
+void CEXEDoc::LoadFromPayload()
+{
+    CMemFile* pFile = GetSchematicFile();
+    if (pFile == nullptr)
+        return;
+    try
+    {
+        pFile->SeekToBegin();
+        ReadSchematicFile(pFile, [this](CArchive& ar) { ReadDocumentStream(ar); });
+    }
+    catch (const CException& e)
+    {
+        ShowMessage(e.GetErrorMessage(), MB_OK | MB_ICONERROR);
+    }
+    FreeSchematicFile();
+}
+
+void CEXEDoc::ReadDocumentStream(CArchive& ar)
+{
+    SetApplicationMode(true);
+    SetRunTime(true);
+
+    // Fields 1 to 4 were read at start-up; the full-screen flag is taken again.
+    CDocumentStreamHeader header;
+    header.Read(ar);
+    m_fields.Read(ar);
+    if (m_fields.m_debugExport != 0)
+        ShowMessage(kDebugExportMessage);
+    ApplyFields();
+
+    CInstCustom* pRoot = m_synth.GetRootModule();
+    pRoot->SetZoom(m_viewScale);
+    m_synth.GetBitmapStore().LoadBin(ar, kExportedFileVersion);
+
+    CDocumentStreamTail tail;
+    {
+        // The loading flag comes down on every way out: a damaged stream
+        // leaves an engine that is not loading.
+        CLoadingScope loading(m_synth);
+        LoadTopModule(ar);
+        tail.Read(ar);
+        FindPresetManager(tail.m_presetManagerPath);
+        m_synth.RunAfterLoad();
+    }
+    m_synth.GetBitmapStore().RemoveUnused(true);
+    m_synth.Recompile(true);
+    m_backgroundColour = tail.GetBackgroundColour();
+}
+
+void CEXEDoc::ApplyFields()
+{
+    m_viewScale = m_fields.m_viewScale;
+    m_title = m_fields.m_title;
+    m_progressTotal = m_fields.m_progressTotal;
+    if (!m_fields.m_aboutText.IsEmpty())
+        SetAboutText(m_fields.m_aboutText);
+    if (!m_fields.m_title.IsEmpty())
+        SetAboutTitle("About " + m_fields.m_title);
+    CAppSettings& settings = CAppSettings::Instance();
+    settings.m_defaultZoom = m_fields.m_defaultZoom;
+    SetMaxCodeSize(m_fields.m_codeBufferSize);
+    settings.SetTriggerLimit(m_synth.GetLists(), m_fields.m_triggerLimitMode);
+}
+
+void CEXEDoc::LoadTopModule(CArchive& ar)
+{
+    // Field 24, the top module's type id: it is always built as a module.
+    int16_t typeId = 0;
+    ar >> typeId;
+    CInstCustom* pRoot = m_synth.GetRootModule();
+    auto top = std::unique_ptr<CInstCustom>(new CInstCustom(&m_synth, pRoot, nullptr, kTopModuleX, kTopModuleY));
+    top->LoadBin(ar, kExportedFileVersion);
+    m_pTopModule = top.release();
+    pRoot->GetContents()->AddInstance(m_pTopModule);
+}
+
+void CEXEDoc::FindPresetManager(const std::vector<int32_t>& path)
+{
+    if (path.empty())
+        return;
+    CInst* pFound = ResolveComponentPath(m_pTopModule, path);
+    if (pFound == nullptr)
+        return;
+    if (pFound->GetSymbol() != nullptr && pFound->GetSymbol()->m_kindId == kPresetManagerKindId)
+        m_pPresetManager = pFound;
+    else
+        ShowMessage("Could not find preset manager");
+}

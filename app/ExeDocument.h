@@ -1,0 +1,75 @@
+// CEXEDoc: the one document of the run-time: its engine, and the load of
+// the exported document stream into a running schematic (fields, bitmap
+// store, top module, preset manager, background). Device wiring, menus,
+// the view and the frame are the window layer's.
+#pragma once
+#include "app/DocumentStream.h"
+#include "audio/Synth.h"
+#include "platform/base/String.h"
+
+#include <cstdint>
+#include <vector>
+
+class CArchive;
+class CInst;
+class CInstCustom;
+
+// The kind id of the preset manager component.
+constexpr int kPresetManagerKindId = 190;
+
+// Created once, on the main thread, before the view's first tick; loaded
+// once (a second load finds no schematic file and does nothing); destroyed
+// at exit with its engine, which owns the root module and so the schematic.
+class CEXEDoc
+{
+public:
+    CEXEDoc();
+    ~CEXEDoc();
+    CEXEDoc(const CEXEDoc&) = delete;
+    CEXEDoc& operator=(const CEXEDoc&) = delete;
+
+    // Reads the payload's schematic file (zip or plain) into the document,
+    // then frees the file. Nothing without a file. A stream that ends early
+    // or is damaged is reported in a message box; nothing of a top module
+    // that failed to load stays.
+    void LoadFromPayload();
+
+    // Reads fields 1 to 30 and runs the load steps. Throws CArchiveException
+    // (or the records' exceptions) for a damaged stream; the top module is
+    // then not kept.
+    void ReadDocumentStream(CArchive& ar);
+
+    // True when no top module was loaded.
+    bool IsEmpty() const { return m_pTopModule == nullptr; }
+
+    CSynth& GetSynth() { return m_synth; }
+    CInstCustom* GetTopModule() const { return m_pTopModule; }
+    // The preset manager found from the stored path; null when none.
+    CInst* GetPresetManager() const { return m_pPresetManager; }
+    // "Application" when the stream's title is empty.
+    CString GetTitle() const { return m_title.IsEmpty() ? CString("Application") : m_title; }
+    float GetViewScale() const { return m_viewScale; }
+    int GetProgressTotal() const { return m_progressTotal; }
+    // Opaque ARGB; white until a stream says otherwise.
+    uint32_t GetBackgroundColour() const { return m_backgroundColour; }
+    const CDocumentStreamFields& GetFields() const { return m_fields; }
+
+private:
+    void ApplyFields();
+    void LoadTopModule(CArchive& ar);
+    void FindPresetManager(const std::vector<int32_t>& path);
+
+    CSynth        m_synth;
+    CInstCustom*  m_pTopModule = nullptr;       // owned by the root module's contents
+    CInst*        m_pPresetManager = nullptr;   // inside the top module's tree
+    CDocumentStreamFields m_fields;
+    CString       m_title;
+    float         m_viewScale = 1.0f;
+    int           m_progressTotal = 0;
+    uint32_t      m_backgroundColour = 0xFFFFFFFFu;
+};
+
+// The component that a stored path names: positions from the component up
+// to module, innermost first. Null when a position is missing or a step
+// that must enter a sub-module finds none.
+CInst* ResolveComponentPath(CInstCustom* pModule, const std::vector<int32_t>& path);

@@ -1,0 +1,267 @@
+// CStreamProgram: offsets, measuring, assembling, initial values and the
+// per-sample runs of one stream program.
+#include "audio/StreamProgram.h"
+
+#include "audio/SoundProcess.h"
+#include "audio/Synth.h"
+#include "codegen/CompileEntry.h"
+#include "core/Inst.h"
+#include "core/InstInput.h"
+#include "platform/mem/ExecMemory.h"
+#include "platform/mem/GeneratedCode.h"
+#include "platform/mem/LowMemory.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+constexpr uint8_t kRet = 0xC3;
+constexpr int kEmptyBufferSize = 16;
+const char* const kPrologue = "push ebp;mov ebp,edi;";
+const char* const kEpilogue = "pop ebp;ret;";
+
+CStreamProgram* s_pCompiling = nullptr;     // main thread only
+
+// Marks the program whose buffer is being written for the glue assemblers
+// of the components, and forgets it however the compile ends.
+class CCompilingScope
+{
+public:
+    explicit CCompilingScope(CStreamProgram* pProgram) : m_pPrevious(s_pCompiling) { s_pCompiling = pProgram; }
+    ~CCompilingScope() { s_pCompiling = m_pPrevious; }
+    CCompilingScope(const CCompilingScope&) = delete;
+    CCompilingScope& operator=(const CCompilingScope&) = delete;
+
+private:
+    CStreamProgram* m_pPrevious;
+};
+}
+
+// ---- CExecBuffer
+
+void CStreamProgram::CExecBuffer::Resize(int newSize)
+{
+    newSize = std::max(newSize, 1);
+    auto* pNew = static_cast<uint8_t*>(AllocExecutable(size_t(newSize)));
+    const int kept = pData ? std::min(size, newSize) : 0;
+    if (kept > 0)
+        std::memcpy(pNew, pData, size_t(kept));
+    std::memset(pNew + kept, 0, size_t(newSize - kept));
+    FreeExecutable(pData);
+    pData = pNew;
+    size = newSize;
+}
+
+void CStreamProgram::CExecBuffer::Free()
+{
+    FreeExecutable(pData);
+    pData = nullptr;
+    size = 0;
+}
+
+// ---- Life cycle
+
+CStreamProgram::CStreamProgram(CSynth* pSynth)
+    : m_pSynth(pSynth)
+{
+    m_pSoundProcess = new CSoundProcess(pSynth);
+    m_dataSize = m_pSoundProcess->GetDataSize();
+    m_main.Resize(kEmptyBufferSize);
+    m_init.Resize(kEmptyBufferSize);
+    ClearBuilt();
+}
+
+CStreamProgram::~CStreamProgram()
+{
+    if (m_pSoundProcess)
+        m_pSoundProcess->Destroy(nullptr);
+    m_main.Free();
+    m_init.Free();
+}
+
+uint8_t* CStreamProgram::GetDataArea() const
+{
+    return m_pSoundProcess ? m_pSoundProcess->GetDataArea() : nullptr;
+}
+
+CStreamProgram* CStreamProgram::GetCompiling()
+{
+    return s_pCompiling;
+}
+
+void CStreamProgram::ClearBuilt()
+{
+    m_built = false;
+    m_main.pData[0] = kRet;
+    m_init.pData[0] = kRet;
+}
+
+// ---- Offsets and voices
+
+int CStreamProgram::AllocateOffsets(uint32_t passId, const CStreamRootList& roots)
+{
+    int offset = CSoundProcess::kFirstFreeOffset;
+    for (const CStreamRoot& root : roots)
+    {
+        if (root.pInput)
+            root.pInput->R2L_AllocateOffsets(passId, offset);
+        else if (root.pInst)
+            root.pInst->R2L_AllocateOffsets(passId, offset, -1);
+    }
+    return offset;
+}
+
+void CStreamProgram::ReplaceSoundProcess(int dataSize)
+{
+    // Build the new group first: when its memory cannot be had the old one
+    // (and the code that uses it) stays.
+    auto* pNew = new CSoundProcess(m_pSynth, dataSize);
+    if (m_pSoundProcess)
+        m_pSoundProcess->Destroy(nullptr);
+    m_pSoundProcess = pNew;
+    m_dataSize = pNew->GetDataSize();
+    *pNew->LaneCell(CSoundProcess::kLaneMaskOffset, 0) = -1;
+    m_sampleCounter = 0;
+}
+
+// ---- Measuring and assembling
+
+int CStreamProgram::MeasureSection(uint32_t passId, const CStreamRootList& roots, int section) const
+{
+    int bytes = 0;
+    for (const CStreamRoot& root : roots)
+    {
+        if (root.pInput)
+            bytes += root.pInput->R2L_GetCodeSize(passId, section);
+        else if (root.pInst)
+            bytes += root.pInst->R2L_GetCodeSize(passId, section, -1);
+    }
+    return bytes;
+}
+
+void CStreamProgram::CompileSection(uint32_t passId, const CStreamRootList& roots, int section, uint8_t* pCode,
+                                    int& position)
+{
+    const int dataBase = int(LowAddress32(GetDataArea()));
+    for (const CStreamRoot& root : roots)
+    {
+        if (root.pInput)
+            root.pInput->R2L_Compile(passId, dataBase, section, pCode, position);
+        else if (root.pInst)
+            root.pInst->R2L_Compile(passId, dataBase, section, pCode, position, -1);
+    }
+}
+
+bool CStreamProgram::AssembleProgram(uint32_t passId, const CStreamRootList& roots, const int* sections,
+                                     int sectionCount, CExecBuffer& buffer, int capacity)
+{
+    buffer.Resize(capacity);
+    buffer.pData[0] = kRet;
+    m_glueNames.RemoveAll();
+    m_glueAddresses.clear();
+    m_compileCapacity = capacity;
+    int32_t position = 0;
+    if (!::AssembleCode(kPrologue, &m_glueNames, &m_glueAddresses, buffer.pData, capacity, &position))
+        return false;
+    for (int i = 0; i < sectionCount; i++)
+        CompileSection(passId, roots, sections[i], buffer.pData, position);
+    // The measured bound was checked against the capacity before anything
+    // was written; a position past it means a component wrote more than it
+    // declared, and the program is not used.
+    if (position + AssembleCodeSize(kEpilogue) > capacity)
+        return false;
+    if (!::AssembleCode(kEpilogue, &m_glueNames, &m_glueAddresses, buffer.pData, capacity, &position))
+        return false;
+    buffer.Resize(position);
+    return true;
+}
+
+CStreamProgram::EBuildResult CStreamProgram::AssembleCode(uint32_t passId, const CStreamRootList& roots,
+                                                          int workingSize)
+{
+    ClearBuilt();
+    if (!m_pSoundProcess)
+        return buildNoVoices;
+
+    const uint32_t measureId = m_pSynth ? m_pSynth->NewTriggerId() : CInst::NewProcessTriggerId();
+    static const int kMainSections[] = { 2, 1, 3 };
+    static const int kInitSections[] = { 0 };
+    const int64_t wrappers = int64_t(AssembleCodeSize(kPrologue)) + AssembleCodeSize(kEpilogue);
+    int64_t mainBound = wrappers;
+    for (int section : kMainSections)
+        mainBound += MeasureSection(measureId, roots, section);
+    const int64_t initBound = wrappers + int64_t(MeasureSection(measureId, roots, 0));
+    m_measuredMain = int(std::min<int64_t>(mainBound, INT32_MAX));
+    m_measuredInit = int(std::min<int64_t>(initBound, INT32_MAX));
+    if (mainBound > workingSize)
+        return buildMainTooLarge;
+    if (initBound > workingSize)
+        return buildInitTooLarge;
+
+    CCompilingScope scope(this);
+    EBuildResult result = buildOk;
+    if (!AssembleProgram(passId, roots, kMainSections, 3, m_main, int(mainBound)))
+        result = buildFailed;
+    else if (!AssembleProgram(passId, roots, kInitSections, 1, m_init, int(initBound)))
+        result = buildFailed;
+    m_compileCapacity = 0;
+    if (result != buildOk)
+    {
+        m_main.Resize(kEmptyBufferSize);
+        m_init.Resize(kEmptyBufferSize);
+        ClearBuilt();
+        return result;
+    }
+    m_built = true;
+    return buildOk;
+}
+
+// ---- Initial values and running
+
+void CStreamProgram::InitSound(uint32_t passId, const CStreamRootList& roots)
+{
+    if (!m_pSoundProcess)
+        return;
+    for (const CStreamRoot& root : roots)
+    {
+        for (int lane = 0; lane < CSoundProcess::kLaneCount; lane++)
+        {
+            if (root.pInput)
+                root.pInput->R2L_InitSound(passId, m_pSoundProcess, lane);
+            else if (root.pInst)
+                root.pInst->R2L_InitSound(passId, m_pSoundProcess, lane, -1);
+        }
+    }
+}
+
+void CStreamProgram::RunInitCode()
+{
+    if (m_built && m_pSoundProcess)
+        RunGeneratedCode(m_init.pData, m_pSoundProcess->GetDataArea(), 0);
+}
+
+void CStreamProgram::RunOneSample()
+{
+    RunSamples(1);
+}
+
+void CStreamProgram::RunSamples(int count)
+{
+    if (!m_built || !m_pSoundProcess || count <= 0)
+        return;
+    uint8_t* pData = m_pSoundProcess->GetDataArea();
+    uint32_t left = uint32_t(count);
+    while (left > 0)
+    {
+        if (m_sampleCounter > kCounterWrap)
+            m_sampleCounter -= kCounterWrap;
+        // Counters run up to kCounterWrap itself; the next one is 1.
+        const uint32_t chunk = std::min(left, kCounterWrap - m_sampleCounter + 1);
+        RunGeneratedSamples(m_main.pData, pData, m_sampleCounter, chunk);
+        m_sampleCounter += chunk;
+        left -= chunk;
+    }
+    if (m_sampleCounter > kCounterWrap)
+        m_sampleCounter -= kCounterWrap;
+}

@@ -1,0 +1,105 @@
+// CSynthAudio: the audio side of one engine's state: the root module, the
+// device components, the registration lists, the engine's own stream
+// program, the suspend and mute state, the CPU-load record and the redraw
+// queues. CSynth's audio operations (Synth*.cpp, RedrawQueue.cpp) work on it;
+// nothing else includes this file.
+#pragma once
+#include "audio/RedrawQueue.h"
+#include "audio/StreamProgram.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CInst;
+class CInstCustom;
+class CSoundProcess;
+class CSynth;
+
+// Process-wide audio state that only the engine's own files change.
+void SetAudioState(int state);
+void SetCurrentAsio(CInst* pOut, CInst* pIn);
+void SetDriverMuteFlags(bool muted);
+
+// A registered component's side as the engine sees it (SynthInterfaces.h);
+// null when it has none.
+class CAudioDeviceInst;
+class CAudioOutputInst;
+class CAudioInputInst;
+CAudioDeviceInst* AsAudioDevice(CInst* pInst);
+CAudioOutputInst* AsAudioOutput(CInst* pInst);
+CAudioInputInst* AsAudioInput(CInst* pInst);
+// The chosen device of a device component; -1 for none or no component.
+int SelectedAudioDevice(CInst* pInst);
+
+class CSynthAudio
+{
+public:
+    explicit CSynthAudio(CSynth* pSynth);
+    ~CSynthAudio();
+    CSynthAudio(const CSynthAudio&) = delete;
+    CSynthAudio& operator=(const CSynthAudio&) = delete;
+
+    // The rest of the engine's construction: processor check, engine list,
+    // root module and the first (empty) recompile.
+    void Start();
+    // The engine's destruction steps, while its lists still answer the
+    // components that leave them: mute, drop voices, leave the engine
+    // list, release the drivers, destroy the program and the root module.
+    void Shutdown();
+
+    // An engine that was destroyed gets no posted work: serials are not
+    // reused, addresses may be.
+    uint64_t GetSerial() const { return m_serial; }
+    // The live engine of that serial, or null.
+    static CSynth* FindEngine(uint64_t serial);
+
+    CSynth* m_pSynth;
+    uint64_t m_serial;
+    CInstCustom* m_pRootModule = nullptr;       // owned
+
+    std::atomic<float> m_sampleRate { 44100.0f };     // read by the audio thread
+    uint32_t m_ownSampleCounter = 0;
+    CInst* m_pAsioIn = nullptr;                 // not owned, all five
+    CInst* m_pAsioOut = nullptr;
+    CInst* m_pDirectSoundOut = nullptr;
+    CInst* m_pDirectSoundIn = nullptr;
+    CInst* m_pHostOut = nullptr;
+
+    std::atomic<bool> m_muted { false };               // read by the audio thread
+    bool m_rebuild = false;                     // no compile while set
+    bool m_edit = false;                        // AfterEdit does nothing while set
+    int m_suspendCount = 0;
+    int m_uncountedSuspends = 0;
+
+    double m_loadAverage = 0.0;                 // percent
+    double m_loadTime = 0.0;                    // seconds accumulated
+    int m_loadCount = 0;
+    std::atomic<double> m_publishedLoad { -1.0 };      // written by the audio thread
+
+    uint32_t m_lastCompiledPass = 0xFFFFFFFFu;
+    bool m_preparing = false;
+    std::unique_ptr<CStreamProgram> m_pProgram;
+    std::vector<uint32_t> m_outputAddresses;
+
+    std::vector<CSoundProcess*> m_activeProcesses;  // not owned
+    bool m_processTableFullReported = false;
+
+    std::vector<CInst*> m_voiceSources;         // not owned, every list
+    std::vector<CInst*> m_polyToMonos;
+    std::vector<CInst*> m_monoToFloats;
+    std::vector<CInst*> m_monoToGraphs;
+    std::vector<CInst*> m_vstPlugins;
+    std::vector<CInst*> m_audioIns;
+    std::vector<CInst*> m_rubyToMonos;
+    std::vector<CInst*> m_vstIns;
+    std::vector<CInst*> m_monoOuts;
+    std::vector<CInst*> m_samplePosInsts;
+    std::vector<CInst*> m_sampleRateInsts;
+    std::vector<CInst*> m_voiceAllocators;
+
+    CRedrawQueue m_redraws;
+    CRedrawTarget* m_pWnd = nullptr;            // not owned
+    CModalRedrawTarget* m_pDialog = nullptr;    // not owned
+};

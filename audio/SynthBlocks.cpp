@@ -1,0 +1,575 @@
+// The engine's audio clock: one ASIO block, one DirectSound buffer, the
+// running output's per-sample calls, the CPU load, and the audio state
+// (start and stop of both drivers, sample rate, suspend and resume).
+// Stepping a block between timed events is the scheduler's.
+#include "audio/SoundProcess.h"
+#include "audio/Synth.h"
+#include "audio/SynthAudio.h"
+#include "audio/SynthInterfaces.h"
+#include "app/AppSettings.h"
+#include "core/Inst.h"
+#include "core/TimedEventQueue.h"
+#include "platform/thread/MainLoop.h"
+#include "platform/ui/MessageService.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// Hosted plug-ins get the block only under this "Internal" setting.
+constexpr int kInternalPluginProcessing = 7305;
+constexpr double kLoadWindowSeconds = 0.5;
+
+void ZeroFloatBuffers(float* const* pBuffers, int count, int frames)
+{
+    for (int c = 0; c < count; c++)
+    {
+        if (pBuffers && pBuffers[c] && frames > 0)
+            std::memset(pBuffers[c], 0, sizeof(float) * size_t(frames));
+    }
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool InternalProcessing()
+{
+    return CAppSettings::Instance().m_internal == kInternalPluginProcessing;
+}
+
+// The component calls every block makes before the stepping: hosted
+// plug-ins (only under the hidden setting), audio inputs, frame components
+// and the Mono to Ruby taps.
+void RunBlockComponents(CSynthAudio& a, int frames, int audioInCount, bool audioInsToo)
+{
+    if (InternalProcessing())
+    {
+        for (CInst* pInst : a.m_vstPlugins)
+        {
+            pInst->ProcessAudio(frames);
+            pInst->IdleTick();
+        }
+    }
+    if (audioInsToo)
+    {
+        for (CInst* pInst : a.m_audioIns)
+        {
+            if (auto* pIn = dynamic_cast<CAudioInBlockInst*>(pInst))
+                pIn->OnAudioBlock(audioInCount);
+        }
+    }
+    for (CInst* pInst : a.m_rubyToMonos)
+    {
+        if (auto* pFrame = dynamic_cast<CRubyToMonoInst*>(pInst))
+            pFrame->TakeFrame(0, frames);
+    }
+    for (CInst* pInst : a.m_monoToGraphs)
+    {
+        if (auto* pTap = dynamic_cast<CMonoToRubyInst*>(pInst))
+            pTap->CaptureFrame(frames);
+    }
+}
+
+// What one ASIO block asks of the engine while the scheduler steps it
+// between timed events: the current ASIO output's frames, the block-start
+// and block-end notices, the voice updates and the copy to the driver.
+class CAsioBlockSteps : public CAudioBlockSteps
+{
+public:
+    CAsioBlockSteps(CSynth& synth, float* const* pOutputs, int outputCount, int frames)
+        : m_synth(synth), m_pOutputs(pOutputs), m_outputCount(outputCount), m_frames(frames) {}
+
+    double GetSampleRate() override { return m_synth.GetSampleRate(); }
+    bool IsSilent() override { return m_synth.IsMuted() || !m_synth.IsAsioCodeReady(); }
+    void FillSilence() override { ZeroFloatBuffers(m_pOutputs, m_outputCount, m_frames); }
+    void BeginBlock(int frames) override { m_synth.NotifyBlockStart(frames); }
+    void RunSample(int position) override { m_synth.RunSample(position, m_outputCount); }
+    // The output's own built flag decides whether its program runs: a muted
+    // block of a built output still computes its frames.
+    void RunRest(int from, int to) override { m_synth.RunSamples(from, to, m_outputCount); }
+    void EndBlockLocked(int frames) override
+    {
+        m_synth.NotifyBlockEnd(frames);
+        m_synth.UpdateSoundProcesses(frames);
+    }
+    void EndBlockUnlocked(int frames, bool silent) override
+    {
+        if (!silent)
+            m_synth.CopyOutputs(m_pOutputs, m_outputCount, frames);
+    }
+
+private:
+    CSynth& m_synth;
+    float* const* m_pOutputs;
+    int m_outputCount;
+    int m_frames;
+};
+
+// The same for one DirectSound buffer of interleaved 16-bit stereo.
+class CDirectSoundBlockSteps : public CAudioBlockSteps
+{
+public:
+    CDirectSoundBlockSteps(CSynth& synth, int samples, int16_t* pBuffer)
+        : m_synth(synth), m_samples(samples), m_pBuffer(pBuffer) {}
+
+    double GetSampleRate() override { return m_synth.GetSampleRate(); }
+    bool IsSilent() override { return m_synth.IsMuted() || !m_synth.IsDirectSoundCodeReady(); }
+    void FillSilence() override { std::memset(m_pBuffer, 0, sizeof(int16_t) * size_t(m_samples)); }
+    void RunSample(int position) override { m_synth.RunDirectSoundSample(position); }
+    void RunRest(int from, int to) override
+    {
+        if (to > from)
+            m_synth.RunDirectSoundSamples(from, to);
+    }
+    void EndBlockUnlocked(int frames, bool silent) override
+    {
+        m_synth.UpdateSoundProcesses(frames);
+        if (!silent)
+            m_synth.WriteDirectSoundOutput(m_samples, m_pBuffer);
+    }
+
+private:
+    CSynth& m_synth;
+    int m_samples;
+    int16_t* m_pBuffer;
+};
+
+void StepAsioBlock(CSynth& synth, float* const* pOutputs, int outputCount, int frames)
+{
+    CAsioBlockSteps steps(synth, pOutputs, outputCount, frames);
+    synth.GetScheduler().RunBlock(frames, steps);
+}
+
+void StepDirectSoundBlock(CSynth& synth, int samples, int16_t* pBuffer)
+{
+    CDirectSoundBlockSteps steps(synth, std::max(samples, 0), pBuffer);
+    synth.GetScheduler().RunBlock(std::max(samples, 0) / 2, steps);
+}
+
+// While set, the audio blocks drive the scheduler's clock and its timer
+// dispatches nothing.
+void SetAudioClock(CSynth& synth, bool on)
+{
+    synth.GetScheduler().SetAudioRunning(on);
+}
+}
+
+// ---- Audio thread
+
+int CSynth::ProcessAsioBlock(float* const* pInputs, float* const* pOutputs, int inputCount, int outputCount,
+                             int frames, double samplePosition)
+{
+    CInst* pCurrent = GetCurrentAsioOut();
+    if (!pCurrent)
+    {
+        ZeroFloatBuffers(pOutputs, outputCount, frames);
+        return 0;
+    }
+    CSynth* pEngine = pCurrent->GetSynth();
+    if (!pEngine)
+        pEngine = this;
+    const double blockSeconds = frames / double(pEngine->GetSampleRate());
+    const auto start = std::chrono::steady_clock::now();
+    const bool asioRuns = GetAudioState() == audioAsio;
+
+    RunBlockComponents(*m_pAudio, frames, 2 * frames, asioRuns);
+    if (asioRuns)
+    {
+        if (CAudioInputInst* pIn = AsAudioInput(GetCurrentAsioIn()))
+            pIn->CopyAsioInputs(pInputs, pOutputs, inputCount, outputCount, frames, samplePosition);
+        StepAsioBlock(*pEngine, pOutputs, outputCount, frames);
+    }
+    else
+    {
+        ZeroFloatBuffers(pOutputs, outputCount, frames);
+    }
+    if (blockSeconds > 0.0)
+        pEngine->UpdateCpuLoad(SecondsSince(start) / blockSeconds * 100.0, blockSeconds);
+    return 0;
+}
+
+void CSynth::FillDirectSoundBuffer(int samples, int16_t* pBuffer)
+{
+    CSynthAudio& a = *m_pAudio;
+    {
+        CGlobalAudioLock lock;
+        if (a.m_muted || !a.m_pDirectSoundOut || SelectedAudioDevice(a.m_pDirectSoundOut) < 0)
+        {
+            std::memset(pBuffer, 0, sizeof(int16_t) * size_t(std::max(samples, 0)));
+            return;
+        }
+    }
+    const int frames = samples / 2;
+    const double blockSeconds = samples / (2.0 * a.m_sampleRate);
+    const auto start = std::chrono::steady_clock::now();
+
+    RunBlockComponents(a, frames, samples, true);
+    if (a.m_pDirectSoundOut && GetAudioState() == audioDirectSound && a.m_pProgram)
+    {
+        StepDirectSoundBlock(*this, samples, pBuffer);
+        if (a.m_muted)
+            std::memset(pBuffer, 0, sizeof(int16_t) * size_t(samples));
+    }
+    else
+    {
+        std::memset(pBuffer, 0, sizeof(int16_t) * size_t(std::max(samples, 0)));
+    }
+    if (blockSeconds > 0.0)
+        UpdateCpuLoad(SecondsSince(start) / blockSeconds * 100.0, blockSeconds);
+}
+
+void CSynth::PassDirectSoundInput(int samples, const int16_t* pInput)
+{
+    CSynthAudio& a = *m_pAudio;
+    if (!a.m_pDirectSoundIn || SelectedAudioDevice(a.m_pDirectSoundIn) < 0 || GetAudioState() != audioDirectSound)
+        return;
+    CGlobalAudioLock lock;
+    if (CAudioInputInst* pIn = AsAudioInput(a.m_pDirectSoundIn))
+        pIn->CopyDirectSoundInputs(samples, pInput);
+}
+
+void CSynth::RunSample(int frame, int channelCount)
+{
+    if (CAudioOutputInst* pOut = AsAudioOutput(GetCurrentAsioOut()))
+        pOut->RunOneSample(frame, channelCount);
+}
+
+void CSynth::RunSamples(int first, int end, int channelCount)
+{
+    if (CAudioOutputInst* pOut = AsAudioOutput(GetCurrentAsioOut()))
+        pOut->RunSamples(first, end, channelCount);
+}
+
+void CSynth::CopyOutputs(float* const* pBuffers, int channelCount, int frames)
+{
+    if (CAudioOutputInst* pOut = AsAudioOutput(GetCurrentAsioOut()))
+        pOut->CopyToDriver(pBuffers, channelCount, frames);
+}
+
+bool CSynth::IsAsioCodeReady()
+{
+    CAudioOutputInst* pOut = AsAudioOutput(GetCurrentAsioOut());
+    return pOut && pOut->IsBuilt();
+}
+
+void CSynth::RunDirectSoundSample(int frame)
+{
+    if (CAudioOutputInst* pOut = AsAudioOutput(m_pAudio->m_pDirectSoundOut))
+        pOut->RunOneSample(frame, 2);
+}
+
+void CSynth::RunDirectSoundSamples(int first, int end)
+{
+    if (CAudioOutputInst* pOut = AsAudioOutput(m_pAudio->m_pDirectSoundOut))
+        pOut->RunSamples(first, end, 2);
+}
+
+void CSynth::WriteDirectSoundOutput(int valueCount, int16_t* pBuffer)
+{
+    if (CAudioOutputInst* pOut = AsAudioOutput(m_pAudio->m_pDirectSoundOut))
+        pOut->ConvertToInt16(valueCount, pBuffer);
+}
+
+bool CSynth::IsDirectSoundCodeReady()
+{
+    CAudioOutputInst* pOut = AsAudioOutput(m_pAudio->m_pDirectSoundOut);
+    return pOut && pOut->IsBuilt();
+}
+
+void CSynth::UpdateCpuLoad(double loadPercent, double blockSeconds)
+{
+    CSynthAudio& a = *m_pAudio;
+    if (loadPercent == 0.0 && blockSeconds == 0.0)
+    {
+        a.m_loadAverage = 0.0;
+        a.m_loadTime = 0.0;
+        a.m_loadCount = 0;
+        a.m_publishedLoad = -1.0;
+        return;
+    }
+    // The first block of each window only starts it: its time includes
+    // whatever happened before the window.
+    if (a.m_loadCount > 0)
+        a.m_loadAverage = (loadPercent + a.m_loadCount * a.m_loadAverage) / (a.m_loadCount + 1);
+    else
+        a.m_loadAverage = 0.0;
+    a.m_loadCount++;
+    a.m_loadTime += blockSeconds;
+    if (a.m_loadTime >= kLoadWindowSeconds)
+    {
+        a.m_publishedLoad = a.m_loadAverage;
+        a.m_loadTime = 0.0;
+        a.m_loadCount = 0;
+        a.m_loadAverage = 0.0;
+    }
+}
+
+void CSynth::AllSampleRateChanged(double rate)
+{
+    // Reported on a driver's thread: the change (a driver restart, the
+    // components' notifications) belongs to the main thread. The engine may
+    // be gone by the time the work runs; its serial says so.
+    const uint64_t serial = m_pAudio->GetSerial();
+    PostToMainThread([serial, rate]
+    {
+        if (CSynth* pSynth = CSynthAudio::FindEngine(serial))
+            pSynth->SetSampleRate(int(std::lround(rate)), false);
+    });
+}
+
+// ---- Main thread: audio state
+
+void CSynth::StartAsio(bool inputDevice)
+{
+    CSynthAudio& a = *m_pAudio;
+    if (!a.m_pAsioIn && !a.m_pAsioOut)
+        return;
+    switch (GetAudioState())
+    {
+    case audioStopped:
+        Recompile(true);
+        break;
+    case audioDirectSound:
+        StopDirectSound(true);
+        break;
+    case audioAsio:
+        StopAsio(false);
+        break;
+    }
+    CGlobalAudioLock lock;
+    if (GetAudioState() == audioStopped)
+    {
+        CInst* pChosen = (inputDevice && a.m_pAsioIn) ? a.m_pAsioIn : a.m_pAsioOut;
+        if (!pChosen)
+            return;
+        const int device = SelectedAudioDevice(pChosen);
+        CAudioDriverHost* pHost = GetAudioDriverHost();
+        if (device >= 0 && pHost)
+        {
+            SetCurrentAsio(a.m_pAsioOut, a.m_pAsioIn);
+            if (!pHost->OpenAsio(device, this))
+            {
+                SetCurrentAsio(nullptr, nullptr);
+                return;
+            }
+            SetAudioState(audioAsio);
+            CAudioDeviceInst* pShown = AsAudioDevice(inputDevice ? a.m_pAsioOut : a.m_pAsioIn);
+            if (pShown)
+                pShown->ShowDriver(device);
+        }
+    }
+    SetAudioClock(*this, GetAudioState() == audioAsio && a.m_pAsioOut);
+}
+
+int CSynth::StopAsio(bool resetComponents)
+{
+    CSynthAudio& a = *m_pAudio;
+    if (GetAudioState() != audioAsio)
+        return 0;
+    LockCallback();
+    GlobalAudioLock();
+    SetCurrentAsio(nullptr, nullptr);
+    SetAudioState(audioStopped);
+    if (resetComponents)
+    {
+        if (CAudioInputInst* pIn = AsAudioInput(a.m_pAsioIn))
+            pIn->ResetInput();
+        if (CAudioDeviceInst* pOut = AsAudioDevice(a.m_pAsioOut))
+            pOut->ResetChoice();
+    }
+    SetAudioClock(*this, false);
+    GlobalAudioUnlock();
+    UnlockCallback();
+    // Outside both locks: a driver that joins its callback thread would
+    // otherwise wait for a block that waits for the locks. Blocks that still
+    // arrive find no current output and give silence.
+    if (CAudioDriverHost* pHost = GetAudioDriverHost())
+        pHost->UnloadAsio();
+    return 1;
+}
+
+int CSynth::StartDirectSound()
+{
+    CSynthAudio& a = *m_pAudio;
+    if (!a.m_pDirectSoundOut && !a.m_pDirectSoundIn)
+        return 0;
+    switch (GetAudioState())
+    {
+    case audioStopped:
+        Recompile(true);
+        break;
+    case audioAsio:
+        StopAsio(true);
+        break;
+    case audioDirectSound:
+        return StopDirectSound(false);      // restarts the stream
+    }
+    int result = -1;
+    {
+        CGlobalAudioLock lock;
+        CAudioInputInst* pIn = AsAudioInput(a.m_pDirectSoundIn);
+        const int inputDevice = pIn ? pIn->GetDeviceId() : -1;
+        const int outputDevice = a.m_pDirectSoundOut ? SelectedAudioDevice(a.m_pDirectSoundOut) : -1;
+        CAudioDriverHost* pHost = GetAudioDriverHost();
+        if ((inputDevice >= 0 || outputDevice >= 0) && pHost)
+        {
+            result = pHost->StartDirectSound(inputDevice, outputDevice, a.m_sampleRate);
+            if (result < 1)
+                SetAudioState(audioDirectSound);
+        }
+        SetAudioClock(*this, GetAudioState() == audioDirectSound && a.m_pDirectSoundOut &&
+                      SelectedAudioDevice(a.m_pDirectSoundOut) >= 0);
+    }
+    // Messages after the lock: a message box must not hold up the blocks.
+    if (result == 1)
+        ShowMessage("Direct Sound could not be started.\nThe most likely reason for this is that you have an "
+                    "application running that is using ASIO.\n\nTo solve the problem, close the application "
+                    "that is using ASIO or change it so that it uses Direct Sound instead.");
+    else if (result == 2)
+        ShowMessage("The specified sample rate is not supported\nSample rates must be in the range 1K to 192K");
+    return GetAudioState() == audioDirectSound ? 1 : 0;
+}
+
+int CSynth::StopDirectSound(bool reset)
+{
+    CSynthAudio& a = *m_pAudio;
+    if (GetAudioState() != audioDirectSound)
+        return 0;
+    {
+        CGlobalAudioLock lock;
+        SetAudioClock(*this, false);
+        SetAudioState(audioStopped);
+        if (reset)
+        {
+            if (CAudioDeviceInst* pOut = AsAudioDevice(a.m_pDirectSoundOut))
+                pOut->ResetChoice();
+            if (CAudioInputInst* pIn = AsAudioInput(a.m_pDirectSoundIn))
+                pIn->ResetInput();
+        }
+    }
+    // The stream stops outside the lock (its callback takes the lock).
+    if (CAudioDriverHost* pHost = GetAudioDriverHost())
+        pHost->StopDirectSound();
+    if (!reset)
+        StartDirectSound();
+    return 1;
+}
+
+bool CSynth::SetSampleRate(int rate, bool force)
+{
+    CSynthAudio& a = *m_pAudio;
+    if (!force && float(rate) == a.m_sampleRate)
+        return false;
+    const float oldRate = a.m_sampleRate;
+    a.m_sampleRate = float(rate);
+    bool result = true;
+    CAudioDriverHost* pHost = GetAudioDriverHost();
+    switch (GetAudioState())
+    {
+    case audioAsio:
+        if (!pHost || !pHost->SetAsioSampleRate(rate))
+        {
+            StopAsio(false);
+            a.m_sampleRate = oldRate;
+            StartAsio(true);
+            result = false;
+        }
+        break;
+    case audioDirectSound:
+        // The stream restarts at the new rate.
+        {
+            CGlobalAudioLock lock;
+            SetAudioClock(*this, false);
+            SetAudioState(audioStopped);
+        }
+        if (pHost)
+            pHost->StopDirectSound();
+        StartDirectSound();
+        break;
+    default:
+        break;
+    }
+    NotifySampleRateChanged();
+    return result;
+}
+
+void CSynth::UpdateSampleRateFromDevice(bool force)
+{
+    CAudioDriverHost* pHost = GetAudioDriverHost();
+    double rate = m_pAudio->m_sampleRate;
+    if (GetAudioState() == audioAsio && pHost)
+        rate = pHost->GetAsioSampleRate();
+    else if (GetAudioState() == audioDirectSound && pHost)
+        rate = pHost->GetDirectSoundSampleRate();
+    if (rate == 0.0)
+        rate = 44100.0;
+    SetSampleRate(int(std::lround(rate)), force);
+}
+
+int CSynth::SuspendAudio(bool counted, bool mute, bool clearVoices)
+{
+    CSynthAudio& a = *m_pAudio;
+    LockCallback();
+    if (mute)
+    {
+        SetDriverMuteFlags(true);
+        NotifyHost(5, 0);
+    }
+    UnlockCallback();
+    if (mute)
+        a.m_muted = true;
+    {
+        CGlobalAudioLock lock;
+        a.m_suspendCount++;
+        a.m_rebuild = true;
+        a.m_edit = true;
+        if (clearVoices)
+            ClearAllVoices();
+    }
+    if (!counted)
+        a.m_uncountedSuspends++;
+    return a.m_suspendCount;
+}
+
+int CSynth::ResumeAudio(bool rebuild, bool redraw, bool resetVoices)
+{
+    CSynthAudio& a = *m_pAudio;
+    {
+        CGlobalAudioLock lock;
+        // An unpaired resume must not leave the count below zero: redraws
+        // would stay blocked for good.
+        if (a.m_suspendCount > 0)
+            a.m_suspendCount--;
+        a.m_rebuild = false;
+        a.m_edit = false;
+        a.m_muted = false;
+    }
+    if (rebuild)
+    {
+        if (resetVoices)
+            ResetVoices();
+        else
+            ReLink();
+        if (redraw)
+        {
+            RedrawRequest request;
+            request.navigator = true;
+            request.forceNavigator = true;
+            RedrawNow(request);
+        }
+    }
+    else if (a.m_uncountedSuspends > 0)
+    {
+        a.m_uncountedSuspends--;
+    }
+    LockCallback();
+    SetDriverMuteFlags(false);
+    NotifyHost(6, 0);
+    UnlockCallback();
+    return a.m_suspendCount;
+}

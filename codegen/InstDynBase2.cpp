@@ -1,0 +1,339 @@
+// CInstDynBase2: building the component's text, and its part of the
+// engine's stream walks (offsets, stage code, sizes, initial values, marks,
+// compile collection, relinks).
+#include "codegen/InstDynBase2.h"
+
+#include "audio/SoundProcess.h"
+#include "audio/Synth.h"
+#include "codegen/CompileEntry.h"
+#include "core/InstCustom.h"
+#include "core/InstInput.h"
+#include "core/InstOutput.h"
+#include "core/Link.h"
+#include "core/StreamInitContext.h"
+#include "platform/base/Exception.h"
+#include "platform/ui/MessageService.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr int kPerInstanceSpare = 20;
+
+CString IndexedName(const char* prefix, int index)
+{
+    CString name;
+    name.Format("%s%d", prefix, index);
+    return name;
+}
+
+bool StartsWith(const CString& text, const char* prefix)
+{
+    const int length = static_cast<int>(std::strlen(prefix));
+    return text.GetLength() >= length && std::strncmp(text.GetString(), prefix, size_t(length)) == 0;
+}
+}
+
+CInstDynBase2::CInstDynBase2(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
+    : CInst(pSynth, pParent, pSymbol, x, y)
+{
+}
+
+CInstDynBase2::~CInstDynBase2() = default;
+
+bool CInstDynBase2::IsConnectorName(const CString& name)
+{
+    return StartsWith(name, "in") || StartsWith(name, "out");
+}
+
+bool CInstDynBase2::IsOutputVarName(const CString& name) const
+{
+    for (int i = 0; i < CInst::GetOutputCount(); i++)
+    {
+        if (name == IndexedName("out", i))
+            return true;
+    }
+    return false;
+}
+
+uint8_t* CInstDynBase2::LaneAddress(uint8_t* pDataArea, const CVar* pVar, int lane)
+{
+    const int laneBytes = pVar->m_kind == CVar::kindDouble ? 8 : 4;
+    return pDataArea + pVar->m_address + laneBytes * lane;
+}
+
+// ---- Building the text
+
+std::unique_ptr<CCode> CInstDynBase2::CompileCodeText(const CString& text)
+{
+    CCodeTextError error;
+    std::unique_ptr<CCode> pCode = BuildCodeFromText(text, this, kPerInstanceSpare, &error);
+    m_buildError = pCode ? CString() : error.m_message;
+    return pCode;
+}
+
+void CInstDynBase2::GetCode(CCode** ppShared)
+{
+    if (!GetSynth() || !ppShared)
+        return;
+    CGlobalAudioLock lock;
+    if (!*ppShared)
+    {
+        // The class's code has no owner: it outlives the instance that
+        // happened to build it.
+        CCodeTextError error;
+        *ppShared = BuildCodeFromText(m_codeText, nullptr, 0, &error).release();
+        m_buildError = *ppShared ? CString() : error.m_message;
+    }
+    m_code = *ppShared ? (*ppShared)->Clone(this) : nullptr;
+}
+
+void CInstDynBase2::RebuildCode()
+{
+    if (!GetSynth())
+        return;
+    CGlobalAudioLock lock;
+    m_code.reset();
+    const CString text = m_codeText;
+    m_code = CompileCodeText(text);
+}
+
+// ---- Walks
+
+void CInstDynBase2::R2L_AllocateOffsets(uint32_t passId, int& offset, int /*outIndex*/)
+{
+    AllocateOffsets(passId, offset, 16);
+}
+
+void CInstDynBase2::AllocateOffsets(uint32_t passId, int& offset, int outputBlockBytes)
+{
+    // Layout: this component's output blocks, then everything upstream,
+    // then its private variables.
+    if (passId == m_allocPass)
+        return;
+    m_allocPass = passId;
+    m_outOffsets.clear();
+    for (int i = 0; i < CInst::GetOutputCount(); i++)
+    {
+        if (m_code)
+            m_code->SetVarAddress(IndexedName("out", i), offset);
+        m_outOffsets.push_back(offset);
+        offset += outputBlockBytes;
+    }
+    for (int i = 0; i < GetInputCount(); i++)
+        GetInputAt(short(i))->R2L_AllocateOffsets(passId, offset);
+    if (m_code)
+    {
+        for (int i = 0; i < m_code->GetVarCount(); i++)
+        {
+            CVar* pVar = m_code->GetVar(i);
+            if (IsConnectorName(pVar->m_name))
+                continue;
+            m_code->SetVarAddress(pVar->m_name, offset);
+            offset += pVar->GetDataSize();
+        }
+        for (int i = 0; i < GetInputCount(); i++)
+            m_code->SetVarAddress(IndexedName("in", i), GetInputAt(short(i))->R2L_GetOffset());
+    }
+}
+
+void CInstDynBase2::R2L_Compile(uint32_t passId, int dataBase, int section, uint8_t* pCode, int& writePos,
+                                int /*outIndex*/)
+{
+    if (section < 0 || section >= CODE_STAGE_COUNT || passId == m_stagePass[section])
+        return;
+    m_stagePass[section] = passId;
+    for (int i = 0; i < GetInputCount(); i++)
+        GetInputAt(short(i))->R2L_Compile(passId, dataBase, section, pCode, writePos);
+    if (m_code)
+    {
+        const int size = m_code->GetStageSize(section);
+        if (size > 0)
+            std::memcpy(pCode + writePos, m_code->GetStage(section), size_t(size));
+        writePos += size;
+    }
+}
+
+int CInstDynBase2::R2L_GetCodeSize(uint32_t passId, int section, int /*outIndex*/)
+{
+    if (section < 0 || section >= CODE_STAGE_COUNT || passId == m_stagePass[section])
+        return 0;
+    m_stagePass[section] = passId;
+    int size = 0;
+    for (int i = 0; i < GetInputCount(); i++)
+        size += GetInputAt(short(i))->R2L_GetCodeSize(passId, section);
+    if (m_code)
+        size += m_code->GetStageSize(section);
+    return size;
+}
+
+void CInstDynBase2::R2L_InitData(uint32_t passId, StreamInitContext* pContext, int /*outIndex*/)
+{
+    if (passId == m_initDataPass)
+        return;
+    m_initDataPass = passId;
+    for (int i = 0; i < GetInputCount(); i++)
+        GetInputAt(short(i))->R2L_InitData(passId, pContext);
+    // The poly section writes these variables' initial values into every
+    // voice it starts.
+    if (!m_code || !pContext)
+        return;
+    for (int i = 0; i < m_code->GetVarCount(); i++)
+    {
+        CVar* pVar = m_code->GetVar(i);
+        if (StartsWith(pVar->m_name, "in"))
+            continue;
+        if (pVar->m_kind == CVar::kindDouble)
+            pContext->m_doubleVariables.push_back(pVar);
+        else
+            pContext->m_floatVariables.push_back(pVar);
+    }
+}
+
+void CInstDynBase2::ForwardInitSound(uint32_t passId, CSoundProcess* pVoices, int lane)
+{
+    for (int i = 0; i < GetInputCount(); i++)
+        GetInputAt(short(i))->R2L_InitSound(passId, pVoices, lane);
+}
+
+void* CInstDynBase2::R2L_InitSound(uint32_t passId, CSoundProcess* pVoices, int lane, int extra)
+{
+    if (passId == m_initSoundPass && lane == m_initSoundLane)
+        return nullptr;
+    m_initSoundPass = passId;
+    m_initSoundLane = lane;
+    ForwardInitSound(passId, pVoices, lane);
+    uint8_t* pData = pVoices ? pVoices->GetDataArea() : nullptr;
+    if (m_code && pData)
+    {
+        for (int i = 0; i < m_code->GetVarCount(); i++)
+        {
+            const CVar* pVar = m_code->GetVar(i);
+            // Operands named like connectors hold no storage, except the
+            // outputs' own blocks.
+            if (StartsWith(pVar->m_name, "in"))
+                continue;
+            if (StartsWith(pVar->m_name, "out") && !IsOutputVarName(pVar->m_name))
+                continue;
+            pVar->GetValue(LaneAddress(pData, pVar, lane));
+        }
+    }
+    return OnCodeBuilt(passId, pVoices, lane, extra);
+}
+
+int CInstDynBase2::R2L_GetOffset(int outIndex)
+{
+    if (outIndex < 0)
+        throw CInvalidArgException("negative output index");
+    if (outIndex >= static_cast<int>(m_outOffsets.size()))
+    {
+        CString caption = m_pParentInstCustom ? m_pParentInstCustom->GetCaption() : GetCaption();
+        CString text;
+        text.Format("CInstDynBase2::R2L_GetOffset> error: outIndex>=m_outOffsets.GetSize()\r\ncaption=%s",
+                    caption.GetString());
+        ShowMessage(text);
+        return 0;
+    }
+    return m_outOffsets[size_t(outIndex)];
+}
+
+void CInstDynBase2::R2L_MarkStream(uint32_t passId, int value, int /*outIndex*/)
+{
+    if (passId == m_markPass)
+        return;
+    m_markPass = passId;
+    for (int i = 0; i < GetInputCount(); i++)
+    {
+        CInstInput* pInput = GetInputAt(short(i));
+        for (int k = 0; k < pInput->GetLinkCount(); k++)
+            pInput->GetLink(k)->R2L_MarkStream(passId, value);
+    }
+}
+
+void CInstDynBase2::L2R_GetCompileInsts(CObArray* pList, uint32_t passId, int /*inIndex*/)
+{
+    if (passId == m_listPass)
+        return;
+    m_listPass = passId;
+    for (int i = 0; i < CInst::GetOutputCount(); i++)
+        GetOutputAt(short(i))->L2R_GetCompileInsts(passId, pList);
+    for (int i = 0; i < GetInputCount(); i++)
+        GetInputAt(short(i))->CollectCompileInsts(passId, pList);
+}
+
+void CInstDynBase2::R2L_GetCompileInsts(CObArray* pList, uint32_t passId, int /*outIndex*/)
+{
+    if (passId == m_listPass)
+        return;
+    m_listPass = passId;
+    for (int i = 0; i < GetInputCount(); i++)
+        GetInputAt(short(i))->CollectCompileInsts(passId, pList);
+    for (int i = 0; i < CInst::GetOutputCount(); i++)
+        GetOutputAt(short(i))->L2R_GetCompileInsts(passId, pList);
+}
+
+int CInstDynBase2::L2R_ReLink(uint32_t passId, int /*inIndex*/)
+{
+    if (passId == m_relinkPass)
+        return 0;
+    m_relinkPass = passId;
+    int result = 0;
+    for (int i = 0; i < CInst::GetOutputCount(); i++)
+    {
+        CInstOutput* pOutput = GetOutputAt(short(i));
+        for (int k = 0; k < pOutput->GetLinkCount(); k++)
+            result = pOutput->GetLink(k)->L2R_ReLink(passId);
+    }
+    return result;
+}
+
+bool CInstDynBase2::L2R_AmIRunning(uint32_t triggerId, int /*inIndex*/)
+{
+    if (triggerId == m_markPass)
+        return false;
+    m_markPass = triggerId;
+    for (int i = 0; i < CInst::GetOutputCount(); i++)
+    {
+        CInstOutput* pOutput = GetOutputAt(short(i));
+        for (int k = 0; k < pOutput->GetLinkCount(); k++)
+        {
+            if (pOutput->GetLink(k)->L2R_AmIRunning(triggerId))
+                return true;
+        }
+    }
+    return false;
+}
+
+int CInstDynBase2::L2R_StreamInputChanged(uint32_t /*triggerId*/, short inIndex)
+{
+    CInstInput* pInput = GetInputAt(inIndex);
+    if (!m_code || !pInput)
+        return 0;
+    const int offset = pInput->R2L_GetOffset();
+    const CString label = pInput->GetName();
+    if (!label.IsEmpty() && m_code->FindVar(label))
+        m_code->SetVarAddress(label, offset);
+    else if (m_code->FindVar(IndexedName("in", inIndex)))
+        m_code->SetVarAddress(IndexedName("in", inIndex), offset);
+    return 0;
+}
+
+// ---- CCodeOwner
+
+CString CInstDynBase2::GetOutputName(int outIndex) const
+{
+    CInstOutput* pOutput = const_cast<CInstDynBase2*>(this)->GetOutputAt(short(outIndex));
+    return pOutput ? pOutput->GetName() : CString();
+}
+
+void CInstDynBase2::SendTriggerOut(int outIndex, uint32_t triggerId)
+{
+    if (CInstOutput* pOutput = GetOutputAt(short(outIndex)))
+        pOutput->L2R_TriggerId(triggerId);
+}
+
+void CInstDynBase2::SendMidiOut(int /*outIndex*/, uint32_t /*triggerId*/, uint8_t /*status*/)
+{
+    // MIDI messages travel once the MIDI subsystem defines them; the event
+    // code of a code component sends none until then.
+}

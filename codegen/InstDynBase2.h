@@ -1,0 +1,99 @@
+// CInstDynBase2: the base of the stream components that describe their work
+// as assembly text. It builds the text into a CCode (per instance, or once
+// per class and cloned), and takes part in the engine's compile walks:
+// offsets, stage code, initial lane values. The double-precision variant is
+// InstDynBase2Double.h, the frame base InstFrameBase.h.
+#pragma once
+#include "asm/AsmPass.h"
+#include "asm/Code.h"
+#include "asm/CodeNeighbours.h"
+#include "core/Inst.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Main thread for everything but the code, which the audio thread runs from
+// the engine's buffers. Derived classes fill m_codeText in their constructor
+// (connector operands "in0", "out0", ...; their own variables; stage
+// directives) and build it there: RebuildCode for text that depends on the
+// instance, GetCode with a class-wide pointer for text shared by the class
+// (freed again in their ResetState).
+class CInstDynBase2 : public CInst, public CCodeOwner
+{
+public:
+    CInstDynBase2(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y);
+    ~CInstDynBase2() override;
+
+    CCode* GetCodeObject() const { return m_code.get(); }
+    const CString& GetCodeText() const { return m_codeText; }
+    // The data offset of each output's lane block, from the last offset pass.
+    const std::vector<int>& GetOutputOffsets() const { return m_outOffsets; }
+    // Why the last build of this component's text failed (empty after a
+    // successful one).
+    const CString& GetBuildError() const { return m_buildError; }
+
+// ---- Operations this base adds
+    // A new CCode of text (owner: this component, 20 spare bytes per stage);
+    // null when the text does not build. m_code is not touched.
+    virtual std::unique_ptr<CCode> CompileCodeText(const CString& text);
+    // Nothing without an engine. Under the global audio lock: builds
+    // m_codeText into *ppShared when that is still null (no spare bytes,
+    // no owner), then replaces m_code by this component's own copy.
+    virtual void GetCode(CCode** ppShared);
+    // Nothing without an engine. Under the global audio lock: replaces
+    // m_code by a build of m_codeText (null when it does not build).
+    virtual void RebuildCode();
+    // Called at the end of every R2L_InitSound; its answer is returned.
+    virtual void* OnCodeBuilt(uint32_t passId, CSoundProcess* pVoices, int lane, int extra) { return nullptr; }
+
+// ---- Overrides of CInst: the stream walks
+    void R2L_AllocateOffsets(uint32_t passId, int& offset, int outIndex) override;
+    void R2L_Compile(uint32_t passId, int dataBase, int section, uint8_t* pCode, int& writePos, int outIndex) override;
+    void R2L_InitData(uint32_t passId, StreamInitContext* pContext, int outIndex) override;
+    void* R2L_InitSound(uint32_t passId, CSoundProcess* pVoices, int lane, int outIndex) override;
+    // The output's block; a message box and 0 for an index past the
+    // allocated outputs; CInvalidArgException for a negative one.
+    int R2L_GetOffset(int outIndex) override;
+    CCode* R2L_GetCode(uint32_t triggerId, int outIndex) override { return m_code.get(); }
+    void R2L_MarkStream(uint32_t passId, int value, int outIndex) override;
+    void L2R_GetCompileInsts(CObArray* pList, uint32_t passId, int inIndex) override;
+    void R2L_GetCompileInsts(CObArray* pList, uint32_t passId, int outIndex) override;
+    int L2R_ReLink(uint32_t passId, int inIndex) override;
+    int L2R_StreamInputChanged(uint32_t triggerId, short inIndex) override;
+    int R2L_GetCodeSize(uint32_t passId, int section, int outIndex) override;
+    bool L2R_AmIRunning(uint32_t triggerId, int inIndex) override;
+    bool HasStreamId(uint32_t id) override { return id == m_listPass; }
+
+// ---- CCodeOwner (the event code of code components)
+    int GetOutputCount() const override { return CInst::GetOutputCount(); }
+    CString GetOutputName(int outIndex) const override;
+    uint32_t NewTriggerId() override { return CInst::NewTriggerId(); }
+    void SendTriggerOut(int outIndex, uint32_t triggerId) override;
+    void SendMidiOut(int outIndex, uint32_t triggerId, uint8_t status) override;
+
+protected:
+    // Names reserved for connector operands get no storage of their own.
+    static bool IsConnectorName(const CString& name);
+    // "out<k>" for an existing output k.
+    bool IsOutputVarName(const CString& name) const;
+    // The lane of variable pVar in a data area: 8-byte lanes for doubles,
+    // 4-byte lanes otherwise.
+    static uint8_t* LaneAddress(uint8_t* pDataArea, const CVar* pVar, int lane);
+    void ForwardInitSound(uint32_t passId, CSoundProcess* pVoices, int lane);
+    // The offset pass with outputBlockBytes per output block.
+    void AllocateOffsets(uint32_t passId, int& offset, int outputBlockBytes);
+
+    std::unique_ptr<CCode> m_code;
+    uint32_t m_allocPass = 0xFFFFFFFFu;
+    uint32_t m_initSoundPass = 0xFFFFFFFFu;
+    uint32_t m_initDataPass = 0xFFFFFFFFu;
+    uint32_t m_listPass = 0xFFFFFFFFu;
+    uint32_t m_stagePass[CODE_STAGE_COUNT] = { 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu };
+    std::vector<int> m_outOffsets;
+    CString m_codeText;
+    uint32_t m_markPass = 0xFFFFFFFFu;
+    int m_initSoundLane = -1;
+    uint32_t m_relinkPass = 0xFFFFFFFFu;
+    CString m_buildError;
+};

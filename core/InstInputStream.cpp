@@ -1,0 +1,246 @@
+// CInstInput: the stream passes (offsets, compile, data and sound
+// initialisation), their named (Bus) forms with per-member sum slots, the
+// summing code, and the named compile collection.
+#include "core/InstInput.h"
+
+#include "catalogue/ConnType.h"
+#include "core/InstInputRecords.h"
+#include "core/Link.h"
+
+namespace
+{
+
+// SSE opcodes of the summing code, each used as 0F op 85 disp32: the
+// operand is [ebp + disp32], ebp holding the data-area base.
+constexpr uint8_t kMovapsLoad = 0x28;       // movaps xmm0, [ebp + d]
+constexpr uint8_t kAddps = 0x58;            // addps xmm0, [ebp + d]
+constexpr uint8_t kMovapsStore = 0x29;      // movaps [ebp + d], xmm0
+constexpr int kSseOpBytes = 7;
+
+void EmitSseOp(uint8_t opcode, int offset, uint8_t* pCode, int& writePos)
+{
+    if (pCode)
+    {
+        uint8_t* p = pCode + writePos;
+        const uint32_t d = static_cast<uint32_t>(offset);
+        p[0] = 0x0F;
+        p[1] = opcode;
+        p[2] = 0x85;
+        p[3] = static_cast<uint8_t>(d);
+        p[4] = static_cast<uint8_t>(d >> 8);
+        p[5] = static_cast<uint8_t>(d >> 16);
+        p[6] = static_cast<uint8_t>(d >> 24);
+    }
+    writePos += kSseOpBytes;
+}
+
+bool IsCodeSection(int section)
+{
+    return section >= 0 && section < kCodeSectionCount;
+}
+
+}
+
+bool CInstInput::TakesStreamPasses() const
+{
+    const int type = GetType();
+    return IsStreamConnType(type) || type == ConnTemplate || type == 0;
+}
+
+template <class SourceOffset>
+void CInstInput::EmitSum(SourceOffset sourceOffset, int sumOffset, uint8_t* pCode, int& writePos)
+{
+    for (int i = 0; i < GetLinkCount(); i++)
+        EmitSseOp(i == 0 ? kMovapsLoad : kAddps, sourceOffset(GetLink(i)), pCode, writePos);
+    EmitSseOp(kMovapsStore, sumOffset, pCode, writePos);
+}
+
+// ---- Plain passes
+
+void CInstInput::R2L_AllocateOffsets(uint32_t passId, int& offset)
+{
+    if (!TakesStreamPasses() || GetLinkCount() == 0)
+        return;
+    if (GetLinkCount() == 1)
+    {
+        GetLink(0)->R2L_AllocateOffsets(passId, offset);
+        return;
+    }
+    CInputMergeRecord& record = GetMergeRecord();
+    if (record.m_allocationStamp == passId)
+        return;
+    record.m_allocationStamp = passId;
+    record.m_sumOffset = offset;
+    offset += 16;
+    ForEachLink([&](CLink* pLink) { pLink->R2L_AllocateOffsets(passId, offset); });
+}
+
+int CInstInput::R2L_GetOffset()
+{
+    if (!TakesStreamPasses())
+        return 0;
+    switch (GetLinkCount())
+    {
+    case 0:
+        return 0;
+    case 1:
+        return GetLink(0)->R2L_GetOffset();
+    default:
+        return GetMergeRecord().m_sumOffset;
+    }
+}
+
+void CInstInput::R2L_Compile(uint32_t passId, int value, int section, uint8_t* pCode, int& writePos)
+{
+    if (!TakesStreamPasses() || GetLinkCount() == 0)
+        return;
+    GetLink(0)->R2L_Compile(passId, value, section, pCode, writePos);
+    if (GetLinkCount() < 2 || !IsCodeSection(section))
+        return;
+    CInputMergeRecord& record = GetMergeRecord();
+    if (record.m_compileStamps[section] == passId)
+        return;
+    record.m_compileStamps[section] = passId;
+    ForEachLink([&](CLink* pLink) { pLink->R2L_Compile(passId, value, section, pCode, writePos); });
+    // Upstream offsets are read now, as the code is written.
+    if (section == 1)
+        EmitSum([](CLink* pLink) { return pLink->R2L_GetOffset(); }, record.m_sumOffset, pCode, writePos);
+}
+
+void CInstInput::R2L_InitData(uint32_t passId, StreamInitContext* pContext)
+{
+    if (!TakesStreamPasses() || GetLinkCount() == 0)
+        return;
+    if (GetLinkCount() == 1)
+    {
+        GetLink(0)->R2L_InitData(passId, pContext);
+        return;
+    }
+    CInputMergeRecord& record = GetMergeRecord();
+    if (record.m_initStamp == passId)
+        return;
+    record.m_initStamp = passId;
+    ForEachLink([&](CLink* pLink) { pLink->R2L_InitData(passId, pContext); });
+}
+
+void CInstInput::R2L_InitSound(uint32_t passId, CSoundProcess* pProcess, int value)
+{
+    if (!TakesStreamPasses() || GetLinkCount() == 0)
+        return;
+    if (GetLinkCount() == 1)
+    {
+        GetLink(0)->R2L_InitSound(passId, pProcess, value);
+        return;
+    }
+    CInputMergeRecord& record = GetMergeRecord();
+    if (record.m_initStamp == passId && record.m_soundArgument == value)
+        return;
+    record.m_initStamp = passId;
+    record.m_soundArgument = value;
+    ForEachLink([&](CLink* pLink) { pLink->R2L_InitSound(passId, pProcess, value); });
+}
+
+// ---- Named passes (Bus inputs: no type test)
+
+void CInstInput::R2L_BusAllocateOffsets(CString name, uint32_t passId, int& offset)
+{
+    if (GetLinkCount() == 0)
+        return;
+    if (GetLinkCount() == 1)
+    {
+        GetLink(0)->R2L_BusAllocateOffsets(name, passId, offset);
+        return;
+    }
+    CInputBusStreamRecord& record = GetBusStreamRecord();
+    if (record.m_allocationStamp == passId)
+        return;
+    record.m_allocationStamp = passId;
+    CStringArray names;
+    ForEachLink([&](CLink* pLink)
+    {
+        pLink->R2L_BusAllocateOffsets(name, passId, offset);
+        pLink->R2L_BusGetNames(passId, &names);
+    });
+    record.m_memberNames.clear();
+    record.m_memberOffsets.clear();
+    for (int i = 0; i < names.GetSize(); i++)
+    {
+        record.m_memberNames.push_back(names[i]);
+        record.m_memberOffsets.push_back(offset);
+        offset += 16;
+    }
+}
+
+int CInstInput::R2L_BusGetOffset(CString name)
+{
+    if (GetLinkCount() == 0)
+        return 0;
+    if (GetLinkCount() == 1)
+        return GetLink(0)->R2L_BusGetOffset(name);
+    const CInputBusStreamRecord& record = GetBusStreamRecord();
+    for (size_t i = 0; i < record.m_memberNames.size(); i++)
+    {
+        if (record.m_memberNames[i] == name)
+            return record.m_memberOffsets[i];
+    }
+    return 0;
+}
+
+void CInstInput::R2L_BusCompile(CString name, uint32_t passId, int value, int section, uint8_t* pCode,
+                                int& writePos)
+{
+    if (GetLinkCount() == 0)
+        return;
+    if (GetLinkCount() == 1)
+    {
+        GetLink(0)->R2L_BusCompile(name, passId, value, section, pCode, writePos);
+        return;
+    }
+    if (!IsCodeSection(section))
+        return;
+    CInputBusStreamRecord& record = GetBusStreamRecord();
+    if (record.m_compileStamps[section] == passId && record.m_compiledNames[section] == name)
+        return;
+    record.m_compileStamps[section] = passId;
+    record.m_compiledNames[section] = name;
+    ForEachLink([&](CLink* pLink) { pLink->R2L_BusCompile(name, passId, value, section, pCode, writePos); });
+    if (section != 1)
+        return;
+    // A member without a sum slot (no named offset pass for it) has nowhere
+    // to store: no code at all rather than a store into someone's block.
+    bool hasSlot = false;
+    for (const CString& member : record.m_memberNames)
+        hasSlot = hasSlot || member == name;
+    if (hasSlot)
+    {
+        EmitSum([&](CLink* pLink) { return pLink->R2L_BusGetOffset(name); }, R2L_BusGetOffset(name), pCode,
+                writePos);
+    }
+}
+
+void CInstInput::R2L_BusInitData(CString name, uint32_t passId, StreamInitContext* pContext)
+{
+    if (GetLinkCount() == 0)
+        return;
+    if (GetLinkCount() == 1)
+    {
+        GetLink(0)->R2L_BusInitData(name, passId, pContext);
+        return;
+    }
+    CInputBusStreamRecord& record = GetBusStreamRecord();
+    if (record.m_initStamp == passId && record.m_initialisedName == name)
+        return;
+    record.m_initStamp = passId;
+    record.m_initialisedName = name;
+    ForEachLink([&](CLink* pLink) { pLink->R2L_BusInitData(name, passId, pContext); });
+}
+
+void CInstInput::R2L_BusInitSound(CString name, uint32_t passId, CSoundProcess* pProcess, int value)
+{
+    ForEachLink([&](CLink* pLink) { pLink->R2L_BusInitSound(name, passId, pProcess, value); });
+}
+
+void CInstInput::BusCollectCompileInsts(CString name, uint32_t passId, CObArray* pList)
+{
+    ForEachLink([&](CLink* pLink) { pLink->R2L_BusAllocateOffsets2(name, passId, pList); });
+}

@@ -1,0 +1,38 @@
+// Helpers of the catalogue's drawing tests: where pictures meant for a
+// person go (the build folder, beside the test executable), and labels on
+// them. Probe and canvas helpers are the drawing layer's test helpers.
+#pragma once
+#include "platform/graphics/Brush.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/GraphicsTestSupport.h"
+#include "platform/graphics/Pen.h"
+#include "platform/graphics/StringFormat.h"
+
+#include <filesystem>
+#include <string>
+
+namespace drawtest
+{
+
+// A file in the folder of the running test executable (the build tree).
+inline std::string BuildFolderFile(const std::string& name)
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::filesystem::path folder = ec ? std::filesystem::current_path() : exe.parent_path();
+    return (folder / name).string();
+}
+
+// A line of small black text centred in the rectangle.
+inline void Caption(gfx::Graphics& g, const char* text, const gfx::RectF& rect, float points = 8)
+{
+    gfx::Font font("Arial", points);
+    gfx::StringFormat format;
+    format.SetAlignment(gfx::StringAlignmentCenter);
+    format.SetLineAlignment(gfx::StringAlignmentCenter);
+    gfx::SolidBrush ink { gfx::Color(gfx::Color::Black) };
+    g.DrawString(text, -1, &font, rect, &format, &ink);
+}
+
+}

@@ -1,0 +1,380 @@
+// The scheduler: sample-accurate dispatch inside an audio block, timer
+// ticks, the main-thread heap, order of equal times, removal, the guard
+// against excessive processing, and the event classes' own behaviour.
+#include "EventTestSupport.h"
+
+#include "catalogue/ConnType.h"
+#include "core/TimedEventQueue.h"
+#include "platform/thread/MainLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+
+// A block path that logs every step into the same log as the events.
+class CLogSteps : public CAudioBlockSteps
+{
+public:
+    CLogSteps(CEventLog& log, double rate, bool silent = false) : m_log(log), m_rate(rate), m_silent(silent) {}
+    double GetSampleRate() override { return m_rate; }
+    bool IsSilent() override { return m_silent; }
+    void FillSilence() override { m_log.Add("silence"); }
+    void BeginBlock(int frames) override { m_log.Add("begin"); }
+    void RunSample(int position) override { m_log.Add("s" + std::to_string(position)); }
+    void RunRest(int from, int to) override { m_log.Add("rest" + std::to_string(from) + "-" + std::to_string(to)); }
+    void EndBlockLocked(int) override { m_log.Add("end"); }
+    void EndBlockUnlocked(int, bool) override { m_log.Add("after"); }
+
+private:
+    CEventLog& m_log;
+    double m_rate;
+    bool m_silent;
+};
+
+ptrdiff_t IndexOf(const std::vector<std::string>& entries, const std::string& entry)
+{
+    auto it = std::find(entries.begin(), entries.end(), entry);
+    return it == entries.end() ? -1 : it - entries.begin();
+}
+
+TEST(SchedulerBlockTest, EventsRunBetweenTheRightSamples)
+{
+    CEventLog log;
+    CTimedEventQueue queue(nullptr, false);
+    queue.SetTime(0.995);
+    for (auto [name, time] : { std::pair { "early", 0.990 }, { "middle", 1.000 }, { "atEnd", 1.005 },
+                               { "later", 1.006 } })
+    {
+        queue.Post(new CLogEvent(log, name, time));
+    }
+    CLogSteps steps(log, 44100.0);
+    queue.RunBlock(441, steps);
+
+    const auto entries = log.Entries();
+    EXPECT_EQ("begin", entries.front());
+    EXPECT_EQ(IndexOf(entries, "s0") - 1, IndexOf(entries, "early"));
+    EXPECT_EQ(IndexOf(entries, "s220") + 1, IndexOf(entries, "middle"));
+    EXPECT_EQ(IndexOf(entries, "s221") - 1, IndexOf(entries, "middle"));
+    EXPECT_EQ(IndexOf(entries, "s440") + 1, IndexOf(entries, "atEnd"));
+    EXPECT_EQ(IndexOf(entries, "atEnd") + 1, IndexOf(entries, "rest441-441"));
+    EXPECT_EQ(-1, IndexOf(entries, "later"));
+    EXPECT_EQ((std::vector<std::string> { "end", "after" }),
+              std::vector<std::string>(entries.end() - 2, entries.end()));
+    EXPECT_EQ(1, queue.GetTimedCount());
+    EXPECT_DOUBLE_EQ(1.005, queue.GetTime());
+}
+
+TEST(SchedulerBlockTest, WithoutEventsTheBlockRunsInOneCall)
+{
+    CEventLog log;
+    CTimedEventQueue queue(nullptr, false);
+    CLogSteps steps(log, 48000.0);
+    queue.RunBlock(480, steps);
+    EXPECT_EQ((std::vector<std::string> { "begin", "rest0-480", "end", "after" }), log.Entries());
+    EXPECT_NEAR(0.01, queue.GetTime(), 1e-12);
+}
+
+TEST(SchedulerBlockTest, ASilentBlockRunsEventsButNoSingleSamples)
+{
+    CEventLog log;
+    CTimedEventQueue queue(nullptr, false);
+    queue.Post(new CLogEvent(log, "e", 0.001));
+    CLogSteps steps(log, 1000.0, true);
+    queue.RunBlock(10, steps);
+    EXPECT_EQ((std::vector<std::string> { "silence", "begin", "e", "rest1-10", "end", "after" }), log.Entries());
+}
+
+TEST(SchedulerTickTest, HundredTicksAdvanceTheClockByOneSecond)
+{
+    CEventLog log;
+    CTimedEventQueue queue(nullptr, false);
+    queue.Post(new CLogEvent(log, "atLimit", 0.01));
+    queue.Post(new CLogEvent(log, "second", 0.015));
+    queue.OnTimerTick();
+    EXPECT_EQ((std::vector<std::string> { "atLimit" }), log.Entries());    // the limit is included
+    for (int i = 1; i < 100; i++)
+        queue.OnTimerTick();
+    EXPECT_NEAR(1.0, queue.GetTime(), 1e-9);
+    EXPECT_EQ(2u, log.Size());
+
+    // While audio drives the clock the timer does nothing.
+    queue.SetAudioRunning(true);
+    queue.OnTimerTick();
+    EXPECT_NEAR(1.0, queue.GetTime(), 1e-9);
+}
+
+TEST(SchedulerTickTest, EqualTimesRunInConstructionOrder)
+{
+    CEventLog log;
+    CTimedEventQueue queue(nullptr, false);
+    auto* pFirst = new CLogEvent(log, "first", 0.005);
+    auto* pSecond = new CLogEvent(log, "second", 0.005);
+    auto* pThird = new CLogEvent(log, "third", 0.005);
+    queue.Post(pThird);
+    queue.Post(pFirst);
+    queue.Post(pSecond);
+    queue.OnTimerTick();
+    EXPECT_EQ((std::vector<std::string> { "first", "second", "third" }), log.Entries());
+}
+
+TEST(SchedulerTickTest, MainThreadHeapWaitsUntilTheClockHasPassed)
+{
+    CEventLog log;
+    CTimedEventQueue queue(nullptr, false);
+    queue.SetTime(0.5);
+    queue.PostDelayed(new CLogEvent(log, "now", 0.5));
+    queue.PostDelayed(new CLogEvent(log, "before", 0.49));
+    queue.ProcessDelayed();
+    EXPECT_EQ((std::vector<std::string> { "before" }), log.Entries());
+    EXPECT_EQ(0.5, queue.GetTime());                // the main-thread step keeps the clock
+    queue.SetTime(0.51);
+    queue.OnViewTimer();
+    EXPECT_EQ(2u, log.Size());
+}
+
+TEST(SchedulerTickTest, RemovingAComponentsEventsKeepsTheOthersInOrder)
+{
+    CTestSchematic s;
+    CInst* pGone = s.Add(s.MakeKind({}, { ConnTrigger }));
+    CEventLog log;
+    CTimedEventQueue queue(nullptr, false);
+    for (int k = 0; k < 6; k++)
+    {
+        auto* pEvent = new CLogEvent(log, std::to_string(k), 0.001 * (6 - k));
+        if (k % 2)
+            pEvent->SetComponent(pGone);
+        else if (k == 2)
+            pEvent->SetOutput(pGone->GetOutputAt(0));
+        queue.Post(pEvent);
+    }
+    queue.RemoveEventsFor(pGone);
+    EXPECT_EQ(2, queue.GetTimedCount());
+    queue.OnTimerTick();
+    EXPECT_EQ((std::vector<std::string> { "4", "0" }), log.Entries());
+}
+
+// ---- Deleted targets
+
+TEST(SchedulerDeletionTest, AnEventForADeletedComponentNeverRuns)
+{
+    CTestSchematic s;
+    CTimedEventQueue& queue = s.Synth().GetScheduler();
+    queue.StopTimer();                              // the test steps the clock
+    CSymbol* pKind = s.MakeKind({ ConnTrigger }, { ConnTrigger });
+    // Three ways to aim at it: itself, one of its outputs, one of its inputs.
+    auto* pGone = new CRecordingInst(&s.Synth(), s.Module(), pKind, 0, 0);
+    auto* pToInst = new CTimedEventTrigger();
+    pToInst->SetComponent(pGone);
+    auto* pToOutput = new CTimedEventTrigger(queue.GetTime(), pGone->GetOutputAt(0));
+    auto* pToInput = new CTimedEventTrigger();
+    pToInput->SetInput(pGone->GetInputAt(0));
+    for (CTimedEventBase* pEvent : { static_cast<CTimedEventBase*>(pToInst), static_cast<CTimedEventBase*>(pToOutput),
+                                     static_cast<CTimedEventBase*>(pToInput) })
+    {
+        s.Synth().PostTimedEvent(pEvent);
+    }
+    s.Synth().PostDelayedTimedEvent(new CTimedEventString("late"));
+    auto* pDelayed = new CTimedEventTrigger();
+    pDelayed->SetComponent(pGone);
+    s.Synth().PostDelayedTimedEvent(pDelayed);
+
+    delete pGone;
+    EXPECT_EQ(0, queue.GetTimedCount());
+    EXPECT_EQ(1, queue.GetDelayedCount());
+    // Running what is left must not touch the freed component (the address
+    // sanitizer would stop here).
+    queue.OnTimerTick();
+    queue.SetTime(1.0);
+    queue.ProcessDelayed();
+    EXPECT_EQ(0, queue.GetDelayedCount());
+}
+
+// ---- Excessive processing
+
+// Posts itself again for the current time every time it runs, while the
+// script host has not switched its target off.
+class CRepostingEvent : public CTimedEventBase
+{
+public:
+    CRepostingEvent(CTimedEventQueue& queue, CStandInScriptHost* pHost, CInst* pTarget, int* pRuns)
+        : m_queue(queue), m_pHost(pHost), m_pTarget(pTarget), m_pRuns(pRuns)
+    {
+        SetComponent(pTarget);
+    }
+    void Run() override
+    {
+        (*m_pRuns)++;
+        if (!m_pHost || !m_pHost->IsOff(m_pTarget))
+        {
+            auto* pAgain = new CRepostingEvent(m_queue, m_pHost, m_pTarget, m_pRuns);
+            pAgain->SetTime(GetTime());
+            m_queue.Post(pAgain);
+        }
+    }
+
+private:
+    CTimedEventQueue& m_queue;
+    CStandInScriptHost* m_pHost;
+    CInst* m_pTarget;
+    int* m_pRuns;
+};
+
+TEST(ExcessiveProcessingTest, GuardSwitchesTheScriptOffAndLeavesTheRestForLater)
+{
+    CTestSchematic s;
+    CStandInScriptHost host;
+    CInst* pScript = s.Add(s.MakeKind({}, {}, kScriptKindId));
+    CTimedEventQueue queue(nullptr, false);
+    int runs = 0;
+    queue.Post(new CRepostingEvent(queue, &host, pScript, &runs));
+
+    queue.OnTimerTick();
+    EXPECT_EQ(CTimedEventQueue::kMaxEventsPerRun + 1, runs);
+    EXPECT_EQ(1, host.switchOffs);
+    EXPECT_EQ(1, queue.GetTimedCount());            // waits for the next tick
+    queue.OnTimerTick();
+    EXPECT_EQ(CTimedEventQueue::kMaxEventsPerRun + 2, runs);
+    EXPECT_EQ(0, queue.GetTimedCount());
+    EXPECT_EQ(1, host.switchOffs);
+}
+
+TEST(ExcessiveProcessingTest, ASelfRepostingEventCannotHoldTheAudioThread)
+{
+    CTestSchematic s;
+    CInst* pPlain = s.Add(s.MakeKind({}, {}));
+    CTimedEventQueue queue(nullptr, false);
+    int runs = 0;
+    queue.Post(new CRepostingEvent(queue, nullptr, pPlain, &runs));
+    CEventLog log;
+    CLogSteps steps(log, 44100.0);
+    for (int block = 1; block <= 3; block++)
+    {
+        queue.RunBlock(64, steps);
+        EXPECT_EQ(block * (CTimedEventQueue::kMaxEventsPerRun + 1), runs);
+    }
+    EXPECT_EQ(1, queue.GetTimedCount());
+    queue.Clear();
+    EXPECT_EQ(0, queue.GetTimedCount());
+}
+
+// ---- Event classes
+
+TEST(TimedEventClassTest, StringEventReadsTheTrueWords)
+{
+    for (const char* text : { "on", "Yes", "t", "TRUE" })
+        EXPECT_TRUE(CTimedEventString(text).GetBoolean()) << text;
+    for (const char* text : { "1", "", "off" })
+        EXPECT_FALSE(CTimedEventString(text).GetBoolean()) << text;
+}
+
+TEST(TimedEventClassTest, DefaultsAndClones)
+{
+    CMessageRecorder messages;
+    CTimedEventBase base;
+    EXPECT_EQ(nullptr, base.Clone(nullptr));
+    EXPECT_EQ(nullptr, base.Clone(nullptr, 1.0));
+    ASSERT_EQ(2u, messages.GetCount());
+    EXPECT_EQ(CString("CTimedEventBase::Clone(CInstOutput* pOut) > should never get here"),
+              messages.GetMessages()[0].text);
+    EXPECT_EQ(255, base.GetAlpha());
+    EXPECT_EQ(0, base.GetValueTypeCode());
+    EXPECT_EQ(CString("None"), base.GetTypeName());
+    EXPECT_EQ(CString("base"), base.GetClassTag());
+
+    CTimedEventString text("abc");
+    text.SetTime(2.0);
+    std::unique_ptr<CTimedEventBase> pClone(text.Clone(nullptr, 0.5));
+    EXPECT_EQ(2.5, pClone->GetTime());
+    EXPECT_EQ(CString("abc"), pClone->GetString());
+    EXPECT_GT(pClone->GetSequence(), text.GetSequence());
+
+    CTimedEventMIDI midi;
+    EXPECT_EQ(-1, midi.GetMessage().m_port);
+    EXPECT_EQ(6, midi.GetValueTypeCode());
+    CTimedEventValue value;
+    EXPECT_EQ(kScriptNil, value.GetScriptValue());
+}
+
+TEST(TimedEventClassTest, TriggerEventFiresTheOutputAndTellsAScriptOwner)
+{
+    CTestSchematic s;
+    CStandInScriptHost host;
+    CInst* pScript = s.Add(s.MakeKind({}, { ConnFloat, ConnFloat }, kScriptKindId));
+    auto* pSink = s.Add<CRecordingInst>(s.MakeKind({ ConnFloat }, {}));
+    s.Link(pScript, 1, pSink, 0);
+    CTimedEventTrigger trigger(0.0, pScript->GetOutputAt(1));
+    trigger.SetScriptValue(77);
+    trigger.SetValueKey(5);
+    trigger.Run();
+    ASSERT_EQ(1u, pSink->triggers.size());
+    ASSERT_EQ(1u, host.outputValues.size());
+    EXPECT_EQ(pScript, host.outputValues[0].pScript);
+    EXPECT_EQ(1, host.outputValues[0].outIndex);
+    EXPECT_EQ(77u, host.outputValues[0].scriptValue);
+    EXPECT_EQ(5, host.outputValues[0].valueKey);
+
+    // Into an input: the input's owner gets a fresh trigger.
+    CTimedEventTrigger intoInput;
+    intoInput.SetInput(pSink->GetInputAt(0));
+    intoInput.Run();
+    ASSERT_EQ(2u, pSink->triggers.size());
+    EXPECT_NE(pSink->triggers[0], pSink->triggers[1]);
+}
+
+TEST(TimedEventClassTest, ValueEventForAPlainOutputFiresOnTheMainThread)
+{
+    CTestSchematic s;
+    CStandInScriptHost host;
+    CTimedEventQueue& queue = s.Synth().GetScheduler();
+    queue.StopTimer();
+    CInst* pSource = s.Add(s.MakeKind({}, { ConnFloat }));
+    auto* pSink = s.Add<CRecordingInst>(s.MakeKind({ ConnFloat }, {}));
+    s.Link(pSource, 0, pSink, 0);
+    s.Synth().PostTimedEvent(new CTimedEventValue(queue.GetTime(), pSource->GetOutputAt(0), 99));
+
+    std::thread timer([&queue] { queue.OnTimerTick(); });
+    timer.join();
+    EXPECT_EQ(0u, pSink->TriggerCount());          // not on the dispatching thread
+    EXPECT_EQ(1, queue.GetDelayedCount());
+
+    queue.OnViewTimer();
+    ASSERT_EQ(1u, pSink->TriggerCount());
+    EXPECT_EQ(std::this_thread::get_id(), pSink->threads[0]);
+    EXPECT_EQ(1, host.releasedOnScriptThread);     // the made trigger goes back to the host
+}
+
+TEST(TimedEventClassTest, ValueEventForAValueOutputIsDeliveredItself)
+{
+    CTestSchematic s;
+    CStandInScriptHost host;
+    CInst* pScript = s.Add(s.MakeKind({}, { ConnValue }, kScriptKindId));
+    auto* pSink = s.Add<CRecordingInst>(s.MakeKind({ ConnValue }, {}));
+    s.Link(pScript, 0, pSink, 0);
+    CTimedEventValue value(0.0, pScript->GetOutputAt(0), 12);
+    value.Run();
+    EXPECT_EQ(1u, pSink->events.size());
+    EXPECT_EQ(1u, host.outputValues.size());
+}
+
+TEST(EngineSchedulerTest, TheTimerThreadRunsPostedEvents)
+{
+    CTestSchematic s;
+    auto* pSink = s.Add<CRecordingInst>(s.MakeKind({ ConnTrigger }, {}));
+    CInst* pSource = s.Add(s.MakeKind({}, { ConnTrigger }));
+    s.Link(pSource, 0, pSink, 0);
+    ASSERT_TRUE(s.Synth().GetScheduler().IsTimerMode());
+    s.Synth().PostTimedEvent(new CTimedEventTrigger(s.Synth().GetTimedEventTime() + 0.02,
+                                                    pSource->GetOutputAt(0)));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (pSink->TriggerCount() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(1u, pSink->TriggerCount());
+    EXPECT_NE(std::this_thread::get_id(), pSink->threads[0]);
+}
+
+}

@@ -1,0 +1,93 @@
+// libFuzzer target: a module record in the resource layout (uint32 length,
+// uint16 version, type id, record) is loaded into a fresh engine's top
+// module; what loads is saved and must load again. A damaged record may
+// only end in a CException. Built by the clang build folder (SCHEMATIC_FUZZ).
+#include "audio/Synth.h"
+#include "catalogue/SymbolLibrary.h"
+#include "core/InstCustom.h"
+#include "platform/base/Exception.h"
+#include "platform/file/Archive.h"
+#include "platform/file/MemFile.h"
+#include "platform/ui/MessageRecorder.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+// Loads a record (type id first) into a new top module; null when the
+// record is refused.
+std::unique_ptr<CInstCustom> Load(CSynth* pSynth, std::vector<uint8_t> bytes, int version)
+{
+    auto pTop = std::make_unique<CInstCustom>(pSynth, nullptr, GetSymbolByKind(1), 10, 10);
+    try
+    {
+        CMemFile file(bytes.data(), bytes.size());
+        CArchive ar(&file, CArchive::load);
+        int16_t typeId;
+        ar >> typeId;
+        pTop->LoadBin(ar, version);
+        ar.Close();
+    }
+    catch (const CException&)
+    {
+        return nullptr;
+    }
+    return pTop;
+}
+
+std::vector<uint8_t> Save(CInstCustom* pModule)
+{
+    CMemFile file;
+    CArchive ar(&file, CArchive::store);
+    pModule->SaveBin(ar);
+    ar.Close();
+    const uint8_t* p = file.GetData();
+    return p ? std::vector<uint8_t>(p, p + file.GetLength()) : std::vector<uint8_t>();
+}
+
+}
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
+{
+    SymbolLibrary::Build();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 6)
+        return 0;
+    uint32_t length;
+    uint16_t version;
+    std::memcpy(&length, data, 4);
+    std::memcpy(&version, data + 4, 2);
+    // The length field is not trusted: the bytes that are there are read.
+    std::vector<uint8_t> record(data + 6, data + size);
+
+    CMessageRecorder messages;      // damaged links are reported in message boxes
+    // One engine for the run: building one starts its threads.
+    static CSynth* s_pSynth = new CSynth;
+    CSynth& synth = *s_pSynth;
+    std::unique_ptr<CInstCustom> pTop = Load(&synth, record, version);
+    if (!pTop)
+        return 0;
+
+    std::vector<uint8_t> saved;
+    try
+    {
+        saved = Save(pTop.get());
+    }
+    catch (const CException&)
+    {
+        return 0;       // more than a record can hold
+    }
+    // What was loaded is written in the current layout, which must load.
+    if (!Load(&synth, saved, CurrentFileVersion()))
+        std::abort();
+    return 0;
+}

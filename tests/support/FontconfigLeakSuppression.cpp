@@ -1,0 +1,9 @@
+// Leak reports to ignore in the test executables that draw text, under the
+// sanitizer build: fontconfig keeps allocations from parsing the desktop's
+// own configuration (Pango initialises it on a thread of its own), which no
+// call of ours can release. Nothing of our own code is suppressed. Linked
+// into an executable through the test_fontconfig_leaks object library.
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
