@@ -17,6 +17,9 @@ PACKAGES=(
     xvfb xauth                            # a display for the window tests
     zlib1g-dev libminizip-dev             # the zipped schematic of an exported program
     libruby3.1                            # the scripting interpreter library
+    libjack-jackd2-dev jackd2             # the audio driver host's real back end and its test server
+    portaudio19-dev                       # the DirectSound stream
+    clang-14 libclang-rt-14-dev           # the libFuzzer build of the schematic loader (build-fuzz)
 )
 LOCALES=(de_DE.UTF-8)
 
@@ -28,6 +31,8 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 if [ ${#missing[@]} -gt 0 ]; then
     echo "setup: installing ${missing[*]}"
+    # jackd2 asks about real-time priority; the tests run it without.
+    echo "jackd2 jackd/tweak_rt_limits boolean false" | $SUDO debconf-set-selections
     $SUDO apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

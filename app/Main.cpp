@@ -4,6 +4,8 @@
 // start join them with their issues.
 #include "app/ExeApp.h"
 #include "app/ExeDocument.h"
+#include "components/Registry.h"
+#include "core/InstFactory.h"
 #include "core/InstCustom.h"
 #include "core/ModuleContents.h"
 #include "platform/settings/SettingsStore.h"
@@ -53,6 +55,9 @@ int main(int /*argc*/, char** argv)
     {
         ShowMessage(CString(text.c_str()), MB_OK | MB_ICONWARNING);
     });
+
+    // Every component family with the factory, before anything is loaded.
+    RegisterAllKinds(CInstFactory::Instance());
 
     CEXEApp app;
     if (!app.InitInstance(OwnExecutablePath(argv[0])))

@@ -1,6 +1,6 @@
 // Addresses of the engine's three wave tables as compiled code sees them, and
 // the codes by which code objects refer to them. Filling the tables is not
-// here: their owners register each table's address once it is allocated.
+// here (audio/OscTables.h): it registers each table's address once filled.
 #pragma once
 #include "platform/base/String.h"
 
@@ -22,10 +22,12 @@ int WaveTableCode(const CString& name);
 // The name of a table code; empty for waveTableNone and unknown codes.
 const char* WaveTableName(int table);
 
-// Stand-in for the engine's wave tables until the engine exists: the sine
-// table (built by InitPitchAndSineTables), the sawtooth table (LoadSawTable)
-// and the triangle table (LoadTriTable) register the 32-bit low address of
-// their first element here; the assembler and CCode::LoadBin read it.
-// 0 while a table has not been registered. Main thread only.
+// The registry of the engine's wave tables as the assemblers see them:
+// audio/OscTables.h registers the sine table (RegisterSineTable), the
+// sawtooth table (LoadSawTable) and the triangle table (LoadTriTable) with
+// the 32-bit low address of their first element, and clears them again in
+// FreeWaveTables; the assembler and CCode::LoadBin read it. 0 while a table
+// has not been registered. Set under the tables' own lock; compiles read it
+// on the main thread.
 uint32_t GetWaveTableAddress(int table);
 void SetWaveTableAddress(int table, uint32_t address);

@@ -5,6 +5,7 @@
 // adoption InstCustomTypes.cpp, the record ModuleRecord.cpp.
 #include "core/InstCustom.h"
 
+#include "audio/RedrawQueue.h"
 #include "audio/Synth.h"
 #include "catalogue/ConnType.h"
 #include "catalogue/Symbol.h"
@@ -27,7 +28,6 @@ namespace
 float s_defaultZoom = 8.0f;
 
 constexpr int kLowLevelMarkerKind = 405;
-constexpr int kRubyKind = 1110;
 
 // The top-left corner of a component's box at scale 1.
 void BoxOrigin(CInst* pInst, int* pLeft, int* pTop)
@@ -148,12 +148,16 @@ void CInstCustom::SetErrorFlag(bool on)
                 return;
         }
     }
+    const uint8_t before = m_flags;
     if (on)
         m_flags |= kFlagError;
     else
         m_flags &= ~kFlagError;
     if (m_pParentInstCustom)
         m_pParentInstCustom->SetErrorFlag(on);
+    // The shown module redraws its border when the flag changed.
+    if (m_flags != before && m_pSynth && m_pSynth->GetCurrentModule() == this)
+        m_pSynth->QueueRedrawArea(this, Area());
 }
 
 CLink* CInstCustom::AddLink(CInst* pFrom, CInst* pTo, int outIndex, int inIndex)

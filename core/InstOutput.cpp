@@ -4,6 +4,7 @@
 // InstOutputStream.cpp.
 #include "core/InstOutput.h"
 
+#include "audio/SoundProcess.h"
 #include "audio/Synth.h"
 #include "catalogue/ConnType.h"
 #include "catalogue/SymbolLibrary.h"
@@ -21,6 +22,12 @@ CInstOutput::CInstOutput(CInst* pOwner, int xOffset, int yOffset, int type)
 
 CInstOutput::~CInstOutput()
 {
+    // The voice group that holds our lanes must not call us once we are gone.
+    if (CSoundProcess* pProcess = m_pStreamConst ? m_pStreamConst->m_pProcess : nullptr)
+    {
+        CGlobalAudioLock audioLock;
+        pProcess->RemoveConstantOutput(this);
+    }
     const CObArray links = CopyLinks();
     m_links.RemoveAll();
     for (CObject* p : links)

@@ -106,7 +106,7 @@ void CInstCustom::SaveBin(CArchive& ar)
 
 void CInstCustom::LoadBin(CArchive& ar, int version)
 {
-    CLoadDepthGuard depth(m_caption);
+    CLoadDepthGuard depth(m_pParentInstCustom ? m_pParentInstCustom->GetCaption() : m_caption);
     if (version < 1 || version > CurrentFileVersion())
         ThrowRecordError("Schematic Load: file version %d cannot be read (this program reads 1 to %d)", version,
                          CurrentFileVersion());

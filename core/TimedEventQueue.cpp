@@ -211,7 +211,9 @@ void CTimedEventQueue::RunBlock(int frames, CAudioBlockSteps& steps)
     {
         CGlobalAudioLock audioLock;
         int count = 0;
-        while (CTimedEventBase* pEvent = PopDue(end))
+        // An event at the block's end belongs to the next block: it runs
+        // before that block's first sample, not after this block's last.
+        while (CTimedEventBase* pEvent = PopIf(m_timedHeap, end, false))
         {
             const double due = pEvent->GetTime();
             while (i < n && t < due)

@@ -136,6 +136,7 @@ TEST_F(SynthBlocksTest, EventsRunBetweenTheRightSamplesAndLaterOnesWait)
     synth.PostTimedEvent(new CProbeEvent(start + 300 * kDt, m_pOut, &seen));
     synth.PostTimedEvent(new CProbeEvent(start + 100 * kDt, m_pOut, &seen));
     synth.PostTimedEvent(new CProbeEvent(start + 513 * kDt, m_pOut, &seen));
+    synth.PostTimedEvent(new CProbeEvent(start + 512 * kDt, m_pOut, &seen));   // the block's end
     ProcessBlock(512);
 
     EXPECT_EQ((std::vector<size_t> { 100, 300 }), seen);
@@ -151,11 +152,12 @@ TEST_F(SynthBlocksTest, EventsRunBetweenTheRightSamplesAndLaterOnesWait)
         ASSERT_FLOAT_EQ(float(k + 1), m_buffer[size_t(k)]) << k;
     }
     EXPECT_DOUBLE_EQ(start + 512 * kDt, synth.GetTimedEventTime());
-    EXPECT_EQ(1, synth.GetScheduler().GetTimedCount());
+    EXPECT_EQ(2, synth.GetScheduler().GetTimedCount());
 
-    // The late event runs after the first sample of the next block.
+    // The event at the block's end opens the next block; the later one runs
+    // after its first sample.
     ProcessBlock(512);
-    EXPECT_EQ((std::vector<size_t> { 100, 300, 513 }), seen);
+    EXPECT_EQ((std::vector<size_t> { 100, 300, 512, 513 }), seen);
     EXPECT_EQ(0, synth.GetScheduler().GetTimedCount());
     EXPECT_FLOAT_EQ(1024.0f, m_buffer[511]);
 }

@@ -157,6 +157,17 @@ TEST_F(StreamConstTest, AGoneSoundProcessIsNoLongerWritten)
     EXPECT_EQ(2.0f, m_pSource->GetOutputAt(0)->GetStreamConstValue());
 }
 
+TEST_F(StreamConstTest, AnOutputGoneBeforeItsSoundProcessIsForgotten)
+{
+    Compile(7200);
+    // The source goes (with its output) while the voice group stays: the
+    // group's later clear must not reach the freed output.
+    s.Contents()->RemoveInst(m_pSource);
+    delete m_pSource;
+    m_pSource = nullptr;
+    m_pProcess->Clear(nullptr);
+}
+
 TEST_F(StreamConstTest, EachPassRunsOncePerPassId)
 {
     CInstOutput* pOut = m_pSource->GetOutputAt(0);

@@ -59,13 +59,13 @@ TEST(SchedulerBlockTest, EventsRunBetweenTheRightSamples)
     EXPECT_EQ("begin", entries.front());
     EXPECT_EQ(IndexOf(entries, "s0") - 1, IndexOf(entries, "early"));
     EXPECT_EQ(IndexOf(entries, "s220") + 1, IndexOf(entries, "middle"));
-    EXPECT_EQ(IndexOf(entries, "s221") - 1, IndexOf(entries, "middle"));
-    EXPECT_EQ(IndexOf(entries, "s440") + 1, IndexOf(entries, "atEnd"));
-    EXPECT_EQ(IndexOf(entries, "atEnd") + 1, IndexOf(entries, "rest441-441"));
+    EXPECT_EQ(IndexOf(entries, "rest221-441") - 1, IndexOf(entries, "middle"));
+    // An event at the block's end belongs to the next block.
+    EXPECT_EQ(-1, IndexOf(entries, "atEnd"));
     EXPECT_EQ(-1, IndexOf(entries, "later"));
-    EXPECT_EQ((std::vector<std::string> { "end", "after" }),
-              std::vector<std::string>(entries.end() - 2, entries.end()));
-    EXPECT_EQ(1, queue.GetTimedCount());
+    EXPECT_EQ((std::vector<std::string> { "rest221-441", "end", "after" }),
+              std::vector<std::string>(entries.end() - 3, entries.end()));
+    EXPECT_EQ(2, queue.GetTimedCount());
     EXPECT_DOUBLE_EQ(1.005, queue.GetTime());
 }
 

@@ -71,8 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CMessageRecorder messages;      // damaged links are reported in message boxes
     // One engine for the run: building one starts its threads.
-    static CSynth* s_pSynth = new CSynth;
-    CSynth& synth = *s_pSynth;
+    static CSynth synth;
     std::unique_ptr<CInstCustom> pTop = Load(&synth, record, version);
     if (!pTop)
         return 0;

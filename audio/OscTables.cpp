@@ -1,0 +1,197 @@
+// Building, reading and writing the band-limited sawtooth and triangle
+// tables, and registering their addresses. The oscillators that read them
+// are in components/stream.
+#include "audio/OscTables.h"
+
+#include "app/AppFolders.h"
+#include "asm/WaveTables.h"
+#include "core/PitchTables.h"
+#include "platform/base/Exception.h"
+#include "platform/file/File.h"
+#include "platform/mem/LowMemory.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+namespace
+{
+
+constexpr int kTableFloats = kOscTableRows * kOscTableRowSamples;
+
+// One table: its storage, its built flag and how it is computed.
+struct COscTable
+{
+    const char* fileName;
+    int waveTable;                  // EWaveTable code
+    bool oddHarmonics;              // triangle: harmonics 1, 3, 5, ... with 1/t^2
+    float* pData = nullptr;         // low memory, owned
+    std::atomic<bool> built { false };
+};
+
+std::mutex s_lock;
+std::atomic<bool> s_tablesInMemory { false };
+COscTable s_saw { "\\saw2KtableVQ.dat", waveTableSawtooth, false };
+COscTable s_tri { "\\tri2KtableVQ.dat", waveTableTriangle, true };
+
+// Rows are running float sums over the harmonics in increasing order, so
+// row r is row r - 1 plus harmonic r's term, then all is scaled to a peak
+// of 1.
+void ComputeTable(const COscTable& table)
+{
+    const float* pTrig = table.oddHarmonics ? GetCosineTable() : GetSineTable();
+    float* pData = table.pData;
+    std::memset(pData, 0, kOscTableBytes);
+    for (int h = 1; h < kOscTableRows; h++)
+    {
+        const int harmonic = table.oddHarmonics ? 2 * h - 1 : h;
+        const float amplitude = table.oddHarmonics ? 1.0f / float(harmonic * harmonic) : 1.0f / float(harmonic);
+        const float* pPrev = pData + (h - 1) * kOscTableRowSamples;
+        float* pRow = pData + h * kOscTableRowSamples;
+        for (int s = 0; s < kOscTableRowSamples; s++)
+            pRow[s] = pPrev[s] + amplitude * pTrig[(32 * harmonic * s) & (kSineTableSize - 1)];
+    }
+    float peak = -1000.0f;
+    for (int i = 0; i < kTableFloats; i++)
+        if (pData[i] > peak)
+            peak = pData[i];
+    const float scale = 1.0f / peak;
+    for (int i = 0; i < kTableFloats; i++)
+        pData[i] *= scale;
+}
+
+// True when the file exists with exactly the table's length and was read
+// whole. A file of any other length is treated as missing, so a damaged
+// file never leaves part of the table stale.
+bool ReadTableFile(const CString& path, float* pData)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::typeBinary))
+        return false;
+    try
+    {
+        if (file.GetLength() != kOscTableBytes)
+            return false;
+        return file.Read(pData, kOscTableBytes) == kOscTableBytes;
+    }
+    catch (const CException&)
+    {
+        return false;
+    }
+}
+
+// Errors are swallowed: the computed table serves this run, and a partly
+// written file has the wrong length and is rebuilt by the next start.
+void WriteTableFile(const CString& path, const float* pData)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
+        return;
+    try
+    {
+        file.Write(pData, kOscTableBytes);
+        file.Close();
+    }
+    catch (const CException&)
+    {
+    }
+}
+
+CString TablePath(const COscTable& table)
+{
+    return GetAppFolder() + table.fileName;
+}
+
+void LoadTable(COscTable& table)
+{
+    if (table.built.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> lock(s_lock);
+    if (table.built.load(std::memory_order_relaxed))
+        return;
+    InitPitchAndSineTables();
+    if (!table.pData)
+    {
+        table.pData = static_cast<float*>(LowAlloc(kOscTableBytes));
+        if (!table.pData)
+            throw CMemoryException("Memory error");
+    }
+    // Without a known program folder the path would name the file-system
+    // root: the table is then kept in memory only.
+    const CString path = TablePath(table);
+    const bool useFiles = !s_tablesInMemory.load() && !GetAppFolder().IsEmpty();
+    if (!useFiles || !ReadTableFile(path, table.pData))
+    {
+        ComputeTable(table);
+        if (useFiles)
+            WriteTableFile(path, table.pData);
+    }
+    SetWaveTableAddress(table.waveTable, LowAddress32(table.pData));
+    table.built.store(true, std::memory_order_release);
+}
+
+void FreeTable(COscTable& table)
+{
+    table.built.store(false, std::memory_order_release);
+    SetWaveTableAddress(table.waveTable, 0);
+    LowFree(table.pData);
+    table.pData = nullptr;
+}
+
+}
+
+void LoadSawTable()
+{
+    LoadTable(s_saw);
+}
+
+void LoadTriTable()
+{
+    LoadTable(s_tri);
+}
+
+void RegisterSineTable()
+{
+    InitPitchAndSineTables();
+    std::lock_guard<std::mutex> lock(s_lock);
+    SetWaveTableAddress(waveTableSine, LowAddress32(GetSineTable()));
+}
+
+void FreeWaveTables()
+{
+    std::lock_guard<std::mutex> lock(s_lock);
+    FreeTable(s_saw);
+    FreeTable(s_tri);
+    SetWaveTableAddress(waveTableSine, 0);
+    FreePitchAndSineTables();
+}
+
+const float* GetSawTable()
+{
+    return s_saw.built.load(std::memory_order_acquire) ? s_saw.pData : nullptr;
+}
+
+const float* GetTriTable()
+{
+    return s_tri.built.load(std::memory_order_acquire) ? s_tri.pData : nullptr;
+}
+
+void SetTablesInMemory(bool on)
+{
+    s_tablesInMemory.store(on);
+}
+
+bool GetTablesInMemory()
+{
+    return s_tablesInMemory.load();
+}
+
+CString GetSawTablePath()
+{
+    return TablePath(s_saw);
+}
+
+CString GetTriTablePath()
+{
+    return TablePath(s_tri);
+}

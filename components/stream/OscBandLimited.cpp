@@ -1,0 +1,190 @@
+// Program texts and classes of the band-limited table oscillators, and
+// their shared code objects.
+#include "components/stream/OscBandLimited.h"
+
+#include "asm/Code.h"
+#include "audio/OscTables.h"
+#include "audio/Synth.h"
+#include "platform/mem/LowMemory.h"
+
+namespace
+{
+
+// Lane-indexed instructions: fmt holds one "%d" per lane reference.
+void AppendPerLane(CString& text, const char* fmt)
+{
+    for (int lane = 0; lane < 4; lane++)
+        text.AppendFormat(fmt, lane, lane, lane, lane, lane, lane);
+}
+
+const char kSyncText[] =
+    "movaps xmm2,in2;movaps xmm1,prev;movaps prev,xmm2;andnps xmm1,xmm2;movaps xmm3,var;andnps xmm1,xmm3;\r\n";
+
+const char kPhaseUpdateText[] =
+    "movaps xmm0,in0;mulps xmm0,h;addps xmm0,xmm1;movaps xmm1,xmm0;cmpps xmm1,one,5;andps xmm1,one;"
+    "subps xmm0,xmm1;movaps var,xmm0;\r\n";
+
+// "movaps xmm0,in0;" ... "movaps waveIndex," without the final register:
+// the reciprocal of Freq (with the variant's doubling), clamped and biased.
+void AppendTableChoice(CString& text, EBandLimitedWave wave)
+{
+    text += "movaps xmm0,in0;";
+    if (wave == EBandLimitedWave::SawHalfBand)
+        text += "mulps xmm0,two;";
+    text += "rcpps xmm0,xmm0;";
+    if (wave == EBandLimitedWave::SawDoubleBand)
+        text += "mulps xmm0,two;";
+    text += "minps xmm0,max;addps xmm0,half;";
+}
+
+void AppendDeclarations(CString& text, bool sse2, uint32_t tableAddress)
+{
+    text += "float var=0.0;\r\nfloat one=1.0;\r\nfloat waveIndex=0.0;\r\nfloat mult=2048;\r\nfloat half=-0.5;\r\n"
+            "float h=0.5;\r\nfloat max=255;\r\nfloat two=2.0;\r\nfloat iLower=0.0;\r\nfloat iUpper=0.0;\r\n"
+            "float fRest=0.0;\r\nfloat fUpper=0.0;\r\nfloat fLower=0.0;\r\n";
+    if (sse2)
+    {
+        text += "int tff=255;\r\nint iOne=1;\r\nint mask=2047;\r\n";
+        text.AppendFormat("int offset=%d;\r\n", static_cast<int32_t>(tableAddress));
+    }
+    text += "float prev=0.0;\r\n";
+}
+
+void AppendSse2Body(CString& text, EBandLimitedWave wave)
+{
+    AppendTableChoice(text, wave);
+    text += "cvtps2dq xmm2,xmm0;pand xmm2,tff;pslld xmm2,13;movaps waveIndex,xmm2;\r\n";
+    text += "movaps xmm0,xmm1;addps xmm0,in1;mulps xmm0,mult;movaps out0,xmm0;cvtps2dq xmm2,xmm0;"
+            "movaps iLower,xmm2;paddd xmm2,iOne;movaps iUpper,xmm2;movaps xmm0,out0;cvtps2dq xmm2,xmm0;"
+            "cvtdq2ps xmm2,xmm2;subps xmm2,xmm0;\r\n";
+    static const char* const kEnds[2][2] = { { "iLower", "fLower" }, { "iUpper", "fUpper" } };
+    for (const auto& names : kEnds)
+    {
+        text.AppendFormat("movaps xmm0,%s;pand xmm0,mask;pslld xmm0,2;paddd xmm0,offset;paddd xmm0,waveIndex;"
+                          "movaps tmp,xmm0;\r\n", names[0]);
+        for (int lane = 0; lane < 4; lane++)
+            text.AppendFormat("mov eax,tmp[%d];fld [eax];fstp %s[%d];\r\n", lane, names[1], lane);
+    }
+    text += "movaps xmm0,fLower;movaps xmm3,xmm0;subps xmm0,fUpper;mulps xmm0,xmm2;addps xmm0,xmm3;"
+            "movaps out0,xmm0;\r\n";
+}
+
+void AppendX87Body(CString& text, EBandLimitedWave wave)
+{
+    const char* const table = wave == EBandLimitedWave::Triangle ? "triangle" : "sawtooth";
+    AppendTableChoice(text, wave);
+    text += "movaps waveIndex,xmm0;\r\n";
+    AppendPerLane(text, "fld waveIndex[%d];fistp waveIndex[%d];");
+    AppendPerLane(text, "mov eax,waveIndex[%d];and eax,255;shl eax,13;mov waveIndex[%d],eax;\r\n");
+    text += "movaps xmm0,xmm1;addps xmm0,in1;mulps xmm0,mult;movaps out0,xmm0;\r\n";
+    AppendPerLane(text, "fld out0[%d];fistp iLower[%d];mov eax,iLower[%d];add eax,1;mov iUpper[%d],eax;\r\n");
+    AppendPerLane(text, "fld out0[%d];fist fRest[%d];fild fRest[%d];fxch;fsub;fstp fRest[%d];\r\n");
+    for (int lane = 0; lane < 4; lane++)
+    {
+        for (const char* end : { "Lower", "Upper" })
+            text.AppendFormat("mov eax,i%s[%d];and eax,2047;shl eax,2;add eax,%s;add eax,waveIndex[%d];"
+                              "fld [eax];fstp f%s[%d];",
+                              end, lane, table, lane, end, lane);
+        text.AppendFormat("fld fLower[%d];fld fLower[%d];fld fUpper[%d];fsub;fld fRest[%d];fmul;fadd;"
+                          "fstp out0[%d];\r\n",
+                          lane, lane, lane, lane, lane);
+    }
+}
+
+// Loads the table the wave reads (with an engine only) and answers its
+// 32-bit address; 0 without an engine.
+uint32_t PrepareTable(CInst* pInst, EBandLimitedWave wave)
+{
+    if (!pInst->GetSynth())
+        return 0;
+    if (wave == EBandLimitedWave::Triangle)
+    {
+        LoadTriTable();
+        return LowAddress32(GetTriTable());
+    }
+    LoadSawTable();
+    return LowAddress32(GetSawTable());
+}
+
+void DeleteShared(CCode*& pShared)
+{
+    CGlobalAudioLock lock;
+    delete pShared;
+    pShared = nullptr;
+}
+
+}
+
+CString BandLimitedOscText(EBandLimitedWave wave, bool sse2, uint32_t tableAddress)
+{
+    CString text;
+    AppendDeclarations(text, sse2, tableAddress);
+    text += kSyncText;
+    if (sse2)
+        AppendSse2Body(text, wave);
+    else
+        AppendX87Body(text, wave);
+    text += kPhaseUpdateText;
+    return text;
+}
+
+CString SawNIText()
+{
+    CString text = "float var=0.0;float one=1.0;float waveIndex=0.0;float mult=2048;float half=-0.5;float max=255;"
+                   "float two=2.0;\r\n"
+                   "movaps xmm0,in0;mulps xmm0,two;rcpps xmm0,xmm0;minps xmm0,max;addps xmm0,half;"
+                   "movaps waveIndex,xmm0;fld waveIndex[0];fld waveIndex[1];fld waveIndex[2];fld waveIndex[3];"
+                   "fistp waveIndex[3];fistp waveIndex[2];fistp waveIndex[1];fistp waveIndex[0];\r\n";
+    AppendPerLane(text, "mov eax,waveIndex[%d];and eax,255;shl eax,13;mov waveIndex[%d],eax;\r\n");
+    text += "movaps xmm0,in0;addps xmm0,var;movaps xmm1,xmm0;cmpps xmm1,one,5;andps xmm1,one;subps xmm0,xmm1;"
+            "movaps var,xmm0;\r\n"
+            "addps xmm0,in1;mulps xmm0,mult;movaps out0,xmm0;fld out0[0];fld out0[1];fld out0[2];fld out0[3];"
+            "fistp out0[3];fistp out0[2];fistp out0[1];fistp out0[0];\r\n";
+    AppendPerLane(text, "mov eax,out0[%d];and eax,2047;shl eax,2;add eax,sawtooth;add eax,waveIndex[%d];"
+                        "fld [eax];fstp out0[%d];\r\n");
+    return text;
+}
+
+// ---- The four interpolating classes
+
+#define BAND_LIMITED_CLASS(Class, Wave, Description)                                                       \
+    CCode* Class::s_pSharedCode = nullptr;                                                                 \
+    Class::Class(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)                     \
+        : CInstDynBase2(pSynth, pParent, pSymbol, x, y)                                                    \
+    {                                                                                                      \
+        BuildCode();                                                                                       \
+    }                                                                                                      \
+    Class::~Class() = default;                                                                             \
+    void Class::BuildCode()                                                                                \
+    {                                                                                                      \
+        const uint32_t address = PrepareTable(this, Wave);                                                 \
+        m_codeText = BandLimitedOscText(Wave, HasSSE2(), address);                                         \
+        GetCode(&s_pSharedCode);                                                                           \
+    }                                                                                                      \
+    CString Class::GetDescription() { return Description; }                                                \
+    void Class::FreeSharedCode() { DeleteShared(s_pSharedCode); }
+
+BAND_LIMITED_CLASS(CInstPolySaw, EBandLimitedWave::Saw,
+                   "Generates a bandlimited Sawtooth wave using a 256*2K sample wave table and linear interpolation")
+BAND_LIMITED_CLASS(CInstPolySawDB, EBandLimitedWave::SawDoubleBand,
+                   "Same as the Sawtooth but uses harmonics up to double the available bandwidth.\n"
+                   "This is provided primarily for learning purposes.")
+BAND_LIMITED_CLASS(CInstPolySaw2, EBandLimitedWave::SawHalfBand,
+                   "Same as the Sawtooth but only using harmonics up to half of the available bandwidth")
+BAND_LIMITED_CLASS(CInstPolyTri, EBandLimitedWave::Triangle,
+                   "Generates a bandlimited Triangle wave using a 256*2K sample wave table and linear interpolation")
+
+#undef BAND_LIMITED_CLASS
+
+// ---- Sawtooth NI
+
+CInstPolySawNI::CInstPolySawNI(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
+    : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
+{
+    if (GetSynth())
+        LoadSawTable();
+    m_codeText = SawNIText();
+    RebuildCode();
+}
+
+CInstPolySawNI::~CInstPolySawNI() = default;

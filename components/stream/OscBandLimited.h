@@ -1,0 +1,95 @@
+// The band-limited table oscillators: Sawtooth, Sawtooth DB, Sawtooth HB,
+// Triangle (interpolating, one compiled program per class) and Sawtooth NI
+// (per instance, no interpolation). The tables are audio/OscTables.h's.
+#pragma once
+#include "codegen/InstDynBase2.h"
+
+// Which table and which table choice an interpolating program uses.
+enum class EBandLimitedWave
+{
+    Saw,            // harmonics below the Nyquist frequency
+    SawDoubleBand,  // up to twice that bandwidth
+    SawHalfBand,    // up to half of it
+    Triangle,       // odd harmonics, from the triangle table
+};
+
+// The program text of an interpolating oscillator: SSE2 integer forms, or
+// the x87 forms for processors without SSE2. tableAddress is the 32-bit
+// address of the table block the SSE2 text embeds.
+CString BandLimitedOscText(EBandLimitedWave wave, bool sse2, uint32_t tableAddress);
+// The program text of Sawtooth NI.
+CString SawNIText();
+
+// Main thread: construction, BuildCode, ResetState. The per-class shared
+// code is compiled by the first instance with an engine.
+class CInstPolySaw : public CInstDynBase2
+{
+public:
+    CInstPolySaw(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y);
+    ~CInstPolySaw() override;
+    // Loads the table (with an engine), builds the text for the engine's
+    // processor and takes this instance's copy of the class's code.
+    void BuildCode();
+    CString GetDisplayName() override { return "Sawtooth"; }
+    CString GetDescription() override;
+    void ResetState() override { FreeSharedCode(); }
+    // The next build of the class compiles afresh; instances keep their copies.
+    static void FreeSharedCode();
+
+private:
+    static CCode* s_pSharedCode;
+};
+
+class CInstPolySawDB : public CInstDynBase2
+{
+public:
+    CInstPolySawDB(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y);
+    ~CInstPolySawDB() override;
+    void BuildCode();
+    CString GetDisplayName() override { return "Sawtooth DB"; }
+    CString GetDescription() override;
+    void ResetState() override { FreeSharedCode(); }
+    static void FreeSharedCode();
+
+private:
+    static CCode* s_pSharedCode;
+};
+
+class CInstPolySaw2 : public CInstDynBase2
+{
+public:
+    CInstPolySaw2(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y);
+    ~CInstPolySaw2() override;
+    void BuildCode();
+    CString GetDisplayName() override { return "Sawtooth HB"; }
+    CString GetDescription() override;
+    void ResetState() override { FreeSharedCode(); }
+    static void FreeSharedCode();
+
+private:
+    static CCode* s_pSharedCode;
+};
+
+class CInstPolyTri : public CInstDynBase2
+{
+public:
+    CInstPolyTri(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y);
+    ~CInstPolyTri() override;
+    void BuildCode();
+    CString GetDisplayName() override { return "Triangle"; }
+    CString GetDescription() override;
+    void ResetState() override { FreeSharedCode(); }
+    static void FreeSharedCode();
+
+private:
+    static CCode* s_pSharedCode;
+};
+
+// Per-instance program; the phase advances by the whole Freq value.
+class CInstPolySawNI : public CInstDynBase2
+{
+public:
+    CInstPolySawNI(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y);
+    ~CInstPolySawNI() override;
+    CString GetDisplayName() override { return "Sawtooth NI"; }
+};

@@ -1,0 +1,88 @@
+// Program texts and classes of the Sine oscillator and the Ramp.
+#include "components/stream/OscSine.h"
+
+#include "asm/Code.h"
+#include "audio/OscTables.h"
+#include "audio/Synth.h"
+#include "components/stream/OscLfo.h"
+#include "core/PitchTables.h"
+#include "platform/mem/LowMemory.h"
+
+CCode* CInstDynSine::s_pSharedCode = nullptr;
+
+CString SineOscText(bool sse2, uint32_t sineAddress)
+{
+    CString text = "float var=0.0;\r\nfloat one=1.0;\r\nfloat mult=65536;\r\nfloat half=0.5;\r\n";
+    if (sse2)
+    {
+        text += "int mask=65535;\r\n";
+        text.AppendFormat("int offset=%d;\r\n", static_cast<int32_t>(sineAddress));
+    }
+    text += "float prev=0.0;\r\n"
+            "movaps xmm2,in2;movaps xmm1,prev;movaps prev,xmm2;andnps xmm1,xmm2;movaps xmm3,var;andnps xmm1,xmm3;\r\n";
+    if (sse2)
+    {
+        text += "movaps xmm0,xmm1;addps xmm0,in1;mulps xmm0,mult;cvtps2dq xmm0,xmm0;movaps out0,xmm0;"
+                "movaps xmm0,out0;pand xmm0,mask;pslld xmm0,2;paddd xmm0,offset;movaps tmp,xmm0;\r\n";
+        for (int lane = 0; lane < 4; lane++)
+            text.AppendFormat("mov eax,tmp[%d];fld [eax];fstp out0[%d];\r\n", lane, lane);
+    }
+    else
+    {
+        text += "movaps xmm0,xmm1;addps xmm0,in1;mulps xmm0,mult;movaps out0,xmm0;\r\n";
+        text += SineLookupText();
+    }
+    text += "movaps xmm0,in0;mulps xmm0,half;addps xmm0,xmm1;movaps xmm1,xmm0;cmpps xmm1,one,5;andps xmm1,one;"
+            "subps xmm0,xmm1;movaps var,xmm0;\r\n";
+    return text;
+}
+
+CString RampOscText()
+{
+    return "float var=0.0;\r\nfloat one=1.0;\r\nfloat half=0.5;\r\nfloat prev=0.0;\r\n"
+           "movaps xmm2,in1;movaps xmm1,prev;movaps prev,xmm2;andnps xmm1,xmm2;movaps xmm3,var;andnps xmm1,xmm3;\r\n"
+           "movaps xmm0,xmm1;movaps out0,xmm0;\r\n"
+           "movaps xmm0,in0;mulps xmm0,half;addps xmm0,xmm1;movaps xmm1,xmm0;cmpps xmm1,one,5;andps xmm1,one;"
+           "subps xmm0,xmm1;movaps var,xmm0;\r\n";
+}
+
+// ---- Sine
+
+CInstDynSine::CInstDynSine(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
+    : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
+{
+    BuildCode();
+}
+
+CInstDynSine::~CInstDynSine() = default;
+
+void CInstDynSine::BuildCode()
+{
+    if (GetSynth())
+        RegisterSineTable();
+    m_codeText = SineOscText(HasSSE2(), GetSynth() ? LowAddress32(GetSineTable()) : 0);
+    GetCode(&s_pSharedCode);
+}
+
+void CInstDynSine::FreeSharedCode()
+{
+    CGlobalAudioLock lock;
+    delete s_pSharedCode;
+    s_pSharedCode = nullptr;
+}
+
+// ---- Ramp
+
+CInstDynRamp::CInstDynRamp(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
+    : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
+{
+    BuildCode();
+}
+
+CInstDynRamp::~CInstDynRamp() = default;
+
+void CInstDynRamp::BuildCode()
+{
+    m_codeText = RampOscText();
+    RebuildCode();
+}

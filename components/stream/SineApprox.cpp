@@ -1,0 +1,72 @@
+// Program texts and classes of Poly Sine, Poly Cosine and Poly Tangent.
+#include "components/stream/SineApprox.h"
+
+#include "audio/OscTables.h"
+#include "components/stream/OscLfo.h"
+
+CString SineApproxText(ESineApprox function)
+{
+    CString text;
+    switch (function)
+    {
+    case ESineApprox::Sine:
+        text = "float max=0.997;\r\nfloat mult=65536;\r\nfloat four=0.25;\r\n";
+        text += kQuarterRateGate;
+        text += "movaps xmm0,in0;minps xmm0,max;mulps xmm0,mult;mulps xmm0,four;movaps out0,xmm0;\r\n";
+        break;
+    case ESineApprox::Cosine:
+        text = "float max=0.997;\r\nfloat four=0.25;\r\nfloat mult=65536;\r\nfloat add=16384;\r\n";
+        text += kQuarterRateGate;
+        text += "movaps xmm0,in0;minps xmm0,max;mulps xmm0,mult;mulps xmm0,four;addps xmm0,add;"
+                "movaps out0,xmm0;\r\n";
+        break;
+    case ESineApprox::Tangent:
+        text = "float mult=65536;\r\nfloat add=16384;\r\n"
+               "movaps xmm0,in0;mulps xmm0,mult;addps xmm0,add;movaps out0,xmm0;\r\n";
+        break;
+    }
+    text += SineLookupText();
+    if (function != ESineApprox::Tangent)
+        text += "end:\r\n";
+    return text;
+}
+
+namespace
+{
+
+// The three classes differ only in their text.
+void BuildApprox(CInst* pInst, ESineApprox function, CString& codeText)
+{
+    if (pInst->GetSynth())
+        RegisterSineTable();
+    codeText = SineApproxText(function);
+}
+
+}
+
+CInstDynMathSine::CInstDynMathSine(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
+    : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
+{
+    BuildApprox(this, ESineApprox::Sine, m_codeText);
+    RebuildCode();
+}
+
+CInstDynMathSine::~CInstDynMathSine() = default;
+
+CInstDynMathCosine::CInstDynMathCosine(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
+    : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
+{
+    BuildApprox(this, ESineApprox::Cosine, m_codeText);
+    RebuildCode();
+}
+
+CInstDynMathCosine::~CInstDynMathCosine() = default;
+
+CInstDynMathTan::CInstDynMathTan(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
+    : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
+{
+    BuildApprox(this, ESineApprox::Tangent, m_codeText);
+    RebuildCode();
+}
+
+CInstDynMathTan::~CInstDynMathTan() = default;

@@ -1,0 +1,232 @@
+// The JACK audio driver: a client of a running JACK server (never starts
+// one) with one port per channel, 32-bit float buffers, the server's block
+// size and rate. JACK's process thread runs every block directly.
+#include "platform/audio/AudioDriver.h"
+
+#include <jack/jack.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace
+{
+
+class CAudioDriverJack : public CAudioDriver
+{
+public:
+    ~CAudioDriverJack() override;
+
+protected:
+    bool DriverInit() override;
+    int DriverChannels(int* pInputs, int* pOutputs) const override;
+    int DriverBufferSize(int* pMin, int* pMax, int* pPreferred, int* pGranularity) const override;
+    int DriverSampleRate(double* pRate) const override;
+    int DriverSetSampleRate(double rate) override;
+    std::string DriverChannelName(int channel, bool isInput) const override;
+    int DriverPrepare() override;
+    int DriverStart() override;
+    int DriverStop() override;
+    void DriverDispose() override;
+
+public:
+    int GetMissedBlocks() const override { return m_xruns.load(); }
+
+private:
+    static int OnProcess(jack_nframes_t frames, void* pArg);
+    static int OnXrun(void* pArg);
+    void Process(jack_nframes_t frames);
+    void ConnectPhysicalPorts();
+    static int CountPorts(const char** ppPorts);
+
+    jack_client_t* m_pClient = nullptr;
+    int m_physicalInputs = 0;       // capture ports of the system
+    int m_physicalOutputs = 0;      // playback ports of the system
+    std::vector<jack_port_t*> m_ports;  // in buffer-info order
+    int m_index = 0;
+    std::atomic<int> m_xruns {0};
+    std::atomic<bool> m_processed {false};
+};
+
+int CAudioDriverJack::CountPorts(const char** ppPorts)
+{
+    int count = 0;
+    while (ppPorts && ppPorts[count])
+        ++count;
+    return count;
+}
+
+CAudioDriverJack::~CAudioDriverJack()
+{
+    Stop();
+    if (HasBuffers())
+        DisposeBuffers();
+    if (m_pClient)
+        jack_client_close(m_pClient);
+}
+
+bool CAudioDriverJack::DriverInit()
+{
+    jack_status_t status {};
+    m_pClient = jack_client_open("schematic", JackNoStartServer, &status);
+    if (!m_pClient)
+        return false;
+    const char** ppCapture = jack_get_ports(m_pClient, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                            JackPortIsPhysical | JackPortIsOutput);
+    const char** ppPlayback = jack_get_ports(m_pClient, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                             JackPortIsPhysical | JackPortIsInput);
+    m_physicalInputs = CountPorts(ppCapture);
+    m_physicalOutputs = CountPorts(ppPlayback);
+    jack_free(ppCapture);
+    jack_free(ppPlayback);
+    jack_set_process_callback(m_pClient, &CAudioDriverJack::OnProcess, this);
+    jack_set_xrun_callback(m_pClient, &CAudioDriverJack::OnXrun, this);
+    return true;
+}
+
+int CAudioDriverJack::DriverChannels(int* pInputs, int* pOutputs) const
+{
+    // A server without physical ports still gets a stereo pair to connect.
+    *pInputs = m_physicalInputs;
+    *pOutputs = m_physicalOutputs > 0 ? m_physicalOutputs : 2;
+    return audioOk;
+}
+
+int CAudioDriverJack::DriverBufferSize(int* pMin, int* pMax, int* pPreferred, int* pGranularity) const
+{
+    const int size = int(jack_get_buffer_size(m_pClient));
+    *pMin = size;
+    *pMax = size;
+    *pPreferred = size;
+    *pGranularity = 0;
+    return audioOk;
+}
+
+int CAudioDriverJack::DriverSampleRate(double* pRate) const
+{
+    *pRate = double(jack_get_sample_rate(m_pClient));
+    return audioOk;
+}
+
+int CAudioDriverJack::DriverSetSampleRate(double rate)
+{
+    // The server owns the rate: only its own rate is accepted.
+    return rate == double(jack_get_sample_rate(m_pClient)) ? audioOk : audioInvalidMode;
+}
+
+std::string CAudioDriverJack::DriverChannelName(int channel, bool isInput) const
+{
+    return std::string(isInput ? "capture_" : "playback_") + std::to_string(channel + 1);
+}
+
+int CAudioDriverJack::DriverPrepare()
+{
+    if (GetBlockSize() != int(jack_get_buffer_size(m_pClient)))
+        return audioInvalidParameter;
+    m_ports.clear();
+    for (const AudioBufferInfo& info : GetBufferInfos())
+    {
+        const std::string name = DriverChannelName(info.channel, info.isInput);
+        jack_port_t* pPort = jack_port_register(m_pClient, name.c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                                info.isInput ? JackPortIsInput : JackPortIsOutput, 0);
+        if (!pPort)
+        {
+            DriverDispose();
+            return audioNoMemory;
+        }
+        m_ports.push_back(pPort);
+    }
+    return audioOk;
+}
+
+void CAudioDriverJack::DriverDispose()
+{
+    for (jack_port_t* pPort : m_ports)
+        jack_port_unregister(m_pClient, pPort);
+    m_ports.clear();
+}
+
+int CAudioDriverJack::DriverStart()
+{
+    m_index = 0;
+    m_xruns = 0;
+    m_processed = false;
+    if (jack_activate(m_pClient) != 0)
+        return audioNotPresent;
+    ConnectPhysicalPorts();
+    return audioOk;
+}
+
+void CAudioDriverJack::ConnectPhysicalPorts()
+{
+    const char** ppCapture = jack_get_ports(m_pClient, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                            JackPortIsPhysical | JackPortIsOutput);
+    const char** ppPlayback = jack_get_ports(m_pClient, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                             JackPortIsPhysical | JackPortIsInput);
+    const auto& infos = GetBufferInfos();
+    for (size_t i = 0; i < infos.size(); ++i)
+    {
+        const int channel = infos[i].channel;
+        const char* pOwn = jack_port_name(m_ports[i]);
+        if (infos[i].isInput && channel < CountPorts(ppCapture))
+            jack_connect(m_pClient, ppCapture[channel], pOwn);
+        else if (!infos[i].isInput && channel < CountPorts(ppPlayback))
+            jack_connect(m_pClient, pOwn, ppPlayback[channel]);
+    }
+    jack_free(ppCapture);
+    jack_free(ppPlayback);
+}
+
+int CAudioDriverJack::DriverStop()
+{
+    // Returns once the process callback has ended (the caller holds none
+    // of the locks the callback takes).
+    jack_deactivate(m_pClient);
+    return audioOk;
+}
+
+int CAudioDriverJack::OnProcess(jack_nframes_t frames, void* pArg)
+{
+    static_cast<CAudioDriverJack*>(pArg)->Process(frames);
+    return 0;
+}
+
+int CAudioDriverJack::OnXrun(void* pArg)
+{
+    // Activation and the first connections reorder the server's graph and
+    // may report one before our first block: that cost no block of ours.
+    auto* pDriver = static_cast<CAudioDriverJack*>(pArg);
+    if (pDriver->m_processed.load())
+        pDriver->m_xruns++;
+    return 0;
+}
+
+void CAudioDriverJack::Process(jack_nframes_t frames)
+{
+    const auto& infos = GetBufferInfos();
+    const size_t count = std::min<size_t>(frames, size_t(GetBlockSize()));
+    if (!IsRunning() || m_ports.size() != infos.size())
+    {
+        for (size_t i = 0; i < infos.size() && i < m_ports.size(); ++i)
+            if (!infos[i].isInput)
+                std::memset(jack_port_get_buffer(m_ports[i], frames), 0, sizeof(float) * frames);
+        return;
+    }
+    const int index = m_index;
+    m_index ^= 1;
+    for (size_t i = 0; i < infos.size(); ++i)
+        if (infos[i].isInput)
+            std::memcpy(infos[i].buffers[index], jack_port_get_buffer(m_ports[i], frames), sizeof(float) * count);
+    GetCallbacks()->BufferSwitch(index, true);
+    m_processed = true;
+    for (size_t i = 0; i < infos.size(); ++i)
+        if (!infos[i].isInput)
+            std::memcpy(jack_port_get_buffer(m_ports[i], frames), infos[i].buffers[index], sizeof(float) * count);
+}
+
+} // namespace
+
+std::unique_ptr<CAudioDriver> CreateAudioDriverJack()
+{
+    return std::make_unique<CAudioDriverJack>();
+}

@@ -1,0 +1,59 @@
+// CAudioStream: one full-duplex stream of interleaved 16-bit stereo (the
+// DirectSound path) over PortAudio, with device enumeration. The engine
+// side that feeds it lives in audio/.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct AudioStreamDevice
+{
+    int id = -1;
+    std::string name;
+    bool hasOutput = false;
+};
+
+class CAudioStream
+{
+public:
+    // Audio thread: frames of interleaved stereo; pInput may be null.
+    using Callback = std::function<void(const int16_t* pInput, int16_t* pOutput, int frames)>;
+
+    static constexpr int kFramesPerBuffer = 256;
+
+    CAudioStream() = default;
+    ~CAudioStream();
+    CAudioStream(const CAudioStream&) = delete;
+    CAudioStream& operator=(const CAudioStream&) = delete;
+
+    // -1 already running; 0 started; 2 rate refused; 1 any other failure.
+    // A negative device id means the default device of that direction.
+    int Start(int inputDevice, int outputDevice, int rate, Callback callback);
+    // Main thread, holding none of the locks the callback takes. Whatever
+    // the close answers, nothing is left running afterwards; false when
+    // the close reported an error.
+    bool Stop();
+    bool IsRunning() const { return m_running; }
+    // The rate of the running stream; 0 when stopped.
+    double GetSampleRate() const { return m_running ? m_rate : 0.0; }
+    // Devices with at least one channel, dense.
+    static std::vector<AudioStreamDevice> EnumerateDevices();
+    // The default output device of the host API named (e.g. "JACK Audio
+    // Connection Kit"); -1 when there is none.
+    static int FindHostApiOutputDevice(const std::string& hostApiName);
+    // Any thread: blocks run since Start.
+    int GetBlockCount() const { return m_blocks.load(); }
+
+    // PortAudio's thread, through the back end's callback.
+    static int Dispatch(const void* pInput, void* pOutput, unsigned long frames, void* pArg);
+
+private:
+
+    void* m_pStream = nullptr;
+    Callback m_callback;
+    double m_rate = 0.0;
+    bool m_running = false;
+    std::atomic<int> m_blocks {0};
+};

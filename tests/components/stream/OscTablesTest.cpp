@@ -1,0 +1,181 @@
+// The band-limited sawtooth and triangle tables: contents, table files,
+// the no-table-file flag and the rebuild of a damaged file.
+#include "app/AppFolders.h"
+#include "asm/WaveTables.h"
+#include "audio/OscTables.h"
+#include "core/PitchTables.h"
+#include "platform/mem/LowMemory.h"
+#include "tests/components/stream/OscTestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace
+{
+
+struct COscTableCase
+{
+    const char* name;
+    void (*load)();
+    const float* (*get)();
+    CString (*path)();
+    const char* fileName;
+    bool cosine;        // row 1 is a cosine (triangle) or a sine (saw)
+    double peak;        // the unscaled table's largest value
+};
+
+// Saw: the partial sums of sin(kx)/k peak near the Gibbs value Si(pi); the
+// triangle's odd cosines 1/t^2 peak at x = 0 with the sum up to t = 509.
+double TrianglePeak()
+{
+    double sum = 0.0;
+    for (int t = 1; t <= 509; t += 2)
+        sum += 1.0 / (double(t) * t);
+    return sum;
+}
+
+const COscTableCase kTables[] = {
+    { "Saw", &LoadSawTable, &GetSawTable, &GetSawTablePath, "saw2KtableVQ.dat", false, 1.8519370 },
+    { "Triangle", &LoadTriTable, &GetTriTable, &GetTriTablePath, "tri2KtableVQ.dat", true, TrianglePeak() },
+};
+
+std::vector<float> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<float> data(kOscTableBytes / sizeof(float) + 1);
+    in.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size() * sizeof(float)));
+    data.resize(size_t(in.gcount()) / sizeof(float));
+    return data;
+}
+
+void WriteFile(const std::string& path, const std::vector<float>& data)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size() * sizeof(float)));
+}
+
+std::vector<float> Copy(const float* p)
+{
+    return std::vector<float>(p, p + kOscTableBytes / sizeof(float));
+}
+
+class OscTableTest : public ::testing::TestWithParam<COscTableCase>
+{
+protected:
+    void SetUp() override
+    {
+        m_file = OscTestFolder() + "/" + GetParam().fileName;
+        SetTablesInMemory(false);
+    }
+    void TearDown() override { SetTablesInMemory(false); }
+
+    // A fresh load, as at the next start of the program.
+    const float* Reload()
+    {
+        FreeWaveTables();
+        GetParam().load();
+        return GetParam().get();
+    }
+
+    std::string m_file;
+};
+
+TEST_P(OscTableTest, ComputedTableHasSilentRowZeroScaledRowOneAndPeakOne)
+{
+    std::filesystem::remove(m_file);
+    const float* pTable = Reload();
+    ASSERT_NE(nullptr, pTable);
+    EXPECT_EQ(LowAddress32(pTable), GetWaveTableAddress(GetParam().cosine ? waveTableTriangle : waveTableSawtooth));
+    for (int s = 0; s < kOscTableRowSamples; s++)
+        ASSERT_EQ(0.0f, pTable[s]) << "row 0, sample " << s;
+
+    // Row 1 is one period of the fundamental times 1/M; M is near the
+    // analytic peak of the partial sums (the table samples it on a grid).
+    const float* pRow1 = pTable + kOscTableRowSamples;
+    const double scale = GetParam().cosine ? pRow1[0] : pRow1[kOscTableRowSamples / 4];
+    EXPECT_NEAR(1.0 / GetParam().peak, scale, 0.005 / GetParam().peak);
+    for (int s = 0; s < kOscTableRowSamples; s++)
+    {
+        const double angle = 2.0 * M_PI * s / kOscTableRowSamples;
+        const double expected = (GetParam().cosine ? std::cos(angle) : std::sin(angle)) * scale;
+        ASSERT_NEAR(expected, pRow1[s], 1e-6) << "row 1, sample " << s;
+    }
+    const float* pEnd = pTable + kOscTableBytes / sizeof(float);
+    EXPECT_NEAR(1.0f, *std::max_element(pTable, pEnd), 1.2e-7f);
+}
+
+TEST_P(OscTableTest, FileIsWrittenWholeAndReadBackAtTheNextStart)
+{
+    std::filesystem::remove(m_file);
+    const std::vector<float> computed = Copy(Reload());
+    ASSERT_EQ(kOscTableBytes, std::filesystem::file_size(m_file));
+    EXPECT_EQ(computed, ReadFile(m_file));
+    EXPECT_EQ(SystemPathFromPosix(m_file), GetParam().path());
+
+    // A file of the right length is taken as it stands.
+    std::vector<float> marked = computed;
+    marked[kOscTableRowSamples + 7] = 0.125f;
+    WriteFile(m_file, marked);
+    EXPECT_EQ(marked, Copy(Reload()));
+    std::filesystem::remove(m_file);
+}
+
+TEST_P(OscTableTest, FileOfWrongLengthIsRecomputedAndWrittenAgain)
+{
+    std::filesystem::remove(m_file);
+    const std::vector<float> computed = Copy(Reload());
+    for (size_t length : { size_t(0), size_t(1000), kOscTableBytes / sizeof(float) - 1,
+                           kOscTableBytes / sizeof(float) + 1 })
+    {
+        std::vector<float> damaged(length, 7.0f);
+        WriteFile(m_file, damaged);
+        EXPECT_EQ(computed, Copy(Reload())) << length << " floats";
+        EXPECT_EQ(kOscTableBytes, std::filesystem::file_size(m_file)) << length << " floats";
+        EXPECT_EQ(computed, ReadFile(m_file));
+    }
+    std::filesystem::remove(m_file);
+}
+
+TEST_P(OscTableTest, NoTableFileFlagNeitherReadsNorWrites)
+{
+    std::filesystem::remove(m_file);
+    const std::vector<float> computed = Copy(Reload());
+    std::filesystem::remove(m_file);
+
+    SetTablesInMemory(true);
+    EXPECT_EQ(computed, Copy(Reload()));
+    EXPECT_FALSE(std::filesystem::exists(m_file));
+
+    // Nor is a file that is there read.
+    std::vector<float> other(kOscTableBytes / sizeof(float), 0.5f);
+    WriteFile(m_file, other);
+    EXPECT_EQ(computed, Copy(Reload()));
+    EXPECT_EQ(other, ReadFile(m_file));
+    std::filesystem::remove(m_file);
+}
+
+TEST_P(OscTableTest, MissingOrUnknownFolderStillGivesTheTable)
+{
+    const CString saved = GetAppPath();
+    // A folder that does not exist, and no program path at all (which must
+    // not send the file to the file-system root).
+    for (const CString& appPath : { SystemPathFromPosix(OscTestFolder() + "/missing/folder/runtime"), CString() })
+    {
+        SetAppPath(appPath);
+        const float* pTable = Reload();
+        SetAppPath(saved);
+        ASSERT_NE(nullptr, pTable);
+        EXPECT_NEAR(1.0f, *std::max_element(pTable, pTable + kOscTableBytes / sizeof(float)), 1.2e-7f);
+        EXPECT_FALSE(std::filesystem::exists(std::string("/") + GetParam().fileName));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, OscTableTest, ::testing::ValuesIn(kTables),
+                         [](const ::testing::TestParamInfo<COscTableCase>& info) { return info.param.name; });
+
+}

@@ -1,0 +1,259 @@
+// Tests of the stream conversions through the engine: int/float lanes in
+// both program forms, Pack and Unpack, event values into streams, the table
+// lookup with its patched copy, the capture, and factory registration.
+#include "components/stream/StreamConvert.h"
+#include "core/InstFactory.h"
+#include "core/InstInput.h"
+#include "tests/components/stream/StreamMathsFixture.h"
+
+#include <limits>
+#include <ostream>
+
+namespace
+{
+
+constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
+
+// An event-domain source: answers pulls of an int, a float or a float array.
+class CEventSource : public CInst
+{
+public:
+    using CInst::CInst;
+    int R2L_GetInt(uint32_t, int) override { return m_int; }
+    float R2L_GetFloat(uint32_t, int) override { return m_float; }
+    FloatVector* R2L_GetFloatArray(uint32_t, int) override { return &m_array; }
+
+    int m_int = 0;
+    float m_float = 0.0f;
+    FloatVector m_array;
+};
+
+class StreamConvert : public CStreamMathsFixture
+{
+protected:
+    CEventSource* AddEventSource(int type)
+    {
+        return m_h.Add<CEventSource>(m_h.MakeKind({}, { type }, 904));
+    }
+};
+
+// Both program forms run, whichever the processor flag chose for the class.
+struct CFormCase
+{
+    const char* name;
+    bool sse2;
+};
+
+// Failures name the case.
+void PrintTo(const CFormCase& c, std::ostream* pOut)
+{
+    *pOut << c.name;
+}
+
+class StreamConvertForms : public StreamConvert, public ::testing::WithParamInterface<CFormCase>
+{
+};
+
+TEST_P(StreamConvertForms, PolyToPolyIntRoundsTiesToEvenAndSaturatesToIndefinite)
+{
+    CInst* p = Wire(m_h.AddCode(CInstPolyToPolyInt::ProgramText(GetParam().sse2), 1, 1), 1);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(m_h.Compile());
+    const struct
+    {
+        CLanes in;
+        CIntLanes expected;
+    } cases[] = {
+        { { 2.5f, 3.5f, -0.5f, 3.0e9f }, { 2, 4, 0, kIntMin } },
+        { { -2.5f, -3.0e9f, 1.4999999f, 2147483520.0f }, { -2, kIntMin, 1, 2147483520 } },
+    };
+    for (const auto& c : cases)
+    {
+        SetLanes(0, c.in);
+        RunOnce();
+        EXPECT_EQ(IntLanes(p), c.expected) << GetParam().name;
+    }
+}
+
+TEST_P(StreamConvertForms, PolyIntToPolyConvertsEveryLane)
+{
+    CInst* p = Wire(m_h.AddCode(CInstPolyIntToPoly::ProgramText(GetParam().sse2), 1, 1), 1);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(m_h.Compile());
+    SetIntLanes(0, { kIntMin, -7, 16777217, 2147483647 });
+    RunOnce();
+    // 16777217 has no float: ties to even gives 16777216.
+    EXPECT_EQ(m_h.OutputLanes(p, 0), (CLanes { -2147483648.0f, -7.0f, 16777216.0f, 2147483648.0f }))
+        << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, StreamConvertForms,
+                         ::testing::Values(CFormCase { "SSE2", true }, CFormCase { "x87", false }));
+
+TEST_F(StreamConvert, ClassComponentsRunTheirSharedPrograms)
+{
+    CInst* pToInt = AddWired<CInstPolyToPolyInt>(185, 1);
+    CInst* pToFloat = m_h.Add<CInstPolyIntToPoly>(Kind(186));
+    m_h.Link(pToInt, 0, pToFloat, 0);
+    m_h.Link(pToFloat, 0, m_h.AddSink(), 0);
+    ASSERT_TRUE(m_h.Compile());
+    SetLanes(0, { 2.5f, 3.5f, -0.5f, 3.0e9f });
+    RunOnce();
+    EXPECT_EQ(IntLanes(pToInt), (CIntLanes { 2, 4, 0, kIntMin }));
+    EXPECT_EQ(m_h.OutputLanes(pToFloat, 0), (CLanes { 2.0f, 4.0f, 0.0f, -2147483648.0f }));
+}
+
+TEST_F(StreamConvert, PackAndUnpackMoveLanes)
+{
+    CInst* pPack = m_h.Add<CInstPack>(Kind(205));
+    for (int n = 0; n < 4; n++)
+    {
+        m_sources[n] = AddSource();
+        m_h.Link(m_sources[n], 0, pPack, n);
+    }
+    CInst* pUnpack = m_h.Add<CInstUnpack>(Kind(206));
+    m_h.Link(pPack, 0, pUnpack, 0);
+    for (int n = 0; n < 4; n++)
+        m_h.Link(pUnpack, n, m_h.AddSink(), 0);
+    ASSERT_TRUE(m_h.Compile());
+    // Only lane 0 of each mono input counts.
+    SetLanes(0, { 1.0f, 91.0f, 92.0f, 93.0f });
+    SetLanes(1, { 2.0f, 91.0f, 92.0f, 93.0f });
+    SetLanes(2, { 3.0f, 91.0f, 92.0f, 93.0f });
+    SetLanes(3, { 4.0f, 91.0f, 92.0f, 93.0f });
+    RunOnce();
+    EXPECT_EQ(m_h.OutputLanes(pPack, 0), (CLanes { 1.0f, 2.0f, 3.0f, 4.0f }));
+    for (int n = 0; n < 4; n++)
+        EXPECT_EQ(m_h.OutputLanes(pUnpack, n), (CLanes { float(n + 1), 0.0f, 0.0f, 0.0f })) << "output " << n;
+}
+
+TEST_F(StreamConvert, IntToPolyIntCopiesThePulledIntegerIntoEveryLane)
+{
+    CEventSource* pSource = AddEventSource(ConnInt);
+    auto* p = m_h.Add<CInstIntToPolyInt>(Kind(644));
+    m_h.Link(pSource, 0, p, 0);
+    m_h.Link(p, 0, m_h.AddSink(), 0);
+    ASSERT_TRUE(m_h.Compile());
+    RunOnce();
+    EXPECT_EQ(IntLanes(p), (CIntLanes {}));
+    for (int value : { 2147483647, -5, kIntMin })
+    {
+        pSource->m_int = value;
+        p->L2R_TriggerId(p->NewTriggerId(), 0);
+        RunOnce();
+        EXPECT_EQ(IntLanes(p), (CIntLanes { value, value, value, value }));
+    }
+}
+
+TEST_F(StreamConvert, FloatToPolyWritesItsValueOnlyWhenVoicesStart)
+{
+    CEventSource* pSource = AddEventSource(ConnFloat);
+    pSource->m_float = 0.75f;
+    auto* p = m_h.Add<CInstFloatToPoly>(Kind(19));
+    m_h.Link(pSource, 0, p, 0);
+    m_h.Link(p, 0, m_h.AddSink(), 0);
+    ASSERT_TRUE(m_h.Compile());
+    RunOnce();
+    const CLanes first = m_h.OutputLanes(p, 0);
+    EXPECT_EQ(first[0], 0.75f);
+
+    // An event change alone does not reach the stream.
+    pSource->m_float = -2.0f;
+    p->L2R_TriggerId(p->NewTriggerId(), 0);
+    EXPECT_EQ(p->GetValue(), -2.0f);
+    RunOnce();
+    EXPECT_EQ(m_h.OutputLanes(p, 0), first);
+}
+
+TEST_F(StreamConvert, FloatArrayToPolyLooksUpWrappedIndexes)
+{
+    CEventSource* pArray = AddEventSource(ConnFloatArray);
+    for (int i = 0; i < 10; i++)
+        pArray->m_array.push_back(float(i + 1) * 0.5f);
+    auto* p = m_h.Add<CInstGraphToPoly>(Kind(184));
+    EXPECT_EQ(p->GetPatchCount(), 4);
+    m_h.Link(pArray, 0, p, 0);
+    m_sources[1] = AddSource();
+    m_h.Link(m_sources[1], 0, p, 1);
+    m_h.Link(p, 0, m_h.AddSink(), 0);
+    p->L2R_TriggerId(p->NewTriggerId(), 0);
+    // Entries past the array keep their value from construction.
+    for (int i = 10; i < CInstGraphToPoly::kTableSize; i++)
+        ASSERT_EQ(p->GetTable()[i], 0.0f) << i;
+    ASSERT_TRUE(m_h.Compile());
+    const struct
+    {
+        CIntLanes index;
+        CLanes expected;
+    } cases[] = {
+        { { 0, 2048, -1, 9 }, { 0.5f, 0.5f, 0.0f, 5.0f } },
+        { { 1, 2049, 4096 + 3, 10 }, { 1.0f, 1.0f, 2.0f, 0.0f } },
+    };
+    for (const auto& c : cases)
+    {
+        SetIntLanes(1, c.index);
+        RunOnce();
+        EXPECT_EQ(m_h.OutputLanes(p, 0), c.expected);
+    }
+    // A second instance reads its own table through its own patched copy.
+    CEventSource* pOther = AddEventSource(ConnFloatArray);
+    pOther->m_array = { 7.0f };
+    auto* pSecond = m_h.Add<CInstGraphToPoly>(Kind(184));
+    m_h.Link(pOther, 0, pSecond, 0);
+    m_h.Link(m_sources[1], 0, pSecond, 1);
+    m_h.Link(pSecond, 0, m_h.AddSink(), 0);
+    pSecond->L2R_TriggerId(pSecond->NewTriggerId(), 0);
+    ASSERT_TRUE(m_h.Compile());
+    SetIntLanes(1, { 0, 0, 1, 0 });
+    RunOnce();
+    EXPECT_EQ(m_h.OutputLanes(pSecond, 0), (CLanes { 7.0f, 7.0f, 0.0f, 7.0f }));
+    EXPECT_EQ(m_h.OutputLanes(p, 0), (CLanes { 0.5f, 0.5f, 1.0f, 0.5f }));
+}
+
+TEST_F(StreamConvert, PolyToGraphCapturesTheFirst2048Samples)
+{
+    auto* p = m_h.Add<CInstPolyToGraph>(Kind(177));
+    m_sources[0] = AddSource();
+    m_h.Link(m_sources[0], 0, p, 0);
+    m_h.Link(p, 0, m_h.AddSink(), 0);
+    const FloatVector* pBefore = p->R2L_GetFloatArray(p->NewTriggerId(), 1);
+    ASSERT_NE(pBefore, nullptr);
+    EXPECT_EQ(*pBefore, FloatVector(2048, 0.0f));
+    ASSERT_TRUE(m_h.Compile());
+    for (int i = 0; i < 3000; i++)
+    {
+        SetLanes(0, { float(i + 1), -1.0f, -2.0f, -3.0f });
+        m_h.Run(1, uint32_t(i));
+        ASSERT_EQ(m_h.OutputLanes(p, 0), (CLanes { float(i + 1), -1.0f, -2.0f, -3.0f })) << i;
+    }
+    const FloatVector* pArray = p->R2L_GetFloatArray(p->NewTriggerId(), 1);
+    ASSERT_EQ(pArray->size(), 2048u);
+    for (int i = 0; i < 2048; i++)
+        ASSERT_EQ((*pArray)[size_t(i)], float(i + 1)) << i;
+}
+
+TEST_F(StreamConvert, FactoryMakesEveryConversion)
+{
+    RegisterStreamConvertKinds(CInstFactory::Instance());
+    struct
+    {
+        int id;
+        const char* name;
+    } const cases[] = {
+        { 19, "Float to Poly" }, { 177, "Poly to Graph" }, { 184, "Float Array to Poly" },
+        { 185, "Poly to PolyInt" }, { 186, "PolyInt to Poly" }, { 201, "Poly To Poly" }, { 205, "Pack" },
+        { 206, "Unpack" }, { 644, "Int to PolyInt" },
+    };
+    for (const auto& c : cases)
+    {
+        CInst* p = CreateInstByType(m_h.Module(), &m_h.Synth(), m_h.Module(), int16_t(c.id), 0, 0);
+        ASSERT_NE(p, nullptr) << c.id;
+        m_h.Module()->GetContents()->AddInstance(p);
+        EXPECT_EQ(p->GetDisplayName(), CString(c.name)) << c.id;
+    }
+    CInst* pPolyToPoly = CreateInstByType(m_h.Module(), &m_h.Synth(), m_h.Module(), 201, 0, 0);
+    m_h.Module()->GetContents()->AddInstance(pPolyToPoly);
+    EXPECT_EQ(pPolyToPoly->R2L_GetOffset(0), 0);
+}
+
+}

@@ -1,0 +1,81 @@
+// A private JACK server for one test: `jackd --no-realtime` with the dummy
+// back end under a unique name (JACK_DEFAULT_SERVER points clients at it),
+// stopped by the destructor. Header only: the platform and engine tests
+// both use it.
+#pragma once
+#include <jack/jack.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+class CJackTestServer
+{
+public:
+    // Starts the server; IsRunning() tells whether it answered in time.
+    explicit CJackTestServer(int rate = 48000, int period = 1024)
+    {
+        if (access("/usr/bin/jackd", X_OK) != 0)
+            return;
+        m_name = "schematic-test-" + std::to_string(getpid()) + "-" + std::to_string(s_serial++);
+        setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
+        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        const std::string rateText = std::to_string(rate);
+        const std::string periodText = std::to_string(period);
+        m_pid = fork();
+        if (m_pid == 0)
+        {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl("/usr/bin/jackd", "jackd", "--no-realtime", "-n", m_name.c_str(), "-d", "dummy", "-r",
+                  rateText.c_str(), "-p", periodText.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (m_pid > 0 && std::chrono::steady_clock::now() < deadline)
+        {
+            jack_status_t status {};
+            if (jack_client_t* pProbe = jack_client_open("probe", JackNoStartServer, &status))
+            {
+                jack_client_close(pProbe);
+                m_running = true;
+                break;
+            }
+            int childStatus = 0;
+            if (waitpid(m_pid, &childStatus, WNOHANG) == m_pid)
+            {
+                m_pid = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    ~CJackTestServer()
+    {
+        if (m_pid > 0)
+        {
+            kill(m_pid, SIGTERM);
+            int childStatus = 0;
+            waitpid(m_pid, &childStatus, 0);
+        }
+        unsetenv("JACK_DEFAULT_SERVER");
+    }
+
+    CJackTestServer(const CJackTestServer&) = delete;
+    CJackTestServer& operator=(const CJackTestServer&) = delete;
+
+    bool IsRunning() const { return m_running; }
+
+private:
+    static inline int s_serial = 0;
+    std::string m_name;
+    pid_t m_pid = -1;
+    bool m_running = false;
+};
