@@ -1,22 +1,32 @@
 // CEXEApp: the payload step, the interpreter library check through the
 // dynamic loader, the start-up header, the shutdown order, and the
-// process-wide values they keep.
+// process-wide values they keep; the run-time's audio driver table and
+// what the process's audio is doing.
 #include "app/ExeApp.h"
 
 #include "app/AppFolders.h"
 #include "app/AppSettings.h"
 #include "app/PayloadExtractor.h"
 #include "app/SchematicArchive.h"
+#include "audio/AsioDriverHost.h"
+#include "audio/DXLMain.h"
+#include "audio/OscTables.h"
+#include "audio/Synth.h"
 #include "catalogue/SymbolLibrary.h"
 #include "core/BitmapStore.h"
 #include "core/ProcessFlags.h"
+#include "core/SyncEvent.h"
+#include "platform/base/Collections.h"
 #include "platform/file/Archive.h"
 #include "platform/file/MemFile.h"
+#include "platform/settings/SettingsStore.h"
 #include "platform/ui/MessageService.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
+#include <filesystem>
 
 const char* const kInterpreterLibraryEntry = "msvcr90-ruby191.dll";
 const char* const kInterpreterLibrarySystemName = "libruby-3.1.so.3.1";
@@ -33,6 +43,7 @@ struct CShellValues
 {
     CDocumentStreamHeader header;
     std::shared_ptr<CMemFile> schematicFile;
+    bool schematicRefused = false;
     CString aboutText;
     CString aboutTitle = "About This Application";
     bool runTime = false;
@@ -42,6 +53,21 @@ CShellValues& Shell()
 {
     static CShellValues s_values;
     return s_values;
+}
+
+// Start-up needs only the header: a stream that ends inside the document
+// fields starts like any other and the document load reports it.
+bool ReadDocumentFields(CArchive& ar, CDocumentStreamFields* pFields)
+{
+    try
+    {
+        pFields->Read(ar);
+        return true;
+    }
+    catch (const CArchiveException&)
+    {
+        return false;
+    }
 }
 }
 
@@ -59,7 +85,15 @@ bool CEXEApp::InitInstance(const CString& modulePath)
     // Built here, on the main thread and in application mode, so that the
     // document's engine starts from the stored "Trigger Limit".
     CAppSettings::Instance();
+    ApplyDisplaySettings();
     return LoadPayload(modulePath);
+}
+
+void CEXEApp::ApplyDisplaySettings()
+{
+    // Read once with the other settings; the core reads the switch when a
+    // Float output is shown as text.
+    SetDisplayExactFloats(CAppSettings::Instance().m_displayExactFloats);
 }
 
 bool CEXEApp::LoadPayload(const CString& modulePath)
@@ -68,6 +102,7 @@ bool CEXEApp::LoadPayload(const CString& modulePath)
     SetAppPath(path);
     FreeSchematicFile();
     Shell().header = CDocumentStreamHeader();
+    Shell().schematicRefused = false;
     PayloadExtractor extractor;
     const PayloadExtractor::FileList files = extractor.Run(path);
     CDocumentStreamHeader& header = Shell().header;
@@ -109,10 +144,21 @@ bool CEXEApp::LoadInterpreterLibrary()
 void CEXEApp::ReadStartupHeader()
 {
     CDocumentStreamHeader header;
+    CDocumentStreamFields fields;
     try
     {
-        ReadSchematicFile(Shell().schematicFile.get(), [&](CArchive& ar) { header.Read(ar); });
+        // The document fields come along for their no-table-file byte: the
+        // components that the load builds may build the tables, and the
+        // flag must hold before the first of them.
+        bool fieldsRead = false;
+        ReadSchematicFile(Shell().schematicFile.get(), [&](CArchive& ar)
+        {
+            header.Read(ar);
+            fieldsRead = ReadDocumentFields(ar, &fields);
+        });
         Shell().header = header;
+        if (fieldsRead)
+            SetTablesInMemory(fields.m_tablesInMemory == 1);
     }
     catch (const CException& e)
     {
@@ -122,6 +168,7 @@ void CEXEApp::ReadStartupHeader()
         text.Format("The schematic of this program cannot be read: %s", e.GetErrorMessage());
         ShowMessage(text, MB_OK | MB_ICONERROR);
         FreeSchematicFile();
+        Shell().schematicRefused = true;
     }
     if (Shell().schematicFile != nullptr)
         Shell().schematicFile->SeekToBegin();
@@ -129,7 +176,11 @@ void CEXEApp::ReadStartupHeader()
 
 void CEXEApp::ExitInstance()
 {
+    // No component is left to receive a record still queued.
+    SyncEventQueue::Instance().Shutdown();
     GetProcessBitmapStore().DeleteAll();
+    // No compiled code can run any more: the engines are gone.
+    FreeWaveTables();
     FreeSchematicFile();
 }
 
@@ -152,6 +203,11 @@ bool IsFullScreenStart()
 int GetOptionBits()
 {
     return Shell().header.m_optionBits;
+}
+
+bool IsSchematicRefused()
+{
+    return Shell().schematicRefused;
 }
 
 CMemFile* GetSchematicFile()
@@ -202,4 +258,117 @@ void ReportLastError(const char* operation, int errorCode, const char* errorText
     CString text;
     text.Format("%s failed with error %d: %s", operation, code, errorText != nullptr ? errorText : std::strerror(code));
     ShowMessage(text, MB_OK | MB_ICONERROR, "Error");
+}
+
+// ---- Audio drivers of the run-time
+
+namespace
+{
+const char* const kOfflineDriverName = "Offline";
+
+std::string ReadOfflineText(CSettingsStore& store, const char* name)
+{
+    CSettingsValue value;
+    if (!store.GetValue("HKEY_CURRENT_USER", kOfflineDriverKey, name, &value) || value.type != REG_SZ)
+        return std::string();
+    std::string text(value.data.begin(), value.data.end());
+    text.erase(std::find(text.begin(), text.end(), '\0'), text.end());
+    return text;
+}
+
+int ReadOfflineNumber(CSettingsStore& store, const char* name, int fallback)
+{
+    CSettingsValue value;
+    if (!store.GetValue("HKEY_CURRENT_USER", kOfflineDriverKey, name, &value) || value.type != REG_DWORD ||
+        value.data.size() < 4)
+        return fallback;
+    return int(uint32_t(value.data[0]) | (uint32_t(value.data[1]) << 8) | (uint32_t(value.data[2]) << 16) |
+               (uint32_t(value.data[3]) << 24));
+}
+
+// The loaded offline driver; null when the host runs another one or none.
+CAudioDriverOffline* LoadedOfflineDriver()
+{
+    return dynamic_cast<CAudioDriverOffline*>(CAsioDriverHost::Instance().GetDriver());
+}
+}
+
+OfflineDriverSetup ReadOfflineDriverSetup()
+{
+    CSettingsStore& store = CSettingsStore::Instance();
+    OfflineDriverSetup setup;
+    setup.filePath = ReadOfflineText(store, "File");
+    if (setup.filePath.empty())
+        setup.filePath = "offline.wav";
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(setup.filePath, ignored);
+    if (!absolute.empty())
+        setup.filePath = absolute.lexically_normal().string();
+    const int seconds = ReadOfflineNumber(store, "Seconds", 10);
+    setup.seconds = (seconds > 0 && seconds <= 3600) ? seconds : 10;
+    setup.hold = true;
+    return setup;
+}
+
+void InstallRunTimeAudio()
+{
+    InstallAsioDriverHost();
+    InstallDirectSound();
+    std::vector<AudioDriverEntry> table = DefaultAudioDrivers();
+    for (AudioDriverEntry& entry : table)
+    {
+        if (entry.name == kOfflineDriverName)
+        {
+            entry.create = []
+            {
+                return std::unique_ptr<CAudioDriver>(std::make_unique<CAudioDriverOffline>(ReadOfflineDriverSetup()));
+            };
+        }
+    }
+    CAsioDriverHost::Instance().SetDriverTable(std::move(table));
+}
+
+void StartHeldAudio()
+{
+    if (CAudioDriverOffline* pDriver = LoadedOfflineDriver())
+        pDriver->Release();
+}
+
+EPlayback GetPlayback()
+{
+    switch (GetAudioState())
+    {
+    case audioAsio:
+        if (!CAsioDriverHost::Instance().IsRunning())
+            return EPlayback::stopped;
+        if (CAudioDriverOffline* pDriver = LoadedOfflineDriver())
+            return pDriver->IsFinished() ? EPlayback::offlineFinished : EPlayback::playing;
+        return EPlayback::playing;
+    case audioDirectSound:
+        return CDXLMain::Instance().IsRunning() ? EPlayback::playing : EPlayback::stopped;
+    default:
+        return EPlayback::stopped;
+    }
+}
+
+CString GetPlayingDriverName()
+{
+    CAsioDriverHost& host = CAsioDriverHost::Instance();
+    if (!host.IsOpen())
+        return CString();
+    CStringArray names;
+    host.GetDriverNames(names);
+    const int number = host.GetCurrentDriver();
+    return number >= 0 && number < names.GetSize() ? names[number] : CString();
+}
+
+bool IsOfflineDriverLoaded()
+{
+    return LoadedOfflineDriver() != nullptr;
+}
+
+void StopDocumentAudio()
+{
+    CDXLMain::Instance().Stop();
+    CAsioDriverHost::Instance().UnloadDriver();
 }

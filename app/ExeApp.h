@@ -4,6 +4,7 @@
 // the view. The document load is ExeDocument.h's; windows are not here.
 #pragma once
 #include "app/DocumentStream.h"
+#include "platform/audio/AudioDriverOffline.h"
 #include "platform/base/String.h"
 
 #include <memory>
@@ -29,21 +30,26 @@ public:
     CEXEApp& operator=(const CEXEApp&) = delete;
 
     // Start-up so far as it is not the window layer's: the symbol library,
-    // the application-mode and run-time flags, the settings object, then
-    // LoadPayload. The
-    // document, frame and view are created by the caller afterwards.
+    // the application-mode and run-time flags, the settings object and the
+    // process-wide switches it feeds, then LoadPayload. The caller has
+    // started the main thread's services (event queue, audio drivers);
+    // the document, frame and view are created by the caller afterwards.
     bool InitInstance(const CString& modulePath);
 
     // The payload step: records the module path, extracts the payload of
     // the file at modulePath (a POSIX or system-form path), loads the
-    // interpreter library and reads the start-up header of the schematic.
+    // interpreter library and reads the start-up header of the schematic,
+    // with the document fields after it: their no-table-file byte sets
+    // SetTablesInMemory before any component can build a table.
     // False when the interpreter library cannot be loaded: the two messages
     // have been shown and the application must end without a window.
     bool LoadPayload(const CString& modulePath);
 
-    // The shutdown order: the process-wide bitmap store emptied, the
-    // schematic file freed (when no document read it). The document has
-    // been destroyed before.
+    // The shutdown order: the cross-thread event queue stopped (records
+    // still queued are dropped), the process-wide bitmap store emptied, the
+    // engine's lookup tables freed, the schematic file freed (when no
+    // document read it). The document has been destroyed before
+    // (StopDocumentAudio first).
     void ExitInstance();
 
     // For tests: the library names tried by the interpreter library check,
@@ -53,6 +59,7 @@ public:
 private:
     bool LoadInterpreterLibrary();
     void ReadStartupHeader();
+    void ApplyDisplaySettings();
 
     std::vector<std::string> m_libraryNames;
     void* m_pInterpreterLibrary = nullptr;      // stays loaded for the process
@@ -72,6 +79,9 @@ int  GetOptionBits();
 CMemFile* GetSchematicFile();
 // Closes and deletes the schematic file and forgets it.
 void FreeSchematicFile();
+// True when the payload carried a schematic whose start-up header could not
+// be read: it was reported and freed, and there is no schematic file.
+bool IsSchematicRefused();
 
 // The About box: text (empty by default) and title ("About This
 // Application" by default).
@@ -89,3 +99,40 @@ void SetRunTime(bool on);
 // operation, the error code (errno by default) and its text (the system's
 // text for the code when none is given).
 void ReportLastError(const char* operation, int errorCode = -1, const char* errorText = nullptr);
+
+// ---- Audio drivers of the run-time (main thread)
+
+// Makes the driver host and the DirectSound path the engines' driver layer
+// with the run-time's driver table: DefaultAudioDrivers() in its order (a
+// driver's number is what a stored ASIO Out chose), the "Offline" entry
+// built from its settings (ReadOfflineDriverSetup) and held: it renders
+// nothing until StartHeldAudio, so that the length it writes is the
+// schematic's sound and not the silence of the load.
+void InstallRunTimeAudio();
+
+// Lets a held offline render begin (the document has loaded and compiled).
+// Nothing when no offline driver is loaded.
+void StartHeldAudio();
+
+// The offline driver's setup from "Software\Audio Drivers\Offline" as the
+// driver reads it ("File", else "offline.wav"; "Seconds" 1 to 3600, else
+// 10), with the file made absolute against the working folder and held.
+OfflineDriverSetup ReadOfflineDriverSetup();
+
+// What the audio of the process is doing.
+enum class EPlayback
+{
+    stopped,            // no driver runs (none chosen, or it failed to open)
+    playing,            // ASIO or DirectSound runs
+    offlineFinished,    // the offline driver has written its whole length
+};
+EPlayback GetPlayback();
+// The name of the loaded ASIO driver; empty when none is loaded.
+CString GetPlayingDriverName();
+// True while the loaded driver is the offline one (it ends by itself).
+bool IsOfflineDriverLoaded();
+
+// The audio side of the document's destruction: stops the DirectSound
+// stream and unloads the ASIO driver, so that no block runs while the
+// engine and its components go.
+void StopDocumentAudio();

@@ -1,23 +1,42 @@
 // Process entry of the run-time: start-up with the payload of its own file,
-// the document load on the first 200 ms tick, and the shutdown order. The
-// classes are in the app library; the window, device wiring and engine
-// start join them with their issues.
+// the document load on the first 200 ms tick, the engine playing on the
+// driver the schematic chose, and the shutdown order. The classes are in
+// the app library; the window joins them with its issue.
 #include "app/ExeApp.h"
 #include "app/ExeDocument.h"
+#include "audio/OscTables.h"
 #include "components/Registry.h"
 #include "core/InstFactory.h"
-#include "core/InstCustom.h"
-#include "core/ModuleContents.h"
+#include "core/SyncEvent.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/thread/Timers.h"
 #include "platform/ui/MessageService.h"
 
 #include <climits>
+#include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 namespace
 {
+// Set by SIGINT and SIGTERM; the watch timer ends the run from the main loop.
+volatile std::sig_atomic_t s_quitRequested = 0;
+
+void RequestQuit(int)
+{
+    s_quitRequested = 1;
+}
+
+void InstallQuitSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = RequestQuit;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
 // The program's own file, where an export appended the payload.
 CString OwnExecutablePath(const char* argv0)
 {
@@ -26,23 +45,112 @@ CString OwnExecutablePath(const char* argv0)
     return length > 0 ? CString(buffer, static_cast<int>(length)) : CString(argv0);
 }
 
-// The load on the first tick, then what was loaded, said in one message.
-// The device wiring, the window and the engine start join this step with
-// their issues; until then the run-time ends after saying it.
-void LoadAndReport(CEXEDoc& doc)
+// One line for whoever started the run-time from a terminal.
+void SayOnConsole(const CString& text)
 {
-    doc.LoadFromPayload();      // reports a damaged stream itself
-    if (doc.IsEmpty())
-        return;
-    int width = 0, height = 0;
-    GetWindowSize(&width, &height);
-    CString text;
-    text.Format("Loaded the schematic \"%s\" (%d components in its top module, window %d x %d pixels%s). "
-                "Playing it comes with the device wiring and the window.",
-                doc.GetTitle().GetString(), doc.GetTopModule()->GetContents()->GetInstCount(), width, height,
-                IsFullScreenStart() ? ", full screen" : "");
-    ShowMessage(text, MB_OK | MB_ICONINFORMATION);
+    std::printf("%s\n", text.GetString());
+    std::fflush(stdout);
 }
+
+// The run after start-up, on the main thread: the load on the first tick,
+// then a watch every 50 ms for a quit signal and the end of an offline
+// render. Without a display nothing is left to show once the sound ends,
+// so the run ends there.
+class CPlayer
+{
+public:
+    static constexpr TimerId kLoadTimer = 1;
+    static constexpr TimerId kWatchTimer = 2;
+    static constexpr unsigned kLoadDelayMs = 200;
+    static constexpr unsigned kWatchPeriodMs = 50;
+
+    explicit CPlayer(CEXEDoc& doc) : m_doc(doc) {}
+    ~CPlayer() { KillTimers(this); }
+    CPlayer(const CPlayer&) = delete;
+    CPlayer& operator=(const CPlayer&) = delete;
+
+    // Until the window exists the run-time arms the view's one-shot 200 ms
+    // timer itself and loads on its tick.
+    void Start()
+    {
+        SetOneShotTimer(this, kLoadTimer, kLoadDelayMs, [this](TimerId) { LoadAndPlay(); });
+        SetTimer(this, kWatchTimer, kWatchPeriodMs, [this](TimerId) { Watch(); });
+    }
+
+    // 0 once something played, 1 when nothing could.
+    int GetExitCode() const { return m_exitCode; }
+
+private:
+    void LoadAndPlay()
+    {
+        m_doc.LoadFromPayload();      // reports a damaged stream itself
+        if (m_doc.IsEmpty())
+        {
+            EndWithoutDisplay(1);
+            return;
+        }
+        // The schematic is loaded and compiled: an offline render may begin.
+        StartHeldAudio();
+        // After what the load posted: a driver that failed to open has
+        // posted its report, which comes first.
+        PostToMainThread([this] { ReportPlayback(); });
+    }
+
+    void ReportPlayback()
+    {
+        if (GetPlayback() == EPlayback::stopped)
+        {
+            CString text;
+            text.Format("The schematic \"%s\" is loaded, but no audio driver runs: nothing plays.",
+                        m_doc.GetTitle().GetString());
+            ShowMessage(text, MB_OK | MB_ICONWARNING);
+            EndWithoutDisplay(1);
+            return;
+        }
+        m_playing = true;
+        m_exitCode = 0;
+        CString text;
+        text.Format("Playing \"%s\" on the audio driver \"%s\"", m_doc.GetTitle().GetString(),
+                    GetPlayingDriverName().GetString());
+        SayOnConsole(text + (IsOfflineDriverLoaded() ? CString("") : CString("; Ctrl+C ends it")));
+    }
+
+    void Watch()
+    {
+        if (s_quitRequested)
+        {
+            End();
+            return;
+        }
+        if (!m_playing || m_offlineReported || GetPlayback() != EPlayback::offlineFinished)
+            return;
+        m_offlineReported = true;
+        CString text;
+        text.Format("Offline audio written to %s", ReadOfflineDriverSetup().filePath.c_str());
+        SayOnConsole(text);
+        EndWithoutDisplay(0);
+    }
+
+    void EndWithoutDisplay(int exitCode)
+    {
+        if (HasDisplay())
+            return;
+        m_exitCode = exitCode;
+        End();
+    }
+
+    // Work posted before (messages above all) still runs.
+    void End()
+    {
+        KillTimers(this);
+        PostToMainThread([] { QuitMainLoop(); });
+    }
+
+    CEXEDoc& m_doc;
+    bool m_playing = false;
+    bool m_offlineReported = false;
+    int m_exitCode = 1;
+};
 }
 
 int main(int /*argc*/, char** argv)
@@ -50,14 +158,18 @@ int main(int /*argc*/, char** argv)
     // The main thread first: GTK, timers and posted work all belong to it.
     InitMainThread();
     InitUserInterface(false);
+    InstallQuitSignals();
     // A damaged settings file is set aside and reported once, in a message box.
     CSettingsStore::Instance().SetReportHook([](const std::string& text)
     {
         ShowMessage(CString(text.c_str()), MB_OK | MB_ICONWARNING);
     });
 
-    // Every component family with the factory, before anything is loaded.
+    // Every component family with the factory, before anything is loaded;
+    // the main thread's services the components rely on.
     RegisterAllKinds(CInstFactory::Instance());
+    SyncEventQueue::Instance().Start();
+    InstallRunTimeAudio();
 
     CEXEApp app;
     if (!app.InitInstance(OwnExecutablePath(argv[0])))
@@ -65,7 +177,12 @@ int main(int /*argc*/, char** argv)
         app.ExitInstance();
         return 1;
     }
-    if (GetSchematicFile() == nullptr)
+    int exitCode = 0;
+    if (IsSchematicRefused())
+    {
+        exitCode = 1;           // reported by the start-up
+    }
+    else if (GetSchematicFile() == nullptr)
     {
         ShowMessage("This run-time carries no schematic yet: there is nothing to load or play.",
                     MB_OK | MB_ICONINFORMATION);
@@ -73,17 +190,20 @@ int main(int /*argc*/, char** argv)
     else
     {
         // The document exists before the first tick, as the framework makes
-        // it; the view arms this timer and loads on its first tick. Until the
-        // window exists the run-time arms the same one-shot 200 ms timer on
-        // the plain main loop itself.
+        // it; code loaded with the schematic may name the sine table, so its
+        // address is registered with the engine's tables.
         CEXEDoc doc;
-        SetOneShotTimer(&app, 1, 200, [&doc](TimerId)
+        RegisterSineTable();
         {
-            LoadAndReport(doc);
-            QuitMainLoop();
-        });
-        RunMainLoop();
-    }   // the document goes before the application's shutdown
+            CPlayer player(doc);
+            player.Start();
+            RunMainLoop();
+            exitCode = player.GetExitCode();
+        }
+        // The document goes before the application's shutdown, and its
+        // audio stops before its engine goes.
+        StopDocumentAudio();
+    }
     app.ExitInstance();
-    return 0;
+    return exitCode;
 }

@@ -28,6 +28,36 @@ void InstallAsioDriverHost()
     SetAudioDriverHost(&CAsioDriverHost::Instance());
 }
 
+void AsioGetDriverNames(CStringArray& names)
+{
+    CAsioDriverHost::Instance().GetDriverNames(names);
+}
+
+int AsioGetInputCount()
+{
+    return CAsioDriverHost::Instance().GetInputCount();
+}
+
+int AsioGetOutputCount()
+{
+    return CAsioDriverHost::Instance().GetOutputCount();
+}
+
+CString AsioGetInputChannelName(int channel)
+{
+    return CAsioDriverHost::Instance().GetInputChannelName(channel);
+}
+
+CString AsioGetOutputChannelName(int channel)
+{
+    return CAsioDriverHost::Instance().GetOutputChannelName(channel);
+}
+
+void AsioShowControlPanel()
+{
+    CAsioDriverHost::Instance().ShowControlPanel();
+}
+
 void CAsioDriverHost::SetDriverTable(std::vector<AudioDriverEntry> table)
 {
     UnloadDriver();

@@ -22,6 +22,9 @@ public:
     virtual int Start(int inputDevice, int outputDevice, double rate) = 0;
     virtual void Stop() = 0;
     virtual double GetSampleRate() = 0;
+    // The engine is going away: stop serving it (the stream's callback must
+    // not reach it again).
+    virtual void ReleaseSynth(CSynth* pSynth) = 0;
 };
 
 // One instance (Instance()); every method but the driver callbacks runs on
@@ -84,7 +87,11 @@ public:
     int StartDirectSound(int inputDevice, int outputDevice, double rate) override;
     void StopDirectSound() override;
     double GetDirectSoundSampleRate() override;
-    void ReleaseDirectSoundOwner(CSynth*) override {}
+    void ReleaseDirectSoundOwner(CSynth* pOwner) override
+    {
+        if (m_pDirectSound)
+            m_pDirectSound->ReleaseSynth(pOwner);
+    }
 
 private:
     CAsioDriverHost();
@@ -140,3 +147,11 @@ private:
 
 // Makes the host the engine's driver layer (main thread, once).
 void InstallAsioDriverHost();
+
+// The host as the device components see it (main thread).
+void AsioGetDriverNames(CStringArray& names);
+int AsioGetInputCount();
+int AsioGetOutputCount();
+CString AsioGetInputChannelName(int channel);
+CString AsioGetOutputChannelName(int channel);
+void AsioShowControlPanel();

@@ -2,6 +2,7 @@
 // and the callback that feeds its input and fills its output.
 #include "audio/DXLMain.h"
 #include "audio/Synth.h"
+#include "platform/base/Collections.h"
 #include "platform/ui/MessageService.h"
 
 #include <cstring>
@@ -19,7 +20,7 @@ void InstallDirectSound()
 
 int CDXLMain::Start(int inputDevice, int outputDevice, double rate)
 {
-    const int result = m_stream.Start(inputDevice, outputDevice, int(rate),
+    const int result = m_stream.Start(StreamDeviceId(inputDevice), StreamDeviceId(outputDevice), int(rate),
                                       [this](const int16_t* pIn, int16_t* pOut, int frames) {
                                           OnBlock(pIn, pOut, frames);
                                       });
@@ -36,6 +37,26 @@ void CDXLMain::Stop()
     m_muted = true;
     if (!m_stream.Stop())
         ShowMessage("CDXLMain::StopDirectSound> error");
+}
+
+void CDXLMain::EnumerateDevices(CStringArray& names, CByteArray& flags)
+{
+    const std::vector<AudioStreamDevice> devices =
+        m_deviceSource ? m_deviceSource() : CAudioStream::EnumerateDevices();
+    m_enumeratedIds.clear();
+    for (const AudioStreamDevice& device : devices)
+    {
+        names.Add(CString(device.name.c_str()));
+        flags.Add(device.hasOutput ? 1 : 0);
+        m_enumeratedIds.push_back(device.id);
+    }
+}
+
+int CDXLMain::StreamDeviceId(int position) const
+{
+    if (position < 0 || size_t(position) >= m_enumeratedIds.size())
+        return position;
+    return m_enumeratedIds[size_t(position)];
 }
 
 void CDXLMain::SetActiveSynth(CSynth* pSynth)

@@ -122,6 +122,7 @@ public:
     int32_t GetVoiceId(int lane) const { return m_voiceId[lane]; }
     void SetVoiceId(int lane, int32_t id) { m_voiceId[lane] = id; }
     int32_t GetAge(int lane) const { return m_age[lane]; }
+    void SetAge(int lane, int32_t age) { m_age[lane] = age; }
     float GetLaneValue(int which, int lane) const { return m_laneValues[which][lane]; }
     int32_t m_laneInts[4][kLaneCount] = {};     // for the voice allocators
     uint8_t m_laneBytes[kLaneCount] = {};       // for the voice allocators

@@ -23,6 +23,20 @@ namespace
 constexpr int kInternalPluginProcessing = 7305;
 constexpr double kLoadWindowSeconds = 0.5;
 
+// The most frames one step of an ASIO block runs. The components' channel
+// buffers hold 4,096 frames (ASIO In) and 32,768 (ASIO Out); the smallest
+// one bounds the chunk, so no component is handed more than it can hold.
+constexpr int kMaxAsioChunk = 4096;
+// The driver host hands at most this many buffers each way.
+constexpr int kMaxAsioChannels = 32;
+
+// pChunk[c] = pBuffers[c] + first (null stays null).
+void OffsetBuffers(float* const* pBuffers, int count, int first, float** pChunk)
+{
+    for (int c = 0; c < count; c++)
+        pChunk[c] = (pBuffers && pBuffers[c]) ? pBuffers[c] + first : nullptr;
+}
+
 void ZeroFloatBuffers(float* const* pBuffers, int count, int frames)
 {
     for (int c = 0; c < count; c++)
@@ -177,16 +191,31 @@ int CSynth::ProcessAsioBlock(float* const* pInputs, float* const* pOutputs, int 
     const auto start = std::chrono::steady_clock::now();
     const bool asioRuns = GetAudioState() == audioAsio;
 
-    RunBlockComponents(*m_pAudio, frames, 2 * frames, asioRuns);
-    if (asioRuns)
+    // A driver block longer than the components' channel buffers is run as
+    // consecutive chunks, each a block of its own: every frame runs once and
+    // in order, the scheduler's clock runs on across chunks (timed events
+    // land on their frame), and the chunk's pointers are offset into the
+    // driver's buffers.
+    float* inputChunk[kMaxAsioChannels] = {};
+    float* outputChunk[kMaxAsioChannels] = {};
+    const int inputs = std::clamp(inputCount, 0, kMaxAsioChannels);
+    const int outputs = std::clamp(outputCount, 0, kMaxAsioChannels);
+    for (int first = 0; first < frames; first += kMaxAsioChunk)
     {
-        if (CAudioInputInst* pIn = AsAudioInput(GetCurrentAsioIn()))
-            pIn->CopyAsioInputs(pInputs, pOutputs, inputCount, outputCount, frames, samplePosition);
-        StepAsioBlock(*pEngine, pOutputs, outputCount, frames);
-    }
-    else
-    {
-        ZeroFloatBuffers(pOutputs, outputCount, frames);
+        const int length = std::min(kMaxAsioChunk, frames - first);
+        OffsetBuffers(pInputs, inputs, first, inputChunk);
+        OffsetBuffers(pOutputs, outputs, first, outputChunk);
+        RunBlockComponents(*m_pAudio, length, 2 * length, asioRuns);
+        if (asioRuns)
+        {
+            if (CAudioInputInst* pIn = AsAudioInput(GetCurrentAsioIn()))
+                pIn->CopyAsioInputs(inputChunk, outputChunk, inputs, outputs, length, samplePosition + first);
+            StepAsioBlock(*pEngine, outputChunk, outputs, length);
+        }
+        else
+        {
+            ZeroFloatBuffers(outputChunk, outputs, length);
+        }
     }
     if (blockSeconds > 0.0)
         pEngine->UpdateCpuLoad(SecondsSince(start) / blockSeconds * 100.0, blockSeconds);

@@ -264,6 +264,8 @@ public:
 // ---- Voices
     virtual void DetachVoices(CSoundProcess* pVoices) {}
     virtual void AttachVoices(CSoundProcess* pVoices) {}
+    // A voice source placed a new voice in this lane of the group (passId fresh).
+    virtual void PolyHook35(uint32_t passId, CSoundProcess* pVoices, int lane) {}
     virtual void ClearVoices() {}
     virtual void AddVoiceItem(CSoundProcess* pVoices) {}
     virtual void CompileVoiceStage(uint32_t passId, CSoundProcess* pVoices, int lane) {}

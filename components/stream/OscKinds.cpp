@@ -1,10 +1,11 @@
-// The class table of the oscillators, LFOs, table approximations and Pitch
-// to Freq. Type ids are stored in schematic files: the factory's id table
-// says which id makes which class; never renumber or reuse one.
+// The class table of the oscillators, LFOs, Impulse, table approximations
+// and Pitch to Freq. Type ids are stored in schematic files: the factory's
+// id table says which id makes which class; never renumber or reuse one.
 #include "components/stream/OscKinds.h"
 
 #include "components/stream/OscBandLimited.h"
 #include "components/stream/OscFrameTriangle.h"
+#include "components/stream/OscImpulse.h"
 #include "components/stream/OscLfo.h"
 #include "components/stream/OscSine.h"
 #include "components/stream/PitchToFreq.h"
@@ -17,6 +18,7 @@ static const CInstClassRow s_oscillatorClasses[] =
     { "CInstDynRamp", &CreateInst<CInstDynRamp> },              // 32
     { "CInstDynSine", &CreateInst<CInstDynSine> },              // 33
     { "CInstPitchToFreq", &CreateInst<CInstPitchToFreq> },      // 35
+    { "CInstDynImpulse", &CreateInst<CInstDynImpulse> },        // 36
     { "CInstDynMathSine", &CreateInst<CInstDynMathSine> },      // 42
     { "CInstDynMathCosine", &CreateInst<CInstDynMathCosine> },  // 43
     { "CInstDynMathTan", &CreateInst<CInstDynMathTan> },        // 44

@@ -1,5 +1,5 @@
 // Registration of the oscillator and table-function families of this
-// folder with the component factory (type ids 27, 32, 33, 35, 42-46, 72,
+// folder with the component factory (type ids 27, 32, 33, 35, 36, 42-46, 72,
 // 157, 161, 165, 196).
 #pragma once
 

@@ -4,10 +4,13 @@
 
 #include <portaudio.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace
 {
+
+std::atomic<bool> s_failNextClose {false};
 
 int StreamTrampoline(const void* pInput, void* pOutput, unsigned long frames, const PaStreamCallbackTimeInfo* pTime,
                      PaStreamCallbackFlags flags, void* pArg)
@@ -90,7 +93,9 @@ bool CAudioStream::Stop()
     auto* pStream = static_cast<PaStream*>(m_pStream);
     // Stop waits for the callback to end; close then frees the stream.
     const PaError stopError = Pa_StopStream(pStream);
-    const PaError closeError = Pa_CloseStream(pStream);
+    PaError closeError = Pa_CloseStream(pStream);
+    if (s_failNextClose.exchange(false))
+        closeError = paInternalError;
     Pa_Terminate();
     // A failed close still leaves nothing running: a "running" flag that
     // survives it would refuse every later start.
@@ -98,6 +103,11 @@ bool CAudioStream::Stop()
     m_running = false;
     m_callback = nullptr;
     return stopError == paNoError && closeError == paNoError;
+}
+
+void CAudioStream::FailNextCloseForTesting()
+{
+    s_failNextClose = true;
 }
 
 std::vector<AudioStreamDevice> CAudioStream::EnumerateDevices()

@@ -45,6 +45,9 @@ public:
     static int FindHostApiOutputDevice(const std::string& hostApiName);
     // Any thread: blocks run since Start.
     int GetBlockCount() const { return m_blocks.load(); }
+    // Tests: the next Stop closes the stream as usual and then reports the
+    // close as failed; a real close error cannot be provoked on demand.
+    static void FailNextCloseForTesting();
 
     // PortAudio's thread, through the back end's callback.
     static int Dispatch(const void* pInput, void* pOutput, unsigned long frames, void* pArg);

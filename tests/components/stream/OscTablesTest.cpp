@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -114,6 +115,8 @@ TEST_P(OscTableTest, FileIsWrittenWholeAndReadBackAtTheNextStart)
     std::filesystem::remove(m_file);
     const std::vector<float> computed = Copy(Reload());
     ASSERT_EQ(kOscTableBytes, std::filesystem::file_size(m_file));
+    // The file format: 256 rows of 2048 floats, whatever the constant says.
+    EXPECT_EQ(std::uintmax_t(2097152), std::filesystem::file_size(m_file));
     EXPECT_EQ(computed, ReadFile(m_file));
     EXPECT_EQ(SystemPathFromPosix(m_file), GetParam().path());
 

@@ -454,7 +454,7 @@ TEST_F(OscFixture, FactoryMakesEveryOscillatorWithItsName)
         { 27, "Sawtooth" }, { 196, "Sawtooth DB" }, { 157, "Sawtooth HB" }, { 165, "Triangle" },
         { 72, "Sawtooth NI" }, { 33, "Sine" }, { 32, "Ramp" }, { 46, "Sine LFO" }, { 45, "Ramp LFO" },
         { 161, "Frames Triangle" }, { 42, "Poly Sine" }, { 43, "Poly Cosine" }, { 44, "Poly Tangent" },
-        { 35, "Pitch to Freq" },
+        { 35, "Pitch to Freq" }, { 36, "Impulse" },
     };
     CInstFactory factory;
     RegisterOscillatorKinds(factory);

@@ -1,12 +1,16 @@
 // The 16-bit stereo stream over PortAudio, through its JACK host API against
-// a private dummy server: start results, a real second of blocks, a clean
-// close and no "running" state after it.
+// a private dummy server: start results, the default devices, a real second
+// of blocks, a clean close and no "running" state after it, even when the
+// close reports an error.
 #include "platform/audio/AudioStream.h"
 #include "tests/platform/audio/JackTestServer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -54,6 +58,65 @@ TEST(AudioStream, RunsThroughJackForASecondAndClosesCleanly)
     // Stopped streams start again; a second stop does nothing.
     ASSERT_EQ(0, stream.Start(device, device, 48000, nullptr));
     EXPECT_TRUE(stream.Stop());
+    EXPECT_TRUE(stream.Stop());
+}
+
+// The dummy server runs at 48000 Hz, which PortAudio's JACK host insists on;
+// its ports are the only devices, so they are the defaults too.
+TEST(AudioStream, RefusedRateGivesTwoAndDefaultDevicesOpenFullDuplex)
+{
+    CJackTestServer server(48000, 256);
+    if (!server.IsRunning())
+        GTEST_SKIP() << "jackd is not available";
+    const int device = CAudioStream::FindHostApiOutputDevice("JACK Audio Connection Kit");
+    ASSERT_GE(device, 0);
+
+    CAudioStream stream;
+    EXPECT_EQ(2, stream.Start(device, device, 44100, nullptr));
+    EXPECT_FALSE(stream.IsRunning());
+    EXPECT_EQ(0.0, stream.GetSampleRate());
+
+    std::atomic<int> inputBlocks {0};
+    ASSERT_EQ(0, stream.Start(-1, -1, 48000, [&](const int16_t* pIn, int16_t* pOut, int frames) {
+        if (pIn)
+            inputBlocks++;
+        std::fill(pOut, pOut + 2 * frames, int16_t(0));
+    }));
+    EXPECT_EQ(48000.0, stream.GetSampleRate());
+    EXPECT_EQ(-1, stream.Start(-1, -1, 48000, nullptr));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(stream.Stop());
+    EXPECT_GT(inputBlocks.load(), 0);
+}
+
+// A close that reports an error still leaves nothing running: a "running"
+// state that outlived it would refuse every later start with -1.
+TEST(AudioStream, FailedCloseLeavesNoRunningStateBehind)
+{
+    CJackTestServer server(48000, 256);
+    if (!server.IsRunning())
+        GTEST_SKIP() << "jackd is not available";
+    const int device = CAudioStream::FindHostApiOutputDevice("JACK Audio Connection Kit");
+    ASSERT_GE(device, 0);
+
+    CAudioStream stream;
+    std::atomic<int> blocks {0};
+    const auto count = [&](const int16_t*, int16_t* pOut, int frames) {
+        std::fill(pOut, pOut + 2 * frames, int16_t(0));
+        blocks++;
+    };
+    ASSERT_EQ(0, stream.Start(device, device, 48000, count));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    CAudioStream::FailNextCloseForTesting();
+    EXPECT_FALSE(stream.Stop());
+    EXPECT_FALSE(stream.IsRunning());
+    EXPECT_EQ(0.0, stream.GetSampleRate());
+    const int stopped = blocks.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(stopped, blocks.load()) << "a block ran after the failed close";
+
+    // The failure was one close's: the stream starts and closes cleanly again.
+    ASSERT_EQ(0, stream.Start(device, device, 48000, count));
     EXPECT_TRUE(stream.Stop());
 }
 

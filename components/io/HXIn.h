@@ -1,0 +1,28 @@
+// CInstHXIn, "Audio Input" (type id 500): the two channel buffers a plug-in
+// host would fill, read into two Mono outputs ("out0" left, "out1" right).
+// Nothing in this program fills them, so the outputs stay silent.
+#pragma once
+#include "codegen/InstDynBase2.h"
+#include "components/io/AudioInputBase.h"
+
+// Main thread; the audio thread only runs the program.
+class CInstHXIn : public CInstDynBase2
+{
+public:
+    static constexpr int kChannels = 2;
+    static constexpr int kChannelFrames = 16384;
+
+    CInstHXIn(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y);
+    ~CInstHXIn() override;
+
+    int32_t GetReadPosition() const { return m_readPosition; }
+    const CChannelBuffers& GetBuffers() const { return m_buffers; }
+
+// ---- Overrides of CInst
+    CString GetDisplayName() override { return "Audio Input"; }
+    CString GetDescription() override { return "Receives audio from Mireval Studio for applying effects"; }
+
+private:
+    CChannelBuffers m_buffers;
+    int32_t m_readPosition = 0;     // written by the program
+};

@@ -1,0 +1,249 @@
+// The main job end to end, as processes: build_example writes a copy of the
+// run-time carrying the example schematic for the offline driver; that
+// program, run headless, loads it, plays it into the wave file its settings
+// name, says where the file is and ends; the file's spectrum peaks at
+// 440 Hz. A copy whose document is damaged ends with a message and plays
+// nothing. The executables are found beside this test's build folder
+// (SCHEMATIC_BUILD_EXAMPLE and SCHEMATIC_RUNTIME override).
+#include "AppTestSupport.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr double kSampleRate = 44100.0;
+
+std::string OwnFolder()
+{
+    char buffer[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return length > 0 ? std::filesystem::path(std::string(buffer, size_t(length))).parent_path().string()
+                      : std::string();
+}
+
+// The variable's value, else the path relative to the build folder (this
+// test lives in <build>/tests).
+std::string FindExecutable(const char* variable, const char* relative)
+{
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0')
+        return value;
+    return (std::filesystem::path(OwnFolder()) / ".." / relative).lexically_normal().string();
+}
+
+std::string Quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+struct CProcessResult
+{
+    int exitCode = -1;          // -1: ended by a signal or not run
+    std::string output;         // standard output
+};
+
+CProcessResult RunCommand(const std::string& command)
+{
+    CProcessResult result;
+    FILE* pPipe = ::popen(command.c_str(), "r");
+    if (pPipe == nullptr)
+        return result;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pPipe)) > 0)
+        result.output.append(buffer, got);
+    const int status = ::pclose(pPipe);
+    if (status != -1 && WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    return result;
+}
+
+// One channel of a 32-bit float wave file as the offline driver writes it.
+std::vector<float> ReadWaveChannel(const std::string& path, int channel, int* pChannels)
+{
+    const Bytes bytes = ReadBytes(path);
+    if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0)
+        return {};
+    const int channels = bytes[22] | (bytes[23] << 8);
+    *pChannels = channels;
+    std::vector<float> samples;
+    for (size_t at = 44 + 4 * size_t(channel); channels > 0 && at + 4 <= bytes.size(); at += 4 * size_t(channels))
+    {
+        float value = 0;
+        std::memcpy(&value, &bytes[at], sizeof value);
+        samples.push_back(value);
+    }
+    return samples;
+}
+
+// The power of one frequency (Goertzel).
+double PowerAt(const std::vector<float>& samples, double frequency)
+{
+    const double coefficient = 2.0 * std::cos(2.0 * M_PI * frequency / kSampleRate);
+    double s1 = 0, s2 = 0;
+    for (float x : samples)
+    {
+        const double s0 = x + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+}
+
+class CMainJobTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_buildExample = FindExecutable("SCHEMATIC_BUILD_EXAMPLE", "examples/build_example");
+        m_runtime = FindExecutable("SCHEMATIC_RUNTIME", "app/runtime");
+        if (!std::filesystem::exists(m_buildExample) || !std::filesystem::exists(m_runtime))
+        {
+            if (std::getenv("SCHEMATIC_RUNTIME") != nullptr)
+                FAIL() << "missing " << m_buildExample << " or " << m_runtime;
+            GTEST_SKIP() << "build_example and runtime are not built in this folder";
+        }
+        ASSERT_FALSE(m_folder.Path().empty());
+        // Everything the processes keep goes to the temporary folder; the
+        // offline driver renders one second.
+        std::filesystem::create_directories(m_folder / "home");
+        WriteText(m_folder / "settings.ini",
+                  "[HKEY_CURRENT_USER\\Software\\Audio Drivers\\Offline]\n"
+                  "\"File\" = sz:\"" + WavePath() + "\"\n"
+                  "\"Seconds\" = dword:0x00000001\n");
+    }
+
+    std::string WavePath() const { return m_folder / "sine.wav"; }
+    std::string ProgramPath() const { return m_folder / "sine440"; }
+
+    // The command in the temporary folder with its own settings and home,
+    // standard error kept in "stderr.txt", ended after a minute at most.
+    CProcessResult Run(const std::string& arguments) const
+    {
+        const std::string home = m_folder / "home";
+        return RunCommand("cd " + Quoted(m_folder.Path()) + " && env SCHEMATIC_SETTINGS_FILE=" +
+                          Quoted(m_folder / "settings.ini") + " HOME=" + Quoted(home) + " XDG_DATA_HOME=" +
+                          Quoted(home + "/data") + " XDG_DOCUMENTS_DIR=" + Quoted(home + "/documents") +
+                          " timeout 60 " + arguments + " 2>" + Quoted(m_folder / "stderr.txt"));
+    }
+
+    std::string StandardError() const
+    {
+        const Bytes bytes = ReadBytes(m_folder / "stderr.txt");
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    void BuildProgram()
+    {
+        const CProcessResult built = Run(Quoted(m_buildExample) + " --runtime " + Quoted(m_runtime) +
+                                         " --driver Offline --out " + Quoted(ProgramPath()));
+        ASSERT_EQ(0, built.exitCode) << built.output << StandardError();
+    }
+
+    static void WriteText(const std::string& path, const std::string& text)
+    {
+        WriteBytes(path, Bytes(text.begin(), text.end()));
+    }
+
+    CAppTempFolder m_folder;
+    std::string m_buildExample;
+    std::string m_runtime;
+};
+
+TEST_F(CMainJobTest, ExportedExampleRendersA440HzSineIntoTheOfflineFile)
+{
+    BuildProgram();
+    const CProcessResult played = Run(Quoted(ProgramPath()));
+    ASSERT_EQ(0, played.exitCode) << played.output << StandardError();
+    EXPECT_NE(std::string::npos, played.output.find("Playing \"Sine 440\" on the audio driver \"Offline\""))
+        << played.output;
+    EXPECT_NE(std::string::npos, played.output.find("Offline audio written to " + WavePath())) << played.output;
+
+    int channels = 0;
+    const std::vector<float> left = ReadWaveChannel(WavePath(), 0, &channels);
+    ASSERT_EQ(2, channels);
+    ASSERT_EQ(size_t(kSampleRate), left.size()) << "one second, as the settings say";
+    EXPECT_EQ(left, ReadWaveChannel(WavePath(), 1, &channels)) << "both outputs carry the sine";
+    float peak = 0;
+    for (float x : left)
+        peak = std::max(peak, std::fabs(x));
+    EXPECT_NEAR(1.0f, peak, 0.01f);
+
+    // The loudest of 10 Hz steps from 100 Hz to 2 kHz.
+    double loudest = 0, loudestPower = -1;
+    for (double frequency = 100; frequency <= 2000; frequency += 10)
+    {
+        const double power = PowerAt(left, frequency);
+        if (power > loudestPower)
+        {
+            loudestPower = power;
+            loudest = frequency;
+        }
+    }
+    EXPECT_EQ(440.0, loudest);
+    EXPECT_GT(PowerAt(left, 440), 1000 * PowerAt(left, 880)) << "a pure tone, no harmonic to speak of";
+}
+
+// Damage inside the document entry (the trailer stays whole): the payload
+// reads, the document does not.
+struct CDamageCase
+{
+    const char* name;
+    void (*damage)(Bytes& program, size_t entryOffset, size_t entrySize);
+};
+
+const CDamageCase kDamageCases[] = {
+    { "noise over the document", [](Bytes& p, size_t offset, size_t size) {
+          const Bytes noise = NoiseBytes(size, 7);
+          std::copy(noise.begin(), noise.end(), p.begin() + std::ptrdiff_t(offset));
+      } },
+    { "document cut to half its length", [](Bytes& p, size_t, size_t size) {
+          // The directory's size field of the one entry, before its name
+          // ("mod.kvd"), the name's length, the count and the magic.
+          const size_t sizeField = p.size() - 4 - 4 - 4 - 7 - 4;
+          const uint32_t half = uint32_t(size / 2);
+          std::memcpy(&p[sizeField], &half, sizeof half);
+      } },
+};
+
+class CMainJobDamageTest : public CMainJobTest, public ::testing::WithParamInterface<CDamageCase>
+{
+};
+
+TEST_P(CMainJobDamageTest, DamagedDocumentEndsWithAMessageAndPlaysNothing)
+{
+    BuildProgram();
+    Bytes program = ReadBytes(ProgramPath());
+    ASSERT_GT(program.size(), 8u + 4 + 4 + 7 + 4);
+    // The one directory record: offset, size, "mod.kvd", 7; then count 1 and "KVQB".
+    const size_t record = program.size() - 8 - (4 + 4 + 7 + 4);
+    uint32_t offset = 0, size = 0;
+    std::memcpy(&offset, &program[record], 4);
+    std::memcpy(&size, &program[record + 4], 4);
+    ASSERT_LE(size_t(offset) + size, record);
+    GetParam().damage(program, offset, size);
+    WriteBytes(ProgramPath(), program);
+
+    const CProcessResult played = Run(Quoted(ProgramPath()));
+    EXPECT_EQ(1, played.exitCode) << "ended by itself, saying nothing played: " << played.output << StandardError();
+    EXPECT_EQ(std::string::npos, played.output.find("Playing")) << played.output;
+    EXPECT_FALSE(StandardError().empty()) << "the damage is reported";
+    EXPECT_FALSE(std::filesystem::exists(WavePath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, CMainJobDamageTest, ::testing::ValuesIn(kDamageCases),
+                         [](const ::testing::TestParamInfo<CDamageCase>& info)
+                         {
+                             std::string name;
+                             for (const char* p = info.param.name; *p != '\0'; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+}

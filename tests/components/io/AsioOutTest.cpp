@@ -1,0 +1,793 @@
+// The ASIO Out component over the simulated, offline and JACK drivers: the
+// inputs that follow the driver, sound into the driver's buffers, silence,
+// the sample counter, timed events inside a block, long blocks in chunks,
+// the capture, the build report, relinks, too-large programs, saving the
+// input count and the settings button.
+#include "app/AppSettings.h"
+#include "audio/AsioDriverHost.h"
+#include "catalogue/ConnType.h"
+#include "catalogue/Symbol.h"
+#include "catalogue/SymbolLibrary.h"
+#include "components/io/AsioOut.h"
+#include "components/io/AsioSettingsButton.h"
+#include "components/stream/OscSine.h"
+#include "core/InstFactory.h"
+#include "core/InstInput.h"
+#include "core/InstOutput.h"
+#include "core/MouseEvent.h"
+#include "core/TimedEvent.h"
+#include "platform/audio/AudioDriverOffline.h"
+#include "platform/audio/AudioDriverSimulated.h"
+#include "platform/base/Exception.h"
+#include "platform/file/Archive.h"
+#include "platform/file/MemFile.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Image.h"
+#include "platform/thread/MainLoop.h"
+#include "tests/platform/audio/JackTestServer.h"
+#include "tests/support/StreamHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <thread>
+
+namespace
+{
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kAsioOutKind = 160;
+// A power-of-two rate: sample times add up exactly, so timed events fall
+// on whole frames.
+constexpr int kRate = 32768;
+constexpr double kDt = 1.0 / kRate;
+constexpr int kEightDriver = 0;
+constexpr int kTwoDriver = 1;
+
+// An ASIO Out that records how the engine steps it.
+class CRecordingAsioOut : public CInstAsioOut
+{
+public:
+    using CInstAsioOut::CInstAsioOut;
+
+    void RunOneSample(int frame, int channelCount) override
+    {
+        m_single.push_back(frame);
+        CInstAsioOut::RunOneSample(frame, channelCount);
+    }
+    void RunSamples(int first, int end, int channelCount) override
+    {
+        m_rest.emplace_back(first, end);
+        CInstAsioOut::RunSamples(first, end, channelCount);
+    }
+
+    std::vector<int> m_single;
+    std::vector<std::pair<int, int>> m_rest;
+};
+
+// Records the component's sample counter when it runs: the number of
+// frames computed before it since the build.
+class CCounterProbe : public CTimedEventBase
+{
+public:
+    CCounterProbe(double time, CInstAsioOut* pOut, std::vector<uint32_t>* pSeen) : m_pOut(pOut), m_pSeen(pSeen)
+    {
+        SetTime(time);
+    }
+    void Run() override { m_pSeen->push_back(m_pOut->GetSampleCounter()); }
+
+private:
+    CInstAsioOut* m_pOut;
+    std::vector<uint32_t>* m_pSeen;
+};
+
+std::filesystem::path BuildFolderFile(const char* name)
+{
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
+}
+
+// Magnitude of the signal's component at frequency (a single DFT bin).
+double Magnitude(const std::vector<float>& samples, double frequency, double rate)
+{
+    double re = 0.0;
+    double im = 0.0;
+    for (size_t n = 0; n < samples.size(); ++n)
+    {
+        const double phase = 2.0 * kPi * frequency * double(n) / rate;
+        re += samples[n] * std::cos(phase);
+        im -= samples[n] * std::sin(phase);
+    }
+    return std::sqrt(re * re + im * im) / double(samples.size());
+}
+
+// Driver 0 has eight outputs named "Line 1" to "Line 8", driver 1 two
+// outputs; neither has inputs, so output channel c is buffer entry c.
+class AsioOutTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitMainThread();
+        InstallAsioDriverHost();
+        RegisterAsioOutKinds(CInstFactory::Instance());
+        m_setups[kEightDriver].outputs = 8;
+        for (int c = 1; c <= 8; c++)
+            m_setups[kEightDriver].outputNames.push_back("Line " + std::to_string(c));
+        m_setups[kTwoDriver].outputs = 2;
+        for (SimulatedDriverSetup& setup : m_setups)
+        {
+            setup.inputs = 0;
+            setup.preferredSize = 512;
+            setup.sampleRate = kRate;
+        }
+        Host().SetDriverTable({ SimulatedEntry("Eight Out", kEightDriver), SimulatedEntry("Two Out", kTwoDriver) });
+    }
+
+    void TearDown() override
+    {
+        h.Synth().StopAsio(true);
+        Host().UnloadDriver();
+        Host().SetDriverTable(DefaultAudioDrivers());
+        SetAudioDriverHost(nullptr);
+    }
+
+    AudioDriverEntry SimulatedEntry(const char* name, int index)
+    {
+        return { name, [this, index] {
+            auto p = std::make_unique<CAudioDriverSimulated>(m_setups[index]);
+            m_pDriver = p.get();
+            ++m_created;
+            return p;
+        } };
+    }
+
+    static CAsioDriverHost& Host() { return CAsioDriverHost::Instance(); }
+
+    template <class T = CInstAsioOut>
+    T* AddAsioOut()
+    {
+        CSymbol* pKind = GetSymbolByKind(kAsioOutKind);
+        EXPECT_NE(nullptr, pKind);
+        return h.Add<T>(pKind);
+    }
+
+    CTestCodeInst* AddConstant(float value)
+    {
+        char text[128];
+        std::snprintf(text, sizeof text, "float c=%.9g;movaps xmm0,c;movaps out0,xmm0;", double(value));
+        CTestCodeInst* p = h.AddCode(text, 0, 1);
+        EXPECT_NE(nullptr, p);
+        return p;
+    }
+
+    // Frame k after a build gives k + 1.
+    CTestCodeInst* AddCounter()
+    {
+        CTestCodeInst* p = h.AddCode("float acc=0.0;float one=1.0;movaps xmm0,acc;addps xmm0,one;"
+                                     "movaps acc,xmm0;movaps out0,xmm0;", 0, 1);
+        EXPECT_NE(nullptr, p);
+        return p;
+    }
+
+    // pSource's output 0 into input 0 of a fresh ASIO Out on driver 1 (two
+    // outputs), built and ready for blocks.
+    template <class T = CInstAsioOut>
+    T* RunningOutput(CInst* pSource, int driver = kTwoDriver)
+    {
+        T* pOut = AddAsioOut<T>();
+        pOut->SelectOption(driver, true);
+        EXPECT_EQ(audioAsio, GetAudioState());
+        EXPECT_EQ(pOut, GetCurrentAsioOut());
+        if (pSource)
+        {
+            EXPECT_NE(nullptr, h.Link(pSource, 0, pOut, 0));
+        }
+        h.Synth().Recompile(true);
+        EXPECT_TRUE(pOut->IsBuilt());
+        return pOut;
+    }
+
+    // One block straight into the engine, the way the driver host hands it.
+    void ProcessBlock(int frames, int channels = 2)
+    {
+        m_outputs.assign(size_t(channels), std::vector<float>(size_t(frames), -7.0f));
+        std::vector<float*> pointers;
+        for (std::vector<float>& buffer : m_outputs)
+            pointers.push_back(buffer.data());
+        EXPECT_EQ(0, h.Synth().ProcessAsioBlock(nullptr, pointers.data(), 0, channels, frames, 0.0));
+    }
+
+    const float* DriverBuffer(int channel) const
+    {
+        return static_cast<const float*>(m_pDriver->GetBuffer(channel, m_pDriver->GetLastIndex()));
+    }
+
+    SimulatedDriverSetup m_setups[2];
+    CAudioDriverSimulated* m_pDriver = nullptr;
+    int m_created = 0;
+    std::vector<std::vector<float>> m_outputs;
+    CStreamHarness h;
+};
+
+// ---- Inputs and channels
+
+TEST_F(AsioOutTest, DescriptorTextsAndNoInputsWithoutADriver)
+{
+    CInstAsioOut* pOut = AddAsioOut();
+    ASSERT_EQ(1, pOut->GetOutputCount());
+    EXPECT_EQ(ConnString, pOut->GetOutputAt(0)->GetType());
+    EXPECT_EQ(CString("ASIO Out"), pOut->GetDisplayName());
+    EXPECT_EQ(CString("Allows you to send mono data to an output on an ASIO device connected to your PC"),
+              pOut->GetDescription());
+    EXPECT_EQ(CString("<no devices>"), pOut->GetEmptyText());
+    EXPECT_EQ(2, pOut->GetOptionCount());
+    EXPECT_EQ(CString("Two Out"), pOut->GetOptionName(kTwoDriver));
+    EXPECT_EQ(0, pOut->GetInputCount());
+    EXPECT_EQ(pOut, h.Synth().GetAsioOut());
+    EXPECT_FALSE(pOut->L2R_AmIRunning(0, 0));
+    // The box leaves two units below the rows for the settings button.
+    EXPECT_EQ(2 * 2 + 3 + 2, pOut->GetBoxHeight());
+}
+
+TEST_F(AsioOutTest, EightOutputsGiveEightLabelledMonoInputs)
+{
+    CInstAsioOut* pOut = AddAsioOut();
+    pOut->SelectOption(kEightDriver, true);
+    ASSERT_EQ(audioAsio, GetAudioState());
+    EXPECT_TRUE(pOut->L2R_AmIRunning(0, 0));
+    ASSERT_EQ(8, pOut->GetInputCount());
+    for (int i = 0; i < 8; i++)
+    {
+        CInstInput* pInput = pOut->GetInputAt(short(i));
+        EXPECT_EQ(ConnMono, pInput->GetType()) << i;
+        EXPECT_EQ(CString(("Line " + std::to_string(i + 1)).c_str()), pInput->GetLabel()) << i;
+        EXPECT_EQ(0, pInput->GetXOffset()) << i;
+        EXPECT_EQ(2 * i + 3, pInput->GetYOffset()) << i;
+        EXPECT_EQ(i, pInput->GetIndex()) << i;
+    }
+    EXPECT_EQ(19, pOut->GetBoxHeight());
+}
+
+TEST_F(AsioOutTest, FewerOutputsKeepLinkedInputsAndSpareTheRestInOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> linked;
+        int inputsKept;
+        std::vector<int> spares;        // original input numbers, front first
+    };
+    const Case cases[] = {
+        { "input 7 linked", { 7 }, 8, {} },
+        { "input 3 linked", { 3 }, 4, { 4, 5, 6, 7 } },
+        { "none linked", {}, 2, { 2, 3, 4, 5, 6, 7 } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CInstAsioOut* pOut = AddAsioOut();
+        pOut->SelectOption(kEightDriver, true);
+        ASSERT_EQ(8, pOut->GetInputCount());
+        std::vector<CInstInput*> original;
+        for (int i = 0; i < 8; i++)
+            original.push_back(pOut->GetInputAt(short(i)));
+        CTestCodeInst* pSource = AddConstant(0.25f);
+        for (int i : c.linked)
+            ASSERT_NE(nullptr, h.Link(pSource, 0, pOut, i));
+
+        pOut->SelectOption(kTwoDriver, true);
+        ASSERT_EQ(c.inputsKept, pOut->GetInputCount());
+        for (int i = 0; i < c.inputsKept; i++)
+        {
+            CInstInput* pInput = pOut->GetInputAt(short(i));
+            EXPECT_EQ(original[size_t(i)], pInput) << i;
+            EXPECT_EQ(i < 2 ? ConnMono : ConnTemplate, pInput->GetType()) << i;
+            EXPECT_EQ(i < 2 ? CString("Out " + std::to_string(i + 1)) : CString("*not applicable"), pInput->GetLabel())
+                << i;
+        }
+        ASSERT_EQ(int(c.spares.size()), pOut->GetSpareInputCount());
+        for (size_t s = 0; s < c.spares.size(); s++)
+            EXPECT_EQ(original[size_t(c.spares[s])], pOut->GetSpareInput(int(s))) << "spare " << s;
+
+        // Back to eight outputs: the same connectors, in their old order,
+        // typed and labelled again, and no new one.
+        pOut->SelectOption(kEightDriver, true);
+        ASSERT_EQ(8, pOut->GetInputCount());
+        EXPECT_EQ(0, pOut->GetSpareInputCount());
+        for (int i = 0; i < 8; i++)
+        {
+            CInstInput* pInput = pOut->GetInputAt(short(i));
+            EXPECT_EQ(original[size_t(i)], pInput) << i;
+            EXPECT_EQ(i, pInput->GetIndex()) << i;
+            EXPECT_EQ(ConnMono, pInput->GetType()) << i;
+            EXPECT_EQ(CString(("Line " + std::to_string(i + 1)).c_str()), pInput->GetLabel()) << i;
+        }
+        pOut->ClearOption(kEightDriver);
+        EXPECT_EQ(audioStopped, GetAudioState());
+    }
+}
+
+TEST_F(AsioOutTest, AConstantReachesItsDriverBufferAndAnUnlinkedInputIsSilent)
+{
+    CInstAsioOut* pOut = RunningOutput(AddConstant(0.5f));
+    ASSERT_NE(nullptr, m_pDriver);
+    for (int block = 0; block < 2; block++)
+    {
+        ASSERT_TRUE(m_pDriver->Step());
+        for (int k = 0; k < 512; k++)
+        {
+            ASSERT_EQ(0.5f, DriverBuffer(0)[k]) << "block " << block << " frame " << k;
+            ASSERT_EQ(0.0f, DriverBuffer(1)[k]) << "block " << block << " frame " << k;
+        }
+    }
+    EXPECT_EQ(1024u, pOut->GetSampleCounter());
+}
+
+// ---- Silence, counter, events and long blocks
+
+TEST_F(AsioOutTest, AMutedBlockGivesZerosButStillRunsTheProgram)
+{
+    CInstAsioOut* pOut = RunningOutput(AddConstant(0.5f));
+    h.Synth().SuspendAudio(true, true, false);
+    ProcessBlock(512);
+    for (const std::vector<float>& buffer : m_outputs)
+        for (float v : buffer)
+            ASSERT_EQ(0.0f, v);
+    // The frames were computed all the same: the channel holds them and the
+    // counter moved on.
+    EXPECT_EQ(512u, pOut->GetSampleCounter());
+    EXPECT_EQ(0.5f, pOut->GetChannelSample(0, 511));
+    h.Synth().ResumeAudio(false, false, false);
+    ProcessBlock(512);
+    EXPECT_EQ(0.5f, m_outputs[0][0]);
+    EXPECT_EQ(0.0f, m_outputs[1][0]);
+}
+
+TEST_F(AsioOutTest, TooLargeProgramsAreReportedAndLeaveTheOutputSilent)
+{
+    struct Case
+    {
+        const char* text;
+        int maxCodeSize;
+        const char* message;
+    };
+    // Forty stores in the initialisation section, one in the per-sample one.
+    CString bigInit = "float c=0.5;stage 0;";
+    for (int i = 0; i < 40; i++)
+        bigInit += "movaps xmm0,c;";
+    bigInit += "stage 1;movaps xmm0,c;movaps out0,xmm0;";
+    const Case cases[] = {
+        { "float c=0.5;movaps xmm0,c;movaps out0,xmm0;", 8,
+          "The audio code in a mono section has exceeded the limit. Please report to the support team" },
+        { bigInit.GetString(), 100,
+          "The stage(0) audio code in a mono section has exceeded the limit. Please report to the support team" },
+    };
+    const int savedSize = GetMaxCodeSize();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        CTestCodeInst* pSource = h.AddCode(c.text, 0, 1);
+        ASSERT_NE(nullptr, pSource);
+        CInstAsioOut* pOut = RunningOutput(pSource);
+        const size_t before = h.Messages().GetCount();
+        SetMaxCodeSize(c.maxCodeSize);
+        h.Synth().Recompile(true);
+        SetMaxCodeSize(savedSize);
+        RunMainLoopFor(20);
+        ASSERT_EQ(before + 1, h.Messages().GetCount());
+        EXPECT_EQ(CString(c.message), h.Messages().GetMessages().back().text);
+        EXPECT_FALSE(pOut->IsBuilt());
+        ProcessBlock(64);
+        for (float v : m_outputs[0])
+            ASSERT_EQ(0.0f, v);
+        EXPECT_EQ(0u, pOut->GetSampleCounter());
+        pOut->ClearOption(kTwoDriver);
+    }
+}
+
+TEST_F(AsioOutTest, TheSampleCounterWrapsAfterOneThousandMillion)
+{
+    CInstAsioOut* pOut = RunningOutput(AddConstant(0.5f));
+    struct Step
+    {
+        uint32_t set;
+        int frames;
+        uint32_t after;
+    };
+    const Step steps[] = {
+        { 999999999u, 1, 1000000000u },
+        { 1000000000u, 1, 1u },
+        { 999999990u, 20, 10u },
+    };
+    for (const Step& s : steps)
+    {
+        pOut->SetSampleCounter(s.set);
+        ProcessBlock(s.frames);
+        EXPECT_EQ(s.after, pOut->GetSampleCounter()) << "from " << s.set;
+    }
+}
+
+TEST_F(AsioOutTest, TimedEventsSplitABlockAndEverySampleRunsOnce)
+{
+    auto* pOut = RunningOutput<CRecordingAsioOut>(AddCounter());
+    CSynth& synth = h.Synth();
+    ASSERT_EQ(float(kRate), synth.GetSampleRate());
+    const double start = synth.GetTimedEventTime();
+    std::vector<uint32_t> seen;
+    synth.PostTimedEvent(new CCounterProbe(start + 300 * kDt, pOut, &seen));
+    synth.PostTimedEvent(new CCounterProbe(start + 100 * kDt, pOut, &seen));
+    ProcessBlock(512);
+
+    EXPECT_EQ((std::vector<uint32_t> { 100, 300 }), seen);
+    ASSERT_EQ(300u, pOut->m_single.size());
+    for (int k = 0; k < 300; k++)
+        ASSERT_EQ(k, pOut->m_single[size_t(k)]);
+    ASSERT_EQ(1u, pOut->m_rest.size());
+    EXPECT_EQ(std::make_pair(300, 512), pOut->m_rest[0]);
+    for (int k = 0; k < 512; k++)
+        ASSERT_EQ(float(k + 1), m_outputs[0][size_t(k)]) << k;
+}
+
+TEST_F(AsioOutTest, ABlockLongerThanTheChannelBuffersRunsInChunks)
+{
+    auto* pOut = RunningOutput<CRecordingAsioOut>(AddCounter());
+    CSynth& synth = h.Synth();
+    const double start = synth.GetTimedEventTime();
+    std::vector<uint32_t> seen;
+    synth.PostTimedEvent(new CCounterProbe(start + 5000 * kDt, pOut, &seen));
+    constexpr int kFrames = 40000;      // longer than even the 32,768-frame channel buffers
+    ProcessBlock(kFrames);
+
+    // Every frame once and in order, the event after exactly its frames.
+    for (int k = 0; k < kFrames; k++)
+        ASSERT_EQ(float(k + 1), m_outputs[0][size_t(k)]) << k;
+    for (int k = 0; k < kFrames; k++)
+        ASSERT_EQ(0.0f, m_outputs[1][size_t(k)]) << k;
+    EXPECT_EQ((std::vector<uint32_t> { 5000 }), seen);
+    EXPECT_EQ(uint32_t(kFrames), pOut->GetSampleCounter());
+    EXPECT_DOUBLE_EQ(start + kFrames * kDt, synth.GetTimedEventTime());
+    // No step reached past 4,096 frames.
+    for (const auto& rest : pOut->m_rest)
+        EXPECT_LE(rest.second, 4096) << rest.first;
+    for (int frame : pOut->m_single)
+        EXPECT_LT(frame, 4096);
+}
+
+// ---- Capture, report, relink
+
+TEST_F(AsioOutTest, CaptureRecordsChannelZeroUntilTheNextBlockWouldPass95000)
+{
+    CInstAsioOut* pOut = RunningOutput(AddConstant(0.5f));
+    EXPECT_EQ(nullptr, pOut->R2L_GetFloatArray(0, 0));
+    for (int block = 0; block < 190; block++)
+        ProcessBlock(512);
+    EXPECT_EQ(94720, pOut->GetCapturedCount());
+    FloatVector* pCapture = pOut->R2L_GetFloatArray(0, 0);
+    ASSERT_NE(nullptr, pCapture);
+    ASSERT_EQ(94720u, pCapture->size());
+    for (float v : *pCapture)
+        ASSERT_EQ(0.5f, v);
+    // A full build starts the capture again.
+    h.Synth().Recompile(true);
+    EXPECT_EQ(nullptr, pOut->R2L_GetFloatArray(0, 0));
+    EXPECT_EQ(0, pOut->GetCapturedCount());
+}
+
+TEST_F(AsioOutTest, TheReportListsSizesOffsetsAndBothPrograms)
+{
+    CInstAsioOut* pIdle = AddAsioOut();
+    EXPECT_EQ(CString("Data Size=0\r\nInit Code Size=0\r\nCode Size=0\r\nNo audio code compiled"),
+              pIdle->R2L_GetString(0, 0, nullptr));
+
+    CTestCodeInst* pSource = AddConstant(0.5f);
+    CInstAsioOut* pOut = RunningOutput(pSource);
+    EXPECT_GT(pOut->GetCodeSize(), 0);
+    const CString report = pOut->R2L_GetString(0, 0, nullptr);
+    CString head;
+    head.Format("Data Size=%d\r\nInit Code Size=%d\r\nCode Size=%d\r\nin0=%d\r\nin1=0\r\n\r\n***** Init ***** \r\n",
+                pOut->GetDataSize(), pOut->GetInitCodeSize(), pOut->GetCodeSize(), pSource->R2L_GetOffset(0));
+    EXPECT_EQ(0, report.Find(head)) << report.GetString();
+    const int sampleRate = report.Find("***** Sample Rate ***** \r\n");
+    ASSERT_GT(sampleRate, head.GetLength());
+    EXPECT_GT(report.Find("push ebp", sampleRate), sampleRate) << report.GetString();
+}
+
+TEST_F(AsioOutTest, ARelinkCompilesOncePerPassAndKeepsTheDataLayout)
+{
+    CTestCodeInst* pSource = AddConstant(0.5f);
+    CInstAsioOut* pOut = RunningOutput(pSource);
+    ProcessBlock(512);
+    const int written = pSource->m_sectionsWritten[1];
+    CSoundProcess* pVoices = pOut->GetSoundProcess();
+    const uint32_t counter = pOut->GetSampleCounter();
+    const int captured = pOut->GetCapturedCount();
+
+    const uint32_t pass = h.Synth().NewTriggerId();
+    pOut->L2R_ReLink(pass, 0);
+    pOut->L2R_ReLink(pass, 0);
+    EXPECT_EQ(written + 1, pSource->m_sectionsWritten[1]);
+    EXPECT_TRUE(pOut->IsBuilt());
+    EXPECT_EQ(pVoices, pOut->GetSoundProcess());
+    EXPECT_EQ(counter, pOut->GetSampleCounter());
+    EXPECT_EQ(captured, pOut->GetCapturedCount());
+    ProcessBlock(512);
+    EXPECT_EQ(0.5f, m_outputs[0][0]);
+
+    // Suspended audio or no driver: nothing is compiled.
+    h.Synth().SuspendAudio(true, true, false);
+    pOut->L2R_ReLink(h.Synth().NewTriggerId(), 0);
+    EXPECT_EQ(written + 1, pSource->m_sectionsWritten[1]);
+    h.Synth().ResumeAudio(false, false, false);
+    pOut->ClearOption(kTwoDriver);
+    EXPECT_EQ(-1, pOut->GetFirstSelected());
+    pOut->L2R_ReLink(h.Synth().NewTriggerId(), 0);
+    EXPECT_EQ(written + 1, pSource->m_sectionsWritten[1]);
+}
+
+TEST_F(AsioOutTest, ChoicesOutsideTheListChangeNothingButStillTrigger)
+{
+    CInstAsioOut* pOut = AddAsioOut();
+    for (int index : { -1, 2, 99 })
+    {
+        pOut->SelectOption(index, true);
+        EXPECT_EQ(-1, pOut->GetFirstSelected()) << index;
+        EXPECT_EQ(audioStopped, GetAudioState()) << index;
+        pOut->ClearOption(index);
+    }
+    pOut->SelectOption(kTwoDriver, true);
+    pOut->ClearOption(5);
+    EXPECT_EQ(kTwoDriver, pOut->GetFirstSelected());
+    EXPECT_EQ(audioAsio, GetAudioState());
+    pOut->ClearOption(kTwoDriver);
+    EXPECT_EQ(-1, pOut->GetFirstSelected());
+    EXPECT_EQ(audioStopped, GetAudioState());
+    EXPECT_EQ(nullptr, GetCurrentAsioOut());
+}
+
+TEST_F(AsioOutTest, StoppingReleasesTheDriverAndStartingTakesItBack)
+{
+    CInstAsioOut* pOut = RunningOutput(AddConstant(0.5f));
+    pOut->StopRunning();
+    EXPECT_EQ(audioStopped, GetAudioState());
+    EXPECT_FALSE(Host().IsOpen());
+    EXPECT_EQ(nullptr, h.Synth().GetAsioOut());
+    EXPECT_EQ(nullptr, GetCurrentAsioOut());
+    EXPECT_EQ(kTwoDriver, pOut->GetFirstSelected()) << "the choice is kept for the restart";
+
+    pOut->StartRunning();
+    EXPECT_EQ(pOut, h.Synth().GetAsioOut());
+    EXPECT_EQ(audioAsio, GetAudioState());
+    EXPECT_EQ(pOut, GetCurrentAsioOut());
+    EXPECT_TRUE(pOut->IsBuilt());
+    ASSERT_TRUE(m_pDriver->Step());
+    EXPECT_EQ(0.5f, DriverBuffer(0)[0]);
+}
+
+// ---- Saved data
+
+TEST_F(AsioOutTest, TheInputCountSurvivesSaveAndLoad)
+{
+    CInstAsioOut* pOut = AddAsioOut();
+    pOut->SelectOption(kEightDriver, true);
+    ASSERT_EQ(8, pOut->GetInputCount());
+    pOut->ClearOption(kEightDriver);
+    ASSERT_EQ(-1, pOut->GetFirstSelected());
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        pOut->SaveData(ar);
+        ar.Close();
+    }
+    std::vector<uint8_t> bytes(file.GetData(), file.GetData() + file.GetLength());
+
+    CInstAsioOut* pLoaded = AddAsioOut();
+    ASSERT_EQ(0, pLoaded->GetInputCount());
+    CMemFile in(bytes.data(), bytes.size());
+    CArchive ar(&in, CArchive::load);
+    pLoaded->LoadData(ar, CurrentFileVersion());
+    ASSERT_EQ(8, pLoaded->GetInputCount());
+    for (int i = 0; i < 8; i++)
+    {
+        CInstInput* pInput = pLoaded->GetInputAt(short(i));
+        EXPECT_EQ(ConnMono, pInput->GetType()) << i;
+        EXPECT_EQ(2 * i + 3, pInput->GetYOffset()) << i;
+        EXPECT_EQ(i, pInput->GetIndex()) << i;
+    }
+    EXPECT_EQ(-1, pLoaded->GetFirstSelected());
+}
+
+TEST_F(AsioOutTest, ADamagedInputCountFailsTheLoadWithoutAddingInputs)
+{
+    CInstAsioOut* pOut = AddAsioOut();
+    for (int32_t count : { -1, 40000 })
+    {
+        CMemFile file;
+        {
+            CArchive ar(&file, CArchive::store);
+            pOut->SaveData(ar);
+            ar.Close();
+        }
+        std::vector<uint8_t> bytes(file.GetData(), file.GetData() + file.GetLength());
+        std::memcpy(bytes.data() + bytes.size() - 4, &count, 4);
+        CInstAsioOut* pLoaded = AddAsioOut();
+        CMemFile in(bytes.data(), bytes.size());
+        CArchive ar(&in, CArchive::load);
+        EXPECT_THROW(pLoaded->LoadData(ar, CurrentFileVersion()), CException) << count;
+        EXPECT_EQ(0, pLoaded->GetInputCount()) << count;
+    }
+}
+
+// ---- Settings button
+
+TEST_F(AsioOutTest, TheSettingsButtonRestartsTheDriverAndIsDrawnWhileOneIsChosen)
+{
+    CInstAsioOut* pOut = AddAsioOut();
+    const CAsioButtonRect button = AsioSettingsButtonRect(pOut->GetBoxWidth(), float(pOut->GetBoxHeight()), true);
+    const float centreX = button.left + button.size / 2.0f;
+    const float centreY = button.top + button.size / 2.0f;
+    EXPECT_FALSE(pOut->HitTestControl(centreX, centreY)) << "no driver: no button";
+
+    pOut->SelectOption(kTwoDriver, true);
+    const int created = m_created;
+    const CAsioButtonRect chosen = AsioSettingsButtonRect(pOut->GetBoxWidth(), float(pOut->GetBoxHeight()), true);
+    EXPECT_TRUE(pOut->HitTestControl(chosen.left + 0.8f, chosen.top + 0.8f));
+    EXPECT_FALSE(pOut->HitTestControl(chosen.left + 1.7f, chosen.top + 0.8f));
+
+    MouseEvent event {};
+    event.m_kind = MouseLDown;
+    event.m_x = float(pOut->GetX()) + chosen.left + 0.8f;
+    event.m_y = float(pOut->GetY()) + chosen.top + 0.8f;
+    pOut->OnEditMouse(&event);
+    EXPECT_EQ(1, event.m_handled);
+    EXPECT_EQ(audioAsio, GetAudioState());
+    EXPECT_EQ(created + 1, m_created) << "the driver was opened again";
+    EXPECT_EQ(kTwoDriver, pOut->GetFirstSelected());
+
+    // Grey face beside the spanner, nothing outside the circle.
+    constexpr float kScale = 20.0f;
+    gfx::Bitmap bitmap(400, 400);
+    {
+        gfx::Graphics graphics(&bitmap);
+        pOut->DrawZoomed(graphics, 0.0f, 0.0f, kScale);
+    }
+    const float u = chosen.size * kScale / 8.0f;
+    gfx::Color face;
+    bitmap.GetPixel(int(chosen.left * kScale + 6.0f * u), int(chosen.top * kScale + 6.0f * u), &face);
+    EXPECT_EQ(0xFF808080u, face.GetValue());
+    gfx::Color corner;
+    bitmap.GetPixel(int(chosen.left * kScale + 0.3f * u), int(chosen.top * kScale + 0.3f * u), &corner);
+    EXPECT_NE(0xFF808080u, corner.GetValue());
+}
+
+// ---- Real drivers
+
+class AsioOutSineTest : public AsioOutTest
+{
+protected:
+    // A Sine of frequency Hz at rate into input 0 of an ASIO Out.
+    CInstAsioOut* AddSineOutput(double frequency, double rate)
+    {
+        CTestCodeInst* pFrequency = AddConstant(float(2.0 * frequency / rate));
+        CInstDynSine* pSine = h.Add<CInstDynSine>(GetSymbolByKind(33));
+        EXPECT_NE(nullptr, pSine->GetCodeObject());
+        EXPECT_NE(nullptr, h.Link(pFrequency, 0, pSine, 0));
+        CInstAsioOut* pOut = AddAsioOut();
+        m_pSine = pSine;
+        return pOut;
+    }
+
+    void LinkSine(CInstAsioOut* pOut)
+    {
+        ASSERT_GE(pOut->GetInputCount(), 1);
+        ASSERT_NE(nullptr, h.Link(m_pSine, 0, pOut, 0));
+        h.Synth().Recompile(true);
+        ASSERT_TRUE(pOut->IsBuilt());
+    }
+
+    CInstDynSine* m_pSine = nullptr;
+};
+
+TEST_F(AsioOutSineTest, OfflineRenderingPeaksAtTheSineFrequency)
+{
+    const std::filesystem::path path = BuildFolderFile("asio-out-sine-440Hz.wav");
+    std::filesystem::remove(path);
+    OfflineDriverSetup setup;
+    setup.filePath = path.string();
+    setup.seconds = 1.0;
+    setup.sampleRate = 48000.0;
+    setup.outputs = 2;
+    setup.blockSize = 512;
+    setup.hold = true;
+    CAudioDriverOffline* pDriver = nullptr;
+    Host().SetDriverTable({ { "Offline", [&] {
+        auto p = std::make_unique<CAudioDriverOffline>(setup);
+        pDriver = p.get();
+        return p;
+    } } });
+    CInstAsioOut* pOut = AddSineOutput(440.0, 48000.0);
+    pOut->RefreshOptions();
+    pOut->SelectOption(0, true);
+    ASSERT_EQ(audioAsio, GetAudioState());
+    ASSERT_NE(nullptr, pDriver);
+    LinkSine(pOut);
+    pDriver->Release();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!pDriver->IsFinished() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(pDriver->IsFinished());
+    pOut->ClearOption(0);
+    EXPECT_FALSE(Host().IsOpen());
+
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(44u + 48000u * 2u * 4u, bytes.size());
+    std::vector<float> left(48000);
+    std::vector<float> right(48000);
+    for (size_t n = 0; n < left.size(); ++n)
+    {
+        std::memcpy(&left[n], bytes.data() + 44 + n * 8, 4);
+        std::memcpy(&right[n], bytes.data() + 44 + n * 8 + 4, 4);
+    }
+    // A full-scale sine: its bin holds half the amplitude and stands far
+    // above every other bin from 100 Hz to 5 kHz; the second channel is
+    // unlinked and silent.
+    const double peak = Magnitude(left, 440.0, 48000.0);
+    EXPECT_NEAR(0.5, peak, 0.02);
+    for (int f = 100; f <= 5000; f += 20)
+    {
+        if (std::abs(f - 440) < 20)
+            continue;
+        EXPECT_LT(Magnitude(left, f, 48000.0), peak / 50.0) << f << " Hz";
+    }
+    for (float v : right)
+        ASSERT_EQ(0.0f, v);
+}
+
+TEST_F(AsioOutSineTest, JackRunsTheSineInRealTimeAndStopsCleanly)
+{
+    CJackTestServer server(48000, 1024);
+    if (!server.IsRunning())
+        GTEST_SKIP() << "jackd is not available";
+    Host().SetDriverTable({ { "JACK", [] { return CreateAudioDriverJack(); } } });
+    CInstAsioOut* pOut = AddSineOutput(440.0, 48000.0);
+    pOut->RefreshOptions();
+    pOut->SelectOption(0, true);
+    ASSERT_EQ(audioAsio, GetAudioState());
+    EXPECT_EQ(1024, h.Synth().GetAsioBufferSize());
+    ASSERT_GE(pOut->GetInputCount(), 1);
+    LinkSine(pOut);
+    // The build holds the audio lock and may cost a block; the two seconds
+    // of running are counted from after it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int missedBefore = Host().GetDriver()->GetMissedBlocks();
+    const uint32_t counterBefore = pOut->GetSampleCounter();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const int missed = Host().GetDriver()->GetMissedBlocks() - missedBefore;
+    const uint32_t frames = pOut->GetSampleCounter() - counterBefore;
+    pOut->ClearOption(0);
+
+    EXPECT_EQ(0, missed);
+    EXPECT_GE(frames, 70u * 1024u);
+    EXPECT_LE(frames, 110u * 1024u);
+    EXPECT_FALSE(Host().IsOpen());
+    EXPECT_EQ(audioStopped, GetAudioState());
+    EXPECT_EQ(nullptr, GetCurrentAsioOut());
+    EXPECT_EQ(-1, pOut->GetFirstSelected());
+    // The sine itself went through: the capture holds a full-scale wave.
+    FloatVector* pCapture = pOut->R2L_GetFloatArray(0, 0);
+    ASSERT_NE(nullptr, pCapture);
+    ASSERT_GE(pCapture->size(), 48000u);
+    const auto [low, high] = std::minmax_element(pCapture->begin(), pCapture->end());
+    EXPECT_NEAR(-1.0f, *low, 0.01f);
+    EXPECT_NEAR(1.0f, *high, 0.01f);
+}
+
+} // namespace
