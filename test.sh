@@ -21,4 +21,10 @@ if command -v clang++-14 >/dev/null; then
         -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
     cmake --build build-fuzz --target fuzz_schematic_load -j "$(nproc)"
 fi
-"${RUN[@]}" ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 600
+# The real-time JACK tests count missed blocks, so they run on their own
+# after the rest: a machine busy with parallel tests would make them miss.
+status=0
+"${RUN[@]}" ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 600 -E Jack || status=$?
+"${RUN[@]}" ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 -R Jack || status=$?
+if [ "$status" -ne 0 ]; then echo "Some tests FAILED (see the two summaries above)."; else echo "All tests passed."; fi
+exit "$status"

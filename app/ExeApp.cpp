@@ -19,14 +19,11 @@
 #include "platform/base/Collections.h"
 #include "platform/file/Archive.h"
 #include "platform/file/MemFile.h"
-#include "platform/settings/SettingsStore.h"
 #include "platform/ui/MessageService.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
-#include <filesystem>
 
 const char* const kInterpreterLibraryEntry = "msvcr90-ruby191.dll";
 const char* const kInterpreterLibrarySystemName = "libruby-3.1.so.3.1";
@@ -266,48 +263,11 @@ namespace
 {
 const char* const kOfflineDriverName = "Offline";
 
-std::string ReadOfflineText(CSettingsStore& store, const char* name)
-{
-    CSettingsValue value;
-    if (!store.GetValue("HKEY_CURRENT_USER", kOfflineDriverKey, name, &value) || value.type != REG_SZ)
-        return std::string();
-    std::string text(value.data.begin(), value.data.end());
-    text.erase(std::find(text.begin(), text.end(), '\0'), text.end());
-    return text;
-}
-
-int ReadOfflineNumber(CSettingsStore& store, const char* name, int fallback)
-{
-    CSettingsValue value;
-    if (!store.GetValue("HKEY_CURRENT_USER", kOfflineDriverKey, name, &value) || value.type != REG_DWORD ||
-        value.data.size() < 4)
-        return fallback;
-    return int(uint32_t(value.data[0]) | (uint32_t(value.data[1]) << 8) | (uint32_t(value.data[2]) << 16) |
-               (uint32_t(value.data[3]) << 24));
-}
-
 // The loaded offline driver; null when the host runs another one or none.
 CAudioDriverOffline* LoadedOfflineDriver()
 {
     return dynamic_cast<CAudioDriverOffline*>(CAsioDriverHost::Instance().GetDriver());
 }
-}
-
-OfflineDriverSetup ReadOfflineDriverSetup()
-{
-    CSettingsStore& store = CSettingsStore::Instance();
-    OfflineDriverSetup setup;
-    setup.filePath = ReadOfflineText(store, "File");
-    if (setup.filePath.empty())
-        setup.filePath = "offline.wav";
-    std::error_code ignored;
-    const std::filesystem::path absolute = std::filesystem::absolute(setup.filePath, ignored);
-    if (!absolute.empty())
-        setup.filePath = absolute.lexically_normal().string();
-    const int seconds = ReadOfflineNumber(store, "Seconds", 10);
-    setup.seconds = (seconds > 0 && seconds <= 3600) ? seconds : 10;
-    setup.hold = true;
-    return setup;
 }
 
 void InstallRunTimeAudio()
@@ -321,7 +281,9 @@ void InstallRunTimeAudio()
         {
             entry.create = []
             {
-                return std::unique_ptr<CAudioDriver>(std::make_unique<CAudioDriverOffline>(ReadOfflineDriverSetup()));
+                OfflineDriverSetup setup = ReadOfflineDriverSetup();
+                setup.hold = true;
+                return std::unique_ptr<CAudioDriver>(std::make_unique<CAudioDriverOffline>(setup));
             };
         }
     }

@@ -4,7 +4,7 @@
 // the view. The document load is ExeDocument.h's; windows are not here.
 #pragma once
 #include "app/DocumentStream.h"
-#include "platform/audio/AudioDriverOffline.h"
+#include "platform/audio/AudioDriverOffline.h"  // the run-time names the offline file from its setup
 #include "platform/base/String.h"
 
 #include <memory>
@@ -113,11 +113,6 @@ void InstallRunTimeAudio();
 // Lets a held offline render begin (the document has loaded and compiled).
 // Nothing when no offline driver is loaded.
 void StartHeldAudio();
-
-// The offline driver's setup from "Software\Audio Drivers\Offline" as the
-// driver reads it ("File", else "offline.wav"; "Seconds" 1 to 3600, else
-// 10), with the file made absolute against the working folder and held.
-OfflineDriverSetup ReadOfflineDriverSetup();
 
 // What the audio of the process is doing.
 enum class EPlayback

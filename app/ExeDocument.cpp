@@ -37,6 +37,27 @@ public:
 private:
     CSynth& m_synth;
 };
+
+// Both audio paths play silence while the schematic is replaced; the flags
+// come down on every way out, a damaged stream included.
+class CDriverMuteScope
+{
+public:
+    explicit CDriverMuteScope(CSynth& synth) : m_synth(synth) { Set(true); }
+    ~CDriverMuteScope() { Set(false); }
+    CDriverMuteScope(const CDriverMuteScope&) = delete;
+    CDriverMuteScope& operator=(const CDriverMuteScope&) = delete;
+
+private:
+    void Set(bool muted)
+    {
+        m_synth.LockCallback();
+        SetDriverMuteFlags(muted);
+        m_synth.UnlockCallback();
+    }
+
+    CSynth& m_synth;
+};
 }
 
 CInst* ResolveComponentPath(CInstCustom* pModule, const std::vector<int32_t>& path)
@@ -79,6 +100,7 @@ void CEXEDoc::ReadDocumentStream(CArchive& ar)
 {
     SetApplicationMode(true);
     SetRunTime(true);
+    CDriverMuteScope muted(m_synth);
 
     // Fields 1 to 4 were read at start-up; the full-screen flag is taken again.
     CDocumentStreamHeader header;

@@ -57,9 +57,15 @@ int GetAudioState();
 // null while ASIO is stopped. Read by the ASIO host and the ASIO block.
 CInst* GetCurrentAsioOut();
 CInst* GetCurrentAsioIn();
+// The ASIO device components set and clear themselves here, under the
+// global audio lock, so the block never reaches a deleted component.
+void SetCurrentAsio(CInst* pOut, CInst* pIn);
 // While set, the driver side outputs silence and does not call the engine.
 bool IsAsioDriverMuted();
 bool IsDirectSoundDriverMuted();
+// Both paths at once; the document load sets them under the engine's
+// callback lock while it replaces the schematic.
+void SetDriverMuteFlags(bool muted);
 // The processor has SSE2 (set by every engine's constructor from CPUID leaf
 // 1, EDX bit 26). Code generators choose their SSE2 or x87 forms by it; the
 // code component flips it for one compile while it saves an alternative.
@@ -203,12 +209,14 @@ public:
     CInst* GetDirectSoundOut() const;
     CInst* GetDirectSoundIn() const;
     CInst* GetHostOut() const;
+    CInst* GetHostIn() const;
     void SetAsioIn(CInst* pInst);
     void SetAsioOut(CInst* pInst);
     void SetDirectSoundOut(CInst* pInst);
     void SetDirectSoundIn(CInst* pInst);
     // Under the global audio lock.
     void SetHostOut(CInst* pInst);
+    void SetHostIn(CInst* pInst);
 
     // Registration lists. "Set" adds keep one entry; removes take every
     // occurrence; the bool forms answer false for null (and, for removes,
@@ -299,6 +307,8 @@ public:
     int SuspendAudio(bool counted, bool mute, bool clearVoices);
     int ResumeAudio(bool rebuild, bool redraw, bool resetVoices);
     int GetSuspendCount() const;
+    // Set while audio is resumed with a rebuild: compiles and relinks wait.
+    bool IsRebuilding() const;
 
     // Redraw requests (RedrawQueue.cpp).
     int RedrawNow(const RedrawRequest& request);

@@ -370,6 +370,7 @@ CInst* CSynth::GetAsioOut() const { return m_pAudio->m_pAsioOut; }
 CInst* CSynth::GetDirectSoundOut() const { return m_pAudio->m_pDirectSoundOut; }
 CInst* CSynth::GetDirectSoundIn() const { return m_pAudio->m_pDirectSoundIn; }
 CInst* CSynth::GetHostOut() const { return m_pAudio->m_pHostOut; }
+CInst* CSynth::GetHostIn() const { return m_pAudio->m_pHostIn; }
 void CSynth::SetAsioIn(CInst* pInst) { m_pAudio->m_pAsioIn = pInst; }
 void CSynth::SetAsioOut(CInst* pInst) { m_pAudio->m_pAsioOut = pInst; }
 void CSynth::SetDirectSoundOut(CInst* pInst) { m_pAudio->m_pDirectSoundOut = pInst; }
@@ -379,6 +380,12 @@ void CSynth::SetHostOut(CInst* pInst)
 {
     CGlobalAudioLock lock;
     m_pAudio->m_pHostOut = pInst;
+}
+
+void CSynth::SetHostIn(CInst* pInst)
+{
+    CGlobalAudioLock lock;
+    m_pAudio->m_pHostIn = pInst;
 }
 
 // ---- CSynth: registration

@@ -19,8 +19,6 @@ class CSynth;
 
 // Process-wide audio state that only the engine's own files change.
 void SetAudioState(int state);
-void SetCurrentAsio(CInst* pOut, CInst* pIn);
-void SetDriverMuteFlags(bool muted);
 
 // A registered component's side as the engine sees it (SynthInterfaces.h);
 // null when it has none.
@@ -66,6 +64,7 @@ public:
     CInst* m_pDirectSoundOut = nullptr;
     CInst* m_pDirectSoundIn = nullptr;
     CInst* m_pHostOut = nullptr;
+    CInst* m_pHostIn = nullptr;
 
     std::atomic<bool> m_muted { false };               // read by the audio thread
     bool m_rebuild = false;                     // no compile while set

@@ -142,7 +142,12 @@ public:
     }
     void EndBlockUnlocked(int frames, bool silent) override
     {
-        m_synth.UpdateSoundProcesses(frames);
+        // The voice-group list changes on the main thread under the lock:
+        // walk it under the lock too.
+        {
+            CGlobalAudioLock lock;
+            m_synth.UpdateSoundProcesses(frames);
+        }
         if (!silent)
             m_synth.WriteDirectSoundOutput(m_samples, m_pBuffer);
     }
@@ -274,8 +279,12 @@ void CSynth::RunSamples(int first, int end, int channelCount)
         pOut->RunSamples(first, end, channelCount);
 }
 
+// The block hands its output over after the scheduler released the global
+// audio lock; the component may be deleted on the main thread meanwhile, so
+// it is looked up and called under the lock again.
 void CSynth::CopyOutputs(float* const* pBuffers, int channelCount, int frames)
 {
+    CGlobalAudioLock lock;
     if (CAudioOutputInst* pOut = AsAudioOutput(GetCurrentAsioOut()))
         pOut->CopyToDriver(pBuffers, channelCount, frames);
 }
@@ -298,8 +307,10 @@ void CSynth::RunDirectSoundSamples(int first, int end)
         pOut->RunSamples(first, end, 2);
 }
 
+// Under the lock again, as CopyOutputs.
 void CSynth::WriteDirectSoundOutput(int valueCount, int16_t* pBuffer)
 {
+    CGlobalAudioLock lock;
     if (CAudioOutputInst* pOut = AsAudioOutput(m_pAudio->m_pDirectSoundOut))
         pOut->ConvertToInt16(valueCount, pBuffer);
 }
@@ -601,4 +612,9 @@ int CSynth::ResumeAudio(bool rebuild, bool redraw, bool resetVoices)
     NotifyHost(6, 0);
     UnlockCallback();
     return a.m_suspendCount;
+}
+
+bool CSynth::IsRebuilding() const
+{
+    return m_pAudio->m_rebuild;
 }

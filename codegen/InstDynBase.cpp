@@ -2,8 +2,8 @@
 // the per-lane initial values of the older stream base.
 #include "codegen/InstDynBase.h"
 
-#include "audio/SoundProcess.h"
 #include "audio/StreamProgram.h"
+#include "codegen/CodeWalk.h"
 #include "codegen/CompileEntry.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
@@ -15,13 +15,6 @@
 
 namespace
 {
-CString IndexedName(const char* prefix, int index)
-{
-    CString name;
-    name.Format("%s%d", prefix, index);
-    return name;
-}
-
 CALDecFloat* ConstantAt(const CObArray& constants, int index)
 {
     return static_cast<CALDecFloat*>(constants.GetAt(index));
@@ -68,17 +61,11 @@ int CInstDynBase::GetConstantOffset(int index) const
 
 void CInstDynBase::R2L_AllocateOffsets(uint32_t passId, int& offset, int /*outIndex*/)
 {
-    if (passId == m_allocPass)
+    if (!FirstVisit(m_allocPass, passId))
         return;
-    m_allocPass = passId;
-    m_outOffsets.clear();
-    for (int i = 0; i < GetOutputCount(); i++)
-    {
-        m_outOffsets.push_back(offset);
-        offset += 16;
-    }
-    for (int i = 0; i < GetInputCount(); i++)
-        GetInputAt(short(i))->R2L_AllocateOffsets(passId, offset);
+    // Outputs and upstream as for compiled code; the constants take the
+    // place of the code's variables.
+    AllocateCodeOffsets(*this, nullptr, passId, offset, 16, m_outOffsets);
     for (int i = 0; i < m_constants.GetSize(); i++)
     {
         ConstantAt(m_constants, i)->m_dataOffset = offset;
@@ -96,12 +83,12 @@ void CInstDynBase::BuildNameList(CStringArray* pNames, std::vector<int32_t>* pAd
     }
     for (int i = 0; i < GetOutputCount(); i++)
     {
-        pNames->Add(IndexedName("out", i));
+        pNames->Add(ConnectorOperand("out", i));
         pAddresses->push_back(i < static_cast<int>(m_outOffsets.size()) ? m_outOffsets[size_t(i)] : 0);
     }
     for (int i = 0; i < GetInputCount(); i++)
     {
-        pNames->Add(IndexedName("in", i));
+        pNames->Add(ConnectorOperand("in", i));
         pAddresses->push_back(GetInputAt(short(i))->R2L_GetOffset());
     }
 }
@@ -116,11 +103,9 @@ void CInstDynBase::R2L_Compile(uint32_t passId, int dataBase, int section, uint8
         ShowMessage("CInstMonoTest::R2L_Compile> stage error");
         return;
     }
-    if (passId == m_stagePass[section])
+    if (!FirstStageVisit(m_stagePass, passId, section))
         return;
-    m_stagePass[section] = passId;
-    for (int i = 0; i < GetInputCount(); i++)
-        GetInputAt(short(i))->R2L_Compile(passId, dataBase, section, pCode, writePos);
+    CompileCodeStage(*this, nullptr, passId, dataBase, section, pCode, writePos);
     if (section == 0)
         return;
     const CString& text = m_stageText[section - 1];
@@ -142,12 +127,9 @@ void CInstDynBase::R2L_Compile(uint32_t passId, int dataBase, int section, uint8
 
 int CInstDynBase::R2L_GetCodeSize(uint32_t passId, int section, int /*outIndex*/)
 {
-    if (section < 0 || section > 3 || passId == m_sizePass[section])
+    if (!FirstStageVisit(m_sizePass, passId, section))
         return 0;
-    m_sizePass[section] = passId;
-    int size = 0;
-    for (int i = 0; i < GetInputCount(); i++)
-        size += GetInputAt(short(i))->R2L_GetCodeSize(passId, section);
+    int size = CodeStageSize(*this, nullptr, passId, section);
     if (section >= 1)
     {
         const int32_t own = AssembleCodeSize(m_stageText[section - 1]);
@@ -159,13 +141,9 @@ int CInstDynBase::R2L_GetCodeSize(uint32_t passId, int section, int /*outIndex*/
 
 void* CInstDynBase::R2L_InitSound(uint32_t passId, CSoundProcess* pVoices, int lane, int /*outIndex*/)
 {
-    if (passId == m_initSoundPass && lane == m_initSoundLane)
+    if (!FirstLaneVisit(m_initSoundPass, m_initSoundLane, passId, lane))
         return nullptr;
-    m_initSoundPass = passId;
-    m_initSoundLane = lane;
-    for (int i = 0; i < GetInputCount(); i++)
-        GetInputAt(short(i))->R2L_InitSound(passId, pVoices, lane);
-    uint8_t* pData = pVoices ? pVoices->GetDataArea() : nullptr;
+    uint8_t* pData = InitCodeLane(*this, nullptr, passId, pVoices, lane);
     if (!pData)
         return nullptr;
     for (int i = 0; i < m_constants.GetSize(); i++)

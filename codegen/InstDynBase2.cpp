@@ -3,8 +3,8 @@
 // compile collection, relinks).
 #include "codegen/InstDynBase2.h"
 
-#include "audio/SoundProcess.h"
 #include "audio/Synth.h"
+#include "codegen/CodeWalk.h"
 #include "codegen/CompileEntry.h"
 #include "core/InstCustom.h"
 #include "core/InstInput.h"
@@ -14,24 +14,9 @@
 #include "platform/base/Exception.h"
 #include "platform/ui/MessageService.h"
 
-#include <cstring>
-
 namespace
 {
 constexpr int kPerInstanceSpare = 20;
-
-CString IndexedName(const char* prefix, int index)
-{
-    CString name;
-    name.Format("%s%d", prefix, index);
-    return name;
-}
-
-bool StartsWith(const CString& text, const char* prefix)
-{
-    const int length = static_cast<int>(std::strlen(prefix));
-    return text.GetLength() >= length && std::strncmp(text.GetString(), prefix, size_t(length)) == 0;
-}
 }
 
 CInstDynBase2::CInstDynBase2(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
@@ -43,23 +28,17 @@ CInstDynBase2::~CInstDynBase2() = default;
 
 bool CInstDynBase2::IsConnectorName(const CString& name)
 {
-    return StartsWith(name, "in") || StartsWith(name, "out");
+    return IsConnectorOperand(name);
 }
 
 bool CInstDynBase2::IsOutputVarName(const CString& name) const
 {
-    for (int i = 0; i < CInst::GetOutputCount(); i++)
-    {
-        if (name == IndexedName("out", i))
-            return true;
-    }
-    return false;
+    return IsOutputOperand(*this, name);
 }
 
 uint8_t* CInstDynBase2::LaneAddress(uint8_t* pDataArea, const CVar* pVar, int lane)
 {
-    const int laneBytes = pVar->m_kind == CVar::kindDouble ? 8 : 4;
-    return pDataArea + pVar->m_address + laneBytes * lane;
+    return CodeLaneAddress(pDataArea, pVar, lane);
 }
 
 // ---- Building the text
@@ -107,64 +86,22 @@ void CInstDynBase2::R2L_AllocateOffsets(uint32_t passId, int& offset, int /*outI
 
 void CInstDynBase2::AllocateOffsets(uint32_t passId, int& offset, int outputBlockBytes)
 {
-    // Layout: this component's output blocks, then everything upstream,
-    // then its private variables.
-    if (passId == m_allocPass)
-        return;
-    m_allocPass = passId;
-    m_outOffsets.clear();
-    for (int i = 0; i < CInst::GetOutputCount(); i++)
-    {
-        if (m_code)
-            m_code->SetVarAddress(IndexedName("out", i), offset);
-        m_outOffsets.push_back(offset);
-        offset += outputBlockBytes;
-    }
-    for (int i = 0; i < GetInputCount(); i++)
-        GetInputAt(short(i))->R2L_AllocateOffsets(passId, offset);
-    if (m_code)
-    {
-        for (int i = 0; i < m_code->GetVarCount(); i++)
-        {
-            CVar* pVar = m_code->GetVar(i);
-            if (IsConnectorName(pVar->m_name))
-                continue;
-            m_code->SetVarAddress(pVar->m_name, offset);
-            offset += pVar->GetDataSize();
-        }
-        for (int i = 0; i < GetInputCount(); i++)
-            m_code->SetVarAddress(IndexedName("in", i), GetInputAt(short(i))->R2L_GetOffset());
-    }
+    if (FirstVisit(m_allocPass, passId))
+        AllocateCodeOffsets(*this, m_code.get(), passId, offset, outputBlockBytes, m_outOffsets);
 }
 
 void CInstDynBase2::R2L_Compile(uint32_t passId, int dataBase, int section, uint8_t* pCode, int& writePos,
                                 int /*outIndex*/)
 {
-    if (section < 0 || section >= CODE_STAGE_COUNT || passId == m_stagePass[section])
-        return;
-    m_stagePass[section] = passId;
-    for (int i = 0; i < GetInputCount(); i++)
-        GetInputAt(short(i))->R2L_Compile(passId, dataBase, section, pCode, writePos);
-    if (m_code)
-    {
-        const int size = m_code->GetStageSize(section);
-        if (size > 0)
-            std::memcpy(pCode + writePos, m_code->GetStage(section), size_t(size));
-        writePos += size;
-    }
+    if (FirstStageVisit(m_stagePass, passId, section))
+        CompileCodeStage(*this, m_code.get(), passId, dataBase, section, pCode, writePos);
 }
 
 int CInstDynBase2::R2L_GetCodeSize(uint32_t passId, int section, int /*outIndex*/)
 {
-    if (section < 0 || section >= CODE_STAGE_COUNT || passId == m_stagePass[section])
+    if (!FirstStageVisit(m_stagePass, passId, section))
         return 0;
-    m_stagePass[section] = passId;
-    int size = 0;
-    for (int i = 0; i < GetInputCount(); i++)
-        size += GetInputAt(short(i))->R2L_GetCodeSize(passId, section);
-    if (m_code)
-        size += m_code->GetStageSize(section);
-    return size;
+    return CodeStageSize(*this, m_code.get(), passId, section);
 }
 
 void CInstDynBase2::R2L_InitData(uint32_t passId, StreamInitContext* pContext, int /*outIndex*/)
@@ -181,7 +118,7 @@ void CInstDynBase2::R2L_InitData(uint32_t passId, StreamInitContext* pContext, i
     for (int i = 0; i < m_code->GetVarCount(); i++)
     {
         CVar* pVar = m_code->GetVar(i);
-        if (StartsWith(pVar->m_name, "in"))
+        if (IsInputOperand(pVar->m_name))
             continue;
         if (pVar->m_kind == CVar::kindDouble)
             pContext->m_doubleVariables.push_back(pVar);
@@ -192,32 +129,14 @@ void CInstDynBase2::R2L_InitData(uint32_t passId, StreamInitContext* pContext, i
 
 void CInstDynBase2::ForwardInitSound(uint32_t passId, CSoundProcess* pVoices, int lane)
 {
-    for (int i = 0; i < GetInputCount(); i++)
-        GetInputAt(short(i))->R2L_InitSound(passId, pVoices, lane);
+    InitInputLanes(*this, passId, pVoices, lane);
 }
 
 void* CInstDynBase2::R2L_InitSound(uint32_t passId, CSoundProcess* pVoices, int lane, int extra)
 {
-    if (passId == m_initSoundPass && lane == m_initSoundLane)
+    if (!FirstLaneVisit(m_initSoundPass, m_initSoundLane, passId, lane))
         return nullptr;
-    m_initSoundPass = passId;
-    m_initSoundLane = lane;
-    ForwardInitSound(passId, pVoices, lane);
-    uint8_t* pData = pVoices ? pVoices->GetDataArea() : nullptr;
-    if (m_code && pData)
-    {
-        for (int i = 0; i < m_code->GetVarCount(); i++)
-        {
-            const CVar* pVar = m_code->GetVar(i);
-            // Operands named like connectors hold no storage, except the
-            // outputs' own blocks.
-            if (StartsWith(pVar->m_name, "in"))
-                continue;
-            if (StartsWith(pVar->m_name, "out") && !IsOutputVarName(pVar->m_name))
-                continue;
-            pVar->GetValue(LaneAddress(pData, pVar, lane));
-        }
-    }
+    InitCodeLane(*this, m_code.get(), passId, pVoices, lane);
     return OnCodeBuilt(passId, pVoices, lane, extra);
 }
 
@@ -313,8 +232,8 @@ int CInstDynBase2::L2R_StreamInputChanged(uint32_t /*triggerId*/, short inIndex)
     const CString label = pInput->GetName();
     if (!label.IsEmpty() && m_code->FindVar(label))
         m_code->SetVarAddress(label, offset);
-    else if (m_code->FindVar(IndexedName("in", inIndex)))
-        m_code->SetVarAddress(IndexedName("in", inIndex), offset);
+    else if (m_code->FindVar(ConnectorOperand("in", inIndex)))
+        m_code->SetVarAddress(ConnectorOperand("in", inIndex), offset);
     return 0;
 }
 

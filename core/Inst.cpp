@@ -52,8 +52,13 @@ CInst::CInst(CSynth* /*pSynth*/, CInstCustom* pParent, CSymbol* pSymbol, int x, 
 
 CInst::~CInst()
 {
-    // No timed event may reach the component once it is gone.
+    // No timed event may reach the component once it is gone, and its
+    // module's running list may not keep it: a component deleted outside
+    // the module's own delete (a record that failed to load) would else be
+    // called by the module's next start or stop.
     CancelTimedEventsFor(this);
+    if (m_pParentInstCustom)
+        m_pParentInstCustom->RemoveRunning(this);
     DeleteConnectors();
 }
 

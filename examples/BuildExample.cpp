@@ -131,6 +131,9 @@ public:
 
 private:
     CInst* Place(int typeId, int x, int y, const char* caption);
+    // A two-input component in the top row, fed output 0 of pFirst and of
+    // pSecond.
+    CInst* PlaceOperator(int typeId, int x, const char* caption, CInst* pFirst, CInst* pSecond);
     void Link(CInst* pFrom, int outIndex, CInst* pTo, int inIndex);
 
     CSynth m_synth;
@@ -147,6 +150,14 @@ CInst* CExampleSchematic::Place(int typeId, int x, int y, const char* caption)
     }
     pInst->SetCaption(caption);
     pModule->GetContents()->AddInstance(pInst);
+    return pInst;
+}
+
+CInst* CExampleSchematic::PlaceOperator(int typeId, int x, const char* caption, CInst* pFirst, CInst* pSecond)
+{
+    CInst* pInst = Place(typeId, x, 2, caption);
+    Link(pFirst, 0, pInst, 0);
+    Link(pSecond, 0, pInst, 1);
     return pInst;
 }
 
@@ -169,18 +180,10 @@ void CExampleSchematic::Build(int driverNumber)
     // component yet. The cosine of an unlinked input (0) is 1; an input sums
     // its links, so Pitch to Freq reads 64 + 4 + 1.
     CInst* pOne = Place(kPolyCosineKind, 2, 2, "one");
-    CInst* pTwo = Place(kAddKind, 10, 2, "two");
-    Link(pOne, 0, pTwo, 0);
-    Link(pOne, 0, pTwo, 1);
-    CInst* pFour = Place(kMultKind, 18, 2, "four");
-    Link(pTwo, 0, pFour, 0);
-    Link(pTwo, 0, pFour, 1);
-    CInst* pSixteen = Place(kMultKind, 26, 2, "sixteen");
-    Link(pFour, 0, pSixteen, 0);
-    Link(pFour, 0, pSixteen, 1);
-    CInst* pSixtyFour = Place(kMultKind, 34, 2, "sixty-four");
-    Link(pSixteen, 0, pSixtyFour, 0);
-    Link(pFour, 0, pSixtyFour, 1);
+    CInst* pTwo = PlaceOperator(kAddKind, 10, "two", pOne, pOne);
+    CInst* pFour = PlaceOperator(kMultKind, 18, "four", pTwo, pTwo);
+    CInst* pSixteen = PlaceOperator(kMultKind, 26, "sixteen", pFour, pFour);
+    CInst* pSixtyFour = PlaceOperator(kMultKind, 34, "sixty-four", pSixteen, pFour);
 
     // Note 69 to 440 Hz at whatever rate the driver runs.
     CInst* pFreq = Place(kPitchToFreqKind, 42, 2, "A4");

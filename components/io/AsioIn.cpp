@@ -4,8 +4,6 @@
 #include "components/io/AsioIn.h"
 
 #include "audio/Synth.h"
-#include "audio/SynthAudio.h"
-#include "catalogue/ConnType.h"
 #include "components/io/AsioSettingsButton.h"
 #include "core/InstOutput.h"
 #include "core/MouseEvent.h"
@@ -57,9 +55,6 @@ CInstAsioIn::CInstAsioIn(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol,
 CInstAsioIn::~CInstAsioIn()
 {
     LeaveEngine(GetSynth());
-    for (CInstOutput* pOutput : m_spareOutputs)
-        delete pOutput;
-    m_spareOutputs.clear();
 }
 
 void CInstAsioIn::LeaveEngine(CSynth* pEngine)
@@ -83,8 +78,9 @@ void CInstAsioIn::RefreshOutputs()
 {
     const int channels = std::clamp(AsioGetInputCount(), 0, kMaxChannels);
     AddChannelOutputs(channels);
-    RemoveSpareOutputs(channels);
-    TypeAndLabelOutputs(channels);
+    m_spareOutputs.RemoveSpareConnectors(m_outputs, channels);
+    CSpareConnectors<CInstOutput>::SetChannelTypes(m_outputs, channels);
+    CSpareConnectors<CInstOutput>::SetChannelLabels(m_outputs, channels, &AsioGetInputChannelName);
     SilenceChannelsFrom(channels);
     RebuildProgram();
 }
@@ -98,62 +94,11 @@ void CInstAsioIn::SilenceChannelsFrom(int channels)
         m_buffers.CopyIn(c, nullptr, kChannelFrames);
 }
 
-void CInstAsioIn::RestoreFirstSpare()
-{
-    CInstOutput* pOutput = m_spareOutputs.front();
-    m_spareOutputs.erase(m_spareOutputs.begin());
-    if (pOutput->GetType() != ConnMono)
-        pOutput->SetType(ConnMono);
-    PlaceOutput(pOutput, GetOutputCount());
-    m_outputs.Add(pOutput);
-}
-
 void CInstAsioIn::AddChannelOutputs(int channels)
 {
-    // A linked spare never stays behind: every spare up to the last linked
-    // one comes back, in order, whatever the channel count.
-    int lastLinked = -1;
-    for (int i = 0; i < GetSpareOutputCount(); i++)
-    {
-        if (m_spareOutputs[size_t(i)]->GetLinkCount() > 0)
-            lastLinked = i;
-    }
-    for (int i = 0; i <= lastLinked; i++)
-        RestoreFirstSpare();
-    while (GetOutputCount() < channels)
-    {
-        if (!m_spareOutputs.empty())
-            RestoreFirstSpare();
-        else
-            AppendMonoOutput();
-    }
-}
-
-void CInstAsioIn::RemoveSpareOutputs(int channels)
-{
-    // From the last output back; a linked one stops the walk, so its links
-    // and those of the outputs before it stay where they are.
-    while (GetOutputCount() > channels)
-    {
-        const int last = GetOutputCount() - 1;
-        CInstOutput* pOutput = GetOutputAt(short(last));
-        if (pOutput->GetLinkCount() > 0)
-            break;
-        m_outputs.RemoveAt(last);
-        m_spareOutputs.insert(m_spareOutputs.begin(), pOutput);
-    }
-}
-
-void CInstAsioIn::TypeAndLabelOutputs(int channels)
-{
-    for (int i = 0; i < GetOutputCount(); i++)
-    {
-        CInstOutput* pOutput = GetOutputAt(short(i));
-        const int type = i < channels ? ConnMono : ConnTemplate;
-        if (pOutput->GetType() != type)
-            pOutput->SetType(type);
-        pOutput->SetLabel(i < channels ? AsioGetInputChannelName(i) : CString("*not applicable"));
-    }
+    m_spareOutputs.AddChannelConnectors(
+        m_outputs, channels, [this](CInstOutput* pOutput, int index) { PlaceOutput(pOutput, index); },
+        [this] { AppendMonoOutput(); });
 }
 
 // ---- Driver side

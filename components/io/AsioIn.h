@@ -4,8 +4,7 @@
 #pragma once
 #include "audio/AsioDriverHost.h"
 #include "components/io/AudioInputBase.h"
-
-#include <vector>
+#include "components/io/SpareConnectors.h"
 
 class CInstOutput;
 
@@ -30,8 +29,8 @@ public:
     // channel count go to the spares, types and labels follow the count,
     // the buffers past it fall silent, and the program is rebuilt.
     void RefreshOutputs();
-    int GetSpareOutputCount() const { return static_cast<int>(m_spareOutputs.size()); }
-    CInstOutput* GetSpareOutput(int index) const { return m_spareOutputs[size_t(index)]; }
+    int GetSpareOutputCount() const { return m_spareOutputs.GetCount(); }
+    CInstOutput* GetSpareOutput(int index) const { return m_spareOutputs.Get(index); }
 
 // ---- Driver side
     // Audio thread: rewinds, takes the block length (clamped to the buffers)
@@ -70,16 +69,12 @@ public:
     int GetBoxHeight() override;
 
 private:
-    // Moves the first spare to the end of the outputs as a Mono output.
-    void RestoreFirstSpare();
     void AddChannelOutputs(int channels);
-    void RemoveSpareOutputs(int channels);
-    void TypeAndLabelOutputs(int channels);
     void SilenceChannelsFrom(int channels);
     bool OnSettingsButton(float x, float y);
     void LeaveEngine(CSynth* pEngine);
 
     // Outputs taken off while the driver has fewer channels, with their
-    // links, in output order; owned.
-    std::vector<CInstOutput*> m_spareOutputs;
+    // links, in output order.
+    CSpareConnectors<CInstOutput> m_spareOutputs;
 };

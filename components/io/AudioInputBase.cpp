@@ -1,14 +1,13 @@
-// The audio inputs' channel buffers, their program text and the option-list
+// Channel buffers, program text, leaving an engine slot, and the option-list
 // base of ASIO In and Direct Sound In (program build, stream walks, output
 // placement). Device choice and registration are in the components' files.
 #include "components/io/AudioInputBase.h"
 
 #include "audio/RedrawQueue.h"
-#include "audio/SoundProcess.h"
 #include "audio/Synth.h"
 #include "catalogue/ConnType.h"
+#include "codegen/CodeWalk.h"
 #include "codegen/CompileEntry.h"
-#include "core/InstInput.h"
 #include "core/InstOutput.h"
 #include "core/ProcessFlags.h"
 #include "platform/mem/LowMemory.h"
@@ -20,19 +19,6 @@ namespace
 {
 // Larger than any schematic: a damaged box width must not wrap the column.
 constexpr float kMaxColumn = 255.0f;
-
-CString IndexedName(const char* prefix, int index)
-{
-    CString name;
-    name.Format("%s%d", prefix, index);
-    return name;
-}
-
-bool StartsWith(const CString& text, const char* prefix)
-{
-    const int length = static_cast<int>(std::strlen(prefix));
-    return text.GetLength() >= length && std::strncmp(text.GetString(), prefix, size_t(length)) == 0;
-}
 
 // Addresses are below 2^31 (low memory), so %d shows them unsigned.
 int AsOperand(uint32_t address)
@@ -127,6 +113,18 @@ CString AudioInputTextWithLimit(uint32_t readPositionAddress, int limit, const s
     return AudioInputText(readPositionAddress, buffers, outputs, lines);
 }
 
+// ---- Engine slots
+
+void LeaveEngineSlot(CSynth* pEngine, const CInst* pInst, CInst* (CSynth::*get)() const,
+                     void (CSynth::*set)(CInst*))
+{
+    if (!pEngine)
+        return;
+    CGlobalAudioLock lock;
+    if ((pEngine->*get)() == pInst)
+        (pEngine->*set)(nullptr);
+}
+
 // ---- CInstAudioInSelector
 
 CInstAudioInSelector::CInstAudioInSelector(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y,
@@ -204,82 +202,33 @@ void CInstAudioInSelector::RedrawIfShown()
     }
 }
 
-// ---- Stream walks
+// ---- Stream walks (those of every component with compiled code, but
+// for section 0: this program has no initialisation part)
 
 void CInstAudioInSelector::R2L_AllocateOffsets(uint32_t passId, int& offset, int /*outIndex*/)
 {
-    if (passId == m_allocPass)
-        return;
-    m_allocPass = passId;
-    m_outOffsets.clear();
-    for (int i = 0; i < GetOutputCount(); i++)
-    {
-        if (m_code)
-            m_code->SetVarAddress(IndexedName("out", i), offset);
-        m_outOffsets.push_back(offset);
-        offset += 16;
-    }
-    for (int i = 0; i < GetInputCount(); i++)
-        GetInputAt(short(i))->R2L_AllocateOffsets(passId, offset);
-    if (!m_code)
-        return;
-    for (int i = 0; i < m_code->GetVarCount(); i++)
-    {
-        CVar* pVar = m_code->GetVar(i);
-        if (StartsWith(pVar->m_name, "in") || StartsWith(pVar->m_name, "out"))
-            continue;
-        m_code->SetVarAddress(pVar->m_name, offset);
-        offset += 16;
-    }
+    if (FirstVisit(m_allocPass, passId))
+        AllocateCodeOffsets(*this, m_code.get(), passId, offset, 16, m_outOffsets);
 }
 
 int CInstAudioInSelector::R2L_GetCodeSize(uint32_t passId, int section, int /*outIndex*/)
 {
-    if (section < 0 || section >= CODE_STAGE_COUNT || passId == m_stagePass[section])
+    if (!FirstStageVisit(m_stagePass, passId, section))
         return 0;
-    m_stagePass[section] = passId;
-    int size = 0;
-    for (int i = 0; i < GetInputCount(); i++)
-        size += GetInputAt(short(i))->R2L_GetCodeSize(passId, section);
-    // Section 0 (initialisation) carries nothing of this component.
-    if (m_code && section > 0)
-        size += m_code->GetStageSize(section);
-    return size;
+    return CodeStageSize(*this, section > 0 ? m_code.get() : nullptr, passId, section);
 }
 
 void CInstAudioInSelector::R2L_Compile(uint32_t passId, int dataBase, int section, uint8_t* pCode, int& writePos,
                                        int /*outIndex*/)
 {
-    if (section < 0 || section >= CODE_STAGE_COUNT || passId == m_stagePass[section])
-        return;
-    m_stagePass[section] = passId;
-    for (int i = 0; i < GetInputCount(); i++)
-        GetInputAt(short(i))->R2L_Compile(passId, dataBase, section, pCode, writePos);
-    if (!m_code || section == 0)
-        return;
-    const int size = m_code->GetStageSize(section);
-    if (size > 0)
-        std::memcpy(pCode + writePos, m_code->GetStage(section), size_t(size));
-    writePos += size;
+    if (FirstStageVisit(m_stagePass, passId, section))
+        CompileCodeStage(*this, section > 0 ? m_code.get() : nullptr, passId, dataBase, section, pCode, writePos);
 }
 
 void* CInstAudioInSelector::R2L_InitSound(uint32_t passId, CSoundProcess* pVoices, int lane, int /*outIndex*/)
 {
-    if (passId == m_initSoundPass && lane == m_initSoundLane)
-        return nullptr;
-    m_initSoundPass = passId;
-    m_initSoundLane = lane;
-    for (int i = 0; i < GetInputCount(); i++)
-        GetInputAt(short(i))->R2L_InitSound(passId, pVoices, lane);
-    uint8_t* pData = pVoices ? pVoices->GetDataArea() : nullptr;
-    if (!m_code || !pData)
-        return nullptr;
-    for (int i = 0; i < m_code->GetVarCount(); i++)
-    {
-        const CVar* pVar = m_code->GetVar(i);
-        if (!StartsWith(pVar->m_name, "in"))
-            pVar->GetValue(pData + pVar->m_address + 4 * lane);
-    }
+    if (FirstLaneVisit(m_initSoundPass, m_initSoundLane, passId, lane))
+        InitCodeLane(*this, m_code.get(), passId, pVoices, lane);
     return nullptr;
 }
 

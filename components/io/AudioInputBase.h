@@ -1,6 +1,6 @@
-// What the audio inputs share: channel buffers, the per-sample program text
-// that reads them into the Mono outputs, and CInstAudioInSelector (base of
-// ASIO In and Direct Sound In: program, stream walks). Not the components.
+// What the audio inputs share: channel buffers, the per-sample program text,
+// leaving an engine slot, and CInstAudioInSelector (base of ASIO In and Direct
+// Sound In: program, stream walks). Not the components.
 #pragma once
 #include "asm/Code.h"
 #include "audio/SynthInterfaces.h"
@@ -11,6 +11,7 @@
 #include <vector>
 
 class CInstOutput;
+class CSynth;
 
 // channels x frames floats in low memory (the program addresses them),
 // zeroed at construction. Main thread builds and zeroes; the audio thread
@@ -49,6 +50,12 @@ CString AudioInputTextWithLength(uint32_t readPositionAddress, uint32_t blockLen
                                  const std::vector<uint32_t>& buffers, int outputs);
 CString AudioInputTextWithLimit(uint32_t readPositionAddress, int limit, const std::vector<uint32_t>& buffers,
                                 int outputs);
+
+// Main thread: empties the engine's device slot (read by get, written by
+// set) under the global audio lock when it still holds pInst, so the audio
+// thread never reaches a component that is going. Nothing without an engine.
+void LeaveEngineSlot(CSynth* pEngine, const CInst* pInst, CInst* (CSynth::*get)() const,
+                     void (CSynth::*set)(CInst*));
 
 // ASIO In and Direct Sound In. Main thread except CopyChannel/BeginBlock,
 // which the audio thread calls inside the engine's block under the global

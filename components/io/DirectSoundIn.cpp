@@ -44,11 +44,7 @@ CInstDirectSoundIn::~CInstDirectSoundIn()
 
 void CInstDirectSoundIn::LeaveEngine(CSynth* pEngine)
 {
-    if (!pEngine)
-        return;
-    CGlobalAudioLock lock;
-    if (pEngine->GetDirectSoundIn() == this)
-        pEngine->SetDirectSoundIn(nullptr);
+    LeaveEngineSlot(pEngine, this, &CSynth::GetDirectSoundIn, &CSynth::SetDirectSoundIn);
 }
 
 CString CInstDirectSoundIn::GetDescription()

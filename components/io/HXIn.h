@@ -5,7 +5,9 @@
 #include "codegen/InstDynBase2.h"
 #include "components/io/AudioInputBase.h"
 
-// Main thread; the audio thread only runs the program.
+// Main thread; the audio thread only runs the program. The engine holds one
+// host input: the first Audio Input placed keeps the slot, a later one does
+// not take it over while the first is registered.
 class CInstHXIn : public CInstDynBase2
 {
 public:
@@ -21,8 +23,15 @@ public:
 // ---- Overrides of CInst
     CString GetDisplayName() override { return "Audio Input"; }
     CString GetDescription() override { return "Receives audio from Mireval Studio for applying effects"; }
+    // Registers as the engine's host input when the slot is free.
+    void StartRunning() override;
+    // Leaves the slot when this component holds it.
+    void StopRunning() override;
 
 private:
+    void JoinEngine();
+    void LeaveEngine();
+
     CChannelBuffers m_buffers;
     int32_t m_readPosition = 0;     // written by the program
 };

@@ -128,6 +128,10 @@ void ConvertFloatToDriver(int sampleType, const float* pSource, void* pTarget, i
 // ---- Back ends. Each factory returns null when it cannot run here.
 class CAudioDriverSimulated;
 std::unique_ptr<CAudioDriver> CreateAudioDriverJack();
+// The JACK library prints every failed attempt to reach a server on
+// standard error; the back ends report failures themselves, so its messages
+// are dropped (once, before the first JACK or PortAudio call).
+void QuietJackLibrary();
 std::unique_ptr<CAudioDriver> CreateAudioDriverOffline();
 
 // The installed drivers, in a fixed order: a driver's number is its index.

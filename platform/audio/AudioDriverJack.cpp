@@ -5,6 +5,8 @@
 
 #include <jack/jack.h>
 
+#include <mutex>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -68,6 +70,7 @@ CAudioDriverJack::~CAudioDriverJack()
 bool CAudioDriverJack::DriverInit()
 {
     jack_status_t status {};
+    QuietJackLibrary();
     m_pClient = jack_client_open("schematic", JackNoStartServer, &status);
     if (!m_pClient)
         return false;
@@ -225,6 +228,15 @@ void CAudioDriverJack::Process(jack_nframes_t frames)
 }
 
 } // namespace
+
+void QuietJackLibrary()
+{
+    static std::once_flag s_once;
+    std::call_once(s_once, [] {
+        jack_set_error_function([](const char*) {});
+        jack_set_info_function([](const char*) {});
+    });
+}
 
 std::unique_ptr<CAudioDriver> CreateAudioDriverJack()
 {

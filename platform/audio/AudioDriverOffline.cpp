@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 
 const char* const kOfflineDriverKey = "Software\\Audio Drivers\\Offline";
 
@@ -46,17 +47,26 @@ int ReadNumber(CSettingsStore& store, const char* name, int fallback)
 
 } // namespace
 
-std::unique_ptr<CAudioDriver> CreateAudioDriverOffline()
+OfflineDriverSetup ReadOfflineDriverSetup()
 {
     CSettingsStore& store = CSettingsStore::Instance();
     OfflineDriverSetup setup;
     setup.filePath = ReadText(store, "File");
     if (setup.filePath.empty())
         setup.filePath = "offline.wav";
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(setup.filePath, ignored);
+    if (!absolute.empty())
+        setup.filePath = absolute.lexically_normal().string();
     const int seconds = ReadNumber(store, "Seconds", 10);
     // A damaged setting gets a sane length, never an endless render.
     setup.seconds = (seconds > 0 && seconds <= 3600) ? seconds : 10;
-    return std::make_unique<CAudioDriverOffline>(setup);
+    return setup;
+}
+
+std::unique_ptr<CAudioDriver> CreateAudioDriverOffline()
+{
+    return std::make_unique<CAudioDriverOffline>(ReadOfflineDriverSetup());
 }
 
 CAudioDriverOffline::~CAudioDriverOffline()
@@ -97,6 +107,10 @@ int CAudioDriverOffline::DriverSampleRate(double* pRate) const
 
 int CAudioDriverOffline::DriverSetSampleRate(double rate)
 {
+    // While it runs the file's header already holds the rate: that rate is
+    // accepted (an engine that asks for it keeps running), any other is not.
+    if (rate == m_setup.sampleRate)
+        return audioOk;
     if (IsRunning())
         return audioInvalidMode;
     m_setup.sampleRate = rate;

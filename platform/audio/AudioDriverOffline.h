@@ -1,6 +1,6 @@
 // CAudioDriverOffline: renders blocks as fast as it can into a wave file
-// (32-bit float, one channel per output) instead of playing them. The
-// factory in AudioDriver.h reads its file name and length from settings.
+// (32-bit float, one channel per output) instead of playing them, and the
+// reader of its settings (file name and length) that its factory uses.
 #pragma once
 #include "platform/audio/AudioDriver.h"
 
@@ -23,6 +23,12 @@ struct OfflineDriverSetup
 // The settings it reads: key "Software\Audio Drivers\Offline" under
 // HKEY_CURRENT_USER, values "File" (text) and "Seconds" (number).
 extern const char* const kOfflineDriverKey;
+
+// The setup from those settings: "File", else "offline.wav", made absolute
+// against the working folder at the call (the file is written where a
+// caller says it is); "Seconds" 1 to 3600, else 10 (a damaged value never
+// asks for an endless render); the other fields at their defaults, not held.
+OfflineDriverSetup ReadOfflineDriverSetup();
 
 class CAudioDriverOffline : public CAudioDriver
 {

@@ -2,6 +2,8 @@
 // 16-bit stereo stream, device lists through PortAudio's host APIs.
 #include "platform/audio/AudioStream.h"
 
+#include "platform/audio/AudioDriver.h"
+
 #include <portaudio.h>
 
 #include <atomic>
@@ -40,6 +42,7 @@ int CAudioStream::Start(int inputDevice, int outputDevice, int rate, Callback ca
 {
     if (m_running)
         return -1;
+    QuietJackLibrary();
     if (Pa_Initialize() != paNoError)
         return 1;
     if (inputDevice < 0)
@@ -113,6 +116,7 @@ void CAudioStream::FailNextCloseForTesting()
 std::vector<AudioStreamDevice> CAudioStream::EnumerateDevices()
 {
     std::vector<AudioStreamDevice> devices;
+    QuietJackLibrary();
     if (Pa_Initialize() != paNoError)
         return devices;
     const int count = Pa_GetDeviceCount();
@@ -129,6 +133,7 @@ std::vector<AudioStreamDevice> CAudioStream::EnumerateDevices()
 
 int CAudioStream::FindHostApiOutputDevice(const std::string& hostApiName)
 {
+    QuietJackLibrary();
     if (Pa_Initialize() != paNoError)
         return -1;
     int device = -1;

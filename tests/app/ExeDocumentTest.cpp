@@ -148,6 +148,8 @@ TEST_F(CExeDocumentTest, StreamWithASmallTopModuleLoads)
     EXPECT_EQ(1, doc.GetSynth().GetLists().GetTriggerMode());
     EXPECT_TRUE(IsApplicationMode());
     EXPECT_FALSE(doc.GetSynth().IsLoading());
+    EXPECT_FALSE(IsAsioDriverMuted());
+    EXPECT_FALSE(IsDirectSoundDriverMuted());
     EXPECT_EQ(0u, m_messages.GetCount());
 }
 
@@ -203,6 +205,7 @@ TEST_F(CExeDocumentTest, DamagedStreamKeepsNoTopModule)
         CEXEDoc doc;
         EXPECT_THROW(Load(doc, Bytes(whole.begin(), whole.begin() + static_cast<long>(keep))), CException) << keep;
         EXPECT_FALSE(doc.GetSynth().IsLoading());
+        EXPECT_FALSE(IsAsioDriverMuted()) << "the audio paths stay silent";
         if (keep == whole.size() / 2)
         {
             EXPECT_TRUE(doc.IsEmpty());

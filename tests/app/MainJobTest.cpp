@@ -6,6 +6,7 @@
 // nothing. The executables are found beside this test's build folder
 // (SCHEMATIC_BUILD_EXAMPLE and SCHEMATIC_RUNTIME override).
 #include "AppTestSupport.h"
+#include "tests/support/WaveAnalysis.h"
 
 #include <cmath>
 #include <cstdio>
@@ -63,38 +64,6 @@ CProcessResult RunCommand(const std::string& command)
     if (status != -1 && WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
     return result;
-}
-
-// One channel of a 32-bit float wave file as the offline driver writes it.
-std::vector<float> ReadWaveChannel(const std::string& path, int channel, int* pChannels)
-{
-    const Bytes bytes = ReadBytes(path);
-    if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0)
-        return {};
-    const int channels = bytes[22] | (bytes[23] << 8);
-    *pChannels = channels;
-    std::vector<float> samples;
-    for (size_t at = 44 + 4 * size_t(channel); channels > 0 && at + 4 <= bytes.size(); at += 4 * size_t(channels))
-    {
-        float value = 0;
-        std::memcpy(&value, &bytes[at], sizeof value);
-        samples.push_back(value);
-    }
-    return samples;
-}
-
-// The power of one frequency (Goertzel).
-double PowerAt(const std::vector<float>& samples, double frequency)
-{
-    const double coefficient = 2.0 * std::cos(2.0 * M_PI * frequency / kSampleRate);
-    double s1 = 0, s2 = 0;
-    for (float x : samples)
-    {
-        const double s0 = x + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
 }
 
 class CMainJobTest : public ::testing::Test
@@ -166,29 +135,23 @@ TEST_F(CMainJobTest, ExportedExampleRendersA440HzSineIntoTheOfflineFile)
         << played.output;
     EXPECT_NE(std::string::npos, played.output.find("Offline audio written to " + WavePath())) << played.output;
 
-    int channels = 0;
-    const std::vector<float> left = ReadWaveChannel(WavePath(), 0, &channels);
-    ASSERT_EQ(2, channels);
+    CFloatWave wave;
+    ASSERT_TRUE(ReadFloatWave(WavePath(), &wave));
+    ASSERT_EQ(2, wave.channels);
+    EXPECT_EQ(int(kSampleRate), wave.sampleRate);
+    const std::vector<float>& left = wave.samples[0];
     ASSERT_EQ(size_t(kSampleRate), left.size()) << "one second, as the settings say";
-    EXPECT_EQ(left, ReadWaveChannel(WavePath(), 1, &channels)) << "both outputs carry the sine";
+    EXPECT_EQ(left, wave.samples[1]) << "both outputs carry the sine";
     float peak = 0;
     for (float x : left)
         peak = std::max(peak, std::fabs(x));
     EXPECT_NEAR(1.0f, peak, 0.01f);
 
     // The loudest of 10 Hz steps from 100 Hz to 2 kHz.
-    double loudest = 0, loudestPower = -1;
-    for (double frequency = 100; frequency <= 2000; frequency += 10)
-    {
-        const double power = PowerAt(left, frequency);
-        if (power > loudestPower)
-        {
-            loudestPower = power;
-            loudest = frequency;
-        }
-    }
-    EXPECT_EQ(440.0, loudest);
-    EXPECT_GT(PowerAt(left, 440), 1000 * PowerAt(left, 880)) << "a pure tone, no harmonic to speak of";
+    EXPECT_EQ(440.0, LoudestTone(left, kSampleRate, 100, 2000, 10).frequency);
+    const double fundamental = ToneMagnitude(left, 440, kSampleRate);
+    const double harmonic = ToneMagnitude(left, 880, kSampleRate);
+    EXPECT_GT(fundamental * fundamental, 1000 * harmonic * harmonic) << "a pure tone, no harmonic to speak of";
 }
 
 // Damage inside the document entry (the trailer stays whole): the payload

@@ -8,15 +8,13 @@
 #include "platform/thread/MainLoop.h"
 #include "tests/platform/audio/JackTestServer.h"
 #include "tests/support/StreamHarness.h"
+#include "tests/support/WaveAnalysis.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace
 {
@@ -59,83 +57,83 @@ protected:
         return pOut;
     }
 
-    CStreamHarness h;
-};
-
-std::filesystem::path BuildFolderFile(const char* name)
-{
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
-}
-
-// Magnitude of the signal's component at frequency (a single DFT bin).
-double Magnitude(const std::vector<float>& samples, double frequency, double rate)
-{
-    double re = 0.0;
-    double im = 0.0;
-    for (size_t n = 0; n < samples.size(); ++n)
+    // Makes the host's one driver an offline driver of setup: m_pOffline is
+    // the last one made, m_offlineOpens counts them.
+    void UseOfflineDriver(const OfflineDriverSetup& setup)
     {
-        const double phase = 2.0 * kPi * frequency * double(n) / rate;
-        re += samples[n] * std::cos(phase);
-        im -= samples[n] * std::sin(phase);
+        CAsioDriverHost::Instance().SetDriverTable({{"Offline", [this, setup] {
+            auto p = std::make_unique<CAudioDriverOffline>(setup);
+            m_pOffline = p.get();
+            ++m_offlineOpens;
+            return p;
+        }}});
     }
-    return std::sqrt(re * re + im * im) / double(samples.size());
-}
+
+    CStreamHarness h;
+    CAudioDriverOffline* m_pOffline = nullptr;
+    int m_offlineOpens = 0;
+};
 
 TEST_F(AudioDriverRunTest, OfflineDriverWritesAWaveFileOfTheSine)
 {
     const std::filesystem::path path = BuildFolderFile("offline-sine-1000Hz.wav");
     std::filesystem::remove(path);
-    OfflineDriverSetup setup;
-    setup.filePath = path.string();
-    setup.seconds = 1.0;
-    setup.sampleRate = 48000.0;
-    setup.outputs = 2;
-    setup.blockSize = 512;
-    setup.hold = true;
-    CAudioDriverOffline* pDriver = nullptr;
-    CAsioDriverHost::Instance().SetDriverTable({{"Offline", [&] {
-        auto p = std::make_unique<CAudioDriverOffline>(setup);
-        pDriver = p.get();
-        return p;
-    }}});
+    UseOfflineDriver(HeldOfflineSetup(path));
     CTestAudioOut* pOut = AddSine(1000.0, 48000.0);
     h.Synth().StartAsio(false);
     ASSERT_EQ(audioAsio, GetAudioState());
-    ASSERT_NE(nullptr, pDriver);
+    ASSERT_NE(nullptr, m_pOffline);
     h.Synth().Recompile(true);
     ASSERT_TRUE(pOut->IsBuilt());
-    pDriver->Release();
+    m_pOffline->Release();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!pDriver->IsFinished() && std::chrono::steady_clock::now() < deadline)
+    while (!m_pOffline->IsFinished() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(pDriver->IsFinished());
-    EXPECT_EQ(48000, pDriver->GetFramesWritten());
+    ASSERT_TRUE(m_pOffline->IsFinished());
+    EXPECT_EQ(48000, m_pOffline->GetFramesWritten());
     h.Synth().StopAsio(false);
     EXPECT_GT(pOut->m_copies, 0);
 
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(44u + 48000u * 2u * 4u, bytes.size());
-    EXPECT_EQ(0, std::memcmp(bytes.data(), "RIFF", 4));
-    EXPECT_EQ(0, std::memcmp(bytes.data() + 8, "WAVEfmt ", 8));
-    std::vector<float> left(48000);
-    std::vector<float> right(48000);
-    for (size_t n = 0; n < left.size(); ++n)
-    {
-        std::memcpy(&left[n], bytes.data() + 44 + n * 8, 4);
-        std::memcpy(&right[n], bytes.data() + 44 + n * 8 + 4, 4);
-    }
+    ASSERT_EQ(44u + 48000u * 2u * 4u, std::filesystem::file_size(path));
+    CFloatWave wave;
+    ASSERT_TRUE(ReadFloatWave(path, &wave));
+    ASSERT_EQ(2, wave.channels);
+    ASSERT_EQ(48000u, wave.GetFrameCount());
+    EXPECT_EQ(48000, wave.sampleRate);
+    const std::vector<float>& left = wave.samples[0];
     // The sine's bin stands far above every other bin from 100 Hz to 5 kHz;
     // the unlinked second channel is silent.
-    const double peak = Magnitude(left, 1000.0, 48000.0);
+    const double peak = ToneMagnitude(left, 1000.0, 48000.0);
     EXPECT_NEAR(0.25, peak, 0.02);
-    for (int f = 100; f <= 5000; f += 100)
-    {
-        if (f == 1000)
-            continue;
-        EXPECT_LT(Magnitude(left, f, 48000.0), peak / 100.0) << f << " Hz";
-    }
-    EXPECT_EQ(0.0, Magnitude(right, 1000.0, 48000.0));
+    const CTone other = LoudestTone(left, 48000.0, 100.0, 5000.0, 100.0, 1000.0);
+    EXPECT_LT(other.magnitude, peak / 100.0) << other.frequency << " Hz";
+    EXPECT_EQ(0.0, ToneMagnitude(wave.samples[1], 1000.0, 48000.0));
+}
+
+// An engine at another rate takes the running offline driver's rate: the
+// driver accepts the rate it already has, so the engine neither reopens it
+// nor falls back to its old rate while the file is written at the driver's.
+TEST_F(AudioDriverRunTest, EngineTakesTheRunningOfflineDriversOwnRate)
+{
+    const std::filesystem::path path = BuildFolderFile("offline-rate.wav");
+    UseOfflineDriver(HeldOfflineSetup(path));
+    AddSine(1000.0, 48000.0);
+    ASSERT_EQ(44100.0f, h.Synth().GetSampleRate());
+    h.Synth().StartAsio(false);
+    ASSERT_EQ(audioAsio, GetAudioState());
+    ASSERT_NE(nullptr, m_pOffline);
+    ASSERT_TRUE(m_pOffline->IsRunning());
+
+    h.Synth().UpdateSampleRateFromDevice(false);
+    EXPECT_EQ(48000.0f, h.Synth().GetSampleRate());
+    EXPECT_EQ(audioAsio, GetAudioState());
+    EXPECT_EQ(1, m_offlineOpens) << "the driver was reopened";
+    EXPECT_TRUE(m_pOffline->IsRunning());
+    // While it writes, another rate is still refused: the file has one rate.
+    EXPECT_EQ(audioOk, m_pOffline->SetSampleRate(48000.0));
+    EXPECT_EQ(audioInvalidMode, m_pOffline->SetSampleRate(44100.0));
+    h.Synth().StopAsio(false);
+    std::filesystem::remove(path);
 }
 
 TEST_F(AudioDriverRunTest, JackRunsTheSineInRealTimeWithoutMissedBlocks)

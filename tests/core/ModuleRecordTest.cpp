@@ -18,23 +18,6 @@ namespace
 
 constexpr int kCurrent = 131;
 
-// ---- The resource layout in which the fixtures are stored: uint32 length
-// of what follows the version, uint16 version, the record.
-
-Bytes WithHead(int version, const Bytes& record)
-{
-    CBytes b;
-    b.I32(static_cast<int32_t>(record.size())).I16(version).Append(record);
-    return b.Get();
-}
-
-std::unique_ptr<CInstCustom> LoadHeaded(const Bytes& file, CSynth* pSynth)
-{
-    EXPECT_GE(file.size(), 8u);
-    uint16_t version = static_cast<uint16_t>(file[4] | (file[5] << 8));
-    return LoadTopModule(Bytes(file.begin() + 6, file.end()), version, pSynth);
-}
-
 // ---- Hand-made records of older versions
 
 void Position(CBytes& b, int v, int x, int y)

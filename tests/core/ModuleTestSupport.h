@@ -109,6 +109,23 @@ inline std::string LoadError(const Bytes& bytes, int version, CSynth* pSynth)
     return std::string();
 }
 
+// ---- The resource layout in which the fixtures are stored: uint32 length
+// of what follows the version, uint16 version, the record.
+
+inline Bytes WithHead(int version, const Bytes& record)
+{
+    CBytes b;
+    b.I32(static_cast<int32_t>(record.size())).I16(version).Append(record);
+    return b.Get();
+}
+
+inline std::unique_ptr<CInstCustom> LoadHeaded(const Bytes& file, CSynth* pSynth)
+{
+    EXPECT_GE(file.size(), 8u);
+    uint16_t version = static_cast<uint16_t>(file[4] | (file[5] << 8));
+    return LoadTopModule(Bytes(file.begin() + 6, file.end()), version, pSynth);
+}
+
 // ---- Golden files
 
 inline std::filesystem::path DataPath(const std::string& name)

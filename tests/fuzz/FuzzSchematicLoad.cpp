@@ -4,7 +4,9 @@
 // only end in a CException. Built by the clang build folder (SCHEMATIC_FUZZ).
 #include "audio/Synth.h"
 #include "catalogue/SymbolLibrary.h"
+#include "components/Registry.h"
 #include "core/InstCustom.h"
+#include "core/InstFactory.h"
 #include "platform/base/Exception.h"
 #include "platform/file/Archive.h"
 #include "platform/file/MemFile.h"
@@ -55,6 +57,8 @@ std::vector<uint8_t> Save(CInstCustom* pModule)
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
     SymbolLibrary::Build();
+    // Every family's own record data is fuzzed too, not only the core's.
+    RegisterAllKinds(CInstFactory::Instance());
     return 0;
 }
 

@@ -26,6 +26,7 @@
 #include "platform/thread/MainLoop.h"
 #include "tests/platform/audio/JackTestServer.h"
 #include "tests/support/StreamHarness.h"
+#include "tests/support/WaveAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -35,15 +36,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <thread>
 
 namespace
 {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kAsioOutKind = 160;
 // A power-of-two rate: sample times add up exactly, so timed events fall
 // on whole frames.
@@ -88,25 +86,6 @@ private:
     CInstAsioOut* m_pOut;
     std::vector<uint32_t>* m_pSeen;
 };
-
-std::filesystem::path BuildFolderFile(const char* name)
-{
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
-}
-
-// Magnitude of the signal's component at frequency (a single DFT bin).
-double Magnitude(const std::vector<float>& samples, double frequency, double rate)
-{
-    double re = 0.0;
-    double im = 0.0;
-    for (size_t n = 0; n < samples.size(); ++n)
-    {
-        const double phase = 2.0 * kPi * frequency * double(n) / rate;
-        re += samples[n] * std::cos(phase);
-        im -= samples[n] * std::sin(phase);
-    }
-    return std::sqrt(re * re + im * im) / double(samples.size());
-}
 
 // Driver 0 has eight outputs named "Line 1" to "Line 8", driver 1 two
 // outputs; neither has inputs, so output channel c is buffer entry c.
@@ -699,13 +678,7 @@ TEST_F(AsioOutSineTest, OfflineRenderingPeaksAtTheSineFrequency)
 {
     const std::filesystem::path path = BuildFolderFile("asio-out-sine-440Hz.wav");
     std::filesystem::remove(path);
-    OfflineDriverSetup setup;
-    setup.filePath = path.string();
-    setup.seconds = 1.0;
-    setup.sampleRate = 48000.0;
-    setup.outputs = 2;
-    setup.blockSize = 512;
-    setup.hold = true;
+    const OfflineDriverSetup setup = HeldOfflineSetup(path);
     CAudioDriverOffline* pDriver = nullptr;
     Host().SetDriverTable({ { "Offline", [&] {
         auto p = std::make_unique<CAudioDriverOffline>(setup);
@@ -726,28 +699,20 @@ TEST_F(AsioOutSineTest, OfflineRenderingPeaksAtTheSineFrequency)
     pOut->ClearOption(0);
     EXPECT_FALSE(Host().IsOpen());
 
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(44u + 48000u * 2u * 4u, bytes.size());
-    std::vector<float> left(48000);
-    std::vector<float> right(48000);
-    for (size_t n = 0; n < left.size(); ++n)
-    {
-        std::memcpy(&left[n], bytes.data() + 44 + n * 8, 4);
-        std::memcpy(&right[n], bytes.data() + 44 + n * 8 + 4, 4);
-    }
+    ASSERT_EQ(44u + 48000u * 2u * 4u, std::filesystem::file_size(path));
+    CFloatWave wave;
+    ASSERT_TRUE(ReadFloatWave(path, &wave));
+    ASSERT_EQ(2, wave.channels);
+    ASSERT_EQ(48000u, wave.GetFrameCount());
+    const std::vector<float>& left = wave.samples[0];
     // A full-scale sine: its bin holds half the amplitude and stands far
     // above every other bin from 100 Hz to 5 kHz; the second channel is
     // unlinked and silent.
-    const double peak = Magnitude(left, 440.0, 48000.0);
+    const double peak = ToneMagnitude(left, 440.0, 48000.0);
     EXPECT_NEAR(0.5, peak, 0.02);
-    for (int f = 100; f <= 5000; f += 20)
-    {
-        if (std::abs(f - 440) < 20)
-            continue;
-        EXPECT_LT(Magnitude(left, f, 48000.0), peak / 50.0) << f << " Hz";
-    }
-    for (float v : right)
+    const CTone other = LoudestTone(left, 48000.0, 100.0, 5000.0, 20.0, 440.0);
+    EXPECT_LT(other.magnitude, peak / 50.0) << other.frequency << " Hz";
+    for (float v : wave.samples[1])
         ASSERT_EQ(0.0f, v);
 }
 

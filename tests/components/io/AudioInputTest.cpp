@@ -1,6 +1,7 @@
 // The audio inputs: ASIO In's outputs following the driver, its block copy
 // through the real program, long blocks, wide drivers, saved counts; Direct
-// Sound In's conversion and device list; Audio Input's silence and wrap.
+// Sound In's conversion and device list; Audio Input's silence, wrap and
+// host-input slot.
 #include "audio/AsioDriverHost.h"
 #include "audio/DXLMain.h"
 #include "catalogue/ConnType.h"
@@ -23,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -561,6 +564,58 @@ TEST_F(AudioInputTest, AudioInputIsSilentAndWrapsAtItsBufferLength)
     EXPECT_EQ(5, pIn->GetReadPosition());
     EXPECT_EQ(0.0f, h.OutputLanes(pIn, 0)[0]);
     EXPECT_EQ(0.0f, h.OutputLanes(pIn, 1)[0]);
+}
+
+// The engine's host-input slot through the life of two Audio Inputs: the
+// first keeps it; the second neither takes it over nor clears it; a closing
+// engine is not touched by the destructor.
+TEST_F(AudioInputTest, TheFirstAudioInputHoldsTheHostInputSlotUntilItLetsGo)
+{
+    CSynth& engine = h.Synth();
+    CInstHXIn* pIns[2] = {};
+    auto remove = [this, &pIns](int i) {
+        h.Module()->GetContents()->RemoveInst(pIns[i]);
+        delete pIns[i];
+        pIns[i] = nullptr;
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        int holder;     // index into pIns, -1 for an empty slot
+    };
+    const Step steps[] = {
+        { "first placed", [&] { pIns[0] = h.Add<CInstHXIn>(h.MakeMonoKind(0, 2, kHXInKind)); }, 0 },
+        { "second placed", [&] { pIns[1] = h.Add<CInstHXIn>(h.MakeMonoKind(0, 2, kHXInKind)); }, 0 },
+        { "second stopped", [&] { pIns[1]->StopRunning(); }, 0 },
+        { "second started", [&] { pIns[1]->StartRunning(); }, 0 },
+        { "first stopped", [&] { pIns[0]->StopRunning(); }, -1 },
+        { "first stopped again", [&] { pIns[0]->StopRunning(); }, -1 },
+        { "second started", [&] { pIns[1]->StartRunning(); }, 1 },
+        { "first started", [&] { pIns[0]->StartRunning(); }, 1 },
+        { "first deleted", [&] { remove(0); }, 1 },
+        { "first placed again", [&] { pIns[0] = h.Add<CInstHXIn>(h.MakeMonoKind(0, 2, kHXInKind)); }, 1 },
+        { "second deleted", [&] { remove(1); }, -1 },
+        { "first started", [&] { pIns[0]->StartRunning(); }, 0 },
+    };
+    for (const Step& step : steps)
+    {
+        step.act();
+        EXPECT_EQ(step.holder < 0 ? nullptr : pIns[step.holder], engine.GetHostIn()) << step.what;
+    }
+
+    // While the engine closes, its slots go with it: the destructor leaves
+    // them alone.
+    const auto registered = reinterpret_cast<uintptr_t>(static_cast<CInst*>(pIns[0]));
+    engine.SetClosing(true);
+    remove(0);
+    EXPECT_EQ(registered, reinterpret_cast<uintptr_t>(engine.GetHostIn()));
+    engine.SetClosing(false);
+    engine.SetHostIn(nullptr);
+
+    // The other device slots are not the host input's.
+    EXPECT_EQ(nullptr, engine.GetAsioIn());
+    EXPECT_EQ(nullptr, engine.GetDirectSoundIn());
 }
 
 // ---- Registration

@@ -1,0 +1,159 @@
+// The shared stream-walk steps of the components with generated code: pass
+// marks, connector operand names, and a CCode's offsets, stage bytes and
+// initial lane values.
+#include "codegen/CodeWalk.h"
+
+#include "asm/Var.h"
+#include "audio/SoundProcess.h"
+#include "core/Inst.h"
+#include "core/InstInput.h"
+
+#include <cstring>
+
+namespace
+{
+bool StartsWith(const CString& text, const char* prefix)
+{
+    const int length = static_cast<int>(std::strlen(prefix));
+    return text.GetLength() >= length && std::strncmp(text.GetString(), prefix, size_t(length)) == 0;
+}
+}
+
+// ---- Marks
+
+bool FirstVisit(uint32_t& mark, uint32_t passId)
+{
+    if (passId == mark)
+        return false;
+    mark = passId;
+    return true;
+}
+
+bool FirstStageVisit(uint32_t (&marks)[CODE_STAGE_COUNT], uint32_t passId, int section)
+{
+    return section >= 0 && section < CODE_STAGE_COUNT && FirstVisit(marks[section], passId);
+}
+
+bool FirstLaneVisit(uint32_t& passMark, int& laneMark, uint32_t passId, int lane)
+{
+    if (passId == passMark && lane == laneMark)
+        return false;
+    passMark = passId;
+    laneMark = lane;
+    return true;
+}
+
+// ---- Operand names
+
+CString ConnectorOperand(const char* prefix, int index)
+{
+    CString name;
+    name.Format("%s%d", prefix, index);
+    return name;
+}
+
+bool IsInputOperand(const CString& name)
+{
+    return StartsWith(name, "in");
+}
+
+bool IsConnectorOperand(const CString& name)
+{
+    return StartsWith(name, "in") || StartsWith(name, "out");
+}
+
+bool IsOutputOperand(const CInst& inst, const CString& name)
+{
+    for (int i = 0; i < inst.GetOutputCount(); i++)
+    {
+        if (name == ConnectorOperand("out", i))
+            return true;
+    }
+    return false;
+}
+
+// ---- Walks
+
+void AllocateCodeOffsets(CInst& inst, CCode* pCode, uint32_t passId, int& offset, int outputBlockBytes,
+                         std::vector<int>& outOffsets)
+{
+    // Layout: this component's output blocks, then everything upstream,
+    // then its private variables.
+    outOffsets.clear();
+    for (int i = 0; i < inst.GetOutputCount(); i++)
+    {
+        if (pCode)
+            pCode->SetVarAddress(ConnectorOperand("out", i), offset);
+        outOffsets.push_back(offset);
+        offset += outputBlockBytes;
+    }
+    for (int i = 0; i < inst.GetInputCount(); i++)
+        inst.GetInputAt(short(i))->R2L_AllocateOffsets(passId, offset);
+    if (!pCode)
+        return;
+    for (int i = 0; i < pCode->GetVarCount(); i++)
+    {
+        CVar* pVar = pCode->GetVar(i);
+        if (IsConnectorOperand(pVar->m_name))
+            continue;
+        pCode->SetVarAddress(pVar->m_name, offset);
+        offset += pVar->GetDataSize();
+    }
+    for (int i = 0; i < inst.GetInputCount(); i++)
+        pCode->SetVarAddress(ConnectorOperand("in", i), inst.GetInputAt(short(i))->R2L_GetOffset());
+}
+
+int CodeStageSize(CInst& inst, const CCode* pCode, uint32_t passId, int section)
+{
+    int size = 0;
+    for (int i = 0; i < inst.GetInputCount(); i++)
+        size += inst.GetInputAt(short(i))->R2L_GetCodeSize(passId, section);
+    if (pCode)
+        size += pCode->GetStageSize(section);
+    return size;
+}
+
+void CompileCodeStage(CInst& inst, const CCode* pCode, uint32_t passId, int dataBase, int section,
+                      uint8_t* pBuffer, int& writePos)
+{
+    for (int i = 0; i < inst.GetInputCount(); i++)
+        inst.GetInputAt(short(i))->R2L_Compile(passId, dataBase, section, pBuffer, writePos);
+    if (!pCode)
+        return;
+    const int size = pCode->GetStageSize(section);
+    if (size > 0)
+        std::memcpy(pBuffer + writePos, pCode->GetStage(section), size_t(size));
+    writePos += size;
+}
+
+uint8_t* CodeLaneAddress(uint8_t* pDataArea, const CVar* pVar, int lane)
+{
+    const int laneBytes = pVar->m_kind == CVar::kindDouble ? 8 : 4;
+    return pDataArea + pVar->m_address + laneBytes * lane;
+}
+
+void InitInputLanes(CInst& inst, uint32_t passId, CSoundProcess* pVoices, int lane)
+{
+    for (int i = 0; i < inst.GetInputCount(); i++)
+        inst.GetInputAt(short(i))->R2L_InitSound(passId, pVoices, lane);
+}
+
+uint8_t* InitCodeLane(CInst& inst, const CCode* pCode, uint32_t passId, CSoundProcess* pVoices, int lane)
+{
+    InitInputLanes(inst, passId, pVoices, lane);
+    uint8_t* pData = pVoices ? pVoices->GetDataArea() : nullptr;
+    if (!pCode || !pData)
+        return pData;
+    for (int i = 0; i < pCode->GetVarCount(); i++)
+    {
+        const CVar* pVar = pCode->GetVar(i);
+        // Operands named like connectors hold no storage, except the
+        // outputs' own blocks.
+        if (IsInputOperand(pVar->m_name))
+            continue;
+        if (IsConnectorOperand(pVar->m_name) && !IsOutputOperand(inst, pVar->m_name))
+            continue;
+        pVar->GetValue(CodeLaneAddress(pData, pVar, lane));
+    }
+    return pData;
+}

@@ -1,0 +1,135 @@
+// CInstAudioOutSelector: what the ASIO Out and Direct Sound Out components
+// share: the device option box, the stream program they build over their
+// Mono inputs (full build, relink, build report), the per-sample runs into
+// their channel buffers and the running stop. Not here: the driver side, the
+// engine slot each one takes and its inputs (AsioOut.*, DirectSoundOut.*).
+#pragma once
+#include "audio/StreamProgram.h"
+#include "audio/SynthInterfaces.h"
+#include "core/InstOptionSelector.h"
+
+#include <cstdint>
+#include <memory>
+
+// Main thread: construction, choice, builds, relinks, the report, running
+// stop. The driver's thread, under the global audio lock held by the engine's
+// block stepping: RunOneSample, RunSamples and the derived class's copy out
+// of the channel buffers. Nothing is allocated there.
+class CInstAudioOutSelector : public CInstOptionSelector, public CAudioOutputInst
+{
+public:
+    // The channel buffers (channels x frames floats, heap memory: the
+    // component itself lives in the scarce low memory) and the grid rows
+    // the box has below its options for a control of the derived class.
+    struct CShape
+    {
+        int channels = 0;
+        int channelFrames = 0;
+        int extraBoxRows = 0;
+    };
+
+    CInstAudioOutSelector(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y, const CShape& shape);
+    ~CInstAudioOutSelector() override;
+
+// ---- Program (main thread)
+    // Runs the initialisation program once, under the global audio lock.
+    void RunInitCode();
+    // The figures of the last build (0 before the first).
+    int GetCodeSize() const { return m_codeSize; }
+    int GetInitCodeSize() const { return m_initCodeSize; }
+    int GetDataSize() const { return m_dataSize; }
+
+// ---- CAudioOutputInst
+    void ResetChoice() override { CInstOptionSelector::ResetChoice(); }
+    // Full build: new data layout, new voice group, both programs. Main
+    // thread; called by the engine's recompile while the device runs.
+    void Build() override;
+    bool IsBuilt() override { return m_program.IsBuilt(); }
+    CSoundProcess* GetSoundProcess() override { return m_program.GetSoundProcess(); }
+    uint32_t GetSampleCounter() override { return m_program.GetSampleCounter(); }
+    // Nothing while not built. A frame beyond the buffers still runs (time
+    // goes on) but stores nothing.
+    void RunOneSample(int frame, int channelCount) override;
+    void RunSamples(int first, int end, int channelCount) override;
+
+// ---- Overrides of CInst
+    // Code-only rebuild over the present data layout, once per pass id;
+    // nothing without a choice or while the engine rebuilds.
+    int L2R_ReLink(uint32_t passId, int inIndex) override;
+    // The build report: the three sizes, then (with a choice) the input
+    // offsets and the disassembly of both programs.
+    CString R2L_GetString(uint32_t triggerId, int outIndex, void* pContext) override;
+    bool L2R_AmIRunning(uint32_t /*triggerId*/, int /*inIndex*/) override { return GetSelectedCount() > 0; }
+    // Producers linked to the inputs adapt to Mono, once per pass id.
+    void L2R_LinkChanged(uint32_t passId, int inIndex) override;
+    void AfterDuplicate() override;
+    // Only while this component holds the engine's slot: stops the device
+    // (StopDevice), then resets the CPU load and the sample rate.
+    void StopRunning() override;
+
+// ---- Overrides of CInstOptionSelector
+    // In range: the choice, then (with an engine) StartDevice, a recompile
+    // and the device's rate. In every case a trigger through output 0.
+    void SelectOption(int index, bool byUser) override;
+    // In range: ClearDevice. In every case a trigger through output 0.
+    void ClearOption(int index) override;
+    CString GetEmptyText() override { return "<no devices>"; }
+    int GetBoxHeight() override;
+
+protected:
+    // The derived constructor's last step: the outputs placed at the box's
+    // width, the after-load and running lists.
+    void FinishConstruction();
+    // Sends triggerId through output 0.
+    void SendTrigger(uint32_t triggerId);
+    // After a device stopped: CPU load 0 and the device's rate.
+    static void AfterDeviceStop(CSynth& engine);
+    // Sample frame of channel's last block; 0.0 outside the buffers.
+    float GetChannelValue(int channel, int frame) const;
+    // Channel's buffer; null outside the channels.
+    const float* GetChannel(int channel) const;
+    int GetChannelFrames() const { return m_shape.channelFrames; }
+    int GetChannelCount() const { return m_shape.channels; }
+    void ZeroChannels();
+
+// ---- What differs between the devices
+    // The engine's slot for this kind of output.
+    virtual CInst* GetEngineSlot(CSynth& engine) = 0;
+    // Stops the driver unless an input component keeps it and leaves the
+    // engine's slot, in the device's order.
+    virtual void StopDevice(CSynth& engine) = 0;
+    // Starts the driver of the new choice (before the recompile).
+    virtual void StartDevice(CSynth& engine) = 0;
+    // Clears choice index (in range) and stops the device, in its order.
+    virtual void ClearDevice(int index) = 0;
+    // Channels a frame stores for the engine's channel count.
+    virtual int GetStoredChannels(int channelCount) const;
+    // At the start of a full build, under the global audio lock.
+    virtual void OnBuildStarted() {}
+    // Audio thread: after frame (inside the buffers) stored channels.
+    virtual void OnFrameStored(int /*frame*/, int /*channels*/) {}
+    // Audio thread: after RunSamples ran up to end.
+    virtual void OnBlockRun(int /*end*/) {}
+
+    CStreamProgram m_program;               // voice group and both programs
+
+private:
+    // The inputs in index order, then the engine's stream taps.
+    CStreamRootList Roots();
+    // Assembles both programs over the present voice group and points the
+    // channels at their inputs' blocks; caller holds the global audio lock.
+    // Answers the message to show once the lock is released ("" for none).
+    CString AssembleAndLink(uint32_t passId);
+    void SetSourcePointers();
+    void RunFrame(int frame, int channels);
+
+    const CShape m_shape;
+    // Channel c's samples at [c * channelFrames + k].
+    std::unique_ptr<float[]> m_channels;
+    // Per channel, into the voice group's data area; null for none.
+    std::unique_ptr<const float*[]> m_sources;
+    int m_codeSize = 0;
+    int m_initCodeSize = 0;
+    int m_dataSize = 0;
+    uint32_t m_lastPassId = 0xFFFFFFFFu;    // of the last relink
+};
