@@ -262,6 +262,12 @@ private:
     CInstOutput* InnerOutputFor(int inIndex) const;
     // The inner output component's input 0 for a pull at outer output i.
     CInstInput* InnerInputFor(int outIndex) const;
+    // One forwarded operation: `op` called on the inner connector for the
+    // outer connector at the index; R() (nothing for void) when there is none.
+    template <class R, class... P, class... A>
+    R PullFromInner(int outIndex, R (CInstInput::*pull)(P...), A&&... args);
+    template <class R, class... P, class... A>
+    R PushToInner(int inIndex, R (CInstOutput::*push)(P...), A&&... args);
     int OuterConnectorCount() const;
     // A fresh id for each outer input whose component has a fixed stream
     // type: the module announces that type upstream again.

@@ -10,6 +10,8 @@
 #include "core/InstOutput.h"
 #include "core/Link.h"
 
+#include <utility>
+
 namespace
 {
 
@@ -22,145 +24,138 @@ void BusAllocateOffsets2Through(CInstInput* pInput, const CString& name, uint32_
 
 }
 
+template <class R, class... P, class... A>
+R CInstCustom::PullFromInner(int outIndex, R (CInstInput::*pull)(P...), A&&... args)
+{
+    if (CInstInput* pInput = InnerInputFor(outIndex))
+        return (pInput->*pull)(std::forward<A>(args)...);
+    return R();
+}
+
+template <class R, class... P, class... A>
+R CInstCustom::PushToInner(int inIndex, R (CInstOutput::*push)(P...), A&&... args)
+{
+    if (CInstOutput* pOutput = InnerOutputFor(inIndex))
+        return (pOutput->*push)(std::forward<A>(args)...);
+    return R();
+}
+
 // ---- Pushes
 
 void CInstCustom::L2R_TriggerId(uint32_t triggerId, int inIndex)
 {
-    if (CInstOutput* pOutput = InnerOutputFor(inIndex))
-        pOutput->L2R_TriggerId(triggerId);
+    PushToInner(inIndex, &CInstOutput::L2R_TriggerId, triggerId);
 }
 
 void CInstCustom::L2R_BusTriggerId(CString name, uint32_t triggerId, int inIndex)
 {
-    if (CInstOutput* pOutput = InnerOutputFor(inIndex))
-        pOutput->L2R_BusTriggerId(name, triggerId);
+    PushToInner(inIndex, &CInstOutput::L2R_BusTriggerId, name, triggerId);
 }
 
 void CInstCustom::L2R_MidiEvent(uint32_t triggerId, MidiMessage* pMessage, int inIndex)
 {
-    if (CInstOutput* pOutput = InnerOutputFor(inIndex))
-        pOutput->L2R_MidiEvent(triggerId, pMessage);
+    PushToInner(inIndex, &CInstOutput::L2R_MidiEvent, triggerId, pMessage);
 }
 
 void CInstCustom::L2R_MidiAllNotesOff(uint32_t triggerId, int inIndex)
 {
-    if (CInstOutput* pOutput = InnerOutputFor(inIndex))
-        pOutput->L2R_MidiAllNotesOff(triggerId);
+    PushToInner(inIndex, &CInstOutput::L2R_MidiAllNotesOff, triggerId);
 }
 
 void CInstCustom::L2R_GetCompileInsts(CObArray* pList, uint32_t passId, int inIndex)
 {
-    if (CInstOutput* pOutput = InnerOutputFor(inIndex))
-        pOutput->L2R_GetCompileInsts(passId, pList);
+    PushToInner(inIndex, &CInstOutput::L2R_GetCompileInsts, passId, pList);
 }
 
 void CInstCustom::L2R_BusGetCompileInsts(CString name, CObArray* pList, uint32_t passId, int inIndex)
 {
-    if (CInstOutput* pOutput = InnerOutputFor(inIndex))
-        pOutput->L2R_BusGetCompileInsts(name, passId, pList);
+    PushToInner(inIndex, &CInstOutput::L2R_BusGetCompileInsts, name, passId, pList);
 }
 
 void CInstCustom::L2R_GetGuiInsts(CObArray* pList, uint32_t passId, int inIndex)
 {
-    if (CInstOutput* pOutput = InnerOutputFor(inIndex))
-        pOutput->L2R_GetGuiInsts(pList, passId);
+    PushToInner(inIndex, &CInstOutput::L2R_GetGuiInsts, pList, passId);
 }
 
 void CInstCustom::L2R_GetPresetInsts(CObArray* pList, int inIndex)
 {
-    if (CInstOutput* pOutput = InnerOutputFor(inIndex))
-        pOutput->L2R_GetPresetInsts(pList);
+    PushToInner(inIndex, &CInstOutput::L2R_GetPresetInsts, pList);
 }
 
 void CInstCustom::L2R_Mouse(uint32_t passId, MouseEvent* pEvent, int inIndex)
 {
-    if (CInstOutput* pOutput = InnerOutputFor(inIndex))
-        pOutput->L2R_Mouse(passId, pEvent);
+    PushToInner(inIndex, &CInstOutput::L2R_Mouse, passId, pEvent);
 }
 
 void CInstCustom::L2R_Draw(uint32_t passId, gfx::Graphics* pGraphics, float originX, float originY, float scale,
                   int inIndex, void* pContext, const Area* pClip)
 {
-    if (CInstOutput* pOutput = InnerOutputFor(inIndex))
-        pOutput->L2R_Draw(passId, pGraphics, originX, originY, scale, pContext, pClip);
+    PushToInner(inIndex, &CInstOutput::L2R_Draw, passId, pGraphics, originX, originY, scale, pContext, pClip);
 }
 
 bool CInstCustom::L2R_HitTest(int flag, uint32_t passId, float x, float y, int inIndex)
 {
-    CInstOutput* pOutput = InnerOutputFor(inIndex);
-    return pOutput ? pOutput->L2R_HitTest(flag, passId, x, y) : false;
+    return PushToInner(inIndex, &CInstOutput::L2R_HitTest, flag, passId, x, y);
 }
 
 void CInstCustom::L2R_SetVstParameter(uint32_t triggerId, int index, float value, int inIndex)
 {
-    if (CInstOutput* pOutput = InnerOutputFor(inIndex))
-        pOutput->L2R_SetVstParameter(triggerId, index, value);
+    PushToInner(inIndex, &CInstOutput::L2R_SetVstParameter, triggerId, index, value);
 }
 
 int CInstCustom::L2R_SetNProgs(int count, int inIndex)
 {
-    CInstOutput* pOutput = InnerOutputFor(inIndex);
-    return pOutput ? pOutput->L2R_SetNProgs(count) : 0;
+    return PushToInner(inIndex, &CInstOutput::L2R_SetNProgs, count);
 }
 
 void CInstCustom::L2R_SetCurrentProg(int a, int inIndex, int program)
 {
-    if (CInstOutput* pOutput = InnerOutputFor(inIndex))
-        pOutput->L2R_SetCurrentProg(a, program);
+    PushToInner(inIndex, &CInstOutput::L2R_SetCurrentProg, a, program);
 }
 
 void CInstCustom::L2R_PresetUpdate(int value, int inIndex)
 {
-    if (CInstOutput* pOutput = InnerOutputFor(inIndex))
-        pOutput->L2R_PresetUpdate(value);
+    PushToInner(inIndex, &CInstOutput::L2R_PresetUpdate, value);
 }
 
 int CInstCustom::L2R_SaveCurrentProg(int inIndex)
 {
-    CInstOutput* pOutput = InnerOutputFor(inIndex);
-    return pOutput ? pOutput->L2R_SaveCurrentProg() : 0;
+    return PushToInner(inIndex, &CInstOutput::L2R_SaveCurrentProg);
 }
 
 void CInstCustom::L2R_SetLock(bool lock, int inIndex)
 {
-    if (CInstOutput* pOutput = InnerOutputFor(inIndex))
-        pOutput->L2R_SetLock(lock);
+    PushToInner(inIndex, &CInstOutput::L2R_SetLock, lock);
 }
 
 CObject* CInstCustom::L2R_GetRule(uint32_t triggerId, int inIndex)
 {
-    CInstOutput* pOutput = InnerOutputFor(inIndex);
-    return pOutput ? pOutput->L2R_GetRule(triggerId) : nullptr;
+    return PushToInner(inIndex, &CInstOutput::L2R_GetRule, triggerId);
 }
 
 int CInstCustom::L2R_ReLink(uint32_t passId, int inIndex)
 {
-    CInstOutput* pOutput = InnerOutputFor(inIndex);
-    return pOutput ? pOutput->L2R_ReLink(passId) : 0;
+    return PushToInner(inIndex, &CInstOutput::L2R_ReLink, passId);
 }
 
 int CInstCustom::L2R_StreamInputChanged(uint32_t triggerId, short inIndex)
 {
-    CInstOutput* pOutput = InnerOutputFor(inIndex);
-    return pOutput ? pOutput->L2R_StreamInputChanged(triggerId) : 0;
+    return PushToInner(inIndex, &CInstOutput::L2R_StreamInputChanged, triggerId);
 }
 
 void CInstCustom::L2R_BusReLink(CString name, uint32_t passId, int inIndex)
 {
-    if (CInstOutput* pOutput = InnerOutputFor(inIndex))
-        pOutput->L2R_BusReLink(name, passId);
+    PushToInner(inIndex, &CInstOutput::L2R_BusReLink, name, passId);
 }
 
 void CInstCustom::L2R_BusOffsetChange(int value, CString name, int inIndex)
 {
-    if (CInstOutput* pOutput = InnerOutputFor(inIndex))
-        pOutput->L2R_BusOffsetChange(value, name);
+    PushToInner(inIndex, &CInstOutput::L2R_BusOffsetChange, value, name);
 }
 
 void CInstCustom::L2R_GetWirelessOuts(CObArray* pList, uint32_t passId, int inIndex)
 {
-    if (CInstOutput* pOutput = InnerOutputFor(inIndex))
-        pOutput->L2R_GetWirelessOuts(pList, passId);
+    PushToInner(inIndex, &CInstOutput::L2R_GetWirelessOuts, pList, passId);
 }
 
 int CInstCustom::L2R_GetMouseCursor(uint32_t passId, int inIndex, float x, float y)
@@ -171,360 +166,298 @@ int CInstCustom::L2R_GetMouseCursor(uint32_t passId, int inIndex, float x, float
 
 void CInstCustom::L2R_ViewAreaChanged(uint32_t triggerId, int inIndex)
 {
-    if (CInstOutput* pOutput = InnerOutputFor(inIndex))
-        pOutput->L2R_ViewAreaChanged(triggerId);
+    PushToInner(inIndex, &CInstOutput::L2R_ViewAreaChanged, triggerId);
 }
 
 bool CInstCustom::L2R_AmIRunning(uint32_t triggerId, int inIndex)
 {
-    CInstOutput* pOutput = InnerOutputFor(inIndex);
-    return pOutput ? pOutput->L2R_AmIRunning(triggerId) : false;
+    return PushToInner(inIndex, &CInstOutput::L2R_AmIRunning, triggerId);
 }
 
 void CInstCustom::L2R_VoiceNew(int a, int b, int c, int d, int e, int f, int inIndex)
 {
-    if (CInstOutput* pOutput = InnerOutputFor(inIndex))
-        pOutput->L2R_VoiceNew(a, b, c, d, e, f);
+    PushToInner(inIndex, &CInstOutput::L2R_VoiceNew, a, b, c, d, e, f);
 }
 
 void CInstCustom::L2R_VoiceAttack(int a, int b, int c, int d, int e, int inIndex)
 {
-    if (CInstOutput* pOutput = InnerOutputFor(inIndex))
-        pOutput->L2R_VoiceAttack(a, b, c, d, e);
+    PushToInner(inIndex, &CInstOutput::L2R_VoiceAttack, a, b, c, d, e);
 }
 
 void CInstCustom::L2R_VoiceUpdate(int a, int b, int c, int d, int e, int inIndex)
 {
-    if (CInstOutput* pOutput = InnerOutputFor(inIndex))
-        pOutput->L2R_VoiceUpdate(a, b, c, d, e);
+    PushToInner(inIndex, &CInstOutput::L2R_VoiceUpdate, a, b, c, d, e);
 }
 
 void CInstCustom::L2R_VoiceRelease(int a, int b, int c, int d, int e, int inIndex)
 {
-    if (CInstOutput* pOutput = InnerOutputFor(inIndex))
-        pOutput->L2R_VoiceRelease(a, b, c, d, e);
+    PushToInner(inIndex, &CInstOutput::L2R_VoiceRelease, a, b, c, d, e);
 }
 
 void CInstCustom::T_Event(CTimedEventBase* pEvent, int inIndex)
 {
-    if (CInstOutput* pOutput = InnerOutputFor(inIndex))
-        pOutput->T_Event(pEvent);
+    PushToInner(inIndex, &CInstOutput::T_Event, pEvent);
 }
 
 // ---- Pulls
 
 float CInstCustom::R2L_GetFloat(uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_GetFloat(triggerId) : 0.0f;
+    return PullFromInner(outIndex, &CInstInput::R2L_GetFloat, triggerId);
 }
 
 int CInstCustom::R2L_GetInt(uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_GetInt(triggerId) : 0;
+    return PullFromInner(outIndex, &CInstInput::R2L_GetInt, triggerId);
 }
 
 CString CInstCustom::R2L_GetString(uint32_t triggerId, int outIndex, void* pContext)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_GetString(triggerId) : CString();
+    return PullFromInner(outIndex, &CInstInput::R2L_GetString, triggerId);
 }
 
 Area* CInstCustom::R2L_GetArea(uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_GetArea(triggerId) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_GetArea, triggerId);
 }
 
 ArgbColour* CInstCustom::R2L_GetColor(uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_GetColor(triggerId) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_GetColor, triggerId);
 }
 
 gfx::Pen* CInstCustom::R2L_GetPen(uint32_t triggerId, float scale, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_GetPen(triggerId, scale) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_GetPen, triggerId, scale);
 }
 
 bool CInstCustom::R2L_GetBoolean(uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_GetBoolean(triggerId) : false;
+    return PullFromInner(outIndex, &CInstInput::R2L_GetBoolean, triggerId);
 }
 
 gfx::Font* CInstCustom::R2L_GetFont(uint32_t triggerId, float scale, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_GetFont(triggerId, scale) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_GetFont, triggerId, scale);
 }
 
 CVQBitmap* CInstCustom::R2L_GetVQBitmap(uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_GetVQBitmap(triggerId) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_GetVQBitmap, triggerId);
 }
 
 gfx::StringFormat* CInstCustom::R2L_GetStringFormat(uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_GetStringFormat(triggerId) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_GetStringFormat, triggerId);
 }
 
 Graph* CInstCustom::R2L_GetGraph(uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_GetGraph(triggerId) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_GetGraph, triggerId);
 }
 
 CInstCustom* CInstCustom::R2L_GetInstCustom(uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_GetInstCustom(triggerId) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_GetInstCustom, triggerId);
 }
 
 CBitmapArray* CInstCustom::R2L_GetBitmapArray(uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_GetBitmapArray(triggerId) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_GetBitmapArray, triggerId);
 }
 
 gfx::Bitmap* CInstCustom::R2L_GetBitmap(uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_GetBitmap(triggerId) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_GetBitmap, triggerId);
 }
 
 StringVector* CInstCustom::R2L_GetStringArray(uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_GetStringArray(triggerId) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_GetStringArray, triggerId);
 }
 
 IntVector* CInstCustom::R2L_GetIntArray(uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_GetIntArray(triggerId) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_GetIntArray, triggerId);
 }
 
 MemBuffer* CInstCustom::R2L_GetMem(uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_GetMem(triggerId) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_GetMem, triggerId);
 }
 
 MemBufferArray* CInstCustom::R2L_GetMemArray(uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_GetMemArray(triggerId) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_GetMemArray, triggerId);
 }
 
 FloatVector* CInstCustom::R2L_GetFloatArray(uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_GetFloatArray(triggerId) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_GetFloatArray, triggerId);
 }
 
 CDatabase* CInstCustom::R2L_GetDataBase(uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_GetDataBase(triggerId) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_GetDataBase, triggerId);
 }
 
 ColourMatrix* CInstCustom::R2L_GetColourMatrix(uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_GetColourMatrix(triggerId) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_GetColourMatrix, triggerId);
 }
 
 void CInstCustom::R2L_AllocateOffsets(uint32_t passId, int& offset, int outIndex)
 {
-    if (CInstInput* pInput = InnerInputFor(outIndex))
-        pInput->R2L_AllocateOffsets(passId, offset);
+    PullFromInner(outIndex, &CInstInput::R2L_AllocateOffsets, passId, offset);
 }
 
 void CInstCustom::R2L_Compile(uint32_t passId, int value, int section, uint8_t* pCode, int& writePos, int outIndex)
 {
-    if (CInstInput* pInput = InnerInputFor(outIndex))
-        pInput->R2L_Compile(passId, value, section, pCode, writePos);
+    PullFromInner(outIndex, &CInstInput::R2L_Compile, passId, value, section, pCode, writePos);
 }
 
 void CInstCustom::R2L_InitData(uint32_t passId, StreamInitContext* pContext, int outIndex)
 {
-    if (CInstInput* pInput = InnerInputFor(outIndex))
-        pInput->R2L_InitData(passId, pContext);
+    PullFromInner(outIndex, &CInstInput::R2L_InitData, passId, pContext);
 }
 
 void* CInstCustom::R2L_InitSound(uint32_t passId, CSoundProcess* pProcess, int value, int outIndex)
 {
-    if (CInstInput* pInput = InnerInputFor(outIndex))
-    {
-        pInput->R2L_InitSound(passId, pProcess, value);
-        return nullptr;
-    }
+    // The inner input answers nothing; neither does the module.
+    PullFromInner(outIndex, &CInstInput::R2L_InitSound, passId, pProcess, value);
     return nullptr;
 }
 
 int CInstCustom::R2L_GetOffset(int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_GetOffset() : 0;
+    return PullFromInner(outIndex, &CInstInput::R2L_GetOffset);
 }
 
 void CInstCustom::R2L_GetCompileInsts(CObArray* pList, uint32_t passId, int outIndex)
 {
-    if (CInstInput* pInput = InnerInputFor(outIndex))
-        pInput->CollectCompileInsts(passId, pList);
+    PullFromInner(outIndex, &CInstInput::CollectCompileInsts, passId, pList);
 }
 
 void CInstCustom::R2L_SetCapture(uint32_t triggerId, CLink* pRequester, int outIndex)
 {
-    if (CInstInput* pInput = InnerInputFor(outIndex))
-        pInput->R2L_SetCapture(triggerId);
+    PullFromInner(outIndex, &CInstInput::R2L_SetCapture, triggerId);
 }
 
 void CInstCustom::R2L_ReleaseCapture(uint32_t triggerId, int outIndex)
 {
-    if (CInstInput* pInput = InnerInputFor(outIndex))
-        pInput->R2L_ReleaseCapture(triggerId);
+    PullFromInner(outIndex, &CInstInput::R2L_ReleaseCapture, triggerId);
 }
 
 void CInstCustom::R2L_Invalidate(uint32_t triggerId, int outIndex)
 {
-    if (CInstInput* pInput = InnerInputFor(outIndex))
-        pInput->R2L_Invalidate(triggerId);
+    PullFromInner(outIndex, &CInstInput::R2L_Invalidate, triggerId);
 }
 
 void CInstCustom::R2L_InvalidateArea(uint32_t triggerId, const Area* pArea, int outIndex)
 {
-    if (CInstInput* pInput = InnerInputFor(outIndex))
-        pInput->R2L_InvalidateArea(triggerId, pArea);
+    PullFromInner(outIndex, &CInstInput::R2L_InvalidateArea, triggerId, pArea);
 }
 
 int CInstCustom::R2L_PresetChange(float value, int b, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_PresetChange(value, b) : 0;
+    return PullFromInner(outIndex, &CInstInput::R2L_PresetChange, value, b);
 }
 
 bool CInstCustom::R2L_GetWndArea(uint32_t triggerId, float* pX, float* pY, float* pW, float* pH, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->QueryWndArea(triggerId, pX, pY, pW, pH) : false;
+    return PullFromInner(outIndex, &CInstInput::QueryWndArea, triggerId, pX, pY, pW, pH);
 }
 
 Area* CInstCustom::R2L_GetViewArea(uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_GetViewArea(triggerId) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_GetViewArea, triggerId);
 }
 
 void CInstCustom::R2L_BusAllocateOffsets(CString name, uint32_t passId, int& offset, int outIndex)
 {
-    if (CInstInput* pInput = InnerInputFor(outIndex))
-        pInput->R2L_BusAllocateOffsets(name, passId, offset);
+    PullFromInner(outIndex, &CInstInput::R2L_BusAllocateOffsets, name, passId, offset);
 }
 
 void CInstCustom::R2L_BusCompile(CString name, uint32_t passId, int value, int section, uint8_t* pCode, int& writePos, int outIndex)
 {
-    if (CInstInput* pInput = InnerInputFor(outIndex))
-        pInput->R2L_BusCompile(name, passId, value, section, pCode, writePos);
+    PullFromInner(outIndex, &CInstInput::R2L_BusCompile, name, passId, value, section, pCode, writePos);
 }
 
 void CInstCustom::R2L_BusInitData(CString name, uint32_t passId, StreamInitContext* pContext, int outIndex)
 {
-    if (CInstInput* pInput = InnerInputFor(outIndex))
-        pInput->R2L_BusInitData(name, passId, pContext);
+    PullFromInner(outIndex, &CInstInput::R2L_BusInitData, name, passId, pContext);
 }
 
 void* CInstCustom::R2L_BusInitSound(CString name, uint32_t passId, CSoundProcess* pProcess, int value, int outIndex)
 {
-    if (CInstInput* pInput = InnerInputFor(outIndex))
-    {
-        pInput->R2L_BusInitSound(name, passId, pProcess, value);
-        return nullptr;
-    }
+    // The inner input answers nothing; neither does the module.
+    PullFromInner(outIndex, &CInstInput::R2L_BusInitSound, name, passId, pProcess, value);
     return nullptr;
 }
 
 int CInstCustom::R2L_BusGetOffset(CString name, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_BusGetOffset(name) : 0;
+    return PullFromInner(outIndex, &CInstInput::R2L_BusGetOffset, name);
 }
 
 float CInstCustom::R2L_BusGetFloat(CString name, uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_BusGetFloat(name, triggerId) : 0.0f;
+    return PullFromInner(outIndex, &CInstInput::R2L_BusGetFloat, name, triggerId);
 }
 
 int CInstCustom::R2L_BusGetInt(CString name, uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_BusGetInt(name, triggerId) : 0;
+    return PullFromInner(outIndex, &CInstInput::R2L_BusGetInt, name, triggerId);
 }
 
 CString CInstCustom::R2L_BusGetString(CString name, uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_BusGetString(name, triggerId) : CString();
+    return PullFromInner(outIndex, &CInstInput::R2L_BusGetString, name, triggerId);
 }
 
 Area* CInstCustom::R2L_BusGetArea(CString name, uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_BusGetArea(name, triggerId) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_BusGetArea, name, triggerId);
 }
 
 ArgbColour* CInstCustom::R2L_BusGetColor(CString name, uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_BusGetColor(name, triggerId) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_BusGetColor, name, triggerId);
 }
 
 Graph* CInstCustom::R2L_BusGetGraph(CString name, uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_BusGetGraph(name, triggerId) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_BusGetGraph, name, triggerId);
 }
 
 gfx::Pen* CInstCustom::R2L_BusGetPen(CString name, uint32_t triggerId, float scale, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_BusGetPen(name, triggerId, scale) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_BusGetPen, name, triggerId, scale);
 }
 
 FloatVector* CInstCustom::R2L_BusGetFloatArray(CString name, uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_BusGetFloatArray(name, triggerId) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_BusGetFloatArray, name, triggerId);
 }
 
 IntVector* CInstCustom::R2L_BusGetIntArray(CString name, uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_BusGetIntArray(name, triggerId) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_BusGetIntArray, name, triggerId);
 }
 
 StringVector* CInstCustom::R2L_BusGetStringArray(CString name, uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_BusGetStringArray(name, triggerId) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_BusGetStringArray, name, triggerId);
 }
 
 void CInstCustom::R2L_BusSetInOutType(CString name, uint32_t passId, int type, int outIndex)
 {
-    if (CInstInput* pInput = InnerInputFor(outIndex))
-        pInput->R2L_BusSetInOutType(name, passId, type);
+    PullFromInner(outIndex, &CInstInput::R2L_BusSetInOutType, name, passId, type);
 }
 
 ColourMatrix* CInstCustom::R2L_BusGetColourMatrix(CString name, uint32_t triggerId, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_BusGetColourMatrix(name, triggerId) : nullptr;
+    return PullFromInner(outIndex, &CInstInput::R2L_BusGetColourMatrix, name, triggerId);
 }
 
 void CInstCustom::R2L_BusAllocateOffsets2(CString name, uint32_t passId, CObArray* pList, int outIndex)
@@ -535,12 +468,10 @@ void CInstCustom::R2L_BusAllocateOffsets2(CString name, uint32_t passId, CObArra
 
 void CInstCustom::R2L_BusGetNames(uint32_t passId, CStringArray* pNames, int outIndex)
 {
-    if (CInstInput* pInput = InnerInputFor(outIndex))
-        pInput->R2L_BusGetNames(passId, pNames);
+    PullFromInner(outIndex, &CInstInput::R2L_BusGetNames, passId, pNames);
 }
 
 bool CInstCustom::R2L_GetVstCanDo(uint32_t triggerId, CString capability, int outIndex)
 {
-    CInstInput* pInput = InnerInputFor(outIndex);
-    return pInput ? pInput->R2L_GetVstCanDo(triggerId, capability) : false;
+    return PullFromInner(outIndex, &CInstInput::R2L_GetVstCanDo, triggerId, capability);
 }

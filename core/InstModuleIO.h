@@ -182,6 +182,10 @@ private:
     // The outer input when the output's type is a stream kind: it takes the
     // type and passes it upstream with a fresh id.
     void AnnounceStreamUpstream(int type);
+    // One forwarded pull: OuterInput(operation), then `pull` on it; R()
+    // (nothing for void) when there is none.
+    template <class R, class... P, class... A>
+    R PullFromOuter(const char* operation, R (CInstInput::*pull)(P...), A&&... args);
 
     uint8_t m_typeFlags = 0;
     CString m_label;
@@ -270,6 +274,10 @@ public:
 private:
     // SetInputType without its first step (the flags stay as they are).
     void ApplyInputType(int type);
+    // One forwarded push: OuterOutput(operation), then `push` on it; R()
+    // (nothing for void) when there is none.
+    template <class R, class... P, class... A>
+    R PushToOuter(const char* operation, R (CInstOutput::*push)(P...), A&&... args);
 
     int32_t m_typePass = -1;    // last type adoption that reached this component
     uint8_t m_typeFlags = 0;

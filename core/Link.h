@@ -249,6 +249,12 @@ private:
     T GuardedPull(F pull);
     template <class T, class F>
     T* GuardedArrayPull(F pull);
+    // One unguarded forwarded operation: `op` called on the far end; R()
+    // (nothing for void) while that end is not attached.
+    template <class R, class... P, class... A>
+    R PullFromOutput(R (CInstOutput::*pull)(P...), A&&... args);
+    template <class R, class... P, class... A>
+    R PushToInput(R (CInstInput::*push)(P...), A&&... args);
 
     CInstCustom* m_pParentInstCustom;       // not owned
     CInstInput* m_pInput = nullptr;         // downstream end

@@ -7,338 +7,337 @@
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 
+#include <utility>
+
+template <class R, class... P, class... A>
+R CLink::PullFromOutput(R (CInstOutput::*pull)(P...), A&&... args)
+{
+    if (m_pOutput)
+        return (m_pOutput->*pull)(std::forward<A>(args)...);
+    return R();
+}
+
+template <class R, class... P, class... A>
+R CLink::PushToInput(R (CInstInput::*push)(P...), A&&... args)
+{
+    if (m_pInput)
+        return (m_pInput->*push)(std::forward<A>(args)...);
+    return R();
+}
+
 // ---- Upstream
 
 Area* CLink::R2L_GetArea(uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_GetArea(triggerId) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_GetArea, triggerId);
 }
 
 ArgbColour* CLink::R2L_GetColor(uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_GetColor(triggerId) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_GetColor, triggerId);
 }
 
 gfx::Pen* CLink::R2L_GetPen(uint32_t triggerId, float scale)
 {
-    return m_pOutput ? m_pOutput->R2L_GetPen(triggerId, scale) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_GetPen, triggerId, scale);
 }
 
 gfx::Font* CLink::R2L_GetFont(uint32_t triggerId, float scale)
 {
-    return m_pOutput ? m_pOutput->R2L_GetFont(triggerId, scale) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_GetFont, triggerId, scale);
 }
 
 PointArray* CLink::R2L_GetPointArray(uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_GetPointArray(triggerId) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_GetPointArray, triggerId);
 }
 
 CVQBitmap* CLink::R2L_GetVQBitmap(uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_GetVQBitmap(triggerId) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_GetVQBitmap, triggerId);
 }
 
 gfx::StringFormat* CLink::R2L_GetStringFormat(uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_GetStringFormat(triggerId) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_GetStringFormat, triggerId);
 }
 
 Graph* CLink::R2L_GetGraph(uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_GetGraph(triggerId) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_GetGraph, triggerId);
 }
 
 CCode* CLink::R2L_GetCode(uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_GetCode(triggerId) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_GetCode, triggerId);
 }
 
 VstParamInfo* CLink::R2L_GetVstParamInfo(uint32_t triggerId, int param)
 {
-    return m_pOutput ? m_pOutput->R2L_GetVstParamInfo(triggerId, param) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_GetVstParamInfo, triggerId, param);
 }
 
 CInstCustom* CLink::R2L_GetInstCustom(uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_GetInstCustom(triggerId) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_GetInstCustom, triggerId);
 }
 
 CBitmapArray* CLink::R2L_GetBitmapArray(uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_GetBitmapArray(triggerId) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_GetBitmapArray, triggerId);
 }
 
 gfx::Bitmap* CLink::R2L_GetBitmap(uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_GetBitmap(triggerId) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_GetBitmap, triggerId);
 }
 
 cv::Mat* CLink::R2L_GetImage(uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_GetImage(triggerId) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_GetImage, triggerId);
 }
 
 MemBuffer* CLink::R2L_GetMem(uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_GetMem(triggerId) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_GetMem, triggerId);
 }
 
 MemBufferArray* CLink::R2L_GetMemArray(uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_GetMemArray(triggerId) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_GetMemArray, triggerId);
 }
 
 CDatabase* CLink::R2L_GetDataBase(uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_GetDataBase(triggerId) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_GetDataBase, triggerId);
 }
 
 ColourMatrix* CLink::R2L_GetColourMatrix(uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_GetColourMatrix(triggerId) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_GetColourMatrix, triggerId);
 }
 
 Area* CLink::R2L_GetViewArea(uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_GetViewArea(triggerId) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_GetViewArea, triggerId);
 }
 
 bool CLink::R2L_GetWndArea(uint32_t triggerId, float* pX, float* pY, float* pW, float* pH)
 {
-    return m_pOutput ? m_pOutput->QueryWndArea(triggerId, pX, pY, pW, pH) : false;
+    return PullFromOutput(&CInstOutput::QueryWndArea, triggerId, pX, pY, pW, pH);
 }
 
 void CLink::R2L_Invalidate(uint32_t triggerId)
 {
-    if (m_pOutput)
-        m_pOutput->R2L_Invalidate(triggerId);
+    PullFromOutput(&CInstOutput::R2L_Invalidate, triggerId);
 }
 
 void CLink::R2L_InvalidateArea(uint32_t triggerId, const Area* pArea)
 {
-    if (m_pOutput)
-        m_pOutput->R2L_InvalidateArea(triggerId, pArea);
+    PullFromOutput(&CInstOutput::R2L_InvalidateArea, triggerId, pArea);
 }
 
 int CLink::R2L_PresetChange(float value, int b)
 {
-    return m_pOutput ? m_pOutput->R2L_PresetChange(value, b) : 0;
+    return PullFromOutput(&CInstOutput::R2L_PresetChange, value, b);
 }
 
 void CLink::R2L_MarkStream(uint32_t passId, int value)
 {
-    if (m_pOutput)
-        m_pOutput->R2L_MarkStream(passId, value);
+    PullFromOutput(&CInstOutput::R2L_MarkStream, passId, value);
 }
 
 int CLink::R2L_SetInOutType(uint32_t passId, int type)
 {
-    return m_pOutput ? m_pOutput->R2L_SetInOutType(passId, type) : 0;
+    return PullFromOutput(&CInstOutput::R2L_SetInOutType, passId, type);
 }
 
 int CLink::R2L_GetCodeSize(uint32_t passId, int section)
 {
-    return m_pOutput ? m_pOutput->R2L_GetCodeSize(passId, section) : 0;
+    return PullFromOutput(&CInstOutput::R2L_GetCodeSize, passId, section);
 }
 
 void CLink::R2L_Compile(uint32_t passId, int value, int section, uint8_t* pCode, int& writePos)
 {
-    if (m_pOutput)
-        m_pOutput->R2L_Compile(passId, value, section, pCode, writePos);
+    PullFromOutput(&CInstOutput::R2L_Compile, passId, value, section, pCode, writePos);
 }
 
 void CLink::R2L_AllocateOffsets(uint32_t passId, int& offset)
 {
-    if (m_pOutput)
-        m_pOutput->R2L_AllocateOffsets(passId, offset);
+    PullFromOutput(&CInstOutput::R2L_AllocateOffsets, passId, offset);
 }
 
 void CLink::R2L_InitData(uint32_t passId, StreamInitContext* pContext)
 {
-    if (m_pOutput)
-        m_pOutput->R2L_InitData(passId, pContext);
+    PullFromOutput(&CInstOutput::R2L_InitData, passId, pContext);
 }
 
 void* CLink::R2L_InitSound(uint32_t passId, CSoundProcess* pProcess, int value)
 {
-    return m_pOutput ? m_pOutput->R2L_InitSound(passId, pProcess, value) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_InitSound, passId, pProcess, value);
 }
 
 int CLink::R2L_GetOffset()
 {
-    return m_pOutput ? m_pOutput->R2L_GetOffset() : 0;
+    return PullFromOutput(&CInstOutput::R2L_GetOffset);
 }
 
 void CLink::R2L_BusAllocateOffsets2(CString name, uint32_t passId, CObArray* pList)
 {
-    if (m_pOutput)
-        m_pOutput->BusCollectCompileInsts(name, passId, pList);
+    PullFromOutput(&CInstOutput::BusCollectCompileInsts, name, passId, pList);
 }
 
 void CLink::R2L_BusAllocateOffsets(CString name, uint32_t passId, int& offset)
 {
-    if (m_pOutput)
-        m_pOutput->R2L_BusAllocateOffsets(name, passId, offset);
+    PullFromOutput(&CInstOutput::R2L_BusAllocateOffsets, name, passId, offset);
 }
 
 void CLink::R2L_BusCompile(CString name, uint32_t passId, int value, int section, uint8_t* pCode, int& writePos)
 {
-    if (m_pOutput)
-        m_pOutput->R2L_BusCompile(name, passId, value, section, pCode, writePos);
+    PullFromOutput(&CInstOutput::R2L_BusCompile, name, passId, value, section, pCode, writePos);
 }
 
 void CLink::R2L_BusInitData(CString name, uint32_t passId, StreamInitContext* pContext)
 {
-    if (m_pOutput)
-        m_pOutput->R2L_BusInitData(name, passId, pContext);
+    PullFromOutput(&CInstOutput::R2L_BusInitData, name, passId, pContext);
 }
 
 void* CLink::R2L_BusInitSound(CString name, uint32_t passId, CSoundProcess* pProcess, int value)
 {
-    return m_pOutput ? m_pOutput->R2L_BusInitSound(name, passId, pProcess, value) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_BusInitSound, name, passId, pProcess, value);
 }
 
 int CLink::R2L_BusGetOffset(CString name)
 {
-    return m_pOutput ? m_pOutput->R2L_BusGetOffset(name) : 0;
+    return PullFromOutput(&CInstOutput::R2L_BusGetOffset, name);
 }
 
 float CLink::R2L_BusGetFloat(CString name, uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_BusGetFloat(name, triggerId) : 0.0f;
+    return PullFromOutput(&CInstOutput::R2L_BusGetFloat, name, triggerId);
 }
 
 int CLink::R2L_BusGetInt(CString name, uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_BusGetInt(name, triggerId) : 0;
+    return PullFromOutput(&CInstOutput::R2L_BusGetInt, name, triggerId);
 }
 
 CString CLink::R2L_BusGetString(CString name, uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_BusGetString(name, triggerId) : CString();
+    return PullFromOutput(&CInstOutput::R2L_BusGetString, name, triggerId);
 }
 
 Area* CLink::R2L_BusGetArea(CString name, uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_BusGetArea(name, triggerId) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_BusGetArea, name, triggerId);
 }
 
 ArgbColour* CLink::R2L_BusGetColor(CString name, uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_BusGetColor(name, triggerId) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_BusGetColor, name, triggerId);
 }
 
 Graph* CLink::R2L_BusGetGraph(CString name, uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_BusGetGraph(name, triggerId) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_BusGetGraph, name, triggerId);
 }
 
 gfx::Pen* CLink::R2L_BusGetPen(CString name, uint32_t triggerId, float scale)
 {
-    return m_pOutput ? m_pOutput->R2L_BusGetPen(name, triggerId, scale) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_BusGetPen, name, triggerId, scale);
 }
 
 ColourMatrix* CLink::R2L_BusGetColourMatrix(CString name, uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_BusGetColourMatrix(name, triggerId) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_BusGetColourMatrix, name, triggerId);
 }
 
 FloatVector* CLink::R2L_BusGetFloatArray(CString name, uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_BusGetFloatArray(name, triggerId) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_BusGetFloatArray, name, triggerId);
 }
 
 IntVector* CLink::R2L_BusGetIntArray(CString name, uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_BusGetIntArray(name, triggerId) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_BusGetIntArray, name, triggerId);
 }
 
 StringVector* CLink::R2L_BusGetStringArray(CString name, uint32_t triggerId)
 {
-    return m_pOutput ? m_pOutput->R2L_BusGetStringArray(name, triggerId) : nullptr;
+    return PullFromOutput(&CInstOutput::R2L_BusGetStringArray, name, triggerId);
 }
 
 void CLink::R2L_BusSetInOutType(CString name, uint32_t passId, int type)
 {
-    if (m_pOutput)
-        m_pOutput->R2L_BusSetInOutType(name, passId, type);
+    PullFromOutput(&CInstOutput::R2L_BusSetInOutType, name, passId, type);
 }
 
 void CLink::R2L_BusGetNames(uint32_t passId, CStringArray* pNames)
 {
-    if (m_pOutput)
-        m_pOutput->R2L_BusGetNames(passId, pNames);
+    PullFromOutput(&CInstOutput::R2L_BusGetNames, passId, pNames);
 }
 
 bool CLink::R2L_GetVstCanDo(uint32_t triggerId, CString capability)
 {
-    return m_pOutput ? m_pOutput->R2L_GetVstCanDo(triggerId, capability) : false;
+    return PullFromOutput(&CInstOutput::R2L_GetVstCanDo, triggerId, capability);
 }
 
 CString CLink::GetDebugString()
 {
-    return m_pOutput ? m_pOutput->GetDebugString() : CString();
+    return PullFromOutput(&CInstOutput::GetDebugString);
 }
 
 // ---- Downstream
 
 void CLink::L2R_MidiEvent(uint32_t triggerId, MidiMessage* pMessage)
 {
-    if (m_pInput)
-        m_pInput->L2R_MidiEvent(triggerId, pMessage);
+    PushToInput(&CInstInput::L2R_MidiEvent, triggerId, pMessage);
 }
 
 void CLink::L2R_MidiAllNotesOff(uint32_t triggerId)
 {
-    if (m_pInput)
-        m_pInput->L2R_MidiAllNotesOff(triggerId);
+    PushToInput(&CInstInput::L2R_MidiAllNotesOff, triggerId);
 }
 
 void CLink::L2R_SetStreamOffset(int offset, int b)
 {
-    if (m_pInput)
-        m_pInput->L2R_SetStreamOffset(offset, b);
+    PushToInput(&CInstInput::L2R_SetStreamOffset, offset, b);
 }
 
 void CLink::L2R_SetStreamOffset2(int a, int b, int c)
 {
-    if (m_pInput)
-        m_pInput->L2R_SetStreamOffset2(a, b, c);
+    PushToInput(&CInstInput::L2R_SetStreamOffset2, a, b, c);
 }
 
 void CLink::L2R_GetGuiInsts(CObArray* pList, uint32_t passId)
 {
-    if (m_pInput)
-        m_pInput->L2R_GetGuiInsts(pList, passId);
+    PushToInput(&CInstInput::L2R_GetGuiInsts, pList, passId);
 }
 
 void CLink::L2R_GetPresetInsts(CObArray* pList)
 {
-    if (m_pInput)
-        m_pInput->L2R_GetPresetInsts(pList);
+    PushToInput(&CInstInput::L2R_GetPresetInsts, pList);
 }
 
 CObject* CLink::L2R_GetRule(uint32_t triggerId)
 {
-    return m_pInput ? m_pInput->L2R_GetRule(triggerId) : nullptr;
+    return PushToInput(&CInstInput::L2R_GetRule, triggerId);
 }
 
 void CLink::L2R_Draw(uint32_t passId, gfx::Graphics* pGraphics, float originX, float originY, float scale,
                      void* pContext, const Area* pClip)
 {
-    if (m_pInput)
-        m_pInput->L2R_Draw(passId, pGraphics, originX, originY, scale, pContext, pClip);
+    PushToInput(&CInstInput::L2R_Draw, passId, pGraphics, originX, originY, scale, pContext, pClip);
 }
 
 bool CLink::L2R_HitTest(int flag, uint32_t passId, float x, float y)
 {
-    return m_pInput ? m_pInput->L2R_HitTest(flag, passId, x, y) : false;
+    return PushToInput(&CInstInput::L2R_HitTest, flag, passId, x, y);
 }
 
 int CLink::L2R_QueryInputType(int argument)
 {
-    return m_pInput ? m_pInput->L2R_QueryInputType(argument) : 0;
+    return PushToInput(&CInstInput::L2R_QueryInputType, argument);
 }
 
 int CLink::L2R_GetMouseCursor(uint32_t passId, float x, float y)
@@ -348,156 +347,135 @@ int CLink::L2R_GetMouseCursor(uint32_t passId, float x, float y)
 
 void CLink::L2R_ViewAreaChanged(uint32_t triggerId)
 {
-    if (m_pInput)
-        m_pInput->L2R_ViewAreaChanged(triggerId);
+    PushToInput(&CInstInput::L2R_ViewAreaChanged, triggerId);
 }
 
 void CLink::L2R_SetVstParameter(uint32_t triggerId, int index, float value)
 {
-    if (m_pInput)
-        m_pInput->L2R_SetVstParameter(triggerId, index, value);
+    PushToInput(&CInstInput::L2R_SetVstParameter, triggerId, index, value);
 }
 
 int CLink::L2R_SetNProgs(int count)
 {
-    return m_pInput ? m_pInput->L2R_SetNProgs(count) : 0;
+    return PushToInput(&CInstInput::L2R_SetNProgs, count);
 }
 
 void CLink::L2R_SetCurrentProg(int a, int program)
 {
-    if (m_pInput)
-        m_pInput->L2R_SetCurrentProg(a, program);
+    PushToInput(&CInstInput::L2R_SetCurrentProg, a, program);
 }
 
 void CLink::L2R_PresetUpdate(int value)
 {
-    if (m_pInput)
-        m_pInput->L2R_PresetUpdate(value);
+    PushToInput(&CInstInput::L2R_PresetUpdate, value);
 }
 
 int CLink::L2R_SaveCurrentProg()
 {
-    return m_pInput ? m_pInput->L2R_SaveCurrentProg() : 0;
+    return PushToInput(&CInstInput::L2R_SaveCurrentProg);
 }
 
 void CLink::L2R_SetLock(bool lock)
 {
-    if (m_pInput)
-        m_pInput->L2R_SetLock(lock);
+    PushToInput(&CInstInput::L2R_SetLock, lock);
 }
 
 int CLink::L2R_ReLink(uint32_t passId)
 {
-    return m_pInput ? m_pInput->L2R_ReLink(passId) : 0;
+    return PushToInput(&CInstInput::L2R_ReLink, passId);
 }
 
 void CLink::L2R_LinkChanged(uint32_t passId)
 {
-    if (m_pInput)
-        m_pInput->L2R_LinkChanged(passId);
+    PushToInput(&CInstInput::L2R_LinkChanged, passId);
 }
 
 int CLink::L2R_StreamInputChanged(uint32_t triggerId)
 {
-    return m_pInput ? m_pInput->L2R_StreamInputChanged(triggerId) : 0;
+    return PushToInput(&CInstInput::L2R_StreamInputChanged, triggerId);
 }
 
 int CLink::L2R_RelinkInLinksChanged(uint32_t passId)
 {
-    return m_pInput ? m_pInput->L2R_RelinkInLinksChanged(passId) : 0;
+    return PushToInput(&CInstInput::L2R_RelinkInLinksChanged, passId);
 }
 
 void CLink::L2R_GetWirelessOuts(CObArray* pList, uint32_t passId)
 {
-    if (m_pInput)
-        m_pInput->L2R_GetWirelessOuts(pList, passId);
+    PushToInput(&CInstInput::L2R_GetWirelessOuts, pList, passId);
 }
 
 void CLink::L2R_RecordSet(uint32_t triggerId, CRecordset* pRecordSet)
 {
-    if (m_pInput)
-        m_pInput->L2R_RecordSet(triggerId, pRecordSet);
+    PushToInput(&CInstInput::L2R_RecordSet, triggerId, pRecordSet);
 }
 
 bool CLink::L2R_AmIRunning(uint32_t triggerId)
 {
-    return m_pInput ? m_pInput->L2R_AmIRunning(triggerId) : false;
+    return PushToInput(&CInstInput::L2R_AmIRunning, triggerId);
 }
 
 void CLink::L2R_VoiceNew(int a, int b, int c, int d, int e, int f)
 {
-    if (m_pInput)
-        m_pInput->L2R_VoiceNew(a, b, c, d, e, f);
+    PushToInput(&CInstInput::L2R_VoiceNew, a, b, c, d, e, f);
 }
 
 void CLink::L2R_VoiceAttack(int a, int b, int c, int d, int e)
 {
-    if (m_pInput)
-        m_pInput->L2R_VoiceAttack(a, b, c, d, e);
+    PushToInput(&CInstInput::L2R_VoiceAttack, a, b, c, d, e);
 }
 
 void CLink::L2R_VoiceUpdate(int a, int b, int c, int d, int e)
 {
-    if (m_pInput)
-        m_pInput->L2R_VoiceUpdate(a, b, c, d, e);
+    PushToInput(&CInstInput::L2R_VoiceUpdate, a, b, c, d, e);
 }
 
 void CLink::L2R_VoiceRelease(int a, int b, int c, int d, int e)
 {
-    if (m_pInput)
-        m_pInput->L2R_VoiceRelease(a, b, c, d, e);
+    PushToInput(&CInstInput::L2R_VoiceRelease, a, b, c, d, e);
 }
 
 void CLink::L2R_VoiceEvent(int a, int b, float c, float d, int e, int f, int g)
 {
-    if (m_pInput)
-        m_pInput->L2R_VoiceEvent(a, b, c, d, e, f, g);
+    PushToInput(&CInstInput::L2R_VoiceEvent, a, b, c, d, e, f, g);
 }
 
 void CLink::L2R_VoiceKill(int a, int b)
 {
-    if (m_pInput)
-        m_pInput->L2R_VoiceKill(a, b);
+    PushToInput(&CInstInput::L2R_VoiceKill, a, b);
 }
 
 void CLink::L2R_VoiceAttackEx(int a, int b, float c, float d, int e, int f)
 {
-    if (m_pInput)
-        m_pInput->L2R_VoiceAttackEx(a, b, c, d, e, f);
+    PushToInput(&CInstInput::L2R_VoiceAttackEx, a, b, c, d, e, f);
 }
 
 void CLink::L2R_VoiceUpdateEx(int a, int b, float c, float d, int e, int f)
 {
-    if (m_pInput)
-        m_pInput->L2R_VoiceUpdateEx(a, b, c, d, e, f);
+    PushToInput(&CInstInput::L2R_VoiceUpdateEx, a, b, c, d, e, f);
 }
 
 void CLink::T_Event(CTimedEventBase* pEvent)
 {
-    if (m_pInput)
-        m_pInput->T_Event(pEvent);
+    PushToInput(&CInstInput::T_Event, pEvent);
 }
 
 void CLink::L2R_BusTriggerId(CString name, uint32_t triggerId)
 {
-    if (m_pInput)
-        m_pInput->L2R_BusTriggerId(name, triggerId);
+    PushToInput(&CInstInput::L2R_BusTriggerId, name, triggerId);
 }
 
 void CLink::L2R_BusGetCompileInsts(CString name, uint32_t passId, CObArray* pList)
 {
-    if (m_pInput)
-        m_pInput->L2R_BusGetCompileInsts(name, passId, pList);
+    PushToInput(&CInstInput::L2R_BusGetCompileInsts, name, passId, pList);
 }
 
 void CLink::L2R_BusReLink(CString name, uint32_t passId)
 {
-    if (m_pInput)
-        m_pInput->L2R_BusReLink(name, passId);
+    PushToInput(&CInstInput::L2R_BusReLink, name, passId);
 }
 
 void CLink::L2R_BusOffsetChange(int value, CString name)
 {
-    if (m_pInput)
-        m_pInput->L2R_BusOffsetChange(value, name);
+    PushToInput(&CInstInput::L2R_BusOffsetChange, value, name);
 }
