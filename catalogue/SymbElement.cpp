@@ -58,16 +58,58 @@ void CSymbElement::DrawWithLabel(gfx::Graphics* pGraphics, float scale, int gx, 
     Draw(pGraphics, scale, float(gx), float(gy));
 }
 
-// ---- CSymbRoundRect ----
+// ---- CSymbBoxElement ----
 
-void CSymbRoundRect::Fill(gfx::Graphics* pGraphics, double s, double ox, double oy, uint32_t argb) const
+int CSymbBoxElement::GetLeft() const
+{
+    return m_extent == EBoxExtent::None ? CSymbElement::GetLeft() : Truncate(m_x);
+}
+
+int CSymbBoxElement::GetTop() const
+{
+    return m_extent == EBoxExtent::None ? CSymbElement::GetTop() : Truncate(m_y);
+}
+
+int CSymbBoxElement::GetRight() const
+{
+    return m_extent == EBoxExtent::Box ? Truncate(m_x + m_width) : CSymbElement::GetRight();
+}
+
+int CSymbBoxElement::GetBottom() const
+{
+    return m_extent == EBoxExtent::Box ? Truncate(m_y + m_height) : CSymbElement::GetBottom();
+}
+
+// ---- CSymbFilledBox ----
+
+void CSymbFilledBox::Fill(gfx::Graphics* pGraphics, double s, double ox, double oy, uint32_t argb) const
 {
     if (!pGraphics)
         return;
-    const double x = s * m_x + ox;
-    const double y = s * m_y + oy;
-    const double w = s * m_width;
-    const double h = s * m_height;
+    FillShape(pGraphics, s, s * m_x + ox, s * m_y + oy, s * m_width, s * m_height, argb);
+}
+
+void CSymbFilledBox::Draw(gfx::Graphics* pGraphics, float scale, float gx, float gy) const
+{
+    Fill(pGraphics, scale, double(scale) * gx, double(scale) * gy, m_colour.ToArgb());
+}
+
+void CSymbFilledBox::DrawAt(gfx::Graphics* pGraphics, double scale, double px, double py) const
+{
+    Fill(pGraphics, scale, px, py, m_colour.ToArgb());
+}
+
+void CSymbFilledBox::DrawShadow(gfx::Graphics* pGraphics, float scale, int gx, int gy) const
+{
+    Fill(pGraphics, scale, double(scale) * (gx + kShadowOffset), double(scale) * (gy + kShadowOffset),
+         ShadowArgb(m_colour));
+}
+
+// ---- CSymbRoundRect ----
+
+void CSymbRoundRect::FillShape(gfx::Graphics* pGraphics, double s, double x, double y, double w, double h,
+                               uint32_t argb) const
+{
     gfx::GraphicsPath path;
     path.AddArc(REAL(x), REAL(y), REAL(s), REAL(s), 180, 90);
     path.AddLine(REAL(x + s), REAL(y), REAL(x + w - s), REAL(y));
@@ -80,22 +122,6 @@ void CSymbRoundRect::Fill(gfx::Graphics* pGraphics, double s, double ox, double 
     path.CloseFigure();
     gfx::SolidBrush brush { gfx::Color(argb) };
     pGraphics->FillPath(&brush, &path);
-}
-
-void CSymbRoundRect::Draw(gfx::Graphics* pGraphics, float scale, float gx, float gy) const
-{
-    Fill(pGraphics, scale, double(scale) * gx, double(scale) * gy, m_colour.ToArgb());
-}
-
-void CSymbRoundRect::DrawAt(gfx::Graphics* pGraphics, double scale, double px, double py) const
-{
-    Fill(pGraphics, scale, px, py, m_colour.ToArgb());
-}
-
-void CSymbRoundRect::DrawShadow(gfx::Graphics* pGraphics, float scale, int gx, int gy) const
-{
-    Fill(pGraphics, scale, double(scale) * (gx + kShadowOffset), double(scale) * (gy + kShadowOffset),
-         ShadowArgb(m_colour));
 }
 
 void CSymbRoundRect::DrawAtPixel(gfx::Graphics* pGraphics, float scale, int px, int py) const
@@ -149,21 +175,10 @@ int CSymbLine::GetBottom() const { return Truncate(m_y + m_dy); }
 
 // ---- CSymbFillEllipse ----
 
-void CSymbFillEllipse::Fill(gfx::Graphics* pGraphics, double s, double ox, double oy, uint32_t argb) const
+void CSymbFillEllipse::FillShape(gfx::Graphics* pGraphics, double, double x, double y, double w, double h,
+                                 uint32_t argb) const
 {
-    if (!pGraphics)
-        return;
-    FillEllipseAt(pGraphics, argb, s * m_x + ox, s * m_y + oy, s * m_width, s * m_height);
-}
-
-void CSymbFillEllipse::Draw(gfx::Graphics* pGraphics, float scale, float gx, float gy) const
-{
-    Fill(pGraphics, scale, double(scale) * gx, double(scale) * gy, m_colour.ToArgb());
-}
-
-void CSymbFillEllipse::DrawAt(gfx::Graphics* pGraphics, double scale, double px, double py) const
-{
-    Fill(pGraphics, scale, px, py, m_colour.ToArgb());
+    FillEllipseAt(pGraphics, argb, x, y, w, h);
 }
 
 void CSymbFillEllipse::DrawBlended(gfx::Graphics* pGraphics, float scale, int gx, int gy, double t) const
@@ -171,34 +186,12 @@ void CSymbFillEllipse::DrawBlended(gfx::Graphics* pGraphics, float scale, int gx
     Draw(pGraphics, scale, float(gx), float(gy));
 }
 
-void CSymbFillEllipse::DrawShadow(gfx::Graphics* pGraphics, float scale, int gx, int gy) const
-{
-    Fill(pGraphics, scale, double(scale) * (gx + kShadowOffset), double(scale) * (gy + kShadowOffset),
-         ShadowArgb(m_colour));
-}
-
-int CSymbFillEllipse::GetLeft() const { return Truncate(m_x); }
-int CSymbFillEllipse::GetTop() const { return Truncate(m_y); }
-int CSymbFillEllipse::GetRight() const { return Truncate(m_x + m_width); }
-int CSymbFillEllipse::GetBottom() const { return Truncate(m_y + m_height); }
-
 // ---- CSymbFillRect ----
 
-void CSymbFillRect::Fill(gfx::Graphics* pGraphics, double s, double ox, double oy, uint32_t argb) const
+void CSymbFillRect::FillShape(gfx::Graphics* pGraphics, double, double x, double y, double w, double h,
+                              uint32_t argb) const
 {
-    if (!pGraphics)
-        return;
-    FillRectAt(pGraphics, argb, s * m_x + ox, s * m_y + oy, s * m_width, s * m_height);
-}
-
-void CSymbFillRect::Draw(gfx::Graphics* pGraphics, float scale, float gx, float gy) const
-{
-    Fill(pGraphics, scale, double(scale) * gx, double(scale) * gy, m_colour.ToArgb());
-}
-
-void CSymbFillRect::DrawAt(gfx::Graphics* pGraphics, double scale, double px, double py) const
-{
-    Fill(pGraphics, scale, px, py, m_colour.ToArgb());
+    FillRectAt(pGraphics, argb, x, y, w, h);
 }
 
 void CSymbFillRect::FillAtPixel(gfx::Graphics* pGraphics, float scale, uint32_t unused, int px, int py) const
@@ -206,21 +199,10 @@ void CSymbFillRect::FillAtPixel(gfx::Graphics* pGraphics, float scale, uint32_t 
     Fill(pGraphics, scale, px, py, m_colour.ToArgb());
 }
 
-void CSymbFillRect::DrawShadow(gfx::Graphics* pGraphics, float scale, int gx, int gy) const
-{
-    Fill(pGraphics, scale, double(scale) * (gx + kShadowOffset), double(scale) * (gy + kShadowOffset),
-         ShadowArgb(m_colour));
-}
-
 void CSymbFillRect::DrawAtPixel(gfx::Graphics* pGraphics, float scale, int px, int py) const
 {
     Fill(pGraphics, scale, px, py, m_colour.ToArgb());
 }
-
-int CSymbFillRect::GetLeft() const { return Truncate(m_x); }
-int CSymbFillRect::GetTop() const { return Truncate(m_y); }
-int CSymbFillRect::GetRight() const { return Truncate(m_x + m_width); }
-int CSymbFillRect::GetBottom() const { return Truncate(m_y + m_height); }
 
 // ---- CSymbText ----
 
@@ -314,9 +296,6 @@ void CSymbText::DrawShadow(gfx::Graphics* pGraphics, float scale, int gx, int gy
     pGraphics->FillPath(&grey, &box);
 }
 
-int CSymbText::GetLeft() const { return Truncate(m_x); }
-int CSymbText::GetTop() const { return Truncate(m_y); }
-
 // ---- CSymbArc ----
 
 void CSymbArc::Stroke(gfx::Graphics* pGraphics, double s, double ox, double oy) const
@@ -355,11 +334,6 @@ void CSymbArc::DrawAtPixel(gfx::Graphics* pGraphics, float scale, int px, int py
 {
     Stroke(pGraphics, scale, px, py);
 }
-
-int CSymbArc::GetLeft() const { return Truncate(m_x); }
-int CSymbArc::GetTop() const { return Truncate(m_y); }
-int CSymbArc::GetRight() const { return Truncate(m_x + m_width); }
-int CSymbArc::GetBottom() const { return Truncate(m_y + m_height); }
 
 // ---- CSymbEllipse ----
 
@@ -424,8 +398,3 @@ void CSymbEllipse::DrawAtPixel(gfx::Graphics* pGraphics, float scale, int px, in
 {
     Stroke(pGraphics, scale, px, py, m_colour.ToArgb(), gfx::DashStyleSolid);
 }
-
-int CSymbEllipse::GetLeft() const { return Truncate(m_x); }
-int CSymbEllipse::GetTop() const { return Truncate(m_y); }
-int CSymbEllipse::GetRight() const { return Truncate(m_x + m_width); }
-int CSymbEllipse::GetBottom() const { return Truncate(m_y + m_height); }

@@ -67,21 +67,72 @@ public:
     virtual int GetBottom() const { return -1000; }
 };
 
-// Filled with corners that are quarter circles of diameter one grid unit.
-// Its extent is the empty base box.
-class CSymbRoundRect : public CSymbElement
+// An element placed by its box: corner (m_x, m_y), size (m_width,
+// m_height) in grid units. The concrete class chooses which box edges its
+// extent reports; the edges it does not report stay the base's.
+class CSymbBoxElement : public CSymbElement
+{
+public:
+    int GetLeft() const override;
+    int GetTop() const override;
+    int GetRight() const override;
+    int GetBottom() const override;
+
+    double m_x = 0, m_y = 0, m_width = 0, m_height = 0;
+
+protected:
+    // None: the empty base box; LeftTop: the left and top edges only;
+    // Box: all four edges.
+    enum class EBoxExtent : uint8_t
+    {
+        None,
+        LeftTop,
+        Box
+    };
+
+    explicit CSymbBoxElement(EBoxExtent extent) : m_extent(extent) {}
+
+private:
+    EBoxExtent m_extent;
+};
+
+// A box filled in one colour. The concrete class gives the shape; drawing at
+// a grid position, at a pixel offset and the shadow are the same for all.
+class CSymbFilledBox : public CSymbBoxElement
 {
 public:
     void Draw(gfx::Graphics* pGraphics, float scale, float gx, float gy) const override;
     void DrawAt(gfx::Graphics* pGraphics, double scale, double px, double py) const override;
     void DrawShadow(gfx::Graphics* pGraphics, float scale, int gx, int gy) const override;
-    void DrawAtPixel(gfx::Graphics* pGraphics, float scale, int px, int py) const override;
 
-    double m_x = 0, m_y = 0, m_width = 0, m_height = 0;
     SymbColour m_colour;
 
-private:
+protected:
+    using CSymbBoxElement::CSymbBoxElement;
+
+    // Fills the shape with the box placed at pixel origin (ox, oy); does
+    // nothing without graphics.
     void Fill(gfx::Graphics* pGraphics, double scale, double ox, double oy, uint32_t argb) const;
+
+private:
+    // Fills the shape in the pixel box (x, y, w, h); scale is in pixels per
+    // grid unit. Called with valid graphics only.
+    virtual void FillShape(gfx::Graphics* pGraphics, double scale, double x, double y, double w, double h,
+                           uint32_t argb) const = 0;
+};
+
+// Filled with corners that are quarter circles of diameter one grid unit.
+// Its extent is the empty base box.
+class CSymbRoundRect : public CSymbFilledBox
+{
+public:
+    CSymbRoundRect() : CSymbFilledBox(EBoxExtent::None) {}
+
+    void DrawAtPixel(gfx::Graphics* pGraphics, float scale, int px, int py) const override;
+
+private:
+    void FillShape(gfx::Graphics* pGraphics, double scale, double x, double y, double w, double h,
+                   uint32_t argb) const override;
 };
 
 // Runs from (x, y) to (x + dx, y + dy), with round caps. No shadow.
@@ -105,44 +156,30 @@ private:
     void Stroke(gfx::Graphics* pGraphics, double scale, double ox, double oy) const;
 };
 
-class CSymbFillEllipse : public CSymbElement
+class CSymbFillEllipse : public CSymbFilledBox
 {
 public:
-    void Draw(gfx::Graphics* pGraphics, float scale, float gx, float gy) const override;
-    void DrawAt(gfx::Graphics* pGraphics, double scale, double px, double py) const override;
+    CSymbFillEllipse() : CSymbFilledBox(EBoxExtent::Box) {}
+
     // Draws as Draw does, whatever t is.
     void DrawBlended(gfx::Graphics* pGraphics, float scale, int gx, int gy, double t) const override;
-    void DrawShadow(gfx::Graphics* pGraphics, float scale, int gx, int gy) const override;
-    int GetLeft() const override;
-    int GetTop() const override;
-    int GetRight() const override;
-    int GetBottom() const override;
-
-    double m_x = 0, m_y = 0, m_width = 0, m_height = 0;
-    SymbColour m_colour;
 
 private:
-    void Fill(gfx::Graphics* pGraphics, double scale, double ox, double oy, uint32_t argb) const;
+    void FillShape(gfx::Graphics* pGraphics, double scale, double x, double y, double w, double h,
+                   uint32_t argb) const override;
 };
 
-class CSymbFillRect : public CSymbElement
+class CSymbFillRect : public CSymbFilledBox
 {
 public:
-    void Draw(gfx::Graphics* pGraphics, float scale, float gx, float gy) const override;
-    void DrawAt(gfx::Graphics* pGraphics, double scale, double px, double py) const override;
-    void FillAtPixel(gfx::Graphics* pGraphics, float scale, uint32_t unused, int px, int py) const override;
-    void DrawShadow(gfx::Graphics* pGraphics, float scale, int gx, int gy) const override;
-    void DrawAtPixel(gfx::Graphics* pGraphics, float scale, int px, int py) const override;
-    int GetLeft() const override;
-    int GetTop() const override;
-    int GetRight() const override;
-    int GetBottom() const override;
+    CSymbFillRect() : CSymbFilledBox(EBoxExtent::Box) {}
 
-    double m_x = 0, m_y = 0, m_width = 0, m_height = 0;
-    SymbColour m_colour;
+    void FillAtPixel(gfx::Graphics* pGraphics, float scale, uint32_t unused, int px, int py) const override;
+    void DrawAtPixel(gfx::Graphics* pGraphics, float scale, int px, int py) const override;
 
 private:
-    void Fill(gfx::Graphics* pGraphics, double scale, double ox, double oy, uint32_t argb) const;
+    void FillShape(gfx::Graphics* pGraphics, double scale, double x, double y, double w, double h,
+                   uint32_t argb) const override;
 };
 
 // A text on a background whose outline has a half-circle end of diameter
@@ -151,11 +188,13 @@ private:
 // m_centred is set, else right-aligned when m_roundedRight is set, else
 // left-aligned. The size is in points per grid unit of scale. Its extent
 // has only a left and a top.
-class CSymbText : public CSymbElement
+class CSymbText : public CSymbBoxElement
 {
 public:
     CSymbText(bool roundedRight, bool centred)
-        : m_roundedRight(roundedRight ? 1 : 0), m_centred(centred ? 1 : 0) {}
+        : CSymbBoxElement(EBoxExtent::LeftTop), m_roundedRight(roundedRight ? 1 : 0), m_centred(centred ? 1 : 0)
+    {
+    }
 
     void Draw(gfx::Graphics* pGraphics, float scale, float gx, float gy) const override;
     // A plain rectangle with the text centred both ways.
@@ -164,13 +203,10 @@ public:
     void DrawShadow(gfx::Graphics* pGraphics, float scale, int gx, int gy) const override;
     // Draws nothing: a text is not drawn at a pixel offset with a float scale.
     void DrawAtPixel(gfx::Graphics* pGraphics, float scale, int px, int py) const override {}
-    int GetLeft() const override;
-    int GetTop() const override;
 
     CString m_text;
     CString m_fontName;
     double m_size = 0;
-    double m_x = 0, m_y = 0, m_width = 0, m_height = 0;
     SymbColour m_fillColour;
     SymbColour m_textColour;
     uint8_t m_roundedRight;
@@ -185,21 +221,18 @@ private:
 
 // The arc of the ellipse in the box, angles in degrees clockwise from the
 // positive x axis. No shadow.
-class CSymbArc : public CSymbElement
+class CSymbArc : public CSymbBoxElement
 {
 public:
+    CSymbArc() : CSymbBoxElement(EBoxExtent::Box) {}
+
     void Draw(gfx::Graphics* pGraphics, float scale, float gx, float gy) const override;
     void DrawAt(gfx::Graphics* pGraphics, double scale, double px, double py) const override;
     void AddToPath(gfx::GraphicsPath* pPath, float scale, int gx, int gy) const override;
     void AddToPathAt(gfx::GraphicsPath* pPath, double scale, double px, double py) const override;
     void DrawAtPixel(gfx::Graphics* pGraphics, float scale, int px, int py) const override;
-    int GetLeft() const override;
-    int GetTop() const override;
-    int GetRight() const override;
-    int GetBottom() const override;
 
     double m_startAngle = 0, m_sweepAngle = 0;
-    double m_x = 0, m_y = 0, m_width = 0, m_height = 0;
     double m_penWidth = 0;
     SymbColour m_colour;
 
@@ -211,9 +244,11 @@ private:
 // "dash", "dot", "dashdot", "dashdotdot", compared case-sensitively; any
 // other name draws solid); the pixel-offset drawings are always solid. The
 // blend colours serve the blended drawing only.
-class CSymbEllipse : public CSymbElement
+class CSymbEllipse : public CSymbBoxElement
 {
 public:
+    CSymbEllipse() : CSymbBoxElement(EBoxExtent::Box) {}
+
     void Draw(gfx::Graphics* pGraphics, float scale, float gx, float gy) const override;
     void DrawAt(gfx::Graphics* pGraphics, double scale, double px, double py) const override;
     void AddToPath(gfx::GraphicsPath* pPath, float scale, int gx, int gy) const override;
@@ -221,16 +256,11 @@ public:
     void DrawBlended(gfx::Graphics* pGraphics, float scale, int gx, int gy, double t) const override;
     void DrawShadow(gfx::Graphics* pGraphics, float scale, int gx, int gy) const override;
     void DrawAtPixel(gfx::Graphics* pGraphics, float scale, int px, int py) const override;
-    int GetLeft() const override;
-    int GetTop() const override;
-    int GetRight() const override;
-    int GetBottom() const override;
 
     // The dash style of a name: 0 solid, 1 dash, 2 dot, 3 dash-dot,
     // 4 dash-dot-dot (the drawing layer's DashStyle values).
     static int DashStyleFromName(const CString& name);
 
-    double m_x = 0, m_y = 0, m_width = 0, m_height = 0;
     double m_penWidth = 0;
     SymbColour m_colour;
     SymbColour m_blendFrom;
