@@ -4,8 +4,8 @@
 // what the process's audio is doing.
 #include "app/ExeApp.h"
 
-#include "app/AppFolders.h"
-#include "app/AppSettings.h"
+#include "settings/AppFolders.h"
+#include "settings/AppSettings.h"
 #include "app/PayloadExtractor.h"
 #include "app/SchematicArchive.h"
 #include "audio/AsioDriverHost.h"
@@ -14,7 +14,7 @@
 #include "audio/Synth.h"
 #include "catalogue/SymbolLibrary.h"
 #include "core/BitmapStore.h"
-#include "core/ProcessFlags.h"
+#include "settings/ProcessFlags.h"
 #include "core/SyncEvent.h"
 #include "platform/base/Collections.h"
 #include "platform/file/Archive.h"

@@ -3,14 +3,14 @@
 // the bitmap and module records the core's.
 #include "app/ExeDocument.h"
 
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "app/ExeApp.h"
 #include "app/SchematicArchive.h"
 #include "catalogue/Symbol.h"
 #include "core/BitmapStore.h"
 #include "core/InstCustom.h"
 #include "core/ModuleContents.h"
-#include "core/ProcessFlags.h"
+#include "settings/ProcessFlags.h"
 #include "platform/file/Archive.h"
 #include "platform/file/MemFile.h"
 #include "platform/ui/MessageService.h"

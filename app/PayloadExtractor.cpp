@@ -2,7 +2,7 @@
 // extraction, and the once-per-path run of the start-up step.
 #include "app/PayloadExtractor.h"
 
-#include "app/AppFolders.h"
+#include "settings/AppFolders.h"
 #include "platform/file/MemFile.h"
 #include "platform/ui/MessageService.h"
 

@@ -1,7 +1,7 @@
 // Payload entry names and kinds, the scramble rule and PayloadEntry.
 #include "app/PayloadFormat.h"
 
-#include "app/AppFolders.h"
+#include "settings/AppFolders.h"
 #include "platform/file/MemFile.h"
 #include "platform/ui/MessageService.h"
 

@@ -2,7 +2,7 @@
 // buffer, and the copy of stub and result.
 #include "app/SelfExtractor.h"
 
-#include "app/AppFolders.h"
+#include "settings/AppFolders.h"
 #include "platform/file/MemFile.h"
 #include "platform/ui/MessageService.h"
 

@@ -24,9 +24,10 @@ bool CAsmPass::Run(const CString& text, bool skipComments, CCodeTextError* pErro
     const char* stop = ParseAssemblyStatements(m_pText, m_pTextEnd, skipComments, *this);
     if (!m_failed && stop != m_pTextEnd)
         FailAt(stop, "no statement matches the text");
+    OnTextEnd();
     if (m_failed && pError)
         *pError = m_error;
-    m_pText = m_pTextEnd = m_pStatement = nullptr;
+    m_pText = m_pTextEnd = m_pStatement = m_pFailedAt = nullptr;
     return !m_failed;
 }
 
@@ -87,11 +88,22 @@ bool CAsmPass::Fail(const CString& why)
     return false;
 }
 
+CString CAsmPass::UnknownLabelReason(const CString& label)
+{
+    return "jump to unknown label \"" + label + "\"";
+}
+
+CString CAsmPass::UndeclaredIndexReason(const CString& name)
+{
+    return "indexed variable \"" + name + "\" is not declared";
+}
+
 void CAsmPass::FailAt(const char* at, const CString& why)
 {
-    if (m_failed)
+    if (m_failed && at >= m_pFailedAt)
         return;
     m_failed = true;
+    m_pFailedAt = at;
     int line = 1;
     const char* lineStart = m_pText;
     for (const char* p = m_pText; p < at; ++p)

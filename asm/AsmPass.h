@@ -102,15 +102,28 @@ protected:
     virtual bool OnDeclaration(const CAsmDeclaration& /*decl*/) { return true; }
     virtual bool OnLabel(const CString& /*name*/) { return true; }
 
-    // Records the first failure; at is the statement's first character.
+    // Called once the grammar has read as far as it could, failed or not,
+    // while the text is still valid: a check that needs the whole text
+    // (a jump to a label further on) fails here, with FailAt.
+    virtual void OnTextEnd() {}
+
+    // Records a failure at the current statement's first character.
     bool Fail(const CString& why);
+    // Records a failure at the statement that starts at at (a pointer
+    // StatementStart gave during this pass). Of several failures the one
+    // earliest in the text is kept: the assembler stops at that one.
+    void FailAt(const char* at, const CString& why);
+    const char* StatementStart() const { return m_pStatement; }
+
+    // The reasons both passes give for a statement the assembler cannot write.
+    static CString UnknownLabelReason(const CString& label);
+    static CString UndeclaredIndexReason(const CString& name);
 
 private:
-    void FailAt(const char* at, const CString& why);
-
     const char* m_pText = nullptr;
     const char* m_pTextEnd = nullptr;
     const char* m_pStatement = nullptr;
+    const char* m_pFailedAt = nullptr;
     bool m_failed = false;
     CCodeTextError m_error;
 };

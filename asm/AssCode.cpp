@@ -63,7 +63,7 @@ bool CAssCode::OnInstruction(const CAsmInstruction& ins)
     {
         uint32_t target = 0;
         if (!FindLabel(ins.m_label, &target))
-            return Fail("jump to unknown label \"" + ins.m_label + "\"");
+            return Fail(UnknownLabelReason(ins.m_label));
         const uint32_t rel = target - (position + static_cast<uint32_t>(ins.m_length));
         std::memcpy(bytes + ins.m_jumpField, &rel, 4);
     }
@@ -75,7 +75,7 @@ bool CAssCode::OnInstruction(const CAsmInstruction& ins)
         if (!pVar)
         {
             if (ins.m_create == CAsmInstruction::createNone)
-                return Fail("indexed variable \"" + ins.m_varName + "\" is not declared");
+                return Fail(UndeclaredIndexReason(ins.m_varName));
             if (ins.m_create == CAsmInstruction::createDouble)
                 pVar = m_code.AddVar(std::make_unique<CVarDouble>(ins.m_varName, 0.0));
             else

@@ -5,7 +5,7 @@
 #include "platform/base/Collections.h"
 #include "platform/base/Object.h"
 #include "platform/base/String.h"
-#include "texteditor/Format.h"
+#include "asm/Format.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,7 +3,7 @@
 // are in components/stream.
 #include "audio/OscTables.h"
 
-#include "app/AppFolders.h"
+#include "settings/AppFolders.h"
 #include "asm/WaveTables.h"
 #include "core/PitchTables.h"
 #include "platform/base/Exception.h"

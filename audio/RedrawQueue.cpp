@@ -3,7 +3,7 @@
 // the window's timer through FlushRedrawQueues).
 #include "audio/RedrawQueue.h"
 
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "audio/Synth.h"
 #include "audio/SynthAudio.h"
 #include "core/Inst.h"
@@ -17,16 +17,6 @@ namespace
 bool Overlaps(const Area& q, const Area& a)
 {
     return q.x < a.x + a.width && a.x < q.x + q.width && q.y < a.y + a.height && a.y < q.y + q.height;
-}
-
-Area Union(const Area& q, const Area& a)
-{
-    Area u;
-    u.x = std::min(q.x, a.x);
-    u.y = std::min(q.y, a.y);
-    u.width = std::max(q.x + q.width, a.x + a.width) - u.x;
-    u.height = std::max(q.y + q.height, a.y + a.height) - u.y;
-    return u;
 }
 
 bool IsEmptyArea(const Area& a)
@@ -64,7 +54,7 @@ void CRedrawQueue::Queue(CInst* pItem, const Area& area)
     {
         if (Overlaps(queued, area))
         {
-            queued = Union(queued, area);
+            queued = AreaUnion(queued, area);
             merged = true;
         }
     }

@@ -3,6 +3,7 @@
 // merged areas) that the window's timer flushes. The engine's request
 // operations are CSynth's (RedrawQueue.cpp); painting is the window's.
 #pragma once
+#include "core/Area.h"
 #include "platform/thread/Sync.h"
 
 #include <cstdint>
@@ -11,15 +12,6 @@
 #include <vector>
 
 class CInst;
-
-// x, y, width, height in grid units, relative to a component's grid position.
-struct Area
-{
-    float x = 0.0f;
-    float y = 0.0f;
-    float width = 0.0f;
-    float height = 0.0f;
-};
 
 // Window pixels.
 struct RedrawRect

@@ -6,7 +6,7 @@
 #include "audio/Synth.h"
 #include "audio/SynthAudio.h"
 #include "audio/SynthInterfaces.h"
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "core/Inst.h"
 #include "core/InstCustom.h"
 #include "core/InstInput.h"

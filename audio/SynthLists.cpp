@@ -2,7 +2,7 @@
 #include "audio/SynthLists.h"
 
 #include "core/Link.h"
-#include "core/ProcessFlags.h"
+#include "settings/ProcessFlags.h"
 
 CSynthLists::CSynthLists()
     : m_triggerMode(GetTriggerLimitSetting())

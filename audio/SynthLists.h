@@ -2,9 +2,10 @@
 // So far it holds the trigger-limit mode, which also sets the process-wide
 // link loop limits.
 #pragma once
+#include "settings/AppSettings.h"
 
 // One per engine, created and deleted by it; main thread.
-class CSynthLists
+class CSynthLists : public CTriggerModeTarget
 {
 public:
     CSynthLists();
@@ -16,7 +17,7 @@ public:
     // Stores the mode and sets the link loop limits: mode 1 gives 1000 and
     // 10, any other mode 20 and 1. The document loader and the trigger-limit
     // dialog set it through here.
-    void SetTriggerMode(int mode);
+    void SetTriggerMode(int mode) override;
 
 private:
     int m_triggerMode;

@@ -15,8 +15,44 @@ bool CAssCodeSize::Measure(const CString& text, int* pCount0, int* pCount1, int*
     return ok;
 }
 
+bool CAssCodeSize::OnInstruction(const CAsmInstruction& ins)
+{
+    if (ins.m_varField >= 0 && !m_varNames.count(ins.m_varName.Std()))
+    {
+        if (ins.m_create == CAsmInstruction::createNone)
+            return Fail(UndeclaredIndexReason(ins.m_varName));
+        m_varNames.insert(ins.m_varName.Std());
+    }
+    if (ins.m_jumpField >= 0)
+        m_jumps.push_back({ StatementStart(), ins.m_label });
+    return true;
+}
+
+bool CAssCodeSize::OnDeclaration(const CAsmDeclaration& decl)
+{
+    if (decl.m_kind == CAsmDeclaration::declFloat || decl.m_kind == CAsmDeclaration::declInt
+        || decl.m_kind == CAsmDeclaration::declFloatArray)
+        m_varNames.insert(decl.m_name.Std());
+    return true;
+}
+
+void CAssCodeSize::OnTextEnd()
+{
+    // Only labels before a failure count: the assembler is given this
+    // pass's label list.
+    for (const CJump& jump : m_jumps)
+    {
+        if (!m_labels.count(jump.label.Std()))
+        {
+            FailAt(jump.at, UnknownLabelReason(jump.label));
+            return;
+        }
+    }
+}
+
 bool CAssCodeSize::OnLabel(const CString& name)
 {
+    m_labels.insert(name.Std());
     if (m_pLabelNames && m_pLabelPositions)
     {
         m_pLabelNames->Add(name);

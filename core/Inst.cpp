@@ -9,7 +9,7 @@
 #include "core/InstCustom.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
-#include "core/ProcessFlags.h"
+#include "settings/ProcessFlags.h"
 #include "core/TimedEventQueue.h"
 #include "platform/ui/MessageService.h"
 

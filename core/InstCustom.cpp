@@ -5,7 +5,7 @@
 // adoption InstCustomTypes.cpp, the record ModuleRecord.cpp.
 #include "core/InstCustom.h"
 
-#include "audio/RedrawQueue.h"
+#include "core/Area.h"
 #include "audio/Synth.h"
 #include "catalogue/ConnType.h"
 #include "catalogue/Symbol.h"
@@ -16,7 +16,7 @@
 #include "core/InstOutput.h"
 #include "core/Link.h"
 #include "core/ModuleContents.h"
-#include "core/ProcessFlags.h"
+#include "settings/ProcessFlags.h"
 #include "platform/ui/MessageService.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "catalogue/ConnType.h"
 #include "core/Graph.h"
 #include "core/Inst.h"
-#include "core/ProcessFlags.h"
+#include "settings/ProcessFlags.h"
 #include "platform/crt/CrtFormat.h"
 #include "platform/crt/CrtNumber.h"
 

@@ -9,7 +9,7 @@
 #include "core/InstOutput.h"
 #include "core/ModuleContents.h"
 #include "core/MouseEvent.h"
-#include "core/ProcessFlags.h"
+#include "settings/ProcessFlags.h"
 #include "platform/file/Archive.h"
 #include "platform/ui/MessageService.h"
 

@@ -9,7 +9,7 @@
 #include "catalogue/SymbolLibrary.h"
 #include "core/InstModuleIO.h"
 #include "core/ModuleContents.h"
-#include "core/ProcessFlags.h"
+#include "settings/ProcessFlags.h"
 #include "core/RecordChecks.h"
 #include "core/SaveProgress.h"
 #include "platform/base/Exception.h"

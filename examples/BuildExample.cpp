@@ -2,8 +2,8 @@
 // API (a 440 Hz sine into both inputs of an ASIO Out on the driver named on
 // the command line) and exports it as a copy of the run-time executable
 // that carries it. No window, no sound: the run-time plays it.
-#include "app/AppSettings.h"
-#include "app/AppFolders.h"
+#include "settings/AppSettings.h"
+#include "settings/AppFolders.h"
 #include "app/DocumentStream.h"
 #include "app/SchematicArchive.h"
 #include "app/SelfExtractor.h"

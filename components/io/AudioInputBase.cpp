@@ -9,7 +9,7 @@
 #include "codegen/CodeWalk.h"
 #include "codegen/CompileEntry.h"
 #include "core/InstOutput.h"
-#include "core/ProcessFlags.h"
+#include "settings/ProcessFlags.h"
 #include "platform/mem/LowMemory.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // audio output components share.
 #include "components/io/AudioOutputBase.h"
 
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "audio/Synth.h"
 #include "catalogue/ConnType.h"
 #include "codegen/DisassemblyListing.h"

@@ -4,7 +4,7 @@
 #include "app/DocumentStream.h"
 #include "platform/file/Archive.h"
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 
 namespace
 {

@@ -5,11 +5,11 @@
 #include "app/ExeApp.h"
 #include "app/SchematicArchive.h"
 #include "app/SelfExtractor.h"
-#include "core/ProcessFlags.h"
+#include "settings/ProcessFlags.h"
 #include "platform/file/Archive.h"
 #include "platform/ui/MessageRecorder.h"
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 
 namespace
 {

@@ -3,16 +3,16 @@
 // stored path; other paths give their message or nothing; the fields reach
 // the settings, the engine and the About box; a damaged stream keeps no top
 // module; the payload's schematic file is read once and freed.
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "app/ExeApp.h"
 #include "app/ExeDocument.h"
 #include "app/SchematicArchive.h"
 #include "app/SelfExtractor.h"
-#include "core/ProcessFlags.h"
+#include "settings/ProcessFlags.h"
 
 #include "core/ModuleTestSupport.h"
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 // 440 Hz. A copy whose document is damaged ends with a message and plays
 // nothing. The executables are found beside this test's build folder
 // (SCHEMATIC_BUILD_EXAMPLE and SCHEMATIC_RUNTIME override).
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "tests/support/WaveAnalysis.h"
 
 #include <cmath>

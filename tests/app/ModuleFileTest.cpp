@@ -4,7 +4,7 @@
 
 #include "core/ModuleTestSupport.h"
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 
 namespace
 {

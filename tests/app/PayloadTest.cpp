@@ -7,7 +7,7 @@
 #include "platform/file/File.h"
 #include "platform/ui/MessageRecorder.h"
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 
 #include <algorithm>
 

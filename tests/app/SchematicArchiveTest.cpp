@@ -4,7 +4,7 @@
 #include "app/SchematicArchive.h"
 #include "platform/file/Archive.h"
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 
 #include <unzip.h>
 #include <zip.h>

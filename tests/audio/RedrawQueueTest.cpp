@@ -2,7 +2,7 @@
 // their merging rule, the window and suspend checks, and pending redraws.
 #include "tests/support/StreamHarness.h"
 
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "audio/RedrawQueue.h"
 #include "core/InstCustom.h"
 #include "core/ModuleContents.h"

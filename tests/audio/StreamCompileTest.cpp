@@ -3,7 +3,7 @@
 // class code, code-only rebuilds and the code-size limit.
 #include "tests/support/StreamHarness.h"
 
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "audio/SoundProcess.h"
 #include "catalogue/ConnType.h"
 #include "core/InstInput.h"

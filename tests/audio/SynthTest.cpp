@@ -4,7 +4,7 @@
 #include "audio/Synth.h"
 #include "core/Inst.h"
 #include "core/Link.h"
-#include "core/ProcessFlags.h"
+#include "settings/ProcessFlags.h"
 
 #include <gtest/gtest.h>
 

@@ -185,3 +185,51 @@ TEST(HexDumpCode, IndexMarksEveryEightBytes)
     EXPECT_STREQ("\n0--0001020304050607\n8--ab", HexDumpCode(nine, 9));
     EXPECT_STREQ("", HexDumpCode(nine, 0));
 }
+
+// The sizing pass refuses exactly the texts the assembler refuses, with the
+// same message, so that a text that measures also builds. The assembler is
+// given the sizing pass's labels and room to spare, as BuildCodeFromText does.
+TEST(MeasureCodeText, RefusesWhatTheAssemblerRefuses)
+{
+    const struct
+    {
+        const char* text;
+        int failsAt;            // -1: both build
+    } cases[] = {
+        { "fld u[eax];", 0 },
+        { "movaps w[eax],xmm4;", 0 },
+        { "ret; fld u[eax];", 5 },
+        { "float u[4]; fld u[eax];", -1 },
+        { "int n = 3; fld n[eax];", -1 },
+        { "movaps xmm0,u; fld u[eax];", -1 },           // the plain reference made u
+        { "fld u[eax]; float u[4];", 0 },               // declared too late
+        { "jnz later; later: ret;", -1 },               // a label may follow its jump
+        { "top: ret; jg top;", -1 },
+        { "stage 0; jnz x; stage 2; x: ret;", -1 },
+        { "ret; jnz nowhere;", 5 },
+        { "jnz nowhere; fld u[eax];", 0 },              // the earlier statement is named
+        { "fld u[eax]; jnz nowhere;", 0 },
+        { "jnz nowhere; ret; ret", 0 },                 // before the text stops matching
+        { "jnz after; stage 9; after: ret;", 0 },       // the label lies past the failure
+        { "jnz fine; fine: ret; stage 9;", 21 },
+    };
+    for (const auto& c : cases)
+    {
+        Measured m = Measure(c.text);
+        CCode code(nullptr, m.counts[0] + 64, m.counts[1] + 64, m.counts[2] + 64, m.counts[3] + 64);
+        CCodeTextError assembled;
+        const bool built = AssembleCodeText(c.text, &code, &m.names, &m.positions, true, &assembled);
+        EXPECT_EQ(c.failsAt < 0, m.ok) << c.text << ": " << m.error.m_message;
+        EXPECT_EQ(m.ok, built) << c.text << ": " << assembled.m_message;
+        if (c.failsAt >= 0)
+        {
+            EXPECT_EQ(c.failsAt, m.error.m_offset) << c.text;
+            EXPECT_EQ(assembled.m_message, m.error.m_message) << c.text;
+        }
+        else
+        {
+            for (int s = 0; s < 4; s++)
+                EXPECT_EQ(m.counts[s], code.GetStageSize(s)) << c.text << " stage " << s;
+        }
+    }
+}

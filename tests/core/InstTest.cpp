@@ -4,7 +4,7 @@
 // and the level query.
 #include "SchematicTestSupport.h"
 
-#include "core/ProcessFlags.h"
+#include "settings/ProcessFlags.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // application mode, and records that name no component or connector.
 #include "SchematicTestSupport.h"
 
-#include "core/ProcessFlags.h"
+#include "settings/ProcessFlags.h"
 #include "platform/file/Archive.h"
 #include "platform/file/MemFile.h"
 

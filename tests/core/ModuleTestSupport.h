@@ -5,6 +5,7 @@
 // factory table names but the core does not define).
 #pragma once
 #include "SchematicTestSupport.h"
+#include "support/SourceTree.h"
 
 #include "core/InstFactory.h"
 #include "core/InstModuleIO.h"
@@ -130,12 +131,7 @@ inline std::unique_ptr<CInstCustom> LoadHeaded(const Bytes& file, CSynth* pSynth
 
 inline std::filesystem::path DataPath(const std::string& name)
 {
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / name;
-}
-
-inline std::filesystem::path RepositoryPath(const std::string& relative)
-{
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / relative;
+    return RepositoryPath("tests/data/" + name);
 }
 
 inline Bytes ReadFileBytes(const std::filesystem::path& path)

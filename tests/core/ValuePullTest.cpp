@@ -6,7 +6,7 @@
 #include "asm/Code.h"
 #include "catalogue/ConnType.h"
 #include "core/Graph.h"
-#include "core/ProcessFlags.h"
+#include "settings/ProcessFlags.h"
 
 #include <gtest/gtest.h>
 

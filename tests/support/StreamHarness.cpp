@@ -2,7 +2,7 @@
 // the engine set-up, compile, runs and lane reads.
 #include "tests/support/StreamHarness.h"
 
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "audio/SoundProcess.h"
 #include "catalogue/ConnType.h"
 #include "catalogue/Symbol.h"

@@ -3,7 +3,7 @@
 // the sample counter, timed events inside a block, long blocks in chunks,
 // the capture, the build report, relinks, too-large programs, saving the
 // input count and the settings button.
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "audio/AsioDriverHost.h"
 #include "catalogue/ConnType.h"
 #include "catalogue/Symbol.h"

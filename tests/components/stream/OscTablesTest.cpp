@@ -1,6 +1,6 @@
 // The band-limited sawtooth and triangle tables: contents, table files,
 // the no-table-file flag and the rebuild of a damaged file.
-#include "app/AppFolders.h"
+#include "settings/AppFolders.h"
 #include "asm/WaveTables.h"
 #include "audio/OscTables.h"
 #include "core/PitchTables.h"

@@ -2,7 +2,7 @@
 // runs, and removes the folder after the last one.
 #include "tests/components/stream/OscTestFolder.h"
 
-#include "app/AppFolders.h"
+#include "settings/AppFolders.h"
 
 #include <gtest/gtest.h>
 

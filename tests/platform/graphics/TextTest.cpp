@@ -3,6 +3,7 @@
 // checked by geometry (bounds of measured and painted areas), never pixel
 // by pixel.
 #include "GraphicsTestSupport.h"
+#include "support/SourceTree.h"
 
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Font.h"
@@ -44,8 +45,7 @@ TEST(FontTest, FamiliesResolveToThePinnedFreeFonts)
 
 TEST(FontTest, CompiledInConfigurationMatchesTheFile)
 {
-    std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
-    std::ifstream in(here / "../../../platform/graphics/fonts.conf", std::ios::binary);
+    std::ifstream in(RepositoryPath("platform/graphics/fonts.conf"), std::ios::binary);
     ASSERT_TRUE(in) << "platform/graphics/fonts.conf beside the sources";
     std::stringstream text;
     text << in.rdbuf();

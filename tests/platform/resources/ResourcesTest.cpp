@@ -1,6 +1,7 @@
 // Tests of the embedded-resource lookup: the self-test resource against its
 // source file, case-insensitive types, misses, and a table without clashes.
 #include "platform/resources/Resources.h"
+#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,9 @@
 
 namespace
 {
-// The repository's resources/ folder, found from this source file's path.
 std::filesystem::path ResourceFolder()
 {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
-           "resources";
+    return RepositoryPath("resources");
 }
 
 std::string ReadFile(const std::filesystem::path& path)

@@ -1,5 +1,5 @@
 // Storage of the process-wide switches of ProcessFlags.h.
-#include "core/ProcessFlags.h"
+#include "settings/ProcessFlags.h"
 
 #include <atomic>
 

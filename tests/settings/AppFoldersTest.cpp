@@ -1,9 +1,9 @@
 // Folders and file names: path splitting vectors, folder creation, the
 // cleaning of file names (nothing may leave its folder), unique names, free
 // space arithmetic, the per-user folders and the file copy.
-#include "app/AppFolders.h"
+#include "settings/AppFolders.h"
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 
 #include <sys/stat.h>
 

@@ -1,7 +1,7 @@
 // Points HOME, the XDG data and documents folders and the settings file of
 // this test program into one temporary folder before any test runs (and
 // before the settings store is first used), and removes it at the end.
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 
 #include <cstdlib>
 

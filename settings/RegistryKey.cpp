@@ -1,6 +1,6 @@
 // CRegistryKey over the settings store: root handles to root names, value
 // encodings. Parsing and saving the settings file is the store's.
-#include "core/RegistryKey.h"
+#include "settings/RegistryKey.h"
 
 #include <cstring>
 

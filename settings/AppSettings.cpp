@@ -1,11 +1,10 @@
 // CAppSettings: defaults, the reading table, the trigger-limit mode and the
 // executable code-buffer size. Members and their meanings are in the header.
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 
-#include "app/AppFolders.h"
-#include "audio/SynthLists.h"
-#include "core/ProcessFlags.h"
-#include "core/RegistryKey.h"
+#include "settings/AppFolders.h"
+#include "settings/ProcessFlags.h"
+#include "settings/RegistryKey.h"
 #include "platform/mem/ExecMemory.h"
 #include "platform/settings/SettingsStore.h"
 
@@ -210,7 +209,7 @@ bool CAppSettings::ReadWindowPosition(WindowPlacementRecord* pPlacement)
     return true;
 }
 
-void CAppSettings::SetTriggerLimit(CSynthLists& lists, int mode)
+void CAppSettings::SetTriggerLimit(CTriggerModeTarget& lists, int mode)
 {
     lists.SetTriggerMode(mode);
 }

@@ -3,7 +3,7 @@
 // into a temporary folder for the whole test program (AppTestEnvironment.cpp),
 // so that no test touches the user's own folders or settings.
 #pragma once
-#include "app/AppFolders.h"
+#include "settings/AppFolders.h"
 #include "platform/file/MemFile.h"
 
 #include <gtest/gtest.h>

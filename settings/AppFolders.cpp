@@ -1,9 +1,9 @@
 // Folders and file names over the POSIX file system: XDG folders for the
 // shell's special folders, statvfs for free space. The settings values that
 // name folders are CAppSettings'.
-#include "app/AppFolders.h"
+#include "settings/AppFolders.h"
 
-#include "core/RegistryKey.h"
+#include "settings/RegistryKey.h"
 #include "platform/file/PosixPath.h"
 #include "platform/ui/MessageService.h"
 

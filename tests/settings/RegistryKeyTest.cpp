@@ -1,6 +1,6 @@
 // CRegistryKey over a settings store in a temporary file: roots, key paths,
 // value encodings and type checks, strings of any length, and a restart.
-#include "core/RegistryKey.h"
+#include "settings/RegistryKey.h"
 
 #include <gtest/gtest.h>
 

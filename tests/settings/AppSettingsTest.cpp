@@ -2,14 +2,14 @@
 // the table, every value read under its own name and type, the two forced
 // values, string limits, the window placement, the trigger-limit mapping,
 // the code-size cache and ResizeExecBuffer.
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "audio/SynthLists.h"
 #include "core/Link.h"
-#include "core/ProcessFlags.h"
+#include "settings/ProcessFlags.h"
 #include "platform/mem/ExecMemory.h"
 #include "platform/settings/SettingsStore.h"
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 
 #include <cstring>
 #include <memory>

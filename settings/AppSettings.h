@@ -9,7 +9,17 @@
 
 class CRegistryKey;
 class CSettingsStore;
-class CSynthLists;
+
+// What the trigger-limit mode is handed to: the engine's lists object
+// (audio/SynthLists) implements it, so the settings stay beneath the engine.
+class CTriggerModeTarget
+{
+public:
+    virtual void SetTriggerMode(int mode) = 0;
+
+protected:
+    ~CTriggerModeTarget() = default;
+};
 
 // The saved main-window placement, byte for byte as stored in "Window
 // Position" (44 bytes, little-endian 32-bit fields).
@@ -52,7 +62,7 @@ public:
 
     // Stores mode as the engine's trigger-limit mode and sets the link loop
     // limits: mode 1 gives 1000 and 10, any other mode 20 and 1.
-    void SetTriggerLimit(CSynthLists& lists, int mode);
+    void SetTriggerLimit(CTriggerModeTarget& lists, int mode);
 
     WindowPlacementRecord m_windowPlacement;
     bool    m_windowPlacementRead = false;
