@@ -3,6 +3,7 @@
 // rendered by the offline driver, the load of a large schematic, the compile
 // of many stream components, and a check of rendered wave files (ours and
 // the peer's). Timing pairs and instruction counts are bench/run.sh's.
+#include "app/AppSettings.h"
 #include "audio/AsioDriverHost.h"
 #include "audio/Synth.h"
 #include "audio/SynthInterfaces.h"
@@ -286,6 +287,8 @@ double LoadOnce(const uint8_t* pData, size_t size)
     const double start = CpuSeconds();
     CInstCustom* pRoot = synth.GetRootModule();
     auto* pTop = new CInstCustom(&synth, pRoot, nullptr, 10, 10);
+    int16_t typeId = 0;                 // the module's record starts with it
+    ar >> typeId;
     synth.SetLoading(true);
     pTop->LoadBin(ar, kFileVersion);
     pRoot->GetContents()->AddInstance(pTop);
@@ -317,8 +320,10 @@ int Load(int components, int repeats)
 
 int Compile(int components, int repeats)
 {
-    // A driver that never renders: only the build is timed.
+    // A driver that never renders: only the build is timed. The program of
+    // 2,000 oscillators is larger than the default working size.
     InstallOfflineDriver("/dev/null", 1, 64);
+    SetMaxCodeSize(64 << 20);
     CBenchSchematic s;
     CInst* pOut = PlaceOutput(s, 10);
     CInst* pSum = s.Place(kAddKind, 8, 2);
