@@ -178,9 +178,12 @@ CVar* CCode::AddVar(std::unique_ptr<CVar> pVar)
 
 void CCode::SetVarAddress(const CString& name, int32_t address)
 {
-    CVar* pVar = FindVar(name);
-    if (!pVar)
-        return;
+    if (CVar* pVar = FindVar(name))
+        SetVarAddress(pVar, address);
+}
+
+void CCode::SetVarAddress(CVar* pVar, int32_t address)
+{
     pVar->m_address = address;
     for (int i = 0; i < pVar->GetReferenceCount(); i++)
     {

@@ -65,6 +65,8 @@ public:
     // 4 * aux into every relocation site. A site whose stage is not 0-3 or
     // whose field does not lie inside the stage's code is skipped.
     void SetVarAddress(const CString& name, int32_t address);
+    // The same for a variable of this code (no search by name).
+    void SetVarAddress(CVar* pVar, int32_t address);
     // The 32-bit field at offset of the stage holds a wave table's address.
     void AddTableReference(const CString& tableName, uint32_t offset, int stage);
     // Writes every recorded table's current address at its references.

@@ -164,8 +164,10 @@ bool CStreamProgram::AssembleProgram(uint32_t passId, const CStreamRootList& roo
     int32_t position = 0;
     if (!::AssembleCode(kPrologue, &m_glueNames, &m_glueAddresses, buffer.pData, capacity, &position))
         return false;
+    const int32_t bodyStart = position;
     for (int i = 0; i < sectionCount; i++)
         CompileSection(passId, roots, sections[i], buffer.pData, position);
+    m_lastBodyEmpty = position == bodyStart;
     // The measured bound was checked against the capacity before anything
     // was written; a position past it means a component wrote more than it
     // declared, and the program is not used.
@@ -201,9 +203,9 @@ CStreamProgram::EBuildResult CStreamProgram::AssembleCode(uint32_t passId, const
 
     CCompilingScope scope(this);
     EBuildResult result = buildOk;
-    if (!AssembleProgram(passId, roots, kMainSections, 3, m_main, int(mainBound)))
-        result = buildFailed;
-    else if (!AssembleProgram(passId, roots, kInitSections, 1, m_init, int(initBound)))
+    const bool mainBuilt = AssembleProgram(passId, roots, kMainSections, 3, m_main, int(mainBound));
+    m_mainEmpty = m_lastBodyEmpty;
+    if (!mainBuilt || !AssembleProgram(passId, roots, kInitSections, 1, m_init, int(initBound)))
         result = buildFailed;
     m_compileCapacity = 0;
     if (result != buildOk)
@@ -244,6 +246,62 @@ void CStreamProgram::RunInitCode()
 void CStreamProgram::RunOneSample()
 {
     RunSamples(1);
+}
+
+void CStreamProgram::RunSpan(int count, const GeneratedTap* pTaps, int tapCount)
+{
+    if (!m_built || !m_pSoundProcess || count <= 0)
+        return;
+    tapCount = std::clamp(tapCount, 0, kMaxSpanTaps);
+    if (m_mainEmpty)
+    {
+        for (int t = 0; t < tapCount; t++)
+        {
+            uint32_t value;
+            std::memcpy(&value, pTaps[t].source, sizeof value);
+            std::fill_n(static_cast<uint32_t*>(pTaps[t].dest), count, value);
+        }
+        AdvanceCounter(uint32_t(count));
+        return;
+    }
+    uint8_t* pData = m_pSoundProcess->GetDataArea();
+    GeneratedTap shifted[kMaxSpanTaps];
+    const GeneratedTap* pChunkTaps = pTaps;
+    uint32_t done = 0;
+    while (done < uint32_t(count))
+    {
+        if (m_sampleCounter > kCounterWrap)
+            m_sampleCounter -= kCounterWrap;
+        // Counters run up to kCounterWrap itself; the next one is 1.
+        const uint32_t chunk = std::min(uint32_t(count) - done, kCounterWrap - m_sampleCounter + 1);
+        if (done > 0)
+        {
+            // Only at the counter's wrap, once in about six hours.
+            for (int t = 0; t < tapCount; t++)
+                shifted[t] = { pTaps[t].source, static_cast<uint32_t*>(pTaps[t].dest) + done };
+            pChunkTaps = shifted;
+        }
+        RunGeneratedSpan(m_main.pData, pData, m_sampleCounter, chunk, pChunkTaps, uint32_t(tapCount));
+        m_sampleCounter += chunk;
+        done += chunk;
+    }
+    if (m_sampleCounter > kCounterWrap)
+        m_sampleCounter -= kCounterWrap;
+}
+
+void CStreamProgram::AdvanceCounter(uint32_t count)
+{
+    // As the runs count: up to kCounterWrap itself, then 1.
+    while (count > 0)
+    {
+        if (m_sampleCounter > kCounterWrap)
+            m_sampleCounter -= kCounterWrap;
+        const uint32_t chunk = std::min(count, kCounterWrap - m_sampleCounter + 1);
+        m_sampleCounter += chunk;
+        count -= chunk;
+    }
+    if (m_sampleCounter > kCounterWrap)
+        m_sampleCounter -= kCounterWrap;
 }
 
 void CStreamProgram::RunSamples(int count)

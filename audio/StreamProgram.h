@@ -6,6 +6,7 @@
 #pragma once
 #include "asm/Assembler.h"
 #include "platform/base/Collections.h"
+#include "platform/mem/GeneratedCode.h"
 #include "platform/base/String.h"
 
 #include <cstdint>
@@ -83,6 +84,14 @@ public:
     void RunOneSample();
     // count samples in one entry of the trampoline.
     void RunSamples(int count);
+    // count samples as one span: after sample k every tap's source value is
+    // copied to its dest + 4 * k (at most kMaxSpanTaps taps). A program
+    // without per-sample code is not entered: its values cannot change
+    // within the span, so the copies are made directly.
+    static constexpr int kMaxSpanTaps = 64;
+    void RunSpan(int count, const GeneratedTap* pTaps, int tapCount);
+    // The per-sample program holds no code of the components.
+    bool IsMainEmpty() const { return m_mainEmpty; }
     uint32_t GetSampleCounter() const { return m_sampleCounter; }
     void SetSampleCounter(uint32_t counter) { m_sampleCounter = counter; }
 
@@ -120,6 +129,7 @@ private:
         void Free();
     };
 
+    void AdvanceCounter(uint32_t count);
     int MeasureSection(uint32_t passId, const CStreamRootList& roots, int section) const;
     void CompileSection(uint32_t passId, const CStreamRootList& roots, int section, uint8_t* pCode, int& position);
     bool AssembleProgram(uint32_t passId, const CStreamRootList& roots, const int* sections, int sectionCount,
@@ -130,6 +140,8 @@ private:
     CExecBuffer m_main;
     CExecBuffer m_init;
     bool m_built = false;
+    bool m_mainEmpty = false;
+    bool m_lastBodyEmpty = false;       // of the last AssembleProgram
     uint32_t m_sampleCounter = 0;
     int m_dataSize = 0;
     int m_measuredMain = 0;

@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+class CAudioInputInst;
+class CAudioOutputInst;
 class CInst;
 class CInstCustom;
 class CSaveProgress;
@@ -57,6 +59,9 @@ int GetAudioState();
 // null while ASIO is stopped. Read by the ASIO host and the ASIO block.
 CInst* GetCurrentAsioOut();
 CInst* GetCurrentAsioIn();
+// Their audio interfaces (null when the component has none).
+CAudioOutputInst* GetCurrentAsioOutput();
+CAudioInputInst* GetCurrentAsioInput();
 // The ASIO device components set and clear themselves here, under the
 // global audio lock, so the block never reaches a deleted component.
 void SetCurrentAsio(CInst* pOut, CInst* pIn);

@@ -29,6 +29,10 @@ CMutex& AudioMutex()
 std::atomic<int> s_audioState { audioStopped };
 std::atomic<CInst*> s_pCurrentAsioOut { nullptr };
 std::atomic<CInst*> s_pCurrentAsioIn { nullptr };
+// Their audio interfaces, cast once when they are set (a cast per block
+// costs more than the rest of an empty block).
+std::atomic<CAudioOutputInst*> s_pCurrentAsioOutput { nullptr };
+std::atomic<CAudioInputInst*> s_pCurrentAsioInput { nullptr };
 std::atomic<bool> s_driversMuted { false };
 std::atomic<bool> s_hasSSE2 { false };
 std::atomic<CAudioDriverHost*> s_pDriverHost { nullptr };
@@ -131,8 +135,20 @@ CInst* GetCurrentAsioIn()
     return s_pCurrentAsioIn.load(std::memory_order_acquire);
 }
 
+CAudioOutputInst* GetCurrentAsioOutput()
+{
+    return s_pCurrentAsioOutput.load(std::memory_order_acquire);
+}
+
+CAudioInputInst* GetCurrentAsioInput()
+{
+    return s_pCurrentAsioInput.load(std::memory_order_acquire);
+}
+
 void SetCurrentAsio(CInst* pOut, CInst* pIn)
 {
+    s_pCurrentAsioOutput.store(AsAudioOutput(pOut), std::memory_order_release);
+    s_pCurrentAsioInput.store(AsAudioInput(pIn), std::memory_order_release);
     s_pCurrentAsioOut.store(pOut, std::memory_order_release);
     s_pCurrentAsioIn.store(pIn, std::memory_order_release);
 }
@@ -373,7 +389,11 @@ CInst* CSynth::GetHostOut() const { return m_pAudio->m_pHostOut; }
 CInst* CSynth::GetHostIn() const { return m_pAudio->m_pHostIn; }
 void CSynth::SetAsioIn(CInst* pInst) { m_pAudio->m_pAsioIn = pInst; }
 void CSynth::SetAsioOut(CInst* pInst) { m_pAudio->m_pAsioOut = pInst; }
-void CSynth::SetDirectSoundOut(CInst* pInst) { m_pAudio->m_pDirectSoundOut = pInst; }
+void CSynth::SetDirectSoundOut(CInst* pInst)
+{
+    m_pAudio->m_pDirectSoundOutput = AsAudioOutput(pInst);
+    m_pAudio->m_pDirectSoundOut = pInst;
+}
 void CSynth::SetDirectSoundIn(CInst* pInst) { m_pAudio->m_pDirectSoundIn = pInst; }
 
 void CSynth::SetHostOut(CInst* pInst)

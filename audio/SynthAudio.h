@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class CAudioOutputInst;
 class CInst;
 class CInstCustom;
 class CSoundProcess;
@@ -62,6 +63,7 @@ public:
     CInst* m_pAsioIn = nullptr;                 // not owned, all five
     CInst* m_pAsioOut = nullptr;
     CInst* m_pDirectSoundOut = nullptr;
+    CAudioOutputInst* m_pDirectSoundOutput = nullptr;   // its audio interface
     CInst* m_pDirectSoundIn = nullptr;
     CInst* m_pHostOut = nullptr;
     CInst* m_pHostIn = nullptr;

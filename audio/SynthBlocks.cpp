@@ -213,7 +213,7 @@ int CSynth::ProcessAsioBlock(float* const* pInputs, float* const* pOutputs, int 
         RunBlockComponents(*m_pAudio, length, 2 * length, asioRuns);
         if (asioRuns)
         {
-            if (CAudioInputInst* pIn = AsAudioInput(GetCurrentAsioIn()))
+            if (CAudioInputInst* pIn = GetCurrentAsioInput())
                 pIn->CopyAsioInputs(inputChunk, outputChunk, inputs, outputs, length, samplePosition + first);
             StepAsioBlock(*pEngine, outputChunk, outputs, length);
         }
@@ -269,13 +269,13 @@ void CSynth::PassDirectSoundInput(int samples, const int16_t* pInput)
 
 void CSynth::RunSample(int frame, int channelCount)
 {
-    if (CAudioOutputInst* pOut = AsAudioOutput(GetCurrentAsioOut()))
+    if (CAudioOutputInst* pOut = GetCurrentAsioOutput())
         pOut->RunOneSample(frame, channelCount);
 }
 
 void CSynth::RunSamples(int first, int end, int channelCount)
 {
-    if (CAudioOutputInst* pOut = AsAudioOutput(GetCurrentAsioOut()))
+    if (CAudioOutputInst* pOut = GetCurrentAsioOutput())
         pOut->RunSamples(first, end, channelCount);
 }
 
@@ -285,25 +285,25 @@ void CSynth::RunSamples(int first, int end, int channelCount)
 void CSynth::CopyOutputs(float* const* pBuffers, int channelCount, int frames)
 {
     CGlobalAudioLock lock;
-    if (CAudioOutputInst* pOut = AsAudioOutput(GetCurrentAsioOut()))
+    if (CAudioOutputInst* pOut = GetCurrentAsioOutput())
         pOut->CopyToDriver(pBuffers, channelCount, frames);
 }
 
 bool CSynth::IsAsioCodeReady()
 {
-    CAudioOutputInst* pOut = AsAudioOutput(GetCurrentAsioOut());
+    CAudioOutputInst* pOut = GetCurrentAsioOutput();
     return pOut && pOut->IsBuilt();
 }
 
 void CSynth::RunDirectSoundSample(int frame)
 {
-    if (CAudioOutputInst* pOut = AsAudioOutput(m_pAudio->m_pDirectSoundOut))
+    if (CAudioOutputInst* pOut = m_pAudio->m_pDirectSoundOutput)
         pOut->RunOneSample(frame, 2);
 }
 
 void CSynth::RunDirectSoundSamples(int first, int end)
 {
-    if (CAudioOutputInst* pOut = AsAudioOutput(m_pAudio->m_pDirectSoundOut))
+    if (CAudioOutputInst* pOut = m_pAudio->m_pDirectSoundOutput)
         pOut->RunSamples(first, end, 2);
 }
 
@@ -311,13 +311,13 @@ void CSynth::RunDirectSoundSamples(int first, int end)
 void CSynth::WriteDirectSoundOutput(int valueCount, int16_t* pBuffer)
 {
     CGlobalAudioLock lock;
-    if (CAudioOutputInst* pOut = AsAudioOutput(m_pAudio->m_pDirectSoundOut))
+    if (CAudioOutputInst* pOut = m_pAudio->m_pDirectSoundOutput)
         pOut->ConvertToInt16(valueCount, pBuffer);
 }
 
 bool CSynth::IsDirectSoundCodeReady()
 {
-    CAudioOutputInst* pOut = AsAudioOutput(m_pAudio->m_pDirectSoundOut);
+    CAudioOutputInst* pOut = m_pAudio->m_pDirectSoundOutput;
     return pOut && pOut->IsBuilt();
 }
 

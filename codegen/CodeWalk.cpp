@@ -8,6 +8,7 @@
 #include "core/Inst.h"
 #include "core/InstInput.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -62,17 +63,51 @@ bool IsConnectorOperand(const CString& name)
     return StartsWith(name, "in") || StartsWith(name, "out");
 }
 
+int ConnectorOperandIndex(const CString& name, const char* prefix)
+{
+    // The inverse of ConnectorOperand: the prefix, then a decimal as "%d"
+    // writes it (no sign, no leading zero), read without formatting any
+    // text: the compile asks this for every variable of every component.
+    const int length = static_cast<int>(std::strlen(prefix));
+    const int digits = name.GetLength() - length;
+    if (digits < 1 || digits > 10 || !StartsWith(name, prefix))
+        return -1;
+    const char* p = name.GetString() + length;
+    if (p[0] == '0' && digits > 1)
+        return -1;
+    int64_t value = 0;
+    for (int i = 0; i < digits; i++)
+    {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        value = 10 * value + (p[i] - '0');
+    }
+    return value <= INT32_MAX ? static_cast<int>(value) : -1;
+}
+
 bool IsOutputOperand(const CInst& inst, const CString& name)
 {
-    for (int i = 0; i < inst.GetOutputCount(); i++)
-    {
-        if (name == ConnectorOperand("out", i))
-            return true;
-    }
-    return false;
+    const int index = ConnectorOperandIndex(name, "out");
+    return index >= 0 && index < inst.GetOutputCount();
 }
 
 // ---- Walks
+
+namespace
+{
+// The first variable of pCode named prefix<index>, or null (what FindVar
+// answers for ConnectorOperand(prefix, index)).
+CVar* FindConnectorVar(const CCode& code, const char* prefix, int index)
+{
+    for (int i = 0; i < code.GetVarCount(); i++)
+    {
+        CVar* pVar = code.GetVar(i);
+        if (ConnectorOperandIndex(pVar->m_name, prefix) == index)
+            return pVar;
+    }
+    return nullptr;
+}
+}
 
 void AllocateCodeOffsets(CInst& inst, CCode* pCode, uint32_t passId, int& offset, int outputBlockBytes,
                          std::vector<int>& outOffsets)
@@ -83,7 +118,10 @@ void AllocateCodeOffsets(CInst& inst, CCode* pCode, uint32_t passId, int& offset
     for (int i = 0; i < inst.GetOutputCount(); i++)
     {
         if (pCode)
-            pCode->SetVarAddress(ConnectorOperand("out", i), offset);
+        {
+            if (CVar* pVar = FindConnectorVar(*pCode, "out", i))
+                pCode->SetVarAddress(pVar, offset);
+        }
         outOffsets.push_back(offset);
         offset += outputBlockBytes;
     }
@@ -100,7 +138,10 @@ void AllocateCodeOffsets(CInst& inst, CCode* pCode, uint32_t passId, int& offset
         offset += pVar->GetDataSize();
     }
     for (int i = 0; i < inst.GetInputCount(); i++)
-        pCode->SetVarAddress(ConnectorOperand("in", i), inst.GetInputAt(short(i))->R2L_GetOffset());
+    {
+        if (CVar* pVar = FindConnectorVar(*pCode, "in", i))
+            pCode->SetVarAddress(pVar, inst.GetInputAt(short(i))->R2L_GetOffset());
+    }
 }
 
 int CodeStageSize(CInst& inst, const CCode* pCode, uint32_t passId, int section)

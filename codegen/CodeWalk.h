@@ -27,6 +27,8 @@ CString ConnectorOperand(const char* prefix, int index);
 // Names beginning with "in" or "out" are reserved for connector operands.
 bool IsConnectorOperand(const CString& name);
 bool IsInputOperand(const CString& name);
+// k for a name ConnectorOperand(prefix, k) writes; -1 for any other name.
+int ConnectorOperandIndex(const CString& name, const char* prefix);
 // "out<k>" for an output k that inst has.
 bool IsOutputOperand(const CInst& inst, const CString& name);
 

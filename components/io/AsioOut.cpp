@@ -146,12 +146,21 @@ void CInstAsioOut::ClearCapture()
     std::memset(m_capture.get(), 0, sizeof(float) * kCaptureSize);
 }
 
-void CInstAsioOut::OnFrameStored(int frame, int channels)
+void CInstAsioOut::OnFramesStored(int first, int end, int channels)
 {
+    if (channels <= 0 || m_captureStarted.load(std::memory_order_relaxed))
+        return;
     // NaN counts as sound: only an exact 0.0 leaves the capture waiting.
-    if (channels > 0 && !m_captureStarted.load(std::memory_order_relaxed) &&
-        !(GetChannelValue(0, frame) == 0.0f))
-        m_captureStarted.store(true, std::memory_order_release);
+    // The caller keeps first and end inside the buffers.
+    const float* pChannel = GetChannel(0);
+    for (int frame = first; frame < end; frame++)
+    {
+        if (!(pChannel[frame] == 0.0f))
+        {
+            m_captureStarted.store(true, std::memory_order_release);
+            return;
+        }
+    }
 }
 
 void CInstAsioOut::OnBlockRun(int frames)

@@ -84,7 +84,7 @@ protected:
     void StartDevice(CSynth& engine) override;
     void ClearDevice(int index) override;
     void OnBuildStarted() override;
-    void OnFrameStored(int frame, int channels) override;
+    void OnFramesStored(int first, int end, int channels) override;
     void OnBlockRun(int end) override;
 
 private:

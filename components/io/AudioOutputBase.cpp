@@ -197,32 +197,44 @@ int CInstAudioOutSelector::GetStoredChannels(int channelCount) const
     return std::clamp(channelCount, 0, m_shape.channels);
 }
 
-void CInstAudioOutSelector::RunFrame(int frame, int channels)
+void CInstAudioOutSelector::RunSpan(int first, int end, int channels)
 {
-    m_program.RunOneSample();
-    if (frame < 0 || frame >= m_shape.channelFrames)
-        return;
-    for (int c = 0; c < channels; c++)
+    // Frames inside the buffers store their channels; frames beyond them
+    // still run (time goes on) but store nothing.
+    const int stored = std::min(end, m_shape.channelFrames);
+    if (first < stored)
     {
-        if (m_sources[size_t(c)])
-            m_channels[size_t(c) * size_t(m_shape.channelFrames) + size_t(frame)] = *m_sources[size_t(c)];
+        GeneratedTap taps[kMaxChannelTaps];
+        int tapCount = 0;
+        for (int c = 0; c < channels && tapCount < kMaxChannelTaps; c++)
+        {
+            if (m_sources[size_t(c)])
+                taps[tapCount++] = { m_sources[size_t(c)],
+                                     m_channels.get() + size_t(c) * size_t(m_shape.channelFrames) + size_t(first) };
+        }
+        m_program.RunSpan(stored - first, taps, tapCount);
+        OnFramesStored(first, stored, channels);
     }
-    OnFrameStored(frame, channels);
+    const int beyond = std::max(first, stored);
+    if (beyond < end)
+        m_program.RunSpan(end - beyond, nullptr, 0);
 }
 
 void CInstAudioOutSelector::RunOneSample(int frame, int channelCount)
 {
-    if (m_program.IsBuilt())
-        RunFrame(frame, GetStoredChannels(channelCount));
+    if (m_program.IsBuilt() && frame >= 0)
+        RunSpan(frame, frame + 1, GetStoredChannels(channelCount));
+    else if (m_program.IsBuilt())
+        m_program.RunSpan(1, nullptr, 0);
 }
 
 void CInstAudioOutSelector::RunSamples(int first, int end, int channelCount)
 {
     if (!m_program.IsBuilt())
         return;
-    const int channels = GetStoredChannels(channelCount);
-    for (int frame = std::max(first, 0); frame < end; frame++)
-        RunFrame(frame, channels);
+    first = std::max(first, 0);
+    if (first < end)
+        RunSpan(first, end, GetStoredChannels(channelCount));
     OnBlockRun(end);
 }
 

@@ -106,8 +106,9 @@ protected:
     virtual int GetStoredChannels(int channelCount) const;
     // At the start of a full build, under the global audio lock.
     virtual void OnBuildStarted() {}
-    // Audio thread: after frame (inside the buffers) stored channels.
-    virtual void OnFrameStored(int /*frame*/, int /*channels*/) {}
+    // Audio thread: after frames first to end - 1 (inside the buffers)
+    // stored channels.
+    virtual void OnFramesStored(int /*first*/, int /*end*/, int /*channels*/) {}
     // Audio thread: after RunSamples ran up to end.
     virtual void OnBlockRun(int /*end*/) {}
 
@@ -121,7 +122,11 @@ private:
     // Answers the message to show once the lock is released ("" for none).
     CString AssembleAndLink(uint32_t passId);
     void SetSourcePointers();
-    void RunFrame(int frame, int channels);
+    // Frames first to end - 1 in one span of the program, their channels
+    // copied into the buffers as they are computed.
+    void RunSpan(int first, int end, int channels);
+    // The most channels a span copies (the driver host hands at most 32).
+    static constexpr int kMaxChannelTaps = CStreamProgram::kMaxSpanTaps;
 
     const CShape m_shape;
     // Channel c's samples at [c * channelFrames + k].

@@ -226,9 +226,16 @@ CInstPack::CInstPack(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int
     RegisterAfterLoad();
     if (!GetSynth())
         return;
-    for (int n = 0; n < 4; n++)
-        m_codeText.AppendFormat("fld in%d[0];\r\nfstp out0[%d];\r\n", n, n);
+    m_codeText = ProgramText();
     GetCode(&s_packCode.pCode);
+}
+
+CString CInstPack::ProgramText()
+{
+    // (a, a, b, b) and (c, c, d, d), then lanes 0 and 2 of each: (a, b, c, d).
+    return "movaps xmm0,in0;movaps xmm1,in1;shufps xmm0,xmm1,0;\r\n"
+           "movaps xmm2,in2;movaps xmm3,in3;shufps xmm2,xmm3,0;\r\n"
+           "shufps xmm0,xmm2,136;movaps out0,xmm0;\r\n";
 }
 
 CInstPack::~CInstPack() = default;

@@ -87,6 +87,12 @@ class CInstPack : public CInstDynBase2
 public:
     CInstPack(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y);
     ~CInstPack() override;
+    // Lane 0 of each input, gathered in registers and stored with one
+    // 16-byte store: a reader's 16-byte load is forwarded from that store,
+    // where four 4-byte stores would stall it. The lanes are the bits of
+    // the inputs (the x87 load and store this replaces also kept them, and
+    // only quietened a signalling NaN, which stream code never makes).
+    static CString ProgramText();
     CString GetDisplayName() override;
     CString GetDescription() override;
     void AfterDuplicate() override;

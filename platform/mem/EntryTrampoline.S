@@ -1,5 +1,6 @@
 # The entry trampoline: the only way from C++ into generated IA-32 code,
-# once (RunGeneratedCode) or once per sample of a run (RunGeneratedSamples).
+# once (RunGeneratedCode) or once per sample of a run (RunGeneratedSamples,
+# RunGeneratedSpan).
 # The shim for calls from generated code back into C++ lives elsewhere.
 #
 # Contract towards generated code: EDI = data base, ECX = sample counter,
@@ -137,5 +138,78 @@ RunGeneratedSamples:
         ret
         .cfi_endproc
         .size   RunGeneratedSamples, .-RunGeneratedSamples
+
+# void RunGeneratedSpan(const void* code /*rdi*/, void* dataBase /*rsi*/,
+#                       uint32_t firstCounter /*edx*/, uint32_t count /*ecx*/,
+#                       const GeneratedTap* taps /*r8*/, uint32_t tapCount /*r9d*/)
+# As RunGeneratedSamples, and after the k-th call (k from 0) copies the 32
+# bits at every tap's source to its dest + 4 * k. Every call starts as a
+# fresh entry would: when the code left values on the x87 stack or another
+# control word (TOP not 0, or the word not 0x027F), FNINIT and FLDCW set
+# them again; a balanced call pays two stores and two tests.
+# Loop state: R12 code, R13D data base, R14D counter, R15 k; the frame adds
+# 16 bytes below SAVE_STATE's: [rsp] count, [rsp+4] tapCount, [rsp+8] taps,
+# so SAVE_STATE's slots sit 16 bytes higher ([rsp+24] the code's control
+# word, [rsp+28] scratch) and RSP stays 16-byte aligned.
+        .p2align 4
+        .globl  RunGeneratedSpan
+        .type   RunGeneratedSpan, @function
+RunGeneratedSpan:
+        .cfi_startproc
+        CHECK_LOW_POINTERS
+        SAVE_STATE
+        sub     $16, %rsp
+        .cfi_adjust_cfa_offset 16
+        mov     %rdi, %r12
+        mov     %esi, %r13d
+        mov     %edx, %r14d
+        xor     %r15d, %r15d
+        mov     %ecx, 0(%rsp)
+        mov     %r9d, 4(%rsp)
+        mov     %r8, 8(%rsp)
+        test    %ecx, %ecx
+        jz      .Lspan_done
+        .p2align 4
+.Lspan_next:
+        mov     %r13d, %edi
+        mov     %r14d, %ecx
+        call    *%r12
+        fnstsw  %ax
+        test    $0x3800, %ax
+        jnz     .Lspan_reset
+        fnstcw  28(%rsp)
+        cmpw    $0x027F, 28(%rsp)
+        jne     .Lspan_reset
+.Lspan_taps:
+        mov     4(%rsp), %eax
+        test    %eax, %eax
+        jz      .Lspan_step
+        mov     8(%rsp), %rdx
+.Lspan_tap:
+        mov     0(%rdx), %rsi
+        mov     8(%rdx), %rdi
+        mov     (%rsi), %esi
+        mov     %esi, (%rdi,%r15,4)
+        add     $16, %rdx
+        sub     $1, %eax
+        jnz     .Lspan_tap
+.Lspan_step:
+        add     $1, %r14d
+        add     $1, %r15
+        cmp     0(%rsp), %r15d
+        jb      .Lspan_next
+.Lspan_done:
+        .cfi_remember_state
+        add     $16, %rsp
+        .cfi_adjust_cfa_offset -16
+        RESTORE_STATE
+        ret
+.Lspan_reset:
+        .cfi_restore_state
+        fninit
+        fldcw   24(%rsp)
+        jmp     .Lspan_taps
+        .cfi_endproc
+        .size   RunGeneratedSpan, .-RunGeneratedSpan
 
         .section .note.GNU-stack, "", @progbits

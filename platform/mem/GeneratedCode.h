@@ -4,6 +4,14 @@
 #pragma once
 #include <cstdint>
 
+// One value a span run copies out after every sample: the 32 bits at
+// source go to dest + 4 * k after the span's k-th sample (from 0).
+struct GeneratedTap
+{
+    const void* source;
+    void* dest;
+};
+
 extern "C"
 {
 // Calls code once with EDI = dataBase and ECX = sampleCounter, the x87
@@ -17,4 +25,12 @@ void RunGeneratedCode(const void* code, void* dataBase, uint32_t sampleCounter);
 // ECX = firstCounter, firstCounter + 1, ... (wrapping at 2^32) and EDI =
 // dataBase every time. count 0 calls nothing. Same contract as above.
 void RunGeneratedSamples(const void* code, void* dataBase, uint32_t firstCounter, uint32_t count);
+
+// The same run in one entry, with every sample starting as after a fresh
+// entry (an x87 stack or control word the code left changed is set again)
+// and, after sample k, each of tapCount taps copied to its dest + 4 * k.
+// So a span of count samples computes and stores exactly what count
+// one-sample entries followed by the copies would.
+void RunGeneratedSpan(const void* code, void* dataBase, uint32_t firstCounter, uint32_t count,
+                      const GeneratedTap* taps, uint32_t tapCount);
 }

@@ -5,15 +5,19 @@
 // input count and the settings button.
 #include "settings/AppSettings.h"
 #include "audio/AsioDriverHost.h"
+#include "audio/SoundProcess.h"
 #include "catalogue/ConnType.h"
 #include "catalogue/Symbol.h"
 #include "catalogue/SymbolLibrary.h"
 #include "components/io/AsioOut.h"
+#include "components/Registry.h"
 #include "components/io/AsioSettingsButton.h"
 #include "components/stream/OscSine.h"
+#include "core/InstCustom.h"
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
+#include "core/ModuleContents.h"
 #include "core/MouseEvent.h"
 #include "core/TimedEvent.h"
 #include "platform/audio/AudioDriverOffline.h"
@@ -85,6 +89,31 @@ public:
 private:
     CInstAsioOut* m_pOut;
     std::vector<uint32_t>* m_pSeen;
+};
+
+// Writes a value into every lane of a code variable of pInst in the running
+// output's data area: what an event does to the stream between two frames.
+class CLaneWrite : public CTimedEventBase
+{
+public:
+    CLaneWrite(double time, CInstAsioOut* pOut, CTestCodeInst* pInst, const char* var, float value)
+        : m_pOut(pOut), m_pInst(pInst), m_var(var), m_value(value)
+    {
+        SetTime(time);
+    }
+    void Run() override
+    {
+        const CVar* pVar = m_pInst->GetCodeObject()->FindVar(m_var);
+        uint8_t* pData = m_pOut->GetSoundProcess()->GetDataArea();
+        for (int lane = 0; lane < 4; lane++)
+            std::memcpy(pData + pVar->m_address + 4 * lane, &m_value, sizeof m_value);
+    }
+
+private:
+    CInstAsioOut* m_pOut;
+    CTestCodeInst* m_pInst;
+    const char* m_var;
+    float m_value;
 };
 
 // Driver 0 has eight outputs named "Line 1" to "Line 8", driver 1 two
@@ -438,6 +467,97 @@ TEST_F(AsioOutTest, ABlockLongerThanTheChannelBuffersRunsInChunks)
         EXPECT_LE(rest.second, 4096) << rest.first;
     for (int frame : pOut->m_single)
         EXPECT_LT(frame, 4096);
+}
+
+// One schematic rendered frame by frame (blocks of one frame: a full entry
+// of the program per frame, the reference) and in blocks of 256 frames with
+// events inside them (spans between the events): every sample of both
+// channels is the same, bit for bit. The schematic holds the bank's chain
+// (Pack, Sawtooth, Unpack), summing code, a ramp whose step events change,
+// and a text that leaves a value on the x87 stack every sample, which each
+// sample of a span must find cleared as a fresh entry does.
+TEST_F(AsioOutTest, FrameByFrameAndSpansGiveTheSameSamplesBitForBit)
+{
+    RegisterAllKinds(CInstFactory::Instance());
+    auto place = [&](int kind)
+    {
+        CInst* p = h.Module()->NewInst(&h.Synth(), h.Module(), kind, 0, 0);
+        EXPECT_NE(nullptr, p);
+        h.Module()->GetContents()->AddInstance(p);
+        return p;
+    };
+    CTestCodeInst* pRamp = h.AddCode("float c=0.25;float acc=0.0;movaps xmm0,acc;addps xmm0,c;movaps acc,xmm0;"
+                                     "movaps out0,xmm0;", 0, 1);
+    CTestCodeInst* pLeftOnStack = h.AddCode("float c=0.5;fld c[0];fld c[0];fadd;fst out0[0];", 0, 1);
+    ASSERT_NE(nullptr, pRamp);
+    ASSERT_NE(nullptr, pLeftOnStack);
+    CInst* pPack = place(205);
+    std::vector<CTestCodeInst*> freqs;
+    for (int lane = 0; lane < 4; lane++)
+    {
+        char text[96];
+        std::snprintf(text, sizeof text, "float f=%.9g;movaps xmm0,f;movaps out0,xmm0;", 0.003 * (lane + 1));
+        freqs.push_back(h.AddCode(text, 0, 1));
+        ASSERT_NE(nullptr, freqs.back());
+        ASSERT_NE(nullptr, h.Link(freqs.back(), 0, pPack, lane));
+    }
+    CInst* pSaw = place(27);
+    CInst* pUnpack = place(206);
+    CInst* pGain = place(20);
+    ASSERT_NE(nullptr, h.Link(pPack, 0, pSaw, 0));
+    ASSERT_NE(nullptr, h.Link(pSaw, 0, pUnpack, 0));
+    for (int lane = 0; lane < 4; lane++)
+        ASSERT_NE(nullptr, h.Link(pUnpack, lane, pGain, 0));
+    ASSERT_NE(nullptr, h.Link(pLeftOnStack, 0, pGain, 0));
+    ASSERT_NE(nullptr, h.Link(pRamp, 0, pGain, 1));
+    CInstAsioOut* pOut = RunningOutput(pGain);
+    ASSERT_NE(nullptr, h.Link(pRamp, 0, pOut, 1));
+
+    constexpr int kFrames = 2048;
+    struct Change
+    {
+        int frame;
+        CTestCodeInst* pInst;
+        float value;
+    };
+    const Change changes[] = { { 100, pRamp, -0.125f }, { 300, freqs[0], 0.02f }, { 301, pRamp, 0.5f },
+                               { 777, freqs[3], 0.0001f }, { 1500, pRamp, 1e-3f }, { 1535, freqs[1], 0.4f } };
+    auto render = [&](int blockFrames)
+    {
+        h.Synth().Recompile(true);        // a fresh voice group: the same start for both
+        EXPECT_TRUE(pOut->IsBuilt());
+        const double start = h.Synth().GetTimedEventTime();
+        for (const Change& c : changes)
+            h.Synth().PostTimedEvent(new CLaneWrite(start + c.frame * kDt, pOut, c.pInst,
+                                                    c.pInst == pRamp ? "c" : "f", c.value));
+        std::vector<std::vector<float>> channels(2);
+        for (int done = 0; done < kFrames; done += blockFrames)
+        {
+            ProcessBlock(blockFrames);
+            for (int c = 0; c < 2; c++)
+                channels[size_t(c)].insert(channels[size_t(c)].end(), m_outputs[size_t(c)].begin(),
+                                           m_outputs[size_t(c)].end());
+        }
+        return channels;
+    };
+    const std::vector<std::vector<float>> frames = render(1);
+    const std::vector<std::vector<float>> spans = render(256);
+    for (int c = 0; c < 2; c++)
+    {
+        ASSERT_EQ(size_t(kFrames), spans[size_t(c)].size());
+        for (int k = 0; k < kFrames; k++)
+        {
+            uint32_t a;
+            uint32_t b;
+            std::memcpy(&a, &frames[size_t(c)][size_t(k)], 4);
+            std::memcpy(&b, &spans[size_t(c)][size_t(k)], 4);
+            ASSERT_EQ(a, b) << "channel " << c << " frame " << k;
+        }
+    }
+    // The schematic sounds, and the events took effect: the ramp's step
+    // changed at frame 100.
+    EXPECT_EQ(0.25f * 100 - 0.125f, frames[1][100]);
+    EXPECT_TRUE(std::isfinite(frames[0][kFrames - 1]));
 }
 
 // ---- Capture, report, relink

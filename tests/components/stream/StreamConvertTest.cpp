@@ -127,6 +127,54 @@ TEST_F(StreamConvert, PackAndUnpackMoveLanes)
         EXPECT_EQ(m_h.OutputLanes(pUnpack, n), (CLanes { float(n + 1), 0.0f, 0.0f, 0.0f })) << "output " << n;
 }
 
+// The Pack's text gathers its lanes in registers; the text it replaced
+// loaded and stored each lane through the x87 stack. Both, fed the same
+// inputs, give the same bits in every lane over a sweep of every kind of
+// float: zeros, denormals, normals, infinities and quiet NaNs with payloads
+// (a signalling NaN, which no stream code makes, the x87 text quietened).
+TEST_F(StreamConvert, PackGivesTheLanesOfItsFormerX87Text)
+{
+    CInst* pPack = m_h.Add<CInstPack>(Kind(205));
+    CString oldText;
+    for (int n = 0; n < 4; n++)
+        oldText.AppendFormat("fld in%d[0];\r\nfstp out0[%d];\r\n", n, n);
+    CTestCodeInst* pOld = m_h.AddCode(oldText, 4, 1);
+    ASSERT_NE(nullptr, pOld);
+    for (int n = 0; n < 4; n++)
+    {
+        m_sources[n] = AddSource();
+        m_h.Link(m_sources[n], 0, pPack, n);
+        m_h.Link(m_sources[n], 0, pOld, n);
+    }
+    m_h.Link(pPack, 0, m_h.AddSink(), 0);
+    m_h.Link(pOld, 0, m_h.AddSink(), 0);
+    ASSERT_TRUE(m_h.Compile());
+
+    std::vector<uint32_t> sweep = { 0x00000000u, 0x80000000u, 0x00000001u, 0x807FFFFFu, 0x00400000u,
+                                    0x00800000u, 0x3F800000u, 0xBF800000u, 0x7F7FFFFFu, 0x7F800000u,
+                                    0xFF800000u, 0x7FC00000u, 0xFFC00000u, 0x7FC12345u, 0xFFFFFFFFu };
+    uint32_t x = 12345;
+    while (sweep.size() < 400)
+    {
+        x = x * 1664525u + 1013904223u;
+        const bool signalling = (x & 0x7FC00000u) == 0x7F800000u && (x & 0x003FFFFFu) != 0;
+        if (!signalling)
+            sweep.push_back(x);
+    }
+    for (size_t i = 0; i < sweep.size(); i++)
+    {
+        for (int n = 0; n < 4; n++)
+        {
+            CIntLanes lanes;
+            for (int k = 0; k < 4; k++)
+                lanes[size_t(k)] = int32_t(sweep[(i + size_t(5 * n + k)) % sweep.size()]);
+            SetIntLanes(n, lanes);
+        }
+        RunOnce();
+        EXPECT_EQ(IntLanes(pOld), IntLanes(pPack)) << "sweep entry " << i;
+    }
+}
+
 TEST_F(StreamConvert, IntToPolyIntCopiesThePulledIntegerIntoEveryLane)
 {
     CEventSource* pSource = AddEventSource(ConnInt);

@@ -141,6 +141,14 @@ uint16_t ReadX87TagWord()
     return env[4];
 }
 
+// A span of count samples with one tap (a word of data copied out).
+uint32_t s_spanOut[64];
+void RunSpanWithTap(const void* code, void* data, uint32_t counter, uint32_t count)
+{
+    const GeneratedTap tap = { data, s_spanOut };
+    RunGeneratedSpan(code, data, counter, count, &tap, 1);
+}
+
 void RunOnce(const void* code, void* data, uint32_t counter, uint32_t /*count*/)
 {
     RunGeneratedCode(code, data, counter);
@@ -310,6 +318,67 @@ INSTANTIATE_TEST_SUITE_P(Runs, GeneratedSamplesTest, ::testing::Values(
     SamplesCase{ 0xFFFFFFF0u, 40 },    // the counter wraps
     SamplesCase{ 1000, 48000 }));
 
+// ---- spans ----
+
+// The routine adds ECX to a sum and counts its calls; two taps copy both
+// words out after every sample. Each copy lands at its sample's place.
+TEST(GeneratedSpanTest, CopiesEveryTapAfterEverySample)
+{
+    const CExecMemory code = MakeCode({
+        0x89, 0xC8,                 // mov eax, ecx
+        0x01, 0x07,                 // add [edi], eax
+        0xFF, 0x47, 0x04,           // inc dword [edi+4]
+        0x31, 0xFF,                 // xor edi, edi
+        0x31, 0xC9,                 // xor ecx, ecx
+        0xC3,                       // ret
+    });
+    const uint32_t counts[] = { 0, 1, 7, 64 };
+    for (uint32_t count : counts)
+    {
+        CLowData data(16);
+        uint32_t* words = data.As<uint32_t>();
+        std::vector<uint32_t> sums(count + 1, 0xDEADBEEF);
+        std::vector<uint32_t> calls(count + 1, 0xDEADBEEF);
+        const GeneratedTap taps[] = { { &words[0], sums.data() }, { &words[1], calls.data() } };
+        RunGeneratedSpan(code.Data(), words, 0xFFFFFFFEu, count, taps, 2);
+        uint32_t sum = 0;
+        for (uint32_t k = 0; k < count; k++)
+        {
+            sum += 0xFFFFFFFEu + k;     // ECX wraps at 2^32
+            EXPECT_EQ(sum, sums[k]) << count << " samples, sample " << k;
+            EXPECT_EQ(k + 1, calls[k]) << count << " samples, sample " << k;
+        }
+        EXPECT_EQ(0xDEADBEEFu, sums[count]) << "nothing past the span";
+        EXPECT_EQ(count, words[1]);
+    }
+}
+
+// Every sample of a span starts as a fresh entry: the routine pushes one
+// value and stores the x87 tag word and control word it found, then loads
+// another control word; the next sample must again find an empty stack
+// and 0x027F.
+TEST(GeneratedSpanTest, EverySampleFindsAnEmptyX87StackAndTheControlWord)
+{
+    const CExecMemory code = MakeCode({
+        0xD9, 0x77, 0x10,           // fnstenv [edi+16] (control word first, tag word at +8)
+        0x8B, 0x47, 0x18,           // mov eax, [edi+24] (the tag word)
+        0x21, 0x07,                 // and [edi], eax
+        0x8B, 0x47, 0x10,           // mov eax, [edi+16] (the control word)
+        0x09, 0x47, 0x04,           // or [edi+4], eax
+        0xD9, 0xE8,                 // fld1 (left on the stack)
+        0xD9, 0x6F, 0x08,           // fldcw [edi+8]
+        0xC3,                       // ret
+    });
+    CLowData data(64);
+    uint32_t* words = data.As<uint32_t>();
+    words[0] = 0xFFFFFFFFu;
+    words[1] = 0;
+    words[2] = 0x0C7F;              // 64-bit precision, truncating
+    RunGeneratedSpan(code.Data(), words, 0, 20, nullptr, 0);
+    EXPECT_EQ(0xFFFFu, words[0] & 0xFFFF) << "tag word: every sample found the stack empty";
+    EXPECT_EQ(0x027Fu, words[1] & 0xFFFF) << "control word: every sample found 0x027F";
+}
+
 // ---- the caller's state ----
 
 struct EntryCase
@@ -372,7 +441,8 @@ TEST_P(CallerStateTest, CodeCannotChangeCallerState)
 
 INSTANTIATE_TEST_SUITE_P(Entries, CallerStateTest, ::testing::Values(
     EntryCase{ "Once", &RunOnce, 1 },
-    EntryCase{ "Samples", &RunGeneratedSamples, 9 }),
+    EntryCase{ "Samples", &RunGeneratedSamples, 9 },
+    EntryCase{ "Span", &RunSpanWithTap, 9 }),
     [](const ::testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
 
 // ---- bad entries ----
@@ -384,6 +454,7 @@ TEST(GeneratedCodeDeathTest, PointersAboveLowMemoryAbort)
     int onStack = 0;
     EXPECT_DEATH(RunGeneratedCode(code.Data(), &onStack, 0), "below 2 GB");
     EXPECT_DEATH(RunGeneratedSamples(&onStack, data.As<void>(), 0, 4), "below 2 GB");
+    EXPECT_DEATH(RunGeneratedSpan(code.Data(), &onStack, 0, 4, nullptr, 0), "below 2 GB");
     EXPECT_DEATH(RunGeneratedCode(nullptr, data.As<void>(), 0), "non-null");
     RunGeneratedCode(code.Data(), nullptr, 0);  // no data base is allowed
 }
