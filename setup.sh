@@ -4,6 +4,7 @@
 #   SANITIZE=1 ./setup.sh   builds into build-asan with AddressSanitizer and
 #                           UndefinedBehaviorSanitizer instead of build/
 #   BUILD_DIR=dir           overrides the build folder
+#   JOBS=n                  parallel build jobs (default: every core)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -52,4 +53,4 @@ else
     SAN=OFF
 fi
 cmake -S . -B "$BUILD_DIR" -G Ninja -DSCHEMATIC_SANITIZE=$SAN >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)"
+cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}"

@@ -52,7 +52,18 @@ TEST(PeriodicTimerTest, ALateTickSkipsAheadInsteadOfBursting)
         if (times.size() == 3)
             std::this_thread::sleep_for(std::chrono::milliseconds(65));
     }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    // Waits for the ticks rather than for a fixed time: a loaded machine may
+    // run the timer thread late, which must not fail the test.
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < deadline)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (times.size() >= 8u)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     timer.Stop();
 
     std::lock_guard<std::mutex> guard(lock);
