@@ -6,34 +6,25 @@
 set -u
 cd "$1" || exit 2
 
-floor() {
-    case "$1" in
-        platform) echo 1 ;;
-        asm|settings|drawing) echo 2 ;;
-        core|catalogue|codegen|audio) echo 3 ;;
-        midi|ruby|texteditor) echo 4 ;;
-        components) echo 5 ;;
-        window) echo 6 ;;
-        editor) echo 7 ;;
-        app) echo 8 ;;
-        *) echo 0 ;;
-    esac
-}
-
 status=0
-while IFS= read -r -d '' file; do
-    from=${file%%/*}
-    f=$(floor "$from")
-    [ "$f" -gt 0 ] || continue
-    while IFS= read -r to; do
-        t=$(floor "$to")
-        if [ "$t" -gt "$f" ]; then
-            echo "$file includes $to/ (floor $t above $from/, floor $f)"
-            status=1
-        fi
-    done < <(sed -n -E 's/^#include +"([a-z]+)\/.*/\1/p' "$file")
-done < <(find platform settings asm drawing core catalogue codegen audio midi ruby texteditor components window editor \
-             \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null)
+folders="platform settings asm drawing core catalogue codegen audio midi ruby texteditor components window editor"
+existing=$(for d in $folders; do [ -d "$d" ] && echo "$d"; done)
+upward=$(grep -rHE --include='*.h' --include='*.cpp' '^#include +"[a-z]+/' $existing | awk '
+    BEGIN {
+        split("platform:1 asm:2 settings:2 drawing:2 core:3 catalogue:3 codegen:3 audio:3 midi:4 ruby:4 texteditor:4 components:5 window:6 editor:7 app:8", pairs, " ")
+        for (i in pairs) { split(pairs[i], kv, ":"); floor[kv[1]] = kv[2] }
+    }
+    {
+        file = $0; sub(/:.*/, "", file)
+        from = file; sub(/\/.*/, "", from)
+        to = $0; sub(/^[^:]*:#include +"/, "", to); sub(/\/.*/, "", to)
+        if ((to in floor) && floor[to] > floor[from])
+            printf "%s includes %s/ (floor %d above %s/, floor %d)\n", file, to, floor[to], from, floor[from]
+    }')
+if [ -n "$upward" ]; then
+    echo "$upward"
+    status=1
+fi
 
 # Libraries below the shell never link it.
 for lists in $(find settings core catalogue codegen audio components asm platform -name CMakeLists.txt 2>/dev/null); do
