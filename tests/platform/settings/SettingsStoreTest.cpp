@@ -4,7 +4,13 @@
 
 #include "SettingsTestFolder.h"
 
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -188,6 +194,107 @@ TEST_F(CSettingsStoreTest, SavingLeavesNoTemporaryFile)
     // What is on disk is complete after every change.
     CSettingsStore reader(m_file);
     EXPECT_EQ(20u, reader.GetValueNames(HKCU, "Software").size());
+}
+
+// A save that was killed leaves its temporary file; a save in progress holds
+// its temporary file locked. A process stands for that save here: it makes
+// and locks a temporary file, then waits to be killed.
+class CTempFileOwner
+{
+public:
+    explicit CTempFileOwner(const std::string& path)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0)
+        {
+            // Only async-signal-safe calls in the child.
+            const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_EXCL, 0600);
+            const bool locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0 && ::write(fd, "[HKEY", 5) == 5;
+            ::write(ready[1], locked ? "1" : "0", 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char answer = '0';
+        m_locked = m_pid > 0 && ::read(ready[0], &answer, 1) == 1 && answer == '1';
+        ::close(ready[0]);
+    }
+    ~CTempFileOwner() { Kill(); }
+    CTempFileOwner(const CTempFileOwner&) = delete;
+    CTempFileOwner& operator=(const CTempFileOwner&) = delete;
+
+    bool IsLocked() const { return m_locked; }
+
+    // Gone for certain once this returns.
+    void Kill()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_locked = false;
+};
+
+TEST_F(CSettingsStoreTest, TemporaryFilesOfKilledSavesAreRemovedByTheNextSave)
+{
+    CSettingsStore store(m_file);
+    ASSERT_TRUE(store.CreateKey(HKCU, "Software"));
+    const std::string folder = m_folder + "/app";
+    // Left by an earlier build that did not lock, by a killed save, and a
+    // save still running; other files that only look alike stay.
+    WriteFile(folder + "/settings.ini.tmp-Ab12Cd", "[HKEY_CURR");
+    CTempFileOwner killed(folder + "/settings.ini.tmp-killed");
+    CTempFileOwner running(folder + "/settings.ini.tmp-living");
+    ASSERT_TRUE(killed.IsLocked() && running.IsLocked());
+    killed.Kill();
+    WriteFile(folder + "/other.ini.tmp-Ab12Cd", "x");
+    WriteFile(folder + "/settings.ini.corrupt", "x");
+    std::filesystem::create_directory(folder + "/settings.ini.tmp-folder");
+
+    ASSERT_TRUE(store.SetValue(HKCU, "Software", "n", Text(REG_SZ, "v")));
+    EXPECT_EQ((std::set<std::string>{ "settings.ini", "settings.ini.tmp-living", "other.ini.tmp-Ab12Cd",
+                                      "settings.ini.corrupt", "settings.ini.tmp-folder" }),
+              FileNamesIn(folder));
+
+    // Once its process is gone, the next save removes that one too.
+    running.Kill();
+    ASSERT_TRUE(store.SetValue(HKCU, "Software", "n", Text(REG_SZ, "w")));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/settings.ini.tmp-living"));
+    CSettingsStore reader(m_file);
+    CSettingsValue read;
+    ASSERT_TRUE(reader.GetValue(HKCU, "Software", "n", &read));
+    EXPECT_EQ(Text(REG_SZ, "w").data, read.data);
+}
+
+// Two stores on one file save in turn without ever taking the other's
+// temporary file for a stale one.
+TEST_F(CSettingsStoreTest, StoresSavingTheSameFileTogetherNeverFail)
+{
+    CSettingsStore first(m_file);
+    ASSERT_TRUE(first.CreateKey(HKCU, "A"));
+    CSettingsStore second(m_file);
+    ASSERT_TRUE(second.CreateKey(HKCU, "B"));
+    std::atomic<int> failures { 0 };
+    const auto save = [&failures](CSettingsStore& store, const char* key)
+    {
+        for (int i = 0; i < 100; ++i)
+            if (!store.SetValue(HKCU, key, "v", Bytes(REG_DWORD, { std::uint8_t(i), 0, 0, 0 })))
+                ++failures;
+    };
+    std::thread a(save, std::ref(first), "A");
+    std::thread b(save, std::ref(second), "B");
+    a.join();
+    b.join();
+    EXPECT_EQ(0, failures.load());
+    EXPECT_EQ(std::set<std::string>{ "settings.ini" }, FileNamesIn(m_folder + "/app"));
 }
 
 // The folder of the file is a regular file: every save fails. The change must
