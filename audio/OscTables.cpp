@@ -10,7 +10,9 @@
 #include "platform/file/File.h"
 #include "platform/mem/LowMemory.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -34,22 +36,47 @@ std::atomic<bool> s_tablesInMemory { false };
 COscTable s_saw { "\\saw2KtableVQ.dat", waveTableSawtooth, false };
 COscTable s_tri { "\\tri2KtableVQ.dat", waveTableTriangle, true };
 
+// Row h adds harmonic h's term: the sawtooth's harmonic h with 1/h, the
+// triangle's odd harmonic 2h - 1 with 1/(2h - 1)^2.
+struct CHarmonic
+{
+    int number;
+    float amplitude;
+};
+
+CHarmonic HarmonicOfRow(const COscTable& table, int h)
+{
+    const int number = table.oddHarmonics ? 2 * h - 1 : h;
+    const float amplitude = table.oddHarmonics ? 1.0f / float(number * number) : 1.0f / float(number);
+    return { number, amplitude };
+}
+
+// The harmonic's sine (or cosine) at sample s of a row's period.
+float TrigAt(const float* pTrig, int number, int s)
+{
+    return pTrig[(32 * number * s) & (kSineTableSize - 1)];
+}
+
+const float* TrigTable(const COscTable& table)
+{
+    return table.oddHarmonics ? GetCosineTable() : GetSineTable();
+}
+
 // Rows are running float sums over the harmonics in increasing order, so
 // row r is row r - 1 plus harmonic r's term, then all is scaled to a peak
 // of 1.
 void ComputeTable(const COscTable& table)
 {
-    const float* pTrig = table.oddHarmonics ? GetCosineTable() : GetSineTable();
+    const float* pTrig = TrigTable(table);
     float* pData = table.pData;
     std::memset(pData, 0, kOscTableBytes);
     for (int h = 1; h < kOscTableRows; h++)
     {
-        const int harmonic = table.oddHarmonics ? 2 * h - 1 : h;
-        const float amplitude = table.oddHarmonics ? 1.0f / float(harmonic * harmonic) : 1.0f / float(harmonic);
+        const CHarmonic harmonic = HarmonicOfRow(table, h);
         const float* pPrev = pData + (h - 1) * kOscTableRowSamples;
         float* pRow = pData + h * kOscTableRowSamples;
         for (int s = 0; s < kOscTableRowSamples; s++)
-            pRow[s] = pPrev[s] + amplitude * pTrig[(32 * harmonic * s) & (kSineTableSize - 1)];
+            pRow[s] = pPrev[s] + harmonic.amplitude * TrigAt(pTrig, harmonic.number, s);
     }
     float peak = -1000.0f;
     for (int i = 0; i < kTableFloats; i++)
@@ -60,10 +87,57 @@ void ComputeTable(const COscTable& table)
         pData[i] *= scale;
 }
 
-// True when the file exists with exactly the table's length and was read
-// whole. A file of any other length is treated as missing, so a damaged
-// file never leaves part of the table stale.
-bool ReadTableFile(const CString& path, float* pData)
+// How far a value read from a file may stray from what ComputeTable makes:
+// float rounding of the running sums and of the scaling stays far below it
+// (a table built in double precision passes too); a damaged value does not.
+constexpr float kTableTolerance = 1e-5f;
+
+bool IsNear(float value, float expected)
+{
+    // Written so that a NaN fails.
+    return std::fabs(value - expected) <= kTableTolerance;
+}
+
+// True when the values of a table read from a file are ones ComputeTable
+// makes: all finite and within [-1, 1], row 0 silent, every row r the row
+// before plus harmonic r's term at the table's scale (read from the
+// fundamental's crest in row 1), the peak 1. A file of the right length can
+// hold anything; the oscillators would play NaNs or huge peaks from it.
+bool IsBuiltTable(const COscTable& table, const float* pData)
+{
+    for (int i = 0; i < kTableFloats; i++)
+        if (!std::isfinite(pData[i]) || std::fabs(pData[i]) > 1.0f + kTableTolerance)
+            return false;
+    for (int s = 0; s < kOscTableRowSamples; s++)
+        if (pData[s] != 0.0f)
+            return false;
+    const float* pTrig = TrigTable(table);
+    // Sample 0 of the cosine, a quarter period into the sine: both 1.
+    const int crest = table.oddHarmonics ? 0 : kOscTableRowSamples / 4;
+    const float scale = pData[kOscTableRowSamples + crest] / TrigAt(pTrig, 1, crest);
+    if (!(scale > 0.0f))
+        return false;
+    float peak = -1000.0f;
+    for (int h = 1; h < kOscTableRows; h++)
+    {
+        const CHarmonic harmonic = HarmonicOfRow(table, h);
+        const float* pPrev = pData + (h - 1) * kOscTableRowSamples;
+        const float* pRow = pData + h * kOscTableRowSamples;
+        for (int s = 0; s < kOscTableRowSamples; s++)
+        {
+            if (!IsNear(pRow[s] - pPrev[s], scale * harmonic.amplitude * TrigAt(pTrig, harmonic.number, s)))
+                return false;
+            peak = std::max(peak, pRow[s]);
+        }
+    }
+    return IsNear(peak, 1.0f);
+}
+
+// True when the file exists with exactly the table's length, was read
+// whole and holds a table that ComputeTable could have made. Any other file
+// is treated as missing, so a damaged file never leaves part of the table
+// stale or wrong.
+bool ReadTableFile(const COscTable& table, const CString& path)
 {
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::typeBinary))
@@ -72,7 +146,7 @@ bool ReadTableFile(const CString& path, float* pData)
     {
         if (file.GetLength() != kOscTableBytes)
             return false;
-        return file.Read(pData, kOscTableBytes) == kOscTableBytes;
+        return file.Read(table.pData, kOscTableBytes) == kOscTableBytes && IsBuiltTable(table, table.pData);
     }
     catch (const CException&)
     {
@@ -81,7 +155,8 @@ bool ReadTableFile(const CString& path, float* pData)
 }
 
 // Errors are swallowed: the computed table serves this run, and a partly
-// written file has the wrong length and is rebuilt by the next start.
+// written file has the wrong length (or wrong values) and is rebuilt by the
+// next start.
 void WriteTableFile(const CString& path, const float* pData)
 {
     CFile file;
@@ -120,7 +195,7 @@ void LoadTable(COscTable& table)
     // root: the table is then kept in memory only.
     const CString path = TablePath(table);
     const bool useFiles = !s_tablesInMemory.load() && !GetAppFolder().IsEmpty();
-    if (!useFiles || !ReadTableFile(path, table.pData))
+    if (!useFiles || !ReadTableFile(table, path))
     {
         ComputeTable(table);
         if (useFiles)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -120,11 +121,62 @@ TEST_P(OscTableTest, FileIsWrittenWholeAndReadBackAtTheNextStart)
     EXPECT_EQ(computed, ReadFile(m_file));
     EXPECT_EQ(SystemPathFromPosix(m_file), GetParam().path());
 
-    // A file of the right length is taken as it stands.
+    // A file that holds a table as the builder makes it is taken as it
+    // stands: rounding a little apart (here one value 2e-6 off) is no damage.
     std::vector<float> marked = computed;
-    marked[kOscTableRowSamples + 7] = 0.125f;
+    marked[100 * kOscTableRowSamples + 7] += 2e-6f;
     WriteFile(m_file, marked);
     EXPECT_EQ(marked, Copy(Reload()));
+    std::filesystem::remove(m_file);
+}
+
+// Damage that keeps the file's length: the values are checked as they are
+// read, and a file that fails is rebuilt and written again.
+struct CTableDamage
+{
+    const char* name;
+    void (*damage)(std::vector<float>& table);
+};
+
+const CTableDamage kTableDamages[] = {
+    { "NaN", [](std::vector<float>& t) { t[200 * kOscTableRowSamples + 5] = std::nanf(""); } },
+    { "infinity", [](std::vector<float>& t) { t[3 * kOscTableRowSamples] = -INFINITY; } },
+    { "huge peak", [](std::vector<float>& t) { t[255 * kOscTableRowSamples + 2047] = 1e30f; } },
+    { "value just out of range", [](std::vector<float>& t) { t[17 * kOscTableRowSamples + 9] = 1.01f; } },
+    { "sound in row 0", [](std::vector<float>& t) { t[1000] = 1e-3f; } },
+    { "a row that is not the row before plus its harmonic",
+      [](std::vector<float>& t) { t[128 * kOscTableRowSamples + 64] += 1e-3f; } },
+    { "rows swapped", [](std::vector<float>& t)
+      {
+          std::swap_ranges(t.begin() + 40 * kOscTableRowSamples, t.begin() + 41 * kOscTableRowSamples,
+                           t.begin() + 41 * kOscTableRowSamples);
+      } },
+    { "scaled to half", [](std::vector<float>& t) { for (float& x : t) x *= 0.5f; } },
+    { "all zero", [](std::vector<float>& t) { std::fill(t.begin(), t.end(), 0.0f); } },
+    { "bytes of noise", [](std::vector<float>& t)
+      {
+          uint32_t seed = 1;
+          for (float& x : t)
+          {
+              seed = seed * 1103515245u + 12345u;
+              std::memcpy(&x, &seed, sizeof x);
+          }
+      } },
+};
+
+TEST_P(OscTableTest, FileWithDamagedValuesIsRecomputedAndWrittenAgain)
+{
+    std::filesystem::remove(m_file);
+    const std::vector<float> computed = Copy(Reload());
+    for (const CTableDamage& d : kTableDamages)
+    {
+        std::vector<float> damaged = computed;
+        d.damage(damaged);
+        ASSERT_NE(computed, damaged) << d.name;
+        WriteFile(m_file, damaged);
+        EXPECT_EQ(computed, Copy(Reload())) << d.name;
+        EXPECT_EQ(computed, ReadFile(m_file)) << d.name;
+    }
     std::filesystem::remove(m_file);
 }
 
