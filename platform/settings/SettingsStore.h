@@ -19,7 +19,9 @@
 //
 // The file is read once, on first use. Every change rewrites it atomically
 // (temporary file in the same folder, fsync, rename), so a crash leaves the
-// old or the new file, never a mix. A change that cannot be saved is undone
+// old or the new file, never a mix. A save holds its temporary file
+// ("<file>.tmp-XXXXXX") locked until the rename; the next save removes
+// those that no process holds, which killed saves left behind. A change that cannot be saved is undone
 // and answers false. A file that cannot be parsed is renamed aside (".corrupt"
 // suffix, so nothing is lost), reported once, and the store starts empty.
 // A file that exists but cannot be read is reported once and never
