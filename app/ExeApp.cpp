@@ -119,6 +119,11 @@ bool CEXEApp::LoadPayload(const CString& modulePath)
         Shell().schematicFile = files.front();
         ReadStartupHeader();
     }
+    else if (extractor.HasReported())
+    {
+        // A damaged payload has had its message: no second one follows.
+        Shell().schematicRefused = true;
+    }
     header.m_windowWidth = header.GetWidthOrDefault();
     header.m_windowHeight = header.GetHeightOrDefault();
     return true;

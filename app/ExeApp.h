@@ -79,8 +79,10 @@ int  GetOptionBits();
 CMemFile* GetSchematicFile();
 // Closes and deletes the schematic file and forgets it.
 void FreeSchematicFile();
-// True when the payload carried a schematic whose start-up header could not
-// be read: it was reported and freed, and there is no schematic file.
+// True when the payload's schematic could not be had and that has been
+// reported: a damaged trailer, a schematic entry that could not be read
+// whole, or a start-up header that could not be read. There is no schematic
+// file then. False when the program simply carries none.
 bool IsSchematicRefused();
 
 // The About box: text (empty by default) and title ("About This

@@ -115,18 +115,38 @@ void CEXEDoc::ReadDocumentStream(CArchive& ar)
     m_synth.GetBitmapStore().LoadBin(ar, kExportedFileVersion);
 
     CDocumentStreamTail tail;
+    try
     {
-        // The loading flag comes down on every way out: a damaged stream
-        // leaves an engine that is not loading.
-        CLoadingScope loading(m_synth);
-        LoadTopModule(ar);
-        tail.Read(ar);
-        FindPresetManager(tail.m_presetManagerPath);
-        m_synth.RunAfterLoad();
+        {
+            // The loading flag comes down on every way out: a damaged stream
+            // leaves an engine that is not loading.
+            CLoadingScope loading(m_synth);
+            LoadTopModule(ar);
+            tail.Read(ar);
+            FindPresetManager(tail.m_presetManagerPath);
+            m_synth.RunAfterLoad();
+        }
+        m_synth.GetBitmapStore().RemoveUnused(true);
+        m_synth.Recompile(true);
     }
-    m_synth.GetBitmapStore().RemoveUnused(true);
-    m_synth.Recompile(true);
+    catch (...)
+    {
+        // A stream that ends after the top module (in the tail) fails the
+        // load as much as one that ends inside it: nothing of it may play.
+        DiscardTopModule();
+        throw;
+    }
     m_backgroundColour = tail.GetBackgroundColour();
+}
+
+void CEXEDoc::DiscardTopModule()
+{
+    if (m_pTopModule == nullptr)
+        return;
+    m_synth.GetRootModule()->GetContents()->RemoveInst(m_pTopModule);
+    delete m_pTopModule;
+    m_pTopModule = nullptr;
+    m_pPresetManager = nullptr;
 }
 
 void CEXEDoc::ApplyFields()

@@ -35,8 +35,8 @@ public:
     void LoadFromPayload();
 
     // Reads fields 1 to 30 and runs the load steps. Throws CArchiveException
-    // (or the records' exceptions) for a damaged stream; the top module is
-    // then not kept.
+    // (or the records' exceptions) for a damaged stream, wherever it ends;
+    // the top module is then not kept (IsEmpty).
     void ReadDocumentStream(CArchive& ar);
 
     // True when no top module was loaded.
@@ -58,6 +58,8 @@ private:
     void ApplyFields();
     void LoadTopModule(CArchive& ar);
     void FindPresetManager(const std::vector<int32_t>& path);
+    // Takes a loaded top module out of the root module and deletes it.
+    void DiscardTopModule();
 
     CSynth        m_synth;
     CInstCustom*  m_pTopModule = nullptr;       // owned by the root module's contents

@@ -10,31 +10,42 @@
 #include "core/SyncEvent.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/thread/MainLoop.h"
+#include "platform/thread/QuitSignals.h"
 #include "platform/thread/Timers.h"
 #include "platform/ui/MessageService.h"
 
 #include <climits>
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace
 {
-// Set by SIGINT and SIGTERM; the watch timer ends the run from the main loop.
-volatile std::sig_atomic_t s_quitRequested = 0;
+// The exit status: whether the schematic played. A script that starts the
+// program can tell a run that played from one where nothing did (no
+// schematic, a damaged one, no driver running, a quit during the load).
+constexpr int kExitPlayed = 0;
+constexpr int kExitNothingPlayed = 1;
 
-void RequestQuit(int)
+// A test hook: with SCHEMATIC_TEST_HOLD_LOAD set in the environment, the
+// load stops where the top module's record begins, says "Load held" on
+// standard output and goes on once SIGINT or SIGTERM has arrived, so that
+// a test can signal a run in the middle of its load at a known moment.
+void HoldLoadForTest(CSynth& synth)
 {
-    s_quitRequested = 1;
-}
-
-void InstallQuitSignals()
-{
-    struct sigaction action {};
-    action.sa_handler = RequestQuit;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    const char* pHold = std::getenv("SCHEMATIC_TEST_HOLD_LOAD");
+    if (pHold == nullptr || *pHold == '\0')
+        return;
+    synth.SetHostCallback([held = false](int code, int) mutable
+    {
+        constexpr int kModuleLoading = 10;
+        if (code != kModuleLoading || held)
+            return;
+        held = true;
+        std::printf("Load held\n");
+        std::fflush(stdout);
+        WaitForQuitRequest();
+    });
 }
 
 // The program's own file, where an export appended the payload.
@@ -77,16 +88,23 @@ public:
         SetTimer(this, kWatchTimer, kWatchPeriodMs, [this](TimerId) { Watch(); });
     }
 
-    // 0 once something played, 1 when nothing could.
+    // kExitPlayed once something played, else kExitNothingPlayed.
     int GetExitCode() const { return m_exitCode; }
 
 private:
     void LoadAndPlay()
     {
         m_doc.LoadFromPayload();      // reports a damaged stream itself
+        if (IsQuitRequested())
+        {
+            // Asked to end while it loaded: nothing has played, and what the
+            // drivers did meanwhile is no news to whoever ended the run.
+            End();
+            return;
+        }
         if (m_doc.IsEmpty())
         {
-            EndWithoutDisplay(1);
+            EndWithoutDisplay(kExitNothingPlayed);
             return;
         }
         // The schematic is loaded and compiled: an offline render may begin.
@@ -104,11 +122,11 @@ private:
             text.Format("The schematic \"%s\" is loaded, but no audio driver runs: nothing plays.",
                         m_doc.GetTitle().GetString());
             ShowMessage(text, MB_OK | MB_ICONWARNING);
-            EndWithoutDisplay(1);
+            EndWithoutDisplay(kExitNothingPlayed);
             return;
         }
         m_playing = true;
-        m_exitCode = 0;
+        m_exitCode = kExitPlayed;
         CString text;
         text.Format("Playing \"%s\" on the audio driver \"%s\"", m_doc.GetTitle().GetString(),
                     GetPlayingDriverName().GetString());
@@ -117,7 +135,7 @@ private:
 
     void Watch()
     {
-        if (s_quitRequested)
+        if (IsQuitRequested())
         {
             End();
             return;
@@ -128,7 +146,7 @@ private:
         CString text;
         text.Format("Offline audio written to %s", ReadOfflineDriverSetup().filePath.c_str());
         SayOnConsole(text);
-        EndWithoutDisplay(0);
+        EndWithoutDisplay(kExitPlayed);
     }
 
     void EndWithoutDisplay(int exitCode)
@@ -149,16 +167,17 @@ private:
     CEXEDoc& m_doc;
     bool m_playing = false;
     bool m_offlineReported = false;
-    int m_exitCode = 1;
+    int m_exitCode = kExitNothingPlayed;
 };
 }
 
 int main(int /*argc*/, char** argv)
 {
+    // Before any thread starts, so that every thread inherits the mask.
+    InstallQuitSignals();
     // The main thread first: GTK, timers and posted work all belong to it.
     InitMainThread();
     InitUserInterface(false);
-    InstallQuitSignals();
     // A damaged settings file is set aside and reported once, in a message box.
     CSettingsStore::Instance().SetReportHook([](const std::string& text)
     {
@@ -175,12 +194,12 @@ int main(int /*argc*/, char** argv)
     if (!app.InitInstance(OwnExecutablePath(argv[0])))
     {
         app.ExitInstance();
-        return 1;
+        return kExitNothingPlayed;
     }
-    int exitCode = 0;
+    int exitCode = kExitNothingPlayed;
     if (IsSchematicRefused())
     {
-        exitCode = 1;           // reported by the start-up
+        // Reported by the start-up, in one message.
     }
     else if (GetSchematicFile() == nullptr)
     {
@@ -193,6 +212,7 @@ int main(int /*argc*/, char** argv)
         // it; code loaded with the schematic may name the sine table, so its
         // address is registered with the engine's tables.
         CEXEDoc doc;
+        HoldLoadForTest(doc.GetSynth());
         RegisterSineTable();
         {
             CPlayer player(doc);

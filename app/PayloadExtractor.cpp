@@ -36,13 +36,12 @@ bool ReadUInt32At(CFile& file, uint64_t pos, uint32_t& value)
     value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
     return true;
 }
-
-void ReportIncomplete(const CString& name)
-{
-    CString text;
-    text.Format("Payload entry %s is incomplete: it was not extracted", name.GetString());
-    ShowMessage(text, MB_OK | MB_ICONWARNING);
 }
+
+void PayloadExtractor::Report(const CString& text, unsigned style)
+{
+    ShowMessage(text, style);
+    m_reported = true;
 }
 
 void PayloadExtractor::Reset()
@@ -131,7 +130,9 @@ int PayloadExtractor::ExtractEntry(CFile& file, int index, const CString& target
     }
     if (!whole)
     {
-        ReportIncomplete(entry.m_name);
+        CString text;
+        text.Format("Payload entry %s is incomplete: it was not extracted", entry.m_name.GetString());
+        Report(text, MB_OK | MB_ICONWARNING);
         return kPayloadEntryIncomplete;
     }
     switch (GetPayloadEntryKind(entry.m_name))
@@ -206,16 +207,16 @@ PayloadExtractor::FileList PayloadExtractor::Run(const CString& path)
         return m_files;
     Reset();
     m_files.clear();
+    m_reported = false;
+    // Without the magic the file carries no payload at all (the plain
+    // run-time): that is not reported here, the caller says it in its words.
     switch (ReadPayload(path))
     {
-    case kPayloadInvalidSignature:
-        ShowMessage("Invalid signature");
-        break;
     case kPayloadNothingToDo:
-        ShowMessage("Nothing to do");
+        Report("Nothing to do", MB_OK);
         break;
     case kPayloadDamaged:
-        ShowMessage("Damaged payload");
+        Report("Damaged payload", MB_OK);
         break;
     default:
         break;

@@ -54,11 +54,15 @@ public:
 
     // Extracts the payload of path into the application-data folder (the
     // folder of path when there is none), once per path: a second call with
-    // the same path answers the same files. Shows "Invalid signature",
-    // "Nothing to do" or "Damaged payload" for a trailer that gives no
-    // entries; answers an empty list then. The list holds the ".kvd"
-    // entries in reverse directory order.
+    // the same path answers the same files. Shows "Nothing to do" or
+    // "Damaged payload" for a trailer that gives no entries and answers an
+    // empty list then. A file without the magic carries no payload at all
+    // (the plain run-time): nothing is shown, the caller says so in its own
+    // words. The list holds the ".kvd" entries in reverse directory order.
     FileList Run(const CString& path);
+    // True when the last Run showed a message (a trailer refused, an entry
+    // that could not be read whole).
+    bool HasReported() const { return m_reported; }
 
     // Empties every slot and sets the count to 0.
     void Reset();
@@ -70,10 +74,12 @@ public:
 private:
     int ReadTrailer(CFile& file);
     bool WriteLibrary(const std::vector<uint8_t>& data, const CString& targetPath);
+    void Report(const CString& text, unsigned style);   // shows it, sets m_reported
 
     PayloadEntry m_entries[kPayloadMaxEntries];
     uint32_t     m_count = 0;
     FileList     m_files;       // the schematic entries extracted so far
     CString      m_path;        // the file last read
     bool         m_done = false;
+    bool         m_reported = false;    // by the last Run
 };

@@ -11,6 +11,8 @@
 
 #include "support/AppTestSupport.h"
 
+#include <cstring>
+
 namespace
 {
 // A document stream's first fields: the header and the document fields,
@@ -112,17 +114,38 @@ TEST_F(CExeAppTest, ZeroSizeBecomesTwoHundredByOneHundred)
     EXPECT_FALSE(IsFullScreenStart()) << "only 1 means full screen";
 }
 
+// A program without a payload is the plain run-time: nothing is shown here
+// (the caller says it in one sentence) and nothing counts as refused.
 TEST_F(CExeAppTest, ProgramWithoutPayloadStartsWithoutSchematic)
 {
     CEXEApp app;
     ASSERT_TRUE(app.LoadPayload(ExportedProgram(nullptr)));
     EXPECT_EQ(nullptr, GetSchematicFile());
+    EXPECT_FALSE(IsSchematicRefused());
     int width = 0, height = 0;
     GetWindowSize(&width, &height);
     EXPECT_EQ(200, width);
     EXPECT_EQ(100, height);
+    EXPECT_EQ(0u, m_messages.GetCount());
+}
+
+// A damaged trailer has its one message from the extractor and counts as a
+// refused schematic, so that no second message follows.
+TEST_F(CExeAppTest, DamagedTrailerIsReportedOnceAndRefused)
+{
+    const Bytes stream = StreamBytes(300, 300, 0, 0);
+    ExportedProgram(&stream);
+    Bytes program = ReadBytes(m_folder / "program");
+    ASSERT_GT(program.size(), 8u);
+    const uint32_t count = 300;
+    std::memcpy(&program[program.size() - 8], &count, sizeof count);
+    WriteBytes(m_folder / "program", program);
+    CEXEApp app;
+    ASSERT_TRUE(app.LoadPayload(m_folder.SystemPath("program")));
+    EXPECT_EQ(nullptr, GetSchematicFile());
+    EXPECT_TRUE(IsSchematicRefused());
     ASSERT_EQ(1u, m_messages.GetCount());
-    EXPECT_STREQ("Invalid signature", m_messages.GetMessages()[0].text);
+    EXPECT_STREQ("Damaged payload", m_messages.GetMessages()[0].text);
 }
 
 TEST_F(CExeAppTest, SchematicTooShortForItsHeaderIsReportedAndDropped)

@@ -206,11 +206,9 @@ TEST_F(CExeDocumentTest, DamagedStreamKeepsNoTopModule)
         EXPECT_THROW(Load(doc, Bytes(whole.begin(), whole.begin() + static_cast<long>(keep))), CException) << keep;
         EXPECT_FALSE(doc.GetSynth().IsLoading());
         EXPECT_FALSE(IsAsioDriverMuted()) << "the audio paths stay silent";
-        if (keep == whole.size() / 2)
-        {
-            EXPECT_TRUE(doc.IsEmpty());
-            EXPECT_EQ(0, doc.GetSynth().GetRootModule()->GetContents()->GetInstCount());
-        }
+        EXPECT_TRUE(doc.IsEmpty()) << keep;
+        EXPECT_EQ(nullptr, doc.GetPresetManager()) << keep;
+        EXPECT_EQ(0, doc.GetSynth().GetRootModule()->GetContents()->GetInstCount()) << keep;
     }
 }
 

@@ -2,17 +2,36 @@
 // run-time carrying the example schematic for the offline driver; that
 // program, run headless, loads it, plays it into the wave file its settings
 // name, says where the file is and ends; the file's spectrum peaks at
-// 440 Hz. A copy whose document is damaged ends with a message and plays
-// nothing. The executables are found beside this test's build folder
+// 440 Hz. A copy whose payload or document is damaged, and the run-time
+// without a payload, end with one message and a status that says nothing
+// played; a quit signal during the load ends the run quietly. The
+// executables are found beside this test's build folder
 // (SCHEMATIC_BUILD_EXAMPLE and SCHEMATIC_RUNTIME override).
+#include "app/PayloadExtractor.h"
+#include "app/SchematicArchive.h"
+#include "app/SelfExtractor.h"
+#include "platform/file/Archive.h"
+#include "platform/file/File.h"
+
 #include "support/AppTestSupport.h"
+#include "tests/platform/audio/JackTestServer.h"
 #include "tests/support/WaveAnalysis.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace
 {
@@ -66,6 +85,131 @@ CProcessResult RunCommand(const std::string& command)
     return result;
 }
 
+// A program started directly, its standard output read through a pipe as
+// it comes (standard error goes to a file), so that a test can act at a
+// line the program prints. Killed if it is still running at the end.
+class CRunningProgram
+{
+public:
+    CRunningProgram(const std::string& program, const std::string& folder, const std::vector<std::string>& settings,
+                    const std::string& errorFile)
+    {
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0)
+            return;
+        std::vector<std::string> variables = settings;
+        variables.push_back("SCHEMATIC_TEST_HOLD_LOAD=1");
+        for (char** pp = environ; *pp != nullptr; ++pp)
+            variables.emplace_back(*pp);
+        std::vector<char*> envp;
+        for (std::string& v : variables)
+            envp.push_back(v.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        char* argv[] = { const_cast<char*>(program.c_str()), nullptr };
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeEnds[1]);
+        m_out = pipeEnds[0];
+    }
+
+    ~CRunningProgram()
+    {
+        if (m_pid > 0)
+        {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_out >= 0)
+            ::close(m_out);
+    }
+    CRunningProgram(const CRunningProgram&) = delete;
+    CRunningProgram& operator=(const CRunningProgram&) = delete;
+
+    // Reads standard output until it holds line (a whole line) or ends;
+    // false when a minute passes first.
+    bool WaitForLine(const std::string& line)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (("\n" + m_output).find("\n" + line + "\n") == std::string::npos)
+        {
+            if (!ReadSome(deadline))
+                return false;
+        }
+        return true;
+    }
+
+    void Signal(int number) { ::kill(m_pid, number); }
+
+    // Reads the rest of standard output and waits for the end: the exit
+    // status, or -1 when the program was ended by a signal or ran a minute.
+    int Finish()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (ReadSome(deadline))
+        {
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return -1;
+        int status = 0;
+        const pid_t ended = ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Finish, with the signal sent every millisecond until the output ends.
+    int FinishUnderSignals(int number)
+    {
+        std::atomic<bool> done { false };
+        const pid_t pid = m_pid;
+        std::thread signaller([&done, pid, number]
+        {
+            // The process is not reaped before done is set, so its id stays its own.
+            while (!done.load())
+            {
+                ::kill(pid, number);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (ReadSome(deadline))
+        {
+        }
+        done.store(true);
+        signaller.join();
+        return Finish();
+    }
+
+    const std::string& GetOutput() const { return m_output; }
+    bool IsRunning() const { return m_pid > 0; }
+
+private:
+    // False at the end of the output or at the deadline.
+    bool ReadSome(std::chrono::steady_clock::time_point deadline)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd entry { m_out, POLLIN, 0 };
+        if (left.count() <= 0 || ::poll(&entry, 1, int(left.count())) <= 0)
+            return false;
+        char buffer[4096];
+        const ssize_t got = ::read(m_out, buffer, sizeof buffer);
+        if (got <= 0)
+            return false;
+        m_output.append(buffer, size_t(got));
+        return true;
+    }
+
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_output;
+};
+
 class CMainJobTest : public ::testing::Test
 {
 protected:
@@ -101,6 +245,23 @@ protected:
                           Quoted(m_folder / "settings.ini") + " HOME=" + Quoted(home) + " XDG_DATA_HOME=" +
                           Quoted(home + "/data") + " XDG_DOCUMENTS_DIR=" + Quoted(home + "/documents") +
                           " timeout 60 " + arguments + " 2>" + Quoted(m_folder / "stderr.txt"));
+    }
+
+    // The per-process environment of Run, for a program started directly.
+    std::vector<std::string> Environment() const
+    {
+        const std::string home = m_folder / "home";
+        return { "SCHEMATIC_SETTINGS_FILE=" + m_folder / "settings.ini", "HOME=" + home,
+                 "XDG_DATA_HOME=" + home + "/data", "XDG_DOCUMENTS_DIR=" + home + "/documents" };
+    }
+
+    // Frames of sound in the offline driver's file; 0 when there is none.
+    // (The driver makes the file, header only, when it opens: a run that
+    // ends before its sound begins leaves that empty file.)
+    size_t WrittenFrames() const
+    {
+        CFloatWave wave;
+        return ReadFloatWave(WavePath(), &wave) ? wave.GetFrameCount() : 0;
     }
 
     std::string StandardError() const
@@ -154,6 +315,16 @@ TEST_F(CMainJobTest, ExportedExampleRendersA440HzSineIntoTheOfflineFile)
     EXPECT_GT(fundamental * fundamental, 1000 * harmonic * harmonic) << "a pure tone, no harmonic to speak of";
 }
 
+// A test name from a case's name: its letters and digits, '_' for the rest.
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    std::string name;
+    for (const char* p = info.param.name; *p != '\0'; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
 // Damage inside the document entry (the trailer stays whole): the payload
 // reads, the document does not.
 struct CDamageCase
@@ -201,12 +372,183 @@ TEST_P(CMainJobDamageTest, DamagedDocumentEndsWithAMessageAndPlaysNothing)
     EXPECT_FALSE(std::filesystem::exists(WavePath()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Damage, CMainJobDamageTest, ::testing::ValuesIn(kDamageCases),
-                         [](const ::testing::TestParamInfo<CDamageCase>& info)
-                         {
-                             std::string name;
-                             for (const char* p = info.param.name; *p != '\0'; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Damage, CMainJobDamageTest, ::testing::ValuesIn(kDamageCases), CaseName<CDamageCase>);
+
+// ---- One message and a status that tells, whenever nothing plays
+
+size_t LineCount(const std::string& text)
+{
+    return size_t(std::count(text.begin(), text.end(), '\n'));
+}
+
+class CMainJobNothingPlaysTest : public CMainJobTest
+{
+protected:
+    // The run of the program: ended by itself with status 1, nothing on
+    // standard output, one line on standard error that holds message, and
+    // no sound written.
+    void ExpectOneMessageAndNothingPlayed(const std::string& message)
+    {
+        const CProcessResult played = Run(Quoted(ProgramPath()));
+        const std::string errors = StandardError();
+        EXPECT_EQ(1, played.exitCode) << played.output << errors;
+        EXPECT_EQ("", played.output);
+        EXPECT_EQ(1u, LineCount(errors)) << errors;
+        EXPECT_NE(std::string::npos, errors.find(message)) << errors;
+        EXPECT_EQ(0u, WrittenFrames());
+    }
+
+    // The document stream of the example program, unpacked, as the
+    // exporter stored it.
+    Bytes ExampleDocumentStream()
+    {
+        BuildProgram();
+        PayloadExtractor reader;
+        if (reader.ReadPayload(SystemPathFromPosix(ProgramPath())) != kPayloadSuccess || reader.GetCount() != 1)
+            return Bytes();
+        const PayloadEntry& entry = reader.GetEntry(0);
+        const Bytes program = ReadBytes(ProgramPath());
+        Bytes stored(program.begin() + std::ptrdiff_t(entry.m_offset),
+                     program.begin() + std::ptrdiff_t(entry.m_offset + entry.m_size));
+        UnscramblePayloadBytes(stored.data(), stored.size(), 0);
+        CMemFile file(stored.data(), stored.size());
+        Bytes stream;
+        ReadSchematicFile(&file, [&stream](CArchive& ar)
+        {
+            uint8_t buffer[4096];
+            for (size_t got; (got = ar.Read(buffer, sizeof buffer)) > 0;)
+                stream.insert(stream.end(), buffer, buffer + got);
+        });
+        return stream;
+    }
+
+    // A new program: the run-time with stream as its document, written by
+    // the exporter's writer (plain, not zipped).
+    void WriteProgram(const Bytes& stream)
+    {
+        CMemFile plain(1024);
+        plain.Write(stream.data(), stream.size());
+        plain.SeekToBegin();
+        CSelfExtractor writer;
+        ASSERT_TRUE(writer.AddMemFile(&plain, "mod.kvd"));
+        ASSERT_EQ(kPayloadSuccess, writer.Create(SystemPathFromPosix(m_runtime), SystemPathFromPosix(ProgramPath())));
+    }
+};
+
+TEST_F(CMainJobNothingPlaysTest, RunTimeWithoutPayloadSaysSoInOneSentence)
+{
+    std::filesystem::copy_file(m_runtime, ProgramPath());
+    ExpectOneMessageAndNothingPlayed("This run-time carries no schematic yet: there is nothing to load or play.");
+}
+
+// The trailer that the exporter wrote, damaged: the last four bytes are the
+// magic, the four before them the entry count, then the one directory
+// record ends with its name length, name ("mod.kvd"), size and offset.
+struct CTrailerDamage
+{
+    const char* name;
+    void (*damage)(Bytes& program);
+    const char* message;
+};
+
+void PutAt(Bytes& program, size_t fromEnd, uint32_t value)
+{
+    std::memcpy(&program[program.size() - fromEnd], &value, sizeof value);
+}
+
+const CTrailerDamage kTrailerDamages[] = {
+    { "magic", [](Bytes& p) { p.back() = 'X'; }, "carries no schematic" },
+    { "magic cut off", [](Bytes& p) { p.resize(p.size() - 2); }, "carries no schematic" },
+    { "count 0", [](Bytes& p) { PutAt(p, 8, 0); }, "Nothing to do" },
+    { "count 300", [](Bytes& p) { PutAt(p, 8, 300); }, "Damaged payload" },
+    { "entry beyond the end", [](Bytes& p) { PutAt(p, 8 + 4 + 7 + 4 + 4, 0x7FFFFFF0); }, "Damaged payload" },
+};
+
+class CMainJobTrailerTest : public CMainJobNothingPlaysTest, public ::testing::WithParamInterface<CTrailerDamage>
+{
+};
+
+TEST_P(CMainJobTrailerTest, DamagedTrailerEndsWithOneMessage)
+{
+    BuildProgram();
+    Bytes program = ReadBytes(ProgramPath());
+    ASSERT_GT(program.size(), 64u);
+    GetParam().damage(program);
+    WriteBytes(ProgramPath(), program);
+    ExpectOneMessageAndNothingPlayed(GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trailer, CMainJobTrailerTest, ::testing::ValuesIn(kTrailerDamages),
+                         CaseName<CTrailerDamage>);
+
+// A document stream that ends early, wherever it ends, fails the load: the
+// top module that was read before the end never plays.
+TEST_F(CMainJobNothingPlaysTest, DocumentThatEndsEarlyNeverPlays)
+{
+    const Bytes whole = ExampleDocumentStream();
+    ASSERT_GT(whole.size(), 200u);
+    struct CCut { const char* where; size_t keep; const char* message; };
+    const CCut cuts[] = {
+        { "in the tail, after the top module", whole.size() - 1, "" },
+        { "inside the top module", whole.size() / 2, "" },
+        { "inside the start-up header", 8, "The schematic of this program cannot be read" },
+    };
+    for (const CCut& cut : cuts)
+    {
+        SCOPED_TRACE(cut.where);
+        std::filesystem::remove(WavePath());
+        WriteProgram(Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(cut.keep)));
+        ExpectOneMessageAndNothingPlayed(cut.message);
+    }
+    // The whole stream through the same writer plays.
+    WriteProgram(whole);
+    const CProcessResult played = Run(Quoted(ProgramPath()));
+    EXPECT_EQ(0, played.exitCode) << played.output << StandardError();
+    EXPECT_EQ(size_t(kSampleRate), WrittenFrames());
+}
+
+// ---- A quit signal during the load
+
+// The run-time's test hook holds the load at the top module's record until
+// the signal has arrived: the load then goes on and ends the run without a
+// word, neither a driver's failure nor "Playing", and with the status of a
+// run where nothing played.
+TEST_F(CMainJobTest, QuitSignalDuringTheLoadEndsQuietly)
+{
+    BuildProgram();
+    for (int number : { SIGTERM, SIGINT })
+    {
+        SCOPED_TRACE(number);
+        CRunningProgram run(ProgramPath(), m_folder.Path(), Environment(), m_folder / "stderr.txt");
+        ASSERT_TRUE(run.IsRunning());
+        ASSERT_TRUE(run.WaitForLine("Load held")) << run.GetOutput() << StandardError();
+        run.Signal(number);
+        EXPECT_EQ(1, run.Finish()) << run.GetOutput() << StandardError();
+        EXPECT_EQ("Load held\n", run.GetOutput());
+        EXPECT_EQ("", StandardError());
+        EXPECT_EQ(0u, WrittenFrames());
+    }
+}
+
+// The same on JACK, with signals arriving all through the rest of the load
+// while the driver connects to the server: none of them may cut that short
+// (it would be reported as a driver that cannot be opened or started).
+TEST_F(CMainJobTest, QuitSignalsWhileTheJackDriverOpensEndQuietly)
+{
+    CJackTestServer server;
+    if (!server.IsRunning())
+        GTEST_SKIP() << "jackd is not available";
+    const CProcessResult built = Run(Quoted(m_buildExample) + " --runtime " + Quoted(m_runtime) +
+                                     " --driver JACK --out " + Quoted(ProgramPath()));
+    ASSERT_EQ(0, built.exitCode) << built.output << StandardError();
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        SCOPED_TRACE(attempt);
+        CRunningProgram run(ProgramPath(), m_folder.Path(), Environment(), m_folder / "stderr.txt");
+        ASSERT_TRUE(run.WaitForLine("Load held")) << run.GetOutput() << StandardError();
+        EXPECT_EQ(1, run.FinishUnderSignals(SIGTERM)) << run.GetOutput() << StandardError();
+        EXPECT_EQ("Load held\n", run.GetOutput());
+        EXPECT_EQ("", StandardError());
+    }
+}
 }

@@ -184,7 +184,7 @@ struct CTrailerCase
     const char* what;
     Bytes file;
     int code;
-    const char* message;        // what Run shows; null for nothing
+    const char* message;        // what Run shows (HasReported); null for nothing
 };
 
 class CPayloadTrailerTest : public ::testing::TestWithParam<CTrailerCase>
@@ -205,6 +205,7 @@ TEST_P(CPayloadTrailerTest, ReadPayloadAnswersItsCodeAndRunItsMessage)
 
     PayloadExtractor runner;
     const PayloadExtractor::FileList files = runner.Run(folder.SystemPath("app.exe"));
+    EXPECT_EQ(c.message != nullptr, runner.HasReported());
     if (c.message == nullptr)
     {
         EXPECT_EQ(0u, messages.GetCount());
@@ -226,10 +227,11 @@ const Bytes kBlob = TextBytes(40);
 
 INSTANTIATE_TEST_SUITE_P(Trailers, CPayloadTrailerTest, ::testing::Values(
     CTrailerCase { "valid", RawPayload(kStub, { { "mod.kvd", kBlob } }), kPayloadSuccess, nullptr },
+    // Without the magic there is no payload: the caller says so, not Run.
     CTrailerCase { "wrong magic, valid records", RawPayload(kStub, { { "mod.kvd", kBlob } }, -1, "KVQX"),
-                   kPayloadInvalidSignature, "Invalid signature" },
-    CTrailerCase { "no payload at all", kStub, kPayloadInvalidSignature, "Invalid signature" },
-    CTrailerCase { "shorter than the magic", Bytes { 'V', 'Q', 'B' }, kPayloadInvalidSignature, "Invalid signature" },
+                   kPayloadInvalidSignature, nullptr },
+    CTrailerCase { "no payload at all", kStub, kPayloadInvalidSignature, nullptr },
+    CTrailerCase { "shorter than the magic", Bytes { 'V', 'Q', 'B' }, kPayloadInvalidSignature, nullptr },
     CTrailerCase { "count 0", RawPayload(kStub, {}), kPayloadNothingToDo, "Nothing to do" },
     CTrailerCase { "magic without count", Bytes { 1, 'K', 'V', 'Q', 'B' }, kPayloadDamaged, "Damaged payload" },
     CTrailerCase { "count 257", RawPayload(kStub, { { "mod.kvd", kBlob } }, 257), kPayloadDamaged, "Damaged payload" },
