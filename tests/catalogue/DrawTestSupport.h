@@ -8,21 +8,13 @@
 #include "platform/graphics/GraphicsTestSupport.h"
 #include "platform/graphics/Pen.h"
 #include "platform/graphics/StringFormat.h"
+#include "tests/support/BuildFolder.h"
 
 #include <filesystem>
 #include <string>
 
 namespace drawtest
 {
-
-// A file in the folder of the running test executable (the build tree).
-inline std::string BuildFolderFile(const std::string& name)
-{
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const std::filesystem::path folder = ec ? std::filesystem::current_path() : exe.parent_path();
-    return (folder / name).string();
-}
 
 // A line of small black text centred in the rectangle.
 inline void Caption(gfx::Graphics& g, const char* text, const gfx::RectF& rect, float points = 8)

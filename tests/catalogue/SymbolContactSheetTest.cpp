@@ -187,7 +187,7 @@ TEST_F(SymbolSheets, WritesContactSheetsOfEveryKind)
         }
         CString name;
         name.Format("symbol-sheet-%d.png", int(n + 1));
-        const std::string path = drawtest::BuildFolderFile(name.GetString());
+        const std::string path = BuildFolderFile(name.GetString());
         ASSERT_EQ(Ok, sheet->Save(path.c_str(), "image/png")) << path;
         std::cout << "contact sheet: " << path << " (" << sheets[n].size() << " kinds)\n";
     }

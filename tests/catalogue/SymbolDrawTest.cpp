@@ -260,7 +260,7 @@ TEST_F(SymbolDrawing, WritesASheetOfEveryGlyph)
         const int cy = (index - 1) / kColumns * kCell + 65;
         EXPECT_NE(kBackground, Px(*sheet, cx - 40, cy)) << index;
     }
-    const std::string path = drawtest::BuildFolderFile("glyph-sheet.png");
+    const std::string path = BuildFolderFile("glyph-sheet.png");
     ASSERT_EQ(Ok, sheet->Save(path.c_str(), "image/png")) << path;
     std::cout << "glyph sheet: " << path << "\n";
 }

@@ -10,6 +10,7 @@
 #include "core/MouseEvent.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
+#include "tests/support/BuildFolder.h"
 
 #include <cmath>
 #include <set>
@@ -583,8 +584,8 @@ TEST_F(OptionSelectorTest, DrawsTheBoxRowsChoiceLineAndShortenedNames)
         graphics.Clear(gfx::Color(0xFFE0E0E0));
         p->Draw(graphics, kScale);
     }
-    // Kept in the working folder (the build's tests folder under CTest) for a look.
-    EXPECT_EQ(gfx::Ok, bitmap.Save("option-selector.png", "image/png"));
+    // Kept in the build folder for a look.
+    EXPECT_EQ(gfx::Ok, bitmap.Save(BuildFolderFile("option-selector.png").c_str(), "image/png"));
 
     // Grid points, relative to the component at (1, 3).
     const auto at = [&](float x, float y) { return PixelAt(bitmap, 1 + x, 3 + y, kScale); };

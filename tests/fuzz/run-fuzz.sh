@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Runs the schematic-loading fuzzer for a bounded time, starting from the
 # record fixtures and the built-in module resources. Exit 77 (skipped) when
-# the fuzzer was not built (it needs clang; test.sh builds it).
-#   run-fuzz.sh <fuzzer binary> <seed folder>...    FUZZ_SECONDS overrides 60
+# the fuzzer was not built (it needs clang; test.sh builds it). What the
+# fuzzer finds (crash-*, leak-*, timeout-*, oom-* files) goes into the
+# artefact folder, never into the folder the script was started from.
+#   run-fuzz.sh <fuzzer binary> <artefact folder> <seed folder>...
+#   FUZZ_SECONDS overrides 60
 set -uo pipefail
 BIN=$1
-shift
+ARTIFACTS=$2
+shift 2
 if [ ! -x "$BIN" ]; then
     echo "fuzzer not built: $BIN (test.sh builds it when clang++-14 is installed)"
     exit 77
@@ -15,6 +19,10 @@ trap 'rm -rf "$CORPUS"' EXIT
 for dir in "$@"; do
     cp "$dir"/* "$CORPUS"/ 2>/dev/null || true
 done
+mkdir -p "$ARTIFACTS" || exit 1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 "$BIN" -max_total_time="${FUZZ_SECONDS:-60}" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
-    -print_final_stats=1 "$CORPUS"
+    -artifact_prefix="${ARTIFACTS%/}/" -print_final_stats=1 "$CORPUS"
+status=$?
+[ "$status" -eq 0 ] || echo "fuzzer failed (status $status); what it found is in $ARTIFACTS"
+exit "$status"

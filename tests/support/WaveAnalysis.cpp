@@ -25,11 +25,6 @@ int ReadLittleEndian(const std::vector<char>& bytes, size_t at, int count)
 
 } // namespace
 
-std::filesystem::path BuildFolderFile(const char* name)
-{
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
-}
-
 OfflineDriverSetup HeldOfflineSetup(const std::filesystem::path& path)
 {
     OfflineDriverSetup setup;

@@ -3,13 +3,11 @@
 // Nothing here plays or writes sound.
 #pragma once
 #include "platform/audio/AudioDriverOffline.h"
+#include "tests/support/BuildFolder.h"   // where rendered wave files are kept
 
 #include <filesystem>
 #include <vector>
 
-// A file beside the running test executable (in the build folder), where a
-// test keeps the wave files it renders for listening.
-std::filesystem::path BuildFolderFile(const char* name);
 
 // The offline driver's setup of the tests that measure its file: one
 // second of two channels at 48 kHz in blocks of 512 frames into path, held
