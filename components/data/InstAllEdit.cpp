@@ -149,7 +149,8 @@ void CInstAllEdit::FireChanged()
     FormatValue();
     if (m_suppressFire != 0)
         return;
-    TriggerPropertyTarget(NewTriggerId());
+    if (m_isProperty != 0 && GetPropertyTarget())
+        TriggerPropertyTarget(NewTriggerId());
     CInstEditBase::FireChanged();
 }
 
