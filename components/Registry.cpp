@@ -1,6 +1,19 @@
 // The only place that names every family. Type ids are stored in schematic
 // files: a family's own table says which ids it serves.
 #include "components/Registry.h"
+#include "components/data/InstAllEdit.h"
+#include "components/data/InstAllMaths.h"
+#include "components/data/InstCounters.h"
+#include "components/data/InstFloatMaths.h"
+#include "components/data/InstHexText.h"
+#include "components/data/InstIfThenElse.h"
+#include "components/data/InstIntLogic.h"
+#include "components/data/InstMathsLegacy.h"
+#include "components/data/InstRuleParser.h"
+#include "components/data/InstSmallConverters.h"
+#include "components/data/InstStateMachine.h"
+#include "components/data/InstStringArrayConv.h"
+#include "components/data/InstStringOps.h"
 #include "components/io/AsioOut.h"
 #include "components/io/AudioInputKinds.h"
 #include "components/io/DirectSoundOut.h"
@@ -18,4 +31,17 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterAsioOutKinds(factory);
     RegisterDirectSoundOutKinds(factory);
     RegisterAudioInputKinds(factory);
+    RegisterDataEditKinds(factory);
+    RegisterAllMathsKinds(factory);
+    RegisterLegacyMathsKinds(factory);
+    RegisterFloatMathsKinds(factory);
+    RegisterSmallConverterKinds(factory);
+    RegisterIntLogicKinds(factory);
+    RegisterIfThenElseKinds(factory);
+    RegisterCounterKinds(factory);
+    RegisterStringOpKinds(factory);
+    RegisterStringArrayConvKinds(factory);
+    RegisterHexTextKinds(factory);
+    RegisterRuleParserKinds(factory);
+    RegisterStateMachineKinds(factory);
 }

@@ -454,8 +454,8 @@ int CInst::GetModeValue(unsigned mode)
     return mode == 0 ? 1 : mode == 1 ? 2 : 0;
 }
 
-CPtrArray* CInst::GetEditText()
+CStringArray* CInst::GetEditText()
 {
     ShowMessage("Error: GetData");
-    return new CPtrArray;
+    return new CStringArray;
 }

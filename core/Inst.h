@@ -303,8 +303,9 @@ public:
     virtual void UpdateControlFromDrag(float a, float b, float c, float d) {}
     virtual bool IsInsidePanel(float x, float y) { return false; }
     // Default: "Error: GetData" and a new, empty array the caller deletes.
-    virtual CPtrArray* GetEditText();
-    virtual void SetEditText(CPtrArray* pText) {}
+    virtual CStringArray* GetEditText();
+    // The texts an editor hands over (element 0 is the value's text).
+    virtual void SetEditText(CStringArray* pText) {}
     virtual void SetEditTextRaw(const CString& text) {}
     virtual int  IsOutsideEditRect(int px, int py) { return -1; }
     virtual bool HasEditControl() { return false; }

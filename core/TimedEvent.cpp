@@ -182,3 +182,13 @@ void CTimedEventValue::Run()
         pHost->PostOutputValue(pOwner, pOutput->GetIndex(), m_scriptValue, m_valueKey);
     Deliver();
 }
+
+// ---- The shared timed-MIDI handler
+
+void DeliverTimedMidi(CInst* pInst, CTimedEventBase* pEvent, int inIndex)
+{
+    if (!pInst || !pEvent || inIndex != 0 || pEvent->GetValueTypeCode() != TimedEventMidi)
+        return;
+    MidiMessage copy(static_cast<CTimedEventMIDI*>(pEvent)->GetMessage());
+    pInst->L2R_MidiEvent(pInst->NewTriggerId(), &copy, 0);
+}

@@ -228,3 +228,10 @@ private:
     int32_t m_outIndex = 0;
     int32_t m_valueKey = 0;
 };
+
+// The one T_Event handler of the components that take MIDI on input 0: a
+// timed MIDI event for input 0 reaches pInst->L2R_MidiEvent (input 0) as a
+// copy of its message with a fresh trigger id; the copy's system-exclusive
+// bytes go with the copy, the event keeps its own. Other inputs and other
+// kinds of event are ignored. Runs on the thread that dispatches the event.
+void DeliverTimedMidi(CInst* pInst, CTimedEventBase* pEvent, int inIndex);

@@ -32,11 +32,9 @@ namespace
 {
 // Type ids of the components the example uses.
 constexpr int kModuleKind = 1;
-constexpr int kAddKind = 15;
-constexpr int kMultKind = 20;
+constexpr int kFloatKind = 11;
 constexpr int kSineKind = 33;
 constexpr int kPitchToFreqKind = 35;
-constexpr int kPolyCosineKind = 43;
 constexpr int kAsioOutKind = 160;
 
 constexpr const char* kTitle = "Sine 440";
@@ -131,9 +129,6 @@ public:
 
 private:
     CInst* Place(int typeId, int x, int y, const char* caption);
-    // A two-input component in the top row, fed output 0 of pFirst and of
-    // pSecond.
-    CInst* PlaceOperator(int typeId, int x, const char* caption, CInst* pFirst, CInst* pSecond);
     void Link(CInst* pFrom, int outIndex, CInst* pTo, int inIndex);
 
     CSynth m_synth;
@@ -153,14 +148,6 @@ CInst* CExampleSchematic::Place(int typeId, int x, int y, const char* caption)
     return pInst;
 }
 
-CInst* CExampleSchematic::PlaceOperator(int typeId, int x, const char* caption, CInst* pFirst, CInst* pSecond)
-{
-    CInst* pInst = Place(typeId, x, 2, caption);
-    Link(pFirst, 0, pInst, 0);
-    Link(pSecond, 0, pInst, 1);
-    return pInst;
-}
-
 void CExampleSchematic::Link(CInst* pFrom, int outIndex, CInst* pTo, int inIndex)
 {
     if (m_pTop->AddLink(pFrom, pTo, outIndex, inIndex) == nullptr)
@@ -176,25 +163,21 @@ void CExampleSchematic::Build(int driverNumber)
 {
     m_pTop = static_cast<CInstCustom*>(Place(kModuleKind, 10, 10, kTitle));
 
-    // The pitch of A4, note 69, made from stream maths: there is no constant
-    // component yet. The cosine of an unlinked input (0) is 1; an input sums
-    // its links, so Pitch to Freq reads 64 + 4 + 1.
-    CInst* pOne = Place(kPolyCosineKind, 2, 2, "one");
-    CInst* pTwo = PlaceOperator(kAddKind, 10, "two", pOne, pOne);
-    CInst* pFour = PlaceOperator(kMultKind, 18, "four", pTwo, pTwo);
-    CInst* pSixteen = PlaceOperator(kMultKind, 26, "sixteen", pFour, pFour);
-    CInst* pSixtyFour = PlaceOperator(kMultKind, 34, "sixty-four", pSixteen, pFour);
+    // The pitch of A4, note 69, as a Float constant: the stream input reads
+    // it from the constant's four lanes.
+    CInst* pNote = Place(kFloatKind, 2, 2, "note");
+    CStringArray text;
+    text.Add("69");
+    pNote->SetEditText(&text);
 
     // Note 69 to 440 Hz at whatever rate the driver runs.
-    CInst* pFreq = Place(kPitchToFreqKind, 42, 2, "A4");
-    Link(pSixtyFour, 0, pFreq, 0);
-    Link(pFour, 0, pFreq, 0);
-    Link(pOne, 0, pFreq, 0);
-    CInst* pSine = Place(kSineKind, 50, 2, "Sine");
+    CInst* pFreq = Place(kPitchToFreqKind, 20, 2, "A4");
+    Link(pNote, 0, pFreq, 0);
+    CInst* pSine = Place(kSineKind, 28, 2, "Sine");
     Link(pFreq, 0, pSine, 0);
 
     // Choosing the driver gives the output one input per driver output.
-    CInst* pOut = Place(kAsioOutKind, 58, 2, "Out");
+    CInst* pOut = Place(kAsioOutKind, 36, 2, "Out");
     auto* pSelector = dynamic_cast<CInstOptionSelector*>(pOut);
     if (pSelector == nullptr || driverNumber >= pSelector->GetOptionCount())
         throw CInvalidArgException("The ASIO Out component does not offer the driver");

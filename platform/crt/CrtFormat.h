@@ -21,3 +21,16 @@ std::string CrtFormatG8(double value);
 
 // Fixed notation: "%f" (six decimals) by default, "%.10f" and the like.
 std::string CrtFormatF(double value, int decimals = 6);
+
+// A format that comes from outside (a schematic's data, a link) applied to
+// one number. The format must hold exactly one conversion among d i u x X o
+// c (integer) and e E f F g G a A (floating point), with flags from "-+ #0",
+// a width and a precision written as digits (each at most 4096), and may
+// hold any number of "%%". Anything else (no conversion, two, "%s", "%n",
+// "%p", '*', a length modifier) gives the empty text, so the number is never
+// read as something it is not and nothing beyond it is read. The number is
+// converted to the kind the conversion takes: an integer conversion
+// truncates a double toward zero (NaN and values beyond 32 bits give
+// INT32_MIN, as the processor's conversion does).
+std::string CrtFormatOne(const char* fmt, double value);
+std::string CrtFormatOne(const char* fmt, int value);

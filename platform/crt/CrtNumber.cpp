@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace
@@ -137,4 +138,48 @@ std::int32_t CrtAtoi(const char* text)
 std::int32_t CrtAtol(const char* text)
 {
     return CrtAtoi(text);
+}
+
+// ---- "%X" input
+
+int CrtHexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::int32_t CrtScanHex(const char* text, int length)
+{
+    if (!text)
+        return 0;
+    const char* p = text;
+    const char* end = length < 0 ? text + std::strlen(text) : text + length;
+    while (p < end && std::strchr(" \t\n\v\f\r", *p) != nullptr && *p != '\0')
+        p++;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-'))
+    {
+        negative = *p == '-';
+        p++;
+    }
+    if (end - p >= 3 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && CrtHexDigit(p[2]) >= 0)
+        p += 2;
+    std::uint32_t value = 0;
+    for (; p < end && CrtHexDigit(*p) >= 0; p++)
+        value = value * 16u + static_cast<std::uint32_t>(CrtHexDigit(*p));
+    if (negative)
+        value = 0u - value;
+    return static_cast<std::int32_t>(value);
+}
+
+std::int32_t CrtTruncateToInt(double value)
+{
+    if (!(value > -2147483649.0 && value < 2147483648.0))
+        return INT32_MIN;
+    return static_cast<std::int32_t>(value);
 }

@@ -29,3 +29,19 @@ std::int32_t CrtAtoi(const char* text);
 
 // The runtime's long is 32 bits wide, so this reads exactly as CrtAtoi.
 std::int32_t CrtAtol(const char* text);
+
+// The value of a hexadecimal digit of either case; -1 for any other byte.
+int CrtHexDigit(char c);
+
+// The runtime's formatted input "%X" into a 32-bit integer that starts at
+// 0, over at most `length` characters of text (a negative length: up to the
+// terminating zero): white space skipped, an optional sign, an optional
+// "0x"/"0X", then hexadecimal digits of either case up to the first other
+// character. Digits beyond 32 bits wrap, as the runtime's conversion did.
+// No digit leaves 0. "12G4" is 18, "ff" is 255, " 4" is 4.
+std::int32_t CrtScanHex(const char* text, int length = -1);
+
+// A number truncated toward zero to 32 bits as the processor converts it:
+// NaN and values outside the 32-bit range give INT32_MIN ("integer
+// indefinite") instead of undefined behaviour.
+std::int32_t CrtTruncateToInt(double value);

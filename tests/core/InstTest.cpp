@@ -138,7 +138,7 @@ TEST_F(InstTest, DefaultsAnswerEmptyAndOnlyEditTextComplains)
     p->L2R_MidiEvent(t, nullptr, 0);
     EXPECT_EQ(0u, s.Messages().GetCount());
 
-    std::unique_ptr<CPtrArray> pText(p->GetEditText());
+    std::unique_ptr<CStringArray> pText(p->GetEditText());
     ASSERT_NE(nullptr, pText);
     EXPECT_EQ(0, pText->GetSize());
     const auto messages = s.Messages().GetMessages();

@@ -1,0 +1,81 @@
+// CInstAllEdit: the data constants Float, Int, String and Boolean (type ids
+// 11, 29, 88, 406): one value of the type that their connectors show, typed
+// as text, passed on by trigger and pulled. The stream lanes of a Float
+// feeding stream code are its output's (core). Drawing, in-place editing,
+// dragging and the text forms (colour, font, arrays...) of a String are the
+// edit-box layer's.
+#pragma once
+#include "components/data/InstEditBase.h"
+
+class CInstFactory;
+
+class CInstAllEdit : public CInstEditBase
+{
+public:
+    // Takes the type of its kind: 11 Float, 29 Int, 406 Boolean (a box 6
+    // wide), any other String.
+    CInstAllEdit(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y);
+
+// Own operations
+    // Switches to ConnType 1, 2, 3 or 15 (other codes and the current type
+    // do nothing): the kind becomes 88, 11, 29 or 406, the text is read as
+    // the new type without a trigger, and both connectors take the type.
+    virtual void SetType(int type);
+    int GetValueType() const { return m_type; }
+    float GetFloatValue() const { return m_floatValue; }
+    int GetIntValue() const { return m_intValue; }
+    bool GetBoolValue() const { return m_boolValue != 0; }
+    const CString& GetStringValue() const { return m_stringValue; }
+
+// Overrides of CInstEditBase
+    // Commits typed text: parses it by type, shows the value's own text,
+    // then (unless suppressed) triggers a bound property module and sends a
+    // fresh trigger from output 0.
+    void FireChanged() override;
+
+// Overrides of CInst
+    void SetInputType(int index, int type) override { SetType(type); }
+    void SetOutputType(int index, int type) override { SetType(type); }
+    bool IsGenericInput(int inIndex) override { return true; }
+    bool IsGenericOutput(int outIndex) override { return true; }
+    CString GetAllowedInputTypes(int inIndex) override;
+    CString GetAllowedOutputTypes(int outIndex) override;
+    // Takes input 0's value with the trigger and passes the trigger on.
+    void L2R_TriggerId(uint32_t triggerId, int inIndex) override;
+    float R2L_GetFloat(uint32_t triggerId, int outIndex) override;
+    int   R2L_GetInt(uint32_t triggerId, int outIndex) override;
+    bool  R2L_GetBoolean(uint32_t triggerId, int outIndex) override;
+    CString R2L_GetString(uint32_t triggerId, int outIndex, void* pContext) override;
+    // Shows the six channel-message kinds as text, then passes the trigger.
+    void L2R_MidiEvent(uint32_t triggerId, MidiMessage* pMessage, int inIndex) override;
+    void T_Event(CTimedEventBase* pEvent, int inIndex) override;
+    // An edit in the bound property module: its value becomes this one's.
+    void SetPropertyValue(uint32_t triggerId, int mode) override;
+    // The edit base's record, then the value: float, int32, byte or string.
+    void SaveData(CArchive& ar) override;
+    void LoadData(CArchive& ar, int version) override;
+    CString GetDisplayName() override;
+    CString GetDescription() override;
+
+private:
+    // The value's own text into m_text.
+    void FormatValue();
+    // m_text read as the current type.
+    void ParseText();
+    void SetStringValue(const CString& text);
+    void PullInput(uint32_t triggerId);
+    // Output 0 of the bound property module; false without one.
+    bool PullProperty(uint32_t triggerId);
+    // Before answering a pull: within a fan-out a new id reads input 0.
+    void PullOnDemand(uint32_t triggerId);
+    void TriggerPropertyTarget(uint32_t triggerId);
+    void RedrawNowIfShown();
+
+    int32_t m_type = 20;            // ConnType of the value: 1, 2, 3 or 15
+    float m_floatValue = 0.0f;
+    uint8_t m_boolValue = 0;
+    int32_t m_intValue = 0;
+    CString m_stringValue;
+};
+
+void RegisterDataEditKinds(CInstFactory& factory);
