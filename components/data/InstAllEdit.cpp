@@ -10,7 +10,7 @@
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 #include "core/MidiMessage.h"
-#include "core/ProcessFlags.h"
+#include "settings/ProcessFlags.h"
 #include "core/TimedEvent.h"
 #include "platform/crt/CrtFormat.h"
 #include "platform/crt/CrtNumber.h"

@@ -5,7 +5,7 @@
 
 #include "components/data/InstAllEdit.h"
 #include "core/MidiMessage.h"
-#include "core/ProcessFlags.h"
+#include "settings/ProcessFlags.h"
 #include "core/TimedEvent.h"
 #include "tests/support/StreamHarness.h"
 
