@@ -35,6 +35,9 @@ void InstallQuitSignals()
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A file-size limit makes a write fail (and the writer say so) instead
+    // of killing the process mid-render.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 // The program's own file, where an export appended the payload.
@@ -53,9 +56,11 @@ void SayOnConsole(const CString& text)
 }
 
 // The run after start-up, on the main thread: the load on the first tick,
-// then a watch every 50 ms for a quit signal and the end of an offline
-// render. Without a display nothing is left to show once the sound ends,
-// so the run ends there.
+// then a watch every 50 ms for a quit signal, the end of an offline render
+// and a driver that stopped by itself (a JACK server gone, an offline file
+// that could not be written: the driver host has said why). Without a
+// display nothing is left to show once the sound ends, so the run ends
+// there, with status 1 when the sound did not end as it should.
 class CPlayer
 {
 public:
@@ -77,7 +82,8 @@ public:
         SetTimer(this, kWatchTimer, kWatchPeriodMs, [this](TimerId) { Watch(); });
     }
 
-    // 0 once something played, 1 when nothing could.
+    // 0 once something played to its end (or until a quit signal), 1 when
+    // nothing could play or the driver stopped by itself.
     int GetExitCode() const { return m_exitCode; }
 
 private:
@@ -89,8 +95,6 @@ private:
             EndWithoutDisplay(1);
             return;
         }
-        // The schematic is loaded and compiled: an offline render may begin.
-        StartHeldAudio();
         // After what the load posted: a driver that failed to open has
         // posted its report, which comes first.
         PostToMainThread([this] { ReportPlayback(); });
@@ -113,6 +117,9 @@ private:
         text.Format("Playing \"%s\" on the audio driver \"%s\"", m_doc.GetTitle().GetString(),
                     GetPlayingDriverName().GetString());
         SayOnConsole(text + (IsOfflineDriverLoaded() ? CString("") : CString("; Ctrl+C ends it")));
+        // The schematic is loaded and compiled: a held offline render may
+        // begin, and whatever it reports comes after the line above.
+        StartHeldAudio();
     }
 
     void Watch()
@@ -122,21 +129,29 @@ private:
             End();
             return;
         }
-        if (!m_playing || m_offlineReported || GetPlayback() != EPlayback::offlineFinished)
+        if (!m_playing || m_ended)
             return;
-        m_offlineReported = true;
+        const EPlayback playback = GetPlayback();
+        if (playback == EPlayback::playing)
+            return;
+        m_ended = true;
+        if (playback != EPlayback::offlineFinished)
+        {
+            EndWithoutDisplay(1);
+            return;
+        }
         CString text;
         text.Format("Offline audio written to %s", ReadOfflineDriverSetup().filePath.c_str());
         SayOnConsole(text);
         EndWithoutDisplay(0);
     }
 
+    // The status is kept either way: a window left open ends with it later.
     void EndWithoutDisplay(int exitCode)
     {
-        if (HasDisplay())
-            return;
         m_exitCode = exitCode;
-        End();
+        if (!HasDisplay())
+            End();
     }
 
     // Work posted before (messages above all) still runs.
@@ -148,7 +163,7 @@ private:
 
     CEXEDoc& m_doc;
     bool m_playing = false;
-    bool m_offlineReported = false;
+    bool m_ended = false;               // the playback ended by itself
     int m_exitCode = 1;
 };
 }

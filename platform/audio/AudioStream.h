@@ -1,6 +1,8 @@
 // CAudioStream: one full-duplex stream of interleaved 16-bit stereo (the
-// DirectSound path) over PortAudio, with device enumeration. The engine
-// side that feeds it lives in audio/.
+// DirectSound path) over PortAudio, with device enumeration. PortAudio is
+// started once per process, on first use, and ended at exit: the device
+// list is the one PortAudio found then, less the devices of a JACK server
+// that has gone since. The engine side that feeds it lives in audio/.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -55,6 +57,7 @@ public:
 private:
 
     void* m_pStream = nullptr;
+    int m_device = -1;                      // the running stream's output device
     Callback m_callback;
     double m_rate = 0.0;
     bool m_running = false;

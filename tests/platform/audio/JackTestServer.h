@@ -59,13 +59,21 @@ public:
 
     ~CJackTestServer()
     {
-        if (m_pid > 0)
-        {
-            kill(m_pid, SIGTERM);
-            int childStatus = 0;
-            waitpid(m_pid, &childStatus, 0);
-        }
+        Kill();
         unsetenv("JACK_DEFAULT_SERVER");
+    }
+
+    // Ends the server (SIGTERM, or SIGKILL for a server that dies without a
+    // word) and waits until it is gone; clients keep the server's name.
+    void Kill(int signal = SIGTERM)
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, signal);
+        int childStatus = 0;
+        waitpid(m_pid, &childStatus, 0);
+        m_pid = -1;
+        m_running = false;
     }
 
     CJackTestServer(const CJackTestServer&) = delete;
