@@ -50,8 +50,8 @@ private:
     int m_index = 0;
     std::atomic<int> m_xruns {0};
     std::atomic<bool> m_processed {false};
-    // Set on JACK's thread when the server went away: the client may only
-    // be closed then (deactivating or unregistering would ask a dead server).
+    // Set on JACK's thread when the server went away: ports are then not
+    // unregistered one by one (the client's close frees them).
     std::atomic<bool> m_serverGone {false};
 };
 
@@ -196,10 +196,10 @@ void CAudioDriverJack::ConnectPhysicalPorts()
 int CAudioDriverJack::DriverStop()
 {
     // Returns once the process callback has ended (the caller holds none
-    // of the locks the callback takes). A server that went away runs no
-    // callback any more.
-    if (!m_serverGone)
-        jack_deactivate(m_pClient);
+    // of the locks the callback takes). After the server went away the
+    // request fails at once, but the client still ends and joins its
+    // process thread, which may have been inside a last block.
+    jack_deactivate(m_pClient);
     return audioOk;
 }
 

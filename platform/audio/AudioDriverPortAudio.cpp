@@ -114,12 +114,14 @@ private:
         if (session.m_pWatch)
             jack_client_close(session.m_pWatch);
         session.m_pWatch = nullptr;
-        // PortAudio's JACK host would assert on its dead client; the
-        // process ends anyway.
-        if (!jackLost)
-            Pa_Terminate();
-        session.m_initialised = false;
+        // PortAudio's JACK host would assert on its dead client: PortAudio
+        // is then left as it is (and stays usable to the destructors that
+        // follow); the process ends anyway.
         session.m_terminated = true;
+        if (jackLost)
+            return;
+        Pa_Terminate();
+        session.m_initialised = false;
     }
 
     bool m_initialised = false;
@@ -142,19 +144,34 @@ int StreamTrampoline(const void* pInput, void* pOutput, unsigned long frames, co
 
 } // namespace
 
+// A stream that had to be abandoned (its JACK server went away) keeps its
+// link for good: a callback still under way then never meets a freed or a
+// reused one.
+struct CAudioStream::CLink
+{
+    Callback callback;
+    std::atomic<int> blocks {0};
+};
+
 CAudioStream::~CAudioStream()
 {
     Stop();
+    delete m_pLink;
+}
+
+int CAudioStream::GetBlockCount() const
+{
+    return m_pLink ? m_pLink->blocks.load() : 0;
 }
 
 int CAudioStream::Dispatch(const void* pInput, void* pOutput, unsigned long frames, void* pArg)
 {
-    auto* pSelf = static_cast<CAudioStream*>(pArg);
-    if (pSelf->m_callback)
-        pSelf->m_callback(static_cast<const int16_t*>(pInput), static_cast<int16_t*>(pOutput), int(frames));
+    auto* pLink = static_cast<CLink*>(pArg);
+    if (pLink->callback)
+        pLink->callback(static_cast<const int16_t*>(pInput), static_cast<int16_t*>(pOutput), int(frames));
     else
         std::memset(pOutput, 0, frames * 4);
-    pSelf->m_blocks++;
+    pLink->blocks++;
     return paContinue;
 }
 
@@ -189,13 +206,13 @@ int CAudioStream::Start(int inputDevice, int outputDevice, int rate, Callback ca
         out.suggestedLatency = pOutInfo->defaultLowOutputLatency;
     const bool useIn = pInInfo && pInInfo->maxInputChannels >= 2;
     const bool useOut = pOutInfo && pOutInfo->maxOutputChannels >= 2;
-    m_callback = std::move(callback);
-    m_blocks = 0;
+    delete m_pLink;
+    m_pLink = new CLink {std::move(callback)};
     PaStream* pStream = nullptr;
     PaError error = paInvalidDevice;
     if (useOut)
         error = Pa_OpenStream(&pStream, useIn ? &in : nullptr, &out, double(rate), kFramesPerBuffer, paClipOff,
-                              &StreamTrampoline, this);
+                              &StreamTrampoline, m_pLink);
     if (error == paNoError)
     {
         error = Pa_StartStream(pStream);
@@ -204,7 +221,7 @@ int CAudioStream::Start(int inputDevice, int outputDevice, int rate, Callback ca
     }
     if (error != paNoError)
     {
-        m_callback = nullptr;
+        m_pLink->callback = nullptr;
         return error == paInvalidSampleRate ? 2 : 1;
     }
     m_pStream = pStream;
@@ -221,14 +238,23 @@ bool CAudioStream::Stop()
     auto* pStream = static_cast<PaStream*>(m_pStream);
     PaError stopError = paNoError;
     PaError closeError = paNoError;
-    // A stream of a JACK server that went away runs no callback any more and
-    // cannot be closed without aborting the process: it is abandoned (as it
-    // is once PortAudio has been terminated at exit).
-    if (Session().IsActive() && Session().IsUsable(m_device))
+    if (!Session().IsActive())
+    {
+        // PortAudio has ended at exit and closed every stream itself.
+    }
+    else if (Session().IsUsable(m_device))
     {
         // Stop waits for the callback to end; close then frees the stream.
         stopError = Pa_StopStream(pStream);
         closeError = Pa_CloseStream(pStream);
+        m_pLink->callback = nullptr;
+    }
+    else
+    {
+        // A stream of a JACK server that went away runs no callback any
+        // more and cannot be closed without aborting the process: it is
+        // abandoned, link and all.
+        m_pLink = nullptr;
     }
     if (s_failNextClose.exchange(false))
         closeError = paInternalError;
@@ -237,7 +263,6 @@ bool CAudioStream::Stop()
     m_pStream = nullptr;
     m_device = -1;
     m_running = false;
-    m_callback = nullptr;
     return stopError == paNoError && closeError == paNoError;
 }
 
@@ -260,6 +285,11 @@ std::vector<AudioStreamDevice> CAudioStream::EnumerateDevices()
         devices.push_back({id, pInfo->name ? pInfo->name : "", pInfo->maxOutputChannels > 0});
     }
     return devices;
+}
+
+bool CAudioStream::HasStarted()
+{
+    return Session().IsActive();
 }
 
 int CAudioStream::FindHostApiOutputDevice(const std::string& hostApiName)

@@ -129,7 +129,7 @@ TEST_F(AsioDriverHostTest, BlocksRunTheEngineAndReachTheDriverBuffers)
     EXPECT_EQ(128, Host().GetSamplePosition());
 
     // Muted: every buffer of every block is zero and the engine is idle.
-    const int copies = pOut->m_copies;
+    const int copies = pOut->m_copies.load();
     h.Synth().SuspendAudio(true, true, false);
     ASSERT_TRUE(IsAsioDriverMuted());
     ASSERT_TRUE(m_pDriver->Step());
@@ -141,10 +141,10 @@ TEST_F(AsioDriverHostTest, BlocksRunTheEngineAndReachTheDriverBuffers)
             for (int k = 0; k < 128; ++k)
                 ASSERT_EQ(0.0f, p[k]) << "entry " << e << " half " << half << " frame " << k;
         }
-    EXPECT_EQ(copies, pOut->m_copies);
+    EXPECT_EQ(copies, pOut->m_copies.load());
     h.Synth().ResumeAudio(false, false, false);
     ASSERT_TRUE(m_pDriver->Step());
-    EXPECT_EQ(copies + 1, pOut->m_copies);
+    EXPECT_EQ(copies + 1, pOut->m_copies.load());
 
     EXPECT_EQ(1, h.Synth().StopAsio(false));
     EXPECT_FALSE(Host().IsOpen());
@@ -263,7 +263,7 @@ TEST_F(AsioDriverHostTest, BlocksWithoutDirectProcessRunOnTheWorker)
     while (m_pDriver->GetOutputReadyCount() < 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(2, m_pDriver->GetOutputReadyCount());
-    EXPECT_EQ(1, pOut->m_copies);
+    EXPECT_EQ(1, pOut->m_copies.load());
     const float* p = static_cast<const float*>(m_pDriver->GetBuffer(m_setup.inputs, 0));
     EXPECT_FLOAT_EQ(1.0f, p[0]);
     EXPECT_FLOAT_EQ(32.0f, p[31]);

@@ -60,49 +60,47 @@ TEST(AudioDriverJack, RunsBlocksInRealTimeAndStopsCleanly)
     EXPECT_EQ(audioOk, pDriver->DisposeBuffers());
 }
 
-// The server dies under a playing driver, by SIGTERM (it says goodbye) or
-// SIGKILL (it does not): the callbacks hear it once, with JACK's words,
-// no block follows, and stop, dispose and close neither hang nor ask the
-// dead server.
+// The server ends under a playing driver: the callbacks hear it once, with
+// JACK's words, no block follows, and stop, dispose and close do not hang.
+// (A server killed without a word reaches the client the same way, but
+// would leave its slot in JACK's shared registry of eight servers taken
+// for good: the tests end their servers with SIGTERM.)
 TEST(AudioDriverJack, AServerThatGoesAwayIsReportedOnceAndTheDriverStopsCleanly)
 {
-    for (const int signal : {SIGTERM, SIGKILL})
-    {
-        CJackTestServer server(48000, 256);
-        if (!server.IsRunning())
-            GTEST_SKIP() << "jackd is not available";
-        auto pDriver = CreateAudioDriverJack();
-        ASSERT_TRUE(pDriver->Init());
-        int minSize = 0, maxSize = 0, preferred = 0, granularity = 0;
-        ASSERT_EQ(audioOk, pDriver->GetBufferSize(&minSize, &maxSize, &preferred, &granularity));
-        AudioBufferInfo infos[2] = {{false, 0, {}}, {false, 1, {}}};
-        CRecordingCallbacks callbacks;
-        ASSERT_EQ(audioOk, pDriver->CreateBuffers(infos, 2, preferred, &callbacks));
-        ASSERT_EQ(audioOk, pDriver->Start());
-        const auto started = std::chrono::steady_clock::now();
-        while (callbacks.m_blocks.load() < 5 && std::chrono::steady_clock::now() - started < std::chrono::seconds(5))
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_GE(callbacks.m_blocks.load(), 5);
+    CJackTestServer server(48000, 256);
+    if (!server.IsRunning())
+        GTEST_SKIP() << "jackd is not available";
+    auto pDriver = CreateAudioDriverJack();
+    ASSERT_TRUE(pDriver->Init());
+    int minSize = 0, maxSize = 0, preferred = 0, granularity = 0;
+    ASSERT_EQ(audioOk, pDriver->GetBufferSize(&minSize, &maxSize, &preferred, &granularity));
+    AudioBufferInfo infos[2] = {{false, 0, {}}, {false, 1, {}}};
+    CRecordingCallbacks callbacks;
+    ASSERT_EQ(audioOk, pDriver->CreateBuffers(infos, 2, preferred, &callbacks));
+    ASSERT_EQ(audioOk, pDriver->Start());
+    const auto started = std::chrono::steady_clock::now();
+    while (callbacks.m_blocks.load() < 5 && std::chrono::steady_clock::now() - started < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(callbacks.m_blocks.load(), 5);
 
-        server.Kill(signal);
-        const auto killed = std::chrono::steady_clock::now();
-        while (callbacks.Stops().empty() && std::chrono::steady_clock::now() - killed < std::chrono::seconds(5))
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        const std::vector<std::string> stops = callbacks.Stops();
-        ASSERT_EQ(1u, stops.size()) << "signal " << signal;
-        EXPECT_EQ(0u, stops[0].find("the JACK server went away")) << stops[0];
-        EXPECT_EQ(stops[0], pDriver->GetFailureReason());
-        const int blocks = callbacks.m_blocks.load();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(blocks, callbacks.m_blocks.load()) << "a block ran after the server went away";
+    server.Kill();
+    const auto killed = std::chrono::steady_clock::now();
+    while (callbacks.Stops().empty() && std::chrono::steady_clock::now() - killed < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::vector<std::string> stops = callbacks.Stops();
+    ASSERT_EQ(1u, stops.size());
+    EXPECT_EQ(0u, stops[0].find("the JACK server went away")) << stops[0];
+    EXPECT_EQ(stops[0], pDriver->GetFailureReason());
+    const int blocks = callbacks.m_blocks.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(blocks, callbacks.m_blocks.load()) << "a block ran after the server went away";
 
-        const auto stopping = std::chrono::steady_clock::now();
-        EXPECT_EQ(audioOk, pDriver->Stop());
-        EXPECT_EQ(audioOk, pDriver->DisposeBuffers());
-        pDriver.reset();
-        EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(2));
-        EXPECT_EQ(1u, callbacks.Stops().size());
-    }
+    const auto stopping = std::chrono::steady_clock::now();
+    EXPECT_EQ(audioOk, pDriver->Stop());
+    EXPECT_EQ(audioOk, pDriver->DisposeBuffers());
+    pDriver.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(2));
+    EXPECT_EQ(1u, callbacks.Stops().size());
 }
 
 } // namespace
