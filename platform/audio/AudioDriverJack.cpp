@@ -166,7 +166,7 @@ int CAudioDriverJack::DriverStart()
     m_processed = false;
     if (m_serverGone || jack_activate(m_pClient) != 0)
     {
-        SetFailureReason("the JACK server went away");
+        SetFailureReason(m_serverGone ? "the JACK server went away" : "the JACK server did not activate the client");
         return audioNotPresent;
     }
     ConnectPhysicalPorts();
