@@ -20,6 +20,7 @@ PACKAGES=(
     libruby3.1                            # the scripting interpreter library
     libjack-jackd2-dev jackd2             # the audio driver host's real back end and its test server
     portaudio19-dev                       # the DirectSound stream
+    libasound2-dev                        # ALSA, kept quiet under PortAudio
     clang-14 libclang-rt-14-dev           # the libFuzzer build of the schematic loader (build-fuzz)
 )
 LOCALES=(de_DE.UTF-8)

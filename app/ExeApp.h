@@ -119,7 +119,7 @@ void StartHeldAudio();
 // What the audio of the process is doing.
 enum class EPlayback
 {
-    stopped,            // no driver runs (none chosen, or it failed to open)
+    stopped,            // no driver runs (none chosen, it failed to open, or it stopped by itself)
     playing,            // ASIO or DirectSound runs
     offlineFinished,    // the offline driver has written its whole length
 };

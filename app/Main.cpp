@@ -15,6 +15,7 @@
 #include "platform/ui/MessageService.h"
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -23,9 +24,10 @@ namespace
 {
 // The exit status: whether the schematic played. A script that starts the
 // program can tell a run that played from one where nothing did (no
-// schematic, a damaged one, no driver running, a quit during the load).
+// schematic, a damaged one, no driver running, a quit during the load) or
+// where the sound stopped early (a full disk, a JACK server gone).
 constexpr int kExitPlayed = 0;
-constexpr int kExitNothingPlayed = 1;
+constexpr int kExitFailed = 1;
 
 // A test hook: with SCHEMATIC_TEST_HOLD_LOAD set in the environment, the
 // load stops where the top module's record begins, says "Load held" on
@@ -64,9 +66,11 @@ void SayOnConsole(const CString& text)
 }
 
 // The run after start-up, on the main thread: the load on the first tick,
-// then a watch every 50 ms for a quit signal and the end of an offline
-// render. Without a display nothing is left to show once the sound ends,
-// so the run ends there.
+// then a watch every 50 ms for a quit signal, the end of an offline render
+// and a driver that stopped by itself (a JACK server gone, an offline file
+// that could not be written: the driver host has said why). Without a
+// display nothing is left to show once the sound ends, so the run ends
+// there, with status 1 when the sound did not end as it should.
 class CPlayer
 {
 public:
@@ -88,7 +92,7 @@ public:
         SetTimer(this, kWatchTimer, kWatchPeriodMs, [this](TimerId) { Watch(); });
     }
 
-    // kExitPlayed once something played, else kExitNothingPlayed.
+    // kExitPlayed once the schematic played, else kExitFailed.
     int GetExitCode() const { return m_exitCode; }
 
 private:
@@ -104,11 +108,9 @@ private:
         }
         if (m_doc.IsEmpty())
         {
-            EndWithoutDisplay(kExitNothingPlayed);
+            EndWithoutDisplay(kExitFailed);
             return;
         }
-        // The schematic is loaded and compiled: an offline render may begin.
-        StartHeldAudio();
         // After what the load posted: a driver that failed to open has
         // posted its report, which comes first.
         PostToMainThread([this] { ReportPlayback(); });
@@ -122,7 +124,7 @@ private:
             text.Format("The schematic \"%s\" is loaded, but no audio driver runs: nothing plays.",
                         m_doc.GetTitle().GetString());
             ShowMessage(text, MB_OK | MB_ICONWARNING);
-            EndWithoutDisplay(kExitNothingPlayed);
+            EndWithoutDisplay(kExitFailed);
             return;
         }
         m_playing = true;
@@ -131,6 +133,9 @@ private:
         text.Format("Playing \"%s\" on the audio driver \"%s\"", m_doc.GetTitle().GetString(),
                     GetPlayingDriverName().GetString());
         SayOnConsole(text + (IsOfflineDriverLoaded() ? CString("") : CString("; Ctrl+C ends it")));
+        // The schematic is loaded and compiled: a held offline render may
+        // begin, and whatever it reports comes after the line above.
+        StartHeldAudio();
     }
 
     void Watch()
@@ -140,21 +145,29 @@ private:
             End();
             return;
         }
-        if (!m_playing || m_offlineReported || GetPlayback() != EPlayback::offlineFinished)
+        if (!m_playing || m_ended)
             return;
-        m_offlineReported = true;
+        const EPlayback playback = GetPlayback();
+        if (playback == EPlayback::playing)
+            return;
+        m_ended = true;
+        if (playback != EPlayback::offlineFinished)
+        {
+            EndWithoutDisplay(kExitFailed);
+            return;
+        }
         CString text;
         text.Format("Offline audio written to %s", ReadOfflineDriverSetup().filePath.c_str());
         SayOnConsole(text);
         EndWithoutDisplay(kExitPlayed);
     }
 
+    // The status is kept either way: a window left open ends with it later.
     void EndWithoutDisplay(int exitCode)
     {
-        if (HasDisplay())
-            return;
         m_exitCode = exitCode;
-        End();
+        if (!HasDisplay())
+            End();
     }
 
     // Work posted before (messages above all) still runs.
@@ -166,8 +179,8 @@ private:
 
     CEXEDoc& m_doc;
     bool m_playing = false;
-    bool m_offlineReported = false;
-    int m_exitCode = kExitNothingPlayed;
+    bool m_ended = false;               // the playback ended by itself
+    int m_exitCode = kExitFailed;
 };
 }
 
@@ -175,6 +188,9 @@ int main(int /*argc*/, char** argv)
 {
     // Before any thread starts, so that every thread inherits the mask.
     InstallQuitSignals();
+    // A file-size limit makes a write fail (and the writer say so) instead
+    // of killing the process mid-render.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The main thread first: GTK, timers and posted work all belong to it.
     InitMainThread();
     InitUserInterface(false);
@@ -194,9 +210,9 @@ int main(int /*argc*/, char** argv)
     if (!app.InitInstance(OwnExecutablePath(argv[0])))
     {
         app.ExitInstance();
-        return kExitNothingPlayed;
+        return kExitFailed;
     }
-    int exitCode = kExitNothingPlayed;
+    int exitCode = kExitFailed;
     if (IsSchematicRefused())
     {
         // Reported by the start-up, in one message.

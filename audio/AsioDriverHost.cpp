@@ -77,11 +77,15 @@ bool CAsioDriverHost::LoadDriver(int number)
 {
     m_loaded = false;
     m_current = number;
+    m_loadFailure.clear();
+    ++m_driverSerial;
     if (number < 0 || number >= int(m_table.size()) || !m_table[size_t(number)].create)
         return false;
     m_pDriver = m_table[size_t(number)].create();
     if (!m_pDriver || !m_pDriver->Init())
     {
+        if (m_pDriver)
+            m_loadFailure = m_pDriver->GetFailureReason();
         m_pDriver.reset();
         return false;
     }
@@ -174,7 +178,7 @@ int CAsioDriverHost::OpenDriver(int number)
     if (!LoadDriver(number))
     {
         m_current = -1;
-        ReportFailure("The audio driver could not be opened.", "ASIO");
+        ReportFailure(WithReason("The audio driver could not be opened", m_loadFailure), "ASIO");
         return -1;
     }
     ReadDriverFormat();
@@ -190,7 +194,7 @@ int CAsioDriverHost::OpenDriver(int number)
     const int result = m_pDriver->Start();
     if (result != audioOk)
     {
-        ReportFailure("The audio driver could not be started.", "ASIO");
+        ReportFailure(WithReason("The audio driver could not be started", m_pDriver->GetFailureReason()), "ASIO");
         ReleaseDriver();
         return result;
     }
@@ -233,6 +237,14 @@ void CAsioDriverHost::UnloadDriver()
     CloseDriver();
     m_open = false;
     m_pOwner = nullptr;
+}
+
+CString CAsioDriverHost::WithReason(const char* sentence, const std::string& reason)
+{
+    CString text(sentence);
+    if (!reason.empty())
+        text += CString(": ") + CString(reason.c_str());
+    return text + CString(".");
 }
 
 void CAsioDriverHost::ReportFailure(const CString& text, const CString& caption)
@@ -465,6 +477,33 @@ void CAsioDriverHost::SampleRateDidChange(double rate)
 {
     if (CSynth* pOwner = m_pOwner.load())
         pOwner->AllSampleRateChanged(rate);
+}
+
+void CAsioDriverHost::DriverStopped(const std::string& reason)
+{
+    // The driver's thread, holding the driver's lock: stopping it from here
+    // would wait for that lock. Without a main loop nothing can stop it.
+    if (!HasMainThread())
+        return;
+    const uint64_t serial = m_driverSerial.load();
+    PostToMainThread([this, serial, reason] { OnDriverStopped(serial, reason); });
+}
+
+void CAsioDriverHost::OnDriverStopped(uint64_t serial, const std::string& reason)
+{
+    if (serial != m_driverSerial.load() || !m_open)
+        return;
+    CStringArray names;
+    GetDriverNames(names);
+    const CString name = m_current >= 0 && m_current < names.GetSize() ? names[m_current] : CString();
+    CString sentence;
+    sentence.Format("The audio driver \"%s\" stopped", name.GetString());
+    ShowMessage(WithReason(sentence.GetString(), reason), MB_OK | MB_ICONERROR, "ASIO");
+    // The owner's stop leaves its engine stopped and unloads the driver;
+    // without an owner running ASIO the driver is unloaded here.
+    CSynth* pOwner = m_pOwner.load();
+    if (!pOwner || !pOwner->StopAsio(false))
+        UnloadDriver();
 }
 
 void CAsioDriverHost::ProcessBuffer(int index)

@@ -46,7 +46,8 @@ public:
 
     // Loads and starts the driver. 0 when it runs; -1 when it could not be
     // created or initialised, else the driver's start result. On failure the
-    // user is told, the driver is released and the host stays closed.
+    // user is told (with the driver's reason when it gives one), the driver
+    // is released and the host stays closed.
     int OpenDriver(int number);
     void UnloadDriver();
     void StopProcessing() { m_running = false; }
@@ -100,7 +101,16 @@ private:
     // Driver's thread.
     void BufferSwitch(int index, bool directProcess) override;
     void SampleRateDidChange(double rate) override;
+    // The driver stopped by itself: the report and the engine's stop are
+    // posted to the main thread (OnDriverStopped).
+    void DriverStopped(const std::string& reason) override;
     void ProcessBuffer(int index);
+    // Main thread: says which driver stopped and why, then stops the owner's
+    // ASIO path (or unloads the driver), unless another driver was loaded
+    // since (serial).
+    void OnDriverStopped(uint64_t serial, const std::string& reason);
+    // "<sentence>." or "<sentence>: <driver's reason>."
+    static CString WithReason(const char* sentence, const std::string& reason);
     int RunBlock(int frames);
 
     bool LoadDriver(int number);
@@ -114,6 +124,8 @@ private:
 
     std::vector<AudioDriverEntry> m_table;
     std::unique_ptr<CAudioDriver> m_pDriver;
+    std::atomic<uint64_t> m_driverSerial {0};   // one more for each driver loaded
+    std::string m_loadFailure;                  // why the last load failed
     CDirectSoundBackEnd* m_pDirectSound = nullptr;
     int m_current = -1;
     int m_inputs = 0;

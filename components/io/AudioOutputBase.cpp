@@ -318,7 +318,12 @@ void CInstAudioOutSelector::SelectOption(int index, bool byUser)
 {
     if (index >= 0 && index < GetOptionCount())
     {
-        CInstOptionSelector::SelectOption(index, byUser);
+        {
+            // A stream already running (for a DirectSound In) reads the
+            // choice under the lock; the device starts outside it.
+            CGlobalAudioLock lock;
+            CInstOptionSelector::SelectOption(index, byUser);
+        }
         if (CSynth* pEngine = GetSynth())
         {
             StartDevice(*pEngine);

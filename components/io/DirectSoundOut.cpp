@@ -170,7 +170,12 @@ void CInstDirectSoundOut::StartDevice(CSynth& engine)
 
 void CInstDirectSoundOut::ClearDevice(int index)
 {
-    CInstOptionSelector::ClearOption(index);
+    {
+        // The stream's thread reads the choice (GetSelectedDevice) under the
+        // lock; the stop below must run outside it.
+        CGlobalAudioLock lock;
+        CInstOptionSelector::ClearOption(index);
+    }
     if (CSynth* pSynth = GetSynth())
     {
         pSynth->StopDirectSound(false);

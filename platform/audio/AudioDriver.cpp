@@ -8,8 +8,34 @@
 bool CAudioDriver::Init()
 {
     if (!m_initialised)
+    {
+        SetFailureReason(std::string());
         m_initialised = DriverInit();
+    }
     return m_initialised;
+}
+
+std::string CAudioDriver::GetFailureReason() const
+{
+    std::lock_guard<std::mutex> guard(m_failureMutex);
+    return m_failureReason;
+}
+
+void CAudioDriver::SetFailureReason(const std::string& reason)
+{
+    std::lock_guard<std::mutex> guard(m_failureMutex);
+    m_failureReason = reason;
+}
+
+void CAudioDriver::ReportStopped(const std::string& reason)
+{
+    std::lock_guard<std::mutex> guard(m_failureMutex);
+    if (m_stopReported)
+        return;
+    m_stopReported = true;
+    m_failureReason = reason;
+    if (m_pCallbacks)
+        m_pCallbacks->DriverStopped(reason);
 }
 
 int CAudioDriver::GetChannels(int* pInputs, int* pOutputs) const
@@ -96,7 +122,10 @@ int CAudioDriver::CreateBuffers(AudioBufferInfo* pInfos, int count, int blockSiz
         }
         m_infos[size_t(i)] = pInfos[i];
     }
-    m_pCallbacks = pCallbacks;
+    {
+        std::lock_guard<std::mutex> guard(m_failureMutex);
+        m_pCallbacks = pCallbacks;
+    }
     const int result = DriverPrepare();
     if (result != audioOk)
         DisposeBuffers();
@@ -110,7 +139,10 @@ int CAudioDriver::DisposeBuffers()
     if (m_running)
         Stop();
     DriverDispose();
-    m_pCallbacks = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_failureMutex);
+        m_pCallbacks = nullptr;
+    }
     m_infos.clear();
     m_memory.clear();
     return audioOk;
@@ -120,6 +152,11 @@ int CAudioDriver::Start()
 {
     if (!m_pCallbacks || m_running)
         return audioInvalidMode;
+    {
+        std::lock_guard<std::mutex> guard(m_failureMutex);
+        m_failureReason.clear();
+        m_stopReported = false;
+    }
     const int result = DriverStart();
     m_running = result == audioOk;
     return result;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ public:
     // for the block to be processed on the calling thread.
     virtual void BufferSwitch(int index, bool directProcess) = 0;
     virtual void SampleRateDidChange(double rate) = 0;
+    // The driver stopped by itself (its server went away, its file could not
+    // be written): no block follows. reason is a clause for the host's own
+    // sentence (see GetFailureReason). Any thread, at most once per start;
+    // the driver's lock is held, so the host posts its work elsewhere and
+    // never calls the driver back from here.
+    virtual void DriverStopped(const std::string& reason) = 0;
 
 protected:
     ~IAudioDriverCallbacks() = default;
@@ -87,6 +94,12 @@ public:
     // Blocks the device wanted and did not get in time since Start.
     virtual int GetMissedBlocks() const { return 0; }
     bool HasBuffers() const { return m_pCallbacks != nullptr; }
+    // Why the last Init or Start failed, or why the running driver stopped
+    // by itself; empty when none of that happened. A lower-case clause
+    // without a final stop that names what failed and why ("the offline
+    // audio file /tmp/a.wav could not be opened (Permission denied)"), for
+    // the host to put after its own words. Any thread.
+    std::string GetFailureReason() const;
 
 protected:
     virtual bool DriverInit() = 0;
@@ -104,10 +117,20 @@ protected:
     virtual int DriverOutputReady() { return audioOk; }
 
     IAudioDriverCallbacks* GetCallbacks() const { return m_pCallbacks; }
+    // DriverInit and DriverStart say why they failed (main thread).
+    void SetFailureReason(const std::string& reason);
+    // The driver's own threads: the device stopped by itself. Keeps the
+    // first reason and tells the callbacks, once per start.
+    void ReportStopped(const std::string& reason);
     const std::vector<AudioBufferInfo>& GetBufferInfos() const { return m_infos; }
     int GetBlockSize() const { return m_blockSize; }
 
 private:
+    // Guards the failure fields and the callbacks pointer against a driver
+    // thread's ReportStopped (a JACK shutdown may come at any time).
+    mutable std::mutex m_failureMutex;
+    std::string m_failureReason;
+    bool m_stopReported = false;
     IAudioDriverCallbacks* m_pCallbacks = nullptr;
     std::vector<AudioBufferInfo> m_infos;       // the buffers handed out
     std::vector<std::vector<uint8_t>> m_memory; // their storage

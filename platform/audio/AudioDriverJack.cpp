@@ -1,6 +1,7 @@
 // The JACK audio driver: a client of a running JACK server (never starts
 // one) with one port per channel, 32-bit float buffers, the server's block
-// size and rate. JACK's process thread runs every block directly.
+// size and rate. JACK's process thread runs every block directly; a server
+// that goes away is reported to the host (ReportStopped).
 #include "platform/audio/AudioDriver.h"
 
 #include <jack/jack.h>
@@ -37,6 +38,7 @@ public:
 private:
     static int OnProcess(jack_nframes_t frames, void* pArg);
     static int OnXrun(void* pArg);
+    static void OnShutdown(jack_status_t code, const char* pReason, void* pArg);
     void Process(jack_nframes_t frames);
     void ConnectPhysicalPorts();
     static int CountPorts(const char** ppPorts);
@@ -48,6 +50,9 @@ private:
     int m_index = 0;
     std::atomic<int> m_xruns {0};
     std::atomic<bool> m_processed {false};
+    // Set on JACK's thread when the server went away: ports are then not
+    // unregistered one by one (the client's close frees them).
+    std::atomic<bool> m_serverGone {false};
 };
 
 int CAudioDriverJack::CountPorts(const char** ppPorts)
@@ -73,7 +78,10 @@ bool CAudioDriverJack::DriverInit()
     QuietJackLibrary();
     m_pClient = jack_client_open("schematic", JackNoStartServer, &status);
     if (!m_pClient)
+    {
+        SetFailureReason("no JACK server answers");
         return false;
+    }
     const char** ppCapture = jack_get_ports(m_pClient, nullptr, JACK_DEFAULT_AUDIO_TYPE,
                                             JackPortIsPhysical | JackPortIsOutput);
     const char** ppPlayback = jack_get_ports(m_pClient, nullptr, JACK_DEFAULT_AUDIO_TYPE,
@@ -84,6 +92,7 @@ bool CAudioDriverJack::DriverInit()
     jack_free(ppPlayback);
     jack_set_process_callback(m_pClient, &CAudioDriverJack::OnProcess, this);
     jack_set_xrun_callback(m_pClient, &CAudioDriverJack::OnXrun, this);
+    jack_on_info_shutdown(m_pClient, &CAudioDriverJack::OnShutdown, this);
     return true;
 }
 
@@ -144,8 +153,9 @@ int CAudioDriverJack::DriverPrepare()
 
 void CAudioDriverJack::DriverDispose()
 {
-    for (jack_port_t* pPort : m_ports)
-        jack_port_unregister(m_pClient, pPort);
+    if (!m_serverGone)
+        for (jack_port_t* pPort : m_ports)
+            jack_port_unregister(m_pClient, pPort);
     m_ports.clear();
 }
 
@@ -154,8 +164,11 @@ int CAudioDriverJack::DriverStart()
     m_index = 0;
     m_xruns = 0;
     m_processed = false;
-    if (jack_activate(m_pClient) != 0)
+    if (m_serverGone || jack_activate(m_pClient) != 0)
+    {
+        SetFailureReason(m_serverGone ? "the JACK server went away" : "the JACK server did not activate the client");
         return audioNotPresent;
+    }
     ConnectPhysicalPorts();
     return audioOk;
 }
@@ -183,7 +196,9 @@ void CAudioDriverJack::ConnectPhysicalPorts()
 int CAudioDriverJack::DriverStop()
 {
     // Returns once the process callback has ended (the caller holds none
-    // of the locks the callback takes).
+    // of the locks the callback takes). After the server went away the
+    // request fails at once, but the client still ends and joins its
+    // process thread, which may have been inside a last block.
     jack_deactivate(m_pClient);
     return audioOk;
 }
@@ -202,6 +217,18 @@ int CAudioDriverJack::OnXrun(void* pArg)
     if (pDriver->m_processed.load())
         pDriver->m_xruns++;
     return 0;
+}
+
+void CAudioDriverJack::OnShutdown(jack_status_t /*code*/, const char* pReason, void* pArg)
+{
+    // A thread of JACK's: no JACK call here (the client is closed by the
+    // host's stop, on its own thread).
+    auto* pDriver = static_cast<CAudioDriverJack*>(pArg);
+    pDriver->m_serverGone = true;
+    std::string reason = "the JACK server went away";
+    if (pReason && *pReason)
+        reason += std::string(" (") + pReason + ")";
+    pDriver->ReportStopped(reason);
 }
 
 void CAudioDriverJack::Process(jack_nframes_t frames)

@@ -4,14 +4,19 @@
 #include "platform/settings/SettingsStore.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 
 const char* const kOfflineDriverKey = "Software\\Audio Drivers\\Offline";
 
 namespace
 {
+
+constexpr int kHeaderBytes = 44;
 
 void PutU32(uint8_t* p, uint32_t v)
 {
@@ -23,6 +28,31 @@ void PutU16(uint8_t* p, uint16_t v)
 {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
+}
+
+// All of bytes at offset (at the file's position when negative), through
+// partial writes and interruptions; *pDone counts what the file took. false
+// with errno set when it took less.
+bool WriteFully(int file, const void* pData, size_t bytes, off_t offset, size_t* pDone)
+{
+    const auto* p = static_cast<const uint8_t*>(pData);
+    *pDone = 0;
+    while (*pDone < bytes)
+    {
+        const size_t left = bytes - *pDone;
+        const ssize_t done = offset < 0 ? ::write(file, p + *pDone, left)
+                                        : ::pwrite(file, p + *pDone, left, offset + off_t(*pDone));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+        {
+            if (done == 0)
+                errno = EIO;
+            return false;
+        }
+        *pDone += size_t(done);
+    }
+    return true;
 }
 
 std::string ReadText(CSettingsStore& store, const char* name)
@@ -74,8 +104,8 @@ CAudioDriverOffline::~CAudioDriverOffline()
     Stop();
     if (m_thread.joinable())
         m_thread.join();
-    if (m_pFile)
-        std::fclose(m_pFile);
+    if (m_file >= 0)
+        ::close(m_file);
 }
 
 bool CAudioDriverOffline::DriverInit()
@@ -117,11 +147,18 @@ int CAudioDriverOffline::DriverSetSampleRate(double rate)
     return audioOk;
 }
 
+std::string CAudioDriverOffline::FileFailure(const char* what, int error) const
+{
+    char buffer[256];
+    const char* pText = ::strerror_r(error, buffer, sizeof buffer);
+    return "the offline audio file " + m_setup.filePath + " could not be " + what + " (" + pText + ")";
+}
+
 bool CAudioDriverOffline::WriteHeader(int64_t frames)
 {
     const uint16_t channels = uint16_t(GetBufferInfos().size());
     const uint32_t dataBytes = uint32_t(frames * channels * 4);
-    uint8_t header[44];
+    uint8_t header[kHeaderBytes];
     std::memcpy(header, "RIFF", 4);
     PutU32(header + 4, 36 + dataBytes);
     std::memcpy(header + 8, "WAVEfmt ", 8);
@@ -134,19 +171,31 @@ bool CAudioDriverOffline::WriteHeader(int64_t frames)
     PutU16(header + 34, 32);
     std::memcpy(header + 36, "data", 4);
     PutU32(header + 40, dataBytes);
-    return std::fseek(m_pFile, 0, SEEK_SET) == 0 && std::fwrite(header, sizeof header, 1, m_pFile) == 1;
+    // In place at the start, whatever the write position of the data.
+    size_t done = 0;
+    return WriteFully(m_file, header, sizeof header, 0, &done);
 }
 
 int CAudioDriverOffline::DriverStart()
 {
     if (GetBufferInfos().empty())
         return audioInvalidMode;
-    m_pFile = std::fopen(m_setup.filePath.c_str(), "wb");
-    if (!m_pFile || !WriteHeader(0))
+    m_file = ::open(m_setup.filePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_file < 0)
     {
-        if (m_pFile)
-            std::fclose(m_pFile);
-        m_pFile = nullptr;
+        SetFailureReason(FileFailure("opened", errno));
+        return audioNotPresent;
+    }
+    // A header of no frames first: whatever stops the render later, the
+    // file never claims frames it does not hold.
+    m_bytesWritten = 0;
+    if (!WriteHeader(0) || ::lseek(m_file, kHeaderBytes, SEEK_SET) != kHeaderBytes)
+    {
+        // Not even a header: no file is better than a broken one.
+        SetFailureReason(FileFailure("written", errno));
+        ::close(m_file);
+        m_file = -1;
+        ::unlink(m_setup.filePath.c_str());
         return audioNotPresent;
     }
     m_stop = false;
@@ -165,7 +214,7 @@ int CAudioDriverOffline::DriverStop()
     return audioOk;
 }
 
-void CAudioDriverOffline::WriteBlock(int index, int frames)
+bool CAudioDriverOffline::WriteBlock(int index, int frames)
 {
     const auto& infos = GetBufferInfos();
     const size_t channels = infos.size();
@@ -175,8 +224,21 @@ void CAudioDriverOffline::WriteBlock(int index, int frames)
         for (int f = 0; f < frames; ++f)
             m_interleaved[size_t(f) * channels + c] = pSource[f];
     }
-    std::fwrite(m_interleaved.data(), sizeof(float) * channels, size_t(frames), m_pFile);
-    m_framesWritten += frames;
+    size_t done = 0;
+    const bool written = WriteFully(m_file, m_interleaved.data(), sizeof(float) * channels * size_t(frames), -1, &done);
+    m_bytesWritten += int64_t(done);
+    m_framesWritten = m_bytesWritten / int64_t(sizeof(float) * channels);
+    return written;
+}
+
+void CAudioDriverOffline::KeepWrittenFrames()
+{
+    // A block the file took only part of is cut off; then the header says
+    // what is left. Should either fail, the header still claims no frames.
+    const int64_t frameBytes = int64_t(sizeof(float) * GetBufferInfos().size());
+    const int64_t frames = m_bytesWritten / frameBytes;
+    if (::ftruncate(m_file, off_t(kHeaderBytes + frames * frameBytes)) == 0)
+        WriteHeader(frames);
 }
 
 void CAudioDriverOffline::Release()
@@ -190,14 +252,34 @@ void CAudioDriverOffline::Render()
     while (m_setup.hold && !m_released && !m_stop)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     int index = 0;
-    while (!m_stop && m_framesWritten < total)
+    bool written = true;
+    int error = 0;
+    while (written && !m_stop && m_framesWritten < total)
     {
         GetCallbacks()->BufferSwitch(index, true);
-        WriteBlock(index, int(std::min<int64_t>(GetBlockSize(), total - m_framesWritten)));
+        written = WriteBlock(index, int(std::min<int64_t>(GetBlockSize(), total - m_framesWritten)));
+        error = errno;
         index ^= 1;
     }
-    WriteHeader(m_framesWritten);
-    std::fclose(m_pFile);
-    m_pFile = nullptr;
+    if (written && !WriteHeader(m_framesWritten))
+    {
+        written = false;
+        error = errno;
+    }
+    if (!written)
+        KeepWrittenFrames();
+    // Closing may report what the writes did not (a file system that
+    // flushes late).
+    if (::close(m_file) != 0 && written)
+    {
+        written = false;
+        error = errno;
+    }
+    m_file = -1;
+    if (!written)
+    {
+        ReportStopped(FileFailure("written", error));
+        return;
+    }
     m_finished = true;
 }

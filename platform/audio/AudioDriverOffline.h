@@ -1,11 +1,12 @@
 // CAudioDriverOffline: renders blocks as fast as it can into a wave file
 // (32-bit float, one channel per output) instead of playing them, and the
 // reader of its settings (file name and length) that its factory uses.
+// Every write is checked: a file that cannot be written (a full disk, a
+// file-size limit) stops the render, and the driver reports it.
 #pragma once
 #include "platform/audio/AudioDriver.h"
 
 #include <atomic>
-#include <cstdio>
 #include <thread>
 
 struct OfflineDriverSetup
@@ -36,11 +37,13 @@ public:
     explicit CAudioDriverOffline(const OfflineDriverSetup& setup) : m_setup(setup) {}
     ~CAudioDriverOffline() override;
 
-    // Any thread: true once the whole length is written and the file closed.
+    // Any thread: true once the whole length is written and the file closed
+    // without an error. A render that failed is never finished: it reports
+    // itself (ReportStopped) with the file and the system's reason.
     bool IsFinished() const { return m_finished; }
     // Any thread: lets a held render begin.
     void Release();
-    // The frames written so far.
+    // The whole frames in the file so far.
     int64_t GetFramesWritten() const { return m_framesWritten; }
 
 protected:
@@ -54,11 +57,18 @@ protected:
 
 private:
     void Render();
+    // false with errno set when the file took less than all of it.
     bool WriteHeader(int64_t frames);
-    void WriteBlock(int index, int frames);
+    bool WriteBlock(int index, int frames);
+    // After a failed write: the file keeps its whole frames and a header
+    // that claims no more than those.
+    void KeepWrittenFrames();
+    // "the offline audio file <path> could not be <what> (<system's reason>)"
+    std::string FileFailure(const char* what, int error) const;
 
     OfflineDriverSetup m_setup;
-    std::FILE* m_pFile = nullptr;
+    int m_file = -1;                        // descriptor while rendering
+    int64_t m_bytesWritten = 0;             // render thread: data bytes in the file
     std::thread m_thread;
     std::atomic<bool> m_stop {false};
     std::atomic<bool> m_released {false};

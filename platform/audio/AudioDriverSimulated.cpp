@@ -4,7 +4,7 @@
 
 bool CAudioDriverSimulated::Step()
 {
-    if (!IsRunning() || !GetCallbacks())
+    if (!IsRunning() || !GetCallbacks() || m_stoppedByItself)
         return false;
     m_lastIndex = m_nextIndex;
     m_nextIndex ^= 1;
@@ -18,6 +18,27 @@ void* CAudioDriverSimulated::GetBuffer(int entry, int half) const
     if (entry < 0 || entry >= int(infos.size()) || (half != 0 && half != 1))
         return nullptr;
     return infos[size_t(entry)].buffers[half];
+}
+
+bool CAudioDriverSimulated::DriverInit()
+{
+    if (m_setup.failInit)
+        SetFailureReason(m_setup.failureReason);
+    return !m_setup.failInit;
+}
+
+int CAudioDriverSimulated::DriverStart()
+{
+    if (m_setup.startResult != audioOk)
+        SetFailureReason(m_setup.failureReason);
+    m_stoppedByItself = false;
+    return m_setup.startResult;
+}
+
+void CAudioDriverSimulated::StopByItself(const std::string& reason)
+{
+    m_stoppedByItself = true;
+    ReportStopped(reason);
 }
 
 void CAudioDriverSimulated::ReportRateChange(double rate)

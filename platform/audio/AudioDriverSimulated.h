@@ -19,6 +19,7 @@ struct SimulatedDriverSetup
     bool directProcess = true;              // passed with each buffer switch
     bool failInit = false;
     int startResult = audioOk;
+    std::string failureReason;              // given by a failed init or start
     bool refuseRate = false;
     std::vector<std::string> outputNames;   // empty: "Out 1", "Out 2", ...
 };
@@ -40,16 +41,19 @@ public:
     // Any thread.
     int GetOutputReadyCount() const { return m_outputReadyCount.load(); }
     void ReportRateChange(double rate);
+    // Any thread: the device stops by itself (a server gone, a disk full):
+    // no block follows, and the host hears why.
+    void StopByItself(const std::string& reason);
 
 protected:
-    bool DriverInit() override { return !m_setup.failInit; }
+    bool DriverInit() override;
     int DriverChannels(int* pInputs, int* pOutputs) const override;
     int DriverBufferSize(int* pMin, int* pMax, int* pPreferred, int* pGranularity) const override;
     int DriverSampleRate(double* pRate) const override;
     int DriverSetSampleRate(double rate) override;
     int DriverChannelType(int, bool) const override { return m_setup.sampleType; }
     std::string DriverChannelName(int channel, bool isInput) const override;
-    int DriverStart() override { return m_setup.startResult; }
+    int DriverStart() override;
     int DriverStop() override { return audioOk; }
     int DriverOutputReady() override;
 
@@ -58,4 +62,5 @@ private:
     int m_nextIndex = 0;
     int m_lastIndex = -1;
     std::atomic<int> m_outputReadyCount {0};
+    std::atomic<bool> m_stoppedByItself {false};
 };

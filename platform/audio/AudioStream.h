@@ -1,8 +1,9 @@
 // CAudioStream: one full-duplex stream of interleaved 16-bit stereo (the
-// DirectSound path) over PortAudio, with device enumeration. The engine
-// side that feeds it lives in audio/.
+// DirectSound path) over PortAudio, with device enumeration. PortAudio is
+// started once per process, on first use, and ended at exit: the device
+// list is the one PortAudio found then, less the devices of a JACK server
+// that has gone since. The engine side that feeds it lives in audio/.
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,20 +44,28 @@ public:
     // The default output device of the host API named (e.g. "JACK Audio
     // Connection Kit"); -1 when there is none.
     static int FindHostApiOutputDevice(const std::string& hostApiName);
-    // Any thread: blocks run since Start.
-    int GetBlockCount() const { return m_blocks.load(); }
+    // PortAudio has started in this process: its device list is fixed (a
+    // JACK server started since is not in it).
+    static bool HasStarted();
+    // The owner's thread: blocks run since Start; after a stop, those of the
+    // stream that stopped.
+    int GetBlockCount() const;
     // Tests: the next Stop closes the stream as usual and then reports the
     // close as failed; a real close error cannot be provoked on demand.
     static void FailNextCloseForTesting();
 
-    // PortAudio's thread, through the back end's callback.
+    // PortAudio's thread, through the back end's callback (pArg: the
+    // stream's link).
     static int Dispatch(const void* pInput, void* pOutput, unsigned long frames, void* pArg);
 
 private:
+    // All that PortAudio's callback reaches, one per started stream
+    // (AudioDriverPortAudio.cpp).
+    struct CLink;
 
     void* m_pStream = nullptr;
-    Callback m_callback;
+    int m_device = -1;                      // the running stream's output device
+    CLink* m_pLink = nullptr;               // owned; an abandoned stream's is left to the process
     double m_rate = 0.0;
     bool m_running = false;
-    std::atomic<int> m_blocks {0};
 };

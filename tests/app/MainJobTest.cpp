@@ -4,9 +4,11 @@
 // name, says where the file is and ends; the file's spectrum peaks at
 // 440 Hz. A copy whose payload or document is damaged, and the run-time
 // without a payload, end with one message and a status that says nothing
-// played; a quit signal during the load ends the run quietly. The
-// executables are found beside this test's build folder
-// (SCHEMATIC_BUILD_EXAMPLE and SCHEMATIC_RUNTIME override).
+// played; a quit signal during the load ends the run quietly. An offline
+// file that cannot be opened or written (a file-size limit, a full tiny
+// disk) and a JACK server killed under the playing program end the run with
+// the reason and status 1. The executables are found beside this test's
+// build folder (SCHEMATIC_BUILD_EXAMPLE and SCHEMATIC_RUNTIME override).
 #include "app/PayloadExtractor.h"
 #include "app/SchematicArchive.h"
 #include "app/SelfExtractor.h"
@@ -15,6 +17,7 @@
 
 #include "support/AppTestSupport.h"
 #include "tests/platform/audio/JackTestServer.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/WaveAnalysis.h"
 
 #include <algorithm>
@@ -26,7 +29,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -238,13 +243,24 @@ protected:
 
     // The command in the temporary folder with its own settings and home,
     // standard error kept in "stderr.txt", ended after a minute at most.
-    CProcessResult Run(const std::string& arguments) const
+    std::string Command(const std::string& arguments) const
     {
         const std::string home = m_folder / "home";
-        return RunCommand("cd " + Quoted(m_folder.Path()) + " && env SCHEMATIC_SETTINGS_FILE=" +
-                          Quoted(m_folder / "settings.ini") + " HOME=" + Quoted(home) + " XDG_DATA_HOME=" +
-                          Quoted(home + "/data") + " XDG_DOCUMENTS_DIR=" + Quoted(home + "/documents") +
-                          " timeout 60 " + arguments + " 2>" + Quoted(m_folder / "stderr.txt"));
+        return "cd " + Quoted(m_folder.Path()) + " && env SCHEMATIC_SETTINGS_FILE=" +
+               Quoted(m_folder / "settings.ini") + " HOME=" + Quoted(home) + " XDG_DATA_HOME=" +
+               Quoted(home + "/data") + " XDG_DOCUMENTS_DIR=" + Quoted(home + "/documents") + " timeout 60 " +
+               arguments + " 2>" + Quoted(m_folder / "stderr.txt");
+    }
+
+    CProcessResult Run(const std::string& arguments) const { return RunCommand(Command(arguments)); }
+
+    // The offline driver's settings: one second into path.
+    void SetOfflineFile(const std::string& path)
+    {
+        WriteText(m_folder / "settings.ini",
+                  "[HKEY_CURRENT_USER\\Software\\Audio Drivers\\Offline]\n"
+                  "\"File\" = sz:\"" + path + "\"\n"
+                  "\"Seconds\" = dword:0x00000001\n");
     }
 
     // The per-process environment of Run, for a program started directly.
@@ -550,5 +566,137 @@ TEST_F(CMainJobTest, QuitSignalsWhileTheJackDriverOpensEndQuietly)
         EXPECT_EQ("Load held\n", run.GetOutput());
         EXPECT_EQ("", StandardError());
     }
+}
+
+// ---- Offline files that cannot be written, a JACK server that goes away
+
+TEST_F(CMainJobTest, OfflineFileThatCannotBeOpenedIsNamedWithTheReason)
+{
+    BuildProgram();
+    const std::string path = m_folder / "missing/sine.wav";
+    SetOfflineFile(path);
+    const CProcessResult played = Run(Quoted(ProgramPath()));
+    EXPECT_EQ(1, played.exitCode) << played.output << StandardError();
+    EXPECT_EQ(std::string::npos, played.output.find("Playing")) << played.output;
+    EXPECT_NE(std::string::npos, StandardError().find("The audio driver could not be started: the offline audio file " +
+                                                       path + " could not be opened (No such file or directory)."))
+        << StandardError();
+}
+
+// The disk fills while the program renders: through a file-size limit on
+// the process, or a tiny file system of its own (a tmpfs mounted in a mount
+// namespace of a child; skipped where that cannot be had).
+struct CFullDiskCase
+{
+    const char* name;
+    bool tinyFileSystem;            // else the file-size limit
+    const char* reason;             // the system's words
+};
+
+class CMainJobFullDiskTest : public CMainJobTest, public ::testing::WithParamInterface<CFullDiskCase>
+{
+protected:
+    static constexpr rlim_t kLimit = 64 * 1024;
+
+    // The program's run with a file-size limit on it and on its shell.
+    CProcessResult RunLimited()
+    {
+        CFileSizeLimit limit(kLimit);
+        return Run(Quoted(ProgramPath()));
+    }
+
+    // The run in a child that mounts a 64 KiB tmpfs at "disk" in a mount
+    // namespace of its own; the child keeps standard output in "stdout.txt"
+    // and copies the wave file out of the tmpfs. Status 77: no tmpfs here.
+    CProcessResult RunOnTinyFileSystem(std::string* pWavePath)
+    {
+        const std::string disk = m_folder / "disk";
+        std::filesystem::create_directories(disk);
+        *pWavePath = disk + "/sine.wav";
+        SetOfflineFile(*pWavePath);
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+                std::_Exit(77);
+            const CProcessResult result = Run(Quoted(ProgramPath()));
+            WriteText(m_folder / "stdout.txt", result.output);
+            std::error_code ignored;
+            std::filesystem::copy_file(*pWavePath, m_folder / "copied.wav", ignored);
+            std::_Exit(result.exitCode < 0 ? 126 : result.exitCode);
+        }
+        CProcessResult result;
+        int status = 0;
+        if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
+            result.exitCode = WEXITSTATUS(status);
+        const Bytes output = ReadBytes(m_folder / "stdout.txt");
+        result.output.assign(output.begin(), output.end());
+        *pWavePath = m_folder / "copied.wav";
+        return result;
+    }
+};
+
+TEST_P(CMainJobFullDiskTest, FullDiskEndsWithTheFileTheReasonAndStatus1)
+{
+    BuildProgram();
+    std::string wave = WavePath();
+    const std::string named = GetParam().tinyFileSystem ? m_folder / "disk/sine.wav" : WavePath();
+    const CProcessResult played = GetParam().tinyFileSystem ? RunOnTinyFileSystem(&wave) : RunLimited();
+    if (played.exitCode == 77)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ(1, played.exitCode) << played.output << StandardError();
+    EXPECT_NE(std::string::npos, played.output.find("Playing \"Sine 440\"")) << played.output;
+    EXPECT_EQ(std::string::npos, played.output.find("Offline audio written")) << played.output;
+    EXPECT_NE(std::string::npos, StandardError().find("The audio driver \"Offline\" stopped: the offline audio file " +
+                                                       named + " could not be written (" + GetParam().reason + ")."))
+        << StandardError();
+
+    // What the file holds is whole frames, and its header claims no more.
+    const Bytes file = ReadBytes(wave);
+    ASSERT_GE(file.size(), 44u);
+    ASSERT_LE(file.size(), size_t(kLimit));
+    EXPECT_EQ(0u, (file.size() - 44) % 8);
+    uint32_t dataBytes = 0;
+    std::memcpy(&dataBytes, &file[40], 4);
+    EXPECT_EQ(file.size() - 44, dataBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(FullDisk, CMainJobFullDiskTest, ::testing::Values(
+    CFullDiskCase{"FileSizeLimit", false, "File too large"},
+    CFullDiskCase{"TinyFileSystem", true, "No space left on device"}),
+    [](const ::testing::TestParamInfo<CFullDiskCase>& info) { return std::string(info.param.name); });
+
+// The program plays on a private JACK server; the test kills the server once
+// the program says it plays. The program says the server went away and ends
+// by itself with status 1, well before its time limit.
+TEST_F(CMainJobTest, JackServerThatGoesAwayEndsTheProgramWithStatus1)
+{
+    CJackTestServer server(48000, 256);
+    if (!server.IsRunning())
+        GTEST_SKIP() << "jackd is not available";
+    const CProcessResult built = Run(Quoted(m_buildExample) + " --runtime " + Quoted(m_runtime) +
+                                     " --driver JACK --out " + Quoted(ProgramPath()));
+    ASSERT_EQ(0, built.exitCode) << built.output << StandardError();
+
+    FILE* pPipe = ::popen(Command(Quoted(ProgramPath())).c_str(), "r");
+    ASSERT_NE(nullptr, pPipe);
+    std::string output;
+    char line[4096];
+    while (output.find("Playing") == std::string::npos && std::fgets(line, sizeof line, pPipe) != nullptr)
+        output += line;
+    const bool playing = output.find("Playing \"Sine 440\" on the audio driver \"JACK\"") != std::string::npos;
+    const auto killed = std::chrono::steady_clock::now();
+    server.Kill();
+    while (std::fgets(line, sizeof line, pPipe) != nullptr)
+        output += line;
+    const int status = ::pclose(pPipe);
+    ASSERT_TRUE(playing) << output << StandardError();
+    EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(10));
+    ASSERT_TRUE(WIFEXITED(status)) << output << StandardError();
+    EXPECT_EQ(1, WEXITSTATUS(status)) << output << StandardError();
+    EXPECT_NE(std::string::npos,
+              StandardError().find("The audio driver \"JACK\" stopped: the JACK server went away"))
+        << StandardError();
 }
 }

@@ -129,7 +129,7 @@ TEST_F(AsioDriverHostTest, BlocksRunTheEngineAndReachTheDriverBuffers)
     EXPECT_EQ(128, Host().GetSamplePosition());
 
     // Muted: every buffer of every block is zero and the engine is idle.
-    const int copies = pOut->m_copies;
+    const int copies = pOut->m_copies.load();
     h.Synth().SuspendAudio(true, true, false);
     ASSERT_TRUE(IsAsioDriverMuted());
     ASSERT_TRUE(m_pDriver->Step());
@@ -141,10 +141,10 @@ TEST_F(AsioDriverHostTest, BlocksRunTheEngineAndReachTheDriverBuffers)
             for (int k = 0; k < 128; ++k)
                 ASSERT_EQ(0.0f, p[k]) << "entry " << e << " half " << half << " frame " << k;
         }
-    EXPECT_EQ(copies, pOut->m_copies);
+    EXPECT_EQ(copies, pOut->m_copies.load());
     h.Synth().ResumeAudio(false, false, false);
     ASSERT_TRUE(m_pDriver->Step());
-    EXPECT_EQ(copies + 1, pOut->m_copies);
+    EXPECT_EQ(copies + 1, pOut->m_copies.load());
 
     EXPECT_EQ(1, h.Synth().StopAsio(false));
     EXPECT_FALSE(Host().IsOpen());
@@ -176,12 +176,18 @@ TEST_F(AsioDriverHostTest, AFailedOpenOrStartIsReportedAndLeavesTheEngineStopped
         bool failInit;
         int startResult;
         int inputs;
+        const char* reason;         // the driver's own
         const char* text;
         const char* caption;
     };
     const Case cases[] = {
-        {true, audioOk, 2, "The audio driver could not be opened.", "ASIO"},
-        {false, audioNotPresent, 2, "The audio driver could not be started.", "ASIO"},
+        {true, audioOk, 2, "", "The audio driver could not be opened.", "ASIO"},
+        {false, audioNotPresent, 2, "", "The audio driver could not be started.", "ASIO"},
+        {true, audioOk, 2, "no JACK server answers", "The audio driver could not be opened: no JACK server answers.",
+         "ASIO"},
+        {false, audioNotPresent, 2, "the offline audio file /x/a.wav could not be opened (Permission denied)",
+         "The audio driver could not be started: the offline audio file /x/a.wav could not be opened "
+         "(Permission denied).", "ASIO"},
     };
     AddCountingOutput();
     for (const Case& c : cases)
@@ -189,6 +195,7 @@ TEST_F(AsioDriverHostTest, AFailedOpenOrStartIsReportedAndLeavesTheEngineStopped
         m_setup.failInit = c.failInit;
         m_setup.startResult = c.startResult;
         m_setup.inputs = c.inputs;
+        m_setup.failureReason = c.reason;
         const size_t before = h.Messages().GetCount();
         h.Synth().StartAsio(false);
         DrainMessages();
@@ -211,6 +218,37 @@ TEST_F(AsioDriverHostTest, AFailedOpenOrStartIsReportedAndLeavesTheEngineStopped
     EXPECT_TRUE(Host().IsOpen());
 }
 
+// A driver that stops by itself (its server went away, its file filled the
+// disk) says so from its own thread; the main thread then reports which
+// driver stopped and why, and stops the engine's ASIO path, which unloads
+// the driver. A later start opens a fresh driver.
+TEST_F(AsioDriverHostTest, ADriverThatStopsByItselfIsReportedAndStopsTheEngine)
+{
+    AddCountingOutput();
+    h.Synth().StartAsio(false);
+    ASSERT_EQ(audioAsio, GetAudioState());
+    ASSERT_TRUE(m_pDriver->Step());
+    const size_t before = h.Messages().GetCount();
+
+    std::thread([driver = m_pDriver] { driver->StopByItself("the server went away"); }).join();
+    EXPECT_EQ(audioAsio, GetAudioState()) << "the stop waits for the main thread";
+    DrainMessages();
+    EXPECT_EQ(audioStopped, GetAudioState());
+    EXPECT_EQ(nullptr, GetCurrentAsioOut());
+    EXPECT_FALSE(h.Synth().GetScheduler().IsAudioRunning());
+    EXPECT_FALSE(Host().IsOpen());
+    EXPECT_EQ(nullptr, Host().GetDriver());
+    ASSERT_EQ(before + 1, h.Messages().GetCount());
+    EXPECT_EQ(CString("The audio driver \"Simulated\" stopped: the server went away."),
+              h.Messages().GetMessages().back().text);
+    EXPECT_EQ(CString("ASIO"), h.Messages().GetMessages().back().caption);
+
+    h.Synth().StartAsio(false);
+    EXPECT_EQ(audioAsio, GetAudioState());
+    EXPECT_EQ(2, m_created);
+    EXPECT_TRUE(m_pDriver->Step());
+}
+
 TEST_F(AsioDriverHostTest, BlocksWithoutDirectProcessRunOnTheWorker)
 {
     m_setup.directProcess = false;
@@ -225,7 +263,7 @@ TEST_F(AsioDriverHostTest, BlocksWithoutDirectProcessRunOnTheWorker)
     while (m_pDriver->GetOutputReadyCount() < 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(2, m_pDriver->GetOutputReadyCount());
-    EXPECT_EQ(1, pOut->m_copies);
+    EXPECT_EQ(1, pOut->m_copies.load());
     const float* p = static_cast<const float*>(m_pDriver->GetBuffer(m_setup.inputs, 0));
     EXPECT_FLOAT_EQ(1.0f, p[0]);
     EXPECT_FLOAT_EQ(32.0f, p[31]);

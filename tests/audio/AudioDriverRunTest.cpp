@@ -92,7 +92,7 @@ TEST_F(AudioDriverRunTest, OfflineDriverWritesAWaveFileOfTheSine)
     ASSERT_TRUE(m_pOffline->IsFinished());
     EXPECT_EQ(48000, m_pOffline->GetFramesWritten());
     h.Synth().StopAsio(false);
-    EXPECT_GT(pOut->m_copies, 0);
+    EXPECT_GT(pOut->m_copies.load(), 0);
 
     ASSERT_EQ(44u + 48000u * 2u * 4u, std::filesystem::file_size(path));
     CFloatWave wave;
@@ -152,10 +152,10 @@ TEST_F(AudioDriverRunTest, JackRunsTheSineInRealTimeWithoutMissedBlocks)
     h.Synth().Recompile(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const int missedBefore = host.GetDriver()->GetMissedBlocks();
-    const int copiesBefore = pOut->m_copies;
+    const int copiesBefore = pOut->m_copies.load();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const int missed = host.GetDriver()->GetMissedBlocks() - missedBefore;
-    const int copies = pOut->m_copies - copiesBefore;
+    const int copies = pOut->m_copies.load() - copiesBefore;
     h.Synth().StopAsio(false);
     EXPECT_FALSE(host.IsOpen());
     EXPECT_EQ(0, missed);
@@ -170,6 +170,9 @@ TEST_F(AudioDriverRunTest, JackRunsTheSineInRealTimeWithoutMissedBlocks)
 
 TEST_F(AudioDriverRunTest, DirectSoundStreamRunsTheEngineThroughJack)
 {
+    if (CAudioStream::HasStarted())
+        GTEST_SKIP() << "PortAudio listed its devices earlier in this process, before this test's JACK server: "
+                        "run the test on its own (as CTest does)";
     CJackTestServer server(48000, 256);
     if (!server.IsRunning())
         GTEST_SKIP() << "jackd is not available";
@@ -190,16 +193,16 @@ TEST_F(AudioDriverRunTest, DirectSoundStreamRunsTheEngineThroughJack)
     h.Synth().Recompile(true);
     ASSERT_TRUE(pOut->IsBuilt());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_GT(pOut->m_copies, 20);
+    EXPECT_GT(pOut->m_copies.load(), 20);
 
     // Suspended: blocks keep coming, the engine is not called.
     h.Synth().SuspendAudio(true, true, false);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const int copies = pOut->m_copies;
+    const int copies = pOut->m_copies.load();
     const int blocks = ds.GetBlockCount();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_GT(ds.GetBlockCount(), blocks);
-    EXPECT_EQ(copies, pOut->m_copies);
+    EXPECT_EQ(copies, pOut->m_copies.load());
     h.Synth().ResumeAudio(false, false, false);
 
     EXPECT_EQ(1, h.Synth().StopDirectSound(true));

@@ -166,7 +166,7 @@ TEST_F(SynthBlocksTest, SuspendWithMuteGivesZerosAndResumeGivesSoundBack)
 {
     StartAsio();
     ProcessBlock(64);
-    EXPECT_EQ(1, m_pOut->m_copies);
+    EXPECT_EQ(1, m_pOut->m_copies.load());
     h.Synth().SuspendAudio(true, true, false);
     EXPECT_TRUE(h.Synth().IsMuted());
     EXPECT_TRUE(IsAsioDriverMuted());
@@ -174,7 +174,7 @@ TEST_F(SynthBlocksTest, SuspendWithMuteGivesZerosAndResumeGivesSoundBack)
     ProcessBlock(64);
     for (int k = 0; k < 64; k++)
         ASSERT_EQ(0.0f, m_buffer[size_t(k)]) << k;
-    EXPECT_EQ(1, m_pOut->m_copies);
+    EXPECT_EQ(1, m_pOut->m_copies.load());
     // Nothing compiles while suspended.
     h.Synth().Recompile(true);
     EXPECT_EQ(1, m_pOut->m_buildCount);
@@ -184,7 +184,7 @@ TEST_F(SynthBlocksTest, SuspendWithMuteGivesZerosAndResumeGivesSoundBack)
     EXPECT_FALSE(IsAsioDriverMuted());
     EXPECT_EQ(0, h.Synth().GetSuspendCount());
     ProcessBlock(64);
-    EXPECT_EQ(2, m_pOut->m_copies);
+    EXPECT_EQ(2, m_pOut->m_copies.load());
     EXPECT_NE(0.0f, m_buffer[0]);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/ui/MessageRecorder.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -74,7 +75,7 @@ public:
     int m_singleRuns = 0;
     std::vector<std::vector<float>> m_channels;
     int m_buildCount = 0;
-    int m_copies = 0;
+    std::atomic<int> m_copies {0};          // the driver's thread counts, the test reads
 
     CStreamProgram& Program() { return m_program; }
 

@@ -852,11 +852,16 @@ TEST_F(AsioOutSineTest, JackRunsTheSineInRealTimeAndStopsCleanly)
     // The build holds the audio lock and may cost a block; the two seconds
     // of running are counted from after it.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // JACK's thread counts under the audio lock.
+    const auto counter = [pOut] {
+        CGlobalAudioLock lock;
+        return pOut->GetSampleCounter();
+    };
     const int missedBefore = Host().GetDriver()->GetMissedBlocks();
-    const uint32_t counterBefore = pOut->GetSampleCounter();
+    const uint32_t counterBefore = counter();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const int missed = Host().GetDriver()->GetMissedBlocks() - missedBefore;
-    const uint32_t frames = pOut->GetSampleCounter() - counterBefore;
+    const uint32_t frames = counter() - counterBefore;
     pOut->ClearOption(0);
 
     EXPECT_EQ(0, missed);

@@ -515,6 +515,9 @@ protected:
 
 TEST_F(DirectSoundOutJackTest, ASineRunsForASecondThroughTheStreamAndClosesCleanly)
 {
+    if (CAudioStream::HasStarted())
+        GTEST_SKIP() << "PortAudio listed its devices earlier in this process, before this test's JACK server: "
+                        "run the test on its own (as CTest does)";
     CJackTestServer server(48000, 256);
     if (!server.IsRunning())
         GTEST_SKIP() << "jackd is not available";
@@ -542,6 +545,11 @@ TEST_F(DirectSoundOutJackTest, ASineRunsForASecondThroughTheStreamAndClosesClean
     ASSERT_GE(option, 0);
     EXPECT_TRUE(h.Synth().SetSampleRate(48000, false));
     ds.SetActiveSynth(&h.Synth());
+    // The stream's thread counts under the audio lock.
+    const auto counter = [pOut] {
+        CGlobalAudioLock lock;
+        return pOut->GetSampleCounter();
+    };
 
     for (int round = 0; round < 3; round++)
     {
@@ -551,13 +559,13 @@ TEST_F(DirectSoundOutJackTest, ASineRunsForASecondThroughTheStreamAndClosesClean
         ASSERT_TRUE(ds.IsRunning());
         EXPECT_EQ(48000.0, ds.GetSampleRate());
         ASSERT_TRUE(pOut->IsBuilt());
-        const uint32_t counterBefore = pOut->GetSampleCounter();
+        const uint32_t counterBefore = counter();
         std::this_thread::sleep_for(round == 0 ? std::chrono::seconds(1) : std::chrono::milliseconds(200));
         if (round == 0)
         {
             // About 48000 frames in a real-time second, and the last block
             // of the left channel is the sine: x[n+1] + x[n-1] = 2 cos(w) x[n].
-            const uint32_t frames = pOut->GetSampleCounter() - counterBefore;
+            const uint32_t frames = counter() - counterBefore;
             EXPECT_GE(frames, 30000u);
             EXPECT_LE(frames, 70000u);
             CGlobalAudioLock lock;

@@ -1,7 +1,11 @@
 // The 16-bit stereo stream over PortAudio, through its JACK host API against
 // a private dummy server: start results, the default devices, a real second
 // of blocks, a clean close and no "running" state after it, even when the
-// close reports an error.
+// close reports an error. PortAudio's session: started once per process,
+// quiet on standard error, and a JACK server that goes away costs its
+// devices, never the process. Those run in a fresh child process of their
+// own (a death test re-executed), so that this process's PortAudio state
+// does not hide what a first start does.
 #include "platform/audio/AudioStream.h"
 #include "tests/platform/audio/JackTestServer.h"
 
@@ -10,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace
@@ -17,18 +22,25 @@ namespace
 
 // A private dummy JACK server at 48000 Hz, 256 frames a period, and its
 // PortAudio device (m_device); the test is skipped where jackd is missing.
+// PortAudio meets JACK once per process, so the tests of one process share
+// the server, which ends with the process.
 class AudioStreamJackTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (!m_server.IsRunning())
+        if (!Server().IsRunning())
             GTEST_SKIP() << "jackd is not available";
         m_device = CAudioStream::FindHostApiOutputDevice("JACK Audio Connection Kit");
         ASSERT_GE(m_device, 0);
     }
 
-    CJackTestServer m_server {48000, 256};
+    static CJackTestServer& Server()
+    {
+        static CJackTestServer server {48000, 256};
+        return server;
+    }
+
     int m_device = -1;
 };
 
@@ -118,6 +130,77 @@ TEST_F(AudioStreamJackTest, FailedCloseLeavesNoRunningStateBehind)
     // The failure was one close's: the stream starts and closes cleanly again.
     ASSERT_EQ(0, stream.Start(m_device, m_device, 48000, count));
     EXPECT_TRUE(stream.Stop());
+}
+
+// Without a sound card ALSA would print dozens of lines for the PCMs it
+// cannot open; the stream's callers say what failed in their own words.
+TEST(AudioStream, ListingAndStartingWriteNothingOnStandardError)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CAudioStream::EnumerateDevices();
+            CAudioStream::FindHostApiOutputDevice("ALSA");
+            CAudioStream stream;
+            if (stream.Start(-1, -1, 44100, nullptr) == 0)
+                stream.Stop();
+            std::fflush(stderr);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^$");
+}
+
+// PortAudio stays connected to the server between device lists (its JACK
+// client is still there), and when the server dies under a running stream:
+// the stream stops without aborting the process (PortAudio's JACK host
+// asserts on closing a client of a dead server), the JACK devices leave the
+// list, and the process still ends normally.
+TEST(AudioStreamJack, AServerThatGoesAwayCostsItsDevicesNeverTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (access("/usr/bin/jackd", X_OK) != 0)
+        GTEST_SKIP() << "jackd is not available";
+    EXPECT_EXIT(
+        {
+            CJackTestServer server(48000, 256);
+            // Status 1 after the reason on standard error (the parent shows
+            // what the child wrote); the server never outlives the child.
+            const auto ChildCheck = [&server](bool holds, const char* what)
+            {
+                if (holds)
+                    return;
+                server.Kill();
+                std::fprintf(stderr, "failed: %s\n", what);
+                std::fflush(stderr);
+                std::_Exit(1);
+            };
+            ChildCheck(server.IsRunning(), "the server started");
+            const int device = CAudioStream::FindHostApiOutputDevice("JACK Audio Connection Kit");
+            ChildCheck(device >= 0, "the JACK device is found");
+            ChildCheck(CAudioStream::EnumerateDevices().size() >= 1, "the first list has the JACK device");
+            jack_status_t status {};
+            jack_client_t* pProbe = jack_client_open("probe", JackNoStartServer, &status);
+            ChildCheck(pProbe != nullptr, "the probe client connects");
+            char* pUuid = jack_get_uuid_for_client_name(pProbe, "PortAudio");
+            ChildCheck(pUuid != nullptr, "PortAudio's client stays between device lists");
+            jack_free(pUuid);
+            jack_client_close(pProbe);
+
+            CAudioStream stream;
+            ChildCheck(stream.Start(device, device, 48000, nullptr) == 0, "the stream starts");
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            server.Kill();
+            stream.Stop();
+            ChildCheck(!stream.IsRunning(), "the stream is stopped");
+            ChildCheck(CAudioStream::FindHostApiOutputDevice("JACK Audio Connection Kit") < 0,
+                       "the JACK device is gone");
+            for (const AudioStreamDevice& d : CAudioStream::EnumerateDevices())
+                ChildCheck(d.id != device, "the list has no JACK device");
+            ChildCheck(stream.Start(device, device, 48000, nullptr) == 1, "the old device does not start");
+            std::fflush(stderr);
+            std::exit(0);       // PortAudio's end at exit runs
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(AudioStream, NoDeviceIsAFailureNotARunningStream)

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -59,13 +60,23 @@ public:
 
     ~CJackTestServer()
     {
-        if (m_pid > 0)
-        {
-            kill(m_pid, SIGTERM);
-            int childStatus = 0;
-            waitpid(m_pid, &childStatus, 0);
-        }
+        Kill();
         unsetenv("JACK_DEFAULT_SERVER");
+    }
+
+    // Ends the server and waits until it is gone; clients keep the
+    // server's name. Always SIGTERM: a server killed without a word leaves
+    // its slot in JACK's shared registry (eight servers a machine) taken.
+    void Kill()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        int childStatus = 0;
+        waitpid(m_pid, &childStatus, 0);
+        m_pid = -1;
+        m_running = false;
+        RemoveStaleSemaphores();
     }
 
     CJackTestServer(const CJackTestServer&) = delete;
@@ -74,6 +85,21 @@ public:
     bool IsRunning() const { return m_running; }
 
 private:
+    // The server leaves the semaphores of clients still connected when it
+    // ends ("jack_sem.<uid>_<server>_<client>" in /dev/shm); the name is
+    // this test's own, so they go with it.
+    void RemoveStaleSemaphores() const
+    {
+        std::error_code ignored;
+        const std::string mark = "_" + m_name + "_";
+        for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ignored))
+        {
+            const std::string file = entry.path().filename().string();
+            if (file.rfind("jack_sem.", 0) == 0 && file.find(mark) != std::string::npos)
+                std::filesystem::remove(entry.path(), ignored);
+        }
+    }
+
     static inline int s_serial = 0;
     std::string m_name;
     pid_t m_pid = -1;

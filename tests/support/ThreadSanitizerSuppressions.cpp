@@ -1,0 +1,17 @@
+// The reports the ThreadSanitizer build (SCHEMATIC_TSAN) suppresses, each
+// judged false or accepted by design; no race of our own code is among them.
+// Linked into every test executable of that build only.
+extern "C" __attribute__((used, visibility("default"))) const char* __tsan_default_suppressions()
+{
+    return
+        // Pango matches fonts on a worker thread of its own and hands the
+        // result back through GLib's GMutex and GCond, which are futex-based
+        // in the uninstrumented GLib: the sanitizer sees no order between
+        // fontconfig's writes there and the main thread's reads. False.
+        "race:libfontconfig.so.1\n"
+        // PortAudio's JACK client of a server that went away can never be
+        // closed (PortAudio's JACK host aborts the process on it), so its
+        // finished threads are never joined: by design, see the PortAudio
+        // session in platform/audio/AudioDriverPortAudio.cpp.
+        "thread:libjack.so.0\n";
+}
