@@ -51,7 +51,7 @@ std::unique_ptr<CCode> CInstDynBase2::CompileCodeText(const CString& text)
     return pCode;
 }
 
-void CInstDynBase2::GetCode(CCode** ppShared)
+void CInstDynBase2::GetCode(std::shared_ptr<CCode>* ppShared)
 {
     if (!GetSynth() || !ppShared)
         return;
@@ -61,10 +61,36 @@ void CInstDynBase2::GetCode(CCode** ppShared)
         // The class's code has no owner: it outlives the instance that
         // happened to build it.
         CCodeTextError error;
+        *ppShared = BuildCodeFromText(m_codeText, nullptr, 0, &error);
+        m_buildError = *ppShared ? CString() : error.m_message;
+    }
+    m_code.reset();
+    m_pClassCode = *ppShared;
+}
+
+void CInstDynBase2::GetCode(CCode** ppShared)
+{
+    if (!GetSynth() || !ppShared)
+        return;
+    CGlobalAudioLock lock;
+    if (!*ppShared)
+    {
+        CCodeTextError error;
         *ppShared = BuildCodeFromText(m_codeText, nullptr, 0, &error).release();
         m_buildError = *ppShared ? CString() : error.m_message;
     }
+    m_pClassCode.reset();
     m_code = *ppShared ? (*ppShared)->Clone(this) : nullptr;
+}
+
+CCode* CInstDynBase2::OwnCode() const
+{
+    if (!m_code && m_pClassCode)
+    {
+        m_code = m_pClassCode->Clone(const_cast<CInstDynBase2*>(this));
+        m_pClassCode.reset();
+    }
+    return m_code.get();
 }
 
 void CInstDynBase2::RebuildCode()
@@ -73,6 +99,7 @@ void CInstDynBase2::RebuildCode()
         return;
     CGlobalAudioLock lock;
     m_code.reset();
+    m_pClassCode.reset();
     const CString text = m_codeText;
     m_code = CompileCodeText(text);
 }
@@ -87,21 +114,21 @@ void CInstDynBase2::R2L_AllocateOffsets(uint32_t passId, int& offset, int /*outI
 void CInstDynBase2::AllocateOffsets(uint32_t passId, int& offset, int outputBlockBytes)
 {
     if (FirstVisit(m_allocPass, passId))
-        AllocateCodeOffsets(*this, m_code.get(), passId, offset, outputBlockBytes, m_outOffsets);
+        AllocateCodeOffsets(*this, OwnCode(), passId, offset, outputBlockBytes, m_outOffsets);
 }
 
 void CInstDynBase2::R2L_Compile(uint32_t passId, int dataBase, int section, uint8_t* pCode, int& writePos,
                                 int /*outIndex*/)
 {
     if (FirstStageVisit(m_stagePass, passId, section))
-        CompileCodeStage(*this, m_code.get(), passId, dataBase, section, pCode, writePos);
+        CompileCodeStage(*this, OwnCode(), passId, dataBase, section, pCode, writePos);
 }
 
 int CInstDynBase2::R2L_GetCodeSize(uint32_t passId, int section, int /*outIndex*/)
 {
     if (!FirstStageVisit(m_stagePass, passId, section))
         return 0;
-    return CodeStageSize(*this, m_code.get(), passId, section);
+    return CodeStageSize(*this, OwnCode(), passId, section);
 }
 
 void CInstDynBase2::R2L_InitData(uint32_t passId, StreamInitContext* pContext, int /*outIndex*/)
@@ -113,11 +140,12 @@ void CInstDynBase2::R2L_InitData(uint32_t passId, StreamInitContext* pContext, i
         GetInputAt(short(i))->R2L_InitData(passId, pContext);
     // The poly section writes these variables' initial values into every
     // voice it starts.
-    if (!m_code || !pContext)
+    CCode* pCode = OwnCode();
+    if (!pCode || !pContext)
         return;
-    for (int i = 0; i < m_code->GetVarCount(); i++)
+    for (int i = 0; i < pCode->GetVarCount(); i++)
     {
-        CVar* pVar = m_code->GetVar(i);
+        CVar* pVar = pCode->GetVar(i);
         if (IsInputOperand(pVar->m_name))
             continue;
         if (pVar->m_kind == CVar::kindDouble)
@@ -136,7 +164,7 @@ void* CInstDynBase2::R2L_InitSound(uint32_t passId, CSoundProcess* pVoices, int 
 {
     if (!FirstLaneVisit(m_initSoundPass, m_initSoundLane, passId, lane))
         return nullptr;
-    InitCodeLane(*this, m_code.get(), passId, pVoices, lane);
+    InitCodeLane(*this, OwnCode(), passId, pVoices, lane);
     return OnCodeBuilt(passId, pVoices, lane, extra);
 }
 
@@ -226,14 +254,15 @@ bool CInstDynBase2::L2R_AmIRunning(uint32_t triggerId, int /*inIndex*/)
 int CInstDynBase2::L2R_StreamInputChanged(uint32_t /*triggerId*/, short inIndex)
 {
     CInstInput* pInput = GetInputAt(inIndex);
-    if (!m_code || !pInput)
+    CCode* pCode = OwnCode();
+    if (!pCode || !pInput)
         return 0;
     const int offset = pInput->R2L_GetOffset();
     const CString label = pInput->GetName();
-    if (!label.IsEmpty() && m_code->FindVar(label))
-        m_code->SetVarAddress(label, offset);
-    else if (m_code->FindVar(ConnectorOperand("in", inIndex)))
-        m_code->SetVarAddress(ConnectorOperand("in", inIndex), offset);
+    if (!label.IsEmpty() && pCode->FindVar(label))
+        pCode->SetVarAddress(label, offset);
+    else if (pCode->FindVar(ConnectorOperand("in", inIndex)))
+        pCode->SetVarAddress(ConnectorOperand("in", inIndex), offset);
     return 0;
 }
 

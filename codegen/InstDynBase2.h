@@ -18,14 +18,18 @@
 // (connector operands "in0", "out0", ...; their own variables; stage
 // directives) and build it there: RebuildCode for text that depends on the
 // instance, GetCode with a class-wide pointer for text shared by the class
-// (freed again in their ResetState).
+// (released again in their ResetState). A component that took the class's
+// code shares it until something needs its own copy (the offset pass writes
+// addresses into it): OwnCode makes that copy, so loading many components
+// of one class copies nothing.
 class CInstDynBase2 : public CInst, public CCodeOwner
 {
 public:
     CInstDynBase2(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y);
     ~CInstDynBase2() override;
 
-    CCode* GetCodeObject() const { return m_code.get(); }
+    // This component's own code (copied from the class's code on first use).
+    CCode* GetCodeObject() const { return OwnCode(); }
     const CString& GetCodeText() const { return m_codeText; }
     // The data offset of each output's lane block, from the last offset pass.
     const std::vector<int>& GetOutputOffsets() const { return m_outOffsets; }
@@ -39,8 +43,13 @@ public:
     virtual std::unique_ptr<CCode> CompileCodeText(const CString& text);
     // Nothing without an engine. Under the global audio lock: builds
     // m_codeText into *ppShared when that is still null (no spare bytes,
-    // no owner), then replaces m_code by this component's own copy.
-    virtual void GetCode(CCode** ppShared);
+    // no owner), then makes it this component's code, shared until OwnCode
+    // copies it. The component keeps the class's code alive when the class
+    // releases its pointer.
+    virtual void GetCode(std::shared_ptr<CCode>* ppShared);
+    // The same for a class pointer the caller owns and frees: this
+    // component takes its own copy at once (the class's code may go first).
+    void GetCode(CCode** ppShared);
     // Nothing without an engine. Under the global audio lock: replaces
     // m_code by a build of m_codeText (null when it does not build).
     virtual void RebuildCode();
@@ -55,7 +64,7 @@ public:
     // The output's block; a message box and 0 for an index past the
     // allocated outputs; CInvalidArgException for a negative one.
     int R2L_GetOffset(int outIndex) override;
-    CCode* R2L_GetCode(uint32_t triggerId, int outIndex) override { return m_code.get(); }
+    CCode* R2L_GetCode(uint32_t triggerId, int outIndex) override { return OwnCode(); }
     void R2L_MarkStream(uint32_t passId, int value, int outIndex) override;
     void L2R_GetCompileInsts(CObArray* pList, uint32_t passId, int inIndex) override;
     void R2L_GetCompileInsts(CObArray* pList, uint32_t passId, int outIndex) override;
@@ -73,6 +82,9 @@ public:
     void SendMidiOut(int outIndex, uint32_t triggerId, uint8_t status) override;
 
 protected:
+    // m_code, made first as this component's copy of the class's code when
+    // it still shares that; null when there is no code.
+    CCode* OwnCode() const;
     // Names reserved for connector operands get no storage of their own.
     static bool IsConnectorName(const CString& name);
     // "out<k>" for an existing output k.
@@ -84,7 +96,10 @@ protected:
     // The offset pass with outputBlockBytes per output block.
     void AllocateOffsets(uint32_t passId, int& offset, int outputBlockBytes);
 
-    std::unique_ptr<CCode> m_code;
+    // This component's own code; null while it shares m_pClassCode (or
+    // has no code). Both are filled lazily from a const accessor.
+    mutable std::unique_ptr<CCode> m_code;
+    mutable std::shared_ptr<const CCode> m_pClassCode;
     uint32_t m_allocPass = 0xFFFFFFFFu;
     uint32_t m_initSoundPass = 0xFFFFFFFFu;
     uint32_t m_initDataPass = 0xFFFFFFFFu;

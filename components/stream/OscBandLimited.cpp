@@ -106,16 +106,13 @@ uint32_t PrepareTable(CInst* pInst, EBandLimitedWave wave)
     return LowAddress32(GetSawTable());
 }
 
-void DeleteShared(CCode*& pShared)
+void DeleteShared(std::shared_ptr<CCode>& pShared)
 {
     CGlobalAudioLock lock;
-    delete pShared;
-    pShared = nullptr;
+    pShared.reset();
 }
 
-}
-
-CString BandLimitedOscText(EBandLimitedWave wave, bool sse2, uint32_t tableAddress)
+CString FormatBandLimitedOscText(EBandLimitedWave wave, bool sse2, uint32_t tableAddress)
 {
     CString text;
     AppendDeclarations(text, sse2, tableAddress);
@@ -127,6 +124,33 @@ CString BandLimitedOscText(EBandLimitedWave wave, bool sse2, uint32_t tableAddre
     text += kPhaseUpdateText;
     return text;
 }
+
+}
+
+CString BandLimitedOscText(EBandLimitedWave wave, bool sse2, uint32_t tableAddress)
+{
+    // Every instance of a wave asks for the same text: the last one built
+    // per wave is kept (main thread), so a load of many oscillators formats
+    // it once.
+    struct CLastText
+    {
+        bool built = false;
+        bool sse2 = false;
+        uint32_t tableAddress = 0;
+        CString text;
+    };
+    static CLastText s_last[4];
+    CLastText& last = s_last[static_cast<int>(wave) & 3];
+    if (!last.built || last.sse2 != sse2 || last.tableAddress != tableAddress)
+    {
+        last.text = FormatBandLimitedOscText(wave, sse2, tableAddress);
+        last.sse2 = sse2;
+        last.tableAddress = tableAddress;
+        last.built = true;
+    }
+    return last.text;
+}
+
 
 CString SawNIText()
 {
@@ -148,7 +172,7 @@ CString SawNIText()
 // ---- The four interpolating classes
 
 #define BAND_LIMITED_CLASS(Class, Wave, Description)                                                       \
-    CCode* Class::s_pSharedCode = nullptr;                                                                 \
+    std::shared_ptr<CCode> Class::s_pSharedCode;                                                           \
     Class::Class(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)                     \
         : CInstDynBase2(pSynth, pParent, pSymbol, x, y)                                                    \
     {                                                                                                      \

@@ -37,7 +37,7 @@ public:
     static void FreeSharedCode();
 
 private:
-    static CCode* s_pSharedCode;
+    static std::shared_ptr<CCode> s_pSharedCode;
 };
 
 class CInstPolySawDB : public CInstDynBase2
@@ -52,7 +52,7 @@ public:
     static void FreeSharedCode();
 
 private:
-    static CCode* s_pSharedCode;
+    static std::shared_ptr<CCode> s_pSharedCode;
 };
 
 class CInstPolySaw2 : public CInstDynBase2
@@ -67,7 +67,7 @@ public:
     static void FreeSharedCode();
 
 private:
-    static CCode* s_pSharedCode;
+    static std::shared_ptr<CCode> s_pSharedCode;
 };
 
 class CInstPolyTri : public CInstDynBase2
@@ -82,7 +82,7 @@ public:
     static void FreeSharedCode();
 
 private:
-    static CCode* s_pSharedCode;
+    static std::shared_ptr<CCode> s_pSharedCode;
 };
 
 // Per-instance program; the phase advances by the whole Freq value.

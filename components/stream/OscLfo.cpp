@@ -8,7 +8,7 @@
 
 const char kQuarterRateGate[] = "mov eax,ecx;and eax,3;cmp eax,0;jnz end;\r\n";
 
-CCode* CInstPolySSine::s_pSharedCode = nullptr;
+std::shared_ptr<CCode> CInstPolySSine::s_pSharedCode;
 
 CString SineLookupText()
 {
@@ -54,8 +54,7 @@ CInstPolySSine::~CInstPolySSine() = default;
 void CInstPolySSine::FreeSharedCode()
 {
     CGlobalAudioLock lock;
-    delete s_pSharedCode;
-    s_pSharedCode = nullptr;
+    s_pSharedCode.reset();
 }
 
 CInstPolySRamp::CInstPolySRamp(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)

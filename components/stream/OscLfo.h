@@ -24,7 +24,7 @@ public:
     static void FreeSharedCode();
 
 private:
-    static CCode* s_pSharedCode;
+    static std::shared_ptr<CCode> s_pSharedCode;
 };
 
 class CInstPolySRamp : public CInstDynBase2

@@ -8,7 +8,7 @@
 #include "core/PitchTables.h"
 #include "platform/mem/LowMemory.h"
 
-CCode* CInstDynSine::s_pSharedCode = nullptr;
+std::shared_ptr<CCode> CInstDynSine::s_pSharedCode;
 
 CString SineOscText(bool sse2, uint32_t sineAddress)
 {
@@ -67,8 +67,7 @@ void CInstDynSine::BuildCode()
 void CInstDynSine::FreeSharedCode()
 {
     CGlobalAudioLock lock;
-    delete s_pSharedCode;
-    s_pSharedCode = nullptr;
+    s_pSharedCode.reset();
 }
 
 // ---- Ramp

@@ -21,7 +21,7 @@ public:
     static void FreeSharedCode();
 
 private:
-    static CCode* s_pSharedCode;
+    static std::shared_ptr<CCode> s_pSharedCode;
 };
 
 class CInstDynRamp : public CInstDynBase2

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-CCode* CInstPitchToFreq::s_pSharedCode = nullptr;
+std::shared_ptr<CCode> CInstPitchToFreq::s_pSharedCode;
 int CInstPitchToFreq::s_instanceCount = 0;
 
 namespace

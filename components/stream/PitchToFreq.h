@@ -31,6 +31,6 @@ public:
     static const float* GetRateVector();
 
 private:
-    static CCode* s_pSharedCode;
+    static std::shared_ptr<CCode> s_pSharedCode;
     static int s_instanceCount;
 };

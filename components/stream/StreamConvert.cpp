@@ -36,7 +36,7 @@ void AskUpstream(CInst* pInst, int inIndex, int type)
 // A class-wide program: built by the first instance, copied by every one.
 struct CClassCode
 {
-    CCode* pCode = nullptr;
+    std::shared_ptr<CCode> pCode;
 };
 
 CClassCode s_polyIntToPolyCode;
@@ -276,8 +276,15 @@ CInstUnpack::CInstUnpack(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol,
     RegisterAfterLoad();
     if (!GetSynth())
         return;
-    for (int n = 0; n < 4; n++)
-        m_codeText.AppendFormat("fld in0[%d];\r\nfstp out%d[0];\r\n", n, n);
+    // Formatted once: every Unpack has the same text.
+    static const CString s_text = []
+    {
+        CString text;
+        for (int n = 0; n < 4; n++)
+            text.AppendFormat("fld in0[%d];\r\nfstp out%d[0];\r\n", n, n);
+        return text;
+    }();
+    m_codeText = s_text;
     GetCode(&s_unpackCode.pCode);
 }
 
@@ -345,13 +352,14 @@ void CInstGraphToPoly::PatchTableAddress()
     // The placeholder is found where the assembler put it, in whichever
     // stage holds the per-sample code, rather than at assumed offsets.
     m_patchCount = 0;
-    if (!m_code)
+    CCode* pCode = OwnCode();
+    if (!pCode)
         return;
     const uint32_t address = LowAddress32(&m_tableAddress);
     for (int stage = 0; stage < CODE_STAGE_COUNT; stage++)
     {
-        uint8_t* pBytes = m_code->GetStage(stage);
-        const int size = m_code->GetStageSize(stage);
+        uint8_t* pBytes = pCode->GetStage(stage);
+        const int size = pCode->GetStageSize(stage);
         for (int i = 0; pBytes && i + 4 <= size; i++)
         {
             uint32_t value;

@@ -37,8 +37,7 @@ CInstDynMathsBase::CInstDynMathsBase(CSynth* pSynth, CInstCustom* pParent, CSymb
 
 void CInstDynMathsBase::FreeShared(CSharedCode& shared)
 {
-    delete shared.pCode;
-    shared.pCode = nullptr;
+    shared.pCode.reset();
 }
 
 // ---- Members with a class-wide program

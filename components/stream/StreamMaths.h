@@ -21,7 +21,7 @@ protected:
     // the count to see that a class compiles once).
     struct CSharedCode
     {
-        CCode* pCode = nullptr;
+        std::shared_ptr<CCode> pCode;
         int buildCount = 0;
     };
 
@@ -40,7 +40,7 @@ protected:
         ~Name() override;                                                               \
         CString GetDisplayName() override;                                              \
         CString GetDescription() override;                                              \
-        static const CCode* GetSharedCode() { return s_shared.pCode; }                  \
+        static const CCode* GetSharedCode() { return s_shared.pCode.get(); }                  \
         static int GetSharedBuildCount() { return s_shared.buildCount; }                \
     private:                                                                            \
         static CSharedCode s_shared;                                                    \
@@ -60,7 +60,7 @@ public:
     CString GetDisplayName() override;
     CString GetDescription() override;
     void ResetState() override;
-    static const CCode* GetSharedCode() { return s_shared.pCode; }
+    static const CCode* GetSharedCode() { return s_shared.pCode.get(); }
     static int GetSharedBuildCount() { return s_shared.buildCount; }
 
 private:
@@ -75,7 +75,7 @@ public:
     CString GetDisplayName() override;
     CString GetDescription() override;
     void ResetState() override;
-    static const CCode* GetSharedCode() { return s_shared.pCode; }
+    static const CCode* GetSharedCode() { return s_shared.pCode.get(); }
     static int GetSharedBuildCount() { return s_shared.buildCount; }
 
 private:

@@ -231,6 +231,21 @@ TEST_F(CStreamMathsFixture, ResetStateMakesTheNextMultiplyCompileAgain)
     EXPECT_EQ(m_h.OutputLanes(p, 0), (CLanes { 8.0f, 9.0f, -8.0f, 0.25f }));
 }
 
+TEST_F(CStreamMathsFixture, AMultiplyStillSharingItsClassCodeRunsAfterTheClassReleasesIt)
+{
+    // Components share the class's code until the compile needs their own
+    // copy: releasing the class's pointer before that must not take the
+    // code away from them.
+    CInst* p = AddWired<CInstDynMult>(20, 2);
+    p->ResetState();
+    EXPECT_EQ(CInstDynMult::GetSharedCode(), nullptr);
+    ASSERT_TRUE(m_h.Compile());
+    SetLanes(0, { 2.0f, -3.0f, 0.5f, 1e20f });
+    SetLanes(1, { 4.0f, 3.0f, 0.5f, 1e20f });
+    RunOnce();
+    EXPECT_EQ(m_h.OutputLanes(p, 0), (CLanes { 8.0f, -9.0f, 0.25f, kInf }));
+}
+
 TEST_F(CStreamMathsFixture, DivideResetStateFreesItsClassCode)
 {
     CInst* p = m_h.Add<CInstDynDiv>(Kind(294));
