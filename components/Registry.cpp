@@ -4,16 +4,21 @@
 #include "components/data/InstAllEdit.h"
 #include "components/data/InstAllMaths.h"
 #include "components/data/InstCounters.h"
+#include "components/data/InstDiagnostics.h"
+#include "components/data/InstEngineEvents.h"
 #include "components/data/InstFloatMaths.h"
 #include "components/data/InstHexText.h"
 #include "components/data/InstIfThenElse.h"
 #include "components/data/InstIntLogic.h"
 #include "components/data/InstMathsLegacy.h"
 #include "components/data/InstRuleParser.h"
+#include "components/data/InstSettingsLog.h"
+#include "components/data/InstSlide.h"
 #include "components/data/InstSmallConverters.h"
 #include "components/data/InstStateMachine.h"
 #include "components/data/InstStringArrayConv.h"
 #include "components/data/InstStringOps.h"
+#include "components/data/InstTimers.h"
 #include "components/io/AsioOut.h"
 #include "components/io/AudioInputKinds.h"
 #include "components/io/DirectSoundOut.h"
@@ -44,4 +49,9 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterHexTextKinds(factory);
     RegisterRuleParserKinds(factory);
     RegisterStateMachineKinds(factory);
+    RegisterTimerKinds(factory);
+    RegisterSlideKinds(factory);
+    RegisterEngineEventKinds(factory);
+    RegisterSettingsLogKinds(factory);
+    RegisterDiagnosticKinds(factory);
 }
