@@ -4,20 +4,25 @@
 #include "components/data/InstAllEdit.h"
 #include "components/data/InstAllMaths.h"
 #include "components/data/InstCounters.h"
+#include "components/data/InstDatabase.h"
 #include "components/data/InstDiagnostics.h"
 #include "components/data/InstEngineEvents.h"
 #include "components/data/InstFloatMaths.h"
 #include "components/data/InstHexText.h"
+#include "components/data/InstHttpPost.h"
 #include "components/data/InstIfThenElse.h"
 #include "components/data/InstIntLogic.h"
 #include "components/data/InstMathsLegacy.h"
 #include "components/data/InstRuleParser.h"
 #include "components/data/InstSettingsLog.h"
+#include "components/data/InstShell.h"
 #include "components/data/InstSlide.h"
 #include "components/data/InstSmallConverters.h"
 #include "components/data/InstStateMachine.h"
 #include "components/data/InstStringArrayConv.h"
 #include "components/data/InstStringOps.h"
+#include "components/data/InstSystemInfo.h"
+#include "components/data/InstTextFile.h"
 #include "components/data/InstTimers.h"
 #include "components/io/AsioOut.h"
 #include "components/io/AudioInputKinds.h"
@@ -54,4 +59,9 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterEngineEventKinds(factory);
     RegisterSettingsLogKinds(factory);
     RegisterDiagnosticKinds(factory);
+    RegisterSystemInfoKinds(factory);
+    RegisterShellKinds(factory);
+    RegisterTextFileKinds(factory);
+    RegisterHttpPostKinds(factory);
+    RegisterDatabaseKinds(factory);
 }
