@@ -1,6 +1,6 @@
 // What the system, file, HTTP and database tests share: a temporary folder,
-// files written into it, its path in the system's form, and a one-shot
-// HTTP server on 127.0.0.1 that records the request it answers.
+// files written into it, its path in the system's form, and an HTTP server
+// on 127.0.0.1 that answers a set number of requests and records them.
 #pragma once
 #include "settings/AppFolders.h"
 
@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 class CScratchFolder
 {
@@ -60,12 +61,13 @@ private:
     std::string m_path;
 };
 
-// Answers one request with the given status and body and keeps the request
-// (head and body) as it came. The port is the system's choice.
+// Answers one request per body, in order, with the given status, and keeps
+// each request (head and body) as it came. The port is the system's choice.
 class COneShotHttpServer
 {
 public:
-    COneShotHttpServer(int status, std::string body) : m_status(status), m_body(std::move(body))
+    COneShotHttpServer(int status, std::string body) : COneShotHttpServer(status, std::vector<std::string> { body }) {}
+    COneShotHttpServer(int status, std::vector<std::string> bodies) : m_status(status), m_bodies(std::move(bodies))
     {
         m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address {};
@@ -75,7 +77,7 @@ public:
         socklen_t length = sizeof address;
         ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
         m_port = ntohs(address.sin_port);
-        ::listen(m_listen, 1);
+        ::listen(m_listen, 4);
         m_thread = std::thread([this] { Serve(); });
     }
     ~COneShotHttpServer()
@@ -87,7 +89,12 @@ public:
 
     int Port() const { return m_port; }
     // After the answer: what the client sent.
-    std::string Request() { Finish(); return m_request; }
+    std::string Request() { Finish(); return m_requests.empty() ? std::string() : m_requests.front(); }
+    // Every request answered, in order; waits for all of them unless the
+    // server is closed first.
+    const std::vector<std::string>& Requests() { Finish(); return m_requests; }
+    // Stops waiting for requests that will not come.
+    void Close() { ::shutdown(m_listen, SHUT_RDWR); }
 
 private:
     void Finish()
@@ -97,9 +104,21 @@ private:
     }
     void Serve()
     {
-        const int fd = ::accept(m_listen, nullptr, nullptr);
-        if (fd < 0)
-            return;
+        for (const std::string& body : m_bodies)
+        {
+            const int fd = ::accept(m_listen, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            m_requests.push_back(ReadRequest(fd));
+            const std::string reply = "HTTP/1.1 " + std::to_string(m_status) + " Status\r\nContent-Length: " +
+                                      std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+            (void)!::write(fd, reply.data(), reply.size());
+            ::close(fd);
+        }
+    }
+    static std::string ReadRequest(int fd)
+    {
+        std::string request;
         char buffer[4096];
         size_t bodyStart = std::string::npos;
         size_t wanted = 0;
@@ -108,26 +127,23 @@ private:
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n <= 0)
                 break;
-            m_request.append(buffer, static_cast<size_t>(n));
-            if (bodyStart == std::string::npos && (bodyStart = m_request.find("\r\n\r\n")) != std::string::npos)
+            request.append(buffer, static_cast<size_t>(n));
+            if (bodyStart == std::string::npos && (bodyStart = request.find("\r\n\r\n")) != std::string::npos)
             {
                 bodyStart += 4;
-                const size_t at = m_request.find("Content-Length: ");
-                wanted = at == std::string::npos ? 0 : std::stoul(m_request.substr(at + 16));
+                const size_t at = request.find("Content-Length: ");
+                wanted = at == std::string::npos ? 0 : std::stoul(request.substr(at + 16));
             }
-            if (bodyStart != std::string::npos && m_request.size() >= bodyStart + wanted)
+            if (bodyStart != std::string::npos && request.size() >= bodyStart + wanted)
                 break;
         }
-        const std::string reply = "HTTP/1.1 " + std::to_string(m_status) + " Status\r\nContent-Length: " +
-                                  std::to_string(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body;
-        (void)!::write(fd, reply.data(), reply.size());
-        ::close(fd);
+        return request;
     }
 
     int m_status;
-    std::string m_body;
+    std::vector<std::string> m_bodies;
     int m_listen = -1;
     int m_port = 0;
-    std::string m_request;
+    std::vector<std::string> m_requests;
     std::thread m_thread;
 };
