@@ -65,6 +65,26 @@ TEST_F(CDataTest, TimeSavesItsEightFieldsInOrderAndIgnoresItsOwnId)
     EXPECT_GE(PullInt(pTime, 3), 2024);
 }
 
+TEST_F(CDataTest, HardDiskSerialIsTheRootVolumesInUpperCaseHexAndAlwaysTriggers)
+{
+    CInst* pSerial = Make(531);
+    CTestSink* pSink = Sink();
+    Link(pSerial, 0, pSink, 0);
+    pSerial->L2R_TriggerId(Id(), 0);
+    pSerial->L2R_TriggerId(Id(), 0);
+    EXPECT_EQ(2, pSink->Count());
+    uint32_t serial = 0;
+    if (!GetVolumeSerial("/", &serial))
+    {
+        EXPECT_TRUE(PullText(pSerial).IsEmpty()) << "no serial: the empty text";
+        return;
+    }
+    const std::string text = PullText(pSerial).Std();
+    EXPECT_EQ(serial, std::stoul(text, nullptr, 16));
+    EXPECT_NE('0', text[0]) << "no leading zeros";
+    EXPECT_EQ(std::string::npos, text.find_first_not_of("0123456789ABCDEF")) << text;
+}
+
 TEST(MacAddress, IsFormattedAndListedOnce)
 {
     const CHardwareAddress a { 0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E };

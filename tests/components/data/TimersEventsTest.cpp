@@ -260,7 +260,7 @@ public:
     int m_redraws = 0;
 };
 
-TEST_F(CDataTest, DeferredRedrawsMergeIntoOneAtTheNextTick)
+TEST_F(CDataTest, DeferredRedrawsMergeIntoOneAtTheNextTickAndNoneWhileRebuilding)
 {
     auto* p = s.Add<CCountingRedraw>(s.MakeKind({ ConnView }, { ConnView }, 904));
     p->RequestRedraw();
@@ -274,6 +274,26 @@ TEST_F(CDataTest, DeferredRedrawsMergeIntoOneAtTheNextTick)
     p->Tick();
     p->Tick();
     EXPECT_EQ(2, p->m_redraws);
+
+    // While the engine rebuilds, a request is dropped (also one already
+    // pending), and so is a pending one at a tick; neither comes back.
+    SetDeferRedraws(true);
+    p->RequestRedraw();
+    s.Synth().SuspendAudio(true, false, false);
+    ASSERT_TRUE(s.Synth().IsRebuilding());
+    p->RequestRedraw();
+    s.Synth().ResumeAudio(false, false, false);
+    p->Tick();
+    EXPECT_EQ(2, p->m_redraws) << "a request while rebuilding";
+    p->RequestRedraw();
+    s.Synth().SuspendAudio(true, false, false);
+    p->Tick();
+    s.Synth().ResumeAudio(false, false, false);
+    p->Tick();
+    EXPECT_EQ(2, p->m_redraws) << "a tick while rebuilding";
+    SetDeferRedraws(false);
+    p->RequestRedraw();
+    EXPECT_EQ(3, p->m_redraws) << "after the rebuild requests are heard again";
 }
 
 TEST_F(CDataTest, MessageLogWritesTriggersAndRedrawRequests)
