@@ -181,7 +181,8 @@ CTickerRegistry::CTickerRegistry(unsigned periodMs, MakeMaster makeMaster, TickO
 
 void CTickerRegistry::Register(CInstCustomTimer* pTicker)
 {
-    m_tickers.push_back(pTicker);
+    if (std::find(m_tickers.begin(), m_tickers.end(), pTicker) == m_tickers.end())
+        m_tickers.push_back(pTicker);
     if (m_pMaster == nullptr)
         m_pMaster = m_makeMaster(pTicker->GetSymbol());
     // A master stopped during a walk and not yet deleted is revived.

@@ -88,8 +88,9 @@ public:
 
     CTickerRegistry(unsigned periodMs, MakeMaster makeMaster, TickOne tick);
 
-    // Appends (no check for an entry); the first registration makes the
-    // master and starts its timer.
+    // Appends a ticker not yet listed (a ticker registered by its
+    // constructor and again by each start would otherwise tick as often per
+    // period); the first registration makes the master and starts its timer.
     void Register(CInstCustomTimer* pTicker);
     // Nothing for the master or a ticker without an engine; else every
     // entry goes, and the last one takes the master and its timer.

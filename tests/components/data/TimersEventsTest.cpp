@@ -132,11 +132,17 @@ TEST_F(TimerTest, TickersShareOneLoopTimerPerClassAndTickInRegistrationOrder)
 TEST_F(TimerTest, ATickerStartedTwiceIsRegisteredOnceAndADisabledModuleSilencesIt)
 {
     auto* pTicker = static_cast<CInstTicker100*>(Make(460));
+    // Registered by its construction, then by every start: listed once, so
+    // one tick of the master sends one trigger.
     pTicker->StartRunning();
     pTicker->StartRunning();
-    // Every start adds an entry, as the class's list allows; a stop takes
-    // them all, so the module's next start leaves one.
+    EXPECT_EQ(1, CInstTicker100::Registry().GetCount());
+    CTestSink* pTicks = Sink();
+    Link(pTicker, 0, pTicks, 0);
+    CInstTicker100::Registry().TickAll();
+    EXPECT_EQ(1, pTicks->Count()) << "one tick per period";
     pTicker->StopRunning();
+    EXPECT_EQ(0, CInstTicker100::Registry().GetCount());
     pTicker->StartRunning();
     EXPECT_EQ(1, CInstTicker100::Registry().GetCount());
 
