@@ -76,7 +76,7 @@ protected:
 
 // ---- CTickerRegistry ----
 // The process-wide state of one ticker class: its registered tickers in
-// registration order (an instance may appear more than once) and the master
+// registration order (each instance once) and the master
 // ticker, a plain instance of the class with no engine and no module whose
 // own timer ticks them all. The master exists exactly while the list is not
 // empty. Main thread.
