@@ -160,20 +160,15 @@ TEST(HttpPostServer, IsSplitIntoHostAndPort)
 
 // ---- Database
 
-const char* const kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
-
-// An odbcinst.ini of the test's own naming the SQLite driver, and a
-// database file with a table of three rows.
+// The SQLite driver registered, and a database file with a table of three
+// rows.
 class DatabaseTest : public CDataTest
 {
 protected:
     void SetUp() override
     {
-        if (!std::filesystem::exists(kSqliteDriver))
+        if (!RegisterSqliteOdbcDriver())
             GTEST_SKIP() << "the SQLite ODBC driver is not installed";
-        m_folder.Write("odbcinst.ini", std::string("[SQLiteTest]\nDriver=") + kSqliteDriver + "\n");
-        setenv("ODBCSYSINI", m_folder.Path().c_str(), 1);
-        setenv("ODBCINSTINI", "odbcinst.ini", 1);
         m_connect = ("DRIVER=SQLiteTest;Database=" + (m_folder / "test.db")).c_str();
         CDatabase db;
         db.OpenEx(m_connect);

@@ -33,8 +33,6 @@ constexpr int kLoop = 354;
 constexpr int kSplit = 572;
 constexpr int kHttpPost = 605;
 
-const char* const kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
-
 std::filesystem::path GoldenPath()
 {
     return DataPath("schematic/rows-to-post.mod");
@@ -72,7 +70,7 @@ void Build(CInstCustom* pTop)
     link(pServerFile, 0, pServer, 0);
     link(pLoadServer, 0, pServer, 1);
 
-    CInst* pConnect = place(kText, 10, 6, "connect", "DRIVER=SQLiteRows;Database=rows.db");
+    CInst* pConnect = place(kText, 10, 6, "connect", "DRIVER=SQLiteTest;Database=rows.db");
     CInst* pDatabase = place(kDataBase, 20, 6, "database");
     link(pConnect, 0, pDatabase, 0);
     link(pOpenDatabase, 0, pDatabase, 1);
@@ -113,28 +111,9 @@ void Build(CInstCustom* pTop)
     link(pPost, 0, pSave, 2);
 }
 
-// The ODBC driver's registration is in place before any engine is made: the
-// driver manager reads it once per process.
 class SystemExportTest : public CDataTest
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_pFolder = new CScratchFolder("schematic-export-XXXXXX");
-        s_pFolder->Write("odbcinst.ini", std::string("[SQLiteRows]\nDriver=") + kSqliteDriver + "\n");
-        setenv("ODBCSYSINI", s_pFolder->Path().c_str(), 1);
-        setenv("ODBCINSTINI", "odbcinst.ini", 1);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_pFolder;
-        s_pFolder = nullptr;
-    }
-
-    static CScratchFolder* s_pFolder;
 };
-
-CScratchFolder* SystemExportTest::s_pFolder = nullptr;
 
 }
 
@@ -166,16 +145,15 @@ TEST_F(SystemExportTest, TheExportedProgramPostsTheRowsAndSavesTheReply)
             FAIL() << "missing " << buildExample << " or " << runtime;
         GTEST_SKIP() << "build_example and runtime are not built in this folder";
     }
-    if (!std::filesystem::exists(kSqliteDriver))
+    if (!RegisterSqliteOdbcDriver())
         GTEST_SKIP() << "the SQLite ODBC driver is not installed";
 
-    // The database, the driver's registration and the program's settings in
-    // the suite's folder.
-    const CScratchFolder& folder = *s_pFolder;
+    // The database and the program's settings in a folder of the test's own.
+    CScratchFolder folder("schematic-export-XXXXXX");
     ASSERT_FALSE(folder.Path().empty());
     {
         CDatabase db;
-        db.OpenEx(("DRIVER=SQLiteRows;Database=" + (folder / "rows.db")).c_str());
+        db.OpenEx(("DRIVER=SQLiteTest;Database=" + (folder / "rows.db")).c_str());
         for (const char* sql : { "CREATE TABLE people (id INTEGER, name TEXT, city TEXT)",
                                  "INSERT INTO people VALUES (2, 'Bo', 'Oslo'), (1, 'Ann', 'Lyon & Co'),"
                                  " (3, 'Cy', '100%=Rome')" })

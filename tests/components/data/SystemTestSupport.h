@@ -147,3 +147,22 @@ private:
     std::vector<std::string> m_requests;
     std::thread m_thread;
 };
+
+// The SQLite ODBC driver registered as "SQLiteTest" in an odbcinst.ini of
+// the process's own (ODBCSYSINI, which started programs inherit). One
+// registration a process: the driver manager keeps what it read of the
+// first. False when the driver is not installed.
+inline bool RegisterSqliteOdbcDriver()
+{
+    static const char* const kDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+    if (!std::filesystem::exists(kDriver))
+        return false;
+    static const CScratchFolder s_folder("schematic-odbc-XXXXXX");
+    static const bool s_written = [] {
+        s_folder.Write("odbcinst.ini", std::string("[SQLiteTest]\nDriver=") + kDriver + "\n");
+        setenv("ODBCSYSINI", s_folder.Path().c_str(), 1);
+        setenv("ODBCINSTINI", "odbcinst.ini", 1);
+        return true;
+    }();
+    return s_written;
+}
