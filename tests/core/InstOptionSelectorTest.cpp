@@ -152,7 +152,7 @@ TEST_F(OptionSelectorTest, PixelRectangleIsTruncatedAndOneUnitLeftOfTheBox)
 {
     CTestSelector* p = Make({ "a", "b" });
     int left, top, width, height;
-    p->GetRect(2.5f, left, top, width, height);
+    p->GetRect(&left, &top, &width, &height, 2.5f);
     EXPECT_EQ(22, left);        // (10 - 1) * 2.5
     EXPECT_EQ(50, top);
     EXPECT_EQ(35, width);       // (12 + 2) * 2.5
@@ -581,7 +581,7 @@ TEST_F(OptionSelectorTest, DrawsTheBoxRowsChoiceLineAndShortenedNames)
         gfx::Graphics graphics(&bitmap);
         graphics.SetSmoothingMode(gfx::SmoothingModeAntiAlias);
         graphics.Clear(gfx::Color(0xFFE0E0E0));
-        p->Draw(graphics, kScale);
+        p->Draw(graphics, kScale, nullptr, nullptr);
     }
     // Kept in the working folder (the build's tests folder under CTest) for a look.
     EXPECT_EQ(gfx::Ok, bitmap.Save("option-selector.png", "image/png"));
