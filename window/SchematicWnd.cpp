@@ -269,6 +269,46 @@ void CSchematicWnd::RecentreAfterZoom(float oldZoom)
     RedrawAllNow();
 }
 
+CPoint CSchematicWnd::ClientToFrame(CPoint point) const
+{
+    const CWnd* pTop = this;
+    while (pTop->GetParent())
+        pTop = pTop->GetParent();
+    return ClientToScreen(point) - pTop->ClientToScreen(CPoint(0, 0));
+}
+
+void CSchematicWnd::ReplaceSelection(const std::vector<CInstRef>& items)
+{
+    m_modifier.ClearSelection(false);
+    for (const CInstRef& item : items)
+        m_modifier.SetItemSelected(item, true);
+}
+
+void CSchematicWnd::MoveSelectionBy(int dx, int dy)
+{
+    const std::vector<CInstRef> selection = m_modifier.GetSelection();
+    if (selection.empty())
+        return;
+    const float z = m_modifier.GetZoom();
+    m_modifier.OffsetItems(selection, dx * z, dy * z);
+    m_modifier.UpdateNavigator(false);
+}
+
+int CSchematicWnd::FindImageEncoder(const char* mimeType, std::string* pEncoder)
+{
+    const std::vector<std::string> encoders = gfx::GetImageEncoderMimeTypes();
+    for (size_t i = 0; i < encoders.size(); i++)
+    {
+        if (mimeType && encoders[i] == mimeType)
+        {
+            if (pEncoder)
+                *pEncoder = encoders[i];
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
 // ---- Focus
 
 void CSchematicWnd::OnSetFocus(CWnd* pOldWnd)

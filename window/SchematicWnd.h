@@ -15,6 +15,8 @@
 #include "window/InstRef.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace gfx
 {
@@ -107,6 +109,15 @@ public:
     // After a zoom change from oldZoom: the centre of the selection (or of
     // the client area) keeps its place; everything is repainted.
     void RecentreAfterZoom(float oldZoom);
+    // A client point relative to the top-left corner of the top-level window.
+    CPoint ClientToFrame(CPoint point) const;
+    // The selection becomes the items (cleared first).
+    void ReplaceSelection(const std::vector<CInstRef>& items);
+    // Moves the selected items by whole grid units.
+    void MoveSelectionBy(int dx, int dy);
+    // The position of the encoder of the MIME type among the drawing
+    // layer's encoders, its name copied to pEncoder; -1 when there is none.
+    static int FindImageEncoder(const char* mimeType, std::string* pEncoder);
 
 // ---- Painting and redraws (client pixels)
     // Renders the view into the target; with a clip only that part.
@@ -162,6 +173,8 @@ public:
     void OnLButtonUp(unsigned flags, CPoint point) override;
     void OnMouseMove(unsigned flags, CPoint point) override;
     void OnMButtonDown(unsigned flags, CPoint point) override;
+    void OnRButtonDown(unsigned flags, CPoint point) override;
+    void OnRButtonUp(unsigned flags, CPoint point) override;
     bool OnMouseWheel(unsigned flags, short delta, CPoint screenPoint) override;
     void OnHScroll(int code, int position) override;
     void OnTimer(TimerId id) override;
@@ -187,6 +200,8 @@ private:
     bool IsDocumentBusy() const;
     void HoverMove(const CInstRef& hit, bool hitSomething, CPoint view, gfx::Graphics* pGraphics);
     void PanBy(CPoint client);
+    // Ends a component's capture as a left release would.
+    void EndComponentCapture(CPoint client);
 
     // ---- Timers (SchematicWndZoom.cpp)
     void ArmEditTimer(TimerId id, unsigned ms);

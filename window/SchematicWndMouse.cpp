@@ -172,11 +172,7 @@ void CSchematicWnd::OnLButtonUp(unsigned flags, CPoint point)
 
     if (m_mouseCaptured)
     {
-        m_mouseCaptured = false;
-        const CInstRef captured = m_captureRef;
-        m_captureRef.Clear();
-        captured.SendMouseLUpCaptured(v.x, v.y, z, client.Get());
-        captured.SendMouseLUp(v.x, v.y, z, client.Get());
+        EndComponentCapture(point);
         changed = false;
         // The engine's own component captures end here once components
         // take them.
@@ -285,6 +281,40 @@ void CSchematicWnd::OnMouseMove(unsigned flags, CPoint point)
     (void)flags;
 }
 
+// ---- Right button. Stand-in until the editor's right button, double
+// clicks and menus: a right press goes to the parent, as those do for a
+// press no component takes, and a component's capture ends first.
+
+void CSchematicWnd::EndComponentCapture(CPoint client)
+{
+    if (!m_mouseCaptured)
+        return;
+    CDispatchLocks locks(GetSynth());
+    CClientGraphics graphics(this);
+    const CPoint v = ToViewPoint(client);
+    const float z = m_modifier.GetZoom();
+    m_mouseCaptured = false;
+    const CInstRef captured = m_captureRef;
+    m_captureRef.Clear();
+    captured.SendMouseLUpCaptured(v.x, v.y, z, graphics.Get());
+    captured.SendMouseLUp(v.x, v.y, z, graphics.Get());
+}
+
+void CSchematicWnd::OnRButtonDown(unsigned flags, CPoint point)
+{
+    EndComponentCapture(point);
+    if (GetCapture() == this)
+        ReleaseCapture();
+    if (CWnd* pParent = GetParent())
+        pParent->OnRButtonDown(flags, pParent->ScreenToClient(ClientToScreen(point)));
+}
+
+void CSchematicWnd::OnRButtonUp(unsigned flags, CPoint point)
+{
+    if (CWnd* pParent = GetParent())
+        pParent->OnRButtonUp(flags, pParent->ScreenToClient(ClientToScreen(point)));
+}
+
 // ---- Middle button
 
 void CSchematicWnd::OnMButtonDown(unsigned /*flags*/, CPoint /*point*/)
@@ -316,13 +346,5 @@ void CSchematicWnd::OnCaptureChanged(CWnd* pNewWnd)
 {
     if (!m_mouseCaptured || pNewWnd == this || HasFocus())
         return;
-    CDispatchLocks locks(GetSynth());
-    CClientGraphics client(this);
-    const CPoint v = ToViewPoint(m_mousePos);
-    const float z = m_modifier.GetZoom();
-    m_mouseCaptured = false;
-    const CInstRef captured = m_captureRef;
-    m_captureRef.Clear();
-    captured.SendMouseLUpCaptured(v.x, v.y, z, client.Get());
-    captured.SendMouseLUp(v.x, v.y, z, client.Get());
+    EndComponentCapture(m_mousePos);
 }

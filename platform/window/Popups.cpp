@@ -80,6 +80,8 @@ void CToolTipWindow::OnPaint()
 
 // ---- CDragImageWindow
 
+CDragImageWindow::CDragImageWindow() = default;
+
 CDragImageWindow::~CDragImageWindow()
 {
     DestroyWindow();

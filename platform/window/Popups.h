@@ -33,6 +33,7 @@ private:
 class CDragImageWindow : public CWnd
 {
 public:
+    CDragImageWindow();
     ~CDragImageWindow() override;
 
     // The picture to drag; its pixels of the transparent colour (alpha

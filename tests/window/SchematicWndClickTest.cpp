@@ -258,3 +258,39 @@ TEST(DispatcherTest, EveryCodeAndTheUnhandledAnswer)
     EXPECT_FALSE(CInstRef().SendMouseLDown(0, 0, 8.0f, nullptr));
 }
 }
+
+namespace
+{
+// A frame that records the right presses its child passes on.
+class CRightFrame : public CWnd
+{
+public:
+    ~CRightFrame() override { DestroyWindow(); }
+    void OnRButtonDown(unsigned, CPoint point) override { m_downs.push_back(point); }
+    std::vector<CPoint> m_downs;
+};
+
+TEST(RightButtonTest, ARightPressGoesToTheParentAfterEndingAComponentCapture)
+{
+    InitUserInterface(false);
+    CWindowHarness h(WindowBackend::Headless);
+    CRightFrame frame;
+    ASSERT_TRUE(frame.CreateTopLevel("frame", CRect(0, 0, 400, 300), WindowBackend::Headless));
+    CSchematicWnd wnd;
+    ASSERT_TRUE(wnd.Create(&frame, 1, CRect(20, 10, 340, 210)));
+    wnd.AttachDocument(&h.Synth());
+    HeadlessMouseMove(&wnd, CPoint(1, 1));
+    HeadlessMouseMove(&wnd, CPoint(100, 50));
+    HeadlessMouseButton(&wnd, 1, true, CPoint(100, 50));
+    ASSERT_TRUE(wnd.IsComponentCaptured());
+    HeadlessMouseButton(&wnd, 3, true, CPoint(5, 6));
+    EXPECT_EQ((std::vector<CPoint> { CPoint(25, 16) }), frame.m_downs);
+    EXPECT_FALSE(wnd.IsComponentCaptured());
+    std::vector<int> kinds;
+    for (const CProbeEvent& e : h.Probe()->m_events)
+        kinds.push_back(e.kind);
+    EXPECT_EQ((std::vector<int> { MouseMove, MouseLDown, MouseLUpCaptured, MouseLUp }), kinds);
+    HeadlessMouseButton(&wnd, 3, false, CPoint(5, 6));
+    HeadlessMouseButton(&wnd, 1, false, CPoint(100, 50));
+}
+}

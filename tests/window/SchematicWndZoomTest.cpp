@@ -360,4 +360,24 @@ TEST_F(EditorWindowTest, RedrawRequestsFromAnotherThreadArePostedToTheLoop)
     RunMainLoopFor(5);
     EXPECT_EQ(0xFFFF0000u, h.ScreenPixel(96, 52));
 }
+
+TEST_F(EditorWindowTest, SelectionServicesAndPointsOfTheFrame)
+{
+    h.Wnd().ReplaceSelection({ CInstRef(h.Probe()) });
+    h.Wnd().MoveSelectionBy(2, -1);
+    EXPECT_EQ(12, h.Probe()->GetX());
+    EXPECT_EQ(4, h.Probe()->GetY());
+    h.Wnd().ReplaceSelection({});
+    h.Wnd().MoveSelectionBy(5, 5);
+    EXPECT_EQ(12, h.Probe()->GetX());
+    EXPECT_EQ(CPoint(7, 9), h.Wnd().ClientToFrame(CPoint(7, 9)));
+}
+
+TEST(ImageEncoderTest, FindsTheEncoderByMimeType)
+{
+    std::string encoder;
+    EXPECT_GE(CSchematicWnd::FindImageEncoder("image/png", &encoder), 0);
+    EXPECT_EQ("image/png", encoder);
+    EXPECT_EQ(-1, CSchematicWnd::FindImageEncoder("image/x-none", &encoder));
+}
 }
