@@ -131,6 +131,8 @@ public:
     // picture that panning shows.
     void BeginPan(bool capture);
     void EndPan();
+    // Drops the proposed links and stops their timers (1-3, 6; not 4).
+    void ResetLinkCandidates();
 
 // ---- CRedrawTarget (the engine's requests; off the main thread they are
 // posted as a whole redraw)

@@ -189,6 +189,8 @@ void CSchematicWnd::OnLButtonUp(unsigned flags, CPoint point)
             hit.SendMouseLUp(v.x, v.y, z, client.Get());
     }
     EndPan();
+    if (m_hoverKind == -1)
+        ResetLinkCandidates();
     if (!m_modifier.IsApplicationMode() && changed)
     {
         RedrawAllNow();

@@ -194,6 +194,14 @@ void CSchematicWnd::KillEditTimer()
     m_editTimer = 0;
 }
 
+void CSchematicWnd::ResetLinkCandidates()
+{
+    // The proposal lists themselves come with the automatic links.
+    if (m_editTimer != 0 && m_editTimer != kTimerApplyPanels)
+        KillEditTimer();
+    m_blinkCount = 0;
+}
+
 void CSchematicWnd::RunClock()
 {
     CTimedEventQueue& scheduler = GetSynth()->GetScheduler();

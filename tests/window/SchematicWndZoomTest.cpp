@@ -217,6 +217,11 @@ TEST_F(EditorWindowTest, TheEditingTimersShareOneSlot)
     EXPECT_EQ(CSchematicWnd::kTimerCreateLinks, h.Wnd().GetEditTimer());
     h.Wnd().OnTimer(CSchematicWnd::kTimerCreateLinks);
     EXPECT_EQ(0u, h.Wnd().GetEditTimer());
+    // A left release drops a proposal waiting to flash.
+    h.Wnd().OnTimer(CSchematicWnd::kTimerAutoLink);
+    HeadlessMouseButton(&h.Wnd(), 1, true, CPoint(300, 190));
+    HeadlessMouseButton(&h.Wnd(), 1, false, CPoint(300, 190));
+    EXPECT_EQ(0u, h.Wnd().GetEditTimer());
 }
 
 // ---- Services
