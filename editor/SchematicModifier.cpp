@@ -49,6 +49,11 @@ gfx::RectF UnionOf(const gfx::RectF& a, const gfx::RectF& b)
 }
 }
 
+std::unique_ptr<CSchematicModel> MakeSchematicModifier(CSchematicWnd* pWnd)
+{
+    return std::make_unique<CSchematicModifier>(pWnd);
+}
+
 int IndexOfComponent(const CInst* pInst, const std::vector<CInstRef>& list)
 {
     for (size_t i = 0; i < list.size(); i++)

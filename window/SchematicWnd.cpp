@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace
 {
@@ -32,14 +33,17 @@ constexpr float kCpuLimit = 100.0f;
 constexpr uint8_t kLockBits = 0x18;
 }
 
-CSchematicWnd::CSchematicWnd() : m_modifier(this), m_tooltip(this)
+CSchematicWnd::CSchematicWnd(SchematicModelMaker makeModel) : m_tooltip(this)
 {
+    if (!makeModel)
+        throw std::invalid_argument("CSchematicWnd needs the maker of its editing model");
+    m_pModel = makeModel(this);
     m_tooltip.SetDelays(kToolTipInitialMs, kToolTipDisplayMs);
 }
 
 CSchematicWnd::~CSchematicWnd()
 {
-    if (!m_modifier.IsApplicationMode())
+    if (!m_pModel->IsApplicationMode())
     {
         // The undo stack and the action journal come with the editor's
         // actions; nothing to empty yet.
@@ -75,7 +79,7 @@ void CSchematicWnd::AttachDocument(CSynth* pSynth)
     m_captureRef.Clear();
     m_mouseOver = false;
     m_mouseOverRef.Clear();
-    m_modifier.SetDocument(pSynth);
+    m_pModel->SetDocument(pSynth);
     if (pSynth)
         pSynth->SetSchematicWnd(this);
 }
@@ -103,13 +107,13 @@ void CSchematicWnd::OnDestroy()
 void CSchematicWnd::OnSize(int width, int height)
 {
     m_backBuffer.Resize(width, height);
-    if (m_modifier.IsApplicationMode())
+    if (m_pModel->IsApplicationMode())
         m_contentCache.Resize(0, 0);
     else
         m_contentCache.Resize(width, height);
     CSynth* pSynth = GetSynth();
     if (!(pSynth && pSynth->GetRunFlag()))
-        m_modifier.UpdateNavigator(false);
+        m_pModel->UpdateNavigator(false);
 }
 
 CSchematicWnd* CSchematicWnd::GetActiveWnd()
@@ -122,7 +126,7 @@ CSchematicWnd* CSchematicWnd::GetActiveWnd()
 void CSchematicWnd::CreateControlWindows()
 {
     if (GetSynth())
-        m_modifier.CreateControlWindows(this);
+        m_pModel->CreateControlWindows(this);
 }
 
 void CSchematicWnd::SetMenuCallback(MenuCallback callback, void* context)
@@ -170,7 +174,7 @@ void CSchematicWnd::SetToolboxPanel(CToolboxPanel* pPanel)
 
 CRect CSchematicWnd::GetSelectionClientRect(bool withItemLinks)
 {
-    const gfx::RectF v = m_modifier.GetSelectionRect(withItemLinks, false, false);
+    const gfx::RectF v = m_pModel->GetSelectionRect(withItemLinks, false, false);
     return ToClientRect(v);
 }
 
@@ -181,24 +185,24 @@ void CSchematicWnd::EndSyncPainter()
 
 void CSchematicWnd::ClearSelectionAndWireless()
 {
-    m_modifier.ClearSelection(true);
-    if (m_modifier.HasWirelessHighlight())
+    m_pModel->ClearSelection(true);
+    if (m_pModel->HasWirelessHighlight())
     {
-        m_modifier.ClearWirelessHighlight();
-        m_modifier.UpdateNavigator(true);
+        m_pModel->ClearWirelessHighlight();
+        m_pModel->UpdateNavigator(true);
     }
 }
 
 bool CSchematicWnd::CanEdit() const
 {
-    const CInstRef shown = m_modifier.GetCurrentModule();
+    const CInstRef shown = m_pModel->GetCurrentModule();
     const auto* pModule = static_cast<const CInstCustom*>(shown.Get());
     return m_allowEdit && !(pModule && (pModule->GetFlags() & kLockBits));
 }
 
 bool CSchematicWnd::CanNavigate() const
 {
-    const CInstRef shown = m_modifier.GetCurrentModule();
+    const CInstRef shown = m_pModel->GetCurrentModule();
     const auto* pModule = static_cast<const CInstCustom*>(shown.Get());
     return m_allowNavigate && !(pModule && (pModule->GetFlags() & kLockBits));
 }
@@ -233,8 +237,8 @@ void CSchematicWnd::NotifyOwner()
 
 CPoint CSchematicWnd::SnapPointToGrid(CPoint point) const
 {
-    const float z = m_modifier.GetZoom();
-    const gfx::PointF o = m_modifier.GetScrollOrigin();
+    const float z = m_pModel->GetZoom();
+    const gfx::PointF o = m_pModel->GetScrollOrigin();
     const float limitX = kGridExtent * z - o.X;
     const float limitY = kGridExtent * z - o.Y;
     const auto snap = [z](float client, float origin, float limit) {
@@ -247,23 +251,23 @@ CPoint CSchematicWnd::SnapPointToGrid(CPoint point) const
 
 void CSchematicWnd::RecentreAfterZoom(float oldZoom)
 {
-    const float z = m_modifier.GetZoom();
+    const float z = m_pModel->GetZoom();
     const CRect client = GetClientRect();
     gfx::PointF centre(client.Width() / 2.0f, client.Height() / 2.0f);
-    if (!m_modifier.GetSelection().empty() && oldZoom > 0)
+    if (!m_pModel->GetSelection().empty() && oldZoom > 0)
     {
         // The selection's bounds at the old zoom, in client pixels.
-        const gfx::RectF now = m_modifier.GetSelectionRect(true, false, false);
-        const gfx::PointF o = m_modifier.GetScrollOrigin();
+        const gfx::RectF now = m_pModel->GetSelectionRect(true, false, false);
+        const gfx::PointF o = m_pModel->GetScrollOrigin();
         const float k = oldZoom / z;
         centre = gfx::PointF((now.X + now.Width / 2) * k - o.X, (now.Y + now.Height / 2) * k - o.Y);
     }
     if (oldZoom > 0)
     {
-        const gfx::PointF o = m_modifier.GetScrollOrigin();
+        const gfx::PointF o = m_pModel->GetScrollOrigin();
         const float k = z / oldZoom;
         const float limit = z * (kGridExtent - kScrollMargin);
-        m_modifier.SetScrollOrigin(std::clamp((o.X + centre.X) * k - centre.X, 0.0f, limit),
+        m_pModel->SetScrollOrigin(std::clamp((o.X + centre.X) * k - centre.X, 0.0f, limit),
                                    std::clamp((o.Y + centre.Y) * k - centre.Y, 0.0f, limit));
     }
     RedrawAllNow();
@@ -279,19 +283,19 @@ CPoint CSchematicWnd::ClientToFrame(CPoint point) const
 
 void CSchematicWnd::ReplaceSelection(const std::vector<CInstRef>& items)
 {
-    m_modifier.ClearSelection(false);
+    m_pModel->ClearSelection(false);
     for (const CInstRef& item : items)
-        m_modifier.SetItemSelected(item, true);
+        m_pModel->SetItemSelected(item, true);
 }
 
 void CSchematicWnd::MoveSelectionBy(int dx, int dy)
 {
-    const std::vector<CInstRef> selection = m_modifier.GetSelection();
+    const std::vector<CInstRef> selection = m_pModel->GetSelection();
     if (selection.empty())
         return;
-    const float z = m_modifier.GetZoom();
-    m_modifier.OffsetItems(selection, dx * z, dy * z);
-    m_modifier.UpdateNavigator(false);
+    const float z = m_pModel->GetZoom();
+    m_pModel->OffsetItems(selection, dx * z, dy * z);
+    m_pModel->UpdateNavigator(false);
 }
 
 int CSchematicWnd::FindImageEncoder(const char* mimeType, std::string* pEncoder)
@@ -324,7 +328,7 @@ void CSchematicWnd::OnSetFocus(CWnd* pOldWnd)
 
     if (!engineApp && !m_prevFocusWnd && !standAlone && (hxHost || appFlag))
         m_prevFocusWnd = pOldWnd;
-    if (m_prevFocusWnd && (engineApp || (m_modifier.IsApplicationMode() && !standAlone)))
+    if (m_prevFocusWnd && (engineApp || (m_pModel->IsApplicationMode() && !standAlone)))
     {
         m_backBufferStale = true;
         m_prevFocusWnd->SetFocus();

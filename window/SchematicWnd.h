@@ -3,13 +3,14 @@
 // editable schematic. It paints through a back buffer, answers the engine's
 // redraw requests (CRedrawTarget), runs the timers of main-thread events and
 // pending redraws, zooms and scrolls, and turns the mouse into MouseEvents
-// for components. The editing gestures (selection drags, links, labels,
+// for components. Its editing model is the editor's, reached through
+// CSchematicModel. The editing gestures (selection drags, links, labels,
 // front-panel editing, menus) are added by the editor's work; their state
 // flags are here so that painting already respects them.
 #pragma once
 #include "audio/RedrawQueue.h"
-#include "editor/SchematicModifier.h"
-#include "editor/VQToolTipCtrl.h"
+#include "window/SchematicModel.h"
+#include "window/VQToolTipCtrl.h"
 #include "platform/window/Window.h"
 #include "window/CachedSurface.h"
 #include "window/InstRef.h"
@@ -62,7 +63,9 @@ public:
 
     using MenuCallback = void (*)(void* context, int item);
 
-    CSchematicWnd();
+    // makeModel: the editing model's maker (the editor's
+    // MakeSchematicModifier); it must not be null.
+    explicit CSchematicWnd(SchematicModelMaker makeModel);
     ~CSchematicWnd() override;
 
 // ---- Life cycle (the application view's part)
@@ -71,8 +74,8 @@ public:
     // Attaches the document's engine to the editing model and stores this
     // window in the engine (the view's OnInitialUpdate); null detaches.
     void AttachDocument(CSynth* pSynth);
-    CSchematicModifier& GetModifier() { return m_modifier; }
-    CSynth* GetSynth() const { return m_modifier.GetDocument(); }
+    CSchematicModel& GetModifier() { return *m_pModel; }
+    CSynth* GetSynth() const { return m_pModel->GetDocument(); }
 
 // ---- Services
     void CreateControlWindows();
@@ -212,7 +215,7 @@ private:
     void StartTimer(TimerId id, unsigned ms);
     void StopTimer(TimerId id);
 
-    CSchematicModifier m_modifier;
+    std::unique_ptr<CSchematicModel> m_pModel;
     CVQToolTipCtrl m_tooltip;
     CachedSurface m_backBuffer;             // the rendered view, client size
     CachedSurface m_contentCache;           // module content below the feedback; 0 x 0 in application mode

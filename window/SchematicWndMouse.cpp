@@ -50,7 +50,7 @@ private:
 
 CPoint CSchematicWnd::ToViewPoint(CPoint client) const
 {
-    const gfx::PointF v = m_modifier.ClientPointToView(client.x, client.y);
+    const gfx::PointF v = m_pModel->ClientPointToView(client.x, client.y);
     return CPoint(static_cast<int>(v.X), static_cast<int>(v.Y));
 }
 
@@ -101,17 +101,17 @@ void CSchematicWnd::OnLButtonDown(unsigned flags, CPoint point)
     }
 
     const CPoint v = ToViewPoint(point);
-    const float z = m_modifier.GetZoom();
-    const bool application = m_modifier.IsApplicationMode();
+    const float z = m_pModel->GetZoom();
+    const bool application = m_pModel->IsApplicationMode();
     CInstRef hit;
-    if (!m_modifier.HitTest(v.x, v.y, hit))
+    if (!m_pModel->HitTest(v.x, v.y, hit))
     {
         // Links under the point, the rubber band and clearing the selection
         // come with the editor's gestures; a pan needs only the view.
         if (((flags & MK_RBUTTON) || GetKeyState(VK_SPACE) < 0) && CanEdit())
             BeginPan(false);
         else if (!m_syncPainter && (CanEdit() || CanNavigate()) && !(flags & MK_SHIFT) &&
-                 !m_modifier.GetSelection().empty())
+                 !m_pModel->GetSelection().empty())
         {
             ClearSelectionAndWireless();
             RedrawAllNow();
@@ -126,13 +126,13 @@ void CSchematicWnd::OnLButtonDown(unsigned flags, CPoint point)
         // properties buttons of the editor come with its gestures).
         if (flags & MK_SHIFT)
         {
-            m_modifier.SelectAt(v.x, v.y, true);
+            m_pModel->SelectAt(v.x, v.y, true);
             RedrawAllNow();
         }
-        else if (!m_modifier.IsSelected(hit))
+        else if (!m_pModel->IsSelected(hit))
         {
             const CRect before = GetSelectionClientRect(true);
-            m_modifier.SelectAt(v.x, v.y, false);
+            m_pModel->SelectAt(v.x, v.y, false);
             CRect after = GetSelectionClientRect(true);
             after.UnionRect(after, before);
             RepaintBackBuffer();
@@ -168,7 +168,7 @@ void CSchematicWnd::OnLButtonUp(unsigned flags, CPoint point)
     m_mousePos = point;
     bool changed = true;
     const CPoint v = ToViewPoint(point);
-    const float z = m_modifier.GetZoom();
+    const float z = m_pModel->GetZoom();
 
     if (m_mouseCaptured)
     {
@@ -185,16 +185,16 @@ void CSchematicWnd::OnLButtonUp(unsigned flags, CPoint point)
     else
     {
         CInstRef hit;
-        if (m_modifier.HitTest(v.x, v.y, hit) && hit.HitTestControl(v.x, v.y, z))
+        if (m_pModel->HitTest(v.x, v.y, hit) && hit.HitTestControl(v.x, v.y, z))
             hit.SendMouseLUp(v.x, v.y, z, client.Get());
     }
     EndPan();
     if (m_hoverKind == -1)
         ResetLinkCandidates();
-    if (!m_modifier.IsApplicationMode() && changed)
+    if (!m_pModel->IsApplicationMode() && changed)
     {
         RedrawAllNow();
-        m_modifier.UpdateNavigator(true);
+        m_pModel->UpdateNavigator(true);
     }
     m_panning = false;
     (void)flags;
@@ -204,7 +204,7 @@ void CSchematicWnd::OnLButtonUp(unsigned flags, CPoint point)
 
 void CSchematicWnd::HoverMove(const CInstRef& hit, bool hitSomething, CPoint view, gfx::Graphics* pGraphics)
 {
-    const float z = m_modifier.GetZoom();
+    const float z = m_pModel->GetZoom();
     if (m_mouseOver && !m_mouseOverRef.IsEmpty() && !m_mouseCaptured)
         m_mouseOverRef.SendMouseMove(view.x, view.y, z, pGraphics);
     if (m_dropping || !hitSomething)
@@ -212,7 +212,7 @@ void CSchematicWnd::HoverMove(const CInstRef& hit, bool hitSomething, CPoint vie
         m_mouseOver = false;
         m_mouseOverRef.Clear();
     }
-    else if (hit != m_mouseOverRef && (!m_modifier.IsApplicationMode() || hit.IsModule()))
+    else if (hit != m_mouseOverRef && (!m_pModel->IsApplicationMode() || hit.IsModule()))
     {
         hit.SendMouseMove(view.x, view.y, z, pGraphics);
         m_mouseOverRef = hit;
@@ -226,7 +226,7 @@ void CSchematicWnd::PanBy(CPoint point)
 {
     SetCapture();
     m_bandSelecting = false;
-    const float z = m_modifier.GetZoom();
+    const float z = m_pModel->GetZoom();
     const CRect client = GetClientRect();
     float dx = static_cast<float>(m_dragStart.x - point.x);
     float dy = static_cast<float>(m_dragStart.y - point.y);
@@ -234,10 +234,10 @@ void CSchematicWnd::PanBy(CPoint point)
         dx = 0;
     if (z * kGridExtent < client.Height())
         dy = 0;
-    m_modifier.ScrollBy(dx, dy);
+    m_pModel->ScrollBy(dx, dy);
     m_dragStart = point;
     RedrawAllNow();
-    m_modifier.UpdateNavigator(false);
+    m_pModel->UpdateNavigator(false);
 }
 
 void CSchematicWnd::OnMouseMove(unsigned flags, CPoint point)
@@ -253,9 +253,9 @@ void CSchematicWnd::OnMouseMove(unsigned flags, CPoint point)
     m_prevMousePos = m_mousePos;
     m_mousePos = point;
     const CPoint v = ToViewPoint(point);
-    const float z = m_modifier.GetZoom();
+    const float z = m_pModel->GetZoom();
     CInstRef hit;
-    const bool hitSomething = m_modifier.HitTest(v.x, v.y, hit);
+    const bool hitSomething = m_pModel->HitTest(v.x, v.y, hit);
     HoverMove(hit, hitSomething, v, client.Get());
 
     if (m_mouseCaptured)
@@ -294,7 +294,7 @@ void CSchematicWnd::EndComponentCapture(CPoint client)
     CDispatchLocks locks(GetSynth());
     CClientGraphics graphics(this);
     const CPoint v = ToViewPoint(client);
-    const float z = m_modifier.GetZoom();
+    const float z = m_pModel->GetZoom();
     m_mouseCaptured = false;
     const CInstRef captured = m_captureRef;
     m_captureRef.Clear();
@@ -333,7 +333,7 @@ intptr_t CSchematicWnd::OnMouseLeave()
     {
         CDispatchLocks locks(GetSynth());
         CClientGraphics client(this);
-        const float z = m_modifier.GetZoom();
+        const float z = m_pModel->GetZoom();
         const CPoint v = ToViewPoint(ScreenToClient(GetCursorPos()));
         const CInstRef hovered = m_mouseOverRef;
         hovered.SendMouseMove(v.x, v.y, z, client.Get());

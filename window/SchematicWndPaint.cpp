@@ -73,7 +73,7 @@ bool CSchematicWnd::AreItemRedrawsBlocked(const CInstRef& item) const
 
 CRect CSchematicWnd::ToClientRect(const gfx::RectF& viewRect) const
 {
-    const gfx::RectF c = m_modifier.ViewRectToClient(viewRect.X, viewRect.Y, viewRect.Width, viewRect.Height);
+    const gfx::RectF c = m_pModel->ViewRectToClient(viewRect.X, viewRect.Y, viewRect.Width, viewRect.Height);
     return CRect(static_cast<int>(c.X + 0.5f), static_cast<int>(c.Y + 0.5f), static_cast<int>(c.GetRight() + 0.5f),
                  static_cast<int>(c.GetBottom() + 0.5f));
 }
@@ -109,7 +109,7 @@ void CSchematicWnd::PresentContentCache(gfx::Graphics& target, const gfx::RectF&
     if (m_contentCache.Present(target))
         return;
     if (gfx::Graphics* pGraphics = m_contentCache.GetGraphics())
-        m_modifier.DrawModuleView(*pGraphics, view);
+        m_pModel->DrawModuleView(*pGraphics, view);
     if (!m_contentCache.Present(target))
         ReportSurfaceFailure(m_contentCache);
 }
@@ -125,7 +125,7 @@ bool CSchematicWnd::OnEraseBkgnd(gfx::Graphics& /*graphics*/)
 void CSchematicWnd::OnPaint()
 {
     CPaintGraphics paint(this);
-    if (!m_forcePaint && !m_modifier.IsApplicationMode() && IsGestureRunning())
+    if (!m_forcePaint && !m_pModel->IsApplicationMode() && IsGestureRunning())
         return;     // the gestures paint through the immediate redraws
     m_forcePaint = false;
     if (m_backBufferStale)
@@ -147,7 +147,7 @@ void CSchematicWnd::RenderView(gfx::Graphics& target, const CRect* pClip)
         target.IntersectClip(gfx::RectF(ToGfx(*pClip)));
     const CRect client = GetClientRect();
     const gfx::RectF view(0, 0, static_cast<float>(client.Width()), static_cast<float>(client.Height()));
-    const float z = m_modifier.GetZoom();
+    const float z = m_pModel->GetZoom();
 
     if (m_panImageMode)
     {
@@ -155,7 +155,7 @@ void CSchematicWnd::RenderView(gfx::Graphics& target, const CRect* pClip)
         target.FillRectangle(&back, view);
         if (m_panImage)
         {
-            const gfx::PointF o = m_modifier.GetScrollOrigin();
+            const gfx::PointF o = m_pModel->GetScrollOrigin();
             CRect part;
             if (part.IntersectRect(CRect(int(o.X), int(o.Y), int(o.X) + client.Width(), int(o.Y) + client.Height()),
                                    CRect(0, 0, int(m_panImage->GetWidth()), int(m_panImage->GetHeight()))))
@@ -171,7 +171,7 @@ void CSchematicWnd::RenderView(gfx::Graphics& target, const CRect* pClip)
         return;
     }
 
-    const bool application = m_modifier.IsApplicationMode();
+    const bool application = m_pModel->IsApplicationMode();
     if ((m_dropping && !m_dropPlaced) || m_resizing || m_linkDragging || m_bandSelecting || m_bendDragging ||
         m_panelBand)
     {
@@ -180,7 +180,7 @@ void CSchematicWnd::RenderView(gfx::Graphics& target, const CRect* pClip)
     }
     else if (application)
     {
-        m_modifier.DrawModuleView(target, view);
+        m_pModel->DrawModuleView(target, view);
     }
     else
     {
@@ -205,7 +205,7 @@ void CSchematicWnd::RenderView(gfx::Graphics& target, const CRect* pClip)
         gfx::Pen band(gfx::Color(kBandColour), kBandWidth);
         const gfx::REAL dashes[] = { z * 0.5f, z * 0.25f };
         band.SetDashPattern(dashes, 2);
-        const gfx::PointF o = m_modifier.GetScrollOrigin();
+        const gfx::PointF o = m_pModel->GetScrollOrigin();
         target.DrawRectangle(&band, gfx::RectF(m_bandRect.left - o.X, m_bandRect.top - o.Y,
                                                static_cast<float>(m_bandRect.Width()),
                                                static_cast<float>(m_bandRect.Height())));
@@ -254,7 +254,7 @@ void CSchematicWnd::RedrawAllNow()
         if (client.Get())
             PresentBackBuffer(*client.Get());
     }
-    const gfx::PointF o = m_modifier.GetScrollOrigin();
+    const gfx::PointF o = m_pModel->GetScrollOrigin();
     SetScrollPos(SB_HORZ, static_cast<int>(o.X), true);
     SetScrollPos(SB_VERT, static_cast<int>(o.Y), true);
 }
@@ -278,7 +278,7 @@ void CSchematicWnd::PaintRegionToScreen(const CInstRef& item, const CRect& regio
     {
         gfx::Graphics g(&bitmap);
         g.TranslateTransform(static_cast<float>(-region.left), static_cast<float>(-region.top));
-        m_modifier.DrawItemRegion(g, gfx::RectF(ToGfx(region)), item);
+        m_pModel->DrawItemRegion(g, gfx::RectF(ToGfx(region)), item);
     }
     CClientGraphics client(this);
     if (!client.Get())
@@ -301,7 +301,7 @@ void CSchematicWnd::RedrawItemNow(const CInstRef& item)
 {
     if (AreItemRedrawsBlocked(item) || !IsCreated())
         return;
-    const float z = m_modifier.GetZoom();
+    const float z = m_pModel->GetZoom();
     gfx::RectF r = item.GetRect(z);
     if (m_snapshotMode)
     {
@@ -332,7 +332,7 @@ void CSchematicWnd::RedrawItemAreaNow(const CInstRef& item, const CRect& area)
 {
     if (AreItemRedrawsBlocked(item) || !IsCreated())
         return;
-    const float z = m_modifier.GetZoom();
+    const float z = m_pModel->GetZoom();
     int margin = static_cast<int>(z / 8);
     if (margin < 2)
         margin = 1;
@@ -350,16 +350,16 @@ void CSchematicWnd::RedrawConnectorLabelsNow(const CInstRef& item, bool wide)
 {
     if (item.IsEmpty() || !IsCreated())
         return;
-    const float z = m_modifier.GetZoom();
+    const float z = m_pModel->GetZoom();
     const float g = z / 4;
     const gfx::RectF r = item.GetRect(z);
     gfx::RectF left(r.X - g, r.Y - g, 2 * z + 2 * g, r.Height + 2 * g);
     gfx::RectF right(r.X + r.Width - 2 * z - g, r.Y - g, 2 * z + 2 * g + z / 2, r.Height + 2 * g);
-    const std::vector<CInstRef> selection = m_modifier.GetSelection();
+    const std::vector<CInstRef> selection = m_pModel->GetSelection();
     if (selection.size() == 1 && selection.front() == item)
     {
-        gfx::RectF::Union(left, left, m_modifier.GetInputLabelsRect(item));
-        gfx::RectF::Union(right, right, m_modifier.GetOutputLabelsRect(item));
+        gfx::RectF::Union(left, left, m_pModel->GetInputLabelsRect(item));
+        gfx::RectF::Union(right, right, m_pModel->GetOutputLabelsRect(item));
     }
     CRect leftStrip = ToClientRect(left);
     CRect rightStrip = ToClientRect(right);
@@ -378,7 +378,7 @@ void CSchematicWnd::RedrawConnectorLabelsNow(const CInstRef& item, bool wide)
         {
             gfx::Graphics gr(&bitmap);
             gr.TranslateTransform(static_cast<float>(-strip.left), static_cast<float>(-strip.top));
-            m_modifier.DrawRegion(gr, gfx::RectF(ToGfx(strip)), 1);
+            m_pModel->DrawRegion(gr, gfx::RectF(ToGfx(strip)), 1);
         }
         CClientGraphics client(this);
         if (client.Get())
@@ -419,7 +419,7 @@ void CSchematicWnd::RedrawItemAreaNow(CInst* pItem, const RedrawRect& rect)
 
 void CSchematicWnd::UpdateNavigator(int flag)
 {
-    m_modifier.UpdateNavigator(flag == 1);
+    m_pModel->UpdateNavigator(flag == 1);
 }
 
 // ---- Fast pan
@@ -431,10 +431,10 @@ void CSchematicWnd::BeginPan(bool capture)
     if (capture)
         SetCapture();
     m_panActive = true;
-    if (!m_panImageMode && m_modifier.GetZoom() <= kPanImageMaxZoom)
+    if (!m_panImageMode && m_pModel->GetZoom() <= kPanImageMaxZoom)
     {
         m_panImageMode = true;
-        const gfx::PointF o = m_modifier.GetScrollOrigin();
+        const gfx::PointF o = m_pModel->GetScrollOrigin();
         m_panStartOrigin = CPoint(static_cast<int>(o.X), static_cast<int>(o.Y));
         SetPanImage(true);
     }
@@ -460,10 +460,10 @@ void CSchematicWnd::SetPanImage(bool on)
     m_panImage.reset();
     if (!on)
         return;
-    const float z = m_modifier.GetZoom();
+    const float z = m_pModel->GetZoom();
     const int side = static_cast<int>(z * kGridExtent + 2 * z);
     m_panImage = std::make_unique<gfx::Bitmap>(side, side, gfx::PixelFormat32bppPARGB);
     gfx::Graphics g(m_panImage.get());
     g.SetSmoothingMode(gfx::SmoothingModeHighSpeed);
-    m_modifier.DrawCanvas(g, 1);
+    m_pModel->DrawCanvas(g, 1);
 }

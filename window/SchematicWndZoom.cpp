@@ -58,10 +58,10 @@ bool CSchematicWnd::OnMouseWheel(unsigned flags, short delta, CPoint screenPoint
     if (m_dropping || m_resizing || m_linkDragging || m_bandSelecting || m_panActive || m_bendDragging)
         return false;
 
-    const gfx::PointF o = m_modifier.GetScrollOrigin();
+    const gfx::PointF o = m_pModel->GetScrollOrigin();
     if (flags & MK_CONTROL)
     {
-        const float z = m_modifier.GetZoom();
+        const float z = m_pModel->GetZoom();
         const float next = WheelZoom(z, delta);
         const CRect client = GetClientRect();
         const int cx = client.Width() / 2;
@@ -69,16 +69,16 @@ bool CSchematicWnd::OnMouseWheel(unsigned flags, short delta, CPoint screenPoint
         // The point under the pointer moves to the centre.
         const int nx = std::max(0, static_cast<int>(next / z * (o.X + m.x) + 0.5f) - cx);
         const int ny = std::max(0, static_cast<int>(next / z * (o.Y + m.y) + 0.5f) - cy);
-        m_modifier.SetZoomAndOrigin(static_cast<float>(nx), static_cast<float>(ny), next);
+        m_pModel->SetZoomAndOrigin(static_cast<float>(nx), static_cast<float>(ny), next);
     }
     else
     {
         const float step = -(delta * kNotchGridUnits / kNotch);
         if (flags & MK_SHIFT)
-            m_modifier.ScrollByZoomed(o, step, 0.0f);
+            m_pModel->ScrollByZoomed(o, step, 0.0f);
         else
-            m_modifier.ScrollByZoomed(o, 0.0f, step);
-        m_modifier.UpdateNavigator(false);
+            m_pModel->ScrollByZoomed(o, 0.0f, step);
+        m_pModel->UpdateNavigator(false);
     }
     OnMouseMove(flags, m);
     RedrawAllNow();
@@ -91,7 +91,7 @@ void CSchematicWnd::ZoomIn()
 {
     if (!GetSynth() || (!CanEdit() && !CanNavigate()))
         return;
-    m_modifier.SetZoom(m_modifier.GetZoom() + 1.0f, true);
+    m_pModel->SetZoom(m_pModel->GetZoom() + 1.0f, true);
     RedrawAllNow();
     OnMouseMove(0, m_mousePos);
 }
@@ -100,7 +100,7 @@ void CSchematicWnd::ZoomOut()
 {
     if (!GetSynth() || (!CanEdit() && !CanNavigate()))
         return;
-    m_modifier.SetZoom(m_modifier.GetZoom() - 1.0f, true);
+    m_pModel->SetZoom(m_pModel->GetZoom() - 1.0f, true);
     RedrawAllNow();
     OnMouseMove(0, m_mousePos);
 }
@@ -109,7 +109,7 @@ void CSchematicWnd::ResetView()
 {
     if (!GetSynth())
         return;
-    m_modifier.ResetZoom();
+    m_pModel->ResetZoom();
     m_hoverKind = -1;
     m_hoverRect = gfx::RectF();
     if (GetHXHostFlag() != 0)
@@ -127,9 +127,9 @@ void CSchematicWnd::OnHScroll(int code, int position)
 {
     if (!GetSynth())
         return;
-    const float z = m_modifier.GetZoom();
+    const float z = m_pModel->GetZoom();
     const float page = GetClientRect().Width() / z;
-    const gfx::PointF o = m_modifier.GetScrollOrigin();
+    const gfx::PointF o = m_pModel->GetScrollOrigin();
     float step = 0;
     switch (code)
     {
@@ -141,8 +141,8 @@ void CSchematicWnd::OnHScroll(int code, int position)
     case SB_THUMBTRACK: step = (position - o.X) / z; break;
     default: break;
     }
-    m_modifier.ScrollByZoomed(o, step, 0.0f);
-    m_modifier.UpdateNavigator(false);
+    m_pModel->ScrollByZoomed(o, step, 0.0f);
+    m_pModel->UpdateNavigator(false);
     RedrawAllNow();
 }
 
@@ -239,7 +239,7 @@ void CSchematicWnd::OnTimer(TimerId id)
         KillEditTimer();
         // Applying the selected modules' front panels comes with the module
         // panels; the back buffer shows the selection as it is.
-        if (!m_modifier.GetSelection().empty())
+        if (!m_pModel->GetSelection().empty())
             RepaintBackBuffer();
         m_applyLater = false;
         return;

@@ -8,6 +8,7 @@
 #include "audio/Synth.h"
 #include "core/InstCustom.h"
 #include "core/MouseEvent.h"
+#include "editor/SchematicModifier.h"
 #include "platform/window/Window.h"
 #include "window/SchematicWnd.h"
 
@@ -92,7 +93,7 @@ private:
     CSynth m_synth;
     CProbeModule* m_pProbe;         // owned by the root
     CWnd m_frame;
-    CSchematicWnd m_wnd;
+    CSchematicWnd m_wnd { &MakeSchematicModifier };
     bool m_created = false;
 };
 

@@ -276,7 +276,7 @@ TEST(RightButtonTest, ARightPressGoesToTheParentAfterEndingAComponentCapture)
     CWindowHarness h(WindowBackend::Headless);
     CRightFrame frame;
     ASSERT_TRUE(frame.CreateTopLevel("frame", CRect(0, 0, 400, 300), WindowBackend::Headless));
-    CSchematicWnd wnd;
+    CSchematicWnd wnd(&MakeSchematicModifier);
     ASSERT_TRUE(wnd.Create(&frame, 1, CRect(20, 10, 340, 210)));
     wnd.AttachDocument(&h.Synth());
     HeadlessMouseMove(&wnd, CPoint(1, 1));

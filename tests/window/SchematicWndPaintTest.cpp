@@ -133,7 +133,7 @@ TEST_F(PaintTest, ASurfaceThatCannotBeMadeIsReportedOnceAndPaintingEnds)
 
 TEST_F(PaintTest, WithoutAnEngineOrASizeNothingIsPainted)
 {
-    CSchematicWnd wnd;
+    CSchematicWnd wnd(&MakeSchematicModifier);
     ASSERT_TRUE(wnd.Create(&h.Frame(), 2, CRect(0, 0, 0, 0)));
     wnd.RepaintBackBuffer();
     EXPECT_FALSE(wnd.GetBackBuffer().HasBitmap());

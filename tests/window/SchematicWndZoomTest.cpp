@@ -245,7 +245,7 @@ class CpuLoadTest : public ::testing::TestWithParam<CpuCase>
 
 TEST_P(CpuLoadTest, WritesPaneThree)
 {
-    CSchematicWnd wnd;
+    CSchematicWnd wnd(&MakeSchematicModifier);
     CPaneRecorder panes;
     wnd.SetStatusBar(&panes);
     wnd.ShowCpuLoad(GetParam().percent);
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Values, CpuLoadTest, ::testing::Values(
 
 TEST(StatusTextTest, EmptyTextIsReady)
 {
-    CSchematicWnd wnd;
+    CSchematicWnd wnd(&MakeSchematicModifier);
     CPaneRecorder panes;
     wnd.ShowCpuLoad(10.0f);     // no status bar yet: nothing
     wnd.SetStatusBar(&panes);
@@ -324,7 +324,7 @@ TEST_F(EditorWindowTest, SnappedPointsLieOnTheGridAndNeverBelowZero)
 TEST_F(EditorWindowTest, FocusMakesTheWindowActiveAndMovesTheCpuMeter)
 {
     ASSERT_TRUE(h.Wnd().IsTimerRunning(CSchematicWnd::kTimerCpuLoad));
-    CSchematicWnd second;
+    CSchematicWnd second(&MakeSchematicModifier);
     ASSERT_TRUE(second.Create(&h.Frame(), 3, CRect(0, 0, 50, 50)));
     second.AttachDocument(&h.Synth());
     h.Wnd().SetFocus();
@@ -342,7 +342,7 @@ TEST_F(EditorWindowTest, FocusMakesTheWindowActiveAndMovesTheCpuMeter)
 TEST_F(EditorWindowTest, DestroyingTheActiveWindowLeavesNoneActive)
 {
     {
-        CSchematicWnd second;
+        CSchematicWnd second(&MakeSchematicModifier);
         ASSERT_TRUE(second.Create(&h.Frame(), 3, CRect(0, 0, 50, 50)));
         second.AttachDocument(&h.Synth());
         second.SetFocus();

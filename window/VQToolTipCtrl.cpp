@@ -1,5 +1,5 @@
 // CVQToolTipCtrl: delays on the main loop's timers, the tip in a popup.
-#include "editor/VQToolTipCtrl.h"
+#include "window/VQToolTipCtrl.h"
 
 #include "platform/thread/Timers.h"
 #include "platform/window/Window.h"
