@@ -6,13 +6,13 @@
 #include "core/Inst.h"
 #include "core/InstCustom.h"
 #include "core/ModuleContents.h"
-#include "settings/ProcessFlags.h"
 #include "drawing/TextHelpers.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Pen.h"
 #include "platform/window/KeyState.h"
+#include "settings/ProcessFlags.h"
 #include "window/SchematicWnd.h"
 
 #include <algorithm>

@@ -8,10 +8,10 @@
 #include "audio/DXLMain.h"
 #include "audio/Synth.h"
 #include "core/InstCustom.h"
-#include "settings/ProcessFlags.h"
 #include "platform/graphics/Image.h"
 #include "platform/window/Menu.h"
 #include "platform/window/StatusBar.h"
+#include "settings/ProcessFlags.h"
 #include "window/ToolboxPanel.h"
 
 #include <algorithm>

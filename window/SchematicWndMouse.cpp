@@ -6,9 +6,9 @@
 #include "window/SchematicWnd.h"
 
 #include "audio/Synth.h"
-#include "settings/ProcessFlags.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/window/KeyState.h"
+#include "settings/ProcessFlags.h"
 
 #include <cmath>
 

@@ -6,7 +6,6 @@
 #include "audio/Synth.h"
 #include "core/Inst.h"
 #include "core/InstCustom.h"
-#include "settings/ProcessFlags.h"
 #include "drawing/GraphicsQualityGuard.h"
 #include "drawing/RoundRect.h"
 #include "platform/graphics/Brush.h"
@@ -16,6 +15,7 @@
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
 #include "platform/window/Clipboard.h"
+#include "settings/ProcessFlags.h"
 
 #include <algorithm>
 #include <cmath>

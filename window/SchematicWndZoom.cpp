@@ -4,8 +4,8 @@
 #include "window/SchematicWnd.h"
 
 #include "audio/Synth.h"
-#include "settings/ProcessFlags.h"
 #include "core/TimedEventQueue.h"
+#include "settings/ProcessFlags.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,13 +8,13 @@
 #include "core/InstCustom.h"
 #include "core/InstInput.h"
 #include "core/ModuleContents.h"
-#include "settings/ProcessFlags.h"
 #include "editor/SchematicModifier.h"
 #include "editor/ZoomSlider.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/MessageRecorder.h"
 #include "platform/window/KeyState.h"
+#include "settings/ProcessFlags.h"
 
 #include <gtest/gtest.h>
 

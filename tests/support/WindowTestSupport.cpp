@@ -3,12 +3,12 @@
 #include "tests/support/WindowTestSupport.h"
 
 #include "core/ModuleContents.h"
-#include "settings/ProcessFlags.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/window/WindowHeadless.h"
+#include "settings/ProcessFlags.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,6 @@
 // clock and pending redraws; and the window's small services.
 #include "tests/support/WindowTestSupport.h"
 
-#include "settings/ProcessFlags.h"
 #include "core/TimedEvent.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
@@ -11,6 +10,7 @@
 #include "platform/window/Menu.h"
 #include "platform/window/StatusBar.h"
 #include "platform/window/WindowHeadless.h"
+#include "settings/ProcessFlags.h"
 #include "window/ToolboxPanel.h"
 
 #include <gtest/gtest.h>
