@@ -75,7 +75,7 @@ private:
     CWnd* m_pWnd;
 };
 
-TEST(SchematicWindowDisplayTest, InputThroughGdkReachesTheProbeAsHeadless)
+TEST(SchematicWindowDisplayTest, InputFromTheXServerReachesTheProbeAsHeadless)
 {
     if (!StartDisplay())
         GTEST_SKIP() << "no display (run under xvfb-run or with DISPLAY set)";
