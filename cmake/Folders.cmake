@@ -29,9 +29,14 @@ function(schematic_test name dir)
     if(NOT ARG_LABELS)
         set(ARG_LABELS headless)
     endif()
+    # Tests on the display share its one pointer and keyboard: one at a time.
+    set(props LABELS "${ARG_LABELS}")
+    if("xvfb" IN_LIST ARG_LABELS)
+        list(APPEND props RESOURCE_LOCK display)
+    endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES LABELS "${ARG_LABELS}"
+        PROPERTIES ${props}
         DISCOVERY_TIMEOUT 60)
 endfunction()
 
