@@ -26,6 +26,10 @@
 #include "components/data/InstStringArrayConv.h"
 #include "components/data/InstStringArrayOps.h"
 #include "components/data/InstStringOps.h"
+#include "components/data/InstAllSwitches.h"
+#include "components/data/InstBus.h"
+#include "components/data/InstModMatrix.h"
+#include "components/data/InstRouteSelect.h"
 #include "components/io/AsioOut.h"
 #include "components/io/AudioInputKinds.h"
 #include "components/io/DirectSoundOut.h"
@@ -68,4 +72,8 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterFloatHistoryKinds(factory);
     RegisterBiquadCurveKinds(factory);
     RegisterGraphArrayKinds(factory);
+    RegisterSwitchKinds(factory);
+    RegisterBusKinds(factory);
+    RegisterModMatrixKinds(factory);
+    RegisterRouteSelectKinds(factory);
 }
