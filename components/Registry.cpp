@@ -30,6 +30,7 @@
 #include "components/data/InstBus.h"
 #include "components/data/InstModMatrix.h"
 #include "components/data/InstRouteSelect.h"
+#include "components/data/InstModuleRefs.h"
 #include "components/io/AsioOut.h"
 #include "components/io/AudioInputKinds.h"
 #include "components/io/DirectSoundOut.h"
@@ -76,4 +77,5 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterBusKinds(factory);
     RegisterModMatrixKinds(factory);
     RegisterRouteSelectKinds(factory);
+    RegisterModuleRefKinds(factory);
 }

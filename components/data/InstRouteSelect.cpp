@@ -102,8 +102,7 @@ void CInstRouteBase::GetRect(int* pX, int* pY, int* pW, int* pH, float scale)
 
 void CInstRouteBase::DrawZoomed(gfx::Graphics& graphics, float px, float py, float s)
 {
-    const int rows = std::max(GetInputCount(), GetOutputCount());
-    DrawRoutingBody(graphics, px, py, 6.0f * s, float(std::max(2 * rows + 1, 7)) * s, s);
+    DrawRoutingBody(graphics, px, py, 6.0f * s, float(BodyRows()) * s, s);
     gfx::Pen pen { gfx::Color(kRouteColour), 0.4f * s };
     const float from = RouteFromRow();
     const float to = RouteToRow();

@@ -9,6 +9,7 @@
 #include "components/data/GrowingSide.h"
 #include "core/Inst.h"
 
+#include <algorithm>
 #include <vector>
 
 class CInstFactory;
@@ -40,6 +41,8 @@ protected:
     virtual float RouteFromRow() = 0;
     virtual float RouteToRow() = 0;
     virtual void ApplyStreamType(uint32_t passId, int type) = 0;
+    // Body height in grid units.
+    virtual int BodyRows() = 0;
 
     int32_t m_dataType;
     int32_t m_selected = -2;
@@ -107,6 +110,7 @@ public:
 protected:
     float RouteFromRow() override { return 5.0f; }
     float RouteToRow() override;
+    int BodyRows() override { return std::max(2 * GetOutputCount() + 3, 7); }
     void ApplyStreamType(uint32_t passId, int type) override;
 
 private:
@@ -169,6 +173,7 @@ public:
 protected:
     float RouteFromRow() override;
     float RouteToRow() override { return 3.0f; }
+    int BodyRows() override { return 2 * GetInputCount() + 3; }
     void ApplyStreamType(uint32_t passId, int type) override;
 
 private:
