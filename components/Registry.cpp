@@ -2,12 +2,14 @@
 // files: a family's own table says which ids it serves.
 #include "components/Registry.h"
 #include "components/data/InstAllEdit.h"
+#include "components/data/InstAllMaths.h"
+#include "components/data/InstAllSwitches.h"
 #include "components/data/InstArrayAppend.h"
 #include "components/data/InstArrayBuilder.h"
 #include "components/data/InstArrayMem.h"
 #include "components/data/InstArrayStores.h"
 #include "components/data/InstBiquadCurves.h"
-#include "components/data/InstAllMaths.h"
+#include "components/data/InstBus.h"
 #include "components/data/InstCounters.h"
 #include "components/data/InstDatabase.h"
 #include "components/data/InstDiagnostics.h"
@@ -23,6 +25,9 @@
 #include "components/data/InstIntLogic.h"
 #include "components/data/InstIntLoop.h"
 #include "components/data/InstMathsLegacy.h"
+#include "components/data/InstModMatrix.h"
+#include "components/data/InstModuleRefs.h"
+#include "components/data/InstRouteSelect.h"
 #include "components/data/InstRuleParser.h"
 #include "components/data/InstSettingsLog.h"
 #include "components/data/InstShell.h"
@@ -88,4 +93,9 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterFloatHistoryKinds(factory);
     RegisterBiquadCurveKinds(factory);
     RegisterGraphArrayKinds(factory);
+    RegisterSwitchKinds(factory);
+    RegisterBusKinds(factory);
+    RegisterModMatrixKinds(factory);
+    RegisterRouteSelectKinds(factory);
+    RegisterModuleRefKinds(factory);
 }
