@@ -142,8 +142,9 @@ void CInstAsioOut::OnBuildStarted()
 void CInstAsioOut::ClearCapture()
 {
     m_captureStarted.store(false, std::memory_order_release);
+    // Readers take only the first m_capturedCount samples: the old ones
+    // need no clearing.
     m_capturedCount.store(0, std::memory_order_release);
-    std::memset(m_capture.get(), 0, sizeof(float) * kCaptureSize);
 }
 
 void CInstAsioOut::OnFramesStored(int first, int end, int channels)

@@ -213,6 +213,7 @@ void CInstAudioOutSelector::RunSpan(int first, int end, int channels)
                                      m_channels.get() + size_t(c) * size_t(m_shape.channelFrames) + size_t(first) };
         }
         m_program.RunSpan(stored - first, taps, tapCount);
+        m_dirtyFrames = std::max(m_dirtyFrames, stored);
         OnFramesStored(first, stored, channels);
     }
     const int beyond = std::max(first, stored);
@@ -257,7 +258,11 @@ const float* CInstAudioOutSelector::GetChannel(int channel) const
 
 void CInstAudioOutSelector::ZeroChannels()
 {
-    std::memset(m_channels.get(), 0, sizeof(float) * size_t(m_shape.channels) * size_t(m_shape.channelFrames));
+    // Only the frames a span stored since the last clear hold anything: a
+    // build of a schematic that has not played yet clears nothing.
+    for (int c = 0; c < m_shape.channels && m_dirtyFrames > 0; c++)
+        std::memset(m_channels.get() + size_t(c) * size_t(m_shape.channelFrames), 0, sizeof(float) * size_t(m_dirtyFrames));
+    m_dirtyFrames = 0;
 }
 
 // ---- Pulls and walks
