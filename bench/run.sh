@@ -14,8 +14,9 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 RUNS=${RUNS:-5}
 LENGTH=${BENCH_SECONDS:-60}
-OUT="$BUILD_DIR/bench-out"
-mkdir -p "$OUT"
+# Absolute: the peer resolves a relative file name against its patch's folder.
+mkdir -p "$BUILD_DIR/bench-out"
+OUT="$(cd "$BUILD_DIR/bench-out" && pwd)"
 PATCH="$PWD/bench/bank.pd"
 VOICES=64
 RATE=44100

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -47,9 +48,13 @@ CInstAudioOutSelector::CInstAudioOutSelector(CSynth* pSynth, CInstCustom* pParen
     : CInstOptionSelector(pSynth, pParent, pSymbol, x, y),
       m_program(GetSynth()),
       m_shape(shape),
-      m_channels(new float[size_t(shape.channels) * size_t(shape.channelFrames)]()),
+      // calloc: fresh pages are zero already and cost nothing until a span
+      // writes them (the buffers are megabytes; a block uses a few frames).
+      m_channels(static_cast<float*>(std::calloc(size_t(shape.channels) * size_t(shape.channelFrames), sizeof(float)))),
       m_sources(new const float*[size_t(shape.channels)]())
 {
+    if (!m_channels)
+        throw std::bad_alloc();
     m_highlightColour = kOptionHighlight;
     m_selectedColour = kOptionSelected;
 }

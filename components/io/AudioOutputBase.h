@@ -9,6 +9,7 @@
 #include "core/InstOptionSelector.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 // Main thread: construction, choice, builds, relinks, the report, running
@@ -131,7 +132,11 @@ private:
 
     const CShape m_shape;
     // Channel c's samples at [c * channelFrames + k].
-    std::unique_ptr<float[]> m_channels;
+    struct CFree
+    {
+        void operator()(float* p) const { std::free(p); }
+    };
+    std::unique_ptr<float[], CFree> m_channels;
     // Frames 0 .. m_dirtyFrames - 1 of every channel may be other than 0.0
     // (a span stored them since ZeroChannels); written under the audio lock.
     int m_dirtyFrames = 0;
