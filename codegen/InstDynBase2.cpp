@@ -3,6 +3,7 @@
 // compile collection, relinks).
 #include "codegen/InstDynBase2.h"
 
+#include "asm/AsmPass.h"
 #include "audio/Synth.h"
 #include "codegen/CodeWalk.h"
 #include "codegen/CompileEntry.h"
@@ -46,6 +47,7 @@ uint8_t* CInstDynBase2::LaneAddress(uint8_t* pDataArea, const CVar* pVar, int la
 std::unique_ptr<CCode> CInstDynBase2::CompileCodeText(const CString& text)
 {
     CCodeTextError error;
+    const CComponentTextScope componentText;
     std::unique_ptr<CCode> pCode = BuildCodeFromText(text, this, kPerInstanceSpare, &error);
     m_buildError = pCode ? CString() : error.m_message;
     return pCode;
@@ -61,6 +63,7 @@ void CInstDynBase2::GetCode(std::shared_ptr<CCode>* ppShared)
         // The class's code has no owner: it outlives the instance that
         // happened to build it.
         CCodeTextError error;
+        const CComponentTextScope componentText;
         *ppShared = BuildCodeFromText(m_codeText, nullptr, 0, &error);
         m_buildError = *ppShared ? CString() : error.m_message;
     }
@@ -76,6 +79,7 @@ void CInstDynBase2::GetCode(CCode** ppShared)
     if (!*ppShared)
     {
         CCodeTextError error;
+        const CComponentTextScope componentText;
         *ppShared = BuildCodeFromText(m_codeText, nullptr, 0, &error).release();
         m_buildError = *ppShared ? CString() : error.m_message;
     }

@@ -21,7 +21,8 @@
 // (released again in their ResetState). A component that took the class's
 // code shares it until something needs its own copy (the offset pass writes
 // addresses into it): OwnCode makes that copy, so loading many components
-// of one class copies nothing.
+// of one class copies nothing. Texts built here are the components' own:
+// they may use the component forms of the assembler (CComponentTextScope).
 class CInstDynBase2 : public CInst, public CCodeOwner
 {
 public:
