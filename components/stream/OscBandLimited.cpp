@@ -179,6 +179,7 @@ CString SawNIText()
     Class::Class(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)                     \
         : CInstDynBase2(pSynth, pParent, pSymbol, x, y)                                                    \
     {                                                                                                      \
+        m_usesComponentForms = true;                                                                       \
         BuildCode();                                                                                       \
     }                                                                                                      \
     Class::~Class() = default;                                                                             \
