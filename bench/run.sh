@@ -111,7 +111,7 @@ if command -v valgrind >/dev/null; then
     # The engine's share: what the driver host's block call costs inclusive
     # (locks, the engine's block); the rest is the driver's own work.
     engine=$(callgrind_annotate --inclusive=yes "$OUT/callgrind.empty.3" 2>/dev/null |
-        awk '/CAsioDriverHost::RunBlock\(int\)/ { gsub(",", "", $1); print $1; exit }')
+        awk '!found && /CAsioDriverHost::RunBlock\(int\)/ { gsub(",", "", $1); print $1; found = 1 }')
     echo "   empty schematic: $(awk "BEGIN { printf \"%.0f\", ($b - $a) / (2 * $RATE / 64) }") instructions per" \
         "64-frame block in all; the engine's share $(awk "BEGIN { printf \"%.0f\", ${engine:-0} / (3 * $RATE / 64) }")"
 else
