@@ -21,7 +21,9 @@
 // (released again in their ResetState). A component that took the class's
 // code shares it until something needs its own copy (the offset pass writes
 // addresses into it): OwnCode makes that copy, so loading many components
-// of one class copies nothing.
+// of one class copies nothing. A class whose text is wholly its own (no
+// user's text in it) may set m_usesComponentForms: its builds then take
+// the assembler's component forms (CComponentTextScope).
 class CInstDynBase2 : public CInst, public CCodeOwner
 {
 public:
@@ -107,6 +109,7 @@ protected:
     uint32_t m_stagePass[CODE_STAGE_COUNT] = { 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu };
     std::vector<int> m_outOffsets;
     CString m_codeText;
+    bool m_usesComponentForms = false;
     uint32_t m_markPass = 0xFFFFFFFFu;
     int m_initSoundLane = -1;
     uint32_t m_relinkPass = 0xFFFFFFFFu;

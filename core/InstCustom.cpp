@@ -138,7 +138,8 @@ void CInstCustom::SetErrorFlag(bool on)
     {
         for (int i = 0; i < m_contents->GetLinkCount(); i++)
         {
-            if (m_contents->GetLinkAt(i)->HasError())
+            const CLink* pLink = m_contents->GetLinkAt(i);
+            if (pLink && pLink->HasError())     // null: taken out during teardown
                 return;
         }
         for (int i = 0; i < m_contents->GetInstCount(); i++)

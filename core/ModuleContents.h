@@ -5,6 +5,8 @@
 #pragma once
 #include "platform/base/Collections.h"
 
+#include <unordered_map>
+
 class CArchive;
 class CInst;
 class CInstCustom;
@@ -42,6 +44,8 @@ public:
     void RemoveLink(CLink* pLink);
     bool ContainsLink(const CLink* pLink) const;
     int GetLinkCount() const { return m_links.GetSize(); }
+    // Null outside the list, and for a link already taken out while the
+    // contents are being deleted.
     CLink* GetLinkAt(int index) const;
 
 // ---- Contents record: slot count, slots (type id and instance record),
@@ -67,5 +71,7 @@ private:
 
     CInstCustom* m_owner;
     CObArray m_links;       // CLink, owned
+    // While the destructor runs: each link still listed and its position.
+    std::unordered_map<const CLink*, int>* m_pTeardownPositions = nullptr;
     CObArray m_insts;       // CInst, owned; entry i has array position i
 };
