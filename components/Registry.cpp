@@ -2,6 +2,7 @@
 // files: a family's own table says which ids it serves.
 #include "components/Registry.h"
 #include "components/data/InstAllEdit.h"
+#include "components/data/InstWirelessOut.h"
 #include "components/data/InstAllMaths.h"
 #include "components/data/InstCounters.h"
 #include "components/data/InstFloatMaths.h"
@@ -32,6 +33,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterDirectSoundOutKinds(factory);
     RegisterAudioInputKinds(factory);
     RegisterDataEditKinds(factory);
+    RegisterWirelessKinds(factory);
     RegisterAllMathsKinds(factory);
     RegisterLegacyMathsKinds(factory);
     RegisterFloatMathsKinds(factory);

@@ -13,8 +13,8 @@ void CInstCustom::GetRect(int* pX, int* pY, int* pW, int* pH, float scale)
     const double s = scale;
     *pX = static_cast<int>((GetX() + m_boxOffsetX - 1) * s);
     *pY = static_cast<int>((GetY() + m_boxOffsetY) * s);
-    *pW = static_cast<int>((m_panelWidth + 2) * s);
-    *pH = static_cast<int>(m_panelHeight * s);
+    *pW = static_cast<int>((GetPanelWidth() + 2) * s);
+    *pH = static_cast<int>(GetPanelHeight() * s);
 }
 
 void CInstCustom::DrawView(gfx::Graphics& graphics)

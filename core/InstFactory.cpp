@@ -7,6 +7,8 @@
 #include "catalogue/SymbolLibrary.h"
 #include "core/Inst.h"
 #include "core/InstCustom.h"
+#include "core/InstGuiObject.h"
+#include "core/InstWirelessIn.h"
 #include "core/InstModuleIO.h"
 #include "platform/base/Exception.h"
 
@@ -204,6 +206,10 @@ const CInstClassRow s_coreClasses[] =
     { "CInstCustom", &CreateModule },
     { "CInstAllIn", &CreateModuleInput },
     { "CInstAllOut", &CreateModuleOutput },
+    { "CInstGuiObject", &CreateInst<CInstGuiObject> },
+    { "CInstModStart", &CreateInstWithArg<CInstModStart> },
+    { "CInstModStartProps", &CreateInst<CInstModStartProps> },
+    { "CInstWirelessIn", &CreateInst<CInstWirelessIn> },
 };
 
 }
