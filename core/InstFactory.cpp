@@ -10,6 +10,7 @@
 #include "core/InstGuiObject.h"
 #include "core/InstWirelessIn.h"
 #include "core/InstModuleIO.h"
+#include "core/ModuleSmallComponents.h"
 #include "platform/base/Exception.h"
 
 #include <cstring>
@@ -210,6 +211,11 @@ const CInstClassRow s_coreClasses[] =
     { "CInstModStart", &CreateInstWithArg<CInstModStart> },
     { "CInstModStartProps", &CreateInst<CInstModStartProps> },
     { "CInstWirelessIn", &CreateInst<CInstWirelessIn> },
+    { "CInstMHelp", &CreateInst<CInstMHelp> },
+    { "CInstCustomDlg", &CreateInst<CInstCustomDlg> },
+    { "CInstAfterDuplicate", &CreateInst<CInstAfterDuplicate> },
+    { "CInstLowLevel", &CreateInst<CInstLowLevel> },
+    { "CInstVQHX", &CreateInst<CInstVQHX> },
 };
 
 }
