@@ -50,6 +50,9 @@ function(schematic_link_cycle)
             set(others core catalogue audio)
             list(REMOVE_ITEM others ${t})
             target_link_libraries(${t} PUBLIC ${others})
+            # Twice round is not always enough: an engine object that a
+            # lower folder pulls in late needs the core once more.
+            set_property(TARGET ${t} PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
         endif()
     endforeach()
 endfunction()
