@@ -228,13 +228,13 @@ void CSynth::ResetVoices()
     Recompile(true);
 }
 
-void CSynth::AfterEdit(bool relinkVoices, bool /*relinkWireless*/, bool reset)
+void CSynth::AfterEdit(bool relinkVoices, bool relinkWireless, bool reset)
 {
-    // Wireless links relink through their own components; the engine keeps
-    // no list of them yet.
     if (m_pAudio->m_edit)
         return;
     CGlobalAudioLock lock;
+    if (relinkWireless)
+        RelinkAllWireless();
     if (relinkVoices)
         ResetVoices();
     if (reset)

@@ -41,6 +41,7 @@
 #include "components/data/InstSystemInfo.h"
 #include "components/data/InstTextFile.h"
 #include "components/data/InstTimers.h"
+#include "components/data/InstWirelessOut.h"
 #include "components/io/AsioOut.h"
 #include "components/io/AudioInputKinds.h"
 #include "components/io/DirectSoundOut.h"
@@ -59,6 +60,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterDirectSoundOutKinds(factory);
     RegisterAudioInputKinds(factory);
     RegisterDataEditKinds(factory);
+    RegisterWirelessKinds(factory);
     RegisterAllMathsKinds(factory);
     RegisterLegacyMathsKinds(factory);
     RegisterFloatMathsKinds(factory);

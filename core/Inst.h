@@ -321,6 +321,13 @@ public:
     virtual void SetPropertyValue(uint32_t triggerId, int mode) {}
     virtual bool HasPropertyPanel() { return false; }
     virtual int  GetPropertyKind() { return 0; }
+    // A property component's editor module (its panel); null when none.
+    virtual CInstCustom* GetPropertyPanelModule() { return nullptr; }
+    // The same, made first when missing; the panel is then kept when the
+    // property window closes.
+    virtual CInstCustom* OpenPropertyPanelModule() { return nullptr; }
+    // The editor module outlives the property window.
+    virtual void KeepPropertyPanel() {}
     virtual void ShowProperty() {}
     virtual void CreatePropertyWindow() {}
     virtual void WritePropertyWindow() {}

@@ -7,7 +7,10 @@
 #include "catalogue/SymbolLibrary.h"
 #include "core/Inst.h"
 #include "core/InstCustom.h"
+#include "core/InstGuiObject.h"
+#include "core/InstWirelessIn.h"
 #include "core/InstModuleIO.h"
+#include "core/ModuleSmallComponents.h"
 #include "platform/base/Exception.h"
 
 #include <cstring>
@@ -223,6 +226,15 @@ const CInstClassRow s_coreClasses[] =
     { "CInstCustom", &CreateModule },
     { "CInstAllIn", &CreateModuleInput },
     { "CInstAllOut", &CreateModuleOutput },
+    { "CInstGuiObject", &CreateInst<CInstGuiObject> },
+    { "CInstModStart", &CreateInstWithArg<CInstModStart> },
+    { "CInstModStartProps", &CreateInst<CInstModStartProps> },
+    { "CInstWirelessIn", &CreateInst<CInstWirelessIn> },
+    { "CInstMHelp", &CreateInst<CInstMHelp> },
+    { "CInstCustomDlg", &CreateInst<CInstCustomDlg> },
+    { "CInstAfterDuplicate", &CreateInst<CInstAfterDuplicate> },
+    { "CInstLowLevel", &CreateInst<CInstLowLevel> },
+    { "CInstVQHX", &CreateInst<CInstVQHX> },
 };
 
 }

@@ -30,6 +30,12 @@ public:
     void AddInstance(CInst* pInst);
     bool ContainsInst(const CInst* pInst) const;
     int GetInstCount() const { return m_insts.GetSize(); }
+    // The reading order of the contents (tab order): by left edge, and
+    // components sharing a column top to bottom. Next wraps to the first,
+    // Prev to the last; a null key gives the first; a key not in the order
+    // (editableOnly: no edit control) gives null.
+    CInst* GetNextInst(CInst* pKey, bool editableOnly) const;
+    CInst* GetPrevInst(CInst* pKey, bool editableOnly) const;
     // Null outside the array.
     CInst* GetInstAt(int position) const;
     // Takes the component out (it is switched off and leaves the redraw
