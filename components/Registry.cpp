@@ -18,6 +18,8 @@
 #include "components/io/AudioInputKinds.h"
 #include "components/io/DirectSoundOut.h"
 #include "components/stream/OscKinds.h"
+#include "components/stream/PolyADSR.h"
+#include "components/stream/PolyToMono.h"
 #include "components/stream/StreamConvert.h"
 #include "components/stream/StreamDouble.h"
 #include "components/stream/StreamMaths.h"
@@ -28,6 +30,8 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterStreamDoubleKinds(factory);
     RegisterStreamConvertKinds(factory);
     RegisterOscillatorKinds(factory);
+    RegisterPolySectionKinds(factory);
+    RegisterEnvelopeKinds(factory);
     RegisterAsioOutKinds(factory);
     RegisterDirectSoundOutKinds(factory);
     RegisterAudioInputKinds(factory);

@@ -9,6 +9,6 @@ TEST(RegistryTest, EveryStreamFamilyReachesTheFactory)
 {
     CInstFactory& factory = CInstFactory::Instance();
     RegisterAllKinds(factory);
-    for (const char* className : { "CInstDynAdd", "CInstDynDAdd", "CInstPack", "CInstPolySaw" })
+    for (const char* className : { "CInstDynAdd", "CInstDynDAdd", "CInstPack", "CInstPolySaw", "CInstPolyToMono", "CInstPolyADSRsr" })
         EXPECT_NE(nullptr, factory.FindClass(className)) << className;
 }
