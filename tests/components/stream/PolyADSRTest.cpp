@@ -218,3 +218,31 @@ TEST_F(EnvelopeTest, Adsr4MovesOnlyOnMultiplesOfFour)
     }
 }
 }
+
+namespace
+{
+TEST(EnvelopeControlTest, StagesOnExecuteRelease)
+{
+    CStreamHarness h;
+    auto* pSource = h.Add<CTestVoiceSource>(h.MakeKind({}, { ConnPoly, ConnPoly, ConnPoly, ConnPolyBoolean }, 13));
+    auto* pControl = h.Add<CInstPolyADSRsrStage>(h.MakeKind({ ConnStreamBoolean, ConnBoolean },
+                                                            { ConnPoly, ConnPolyBoolean }, 481));
+    CTestCodeInst* pPass = h.Add<CTestCodeInst>(h.MakeKind({ ConnPoly, ConnPoly }, { ConnPoly }));
+    ASSERT_TRUE(pPass->SetText("movaps xmm0,in1;movaps out0,xmm0;"));
+    auto* pSection = h.Add<CInstPolyToMono>(h.MakeKind({ ConnPoly }, { ConnMono, ConnString }, 8));
+    CTestStreamSink* pSink = h.AddSink();
+    h.Link(pSource, 0, pPass, 0);
+    h.Link(pControl, 0, pPass, 1);
+    h.Link(pPass, 0, pSection, 0);
+    h.Link(pSection, 0, pSink, 0);
+    ASSERT_TRUE(h.Compile());
+    pSource->NoteOn(60, 100);
+    // One voice: the section's sum is the lane's stage.
+    std::vector<float> stages;
+    for (const CLanes& lanes : h.RunAndRecordSink(pSink, 3, 500))
+        stages.push_back(lanes[0]);
+    EXPECT_EQ((std::vector<float> { 1.0f, 3.0f, 3.0f }), stages);
+    pSource->NoteOff(60);
+    EXPECT_EQ(4.0f, h.RunAndRecordSink(pSink, 1, 503).back()[0]);
+}
+}
