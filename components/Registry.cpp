@@ -17,6 +17,7 @@
 #include "components/io/AsioOut.h"
 #include "components/io/AudioInputKinds.h"
 #include "components/io/DirectSoundOut.h"
+#include "components/stream/Biquad.h"
 #include "components/stream/OscKinds.h"
 #include "components/stream/PolyADSR.h"
 #include "components/stream/PolyToMono.h"
@@ -32,6 +33,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterOscillatorKinds(factory);
     RegisterPolySectionKinds(factory);
     RegisterEnvelopeKinds(factory);
+    RegisterBiquadKinds(factory);
     RegisterAsioOutKinds(factory);
     RegisterDirectSoundOutKinds(factory);
     RegisterAudioInputKinds(factory);

@@ -9,6 +9,7 @@ TEST(RegistryTest, EveryStreamFamilyReachesTheFactory)
 {
     CInstFactory& factory = CInstFactory::Instance();
     RegisterAllKinds(factory);
-    for (const char* className : { "CInstDynAdd", "CInstDynDAdd", "CInstPack", "CInstPolySaw", "CInstPolyToMono", "CInstPolyADSRsr" })
+    for (const char* className : { "CInstDynAdd", "CInstDynDAdd", "CInstPack", "CInstPolySaw", "CInstPolyToMono", "CInstPolyADSRsr",
+                                   "CInstFilterLP" })
         EXPECT_NE(nullptr, factory.FindClass(className)) << className;
 }

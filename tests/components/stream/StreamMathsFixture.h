@@ -82,5 +82,5 @@ protected:
     void RunOnce() { m_h.Run(1, 0); }
 
     CStreamHarness m_h;
-    CLaneSource* m_sources[4] = {};
+    CLaneSource* m_sources[8] = {};
 };
