@@ -18,6 +18,7 @@
 #include "components/io/AudioInputKinds.h"
 #include "components/io/DirectSoundOut.h"
 #include "components/stream/Biquad.h"
+#include "components/stream/Delay.h"
 #include "components/stream/OscKinds.h"
 #include "components/stream/PolyADSR.h"
 #include "components/stream/PolyToMono.h"
@@ -34,6 +35,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterPolySectionKinds(factory);
     RegisterEnvelopeKinds(factory);
     RegisterBiquadKinds(factory);
+    RegisterDelayKinds(factory);
     RegisterAsioOutKinds(factory);
     RegisterDirectSoundOutKinds(factory);
     RegisterAudioInputKinds(factory);

@@ -10,6 +10,6 @@ TEST(RegistryTest, EveryStreamFamilyReachesTheFactory)
     CInstFactory& factory = CInstFactory::Instance();
     RegisterAllKinds(factory);
     for (const char* className : { "CInstDynAdd", "CInstDynDAdd", "CInstPack", "CInstPolySaw", "CInstPolyToMono", "CInstPolyADSRsr",
-                                   "CInstFilterLP" })
+                                   "CInstFilterLP", "CInstDynDelay" })
         EXPECT_NE(nullptr, factory.FindClass(className)) << className;
 }
