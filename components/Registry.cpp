@@ -19,6 +19,7 @@
 #include "components/io/DirectSoundOut.h"
 #include "components/stream/Biquad.h"
 #include "components/stream/Delay.h"
+#include "components/stream/Glide.h"
 #include "components/stream/OscKinds.h"
 #include "components/stream/PolyADSR.h"
 #include "components/stream/PolyToMono.h"
@@ -36,6 +37,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterEnvelopeKinds(factory);
     RegisterBiquadKinds(factory);
     RegisterDelayKinds(factory);
+    RegisterGlideKinds(factory);
     RegisterAsioOutKinds(factory);
     RegisterDirectSoundOutKinds(factory);
     RegisterAudioInputKinds(factory);

@@ -102,11 +102,48 @@ void* CInstDynDelay::R2L_InitSound(uint32_t passId, CSoundProcess* pVoices, int 
     return pAnswer;
 }
 
+// ---- CInstDynDelaySample
+
+std::shared_ptr<CCode> CInstDynDelaySample::s_code;
+
+CInstDynDelaySample::CInstDynDelaySample(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
+    : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
+{
+    m_codeText = "float prev=0.0;\r\nstage 3;movaps xmm0,in0;\r\nmovaps prev,xmm0;\r\n"
+                 "stage 1;movaps xmm0,prev;\r\nmovaps out0,xmm0;\r\n";
+    GetCode(&s_code);
+}
+
+CInstDynDelaySample::~CInstDynDelaySample() = default;
+
+// ---- CInstStreamDelay
+
+std::shared_ptr<CCode> CInstStreamDelay::s_code;
+
+CInstStreamDelay::CInstStreamDelay(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
+    : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
+{
+    m_codeText = "movaps xmm0,in0;\r\nmovaps out0,xmm0;\r\n";
+    GetCode(&s_code);
+}
+
+CInstStreamDelay::~CInstStreamDelay() = default;
+
+void CInstStreamDelay::L2R_TriggerId(uint32_t triggerId, int inIndex)
+{
+    if (inIndex != 1)
+        return;
+    if (CInstInput* pInput = GetInputAt(1))
+        m_max = pInput->R2L_GetInt(triggerId);
+}
+
 // ---- The family's class table: type ids are stored in schematic files.
 
 static const CInstClassRow s_delayClasses[] =
 {
-    { "CInstDynDelay", &CreateInst<CInstDynDelay> },    // 77
+    { "CInstDynDelaySample", &CreateInst<CInstDynDelaySample> },  // 30
+    { "CInstDynDelay", &CreateInst<CInstDynDelay> },              // 77
+    { "CInstStreamDelay", &CreateInst<CInstStreamDelay> },        // 369
 };
 
 void RegisterDelayKinds(CInstFactory& factory)

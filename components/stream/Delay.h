@@ -8,6 +8,7 @@
 #include "codegen/InstDynBase2.h"
 
 #include <cstdint>
+#include <memory>
 
 // Threads: triggers, duplication and the stream walks on the main thread;
 // the length, the buffer and the position change only under the global
@@ -51,6 +52,43 @@ private:
     uint32_t m_clearPass = 0xFFFFFFFFu;
 };
 
+// Delay by One Sample: the store in the section the engine runs last, the
+// read in the one it runs first, so a feedback loop through it computes
+// without a block of latency. Code shared by the class.
+class CInstDynDelaySample : public CInstDynBase2
+{
+public:
+    CInstDynDelaySample(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y);
+    ~CInstDynDelaySample() override;
+    CString GetDisplayName() override { return "Delay by One Sample"; }
+    CString GetDescription() override { return "Delays a signal by one single sample"; }
+    void ResetState() override { s_code.reset(); }
+
+private:
+    static std::shared_ptr<CCode> s_code;
+};
+
+// Stream Delay: a pass-through that keeps a "max" setting (44100 until the
+// first trigger on input 1). The delay line its description promises is
+// not built: its inputs 1 and 2 take no part in the program.
+class CInstStreamDelay : public CInstDynBase2
+{
+public:
+    static constexpr int kInitialMax = 44100;
+
+    CInstStreamDelay(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y);
+    ~CInstStreamDelay() override;
+    CString GetDisplayName() override { return "Stream Delay"; }
+    CString GetDescription() override { return "Delays a stream by a specified number of samples."; }
+    void L2R_TriggerId(uint32_t triggerId, int inIndex) override;
+    int GetMax() const { return m_max; }
+    void ResetState() override { s_code.reset(); }
+
+private:
+    static std::shared_ptr<CCode> s_code;
+    int32_t m_max = kInitialMax;
+};
+
 class CInstFactory;
-// Registers 77 and the glides and sample delays (Glide.h); main thread.
+// Registers 30, 77 and 369; main thread, at start-up.
 void RegisterDelayKinds(CInstFactory& factory);

@@ -10,6 +10,7 @@ TEST(RegistryTest, EveryStreamFamilyReachesTheFactory)
     CInstFactory& factory = CInstFactory::Instance();
     RegisterAllKinds(factory);
     for (const char* className : { "CInstDynAdd", "CInstDynDAdd", "CInstPack", "CInstPolySaw", "CInstPolyToMono", "CInstPolyADSRsr",
-                                   "CInstFilterLP", "CInstDynDelay" })
+                                   "CInstFilterLP", "CInstDynDelay",
+                                   "CInstGlide" })
         EXPECT_NE(nullptr, factory.FindClass(className)) << className;
 }
