@@ -1,7 +1,37 @@
 // The Glide's program and the family's class table.
 #include "components/stream/Glide.h"
 
+#include "audio/Synth.h"
+#include "catalogue/Symbol.h"
 #include "core/InstFactory.h"
+#include "core/InstInput.h"
+#include "core/ModuleContents.h"
+
+#include <limits>
+
+namespace
+{
+// The first component of kind kindId in pModule, nested modules searched
+// depth-first where they stand.
+CInst* FindFirstOfKind(CInstCustom* pModule, int kindId)
+{
+    CModuleContents* pContents = pModule ? pModule->GetContents() : nullptr;
+    if (!pContents)
+        return nullptr;
+    for (int i = 0; i < pContents->GetInstCount(); i++)
+    {
+        CInst* pInst = pContents->GetInstAt(i);
+        if (pInst && pInst->GetSymbol() && pInst->GetSymbol()->m_kindId == kindId)
+            return pInst;
+        if (pInst && pInst->IsModule())
+        {
+            if (CInst* pFound = FindFirstOfKind(static_cast<CInstCustom*>(pInst), kindId))
+                return pFound;
+        }
+    }
+    return nullptr;
+}
+}
 
 CString CInstGlide::ProgramText()
 {
@@ -37,11 +67,107 @@ CInstGlide::CInstGlide(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, i
 
 CInstGlide::~CInstGlide() = default;
 
+// ---- CInstDezip2
+
+CInstDezip2::CInstDezip2(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
+    : CInstCustomPrimitive(pSynth, pParent, pSymbol, x, y, kModuleResource)
+{
+    if (GetSynth())
+    {
+        GetSynth()->AddSampleRateInst(this);
+        OnSampleRateChanged();
+    }
+}
+
+CInstDezip2::~CInstDezip2()
+{
+    if (GetSynth())
+        GetSynth()->RemoveSampleRateInst(this);
+}
+
+CString CInstDezip2::GetDescription()
+{
+    return "Removes zipper noise by smoothing transitions between float values.\nYou can set the transition time in "
+           "millisecs or leave blank for default or 40ms";
+}
+
+int CInstDezip2::GlideLength(float ms, float sampleRate)
+{
+    if (ms == 0.0f)
+        ms = kDefaultMs;
+    const float blocks = ms * sampleRate / 128000.0f;
+    // A huge or NaN "Dur" must not overflow the conversion: the longest
+    // length that fits, or none.
+    constexpr int kMaxBlocks = std::numeric_limits<int>::max() / 128;
+    if (!(blocks > -float(kMaxBlocks) && blocks < float(kMaxBlocks)))
+        return blocks > 0.0f ? kMaxBlocks * 128 : 0;
+    return static_cast<int>(blocks) * 128;
+}
+
+void CInstDezip2::OnSampleRateChanged()
+{
+    if (!GetSynth())
+        return;
+    CInstInput* pDur = GetInputAt(1);
+    const float ms = pDur ? pDur->R2L_GetFloat(NewTriggerId()) : 0.0f;
+    CInst* pLength = FindFirstOfKind(this, 29);
+    if (!pLength)
+        return;
+    CString text;
+    text.Format("%d", GlideLength(ms, GetSynth()->GetSampleRate()));
+    CStringArray lines;
+    lines.Add(text);
+    pLength->SetEditText(&lines);
+}
+
+void CInstDezip2::StartRunning()
+{
+    CInstCustomPrimitive::StartRunning();
+    if (!GetSynth())
+        return;
+    GetSynth()->AddSampleRateInst(this);
+    OnSampleRateChanged();
+}
+
+void CInstDezip2::StopRunning()
+{
+    if (GetSynth())
+        GetSynth()->RemoveSampleRateInst(this);
+    CInstCustomPrimitive::StopRunning();
+}
+
+void CInstDezip2::Disable()
+{
+    CInstCustomPrimitive::Disable();
+    StopRunning();
+}
+
+void CInstDezip2::Enable()
+{
+    CInstCustomPrimitive::Enable();
+    StartRunning();
+}
+
+void CInstDezip2::AfterDuplicate()
+{
+    CInstCustomPrimitive::AfterDuplicate();
+    OnSampleRateChanged();
+}
+
+void CInstDezip2::L2R_TriggerId(uint32_t triggerId, int inIndex)
+{
+    CInstCustomPrimitive::L2R_TriggerId(triggerId, inIndex);
+    if (inIndex == 1)
+        OnSampleRateChanged();
+}
+
 // ---- The family's class table: type ids are stored in schematic files.
 
 static const CInstClassRow s_glideClasses[] =
 {
     { "CInstGlide", &CreateInst<CInstGlide> },  // 533
+    { "CInstDezip", &CreateInst<CInstDezip> },  // 534
+    { "CInstDezip2", &CreateInst<CInstDezip2> },  // 535
 };
 
 void RegisterGlideKinds(CInstFactory& factory)
