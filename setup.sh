@@ -16,6 +16,7 @@ PACKAGES=(
     locales                               # the comma-locale test
     fonts-liberation                      # metric-compatible Arial and Courier New
     xvfb xauth                            # a display for the window tests
+    libxtst-dev                           # input made by the X server in the window tests
     zlib1g-dev libminizip-dev             # the zipped schematic of an exported program
     libruby3.1                            # the scripting interpreter library
     libjack-jackd2-dev jackd2             # the audio driver host's real back end and its test server

@@ -5,50 +5,13 @@
 #pragma once
 #include "asm/AsmPass.h"
 
-// The parser library's match values (an optional inside) trip GCC's
-// may-be-uninitialised analysis when the sanitizers are on: a false
-// positive inside its headers, reported where the templates are used.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include "asm/SkipGrammar.h"   // the parser library and the skipper
 
-#include <boost/spirit/include/classic_core.hpp>
 #include <boost/spirit/include/classic_symbols.hpp>
 
 #include <deque>
 #include <functional>
 #include <initializer_list>
-
-namespace sp = BOOST_SPIRIT_CLASSIC_NS;
-
-// What the scanner passes over before every token: white space, and with
-// comment skipping "//" to the end of the line or text and "/*" to the next
-// "*/" (not nested; an unterminated "/*" is not skipped).
-class CAsmSkipGrammar : public sp::grammar<CAsmSkipGrammar>
-{
-public:
-    explicit CAsmSkipGrammar(bool skipComments) : m_skipComments(skipComments) {}
-
-    template <typename ScannerT>
-    struct definition
-    {
-        explicit definition(const CAsmSkipGrammar& self)
-        {
-            if (self.m_skipComments)
-            {
-                skip = sp::space_p
-                     | (sp::str_p("//") >> *(sp::anychar_p - sp::eol_p) >> (sp::eol_p | sp::end_p))
-                     | (sp::str_p("/*") >> *(sp::anychar_p - sp::str_p("*/")) >> sp::str_p("*/"));
-            }
-            else
-            {
-                skip = sp::space_p;
-            }
-        }
-        const sp::rule<ScannerT>& start() const { return skip; }
-        sp::rule<ScannerT> skip;
-    };
-
-    bool m_skipComments;
-};
 
 using AsmScanner = sp::scanner<const char*, sp::scanner_policies<sp::skip_parser_iteration_policy<CAsmSkipGrammar>>>;
 using AsmRule = sp::rule<AsmScanner>;

@@ -29,6 +29,7 @@ class CTimedEventBase;
 class CTimedEventQueue;
 class CRedrawTarget;
 class CModalRedrawTarget;
+class CWnd;
 struct Area;
 struct RedrawRequest;
 
@@ -139,6 +140,14 @@ public:
     // The module whose schematic or front panel is shown.
     CInstCustom* GetCurrentModule() const { return m_pCurrentModule; }
     void SetCurrentModule(CInstCustom* pModule) { m_pCurrentModule = pModule; }
+    // The document's own application flag: its front panel is shown and
+    // editing stays closed whatever the process-wide mode.
+    bool GetRunFlag() const { return m_runFlag; }
+    void SetRunFlag(bool on) { m_runFlag = on; }
+    // While set (a long operation of the document runs) the schematic
+    // window's mouse and key handlers do nothing but default processing.
+    bool IsBusy() const { return m_busy; }
+    void SetBusy(bool busy) { m_busy = busy; }
     // Drops the component from the deferred-redraw queues (RedrawQueue.cpp).
     void UnqueueRedraw(CInst* pInst);
 
@@ -324,6 +333,10 @@ public:
     // The schematic window's redraw side; null until the view makes one.
     CRedrawTarget* GetSchematicWnd() const;
     void SetSchematicWnd(CRedrawTarget* pWnd);
+    // The in-schematic control windows of the shown module's components, as
+    // children of pParent at the zoom and the scroll origin (whole pixels)
+    // (SynthWindow.cpp).
+    void CreateControlWindows(CWnd* pParent, float zoom, int scrollX, int scrollY);
     // The module window dialog shown modally by a Custom Dialog component.
     void SetCustomDialog(CModalRedrawTarget* pDialog);
     bool AddPendingRedraw(CInst* pInst);
@@ -356,6 +369,8 @@ private:
     bool m_closing = false;
     std::vector<CInst*> m_afterLoad;    // not owned
     CInstCustom* m_pCurrentModule = nullptr;
+    bool m_runFlag = false;
+    bool m_busy = false;
     CSaveProgress* m_pSaveProgress = nullptr;   // not owned
     bool m_exporting = false;
     HostCallback m_hostCallback;

@@ -1,8 +1,10 @@
 // CSynthLists: the engine's companion object of per-engine lists and modes.
 // So far it holds the trigger-limit mode, which also sets the process-wide
-// link loop limits.
+// link loop limits, and the wireless pair the editor highlights.
 #pragma once
 #include "settings/AppSettings.h"
+
+class CInst;
 
 // One per engine, created and deleted by it; main thread.
 class CSynthLists : public CTriggerModeTarget
@@ -19,6 +21,18 @@ public:
     // dialog set it through here.
     void SetTriggerMode(int mode) override;
 
+    // While the user steps through a wireless component's partners: the
+    // component and the partner shown now (null when none; not owned).
+    CInst* GetWirelessSource() const { return m_pWirelessSource; }
+    CInst* GetWirelessPartner() const { return m_pWirelessPartner; }
+    void SetWirelessHighlight(CInst* pSource, CInst* pPartner)
+    {
+        m_pWirelessSource = pSource;
+        m_pWirelessPartner = pPartner;
+    }
+
 private:
     int m_triggerMode;
+    CInst* m_pWirelessSource = nullptr;
+    CInst* m_pWirelessPartner = nullptr;
 };

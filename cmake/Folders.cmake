@@ -29,9 +29,14 @@ function(schematic_test name dir)
     if(NOT ARG_LABELS)
         set(ARG_LABELS headless)
     endif()
+    # Tests on the display share its one pointer and keyboard: one at a time.
+    set(props LABELS "${ARG_LABELS}")
+    if("xvfb" IN_LIST ARG_LABELS)
+        list(APPEND props RESOURCE_LOCK display)
+    endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES LABELS "${ARG_LABELS}"
+        PROPERTIES ${props}
         DISCOVERY_TIMEOUT 60)
 endfunction()
 
@@ -45,6 +50,9 @@ function(schematic_link_cycle)
             set(others core catalogue audio)
             list(REMOVE_ITEM others ${t})
             target_link_libraries(${t} PUBLIC ${others})
+            # Twice round is not always enough: an engine object that a
+            # lower folder pulls in late needs the core once more.
+            set_property(TARGET ${t} PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
         endif()
     endforeach()
 endfunction()

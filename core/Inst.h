@@ -341,6 +341,18 @@ public:
     virtual bool NeedsOpenCV() { return false; }
     virtual bool NeedsXInput() { return false; }
 
+// ---- Schematic geometry and drawing (InstDrawing.cpp)
+    // The box in pixels at scale s (pixels per grid unit), each value
+    // truncated toward zero: x = m_x s + s left, y = m_y s + s top, w = s
+    // width, h = s height of the descriptor's bounds; at scale 1 the box in
+    // grid units. Nothing is written without a descriptor.
+    virtual void GetRect(int* pX, int* pY, int* pW, int* pH, float scale);
+    // The component's look in its module's view at scale (the Graphics is
+    // already at the view's origin). pHost: the component whose panel shows
+    // this one, pClip: the part to draw (pixels); both may be null.
+    // Stand-in until the schematic drawing lands: the base draws nothing.
+    virtual void Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip) {}
+
 // ---- Module variables and references
     virtual int  CountVariables() { return 0; }
     virtual void CollectRefVars(CObArray& vars) {}

@@ -1,8 +1,8 @@
 // CInstCustom: the module component: its engine, contents, running list,
 // outer connectors built from its module input and output components, the
 // forwarding of pushes and pulls across its boundary with the adoption of
-// connector types, its geometry, error flag and module record. Panels,
-// walks and drawing are not here.
+// connector types, its geometry, error flag and module record. Panels and
+// walks are not here; drawing is InstCustomDrawing.cpp's.
 #pragma once
 #include "core/Inst.h"
 
@@ -126,8 +126,19 @@ public:
     static bool IsResolvingAtLoad();
     static void SetResolvingAtLoad(bool on);
 
+// ---- Drawing the module's view (InstCustomDrawing.cpp)
+    // The contents at the module's own zoom and scroll origin: in
+    // application mode this is how the front panel reaches the screen.
+    void DrawView(gfx::Graphics& graphics);
+    // The contents as seen in the module's view at zoom, scrolled by the
+    // origin (pixels), under the engine's trigger lock.
+    void DrawAt(gfx::Graphics& graphics, float zoom, float originX, float originY);
+
 // Overrides of CInst
     CSynth* GetSynth() override { return m_pSynth; }
+    // left (x + box offset x - 1) s, top (y + box offset y) s, width (panel
+    // width + 2) s, height panel height s, truncated.
+    void GetRect(int* pX, int* pY, int* pW, int* pH, float scale) override;
     bool IsModule() override { return true; }
     int GetModeCount() override { return 3; }
     int GetModeValue(unsigned mode) override;

@@ -167,12 +167,12 @@ void CInstOptionSelector::GetOptionRect(int index, float& left, float& top, floa
     height = kRowHeight;
 }
 
-void CInstOptionSelector::GetRect(float scale, int& left, int& top, int& width, int& height)
+void CInstOptionSelector::GetRect(int* pX, int* pY, int* pW, int* pH, float scale)
 {
-    left = static_cast<int>((static_cast<float>(GetX()) - 1.0f) * scale);
-    top = static_cast<int>(static_cast<float>(GetY()) * scale);
-    width = static_cast<int>((m_width + 2.0f) * scale);
-    height = static_cast<int>(static_cast<float>(GetBoxHeight()) * scale);
+    *pX = static_cast<int>((static_cast<float>(GetX()) - 1.0f) * scale);
+    *pY = static_cast<int>(static_cast<float>(GetY()) * scale);
+    *pW = static_cast<int>((m_width + 2.0f) * scale);
+    *pH = static_cast<int>(static_cast<float>(GetBoxHeight()) * scale);
 }
 
 bool CInstOptionSelector::HitTestControl(float x, float y)
@@ -438,7 +438,7 @@ void CInstOptionSelector::DrawZoomed(gfx::Graphics& graphics, float px, float py
     }
 }
 
-void CInstOptionSelector::Draw(gfx::Graphics& graphics, float scale)
+void CInstOptionSelector::Draw(gfx::Graphics& graphics, float scale, CInst* /*pHost*/, const gfx::RectF* /*pClip*/)
 {
     const float x = static_cast<float>(GetX());
     const float y = static_cast<float>(GetY());

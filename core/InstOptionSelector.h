@@ -34,9 +34,10 @@ public:
 
 // ---- Drawing (the schematic view calls these; s = pixels per grid unit)
     virtual void DrawZoomed(gfx::Graphics& graphics, float px, float py, float s);
-    virtual void Draw(gfx::Graphics& graphics, float scale);
-    // Pixel rectangle at scale, integers truncated.
-    void GetRect(float scale, int& left, int& top, int& width, int& height);
+    void Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip) override;
+    // Pixel rectangle at scale, integers truncated: one grid unit left of
+    // the box, two wider.
+    void GetRect(int* pX, int* pY, int* pW, int* pH, float scale) override;
     // The name as a row shows it: itself when measure(name) <= maxWidth,
     // else the longest prefix that fits followed by "..." (at least "...").
     // measure answers a text's width in the caller's unit.

@@ -14,6 +14,7 @@ class Pen;
 class Font;
 class StringFormat;
 class Bitmap;
+struct RectF;
 }
 
 namespace cv

@@ -6,6 +6,8 @@
 namespace
 {
 std::atomic<bool> s_applicationMode { false };
+std::atomic<bool> s_standAlone { false };
+std::atomic<int> s_hxHost { 0 };
 std::atomic<int> s_triggerLimitSetting { 1000 };
 std::atomic<bool> s_displayExactFloats { false };
 }
@@ -18,6 +20,26 @@ bool IsApplicationMode()
 void SetApplicationMode(bool on)
 {
     s_applicationMode.store(on, std::memory_order_relaxed);
+}
+
+bool IsStandAlone()
+{
+    return s_standAlone.load(std::memory_order_relaxed);
+}
+
+void SetStandAlone(bool on)
+{
+    s_standAlone.store(on, std::memory_order_relaxed);
+}
+
+int GetHXHostFlag()
+{
+    return s_hxHost.load(std::memory_order_relaxed);
+}
+
+void SetHXHostFlag(int flag)
+{
+    s_hxHost.store(flag, std::memory_order_relaxed);
 }
 
 int GetTriggerLimitSetting()

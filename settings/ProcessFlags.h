@@ -9,6 +9,17 @@
 bool IsApplicationMode();
 void SetApplicationMode(bool on);
 
+// Set by the run-time at start-up, never cleared: the schematic window
+// passes right presses it does not use to its parent and counts right
+// presses on components as handled. Any thread may read it.
+bool IsStandAlone();
+void SetStandAlone(bool on);
+
+// Non-zero while the process runs as a plug-in inside the HX host; this
+// run-time never sets it.
+int GetHXHostFlag();
+void SetHXHostFlag(int flag);
+
 // The "Trigger Limit" setting (default 1000). Only the value 1 selects the
 // high loop limits and keeps trigger ids unchanged from hop to hop. An
 // engine's own trigger mode takes precedence; this value serves components

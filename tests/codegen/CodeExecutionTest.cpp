@@ -42,21 +42,7 @@ CString PerLane(const char* pattern)
 class CodeExecution : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_savedSine = GetWaveTableAddress(waveTableSine);
-        m_pSine = static_cast<float*>(LowAlloc(65536 * sizeof(float)));
-        for (int i = 0; i < 65536; i++)
-            m_pSine[i] = static_cast<float>(std::sin(2.0 * M_PI * i / 65536.0));
-        SetWaveTableAddress(waveTableSine, LowAddress32(m_pSine));
-    }
-    void TearDown() override
-    {
-        SetWaveTableAddress(waveTableSine, m_savedSine);
-        LowFree(m_pSine);
-    }
-    float* m_pSine = nullptr;
-    uint32_t m_savedSine = 0;
+    CTestSineTable m_sine;
 };
 }
 

@@ -2,11 +2,14 @@
 // or stage 0, epilogue) and entry through the platform's trampoline.
 #include "CodeRunner.h"
 
+#include "asm/WaveTables.h"
 #include "codegen/CompileEntry.h"
 #include "platform/mem/GeneratedCode.h"
 #include "platform/mem/LowMemory.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -91,4 +94,19 @@ void CCodeRunner::Run(uint32_t sampleCounter)
         m_initDone = true;
     }
     RunGeneratedCode(m_main.Data(), m_pData, sampleCounter);
+}
+
+CTestSineTable::CTestSineTable()
+{
+    m_savedAddress = GetWaveTableAddress(waveTableSine);
+    m_pSine = static_cast<float*>(LowAlloc(65536 * sizeof(float)));
+    for (int i = 0; i < 65536; i++)
+        m_pSine[i] = static_cast<float>(std::sin(2.0 * M_PI * i / 65536.0));
+    SetWaveTableAddress(waveTableSine, LowAddress32(m_pSine));
+}
+
+CTestSineTable::~CTestSineTable()
+{
+    SetWaveTableAddress(waveTableSine, m_savedAddress);
+    LowFree(m_pSine);
 }

@@ -53,3 +53,18 @@ private:
     CExecMemory m_main;
     bool m_initDone = false;
 };
+
+// The sine table in low memory, as the engine holds it, for the life of
+// the object; the address code reads before is restored after.
+class CTestSineTable
+{
+public:
+    CTestSineTable();
+    ~CTestSineTable();
+    CTestSineTable(const CTestSineTable&) = delete;
+    CTestSineTable& operator=(const CTestSineTable&) = delete;
+
+private:
+    float* m_pSine = nullptr;
+    uint32_t m_savedAddress = 0;
+};

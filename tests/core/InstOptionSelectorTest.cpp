@@ -153,7 +153,7 @@ TEST_F(OptionSelectorTest, PixelRectangleIsTruncatedAndOneUnitLeftOfTheBox)
 {
     CTestSelector* p = Make({ "a", "b" });
     int left, top, width, height;
-    p->GetRect(2.5f, left, top, width, height);
+    p->GetRect(&left, &top, &width, &height, 2.5f);
     EXPECT_EQ(22, left);        // (10 - 1) * 2.5
     EXPECT_EQ(50, top);
     EXPECT_EQ(35, width);       // (12 + 2) * 2.5
@@ -582,7 +582,7 @@ TEST_F(OptionSelectorTest, DrawsTheBoxRowsChoiceLineAndShortenedNames)
         gfx::Graphics graphics(&bitmap);
         graphics.SetSmoothingMode(gfx::SmoothingModeAntiAlias);
         graphics.Clear(gfx::Color(0xFFE0E0E0));
-        p->Draw(graphics, kScale);
+        p->Draw(graphics, kScale, nullptr, nullptr);
     }
     // Kept in the build folder for a look.
     EXPECT_EQ(gfx::Ok, bitmap.Save(BuildFolderFile("option-selector.png").c_str(), "image/png"));

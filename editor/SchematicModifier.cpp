@@ -1,0 +1,624 @@
+// CSchematicModifier: document, transforms, zoom, selection, wireless pair,
+// hit tests, item geometry and the drawing of the module's view.
+#include "editor/SchematicModifier.h"
+
+#include "audio/Synth.h"
+#include "core/Inst.h"
+#include "core/InstCustom.h"
+#include "core/ModuleContents.h"
+#include "drawing/TextHelpers.h"
+#include "platform/graphics/Brush.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/Pen.h"
+#include "platform/window/KeyState.h"
+#include "settings/ProcessFlags.h"
+#include "window/SchematicWnd.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+constexpr float kNoDocumentZoom = 8.0f;
+constexpr gfx::ARGB kEditorBackground = 0xFFD7D7D7;
+constexpr gfx::ARGB kGridMinor = 0xFFCDCDCD;
+constexpr gfx::ARGB kGridMajor = 0xFFC0C0C0;
+constexpr gfx::ARGB kBoardBorder = 0x32A4A4A4;
+constexpr int kMajorEvery = 5;
+constexpr float kNextPlaceGap = 4.0f;         // grid units right of moved items
+constexpr int kFlashMs = 150;
+
+float RoundHalfUp(float v)
+{
+    return static_cast<float>(static_cast<int>(v + 0.5f));
+}
+
+bool CtrlHeld()
+{
+    return GetKeyState(VK_CONTROL) < 0;
+}
+
+gfx::RectF UnionOf(const gfx::RectF& a, const gfx::RectF& b)
+{
+    gfx::RectF u;
+    gfx::RectF::Union(u, a, b);
+    return u;
+}
+}
+
+std::unique_ptr<CSchematicModel> MakeSchematicModifier(CSchematicWnd* pWnd)
+{
+    return std::make_unique<CSchematicModifier>(pWnd);
+}
+
+int IndexOfComponent(const CInst* pInst, const std::vector<CInstRef>& list)
+{
+    for (size_t i = 0; i < list.size(); i++)
+    {
+        if (list[i].Get() == pInst)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+CSchematicModifier::CSchematicModifier(CSchematicWnd* pWnd) : m_pWnd(pWnd)
+{
+}
+
+CSchematicModifier::~CSchematicModifier() = default;
+
+// ---- Document
+
+void CSchematicModifier::SetDocument(CSynth* pSynth)
+{
+    m_pSynth = pSynth;
+    m_selection.clear();
+    // The first Exe Background Colour component of the document gives this
+    // colour once that component exists.
+    m_background = 0xFFFFFFFF;
+}
+
+bool CSchematicModifier::IsApplicationMode() const
+{
+    return m_pSynth && (::IsApplicationMode() || m_pSynth->GetRunFlag());
+}
+
+// ---- The shown module and the transforms
+
+CInstCustom* CSchematicModifier::ShownModule() const
+{
+    return m_pSynth ? m_pSynth->GetCurrentModule() : nullptr;
+}
+
+CInstRef CSchematicModifier::GetCurrentModule() const
+{
+    return CInstRef(ShownModule());
+}
+
+CInstRef CSchematicModifier::GetRootModule() const
+{
+    return CInstRef(m_pSynth ? m_pSynth->GetRootModule() : nullptr);
+}
+
+float CSchematicModifier::GetZoom() const
+{
+    return m_pSynth ? GetCurrentModule().GetZoom() : kNoDocumentZoom;
+}
+
+gfx::PointF CSchematicModifier::GetScrollOrigin() const
+{
+    gfx::PointF origin;
+    if (m_pSynth)
+        GetCurrentModule().GetViewOrigin(&origin.X, &origin.Y);
+    return origin;
+}
+
+void CSchematicModifier::SetScrollOrigin(float x, float y)
+{
+    if (m_pSynth)
+        GetCurrentModule().SetViewOrigin(RoundHalfUp(x), RoundHalfUp(y));
+}
+
+void CSchematicModifier::ScrollBy(float dx, float dy)
+{
+    if (!m_pSynth)
+        return;
+    const gfx::PointF o = GetScrollOrigin();
+    const float limit = GetZoom() * (kGridExtent - kScrollMargin);
+    SetScrollOrigin(std::clamp(o.X + dx, 0.0f, limit), std::clamp(o.Y + dy, 0.0f, limit));
+}
+
+void CSchematicModifier::ScrollByZoomed(gfx::PointF origin, float dx, float dy)
+{
+    if (!m_pSynth)
+        return;
+    SetScrollOrigin(origin.X, origin.Y);
+    ScrollBy(dx * GetZoom(), dy * GetZoom());
+}
+
+void CSchematicModifier::SetCurrentZoom(float zoom)
+{
+    if (m_pSynth)
+        GetCurrentModule().SetZoom(std::max(1.0f, RoundHalfUp(zoom)));
+}
+
+gfx::PointF CSchematicModifier::ViewPointToClient(float x, float y) const
+{
+    const gfx::PointF o = GetScrollOrigin();
+    return gfx::PointF(x - o.X, y - o.Y);
+}
+
+gfx::PointF CSchematicModifier::ClientPointToViewF(float x, float y) const
+{
+    const gfx::PointF o = GetScrollOrigin();
+    return gfx::PointF(o.X + x, o.Y + y);
+}
+
+gfx::PointF CSchematicModifier::ClientPointToView(int x, int y) const
+{
+    const gfx::PointF o = GetScrollOrigin();
+    return gfx::PointF(static_cast<float>(x) + o.X, static_cast<float>(y) + o.Y);
+}
+
+gfx::RectF CSchematicModifier::ViewRectToClient(float x, float y, float w, float h) const
+{
+    const gfx::PointF o = GetScrollOrigin();
+    return gfx::RectF(x - o.X, y - o.Y, w, h);
+}
+
+gfx::RectF CSchematicModifier::ClientRectToView(int left, int top, int right, int bottom) const
+{
+    const gfx::PointF o = GetScrollOrigin();
+    return gfx::RectF(left + o.X, top + o.Y, static_cast<float>(right - left), static_cast<float>(bottom - top));
+}
+
+gfx::RectF CSchematicModifier::GetVisibleGridRect() const
+{
+    if (!m_pWnd)
+        return gfx::RectF();
+    const CRect c = m_pWnd->GetClientRect();
+    const gfx::RectF v = ClientRectToView(c.left, c.top, c.right, c.bottom);
+    const float k = static_cast<float>(1.0 / GetZoom());
+    return gfx::RectF(v.X * k, v.Y * k, v.Width * k, v.Height * k);
+}
+
+void CSchematicModifier::SetNextPlaceFromClient(int x, int y)
+{
+    const gfx::PointF o = GetScrollOrigin();
+    const float z = GetZoom();
+    m_nextPlace = gfx::PointF((x + o.X) / z, (y + o.Y) / z);
+}
+
+gfx::RectF CSchematicModifier::GetLabelRectAt(const gfx::RectF& r, int n) const
+{
+    const float z = GetZoom();
+    return gfx::RectF(r.X + z / 2 + n * 2 * z, r.Y + r.Height + 1, 2 * z, 2 * z);
+}
+
+// ---- Zoom
+
+void CSchematicModifier::SetZoom(float zoom, bool /*updateZoomBar*/)
+{
+    if (!m_pSynth)
+        return;
+    const float oldZoom = GetZoom();
+    SetCurrentZoom(std::max(zoom, 1.0f));
+    if (m_pWnd)
+    {
+        if (GetDefaultModuleZoom() > oldZoom)
+            m_pWnd->RedrawAllNow();
+        else
+            m_pWnd->RecentreAfterZoom(oldZoom);
+    }
+    // The navigator and the zoom bar follow here once they exist.
+}
+
+void CSchematicModifier::ResetZoom()
+{
+    if (!m_pSynth)
+        return;
+    SetCurrentZoom(GetDefaultModuleZoom());
+    if (!m_pSynth->GetRunFlag())
+        SetScrollOrigin(0.0f, 0.0f);
+}
+
+void CSchematicModifier::SetZoomAndOrigin(float x, float y, float zoom)
+{
+    if (!m_pSynth)
+        return;
+    SetCurrentZoom(zoom);
+    SetScrollOrigin(x, y);
+}
+
+// ---- Views around the window
+
+void CSchematicModifier::UpdateNavigator(bool /*force*/)
+{
+    // No navigator panel is built yet.
+}
+
+void CSchematicModifier::RedrawViewsExcept(const void* pCaller)
+{
+    if (m_pWnd && static_cast<const void*>(m_pWnd) != pCaller)
+        m_pWnd->RedrawAllNow();
+}
+
+void CSchematicModifier::CreateControlWindows(CWnd* pParent)
+{
+    if (!m_pSynth)
+        return;
+    const gfx::PointF o = GetScrollOrigin();
+    m_pSynth->CreateControlWindows(pParent, GetZoom(), static_cast<int>(o.X + 0.5f), static_cast<int>(o.Y + 0.5f));
+}
+
+// ---- Selection
+
+bool CSchematicModifier::IsSelected(const CInstRef& item) const
+{
+    return IndexOfComponent(item.Get(), m_selection) != -1;
+}
+
+void CSchematicModifier::SetItemSelected(const CInstRef& item, bool on)
+{
+    if (item.IsEmpty())
+        return;
+    const int at = IndexOfComponent(item.Get(), m_selection);
+    if (on && at == -1)
+        m_selection.push_back(item);
+    else if (!on && at != -1)
+        m_selection.erase(m_selection.begin() + at);
+}
+
+void CSchematicModifier::ToggleItemSelected(const CInstRef& item)
+{
+    SetItemSelected(item, !IsSelected(item));
+}
+
+void CSchematicModifier::ClearSelection(bool /*closeProperties*/)
+{
+    m_selection.clear();
+    if (m_pWnd)
+        m_pWnd->ClearPanelSelection();
+}
+
+bool CSchematicModifier::SelectAt(int x, int y, bool toggle)
+{
+    CInstRef hit;
+    if (!HitTest(x, y, hit))
+        return false;
+    if (toggle)
+    {
+        ToggleItemSelected(hit);
+        return true;
+    }
+    ClearSelection(true);
+    SetItemSelected(hit, true);
+    return true;
+}
+
+std::vector<CInstRef> CSchematicModifier::FindItemsInRect(const gfx::RectF& r, bool inside) const
+{
+    std::vector<CInstRef> found;
+    CInstCustom* pModule = ShownModule();
+    if (!pModule)
+        return found;
+    const float z = GetZoom();
+    CModuleContents* pContents = pModule->GetContents();
+    for (int i = 0; i < pContents->GetInstCount(); i++)
+    {
+        const CInstRef item(pContents->GetInstAt(i));
+        if (item.IsEmpty())
+            continue;
+        const gfx::RectF b = item.GetRect(z);
+        const bool take = inside ? (b.X >= r.X && b.Y >= r.Y && b.GetRight() <= r.GetRight() &&
+                                    b.GetBottom() <= r.GetBottom())
+                                 : (b.X < r.GetRight() && r.X < b.GetRight() && b.Y < r.GetBottom() &&
+                                    r.Y < b.GetBottom());
+        if (take)
+            found.push_back(item);
+    }
+    return found;
+}
+
+void CSchematicModifier::SelectItems(const std::vector<CInstRef>& items, bool add)
+{
+    if (!add)
+        ClearSelection(true);
+    for (const CInstRef& item : items)
+        ToggleItemSelected(item);
+}
+
+void CSchematicModifier::SelectItemsInsideRect(int left, int top, int right, int bottom, bool add)
+{
+    const gfx::RectF r(float(left), float(top), float(right - left), float(bottom - top));
+    SelectItems(FindItemsInRect(r, true), add);
+}
+
+void CSchematicModifier::SelectItemsTouchingRect(int left, int top, int right, int bottom, bool add)
+{
+    const gfx::RectF r(float(left), float(top), float(right - left), float(bottom - top));
+    SelectItems(FindItemsInRect(r, false), add);
+}
+
+void CSchematicModifier::CollectSelected(CPtrArray& out) const
+{
+    for (const CInstRef& item : m_selection)
+        out.Add(item.Get());
+}
+
+bool CSchematicModifier::SelectionHasModule() const
+{
+    return std::any_of(m_selection.begin(), m_selection.end(), [](const CInstRef& r) { return r.IsModule(); });
+}
+
+bool CSchematicModifier::SelectionAllModules() const
+{
+    return std::all_of(m_selection.begin(), m_selection.end(), [](const CInstRef& r) { return r.IsModule(); });
+}
+
+void CSchematicModifier::FlashFirstSelected()
+{
+    if (!m_pWnd || m_selection.empty())
+        return;
+    m_pWnd->RepaintBackBuffer();
+    m_selection.front().SetMark(1);
+    m_pWnd->RedrawRectNow(m_pWnd->GetSelectionClientRect(true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kFlashMs));
+    if (!m_selection.empty())
+        m_selection.front().SetMark(0);
+    m_pWnd->RedrawAllNow();
+}
+
+// ---- Wireless highlight
+
+int CSchematicModifier::ClearWirelessHighlight()
+{
+    if (m_pSynth)
+        m_pSynth->GetLists().SetWirelessHighlight(nullptr, nullptr);
+    return 0;
+}
+
+bool CSchematicModifier::HasWirelessHighlight() const
+{
+    return m_pSynth && m_pSynth->GetLists().GetWirelessSource() && m_pSynth->GetLists().GetWirelessPartner();
+}
+
+int CSchematicModifier::GetWirelessPartnerIndex(int* pCount, bool* pIsWirelessIn) const
+{
+    if (pCount)
+        *pCount = 0;
+    if (pIsWirelessIn)
+        *pIsWirelessIn = false;
+    return -1;
+}
+
+// ---- Hit tests and item geometry
+
+bool CSchematicModifier::HitsItem(const CInstRef& item, int x, int y, float zoom) const
+{
+    if (item.IsEmpty())
+        return false;
+    if (item.GetRect(zoom).Contains(static_cast<float>(x), static_cast<float>(y)) &&
+        (!IsApplicationMode() || item.IsModule()))
+        return true;
+    // The caption label is hit through its measured rectangle, which the
+    // caption work adds; until then only the box and the tabs below count.
+    if (item.IsRubyEdit() && IsSelected(item))
+    {
+        const int count = item.GetInputCount() + item.GetOutputCount();
+        for (int i = 0; i < count; i++)
+        {
+            if (GetConnectorLabelRect(item, i).Contains(static_cast<float>(x), static_cast<float>(y)) &&
+                (!item.GetConnectorName(i).IsEmpty() || CtrlHeld()))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool CSchematicModifier::HitTest(int x, int y, CInstRef& out) const
+{
+    CInstCustom* pModule = ShownModule();
+    if (!pModule)
+        return false;
+    const float z = GetZoom();
+    for (auto it = m_selection.rbegin(); it != m_selection.rend(); ++it)
+    {
+        if (HitsItem(*it, x, y, z))
+        {
+            out = *it;
+            return true;
+        }
+    }
+    CModuleContents* pContents = pModule->GetContents();
+    for (int i = pContents->GetInstCount() - 1; i >= 0; i--)
+    {
+        const CInstRef item(pContents->GetInstAt(i));
+        if (HitsItem(item, x, y, z))
+        {
+            out = item;
+            return true;
+        }
+    }
+    return false;
+}
+
+gfx::RectF CSchematicModifier::GetConnectorLabelRect(const CInstRef& item, int connector) const
+{
+    const float z = GetZoom();
+    CString text = item.GetConnectorName(connector);
+    if (text.IsEmpty())
+        text = "New Name";
+    // Measured as the window's own Graphics would measure it.
+    gfx::Bitmap scratch(1, 1, gfx::PixelFormat32bppPARGB);
+    gfx::Graphics g(&scratch);
+    gfx::RectF m;
+    MeasureTextRect(&m, g, text, "Arial", 1.2f * z, gfx::FontStyleRegular, 1000.0f);
+    const gfx::PointF p = item.GetConnectorCenter(connector, z);
+    gfx::RectF r = m;
+    r.Y = p.Y - z;
+    r.Height = m.Height + 0.5f * z;
+    if (item.IsInputIndex(connector))
+    {
+        r.X = p.X - m.Width - 2 * z;
+        r.Width = m.Width + 0.86f * z;
+    }
+    else if (connector >= item.GetInputCount() && connector < item.GetInputCount() + item.GetOutputCount())
+    {
+        r.X = p.X + 1.14f * z;
+        r.Width = m.Width + z;
+    }
+    return r;
+}
+
+gfx::RectF CSchematicModifier::LabelsRect(const CInstRef& item, bool inputs) const
+{
+    const int first = inputs ? 0 : item.GetInputCount();
+    const int end = inputs ? item.GetInputCount() : item.GetInputCount() + item.GetOutputCount();
+    gfx::RectF u;
+    bool any = false;
+    for (int i = first; i < end; i++)
+    {
+        if (item.GetConnectorName(i).IsEmpty())
+            continue;
+        const gfx::RectF r = GetConnectorLabelRect(item, i);
+        u = any ? UnionOf(u, r) : r;
+        any = true;
+    }
+    return u;
+}
+
+gfx::RectF CSchematicModifier::GetInputLabelsRect(const CInstRef& item) const
+{
+    return LabelsRect(item, true);
+}
+
+gfx::RectF CSchematicModifier::GetOutputLabelsRect(const CInstRef& item) const
+{
+    return LabelsRect(item, false);
+}
+
+gfx::RectF CSchematicModifier::GetItemsBounds(const std::vector<CInstRef>& items, bool /*withItemLinks*/,
+                                              bool /*withLabels*/, bool /*withSelectionLinks*/) const
+{
+    const float z = GetZoom();
+    gfx::RectF u;
+    for (size_t i = 0; i < items.size(); i++)
+    {
+        const gfx::RectF r = items[i].GetRect(z);
+        u = i == 0 ? r : UnionOf(u, r);
+    }
+    return u;
+}
+
+gfx::RectF CSchematicModifier::GetSelectionRect(bool withItemLinks, bool withLabels, bool withSelectionLinks) const
+{
+    return GetItemsBounds(m_selection, withItemLinks, withLabels, withSelectionLinks);
+}
+
+void CSchematicModifier::OffsetItems(const std::vector<CInstRef>& items, float dx, float dy)
+{
+    if (items.empty())
+        return;
+    const float z = GetZoom();
+    const auto gx = static_cast<int16_t>(static_cast<int>(dx / z));
+    const auto gy = static_cast<int16_t>(static_cast<int>(dy / z));
+    for (const CInstRef& item : items)
+        item.MoveBy(gx, gy, z);
+    // Bend points of the links among the items move with their own work.
+    const gfx::RectF b = GetItemsBounds(items, false, false, false);
+    m_nextPlace = gfx::PointF(b.X / z + b.Width / z + kNextPlaceGap, b.Y / z);
+    if (CInst* pFirst = items.front().Get())
+    {
+        if (CInstCustom* pParent = pFirst->GetParent())
+            pParent->UpdateConnectors();
+    }
+}
+
+void CSchematicModifier::ResizeFirstItemBy(const std::vector<CInstRef>& items, float dx, float dy)
+{
+    if (items.empty() || items.front().IsEmpty())
+        return;
+    const float z = GetZoom();
+    const CInstRef& item = items.front();
+    const gfx::Rect g = item.GetGridRect();
+    const float w = std::max(2.0f, g.Width + dx / z + 0.5f);
+    const float h = std::max(2.0f, g.Height + dy / z + 0.5f);
+    CInst* pInst = item.Get();
+    pInst->OnLeaveView();
+    pInst->Resize(static_cast<float>(static_cast<int>(w)), static_cast<float>(static_cast<int>(h)));
+    pInst->OnEnterView();
+}
+
+void CSchematicModifier::ResizeSelectionBy(float dx, float dy)
+{
+    ResizeFirstItemBy(m_selection, dx, dy);
+}
+
+// ---- Drawing the module's view
+
+void CSchematicModifier::DrawModuleView(gfx::Graphics& graphics, const gfx::RectF& view)
+{
+    const bool application = IsApplicationMode();
+    gfx::SolidBrush back{gfx::Color(application && IsStandAlone() ? m_background : kEditorBackground)};
+    graphics.FillRectangle(&back, view);
+    const gfx::PointF o = GetScrollOrigin();
+    if (!application)
+        DrawGrid(graphics, view.X, view.Y, view.Width, view.Height, o.X, o.Y);
+    if (CInstCustom* pModule = ShownModule())
+        pModule->DrawView(graphics);
+}
+
+void CSchematicModifier::DrawCanvas(gfx::Graphics& graphics, int /*flag*/)
+{
+    CInstCustom* pModule = ShownModule();
+    if (!pModule)
+        return;
+    const float side = GetCanvasPixels();
+    const gfx::RectF board(0, 0, side, side);
+    gfx::SolidBrush back{gfx::Color(IsStandAlone() ? m_background : kEditorBackground)};
+    graphics.FillRectangle(&back, board);
+    if (!IsStandAlone())
+        DrawGrid(graphics, 0, 0, side, side, 0, 0);
+    gfx::Pen border{gfx::Color(kBoardBorder), 1.0f};
+    border.SetAlignment(gfx::PenAlignmentInset);
+    graphics.DrawRectangle(&border, board);
+    pModule->DrawAt(graphics, GetZoom(), 0.0f, 0.0f);
+}
+
+void CSchematicModifier::DrawItemRegion(gfx::Graphics& graphics, const gfx::RectF& region, const CInstRef& /*item*/)
+{
+    DrawRegion(graphics, region, 0);
+}
+
+void CSchematicModifier::DrawRegion(gfx::Graphics& graphics, const gfx::RectF& region, int /*mode*/)
+{
+    const gfx::GraphicsState state = graphics.Save();
+    graphics.IntersectClip(region);
+    DrawModuleView(graphics, region);
+    graphics.Restore(state);
+}
+
+void CSchematicModifier::DrawGrid(gfx::Graphics& graphics, float left, float top, float width, float height,
+                                  float originX, float originY) const
+{
+    const float z = m_pSynth ? GetZoom() : kNoDocumentZoom;
+    if (z <= 0)
+        return;
+    gfx::Pen minor{gfx::Color(kGridMinor), 1.0f};
+    gfx::Pen major{gfx::Color(kGridMajor), 1.0f};
+    const float x0 = left - 2;
+    const float y0 = top - 2;
+    const float x1 = x0 + width + 4;
+    const float y1 = y0 + height + 4;
+    const auto isMajor = [z](float origin, float at) {
+        return static_cast<int>((origin + at) / z + 0.1f) % kMajorEvery == 0;
+    };
+    for (float x = z * (std::trunc((originX + x0) / z) + 1) - originX; x <= x1; x += z)
+        graphics.DrawLine(isMajor(originX, x) ? &major : &minor, x, y0, x, y1);
+    for (float y = z * (std::trunc((originY + y0) / z) + 1) - originY; y <= y1; y += z)
+        graphics.DrawLine(isMajor(originY, y) ? &major : &minor, x0, y, x1, y);
+}

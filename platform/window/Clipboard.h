@@ -1,0 +1,15 @@
+// The image clipboard: a picture put there can be pasted by other programs
+// (the display's clipboard while GTK runs) or read back. Without a display
+// the clipboard lives in this process. Main thread.
+#pragma once
+#include <memory>
+
+namespace gfx
+{
+class Bitmap;
+}
+
+// A copy of the picture goes to the clipboard; false when it cannot.
+bool SetClipboardBitmap(const gfx::Bitmap& bitmap);
+// A copy of the picture on the clipboard; null when it holds none.
+std::unique_ptr<gfx::Bitmap> GetClipboardBitmap();

@@ -1,0 +1,59 @@
+// What differs between the GTK and the headless back end of a window: making
+// and showing it, where it lies on the screen, focus, grabs, the pointer and
+// showing the screen surface. Only platform/window's files include this.
+#pragma once
+#include "platform/base/String.h"
+#include "platform/graphics/Image.h"
+#include "platform/window/WindowTypes.h"
+
+#include <memory>
+
+class CWnd;
+
+class CWndBackend
+{
+public:
+    virtual ~CWndBackend() = default;
+
+    // Makes the native side; pParent null for a top level (rect on the
+    // screen; popup: without frame, above the others, never focused), else
+    // rect in the parent's client pixels. False when it cannot be made.
+    virtual bool Create(CWnd* pWnd, CWnd* pParent, const CString& title, const CRect& rect, bool popup) = 0;
+    // Undoes Create; the window's children are gone already.
+    virtual void Destroy() = 0;
+    virtual void SetTitle(const CString& title) = 0;
+    virtual void Move(const CRect& rect) = 0;
+    virtual void Show(bool show) = 0;
+    virtual bool IsShown() const = 0;
+    // The screen point of the client area's top-left corner.
+    virtual CPoint GetClientOrigin() const = 0;
+    // Part of the screen surface changed: show it.
+    virtual void ShowScreen(const CRect& rect) = 0;
+    // Part of the client area is invalid: call DeliverPaint from the loop.
+    virtual void SchedulePaint() = 0;
+    virtual void TakeFocus() = 0;
+    // The system side of a mouse capture.
+    virtual void Grab(bool on) = 0;
+    virtual void SetCursor(CursorShape shape) = 0;
+    virtual bool IsHeadless() const = 0;
+    // What the display shows of the client area; null where nothing is
+    // displayed (headless) or it cannot be read.
+    virtual std::unique_ptr<gfx::Bitmap> CaptureDisplay() const { return nullptr; }
+};
+
+// The back ends. Null when GTK does not run (no display).
+std::unique_ptr<CWndBackend> CreateGtkBackend();
+std::unique_ptr<CWndBackend> CreateHeadlessBackend();
+
+// The pointer's screen point as the back end in use sees it.
+CPoint GetGtkCursorPos(bool* pKnown);
+CPoint GetHeadlessCursorPos();
+
+// Showing a menu and waiting for the choice (0: none).
+class CMenu;
+unsigned TrackMenuGtk(const CMenu& menu, CPoint screen, CWnd* pOwner);
+unsigned TrackMenuHeadless(const CMenu& menu, CPoint screen);
+
+// The display's clipboard (GTK); false when it cannot be reached.
+bool SetGtkClipboardBitmap(const gfx::Bitmap& bitmap);
+std::unique_ptr<gfx::Bitmap> GetGtkClipboardBitmap();

@@ -1,0 +1,32 @@
+// Synthetic input for headless windows: tests (and headless runs that are
+// scripted) drive windows through the same delivery as the GTK back end.
+// Points are client points of the window named; main thread.
+#pragma once
+#include "platform/window/WindowTypes.h"
+
+class CMenu;
+class CWnd;
+
+// button: 1 left, 2 middle, 3 right. The pointer moves to the point first
+// (GetCursorPos answers it).
+void HeadlessMouseButton(CWnd* pWnd, int button, bool down, CPoint client);
+void HeadlessMouseDoubleClick(CWnd* pWnd, int button, CPoint client);
+void HeadlessMouseMove(CWnd* pWnd, CPoint client);
+// delta: 120 per notch, positive forward.
+void HeadlessMouseWheel(CWnd* pWnd, short delta, CPoint client);
+// The pointer left pWnd's client area (to a point outside it).
+void HeadlessMouseLeave(CWnd* pWnd, CPoint clientOutside);
+void HeadlessKey(CWnd* pWnd, unsigned vk, bool down);
+void HeadlessChar(CWnd* pWnd, unsigned ch);
+void HeadlessSetModifiers(bool shift, bool control, bool alt);
+// The keyboard focus moves to pWnd from outside the program (or away from
+// it, for false), as a click on another program would do.
+void HeadlessFocus(CWnd* pWnd, bool in);
+
+// Menus shown by headless windows answer from this queue, one id each (0,
+// or an empty queue: closed without a choice); the last menu shown and the
+// screen point it was shown at are kept.
+void HeadlessQueueMenuChoice(unsigned id);
+int HeadlessMenusShown();
+const CMenu* HeadlessLastMenu();
+CPoint HeadlessLastMenuPoint();

@@ -1,0 +1,121 @@
+// A schematic window on an engine for window tests: a frame (a top-level
+// window standing in for the application view) holding the schematic window
+// as its child id 1, and a probe module as the only item of the engine's
+// root. The probe paints its box in one colour and records every mouse
+// event it gets. The click scenario drives it through an input driver, so
+// the same steps run headless and on a real display.
+#pragma once
+#include "audio/Synth.h"
+#include "core/InstCustom.h"
+#include "core/MouseEvent.h"
+#include "editor/SchematicModifier.h"
+#include "platform/window/Window.h"
+#include "window/SchematicWnd.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// What the probe saw of one event.
+struct CProbeEvent
+{
+    int kind;
+    float x;
+    float y;
+    float panelX;
+    float panelY;
+    float zoom;
+    int pixelX;
+    int pixelY;
+    bool hadGraphics;
+};
+
+class CProbeModule : public CInstCustom
+{
+public:
+    static constexpr gfx::ARGB kColour = 0xFF3060C0;
+    static constexpr gfx::ARGB kMarkColour = 0xFF202020;
+
+    CProbeModule(CSynth* pSynth, CInstCustom* pParent, int x, int y)
+        : CInstCustom(pSynth, pParent, nullptr, x, y)
+    {
+    }
+
+    // The whole box is the control: a point in it (relative grid units)
+    // takes the mouse.
+    bool HitTestControl(float x, float y) override
+    {
+        int bx = 0, by = 0, bw = 0, bh = 0;
+        GetRect(&bx, &by, &bw, &bh, 1.0f);
+        const float left = static_cast<float>(bx - GetX());
+        const float top = static_cast<float>(by - GetY());
+        return x >= left && x < left + bw && y >= top && y < top + bh;
+    }
+
+    // Records the event; a press also marks its point and asks the engine
+    // to redraw the probe at once.
+    void OnEditMouse(MouseEvent* pEvent) override;
+
+    void Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip) override;
+
+    std::vector<CProbeEvent> m_events;
+    bool m_handles = true;
+    int m_draws = 0;
+    gfx::ARGB m_colour = kColour;
+    bool m_pressed = false;
+    float m_pressX = 0;         // grid units
+    float m_pressY = 0;
+};
+
+// The engine, its root holding the probe at grid (10, 5) (box at zoom z:
+// x from 9 z, y from 5 z, 8 z by 3 z), and the two windows.
+class CWindowHarness
+{
+public:
+    // Application mode (the run-time's) unless editor is true.
+    CWindowHarness(WindowBackend backend, bool editor = false, int width = 320, int height = 200);
+    ~CWindowHarness();
+    CWindowHarness(const CWindowHarness&) = delete;
+    CWindowHarness& operator=(const CWindowHarness&) = delete;
+
+    bool IsCreated() const { return m_created; }
+    CSynth& Synth() { return m_synth; }
+    CInstCustom* Root() { return m_synth.GetRootModule(); }
+    CProbeModule* Probe() { return m_pProbe; }
+    CWnd& Frame() { return m_frame; }
+    CSchematicWnd& Wnd() { return m_wnd; }
+    // The colour of a pixel of the schematic window's screen surface.
+    gfx::ARGB ScreenPixel(int x, int y) const;
+
+private:
+    bool m_savedApplicationMode;
+    bool m_savedStandAlone;
+    CSynth m_synth;
+    CProbeModule* m_pProbe;         // owned by the root
+    CWnd m_frame;
+    CSchematicWnd m_wnd { &MakeSchematicModifier };
+    bool m_created = false;
+};
+
+// Input to a window in client points, synthesised headless or through GDK.
+class CInputDriver
+{
+public:
+    virtual ~CInputDriver() = default;
+    virtual void Press(CPoint client) = 0;
+    virtual void Move(CPoint client) = 0;
+    virtual void Release(CPoint client) = 0;
+    // Until the window has handled what was sent.
+    virtual void Settle() = 0;
+};
+
+std::unique_ptr<CInputDriver> MakeHeadlessInput(CWnd* pWnd);
+
+// A file beside the running test executable (the build's tests folder).
+std::string BuildFolderFile(const std::string& name);
+
+// The click road: a press on the probe, moves inside and outside it, the
+// release outside, then a click beside the probe. Checks every event the
+// probe got (gtest expectations) and writes the window's picture to
+// pngPath.
+void RunClickScenario(CWindowHarness& h, CInputDriver& input, const std::string& pngPath);

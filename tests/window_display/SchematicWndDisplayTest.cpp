@@ -1,0 +1,138 @@
+// The schematic window in a real GTK window (under Xvfb when there is no
+// display): input synthesised by the X server (XTest on GDK's display)
+// reaches the probe module as the same events as headless, and the display shows the front panel; the
+// window layer's GTK back end shows its surface and turns keys into
+// virtual keys. Skipped without a display.
+#include "tests/support/WindowTestSupport.h"
+
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Image.h"
+#include "platform/thread/MainLoop.h"
+#include "platform/ui/MessageService.h"
+#include "platform/window/WindowGtk.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <vector>
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+
+namespace
+{
+bool StartDisplay()
+{
+    return InitUserInterface(true);
+}
+
+// Input made by the X server itself (XTest on GDK's display): the pointer
+// moves, and buttons and keys go down and up as a user's would, so the
+// server's implicit grab and the window's own event masks apply.
+Display* XDisplay()
+{
+    return gdk_x11_display_get_xdisplay(gdk_display_get_default());
+}
+
+void PressKey(KeySym key, bool down)
+{
+    XTestFakeKeyEvent(XDisplay(), XKeysymToKeycode(XDisplay(), key), down ? True : False, CurrentTime);
+    XFlush(XDisplay());
+}
+
+class CXTestInput : public CInputDriver
+{
+public:
+    explicit CXTestInput(CWnd* pWnd) : m_pWnd(pWnd) {}
+
+    void Press(CPoint client) override
+    {
+        Move(client);
+        XTestFakeButtonEvent(XDisplay(), 1, True, CurrentTime);
+        XFlush(XDisplay());
+    }
+    void Release(CPoint client) override
+    {
+        Move(client);
+        XTestFakeButtonEvent(XDisplay(), 1, False, CurrentTime);
+        XFlush(XDisplay());
+    }
+    void Move(CPoint client) override
+    {
+        const CPoint screen = m_pWnd->ClientToScreen(client);
+        XTestFakeMotionEvent(XDisplay(), -1, screen.x, screen.y, CurrentTime);
+        XFlush(XDisplay());
+    }
+    void Settle() override
+    {
+        gdk_display_sync(gdk_display_get_default());
+        RunMainLoopFor(150);
+    }
+
+private:
+    CWnd* m_pWnd;
+};
+
+TEST(SchematicWindowDisplayTest, InputFromTheXServerReachesTheProbeAsHeadless)
+{
+    if (!StartDisplay())
+        GTEST_SKIP() << "no display (run under xvfb-run or with DISPLAY set)";
+    CWindowHarness h(WindowBackend::Gtk);
+    ASSERT_TRUE(h.IsCreated());
+    ASSERT_FALSE(h.Wnd().IsHeadless());
+    ASSERT_TRUE(WaitUntilShown(&h.Wnd(), 5000));
+    CXTestInput input(&h.Wnd());
+    RunClickScenario(h, input, BuildFolderFile("schematic-window-display.png"));
+}
+
+// Paints its surface blue and records the keys the GTK back end delivers.
+class CKeyWnd : public CWnd
+{
+public:
+    ~CKeyWnd() override { DestroyWindow(); }
+    void OnPaint() override
+    {
+        CPaintGraphics paint(this);
+        if (paint.Get())
+            paint.Get()->Clear(gfx::Color(0xFF2080FF));
+    }
+    void OnKeyDown(unsigned vk, unsigned, unsigned) override { m_keys.push_back(vk); }
+    void OnChar(unsigned ch, unsigned, unsigned) override { m_chars.push_back(ch); }
+    std::vector<unsigned> m_keys;
+    std::vector<unsigned> m_chars;
+};
+
+TEST(WindowGtkTest, TheDisplayShowsTheScreenSurfaceAndKeysArriveAsVirtualKeys)
+{
+    if (!StartDisplay())
+        GTEST_SKIP() << "no display (run under xvfb-run or with DISPLAY set)";
+    CWnd frame;
+    ASSERT_TRUE(frame.CreateTopLevel("keys", CRect(0, 0, 120, 80), WindowBackend::Gtk));
+    CKeyWnd wnd;
+    ASSERT_TRUE(wnd.CreateChild(&frame, 1, CRect(10, 10, 110, 70)));
+    ASSERT_TRUE(WaitUntilShown(&wnd, 5000));
+    const std::string path = BuildFolderFile("window-gtk-surface.png");
+    ASSERT_TRUE(wnd.SaveScreenPicture(path.c_str()));
+    std::unique_ptr<gfx::Bitmap> pShown(gfx::Bitmap::FromFile(path.c_str()));
+    ASSERT_TRUE(pShown && pShown->GetWidth() == 100);
+    gfx::Color c;
+    pShown->GetPixel(50, 30, &c);
+    EXPECT_EQ(0xFF2080FFu, c.GetValue());
+
+    // Without a window manager the keyboard follows the pointer.
+    CXTestInput(&wnd).Move(CPoint(50, 30));
+    wnd.SetFocus();
+    RunMainLoopFor(50);
+    for (KeySym key : { XK_a, XK_Home })
+    {
+        PressKey(key, true);
+        PressKey(key, false);
+    }
+    gdk_display_sync(gdk_display_get_default());
+    RunMainLoopUntil([&] { return wnd.m_keys.size() >= 2; }, 2000);
+    EXPECT_EQ((std::vector<unsigned> { 'A', VK_HOME }), wnd.m_keys);
+    EXPECT_EQ((std::vector<unsigned> { 'a' }), wnd.m_chars);
+}
+}

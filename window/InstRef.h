@@ -1,0 +1,116 @@
+// CInstRef: the value through which the schematic window and the editor
+// speak about one component: null-safe questions and commands, the geometry
+// of its box and connectors at a zoom, its view as a module, and the nine
+// mouse dispatchers. It never owns the component: whoever holds one drops it
+// when the component is deleted. Connector commands, module panels, captions
+// and saving are added by the component-reference work.
+#pragma once
+#include "platform/base/String.h"
+#include "platform/graphics/Types.h"
+
+#include <cstdint>
+
+namespace gfx
+{
+class Graphics;
+}
+
+class CInst;
+class CSynth;
+
+class CInstRef
+{
+public:
+    CInstRef() = default;
+    explicit CInstRef(CInst* pInst) : m_pInst(pInst) {}
+
+    CInst* Get() const { return m_pInst; }
+    bool IsEmpty() const { return m_pInst == nullptr; }
+    void Clear() { m_pInst = nullptr; }
+    // Two references denote the same item when they name the same
+    // component; the mark is not compared.
+    bool operator==(const CInstRef& other) const { return m_pInst == other.m_pInst; }
+    bool operator!=(const CInstRef& other) const { return m_pInst != other.m_pInst; }
+    // The flag byte the editor sets on the item it flashes.
+    uint8_t GetMark() const { return m_mark; }
+    void SetMark(uint8_t mark) { m_mark = mark; }
+
+// ---- Identity and kind (empty: false, -1, null)
+    bool IsModule() const;
+    bool IsReference() const;
+    // 1 for a module, else the descriptor's type id; -1 without a descriptor.
+    int16_t GetTypeId() const;
+    CSynth* GetSynth() const;
+    bool IsRubyEdit() const;
+    bool HasEditControl() const;
+    bool IsResizable() const;
+    CString GetCaption() const;
+
+// ---- Geometry; rectangles are (x, y, width, height), view pixels unless
+// said (empty: all zero)
+    // The box in grid units (CInst::GetRect at scale 1).
+    gfx::Rect GetGridRect() const;
+    // The grid box with each value multiplied by the zoom.
+    gfx::RectF GetRect(float zoom) const;
+    int GetInputCount() const;
+    int GetOutputCount() const;
+    // Combined connector index: inputs first (0 .. inputs - 1), then outputs.
+    bool IsInputIndex(int n) const;
+    // The connector's name; empty for an index out of range.
+    CString GetConnectorName(int n) const;
+    // The square of side 2 x zoom centred on connector n's grid point times
+    // the zoom; all zero for an index out of range.
+    gfx::RectF GetConnectorRect(int n, float zoom) const;
+    gfx::PointF GetConnectorCenter(int n, float zoom) const;
+
+// ---- Hit tests; x, y are view pixels
+    // CInst::HitTestControl with the point relative to the component in grid
+    // units: ((x - cx zoom) / zoom, (y - cy zoom) / zoom).
+    bool HitTestControl(int x, int y, float zoom) const;
+    bool IsInsidePanel(int x, int y, float zoom) const;
+    // Resizable components: the square of side zoom + 1 at the box's
+    // lower-right corner.
+    bool HitTestResizeHandle(int x, int y, float zoom) const;
+    // Combined index of the connector under the point (inputs searched
+    // first; strictly inside the square of half-side zoom); -1 when none.
+    int HitTestConnector(int x, int y, float zoom) const;
+
+// ---- Movement and size (the view is told before and after)
+    void MoveBy(int16_t dx, int16_t dy, float scale) const;
+    // The grid rectangle's width and height, each at least 2.
+    void Resize(const gfx::Rect& gridRect) const;
+    // w + dx + 0.5 and h + dy + 0.5, each at least 2, cut to whole units.
+    void ResizeBy(float dx, float dy) const;
+
+// ---- A module's view (other components: zoom 8, setters ignored)
+    float GetZoom() const;
+    void SetZoom(float zoom) const;
+    // Leaves the pair untouched for an empty reference or a non-module.
+    void GetViewOrigin(float* pX, float* pY) const;
+    void SetViewOrigin(float x, float y) const;
+    // Left to right, then top to bottom; an empty side counts as (0, 0, 0, 0).
+    bool LessByPosition(const CInstRef& other) const;
+
+// ---- Mouse dispatch (non-empty references only): x, y are the pixel
+// point in the shown module's view space, zoom its pixels per grid unit,
+// graphics the window's surface for this event. The answer is the event's
+// handled flag after the component's OnEditMouse.
+    bool SendMouseLDown(int x, int y, float zoom, gfx::Graphics* pGraphics) const;
+    bool SendMouseLUp(int x, int y, float zoom, gfx::Graphics* pGraphics) const;
+    bool SendMouseLUpCaptured(int x, int y, float zoom, gfx::Graphics* pGraphics) const;
+    bool SendMouseMove(int x, int y, float zoom, gfx::Graphics* pGraphics) const;
+    bool SendMouseMoveCaptured(int x, int y, float zoom, gfx::Graphics* pGraphics) const;
+    bool SendMouseRDown(int x, int y, float zoom, gfx::Graphics* pGraphics) const;
+    bool SendMouseRUp(int x, int y, float zoom, gfx::Graphics* pGraphics) const;
+    bool SendMouseLDouble(int x, int y, float zoom, gfx::Graphics* pGraphics) const;
+    bool SendMouseRDouble(int x, int y, float zoom, gfx::Graphics* pGraphics) const;
+
+private:
+    bool SendMouse(int kind, int x, int y, float zoom, gfx::Graphics* pGraphics) const;
+
+    CInst* m_pInst = nullptr;
+    uint8_t m_mark = 0;
+};
+
+// (left + width / 2, top + height / 2).
+gfx::PointF GetRectCenter(const gfx::RectF& rect);

@@ -1,0 +1,281 @@
+// CSchematicWnd: the one child window in which the engine's current module
+// is shown: as its front panel (application mode, the run-time's) or as an
+// editable schematic. It paints through a back buffer, answers the engine's
+// redraw requests (CRedrawTarget), runs the timers of main-thread events and
+// pending redraws, zooms and scrolls, and turns the mouse into MouseEvents
+// for components. Its editing model is the editor's, reached through
+// CSchematicModel. The editing gestures (selection drags, links, labels,
+// front-panel editing, menus) are added by the editor's work; their state
+// flags are here so that painting already respects them.
+#pragma once
+#include "audio/RedrawQueue.h"
+#include "window/SchematicModel.h"
+#include "window/VQToolTipCtrl.h"
+#include "platform/window/Window.h"
+#include "window/CachedSurface.h"
+#include "window/InstRef.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gfx
+{
+class Bitmap;
+class Graphics;
+}
+
+class CMenu;
+class CStatusBar;
+class CSynth;
+class CToolboxPanel;
+
+class CSchematicWnd : public CWnd, public CRedrawTarget
+{
+public:
+    // Window timer ids. 1-4 and 6 share one editing slot (m_editTimer).
+    static constexpr TimerId kTimerAutoLink = 1;
+    static constexpr TimerId kTimerLinkFlash = 2;
+    static constexpr TimerId kTimerCreateLinks = 3;
+    static constexpr TimerId kTimerApplyPanels = 4;
+    static constexpr TimerId kTimerCpuLoad = 5;
+    static constexpr TimerId kTimerLinkPulse = 6;
+    static constexpr TimerId kTimerRedraw = 100;
+    static constexpr TimerId kTimerClock = 101;
+    static constexpr unsigned kCpuLoadMs = 100;
+    static constexpr unsigned kRedrawMs = 20;
+    static constexpr unsigned kClockMs = 10;
+
+    // Popup-menu command ids: a component's menu (through the one-shot
+    // callback) counts from 64000; the toolbox's recently used entries are
+    // 64000-64099 and its marked entries 64100-64299.
+    static constexpr unsigned kFirstPopupCommand = 64000;
+    static constexpr unsigned kLastRecentCommand = 64099;
+    static constexpr unsigned kFirstMarkedCommand = 64100;
+    static constexpr unsigned kLastMarkedCommand = 64299;
+    // EN_CHANGE from in-schematic edit controls 1024-6024.
+    static constexpr unsigned kEditChangeCode = 0x0300;
+    static constexpr int kFirstEditControl = 1024;
+    static constexpr int kLastEditControl = 6024;
+    // The in-place label editor's control id: while it exists, moves are
+    // not handled.
+    static constexpr int kLabelEditId = 2;
+
+    using MenuCallback = void (*)(void* context, int item);
+
+    // makeModel: the editing model's maker (the editor's
+    // MakeSchematicModifier); it must not be null.
+    explicit CSchematicWnd(SchematicModelMaker makeModel);
+    ~CSchematicWnd() override;
+
+// ---- Life cycle (the application view's part)
+    // As a child of pParent with control id (1 in the view), sized to rect.
+    bool Create(CWnd* pParent, int controlId, const CRect& rect);
+    // Attaches the document's engine to the editing model and stores this
+    // window in the engine (the view's OnInitialUpdate); null detaches.
+    void AttachDocument(CSynth* pSynth);
+    CSchematicModel& GetModifier() { return *m_pModel; }
+    CSynth* GetSynth() const { return m_pModel->GetDocument(); }
+
+// ---- Services
+    void CreateControlWindows();
+    // A one-shot callback for the next popup-menu command (id - 64000); also
+    // ends a component capture and releases the mouse.
+    void SetMenuCallback(MenuCallback callback, void* context);
+    bool IsPaintAllowed() const;
+    // Shows sub-menu index of the menu at the client point, commands to this
+    // window. Menu resources of the editor are not built yet: a null menu
+    // shows nothing.
+    void ShowPopupMenu(const CMenu* pMenu, int subMenu, int x, int y);
+    void RedrawToolbox();
+    void SetToolboxPanel(CToolboxPanel* pPanel);
+    CToolboxPanel* GetToolboxPanel() const { return m_toolbox; }
+    // The selection's bounds in client pixels, rounded.
+    CRect GetSelectionClientRect(bool withItemLinks);
+    // The front-panel edit overlay selects nothing (it comes with the
+    // front-panel editor; nothing to clear yet).
+    void ClearPanelSelection() {}
+    void EndSyncPainter();
+    void ClearSelectionAndWireless();
+    // Editing enabled and the shown module not locked; navigating likewise.
+    bool CanEdit() const;
+    bool CanNavigate() const;
+    void SetStatusBar(CStatusBar* pStatusBar) { m_statusBar = pStatusBar; }
+    void SetStatusText(const CString& text);
+    // "CPU = %.1f%%" in pane 3, the value limited to 100; a negative value
+    // empties the pane. Nothing without a status bar.
+    void ShowCpuLoad(float percent);
+    // WM_NOTIFY wParam 1, code 0 to the owner (else the parent).
+    void NotifyOwner();
+    // To the nearest grid point, never negative, never past the board.
+    CPoint SnapPointToGrid(CPoint point) const;
+    // After a zoom change from oldZoom: the centre of the selection (or of
+    // the client area) keeps its place; everything is repainted.
+    void RecentreAfterZoom(float oldZoom);
+    // A client point relative to the top-left corner of the top-level window.
+    CPoint ClientToFrame(CPoint point) const;
+    // The selection becomes the items (cleared first).
+    void ReplaceSelection(const std::vector<CInstRef>& items);
+    // Moves the selected items by whole grid units.
+    void MoveSelectionBy(int dx, int dy);
+    // The position of the encoder of the MIME type among the drawing
+    // layer's encoders, its name copied to pEncoder; -1 when there is none.
+    static int FindImageEncoder(const char* mimeType, std::string* pEncoder);
+
+// ---- Painting and redraws (client pixels)
+    // Renders the view into the target; with a clip only that part.
+    void RenderView(gfx::Graphics& target, const CRect* pClip);
+    void RepaintBackBuffer();
+    void RedrawRectNow(const CRect& rect);
+    void RedrawItemNow(const CInstRef& item);
+    void RedrawItemAreaNow(const CInstRef& item, const CRect& area);
+    void RedrawConnectorLabelsNow(const CInstRef& item, bool wide);
+    // Fast pan: at zoom 4 or less the whole board is drawn once into a
+    // picture that panning shows.
+    void BeginPan(bool capture);
+    void EndPan();
+    // Drops the proposed links and stops their timers (1-3, 6; not 4).
+    void ResetLinkCandidates();
+
+// ---- CRedrawTarget (the engine's requests; off the main thread they are
+// posted as a whole redraw)
+    bool IsVisible() override;
+    void RedrawItemNow(CInst* pItem) override;
+    void RedrawItemAreaNow(CInst* pItem, const RedrawRect& rect) override;
+    void RedrawAllNow() override;
+    void UpdateNavigator(int flag) override;
+
+// ---- Zoom and scrolling
+    void ZoomIn();
+    void ZoomOut();
+    // "Default Zoom", origin (0, 0) outside the run mode.
+    void ResetView();
+
+// ---- Tool tip
+    CVQToolTipCtrl& GetToolTip() { return m_tooltip; }
+
+// ---- State, for the editor's work and tests
+    const CachedSurface& GetBackBuffer() const { return m_backBuffer; }
+    const CachedSurface& GetContentCache() const { return m_contentCache; }
+    bool IsBackBufferStale() const { return m_backBufferStale; }
+    const CInstRef& GetCaptureRef() const { return m_captureRef; }
+    bool IsComponentCaptured() const { return m_mouseCaptured; }
+    const CInstRef& GetHoverRef() const { return m_mouseOverRef; }
+    TimerId GetEditTimer() const { return m_editTimer; }
+    bool IsTimerRunning(TimerId id) const;
+    static CSchematicWnd* GetActiveWnd();
+
+// ---- Message handlers
+    int OnCreate() override;
+    void OnDestroy() override;
+    void OnSize(int width, int height) override;
+    void OnPaint() override;
+    bool OnEraseBkgnd(gfx::Graphics& graphics) override;
+    void OnSetFocus(CWnd* pOldWnd) override;
+    void OnCaptureChanged(CWnd* pNewWnd) override;
+    intptr_t OnMouseLeave() override;
+    void OnLButtonDown(unsigned flags, CPoint point) override;
+    void OnLButtonUp(unsigned flags, CPoint point) override;
+    void OnMouseMove(unsigned flags, CPoint point) override;
+    void OnMButtonDown(unsigned flags, CPoint point) override;
+    void OnRButtonDown(unsigned flags, CPoint point) override;
+    void OnRButtonUp(unsigned flags, CPoint point) override;
+    bool OnMouseWheel(unsigned flags, short delta, CPoint screenPoint) override;
+    void OnHScroll(int code, int position) override;
+    void OnTimer(TimerId id) override;
+    bool OnCommand(unsigned id, unsigned code, CWnd* pFrom) override;
+
+private:
+    // ---- Painting helpers (SchematicWndPaint.cpp)
+    // Presents the surface on the target, rendering at most twice; a
+    // surface that cannot be made is reported once and painting stops.
+    bool PresentBackBuffer(gfx::Graphics& target);
+    void PresentContentCache(gfx::Graphics& target, const gfx::RectF& view);
+    void ReportSurfaceFailure(const CachedSurface& surface);
+    bool IsGestureRunning() const;
+    bool AreItemRedrawsBlocked(const CInstRef& item) const;
+    CRect ToClientRect(const gfx::RectF& viewRect) const;
+    // The region rendered off screen and copied to the client area, clipped
+    // to clip when given.
+    void PaintRegionToScreen(const CInstRef& item, const CRect& region, const CRect* pClip);
+    void SetPanImage(bool on);
+
+    // ---- Mouse helpers (SchematicWndMouse.cpp)
+    CPoint ToViewPoint(CPoint client) const;
+    bool IsDocumentBusy() const;
+    void HoverMove(const CInstRef& hit, bool hitSomething, CPoint view, gfx::Graphics* pGraphics);
+    void PanBy(CPoint client);
+    // Ends a component's capture as a left release would.
+    void EndComponentCapture(CPoint client);
+
+    // ---- Timers (SchematicWndZoom.cpp)
+    void ArmEditTimer(TimerId id, unsigned ms);
+    void KillEditTimer();
+    void RunClock();
+    void StartTimer(TimerId id, unsigned ms);
+    void StopTimer(TimerId id);
+
+    std::unique_ptr<CSchematicModel> m_pModel;
+    CVQToolTipCtrl m_tooltip;
+    CachedSurface m_backBuffer;             // the rendered view, client size
+    CachedSurface m_contentCache;           // module content below the feedback; 0 x 0 in application mode
+    std::unique_ptr<gfx::Bitmap> m_panImage;
+    CToolboxPanel* m_toolbox = nullptr;     // not owned
+    CStatusBar* m_statusBar = nullptr;      // not owned
+    CWnd* m_prevFocusWnd = nullptr;         // not owned
+    MenuCallback m_menuCallback = nullptr;
+    void* m_menuContext = nullptr;
+
+    // Mouse state
+    CPoint m_dragStart;                     // client point of the last left press
+    CPoint m_mousePos;                      // latest client point
+    CPoint m_prevMousePos;
+    bool m_panning = false;                 // the left button is down
+    bool m_mouseCaptured = false;           // a component holds the mouse
+    CInstRef m_captureRef;
+    bool m_mouseOver = false;               // a component receives hover moves
+    CInstRef m_mouseOverRef;
+    bool m_synthesizedClick = false;        // the next press is only passed on
+    bool m_pressedOnActionButton = false;
+
+    // Gesture flags: set by the editor's gestures, read by painting
+    bool m_bandSelecting = false;
+    bool m_linkDragging = false;
+    bool m_dropping = false;
+    bool m_dropPlaced = false;
+    bool m_dropPending = false;
+    bool m_resizing = false;
+    bool m_bendDragging = false;
+    bool m_panelPress = false;
+    bool m_panelBand = false;
+    bool m_panelKeyMove = false;
+    bool m_panActive = false;
+    bool m_panImageMode = false;
+    CPoint m_panStartOrigin;
+    CRect m_bandRect;                       // view pixels
+    gfx::RectF m_hoverRect;                 // hovered action button, client pixels
+    int m_hoverKind = -1;
+
+    // Painting state
+    bool m_backBufferStale = false;         // an item redraw bypassed the back buffer
+    bool m_forcePaint = false;
+    bool m_snapshotMode = false;
+    bool m_suppressItemRedraws = false;
+    bool m_surfaceFailureReported = false;
+
+    // Switches and modes
+    bool m_allowEdit = true;
+    bool m_allowNavigate = true;
+    bool m_menuPending = false;             // a toolbox menu is open
+    bool m_syncPainter = false;
+    bool m_applyLater = false;              // timer 4 also applies the panel flag
+
+    // Timers
+    TimerId m_editTimer = 0;
+    int m_blinkCount = 0;
+    TimerId m_cpuTimer = 0;
+    TimerId m_clockTimer = 0;
+    TimerId m_redrawTimer = 0;
+
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

@@ -1,0 +1,352 @@
+// CSchematicWnd's mouse: the left button and moves (the front-panel click
+// road, component capture and hover), the middle button's view reset, the
+// mouse leaving the window and the capture moving elsewhere. The editing
+// gestures that start here (selection drags, link drags, rubber bands,
+// labels, front-panel editing) come with the editor's work.
+#include "window/SchematicWnd.h"
+
+#include "audio/Synth.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/window/KeyState.h"
+#include "settings/ProcessFlags.h"
+
+#include <cmath>
+
+namespace
+{
+// The position of the last move handled, for the whole process: a move to
+// the same point (a window's synthetic move, a second window) is ignored.
+CPoint s_lastMovePos(-1000000, -1000000);
+
+constexpr CPoint kLeavePoint(-999, -999);
+
+// Component dispatch runs under the global audio lock, then the engine's
+// trigger lock (in that order everywhere, so the audio thread, which takes
+// them in the same order, cannot deadlock with the window).
+class CDispatchLocks
+{
+public:
+    explicit CDispatchLocks(CSynth* pSynth) : m_pSynth(pSynth)
+    {
+        if (!m_pSynth)
+            return;
+        GlobalAudioLock();
+        m_pSynth->LockTriggers();
+    }
+    ~CDispatchLocks()
+    {
+        if (!m_pSynth)
+            return;
+        m_pSynth->UnlockTriggers();
+        GlobalAudioUnlock();
+    }
+    CDispatchLocks(const CDispatchLocks&) = delete;
+    CDispatchLocks& operator=(const CDispatchLocks&) = delete;
+
+private:
+    CSynth* m_pSynth;
+};
+}
+
+CPoint CSchematicWnd::ToViewPoint(CPoint client) const
+{
+    const gfx::PointF v = m_pModel->ClientPointToView(client.x, client.y);
+    return CPoint(static_cast<int>(v.X), static_cast<int>(v.Y));
+}
+
+bool CSchematicWnd::IsDocumentBusy() const
+{
+    CSynth* pSynth = GetSynth();
+    return pSynth && pSynth->IsBusy();
+}
+
+// ---- Left button
+
+void CSchematicWnd::OnLButtonDown(unsigned flags, CPoint point)
+{
+    if (m_synthesizedClick)
+    {
+        m_synthesizedClick = false;
+        return;
+    }
+    if (IsDocumentBusy())
+        return;
+    if (!HasFocus())
+        m_forcePaint = true;
+    if (m_menuCallback)
+    {
+        SetMenuCallback(nullptr, nullptr);
+        RedrawAllNow();
+    }
+    if (m_menuPending)
+    {
+        m_menuPending = false;
+        RedrawAllNow();
+    }
+    SetFocus();
+    m_panning = true;
+    m_dragStart = point;
+    m_prevMousePos = m_mousePos;
+    m_mousePos = point;
+
+    if (GetKeyState(VK_SPACE) < 0)
+    {
+        BeginPan(true);
+        return;
+    }
+    if (m_hoverKind != -1)
+    {
+        m_pressedOnActionButton = true;
+        return;
+    }
+
+    const CPoint v = ToViewPoint(point);
+    const float z = m_pModel->GetZoom();
+    const bool application = m_pModel->IsApplicationMode();
+    CInstRef hit;
+    if (!m_pModel->HitTest(v.x, v.y, hit))
+    {
+        // Links under the point, the rubber band and clearing the selection
+        // come with the editor's gestures; a pan needs only the view.
+        if (((flags & MK_RBUTTON) || GetKeyState(VK_SPACE) < 0) && CanEdit())
+            BeginPan(false);
+        else if (!m_syncPainter && (CanEdit() || CanNavigate()) && !(flags & MK_SHIFT) &&
+                 !m_pModel->GetSelection().empty())
+        {
+            ClearSelectionAndWireless();
+            RedrawAllNow();
+        }
+        return;
+    }
+
+    const bool controlHit = hit.HitTestControl(v.x, v.y, z);
+    if (!application && !controlHit && (CanEdit() || CanNavigate()))
+    {
+        // The press selects the item (the item drags, resizing, labels and
+        // properties buttons of the editor come with its gestures).
+        if (flags & MK_SHIFT)
+        {
+            m_pModel->SelectAt(v.x, v.y, true);
+            RedrawAllNow();
+        }
+        else if (!m_pModel->IsSelected(hit))
+        {
+            const CRect before = GetSelectionClientRect(true);
+            m_pModel->SelectAt(v.x, v.y, false);
+            CRect after = GetSelectionClientRect(true);
+            after.UnionRect(after, before);
+            RepaintBackBuffer();
+            RedrawRectNow(after);
+        }
+    }
+    if (m_syncPainter)
+        return;
+    // In application mode only the module gets the press: the run-time
+    // shows a root whose one item is the top module.
+    if (controlHit && (!application || hit.IsModule()))
+    {
+        CDispatchLocks locks(GetSynth());
+        CClientGraphics client(this);
+        if (!m_mouseCaptured)
+        {
+            m_mouseCaptured = true;
+            m_captureRef = hit;
+        }
+        hit.SendMouseLDown(v.x, v.y, z, client.Get());
+    }
+}
+
+void CSchematicWnd::OnLButtonUp(unsigned flags, CPoint point)
+{
+    if (IsDocumentBusy())
+        return;
+    CDispatchLocks locks(GetSynth());
+    CClientGraphics client(this);
+    if (GetCapture() == this)
+        ReleaseCapture();
+    m_prevMousePos = m_mousePos;
+    m_mousePos = point;
+    bool changed = true;
+    const CPoint v = ToViewPoint(point);
+    const float z = m_pModel->GetZoom();
+
+    if (m_mouseCaptured)
+    {
+        EndComponentCapture(point);
+        changed = false;
+        // The engine's own component captures end here once components
+        // take them.
+    }
+    else if (m_hoverKind != -1 && m_pressedOnActionButton)
+    {
+        // The action buttons come with the editor's painting.
+        m_pressedOnActionButton = false;
+    }
+    else
+    {
+        CInstRef hit;
+        if (m_pModel->HitTest(v.x, v.y, hit) && hit.HitTestControl(v.x, v.y, z))
+            hit.SendMouseLUp(v.x, v.y, z, client.Get());
+    }
+    EndPan();
+    if (m_hoverKind == -1)
+        ResetLinkCandidates();
+    if (!m_pModel->IsApplicationMode() && changed)
+    {
+        RedrawAllNow();
+        m_pModel->UpdateNavigator(true);
+    }
+    m_panning = false;
+    (void)flags;
+}
+
+// ---- Moves
+
+void CSchematicWnd::HoverMove(const CInstRef& hit, bool hitSomething, CPoint view, gfx::Graphics* pGraphics)
+{
+    const float z = m_pModel->GetZoom();
+    if (m_mouseOver && !m_mouseOverRef.IsEmpty() && !m_mouseCaptured)
+        m_mouseOverRef.SendMouseMove(view.x, view.y, z, pGraphics);
+    if (m_dropping || !hitSomething)
+    {
+        m_mouseOver = false;
+        m_mouseOverRef.Clear();
+    }
+    else if (hit != m_mouseOverRef && (!m_pModel->IsApplicationMode() || hit.IsModule()))
+    {
+        hit.SendMouseMove(view.x, view.y, z, pGraphics);
+        m_mouseOverRef = hit;
+        m_mouseOver = true;
+        // The hover must end when the pointer leaves the window.
+        TrackMouseLeave();
+    }
+}
+
+void CSchematicWnd::PanBy(CPoint point)
+{
+    SetCapture();
+    m_bandSelecting = false;
+    const float z = m_pModel->GetZoom();
+    const CRect client = GetClientRect();
+    float dx = static_cast<float>(m_dragStart.x - point.x);
+    float dy = static_cast<float>(m_dragStart.y - point.y);
+    if (z * kGridExtent < client.Width())
+        dx = 0;
+    if (z * kGridExtent < client.Height())
+        dy = 0;
+    m_pModel->ScrollBy(dx, dy);
+    m_dragStart = point;
+    RedrawAllNow();
+    m_pModel->UpdateNavigator(false);
+}
+
+void CSchematicWnd::OnMouseMove(unsigned flags, CPoint point)
+{
+    if (point == s_lastMovePos || IsDocumentBusy())
+        return;
+    s_lastMovePos = point;
+    if (GetDlgItem(kLabelEditId))
+        return;
+
+    CDispatchLocks locks(GetSynth());
+    CClientGraphics client(this);
+    m_prevMousePos = m_mousePos;
+    m_mousePos = point;
+    const CPoint v = ToViewPoint(point);
+    const float z = m_pModel->GetZoom();
+    CInstRef hit;
+    const bool hitSomething = m_pModel->HitTest(v.x, v.y, hit);
+    HoverMove(hit, hitSomething, v, client.Get());
+
+    if (m_mouseCaptured)
+    {
+        SetCapture();
+        m_tooltip.Activate(false);
+        m_captureRef.SendMouseMoveCaptured(v.x, v.y, z, client.Get());
+        return;
+    }
+    m_tooltip.RelayMouseMove(point);
+    if (!CanNavigate())
+        m_tooltip.Activate(false);
+    if (m_panning && m_panActive && m_bandRect.IsRectEmpty())
+    {
+        PanBy(point);
+        return;
+    }
+    // The editor's gestures (front-panel items, moving the selection, link
+    // and bend drags, resizing, the rubber band) take their moves here once
+    // they exist; then the hover feedback.
+    if ((CanEdit() || CanNavigate()) && !GetDlgItem(kLabelEditId) && GetHXHostFlag() == 0)
+        SetFocus();
+    if (!m_mouseOver && !m_mouseCaptured && GetCapture() == this)
+        ReleaseCapture();
+    (void)flags;
+}
+
+// ---- Right button. Stand-in until the editor's right button, double
+// clicks and menus: a right press goes to the parent, as those do for a
+// press no component takes, and a component's capture ends first.
+
+void CSchematicWnd::EndComponentCapture(CPoint client)
+{
+    if (!m_mouseCaptured)
+        return;
+    CDispatchLocks locks(GetSynth());
+    CClientGraphics graphics(this);
+    const CPoint v = ToViewPoint(client);
+    const float z = m_pModel->GetZoom();
+    m_mouseCaptured = false;
+    const CInstRef captured = m_captureRef;
+    m_captureRef.Clear();
+    captured.SendMouseLUpCaptured(v.x, v.y, z, graphics.Get());
+    captured.SendMouseLUp(v.x, v.y, z, graphics.Get());
+}
+
+void CSchematicWnd::OnRButtonDown(unsigned flags, CPoint point)
+{
+    EndComponentCapture(point);
+    if (GetCapture() == this)
+        ReleaseCapture();
+    if (CWnd* pParent = GetParent())
+        pParent->OnRButtonDown(flags, pParent->ScreenToClient(ClientToScreen(point)));
+}
+
+void CSchematicWnd::OnRButtonUp(unsigned flags, CPoint point)
+{
+    if (CWnd* pParent = GetParent())
+        pParent->OnRButtonUp(flags, pParent->ScreenToClient(ClientToScreen(point)));
+}
+
+// ---- Middle button
+
+void CSchematicWnd::OnMButtonDown(unsigned /*flags*/, CPoint /*point*/)
+{
+    if ((CanEdit() || CanNavigate()) && !IsApplicationMode())
+        ResetView();
+}
+
+// ---- The mouse leaving, the capture moving
+
+intptr_t CSchematicWnd::OnMouseLeave()
+{
+    if (m_mouseOver && !m_mouseOverRef.IsEmpty() && !m_mouseCaptured)
+    {
+        CDispatchLocks locks(GetSynth());
+        CClientGraphics client(this);
+        const float z = m_pModel->GetZoom();
+        const CPoint v = ToViewPoint(ScreenToClient(GetCursorPos()));
+        const CInstRef hovered = m_mouseOverRef;
+        hovered.SendMouseMove(v.x, v.y, z, client.Get());
+        hovered.SendMouseMove(kLeavePoint.x, kLeavePoint.y, z, client.Get());
+        m_mouseOver = false;
+        m_mouseOverRef.Clear();
+    }
+    return 1;
+}
+
+void CSchematicWnd::OnCaptureChanged(CWnd* pNewWnd)
+{
+    if (!m_mouseCaptured || pNewWnd == this || HasFocus())
+        return;
+    EndComponentCapture(m_mousePos);
+}
