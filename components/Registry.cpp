@@ -14,6 +14,7 @@
 #include "components/data/InstFloatHistory.h"
 #include "components/data/InstFloatMaths.h"
 #include "components/data/InstGraphArrays.h"
+#include "components/data/InstSpectrumArrays.h"
 #include "components/data/InstHexText.h"
 #include "components/data/InstIfThenElse.h"
 #include "components/data/InstIntLogic.h"
@@ -31,6 +32,7 @@
 #include "components/io/DirectSoundOut.h"
 #include "components/stream/Biquad.h"
 #include "components/stream/Delay.h"
+#include "components/stream/FrameConvert.h"
 #include "components/stream/Glide.h"
 #include "components/stream/OscKinds.h"
 #include "components/stream/PolyADSR.h"
@@ -50,6 +52,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterBiquadKinds(factory);
     RegisterDelayKinds(factory);
     RegisterGlideKinds(factory);
+    RegisterFrameKinds(factory);
     RegisterAsioOutKinds(factory);
     RegisterDirectSoundOutKinds(factory);
     RegisterAudioInputKinds(factory);
@@ -78,4 +81,5 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterFloatHistoryKinds(factory);
     RegisterBiquadCurveKinds(factory);
     RegisterGraphArrayKinds(factory);
+    RegisterSpectrumArrayKinds(factory);
 }

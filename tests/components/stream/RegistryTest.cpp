@@ -11,6 +11,6 @@ TEST(RegistryTest, EveryStreamFamilyReachesTheFactory)
     RegisterAllKinds(factory);
     for (const char* className : { "CInstDynAdd", "CInstDynDAdd", "CInstPack", "CInstPolySaw", "CInstPolyToMono", "CInstPolyADSRsr",
                                    "CInstFilterLP", "CInstDynDelay",
-                                   "CInstGlide" })
+                                   "CInstGlide", "CInstDezip2", "CInstPolyToFrame", "CInstGraphFFTRI" })
         EXPECT_NE(nullptr, factory.FindClass(className)) << className;
 }
