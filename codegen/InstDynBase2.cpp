@@ -162,6 +162,11 @@ void CInstDynBase2::R2L_InitData(uint32_t passId, StreamInitContext* pContext, i
     m_initDataPass = passId;
     for (int i = 0; i < GetInputCount(); i++)
         GetInputAt(short(i))->R2L_InitData(passId, pContext);
+    RegisterVariables(pContext);
+}
+
+void CInstDynBase2::RegisterVariables(StreamInitContext* pContext)
+{
     // The poly section writes these variables' initial values into every
     // voice it starts.
     CCode* pCode = OwnCode();

@@ -95,6 +95,9 @@ protected:
     // 4-byte lanes otherwise.
     static uint8_t* LaneAddress(uint8_t* pDataArea, const CVar* pVar, int lane);
     void ForwardInitSound(uint32_t passId, CSoundProcess* pVoices, int lane);
+    // Every variable of the code that is not an input operand into the
+    // section record's float or double list.
+    void RegisterVariables(StreamInitContext* pContext);
     // The offset pass with outputBlockBytes per output block.
     void AllocateOffsets(uint32_t passId, int& offset, int outputBlockBytes);
 

@@ -33,6 +33,7 @@
 #include "components/data/InstShell.h"
 #include "components/data/InstSlide.h"
 #include "components/data/InstSmallConverters.h"
+#include "components/data/InstSpectrumArrays.h"
 #include "components/data/InstStacks.h"
 #include "components/data/InstStateMachine.h"
 #include "components/data/InstStringArrayConv.h"
@@ -45,7 +46,13 @@
 #include "components/io/AsioOut.h"
 #include "components/io/AudioInputKinds.h"
 #include "components/io/DirectSoundOut.h"
+#include "components/stream/Biquad.h"
+#include "components/stream/Delay.h"
+#include "components/stream/FrameConvert.h"
+#include "components/stream/Glide.h"
 #include "components/stream/OscKinds.h"
+#include "components/stream/PolyADSR.h"
+#include "components/stream/PolyToMono.h"
 #include "components/stream/StreamConvert.h"
 #include "components/stream/StreamDouble.h"
 #include "components/stream/StreamMaths.h"
@@ -56,6 +63,12 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterStreamDoubleKinds(factory);
     RegisterStreamConvertKinds(factory);
     RegisterOscillatorKinds(factory);
+    RegisterPolySectionKinds(factory);
+    RegisterEnvelopeKinds(factory);
+    RegisterBiquadKinds(factory);
+    RegisterDelayKinds(factory);
+    RegisterGlideKinds(factory);
+    RegisterFrameKinds(factory);
     RegisterAsioOutKinds(factory);
     RegisterDirectSoundOutKinds(factory);
     RegisterAudioInputKinds(factory);
@@ -100,4 +113,5 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterModMatrixKinds(factory);
     RegisterRouteSelectKinds(factory);
     RegisterModuleRefKinds(factory);
+    RegisterSpectrumArrayKinds(factory);
 }

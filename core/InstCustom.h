@@ -308,6 +308,9 @@ public:
     void R2L_AllocateOffsets(uint32_t passId, int& offset, int outIndex) override;
     void R2L_BusAllocateOffsets(CString name, uint32_t passId, int& offset, int outIndex) override;
     void R2L_Compile(uint32_t passId, int value, int section, uint8_t* pCode, int& writePos, int outIndex) override;
+    // The measuring and marking walks go through the module like the compile.
+    int  R2L_GetCodeSize(uint32_t passId, int section, int outIndex) override;
+    void R2L_MarkStream(uint32_t passId, int value, int outIndex) override;
     void R2L_BusCompile(CString name, uint32_t passId, int value, int section, uint8_t* pCode, int& writePos,
                         int outIndex) override;
     void R2L_InitData(uint32_t passId, StreamInitContext* pContext, int outIndex) override;
