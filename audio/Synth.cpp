@@ -27,6 +27,7 @@ CSynth::CSynth()
 CSynth::~CSynth()
 {
     m_closing = true;
+    NotifyDestroyed();
     // No event runs while the engine is taken apart.
     m_pScheduler->BeginShutdown();
     // Mutes, drops the voices and deletes the root module (its components

@@ -21,6 +21,7 @@ class CAudioInputInst;
 class CAudioOutputInst;
 class CInst;
 class CInstCustom;
+class CMidiInputInst;
 class CSaveProgress;
 class CSoundProcess;
 class CStreamProgram;
@@ -245,6 +246,35 @@ public:
     CInst* GetMidiExtIn() const { return m_pMidiExtIn; }
     void SetMidiExtIn(CInst* pInst) { m_pMidiExtIn = pInst; }
 
+// ---- MIDI routing (SynthMidi.cpp). The slots are written on the main
+// thread and read by the devices' worker threads, so they are atomic; a
+// component clears its slot under the global audio lock, and the engine
+// uses a slot only under that lock, so no call reaches a component after
+// it has unregistered.
+    static constexpr int MidiPortSlots = 100;
+    // Null for a port outside 0..99.
+    CMidiInputInst* GetMidiInSlot(int port) const;
+    void SetMidiInSlot(int port, CMidiInputInst* pInst);
+    CInst* GetMidiOutSlot(int port) const;
+    void SetMidiOutSlot(int port, CInst* pInst);
+    CMidiInputInst* GetPcKeyboardIn() const { return m_pPcKeyboardIn.load(); }
+    void SetPcKeyboardIn(CMidiInputInst* pInst) { m_pPcKeyboardIn.store(pInst); }
+    // A channel message from input port (channel 0-15): to the port's MIDI
+    // In with the channel numbered 1-16, port -1, delay 0; dropped when no
+    // component holds the port. Any thread.
+    void OnMidiShortMessage(int port, int status, int channel, int data1, int data2);
+    // System-exclusive bytes from input port (owned, new uint8_t[]): to the
+    // port's MIDI In, else freed. Any thread.
+    void OnMidiLongMessage(int port, uint8_t* pBytes, int count, uint32_t timeStamp);
+    // XMIDI Out's messages. The stand-alone application has no plug-in
+    // host: without a sink (the plug-in glue installs one) they go nowhere.
+    using PluginMidiSink = std::function<void(int status, int channel, int data1, int data2)>;
+    void SetPluginMidiSink(PluginMidiSink sink) { m_pluginMidiSink = std::move(sink); }
+    void SendMidiToPluginHost(int status, int channel, int data1, int data2);
+    // Called with each engine at the start of its destructor (the MIDI
+    // layer unbinds its ports); one hook per process, set by that layer.
+    static void SetDestroyedHook(void (*pHook)(CSynth*));
+
 // ---- Audio engine (SynthAudio.cpp: root module, devices, lists, queries;
 // SynthCompile.cpp: compiles; SynthBlocks.cpp: blocks and audio state;
 // RedrawQueue.cpp: redraws). Main thread unless a line says otherwise.
@@ -415,6 +445,11 @@ public:
     void CancelTimedEvents(const CInst* pInst);
 
 private:
+    // Runs the destroyed hook (SynthMidi.cpp).
+    void NotifyDestroyed();
+    // The computer keyboard as a MIDI keyboard (SynthMidi.cpp): key state,
+    // then a note on or off to the XMIDI In and the MIDI In that hold it.
+    void PlayKeyAsMidi(int keyCode, bool down);
     std::atomic<uint32_t> m_triggerIdCounter { 0 };
     std::unique_ptr<CSynthLists> m_pLists;
     std::atomic<int> m_fanOutCount { 0 };
@@ -442,6 +477,11 @@ private:
     CInst* m_pLeftOut = nullptr;                // not owned
     CInst* m_pRightOut = nullptr;
     CInst* m_pMidiExtIn = nullptr;
+    std::atomic<CMidiInputInst*> m_midiInSlots[MidiPortSlots] = {};
+    std::atomic<CInst*> m_midiOutSlots[MidiPortSlots] = {};
+    std::atomic<CMidiInputInst*> m_pPcKeyboardIn { nullptr };
+    PluginMidiSink m_pluginMidiSink;
+    uint8_t m_keyState[256] = {};   // 1 while a key is held (auto-repeat ignored)
     CBitmapStore m_bitmapStore;
     // The engine's audio state; built by the constructor, torn down first
     // thing by the destructor (SynthAudio.h).

@@ -83,12 +83,14 @@ void CSynth::OnKeyDown(int keyCode, int repeatCount, int flags)
 {
     CGlobalAudioLock lock;
     CallKeyListeners(m_keyDownListeners, keyCode, repeatCount, flags);
+    PlayKeyAsMidi(keyCode, true);
 }
 
 void CSynth::OnKeyUp(int keyCode, int repeatCount, int flags)
 {
     CGlobalAudioLock lock;
     CallKeyListeners(m_keyUpListeners, keyCode, repeatCount, flags);
+    PlayKeyAsMidi(keyCode, false);
 }
 
 CString CSynth::GetDocumentFolder() const

@@ -9,6 +9,7 @@
 
 class CSoundProcess;
 class CSynth;
+struct MidiMessage;
 
 // ASIO In, ASIO Out, DirectSound In and DirectSound Out.
 class CAudioDeviceInst
@@ -91,6 +92,21 @@ public:
 
 protected:
     ~CMonoToRubyInst() = default;
+};
+
+// MIDI In and XMIDI In as the engine's MIDI routing reaches them: from a
+// device's worker thread or the main thread (PC keyboard), always under the
+// global audio lock.
+class CMidiInputInst
+{
+public:
+    // A channel message (channel 1 to 16, port -1, delay 0 from devices).
+    virtual void ReceiveMidi(const MidiMessage& message) = 0;
+    // Takes ownership of pBytes (new uint8_t[]), count bytes.
+    virtual void ReceiveSysex(uint8_t* pBytes, int count) = 0;
+
+protected:
+    ~CMidiInputInst() = default;
 };
 
 // MIDI to Voices and MIDI to Multi Voice: CSynth::ResetVoices resets them.

@@ -25,6 +25,9 @@
 #include "components/data/InstIntLogic.h"
 #include "components/data/InstIntLoop.h"
 #include "components/data/InstMathsLegacy.h"
+#include "components/data/InstMidiGenerators.h"
+#include "components/data/InstMidiMessages.h"
+#include "components/data/InstMidiToVoices.h"
 #include "components/data/InstModMatrix.h"
 #include "components/data/InstModuleRefs.h"
 #include "components/data/InstRouteSelect.h"
@@ -46,6 +49,8 @@
 #include "components/io/AsioOut.h"
 #include "components/io/AudioInputKinds.h"
 #include "components/io/DirectSoundOut.h"
+#include "components/io/MidiDevicesAndExt.h"
+#include "components/io/MidiInOut.h"
 #include "components/stream/Biquad.h"
 #include "components/stream/Delay.h"
 #include "components/stream/FrameConvert.h"
@@ -90,6 +95,11 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterSlideKinds(factory);
     RegisterEngineEventKinds(factory);
     RegisterSettingsLogKinds(factory);
+    RegisterMidiInOutKinds(factory);
+    RegisterMidiMessageKinds(factory);
+    RegisterMidiGeneratorKinds(factory);
+    RegisterMidiToVoicesKinds(factory);
+    RegisterMidiDeviceAndExtKinds(factory);
     RegisterDiagnosticKinds(factory);
     RegisterSystemInfoKinds(factory);
     RegisterShellKinds(factory);

@@ -277,11 +277,15 @@ public:
     virtual void CompileVoiceStage(uint32_t passId, CSoundProcess* pVoices, int lane) {}
     virtual void CompileVoiceRelease(uint32_t passId, CSoundProcess* pVoices, int lane) {}
     virtual int  GetPolyChannel(uint32_t triggerId) { return 0; }
-    virtual void L2R_VoiceNew(int a, int b, int c, int d, int e, int f, int inIndex) {}
+    // Voices: (trigger, voiceId, note, velocity, tag, source). The source
+    // is the allocator that made the voice; the voice group tells it the
+    // voice's end through OnMidiVoiceCount.
+    virtual void L2R_VoiceNew(int a, int b, int c, int d, int e, CInst* f, int inIndex) {}
     virtual void L2R_VoiceAttack(int a, int b, int c, int d, int e, int inIndex) {}
     virtual void L2R_VoiceUpdate(int a, int b, int c, int d, int e, int inIndex) {}
     virtual void L2R_VoiceRelease(int a, int b, int c, int d, int e, int inIndex) {}
-    virtual void L2R_VoiceEvent(int a, int b, float c, float d, int e, int f, int g, int inIndex) {}
+    // Host voices: (trigger, voiceId, pitch, pan, tag, velocity, source).
+    virtual void L2R_VoiceEvent(int a, int b, float c, float d, int e, int f, CInst* g, int inIndex) {}
     virtual void L2R_VoiceKill(int a, int b, int inIndex) {}
     virtual void L2R_VoiceAttackEx(int a, int b, float c, float d, int e, int f, int inIndex) {}
     virtual void L2R_VoiceUpdateEx(int a, int b, float c, float d, int e, int f, int inIndex) {}

@@ -174,7 +174,7 @@ bool CInstCustom::L2R_AmIRunning(uint32_t triggerId, int inIndex)
     return PushToInner(inIndex, &CInstOutput::L2R_AmIRunning, triggerId);
 }
 
-void CInstCustom::L2R_VoiceNew(int a, int b, int c, int d, int e, int f, int inIndex)
+void CInstCustom::L2R_VoiceNew(int a, int b, int c, int d, int e, CInst* f, int inIndex)
 {
     PushToInner(inIndex, &CInstOutput::L2R_VoiceNew, a, b, c, d, e, f);
 }

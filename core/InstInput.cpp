@@ -292,7 +292,7 @@ bool CInstInput::L2R_AmIRunning(uint32_t triggerId)
     return m_pOwner ? m_pOwner->L2R_AmIRunning(triggerId, m_index) : false;
 }
 
-void CInstInput::L2R_VoiceNew(int a, int b, int c, int d, int e, int f)
+void CInstInput::L2R_VoiceNew(int a, int b, int c, int d, int e, CInst* f)
 {
     if (m_pOwner)
         m_pOwner->L2R_VoiceNew(a, b, c, d, e, f, m_index);
@@ -316,7 +316,7 @@ void CInstInput::L2R_VoiceRelease(int a, int b, int c, int d, int e)
         m_pOwner->L2R_VoiceRelease(a, b, c, d, e, m_index);
 }
 
-void CInstInput::L2R_VoiceEvent(int a, int b, float c, float d, int e, int f, int g)
+void CInstInput::L2R_VoiceEvent(int a, int b, float c, float d, int e, int f, CInst* g)
 {
     if (m_pOwner)
         m_pOwner->L2R_VoiceEvent(a, b, c, d, e, f, g, m_index);

@@ -267,7 +267,7 @@ public:
     void L2R_ViewAreaChanged(uint32_t triggerId, int inIndex) override;
     int  L2R_RelinkInLinksChanged(uint32_t passId, int inIndex) override;
     bool L2R_AmIRunning(uint32_t triggerId, int inIndex) override;
-    void L2R_VoiceNew(int a, int b, int c, int d, int e, int f, int inIndex) override;
+    void L2R_VoiceNew(int a, int b, int c, int d, int e, CInst* f, int inIndex) override;
     void L2R_VoiceAttack(int a, int b, int c, int d, int e, int inIndex) override;
     void L2R_VoiceUpdate(int a, int b, int c, int d, int e, int inIndex) override;
     void L2R_VoiceRelease(int a, int b, int c, int d, int e, int inIndex) override;

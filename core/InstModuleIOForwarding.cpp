@@ -456,7 +456,7 @@ void CInstAllOut::L2R_ViewAreaChanged(uint32_t triggerId, int inIndex)
     PushToOuter("L2R_ViewAreaChanged", &CInstOutput::L2R_ViewAreaChanged, triggerId);
 }
 
-void CInstAllOut::L2R_VoiceNew(int a, int b, int c, int d, int e, int f, int inIndex)
+void CInstAllOut::L2R_VoiceNew(int a, int b, int c, int d, int e, CInst* f, int inIndex)
 {
     PushToOuter("L2R_VoiceNew", &CInstOutput::L2R_VoiceNew, a, b, c, d, e, f);
 }

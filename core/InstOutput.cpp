@@ -300,7 +300,7 @@ CObject* CInstOutput::L2R_GetRule(uint32_t triggerId)
     return pLink ? pLink->L2R_GetRule(triggerId) : nullptr;
 }
 
-void CInstOutput::L2R_VoiceNew(int a, int b, int c, int d, int e, int f)
+void CInstOutput::L2R_VoiceNew(int a, int b, int c, int d, int e, CInst* f)
 {
     ForEachLink([&](CLink* pLink) { pLink->L2R_VoiceNew(a, b, c, d, e, f); });
 }
@@ -320,7 +320,7 @@ void CInstOutput::L2R_VoiceRelease(int a, int b, int c, int d, int e)
     ForEachLink([&](CLink* pLink) { pLink->L2R_VoiceRelease(a, b, c, d, e); });
 }
 
-void CInstOutput::L2R_VoiceEvent(int a, int b, float c, float d, int e, int f, int g)
+void CInstOutput::L2R_VoiceEvent(int a, int b, float c, float d, int e, int f, CInst* g)
 {
     ForEachLink([&](CLink* pLink) { pLink->L2R_VoiceEvent(a, b, c, d, e, f, g); });
 }

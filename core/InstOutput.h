@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class CInst;
 class CSymbOutput;
 struct CStreamConstRecord;
 
@@ -81,11 +82,11 @@ public:
     bool L2R_AmIRunning(uint32_t triggerId);
     // The first link's answer only; null without links.
     CObject* L2R_GetRule(uint32_t triggerId);
-    void L2R_VoiceNew(int a, int b, int c, int d, int e, int f);
+    void L2R_VoiceNew(int a, int b, int c, int d, int e, CInst* f);
     void L2R_VoiceAttack(int a, int b, int c, int d, int e);
     void L2R_VoiceUpdate(int a, int b, int c, int d, int e);
     void L2R_VoiceRelease(int a, int b, int c, int d, int e);
-    void L2R_VoiceEvent(int a, int b, float c, float d, int e, int f, int g);
+    void L2R_VoiceEvent(int a, int b, float c, float d, int e, int f, CInst* g);
     void L2R_VoiceKill(int a, int b);
     void L2R_VoiceAttackEx(int a, int b, float c, float d, int e, int f);
     void L2R_VoiceUpdateEx(int a, int b, float c, float d, int e, int f);

@@ -224,11 +224,11 @@ public:
     void L2R_GetWirelessOuts(CObArray* pList, uint32_t passId);
     void L2R_RecordSet(uint32_t triggerId, CRecordset* pRecordSet);
     bool L2R_AmIRunning(uint32_t triggerId);
-    void L2R_VoiceNew(int a, int b, int c, int d, int e, int f);
+    void L2R_VoiceNew(int a, int b, int c, int d, int e, CInst* f);
     void L2R_VoiceAttack(int a, int b, int c, int d, int e);
     void L2R_VoiceUpdate(int a, int b, int c, int d, int e);
     void L2R_VoiceRelease(int a, int b, int c, int d, int e);
-    void L2R_VoiceEvent(int a, int b, float c, float d, int e, int f, int g);
+    void L2R_VoiceEvent(int a, int b, float c, float d, int e, int f, CInst* g);
     void L2R_VoiceKill(int a, int b);
     void L2R_VoiceAttackEx(int a, int b, float c, float d, int e, int f);
     void L2R_VoiceUpdateEx(int a, int b, float c, float d, int e, int f);

@@ -415,7 +415,7 @@ bool CLink::L2R_AmIRunning(uint32_t triggerId)
     return PushToInput(&CInstInput::L2R_AmIRunning, triggerId);
 }
 
-void CLink::L2R_VoiceNew(int a, int b, int c, int d, int e, int f)
+void CLink::L2R_VoiceNew(int a, int b, int c, int d, int e, CInst* f)
 {
     PushToInput(&CInstInput::L2R_VoiceNew, a, b, c, d, e, f);
 }
@@ -435,7 +435,7 @@ void CLink::L2R_VoiceRelease(int a, int b, int c, int d, int e)
     PushToInput(&CInstInput::L2R_VoiceRelease, a, b, c, d, e);
 }
 
-void CLink::L2R_VoiceEvent(int a, int b, float c, float d, int e, int f, int g)
+void CLink::L2R_VoiceEvent(int a, int b, float c, float d, int e, int f, CInst* g)
 {
     PushToInput(&CInstInput::L2R_VoiceEvent, a, b, c, d, e, f, g);
 }

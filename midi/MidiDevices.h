@@ -1,0 +1,39 @@
+// CMIDIDevices: the process-wide port tables (receivers, input devices,
+// output devices; 100 entries each) and the port operations that the MIDI
+// components call. Devices themselves are platform/midi's.
+#pragma once
+#include <cstdint>
+
+class CSynth;
+
+class CMIDIDevices
+{
+public:
+    static constexpr int MaxPorts = 100;
+
+    // Main thread. Opens and starts the input device of the port for the
+    // engine; a port already open only re-binds its receiver.
+    static bool OpenInPort(CSynth* pEngine, int port);
+    // Creates the output device of the port when needed and reopens it.
+    static bool OpenOutPort(CSynth* pEngine, int port);
+    // Any thread. status | channel (low 8 bits each), data1, data2.
+    static bool SendShort(int port, int status, int channel, int data1, int data2);
+    // The bytes go out unchanged (no F0/F7 checked or added).
+    static bool SendLong(int port, const uint8_t* pBytes, int count);
+    // Called with no engine when the document is destroyed: closes all.
+    static void Reopen(CSynth* pEngine);
+    static void CloseAllInPorts();
+    static void CloseAllOutPorts();
+    // Tests: waits until the input port's device has delivered what it got.
+    static bool WaitInPortDelivered(int port, int timeoutMs);
+};
+
+// The cached device counts: read once per process, on first need.
+int MidiInDeviceCount();
+int MidiOutDeviceCount();
+bool IsMidiOutPortOpen(int port);
+// Unbinds every receiver bound to the engine (its destructor calls this).
+void MidiPortsRemoveSynth(CSynth* pEngine);
+// A temporary output device on the port, opened and closed again: false
+// when the port is busy (another application holds it).
+bool ProbeMidiOutPort(int port);
