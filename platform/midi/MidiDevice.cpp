@@ -267,6 +267,13 @@ void CMIDIInDevice::WorkerMain()
 
 // ---- CMIDIOutDevice ----
 
+CMIDIOutDevice::CMIDIOutDevice() = default;
+
+CMIDIOutDevice::CMIDIOutDevice(int index)
+{
+    Open(index);
+}
+
 CMIDIOutDevice::~CMIDIOutDevice()
 {
     Close();

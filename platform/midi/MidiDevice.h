@@ -143,8 +143,8 @@ private:
 class CMIDIOutDevice
 {
 public:
-    CMIDIOutDevice() = default;
-    explicit CMIDIOutDevice(int index) { Open(index); }
+    CMIDIOutDevice();
+    explicit CMIDIOutDevice(int index);
     ~CMIDIOutDevice();
     CMIDIOutDevice(const CMIDIOutDevice&) = delete;
     CMIDIOutDevice& operator=(const CMIDIOutDevice&) = delete;

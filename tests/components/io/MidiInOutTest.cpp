@@ -226,12 +226,15 @@ TEST_F(MidiDevicesTest, InSelectTriggersInUseWhenThePortFails)
 {
     midi::LoopbackSetInBusy(0, true);
     CInst* pSelect = Fed(512, { ConnInt });
-    CTestSink* pSink = Sink(3);
-    Link(pSelect, 1, pSink, 0);
-    Link(pSelect, 2, pSink, 1);
+    CTestSink* pChoice = Sink(1, ConnInt);
+    CTestSink* pInUse = Sink(1);
+    Link(pSelect, 1, pChoice, 0);
+    Link(pSelect, 2, pInUse, 0);
     In(0)->m_int = 1;
     pSelect->L2R_TriggerId(Id(), 0);
-    EXPECT_EQ((std::vector<int> { 0, 1 }), pSink->Inputs());
+    ASSERT_EQ(1, pChoice->Count());
+    ASSERT_EQ(1, pInUse->Count());
+    EXPECT_LT(pChoice->m_triggers[0].first, pInUse->m_triggers[0].first);     // choice first
     EXPECT_EQ(-1, PullInt(pSelect, 1));
     midi::LoopbackSetInBusy(0, false);
 }
@@ -239,17 +242,21 @@ TEST_F(MidiDevicesTest, InSelectTriggersInUseWhenThePortFails)
 TEST_F(MidiDevicesTest, OutSelectChoosesAndMinusOneUnticks)
 {
     CInst* pSelect = Fed(513, { ConnMidi, ConnInt });
-    CTestSink* pSink = Sink(2);
-    Link(pSelect, 0, pSink, 0);
-    Link(pSelect, 1, pSink, 1);
+    CTestSink* pChoice = Sink(1, ConnInt);
+    CTestSink* pInUse = Sink(1);
+    Link(pSelect, 0, pChoice, 0);
+    Link(pSelect, 1, pInUse, 0);
     In(1)->m_int = 1;
     pSelect->L2R_TriggerId(Id(), 1);
     EXPECT_EQ(1, PullInt(pSelect, 0));
+    EXPECT_EQ(pSelect, s.Synth().GetMidiOutSlot(1));
     pSelect->L2R_TriggerId(Id(), 1);        // same device: nothing
+    pSelect->L2R_TriggerId(Id(), 0);        // not the Device input: ignored
     In(1)->m_int = -1;
     pSelect->L2R_TriggerId(Id(), 1);
     EXPECT_EQ(-1, PullInt(pSelect, 0));
-    EXPECT_EQ((std::vector<int> { 0, 0 }), pSink->Inputs());
+    EXPECT_EQ(2, pChoice->Count());
+    EXPECT_EQ(0, pInUse->Count());
     EXPECT_EQ(nullptr, s.Synth().GetMidiOutSlot(1));
 }
 
