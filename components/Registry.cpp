@@ -14,6 +14,8 @@
 #include "components/data/InstStateMachine.h"
 #include "components/data/InstStringArrayConv.h"
 #include "components/data/InstStringOps.h"
+#include "components/gui/InstDispFFT.h"
+#include "components/gui/InstDispWave.h"
 #include "components/io/AsioOut.h"
 #include "components/io/AudioInputKinds.h"
 #include "components/io/DirectSoundOut.h"
@@ -44,4 +46,6 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterHexTextKinds(factory);
     RegisterRuleParserKinds(factory);
     RegisterStateMachineKinds(factory);
+    RegisterWaveDisplayKinds(factory);
+    RegisterFFTDisplayKinds(factory);
 }
