@@ -147,6 +147,11 @@ public:
     // box (X, Y, W, H in pixels); nothing when W is below 2 s.
     void DrawConnectorLabels(gfx::Graphics& graphics, float x, float y, float w, float h, float s);
 
+// ---- Exports (InstCustomExport.cpp). STAND-IN until the exporters exist:
+// both answer false (nothing exported) and touch nothing.
+    bool ExportExe();
+    bool ExportVstPlugin();
+
 // ---- Synchronisation ids over the document's module tree (InstCustomSync.cpp)
     // Modules of the tree (from the top module) carrying the id, this one
     // included, leaving out those whose sync display is suspended (0x04);

@@ -126,3 +126,9 @@ TEST_F(ModuleDrawingTest, ApplicationModeDrawsOnlySubModules)
     EXPECT_EQ(0xFFFFFFFFu, Px(*app, 184, 40));
     EXPECT_TRUE(gfxtest::PixelNear(*editor, 184, 40, 0xFFFF0000, 2));
 }
+
+TEST_F(ModuleDrawingTest, ExportsAnswerFalseUntilTheExportersExist)
+{
+    EXPECT_FALSE(m_pSub->ExportExe());
+    EXPECT_FALSE(m_pSub->ExportVstPlugin());
+}
