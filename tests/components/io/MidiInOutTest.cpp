@@ -13,6 +13,7 @@
 #include "settings/AppSettings.h"
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
