@@ -16,7 +16,10 @@ void PostMidiFromOutput(CInst& inst, const MidiMessage& message)
         return;
     auto* pEvent = new CTimedEventMIDI(message);
     pEvent->SetOutput(pOutput);
-    pEvent->SetTime(pSynth->GetTimedEventTime() + static_cast<double>(message.m_delay) / pSynth->GetSampleRate());
+    // No delay, or no rate yet: due now (0 / 0 would never fall due).
+    const double rate = pSynth->GetSampleRate();
+    const double delay = (message.m_delay > 0 && rate > 0.0) ? message.m_delay / rate : 0.0;
+    pEvent->SetTime(pSynth->GetTimedEventTime() + delay);
     pSynth->PostTimedEvent(pEvent);
 }
 

@@ -37,6 +37,8 @@ public:
                           p->HasSysex() ? std::vector<uint8_t>(p->m_pSysexData, p->m_pSysexData + p->m_sysexLength)
                                         : std::vector<uint8_t>() });
     }
+    // Timed MIDI aimed at an upstream output arrives here, as at any MIDI input.
+    void T_Event(CTimedEventBase* pEvent, int inIndex) override { DeliverTimedMidi(this, pEvent, inIndex); }
     bool TriggerOnConnect(int) override { return false; }
     std::vector<Got> m_got;
 };
@@ -241,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, StringToSysexCases, ::testing::Values(
     SysexCase { "f07E7F", { 0xF0, 0xF0, 0x7E, 0x7F, 0xF7 } },
     SysexCase { "", { 0xF0, 0xF7 } },
     SysexCase { "F0ZZ41F7", { 0xF0, 0x00, 0x41, 0xF7 } },       // not hexadecimal: 0
-    SysexCase { "F0  7E  F7", { 0xF0, 0x07, 0x0E, 0x00, 0xF7 } })); // separators are not skipped
+    SysexCase { "F0 7E F7", { 0xF0, 0x07, 0x0E, 0xF7 } }));     // separators are not skipped
 
 TEST_F(MidiMessagesTest, SysexTextsBothWays)
 {

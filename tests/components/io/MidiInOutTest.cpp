@@ -7,6 +7,7 @@
 #include "components/io/MidiDevicesAndExt.h"
 #include "components/io/MidiInOut.h"
 #include "core/MidiMessage.h"
+#include "core/TimedEvent.h"
 #include "midi/MidiDevices.h"
 #include "platform/midi/MidiDevice.h"
 #include "platform/midi/MidiLoopback.h"
@@ -42,6 +43,8 @@ public:
         std::lock_guard<std::mutex> guard(m_mutex);
         m_received.push_back({ p->m_status, p->m_channel, p->m_data1, p->m_data2, p->m_port, p->m_sysexLength });
     }
+    // Timed MIDI aimed at an upstream output arrives here, as at any MIDI input.
+    void T_Event(CTimedEventBase* pEvent, int inIndex) override { DeliverTimedMidi(this, pEvent, inIndex); }
     bool TriggerOnConnect(int) override { return false; }
     std::vector<Received> Take()
     {
