@@ -30,6 +30,8 @@ public:
     // Ends the modal run with result once the current handler returns.
     void EndDialog(intptr_t result);
     bool IsRunning() const { return m_running; }
+    // EndDialog was called in this run (the run returns next).
+    bool IsEnded() const { return m_ended; }
     // The client size the window opens with; before DoModal.
     void SetClientSize(int width, int height);
     void SetTitle(const CString& title) { m_title = title; }

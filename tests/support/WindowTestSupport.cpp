@@ -5,6 +5,7 @@
 #include "catalogue/SymbolLibrary.h"
 #include "core/InstFactory.h"
 #include "core/InstGuiObject.h"
+#include "core/DLLWarningDlg.h"
 #include "core/ModuleContents.h"
 #include "core/ModuleSmallComponents.h"
 #include "core/VQCustomDlg.h"
@@ -397,4 +398,65 @@ void RunCustomDialogScenario(CWindowHarness& h, const std::function<std::unique_
     EXPECT_TRUE(ran);
     EXPECT_EQ(nullptr, pComponent->GetOpenDialog());
     EXPECT_EQ(nullptr, CWnd::GetModalWindow());
+}
+
+void RunLibraryNoticeScenario(CWnd& owner, const std::function<std::unique_ptr<CInputDriver>(CWnd*)>& makeInput,
+                              const std::string& pngPath)
+{
+    std::vector<std::string> opened;
+    CStaticLink::SetOpener([&](const CString& address) {
+        opened.emplace_back(address.GetString());
+        return true;
+    });
+    CDLLWarningDlg dialog({ "Libraries needed", "The exported module uses external libraries. Ship them beside it.",
+                            "Where the libraries come from", "https://example.org/libraries" },
+                          &owner);
+    bool ran = false;
+    PostToMainThread([&] {
+        auto* pCheck = static_cast<CButton*>(dialog.GetDlgItem(CDLLWarningDlg::kDontShowAgainId));
+        auto* pLink = static_cast<CStaticLink*>(dialog.GetDlgItem(CDLLWarningDlg::kLinkId));
+        CWnd* pOk = dialog.GetDlgItem(static_cast<int>(IDOK));
+        if (!pCheck || !pLink || !pOk)
+        {
+            ADD_FAILURE() << "the notice's controls";
+            dialog.EndDialog(IDCANCEL);
+            return;
+        }
+        EXPECT_EQ(0, pCheck->GetCheck());
+        const CPoint centre(8, 9);
+        std::unique_ptr<CInputDriver> check = makeInput(pCheck);
+        check->Press(centre);
+        check->Settle();
+        check->Release(centre);
+        check->Settle();
+        EXPECT_EQ(1, pCheck->GetCheck());
+        std::unique_ptr<CInputDriver> link = makeInput(pLink);
+        link->Press(CPoint(20, 9));
+        link->Settle();
+        link->Release(CPoint(20, 9));
+        link->Settle();
+        EXPECT_EQ(std::vector<std::string>{ "https://example.org/libraries" }, opened);
+        EXPECT_TRUE(pLink->IsVisited());
+        dialog.UpdateWindow();
+        for (CWnd* pChild : dialog.GetChildren())
+            pChild->UpdateWindow();
+        check->Settle();
+        EXPECT_TRUE(dialog.SaveScreenPicture(pngPath.c_str()));
+        std::unique_ptr<CInputDriver> ok = makeInput(pOk);
+        ok->Press(CPoint(40, 12));
+        ok->Settle();
+        ok->Release(CPoint(40, 12));
+        ok->Settle();
+        ran = true;
+        if (!dialog.IsEnded())
+        {
+            ADD_FAILURE() << "OK ends the dialog";
+            dialog.EndDialog(IDCANCEL);
+        }
+    });
+    EXPECT_EQ(IDOK, dialog.DoModal());
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(1, dialog.dontShowAgain) << "read back after the dialog closed";
+    EXPECT_FALSE(dialog.IsCreated());
+    CStaticLink::SetOpener(nullptr);
 }

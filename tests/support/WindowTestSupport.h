@@ -165,5 +165,12 @@ void RunPanelScenario(CWindowHarness& h, CInputDriver& input, const std::string&
 // component gets 0, 1), then presses on it, moves (out of it too) and
 // releases (0, 4, ..., 2); the picture shows the control; the dialog is
 // closed and Show returns.
+// The library notice road: the notice opens modally above the frame; a
+// click on its check box checks it, one on the link opens the link's
+// address (through a recording opener) and marks it visited, OK closes it
+// with IDOK and dontShowAgain reads 1. Input is made per control (the
+// check box, the link, OK) by makeInput.
+void RunLibraryNoticeScenario(CWnd& owner, const std::function<std::unique_ptr<CInputDriver>(CWnd*)>& makeInput,
+                              const std::string& pngPath);
 void RunCustomDialogScenario(CWindowHarness& h, const std::function<std::unique_ptr<CInputDriver>(CWnd*)>& makeInput,
                              const std::string& pngPath);

@@ -115,6 +115,22 @@ TEST(SchematicWindowDisplayTest, TheCustomDialogRunsModallyAndTakesTheMouse)
         BuildFolderFile("custom-dialog-display.png"));
 }
 
+TEST(SchematicWindowDisplayTest, TheLibraryNoticeTakesClicksOnItsControls)
+{
+    if (!StartDisplay())
+        GTEST_SKIP() << "no display (run under xvfb-run or with DISPLAY set)";
+    CWindowHarness h(WindowBackend::Gtk);
+    ASSERT_TRUE(h.IsCreated());
+    ASSERT_TRUE(WaitUntilShown(&h.Wnd(), 5000));
+    RunLibraryNoticeScenario(
+        h.Frame(),
+        [](CWnd* pControl) -> std::unique_ptr<CInputDriver> {
+            EXPECT_TRUE(WaitUntilShown(pControl, 5000));
+            return std::make_unique<CXTestInput>(pControl);
+        },
+        BuildFolderFile("library-notice-display.png"));
+}
+
 // Paints its surface blue and records the keys the GTK back end delivers.
 class CKeyWnd : public CWnd
 {
