@@ -44,6 +44,8 @@ intptr_t CDialog::DoModal(WindowBackend backend)
         const CRect owner = pOwnerTop->GetPlacement();
         origin = CPoint(owner.left + (owner.Width() - m_width) / 2, owner.top + (owner.Height() - m_height) / 2);
     }
+    // A dialog wider than its owner near the screen's edge stays on it.
+    origin = CPoint(std::max(origin.x, 0), std::max(origin.y, 0));
     if (!CreateTopLevel(m_title, CRect(origin.x, origin.y, origin.x + m_width, origin.y + m_height), backend))
         return -1;
     GetBackend()->SetModal(m_pDialogParent);
