@@ -17,6 +17,7 @@
 #include "components/io/AsioOut.h"
 #include "components/io/AudioInputKinds.h"
 #include "components/io/DirectSoundOut.h"
+#include "components/stream/InstCodeEdit.h"
 #include "components/stream/OscKinds.h"
 #include "components/stream/StreamConvert.h"
 #include "components/stream/StreamDouble.h"
@@ -28,6 +29,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterStreamDoubleKinds(factory);
     RegisterStreamConvertKinds(factory);
     RegisterOscillatorKinds(factory);
+    RegisterCodeEditKinds(factory);
     RegisterAsioOutKinds(factory);
     RegisterDirectSoundOutKinds(factory);
     RegisterAudioInputKinds(factory);
