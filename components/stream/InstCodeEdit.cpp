@@ -1,7 +1,7 @@
 // CInstCodeEdit: taking and compiling its text, connectors from the
 // declarations (with spares), stream-kind adoption, geometry, the offset
 // and initialisation walks by declared names, and event traffic in mode 3.
-// Saving and loading are in InstCodeEditRecord.cpp (to come).
+// Saving and loading are in InstCodeEditRecord.cpp.
 #include "components/stream/InstCodeEdit.h"
 
 #include "audio/SoundProcess.h"
@@ -9,6 +9,7 @@
 #include "catalogue/ConnType.h"
 #include "codegen/AssEasyCode.h"
 #include "codegen/CodeWalk.h"
+#include "codegen/EventCode.h"
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
@@ -161,6 +162,14 @@ void CInstCodeEdit::UpdateCode(bool rebuild)
 {
     if (rebuild)
         RebuildCode();
+    CCode* pCode = GetCodeObject();
+    if (m_nMode != modeEvents || !pCode)
+        return;
+    // Splits on the same code object keep its event variables.
+    pCode->m_eventCode = m_sSource;
+    SplitCodeText(pCode);
+    CompileEventGlobalText(pCode->m_eventGlobalCode, pCode);
+    SendTextTrigger();
 }
 
 void CInstCodeEdit::SetEditText(CStringArray* pText)
@@ -652,5 +661,6 @@ const CInstClassRow s_classes[] =
 
 void RegisterCodeEditKinds(CInstFactory& factory)
 {
+    InstallEventCodeRunner();
     factory.AddClasses(s_classes);
 }
