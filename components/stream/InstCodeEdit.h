@@ -5,6 +5,7 @@
 #pragma once
 #include "codegen/InstDynBase2.h"
 
+#include <memory>
 #include <vector>
 
 class CInstInput;
@@ -65,6 +66,10 @@ public:
     void L2R_LinkChanged(uint32_t passId, int inIndex) override;
     int R2L_SetInOutType(uint32_t passId, int type, int outIndex) override;
     bool IsOutputStreamAny(short outIndex) override;
+    // The saved record (InstCodeEditRecord.cpp): code, texts, size,
+    // connector counts and the code for the other kind of processor.
+    void SaveData(CArchive& ar) override;
+    void LoadData(CArchive& ar, int version) override;
 
 // ---- Own operations
     // Takes a new text: compiles it as the mode says and makes the
@@ -93,10 +98,19 @@ public:
     bool IsOutputName(const CString& name) const;
     // The code area in pixels, one pixel inside it, for the view at scale
     // with origin (originX, originY).
+    // The source with its SSE2 conversions rewritten into x87 sequences for
+    // processors without SSE2; empty when it has none. The text must
+    // declare vqIntVarTemp and vqIntVarTemp2 itself.
+    CString RewriteWithoutSse2() const;
     void GetCodeAreaRect(int* pLeft, int* pTop, int* pRight, int* pBottom, float scale, float originX,
                          float originY);
 
 private:
+    // Documents before version 113 numbered stage directives differently.
+    void RenumberStages();
+    void MarkCodeRecompiled();
+    // The code for the other kind of processor (field 11), null when none.
+    std::unique_ptr<CCode> AlternativeCode();
     int DeclaredInputType(int index) const;
     int DeclaredOutputType(int index) const;
     // The kind an adaptive connector declared so takes under m_nStreamType
