@@ -18,6 +18,7 @@
 #include "components/io/AudioInputKinds.h"
 #include "components/io/DirectSoundOut.h"
 #include "components/stream/InstCodeEdit.h"
+#include "components/stream/InstRunOnce.h"
 #include "components/stream/OscKinds.h"
 #include "components/stream/StreamConvert.h"
 #include "components/stream/StreamDouble.h"
@@ -30,6 +31,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterStreamConvertKinds(factory);
     RegisterOscillatorKinds(factory);
     RegisterCodeEditKinds(factory);
+    RegisterRunOnceKinds(factory);
     RegisterAsioOutKinds(factory);
     RegisterDirectSoundOutKinds(factory);
     RegisterAudioInputKinds(factory);
