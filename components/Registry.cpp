@@ -19,6 +19,7 @@
 #include "components/io/DirectSoundOut.h"
 #include "components/stream/InstCodeEdit.h"
 #include "components/stream/InstRunOnce.h"
+#include "components/stream/InstVQPlugin.h"
 #include "components/stream/OscKinds.h"
 #include "components/stream/StreamConvert.h"
 #include "components/stream/StreamDouble.h"
@@ -32,6 +33,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterOscillatorKinds(factory);
     RegisterCodeEditKinds(factory);
     RegisterRunOnceKinds(factory);
+    RegisterVQPluginKinds(factory);
     RegisterAsioOutKinds(factory);
     RegisterDirectSoundOutKinds(factory);
     RegisterAudioInputKinds(factory);
