@@ -4,6 +4,7 @@
 // Saving and loading are in InstCodeEditRecord.cpp.
 #include "components/stream/InstCodeEdit.h"
 
+#include "audio/OscTables.h"
 #include "audio/SoundProcess.h"
 #include "audio/Synth.h"
 #include "catalogue/ConnType.h"
@@ -62,6 +63,10 @@ int BooleanKind(int type)
 CInstCodeEdit::CInstCodeEdit(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
     : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
 {
+    // sin1 and cos1 read the sine table: its address must be known before
+    // any code of this component is assembled.
+    if (pSynth)
+        RegisterSineTable();
     RegisterAfterLoad();
 }
 
