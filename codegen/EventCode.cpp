@@ -225,6 +225,24 @@ public:
 
 int g_eventNesting = 0;
 
+// Brackets nested deeper than this end the text there: the parser recurses
+// once per bracket and hostile text must not exhaust the stack. The
+// statement holding the cut cannot be read, so the parse stops at it.
+constexpr int kMaxBracketDepth = 200;
+
+CString ClippedAtDeepNesting(const CString& text)
+{
+    int depth = 0;
+    for (int i = 0; i < text.GetLength(); i++)
+    {
+        if (text[i] == '(' && ++depth > kMaxBracketDepth)
+            return text.Left(i);
+        if (text[i] == ')' && depth > 0)
+            --depth;
+    }
+    return text;
+}
+
 void RunHandlerText(const CString& code, CCode* pCode)
 {
     CompileEventText(code, pCode);
@@ -236,6 +254,7 @@ void CompileEventText(CString text, CCode* pCode)
     if (!pCode || g_eventNesting >= kMaxEventNesting)
         return;
     ++g_eventNesting;
+    text = ClippedAtDeepNesting(text);
     CEventParseState state;
     state.m_pCode = pCode;
     state.m_bAct = true;
@@ -267,7 +286,7 @@ void SplitCodeText(CCode* pCode)
     pCode->ClearHandlers();
     pCode->m_eventGlobalCode.Empty();
     // A copy: the source may be replaced while handlers are added.
-    const CString source = pCode->m_eventCode;
+    const CString source = ClippedAtDeepNesting(pCode->m_eventCode);
     CEventParseState state;
     state.m_pCode = pCode;
     const CAssCodeSplitter grammar(&state);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -162,4 +163,18 @@ TEST_F(EventCodeTest, OnlyTheFirstSectionForAnInputAndEventRuns)
     ASSERT_EQ(2, m_code.GetHandlerCount());
     m_code.RunTrigger("g");
     EXPECT_EQ(1.0f, m_code.GetEventVar("x"));
+}
+
+TEST_F(EventCodeTest, DeepBracketsEndTheTextWithoutExhaustingTheStack)
+{
+    std::string deep = "a = 1; x = ";
+    deep += std::string(100000, '(') + "1" + std::string(100000, ')') + "; b = 2;";
+    CompileEventText(deep.c_str(), &m_code);
+    EXPECT_EQ(1.0f, m_code.GetEventVar("a"));
+    EXPECT_EQ(0.0f, m_code.GetEventVar("b"));
+
+    m_code.m_eventCode = ("floatin g; g.trigger() { a = 3; x = " + std::string(100000, '(') + "1; }").c_str();
+    SplitCodeText(&m_code);
+    ASSERT_EQ(1, m_code.GetHandlerCount());
+    EXPECT_EQ(CString("a = 3;"), m_code.GetHandler(0)->m_sCode);
 }
