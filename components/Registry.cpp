@@ -2,17 +2,29 @@
 // files: a family's own table says which ids it serves.
 #include "components/Registry.h"
 #include "components/data/InstAllEdit.h"
+#include "components/data/InstArrayAppend.h"
+#include "components/data/InstArrayBuilder.h"
+#include "components/data/InstArrayMem.h"
+#include "components/data/InstArrayStores.h"
+#include "components/data/InstBiquadCurves.h"
 #include "components/data/InstAllMaths.h"
 #include "components/data/InstCounters.h"
+#include "components/data/InstFloatArrayMaths.h"
+#include "components/data/InstFloatArrayResample.h"
+#include "components/data/InstFloatHistory.h"
 #include "components/data/InstFloatMaths.h"
+#include "components/data/InstGraphArrays.h"
 #include "components/data/InstHexText.h"
 #include "components/data/InstIfThenElse.h"
 #include "components/data/InstIntLogic.h"
+#include "components/data/InstIntLoop.h"
 #include "components/data/InstMathsLegacy.h"
 #include "components/data/InstRuleParser.h"
 #include "components/data/InstSmallConverters.h"
+#include "components/data/InstStacks.h"
 #include "components/data/InstStateMachine.h"
 #include "components/data/InstStringArrayConv.h"
+#include "components/data/InstStringArrayOps.h"
 #include "components/data/InstStringOps.h"
 #include "components/io/AsioOut.h"
 #include "components/io/AudioInputKinds.h"
@@ -50,4 +62,16 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterHexTextKinds(factory);
     RegisterRuleParserKinds(factory);
     RegisterStateMachineKinds(factory);
+    RegisterArrayBuilderKinds(factory);
+    RegisterStackKinds(factory);
+    RegisterArrayStoreKinds(factory);
+    RegisterArrayAppendKinds(factory);
+    RegisterStringArrayOpKinds(factory);
+    RegisterArrayMemKinds(factory);
+    RegisterIntLoopKinds(factory);
+    RegisterFloatArrayMathsKinds(factory);
+    RegisterFloatArrayResampleKinds(factory);
+    RegisterFloatHistoryKinds(factory);
+    RegisterBiquadCurveKinds(factory);
+    RegisterGraphArrayKinds(factory);
 }

@@ -246,3 +246,16 @@ float FloatArrayMin(const float* values, int count)
     }
     return best;
 }
+
+int FloatArrayMinIndex(const float* values, int count)
+{
+    if (count < 2)
+        return 0;
+    int best = 0;
+    for (int i = 1; i < count; i++)
+    {
+        if (values[best] > values[i])
+            best = i;
+    }
+    return best;
+}

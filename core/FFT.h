@@ -36,3 +36,5 @@ void FloatArrayToDecibels(float* values, int count);
 float FloatArrayMax(const float* values, int count);
 int FloatArrayMaxIndex(const float* values, int count);
 float FloatArrayMin(const float* values, int count);
+// The index of the first smallest value, 0 when count < 2.
+int FloatArrayMinIndex(const float* values, int count);

@@ -35,15 +35,21 @@ unsigned long long ArchiveBytesLeft(CArchive& ar)
 
 void CheckRecordCount(CArchive& ar, int count, int minBytes, const char* what, CInstCustom* pModule)
 {
+    CheckCountWithin(ar, count, kMaxRecordCount, minBytes, what, pModule);
+}
+
+void CheckCountWithin(CArchive& ar, long long count, long long limit, int minBytes, const char* what,
+                      CInstCustom* pModule)
+{
     const char* pName = pModule ? pModule->GetCaption().GetString() : "";
-    if (count < 0 || count > kMaxRecordCount)
-        ThrowRecordError("Schematic Load: %s %d in module \"%s\" is out of range", what, count, pName);
+    if (count < 0 || count > limit)
+        ThrowRecordError("Schematic Load: %s %lld in module \"%s\" is out of range", what, count, pName);
     // Small counts cannot make a big allocation: the reads themselves fail
     // at the end of the file.
     if (count <= 64)
         return;
     const unsigned long long left = ArchiveBytesLeft(ar);
     if (static_cast<unsigned long long>(count) * static_cast<unsigned long long>(minBytes) > left)
-        ThrowRecordError("Schematic Load: %s %d in module \"%s\" needs more data than the file holds (%llu bytes)",
+        ThrowRecordError("Schematic Load: %s %lld in module \"%s\" needs more data than the file holds (%llu bytes)",
                          what, count, pName, left);
 }

@@ -19,6 +19,9 @@ constexpr int kMaxModuleDepth = 200;
 // more than the bytes left at minBytes each. what names the count in the
 // message; the module names where it was found.
 void CheckRecordCount(CArchive& ar, int count, int minBytes, const char* what, CInstCustom* pModule);
+// The same against a limit of the caller's (element counts of saved arrays).
+void CheckCountWithin(CArchive& ar, long long count, long long limit, int minBytes, const char* what,
+                      CInstCustom* pModule);
 
 // Bytes still to read; UINT64_MAX when the file cannot tell.
 unsigned long long ArchiveBytesLeft(CArchive& ar);

@@ -4,7 +4,7 @@
 #pragma once
 #include "audio/AsioDriverHost.h"
 #include "components/io/AudioInputBase.h"
-#include "components/io/SpareConnectors.h"
+#include "core/SpareConnectors.h"
 
 class CInstOutput;
 

@@ -5,7 +5,7 @@
 // the driver host and the block stepping the engine's (audio/).
 #pragma once
 #include "components/io/AudioOutputBase.h"
-#include "components/io/SpareConnectors.h"
+#include "core/SpareConnectors.h"
 #include "core/ValueTypes.h"
 
 #include <atomic>

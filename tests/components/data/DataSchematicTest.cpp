@@ -16,29 +16,11 @@ namespace
 
 constexpr int kCurrentVersion = 131;
 
-Bytes WithoutHead(const Bytes& file)
-{
-    return file.size() < 6 ? Bytes() : Bytes(file.begin() + 6, file.end());
-}
-
 void Type(CInst* p, const char* text)
 {
     CStringArray lines;
     lines.Add(text);
     p->SetEditText(&lines);
-}
-
-// The component of the module with that caption.
-CInst* Named(CInstCustom* pModule, const char* caption)
-{
-    CModuleContents* pContents = pModule->GetContents();
-    for (int i = 0; i < pContents->GetInstCount(); i++)
-    {
-        if (pContents->GetInstAt(i)->GetCaption() == caption)
-            return pContents->GetInstAt(i);
-    }
-    ADD_FAILURE() << "no component " << caption;
-    return nullptr;
 }
 
 // Every family, linked: constants feed arithmetic, maths, logic, strings,
@@ -144,15 +126,7 @@ void Build(CInstCustom* pTop)
 class DataSchematicTest : public CDataTest
 {
 protected:
-    // Loads the golden file as the document does: after-load work runs.
-    std::unique_ptr<CInstCustom> LoadGolden(CTestSchematic& into)
-    {
-        into.Synth().SetLoading(true);
-        std::unique_ptr<CInstCustom> pLoaded = LoadHeaded(ReadFileBytes(Path()), &into.Synth());
-        into.Synth().SetLoading(false);
-        into.Synth().RunAfterLoad();
-        return pLoaded;
-    }
+    std::unique_ptr<CInstCustom> LoadGolden(CTestSchematic& into) { return ::LoadGolden(Path(), into); }
     static std::filesystem::path Path() { return DataPath("schematic/data-components.mod"); }
 };
 
@@ -166,12 +140,7 @@ TEST_F(DataSchematicTest, SavesItsGoldenFileAndLoadsBackToTheSameBytes)
     CTestSchematic fresh;
     std::unique_ptr<CInstCustom> pLoaded = LoadGolden(fresh);
     ASSERT_NE(nullptr, pLoaded);
-    const Bytes golden = WithoutHead(ReadFileBytes(Path()));
-    const Bytes again = SaveRecord(pLoaded.get());
-    EXPECT_EQ(golden.size(), again.size());
-    const auto difference = std::mismatch(golden.begin(), golden.end(), again.begin(), again.end());
-    EXPECT_TRUE(difference.first == golden.end()) << "first difference at byte " << (difference.first - golden.begin());
-    EXPECT_EQ(0u, fresh.Messages().GetCount());
+    ExpectSavesAgain(Path(), fresh, pLoaded.get());
     pLoaded.reset();
 }
 

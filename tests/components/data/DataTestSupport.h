@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -171,4 +174,47 @@ inline void LoadRecord(CInst* p, const Bytes& record, int version)
     CMemFile file(copy.data(), copy.size());
     CArchive ar(&file, CArchive::load);
     p->LoadBin(ar, version);
+}
+
+// ---- Golden schematics (the module record files under tests/data/schematic)
+
+// The record of a golden file without its length and version head.
+inline Bytes WithoutHead(const Bytes& file)
+{
+    return file.size() < 6 ? Bytes() : Bytes(file.begin() + 6, file.end());
+}
+
+// The component of the module with that caption; a failure when none.
+inline CInst* Named(CInstCustom* pModule, const char* caption)
+{
+    CModuleContents* pContents = pModule->GetContents();
+    for (int i = 0; i < pContents->GetInstCount(); i++)
+    {
+        if (pContents->GetInstAt(i)->GetCaption() == caption)
+            return pContents->GetInstAt(i);
+    }
+    ADD_FAILURE() << "no component " << caption;
+    return nullptr;
+}
+
+// Loads a golden file as the document does: the after-load work runs.
+inline std::unique_ptr<CInstCustom> LoadGolden(const std::filesystem::path& path, CTestSchematic& into)
+{
+    into.Synth().SetLoading(true);
+    std::unique_ptr<CInstCustom> pLoaded = LoadHeaded(ReadFileBytes(path), &into.Synth());
+    into.Synth().SetLoading(false);
+    into.Synth().RunAfterLoad();
+    return pLoaded;
+}
+
+// Saving the loaded module gives the golden record again, and the load
+// showed no message.
+inline void ExpectSavesAgain(const std::filesystem::path& path, CTestSchematic& fresh, CInstCustom* pLoaded)
+{
+    const Bytes golden = WithoutHead(ReadFileBytes(path));
+    const Bytes again = SaveRecord(pLoaded);
+    EXPECT_EQ(golden.size(), again.size());
+    const auto difference = std::mismatch(golden.begin(), golden.end(), again.begin(), again.end());
+    EXPECT_TRUE(difference.first == golden.end()) << "first difference at byte " << (difference.first - golden.begin());
+    EXPECT_EQ(0u, fresh.Messages().GetCount());
 }

@@ -1,7 +1,7 @@
-// CSpareConnectors<T> for inputs (ASIO Out) and outputs (ASIO In): the
-// moves between a component's connectors and its spares, and the types and
-// labels that follow the driver's channel count.
-#include "components/io/SpareConnectors.h"
+// CSpareConnectors<T> for inputs (ASIO Out, Array Builder) and outputs (ASIO
+// In, Array Splitter): the moves between a component's connectors and its
+// spares, and the types and labels that follow a driver's channel count.
+#include "core/SpareConnectors.h"
 
 #include "catalogue/ConnType.h"
 #include "core/InstInput.h"
@@ -38,14 +38,21 @@ void CSpareConnectors<T>::RestoreFirst(CObArray& connectors, const FPlace& place
 {
     T* pConnector = m_spares.front();
     m_spares.erase(m_spares.begin());
-    SetTypeIfChanged(pConnector, ConnMono);
     place(pConnector, connectors.GetSize());
     connectors.Add(pConnector);
 }
 
 template <class T>
-void CSpareConnectors<T>::AddChannelConnectors(CObArray& connectors, int channels, const FPlace& place,
-                                               const FAppendNew& appendNew)
+void CSpareConnectors<T>::ParkLast(CObArray& connectors)
+{
+    const int last = connectors.GetSize() - 1;
+    T* pConnector = ConnectorAt<T>(connectors, last);
+    connectors.RemoveAt(last);
+    m_spares.insert(m_spares.begin(), pConnector);
+}
+
+template <class T>
+int CSpareConnectors<T>::LastLinked() const
 {
     int lastLinked = -1;
     for (int i = 0; i < GetCount(); i++)
@@ -53,12 +60,24 @@ void CSpareConnectors<T>::AddChannelConnectors(CObArray& connectors, int channel
         if (m_spares[size_t(i)]->GetLinkCount() > 0)
             lastLinked = i;
     }
+    return lastLinked;
+}
+
+template <class T>
+void CSpareConnectors<T>::AddChannelConnectors(CObArray& connectors, int channels, const FPlace& place,
+                                               const FAppendNew& appendNew)
+{
+    const FPlace placeMono = [&place](T* pConnector, int index) {
+        SetTypeIfChanged(pConnector, ConnMono);
+        place(pConnector, index);
+    };
+    const int lastLinked = LastLinked();
     for (int i = 0; i <= lastLinked; i++)
-        RestoreFirst(connectors, place);
+        RestoreFirst(connectors, placeMono);
     while (connectors.GetSize() < channels)
     {
         if (!m_spares.empty())
-            RestoreFirst(connectors, place);
+            RestoreFirst(connectors, placeMono);
         else
             appendNew();
     }
@@ -69,12 +88,9 @@ void CSpareConnectors<T>::RemoveSpareConnectors(CObArray& connectors, int channe
 {
     while (connectors.GetSize() > channels)
     {
-        const int last = connectors.GetSize() - 1;
-        T* pConnector = ConnectorAt<T>(connectors, last);
-        if (pConnector->GetLinkCount() > 0)
+        if (ConnectorAt<T>(connectors, connectors.GetSize() - 1)->GetLinkCount() > 0)
             break;
-        connectors.RemoveAt(last);
-        m_spares.insert(m_spares.begin(), pConnector);
+        ParkLast(connectors);
     }
 }
 
