@@ -23,6 +23,8 @@ PACKAGES=(
     portaudio19-dev                       # the DirectSound stream
     libasound2-dev                        # ALSA, kept quiet under PortAudio
     clang-14 libclang-rt-14-dev           # the libFuzzer build of the schematic loader (build-fuzz)
+    libcurl4-openssl-dev                  # Http Post
+    unixodbc-dev libsqliteodbc            # the database components; their tests use SQLite through ODBC
 )
 LOCALES=(de_DE.UTF-8)
 

@@ -137,6 +137,9 @@ void CEXEDoc::ReadDocumentStream(CArchive& ar)
         throw;
     }
     m_backgroundColour = tail.GetBackgroundColour();
+    // The schematic is read and its engine started: the After Load
+    // components announce it.
+    m_synth.FireAfterLoad();
 }
 
 void CEXEDoc::DiscardTopModule()

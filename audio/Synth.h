@@ -8,6 +8,7 @@
 #include "audio/SynthLists.h"
 #include "core/BitmapStore.h"
 #include "platform/base/Object.h"
+#include "platform/base/String.h"
 #include "platform/thread/Sync.h"
 
 #include <atomic>
@@ -28,6 +29,7 @@ class CSynthAudio;
 class CTimedEventBase;
 class CTimedEventQueue;
 class CRedrawTarget;
+class CWirelessSender;
 class CModalRedrawTarget;
 class CWnd;
 struct Area;
@@ -77,6 +79,19 @@ void SetDriverMuteFlags(bool muted);
 // code component flips it for one compile while it saves an alternative.
 bool HasSSE2();
 void SetHasSSE2(bool on);
+
+// What the engine calls on a Key Down or Key Up component for every key
+// message of the schematic window (main thread).
+class CKeyListener
+{
+public:
+    // The virtual-key code, the repeat count (low word of the key data) and
+    // the flags word (its high word: scan code and state bits).
+    virtual void OnKey(int keyCode, int repeatCount, int flags) = 0;
+
+protected:
+    ~CKeyListener() = default;
+};
 
 // The version every writer writes and every new module records.
 int CurrentFileVersion();
@@ -136,7 +151,49 @@ public:
     bool IsClosing() const { return m_closing; }
     void SetClosing(bool closing) { m_closing = closing; }
 
+// ---- Component event lists (SynthEventLists.cpp). Main thread; the lists
+// hold no ownership and a component leaves them when it is destroyed.
+    // The After Load components, in registration order; FireAfterLoad sends
+    // a fresh trigger on output 0 of each, once a document has loaded.
+    void AddAfterLoadTrigger(CInst* pInst);
+    void RemoveAfterLoadTrigger(CInst* pInst);
+    bool HasAfterLoadTrigger(CInst* pInst) const;
+    void FireAfterLoad();
+    // Key listeners: an add keeps one entry, a remove takes every entry.
+    void AddKeyDownInst(CKeyListener* pListener);
+    void RemoveKeyDownInst(CKeyListener* pListener);
+    void AddKeyUpInst(CKeyListener* pListener);
+    void RemoveKeyUpInst(CKeyListener* pListener);
+    // The schematic window's key messages: every listener of the list, in
+    // list order, before the window's own keyboard handling; under the
+    // global audio lock, since listeners send triggers.
+    void OnKeyDown(int keyCode, int repeatCount, int flags);
+    void OnKeyUp(int keyCode, int repeatCount, int flags);
+    // The base folder of relative file names: the running program's folder
+    // in an exported application (application mode), else the document's
+    // folder, else the install folder.
+    CString GetDocumentFolder() const;
+    // The document's path (system form); empty for a document without one.
+    void SetDocumentPath(const CString& path);
+// ---- Wireless outputs (SynthWireless.cpp; main thread)
+    void AddWirelessOut(CWirelessSender* pSender);
+    // Every entry of it.
+    void RemoveWirelessOut(CWirelessSender* pSender);
+    const std::vector<CWirelessSender*>& GetWirelessOuts() const { return m_wirelessOuts; }
+    // End of a document load: the stored receiver paths become links. The
+    // first failure is reported as it stands, the rest in one line.
+    void ResolveAllWireless();
+    // After an edit, under the global audio lock: every sender drops its
+    // receivers, then every sender searches again.
+    void RelinkAllWireless();
+
 // ---- View
+    // The module whose panel handles a mouse press in the editor (null: none).
+    CInstCustom* GetEditorMouseModule() const { return m_pEditorMouseModule; }
+    void SetEditorMouseModule(CInstCustom* pModule) { m_pEditorMouseModule = pModule; }
+    // Set while a module builds the property windows of its tree.
+    bool IsBuildingPropertyWindows() const { return m_buildingPropertyWindows; }
+    void SetBuildingPropertyWindows(bool on) { m_buildingPropertyWindows = on; }
     // The module whose schematic or front panel is shown.
     CInstCustom* GetCurrentModule() const { return m_pCurrentModule; }
     void SetCurrentModule(CInstCustom* pModule) { m_pCurrentModule = pModule; }
@@ -373,7 +430,14 @@ private:
     bool m_loading = false;
     bool m_closing = false;
     std::vector<CInst*> m_afterLoad;    // not owned
+    std::vector<CInst*> m_afterLoadTriggers;        // not owned
+    std::vector<CKeyListener*> m_keyDownListeners;  // not owned
+    std::vector<CKeyListener*> m_keyUpListeners;    // not owned
+    CString m_documentPath;
     CInstCustom* m_pCurrentModule = nullptr;
+    CInstCustom* m_pEditorMouseModule = nullptr;
+    bool m_buildingPropertyWindows = false;
+    std::vector<CWirelessSender*> m_wirelessOuts;   // not owned
     bool m_runFlag = false;
     bool m_busy = false;
     CSaveProgress* m_pSaveProgress = nullptr;   // not owned

@@ -2,37 +2,60 @@
 // files: a family's own table says which ids it serves.
 #include "components/Registry.h"
 #include "components/data/InstAllEdit.h"
+#include "components/data/InstAllMaths.h"
+#include "components/data/InstAllSwitches.h"
 #include "components/data/InstArrayAppend.h"
 #include "components/data/InstArrayBuilder.h"
 #include "components/data/InstArrayMem.h"
 #include "components/data/InstArrayStores.h"
 #include "components/data/InstBiquadCurves.h"
-#include "components/data/InstAllMaths.h"
+#include "components/data/InstBus.h"
 #include "components/data/InstCounters.h"
+#include "components/data/InstDatabase.h"
+#include "components/data/InstDiagnostics.h"
+#include "components/data/InstEngineEvents.h"
 #include "components/data/InstFloatArrayMaths.h"
 #include "components/data/InstFloatArrayResample.h"
 #include "components/data/InstFloatHistory.h"
 #include "components/data/InstFloatMaths.h"
 #include "components/data/InstGraphArrays.h"
 #include "components/data/InstHexText.h"
+#include "components/data/InstHttpPost.h"
 #include "components/data/InstIfThenElse.h"
 #include "components/data/InstIntLogic.h"
 #include "components/data/InstIntLoop.h"
 #include "components/data/InstMathsLegacy.h"
+#include "components/data/InstModMatrix.h"
+#include "components/data/InstModuleRefs.h"
+#include "components/data/InstRouteSelect.h"
 #include "components/data/InstRuleParser.h"
+#include "components/data/InstSettingsLog.h"
+#include "components/data/InstShell.h"
+#include "components/data/InstSlide.h"
 #include "components/data/InstSmallConverters.h"
+#include "components/data/InstSpectrumArrays.h"
 #include "components/data/InstStacks.h"
 #include "components/data/InstStateMachine.h"
 #include "components/data/InstStringArrayConv.h"
 #include "components/data/InstStringArrayOps.h"
 #include "components/data/InstStringOps.h"
+#include "components/data/InstSystemInfo.h"
+#include "components/data/InstTextFile.h"
+#include "components/data/InstTimers.h"
+#include "components/data/InstWirelessOut.h"
 #include "components/io/AsioOut.h"
 #include "components/io/AudioInputKinds.h"
 #include "components/io/DirectSoundOut.h"
+#include "components/stream/Biquad.h"
+#include "components/stream/Delay.h"
+#include "components/stream/FrameConvert.h"
+#include "components/stream/Glide.h"
 #include "components/stream/InstCodeEdit.h"
 #include "components/stream/InstRunOnce.h"
 #include "components/stream/InstVQPlugin.h"
 #include "components/stream/OscKinds.h"
+#include "components/stream/PolyADSR.h"
+#include "components/stream/PolyToMono.h"
 #include "components/stream/StreamConvert.h"
 #include "components/stream/StreamDouble.h"
 #include "components/stream/StreamMaths.h"
@@ -43,6 +66,12 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterStreamDoubleKinds(factory);
     RegisterStreamConvertKinds(factory);
     RegisterOscillatorKinds(factory);
+    RegisterPolySectionKinds(factory);
+    RegisterEnvelopeKinds(factory);
+    RegisterBiquadKinds(factory);
+    RegisterDelayKinds(factory);
+    RegisterGlideKinds(factory);
+    RegisterFrameKinds(factory);
     RegisterCodeEditKinds(factory);
     RegisterRunOnceKinds(factory);
     RegisterVQPluginKinds(factory);
@@ -50,6 +79,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterDirectSoundOutKinds(factory);
     RegisterAudioInputKinds(factory);
     RegisterDataEditKinds(factory);
+    RegisterWirelessKinds(factory);
     RegisterAllMathsKinds(factory);
     RegisterLegacyMathsKinds(factory);
     RegisterFloatMathsKinds(factory);
@@ -62,6 +92,16 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterHexTextKinds(factory);
     RegisterRuleParserKinds(factory);
     RegisterStateMachineKinds(factory);
+    RegisterTimerKinds(factory);
+    RegisterSlideKinds(factory);
+    RegisterEngineEventKinds(factory);
+    RegisterSettingsLogKinds(factory);
+    RegisterDiagnosticKinds(factory);
+    RegisterSystemInfoKinds(factory);
+    RegisterShellKinds(factory);
+    RegisterTextFileKinds(factory);
+    RegisterHttpPostKinds(factory);
+    RegisterDatabaseKinds(factory);
     RegisterArrayBuilderKinds(factory);
     RegisterStackKinds(factory);
     RegisterArrayStoreKinds(factory);
@@ -74,4 +114,10 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterFloatHistoryKinds(factory);
     RegisterBiquadCurveKinds(factory);
     RegisterGraphArrayKinds(factory);
+    RegisterSwitchKinds(factory);
+    RegisterBusKinds(factory);
+    RegisterModMatrixKinds(factory);
+    RegisterRouteSelectKinds(factory);
+    RegisterModuleRefKinds(factory);
+    RegisterSpectrumArrayKinds(factory);
 }

@@ -222,11 +222,17 @@ public:
     virtual int  L2R_StreamInputChanged(uint32_t triggerId, short inIndex) { return 0; }
     virtual bool HasStreamId(uint32_t id) { return false; }
     virtual void vCompile(int a, int b) {}
-    virtual void vPrepare(int a, int b) {}
-    virtual void vExecute(int flags, void* pCodeBlock, int index) {}
-    virtual void PolyToMonoHookA(int a, int b, int c) {}
-    virtual void PolyToMonoHookB(int a, int b) {}
-    virtual void PolyToMonoHookC(int a, int b, int c) {}
+    // Poly sections (Poly to Mono): lay out the section's data from
+    // *pOffset on, advancing it; every section of the engine shares the
+    // one running offset, so their data never overlap.
+    virtual void vPrepare(uint32_t passId, int* pOffset) {}
+    // A lane joins a running voice group: its 32-bit state (and its double
+    // state) gets initial values, the other lanes keep theirs.
+    virtual void vExecute(uint32_t passId, CSoundProcess* pVoices, int lane) {}
+    // A new voice group: its section's initialisation code runs once.
+    virtual void PolyHook37(uint32_t passId, CSoundProcess* pVoices) {}
+    // A voice source retakes a lane for a new attack.
+    virtual void PolyHook194(uint32_t passId, CSoundProcess* pVoices, int lane) {}
 
 // ---- Events pushed downstream: ignored by default
     virtual void L2R_TriggerId(uint32_t triggerId, int inIndex) {}
@@ -321,6 +327,13 @@ public:
     virtual void SetPropertyValue(uint32_t triggerId, int mode) {}
     virtual bool HasPropertyPanel() { return false; }
     virtual int  GetPropertyKind() { return 0; }
+    // A property component's editor module (its panel); null when none.
+    virtual CInstCustom* GetPropertyPanelModule() { return nullptr; }
+    // The same, made first when missing; the panel is then kept when the
+    // property window closes.
+    virtual CInstCustom* OpenPropertyPanelModule() { return nullptr; }
+    // The editor module outlives the property window.
+    virtual void KeepPropertyPanel() {}
     virtual void ShowProperty() {}
     virtual void CreatePropertyWindow() {}
     virtual void WritePropertyWindow() {}

@@ -5,6 +5,7 @@
 #include "core/InstCustom.h"
 
 #include "audio/Synth.h"
+#include "core/InstGuiObject.h"
 #include "core/ModuleContents.h"
 #include "platform/graphics/Graphics.h"
 
@@ -13,8 +14,17 @@ void CInstCustom::GetRect(int* pX, int* pY, int* pW, int* pH, float scale)
     const double s = scale;
     *pX = static_cast<int>((GetX() + m_boxOffsetX - 1) * s);
     *pY = static_cast<int>((GetY() + m_boxOffsetY) * s);
-    *pW = static_cast<int>((m_panelWidth + 2) * s);
-    *pH = static_cast<int>(m_panelHeight * s);
+    *pW = static_cast<int>((GetPanelWidth() + 2) * s);
+    *pH = static_cast<int>(GetPanelHeight() * s);
+}
+
+void CInstCustom::Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* /*pClip*/)
+{
+    if (!m_shownPanel)
+        return;
+    // A host (a property component showing this editor) lends its place.
+    CInst* pPlace = pHost ? pHost : this;
+    m_shownPanel->DrawPanel(pPlace->GetX() + GetPanelOffsetX(), pPlace->GetY() + GetPanelOffsetY(), graphics, scale);
 }
 
 void CInstCustom::DrawView(gfx::Graphics& graphics)

@@ -322,10 +322,12 @@ bool CLink::LoadBin(CArchive& ar, int version)
     if (!pStart || !pEnd)
         return false;
 
-    // A connector index beyond the component's connectors (a kind that has
-    // lost connectors since the file was written) leaves the link out.
-    CInstInput* pInput = inIndex < pEnd->GetInputCount() ? pEnd->GetInputAt(inIndex) : nullptr;
-    CInstOutput* pOutput = outIndex < pStart->GetOutputCount() ? pStart->GetOutputAt(outIndex) : nullptr;
+    // The component answers for any index: a kind that grows its connectors
+    // makes the one asked for (a saved count may have wrapped in its byte);
+    // any other answers null beyond its connectors (a kind that has lost
+    // connectors since the file was written), and the link is left out.
+    CInstInput* pInput = pEnd->GetInputAt(inIndex);
+    CInstOutput* pOutput = pStart->GetOutputAt(outIndex);
     if (!pInput || !pOutput)
         return false;
     if (!pOutput->CanTakeLink() || !pInput->CanTakeLink())

@@ -5,6 +5,8 @@
 #pragma once
 #include "platform/base/Collections.h"
 
+#include <unordered_map>
+
 class CArchive;
 class CInst;
 class CInstCustom;
@@ -28,6 +30,12 @@ public:
     void AddInstance(CInst* pInst);
     bool ContainsInst(const CInst* pInst) const;
     int GetInstCount() const { return m_insts.GetSize(); }
+    // The reading order of the contents (tab order): by left edge, and
+    // components sharing a column top to bottom. Next wraps to the first,
+    // Prev to the last; a null key gives the first; a key not in the order
+    // (editableOnly: no edit control) gives null.
+    CInst* GetNextInst(CInst* pKey, bool editableOnly) const;
+    CInst* GetPrevInst(CInst* pKey, bool editableOnly) const;
     // Null outside the array.
     CInst* GetInstAt(int position) const;
     // Takes the component out (it is switched off and leaves the redraw
@@ -42,6 +50,8 @@ public:
     void RemoveLink(CLink* pLink);
     bool ContainsLink(const CLink* pLink) const;
     int GetLinkCount() const { return m_links.GetSize(); }
+    // Null outside the list, and for a link already taken out while the
+    // contents are being deleted.
     CLink* GetLinkAt(int index) const;
 
 // ---- Contents record: slot count, slots (type id and instance record),
@@ -67,5 +77,7 @@ private:
 
     CInstCustom* m_owner;
     CObArray m_links;       // CLink, owned
+    // While the destructor runs: each link still listed and its position.
+    std::unordered_map<const CLink*, int>* m_pTeardownPositions = nullptr;
     CObArray m_insts;       // CInst, owned; entry i has array position i
 };

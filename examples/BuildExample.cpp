@@ -1,7 +1,9 @@
 // build_example: builds the example schematic "Sine 440" through the core
 // API (a 440 Hz sine into both inputs of an ASIO Out on the driver named on
-// the command line) and exports it as a copy of the run-time executable
-// that carries it. No window, no sound: the run-time plays it.
+// the command line), or reads a stored module record, and exports it as a
+// copy of the run-time executable that carries it. No window, no sound:
+// the run-time plays it. Nothing of the schematic runs here (its After
+// Load components fire in the run-time only).
 #include "settings/AppSettings.h"
 #include "settings/AppFolders.h"
 #include "app/DocumentStream.h"
@@ -19,6 +21,7 @@
 #include "platform/audio/AudioDriverSimulated.h"
 #include "platform/base/Exception.h"
 #include "platform/file/Archive.h"
+#include "platform/file/File.h"
 #include "platform/file/MemFile.h"
 #include "platform/thread/MainLoop.h"
 
@@ -46,11 +49,15 @@ struct CExampleOptions
     std::string runtimePath;
     std::string driverName = "Offline";
     std::string outPath;
+    std::string modulePath;     // a module record file instead of "Sine 440"
 };
 
 void PrintUsage()
 {
-    std::fprintf(stderr, "usage: build_example --runtime <run-time executable> [--driver <name>] --out <program>\n"
+    std::fprintf(stderr, "usage: build_example --runtime <run-time executable> [--driver <name> | --module <file>]"
+                         " --out <program>\n"
+                         "  --module: a module record file (uint32 length, uint16 version, the record) to export"
+                         " as it stands, titled with its caption\n"
                          "  --driver: one of the run-time's audio drivers (default \"Offline\"):");
     for (const AudioDriverEntry& entry : DefaultAudioDrivers())
         std::fprintf(stderr, " \"%s\"", entry.name.c_str());
@@ -71,6 +78,8 @@ bool ParseOptions(int argc, char** argv, CExampleOptions* pOptions)
             pOptions->driverName = value;
         else if (name == "--out")
             pOptions->outPath = value;
+        else if (name == "--module")
+            pOptions->modulePath = value;
         else
             return false;
     }
@@ -125,7 +134,11 @@ public:
     // Throws CException with the reason when a component or a link cannot
     // be made.
     void Build(int driverNumber);
+    // Reads the module record file (the top module's type id, then its
+    // record) into the top module; its caption becomes the title.
+    void LoadModuleFile(const std::string& path);
     void WriteDocumentStream(CArchive& ar);
+    const CString& GetTitle() const { return m_title; }
 
 private:
     CInst* Place(int typeId, int x, int y, const char* caption);
@@ -133,6 +146,7 @@ private:
 
     CSynth m_synth;
     CInstCustom* m_pTop = nullptr;      // owned by the root module's contents
+    CString m_title = kTitle;
 };
 
 CInst* CExampleSchematic::Place(int typeId, int x, int y, const char* caption)
@@ -188,6 +202,27 @@ void CExampleSchematic::Build(int driverNumber)
     Link(pSine, 0, pOut, 1);
 }
 
+void CExampleSchematic::LoadModuleFile(const std::string& path)
+{
+    CFile file;
+    if (!file.Open(SystemPathFromPosix(path), CFile::modeRead | CFile::typeBinary))
+        throw CInvalidArgException("Cannot open the module file " + path);
+    CArchive ar(&file, CArchive::load);
+    uint32_t length = 0;
+    uint16_t version = 0;
+    int16_t typeId = 0;
+    ar >> length >> version >> typeId;
+    if (typeId != kModuleKind || version > CurrentFileVersion())
+        throw CInvalidArgException("The file " + path + " holds no module record this program reads");
+    m_pTop = static_cast<CInstCustom*>(Place(kModuleKind, 10, 10, ""));
+    m_synth.SetLoading(true);
+    m_pTop->LoadBin(ar, version);       // throws on a damaged record
+    m_synth.SetLoading(false);
+    m_synth.RunAfterLoad();             // the components' own finishing, not After Load
+    if (!m_pTop->GetCaption().IsEmpty())
+        m_title = m_pTop->GetCaption();
+}
+
 void CExampleSchematic::WriteDocumentStream(CArchive& ar)
 {
     const CAppSettings& settings = CAppSettings::Instance();
@@ -195,9 +230,10 @@ void CExampleSchematic::WriteDocumentStream(CArchive& ar)
     CDocumentStreamFields fields;
     fields.m_viewScale = settings.m_defaultZoom;
     fields.m_defaultZoom = settings.m_defaultZoom;
-    fields.m_title = kTitle;
-    fields.m_secondName = kTitle;
-    fields.m_aboutText = "A 440 Hz sine on the audio driver chosen when it was built.";
+    fields.m_title = m_title;
+    fields.m_secondName = m_title;
+    fields.m_aboutText = m_title == kTitle ? CString("A 440 Hz sine on the audio driver chosen when it was built.")
+                                           : CString("Exported by build_example.");
     fields.m_progressTotal = 0;                 // no sub-modules
     fields.m_tablesInMemory = 1;                // no table files beside the program
     fields.m_codeBufferSize = GetMaxCodeSize();
@@ -259,10 +295,15 @@ int main(int argc, char** argv)
 
     // Zipped when that is smaller, as an export writes it.
     CMemFile stream(4096);
+    CString title;
     try
     {
         CExampleSchematic schematic;
-        schematic.Build(driverNumber);
+        if (options.modulePath.empty())
+            schematic.Build(driverNumber);
+        else
+            schematic.LoadModuleFile(options.modulePath);
+        title = schematic.GetTitle();
         SchematicZipArchive archive(&stream, false);
         schematic.WriteDocumentStream(archive.GetArchive());
         archive.Close();
@@ -278,7 +319,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "build_example: writing \"%s\" failed with code %d\n", options.outPath.c_str(), result);
         return 1;
     }
-    std::printf("Wrote %s: the schematic \"%s\" on the audio driver \"%s\"\n", options.outPath.c_str(), kTitle,
-                options.driverName.c_str());
+    if (options.modulePath.empty())
+        std::printf("Wrote %s: the schematic \"%s\" on the audio driver \"%s\"\n", options.outPath.c_str(), kTitle,
+                    options.driverName.c_str());
+    else
+        std::printf("Wrote %s: the schematic \"%s\"\n", options.outPath.c_str(), title.GetString());
     return 0;
 }

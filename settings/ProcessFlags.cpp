@@ -10,6 +10,8 @@ std::atomic<bool> s_standAlone { false };
 std::atomic<int> s_hxHost { 0 };
 std::atomic<int> s_triggerLimitSetting { 1000 };
 std::atomic<bool> s_displayExactFloats { false };
+std::atomic<bool> s_exportInProgress { false };
+std::atomic<bool> s_deferRedraws { false };
 }
 
 bool IsApplicationMode()
@@ -60,4 +62,24 @@ bool IsDisplayExactFloats()
 void SetDisplayExactFloats(bool on)
 {
     s_displayExactFloats.store(on, std::memory_order_relaxed);
+}
+
+bool IsExportInProgress()
+{
+    return s_exportInProgress.load(std::memory_order_relaxed);
+}
+
+void SetExportInProgress(bool on)
+{
+    s_exportInProgress.store(on, std::memory_order_relaxed);
+}
+
+bool IsDeferRedraws()
+{
+    return s_deferRedraws.load(std::memory_order_relaxed);
+}
+
+void SetDeferRedraws(bool on)
+{
+    s_deferRedraws.store(on, std::memory_order_relaxed);
 }

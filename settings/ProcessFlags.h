@@ -31,3 +31,14 @@ void SetTriggerLimitSetting(int mode);
 // text shows "%.8g" when on, "%g" when off. Any thread may read it.
 bool IsDisplayExactFloats();
 void SetDisplayExactFloats(bool on);
+
+// Raised while an export writes a program or plug-in and restored after it:
+// component timers ignore their ticks meanwhile (they stay alive). Any thread.
+bool IsExportInProgress();
+void SetExportInProgress(bool on);
+
+// Raised while the engine applies a burst of changes (MIDI, presets,
+// controllers): redraw components then postpone their redraws to the next
+// 100 Hz tick. Any thread.
+bool IsDeferRedraws();
+void SetDeferRedraws(bool on);

@@ -12,25 +12,6 @@
 namespace
 {
 
-template <class T>
-T* At(const CObArray& connectors, int index)
-{
-    return static_cast<T*>(connectors[index]);
-}
-
-template <class T>
-T* Last(const CObArray& connectors)
-{
-    return At<T>(connectors, connectors.GetSize() - 1);
-}
-
-template <class T>
-void Retype(T* pConnector, int type)
-{
-    if (pConnector->GetType() != type)
-        pConnector->SetType(type);
-}
-
 // Connectors of a growing side read from a file: checked before any is made.
 int32_t ReadConnectorCount(CArchive& ar, CInst* pOwner)
 {
@@ -65,66 +46,15 @@ int ElementTypeOf(int arrayType)
     }
 }
 
-// ---- CGrowingSide ----
-
-template <class T>
-void CGrowingSide<T>::AppendFree(CObArray& connectors, bool force, int elementType, const FMakeNew& makeNew)
-{
-    const bool hadParked = m_parked.GetCount() > 0;
-    const int takeUpTo = force ? m_parked.GetCount() - 1 : m_parked.LastLinked();
-    for (int i = 0; i <= takeUpTo && connectors.GetSize() < kMaxConnectors; i++)
-    {
-        Retype(Last<T>(connectors), elementType);
-        m_parked.RestoreFirst(connectors, [](T* pConnector, int index) {
-            Retype(pConnector, ConnTemplate);
-            pConnector->SetIndex(index);
-        });
-    }
-    if ((!force && Last<T>(connectors)->GetLinkCount() == 0) || (hadParked && m_parked.GetCount() == 0))
-        return;
-    if (connectors.GetSize() >= kMaxConnectors)
-        return;
-    Retype(Last<T>(connectors), elementType);
-    const int index = connectors.GetSize();
-    if (m_parked.GetCount() > 0)
-    {
-        m_parked.RestoreFirst(connectors, [](T* pConnector, int at) {
-            Retype(pConnector, ConnTemplate);
-            pConnector->SetIndex(at);
-        });
-        return;
-    }
-    T* pConnector = makeNew(index);
-    pConnector->SetIndex(index);
-    connectors.Add(pConnector);
-}
-
-template <class T>
-void CGrowingSide<T>::TrimFree(CObArray& connectors, int elementType)
-{
-    while (connectors.GetSize() > 1)
-    {
-        const int last = connectors.GetSize() - 1;
-        if (At<T>(connectors, last)->GetLinkCount() > 0 || At<T>(connectors, last - 1)->GetLinkCount() > 0)
-            break;
-        Retype(At<T>(connectors, last), elementType);
-        m_parked.ParkLast(connectors);
-    }
-    Retype(Last<T>(connectors), ConnTemplate);
-}
-
-template class CGrowingSide<CInstInput>;
-template class CGrowingSide<CInstOutput>;
-
 // ---- CInstAllQuickArray ----
 
 CInstAllQuickArray::CInstAllQuickArray(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
     : CInstSmartComponent(pSynth, pParent, pSymbol, x, y), m_outputType(ConnTemplate)
 {
     if (GetInputCount() > 0)
-        Retype(GetInputConnector(0), ConnTemplate);
+        RetypeIfDifferent(GetInputConnector(0), ConnTemplate);
     if (GetOutputCount() > 0)
-        Retype(CInst::GetOutputAt(0), ConnTemplate);
+        RetypeIfDifferent(CInst::GetOutputAt(0), ConnTemplate);
 }
 
 CInstInput* CInstAllQuickArray::MakeInput(int index)
@@ -146,13 +76,7 @@ void CInstAllQuickArray::TrimFreeInputs()
 
 CInstInput* CInstAllQuickArray::GetInputAt(short index)
 {
-    while (index >= GetInputCount() - 1 && GetInputCount() < CGrowingSide<CInstInput>::kMaxConnectors)
-    {
-        const int before = GetInputCount();
-        AppendFreeInput(true);
-        if (GetInputCount() == before)
-            break;
-    }
+    m_side.GrowPast(m_inputs, index, m_smartType, [this](int i) { return MakeInput(i); });
     return GetInputConnector(index);
 }
 
@@ -168,10 +92,10 @@ void CInstAllQuickArray::ResolveSmartType()
     bool linked = false;
     for (int i = 0; i < GetInputCount() && !linked; i++)
     {
-        Retype(GetInputConnector(i), ConnTemplate);
+        RetypeIfDifferent(GetInputConnector(i), ConnTemplate);
         linked = GetInputConnector(i)->GetLinkCount() > 0;
     }
-    Retype(CInst::GetOutputAt(0), ConnTemplate);
+    RetypeIfDifferent(CInst::GetOutputAt(0), ConnTemplate);
     if (!linked)
     {
         SetSmartType(ConnTemplate);
@@ -180,18 +104,18 @@ void CInstAllQuickArray::ResolveSmartType()
     for (int i = 0; i < GetInputCount(); i++)
     {
         if (GetInputConnector(i)->GetType() == ConnTemplate)
-            Retype(GetInputConnector(i), m_smartType);
+            RetypeIfDifferent(GetInputConnector(i), m_smartType);
     }
     m_outputType = ArrayTypeOf(m_smartType);
-    Retype(CInst::GetOutputAt(0), m_outputType);
+    RetypeIfDifferent(CInst::GetOutputAt(0), m_outputType);
 }
 
 void CInstAllQuickArray::ApplySmartType()
 {
     for (int i = 0; i < GetInputCount() - 1; i++)
-        Retype(GetInputConnector(i), m_smartType);
+        RetypeIfDifferent(GetInputConnector(i), m_smartType);
     m_outputType = ArrayTypeOf(m_smartType);
-    Retype(CInst::GetOutputAt(0), m_outputType);
+    RetypeIfDifferent(CInst::GetOutputAt(0), m_outputType);
 }
 
 void CInstAllQuickArray::OnInputLinkChanged(int inIndex)
@@ -253,7 +177,7 @@ void CInstAllQuickArray::LoadData(CArchive& ar, int version)
             ThrowRecordError("Schematic Load: array connector count %d is out of range", count);
     }
     m_outputType = outputType;
-    Retype(GetInputConnector(GetInputCount() - 1), m_smartType);
+    RetypeIfDifferent(GetInputConnector(GetInputCount() - 1), m_smartType);
     for (int32_t i = 0; i < count && GetInputCount() < CGrowingSide<CInstInput>::kMaxConnectors; i++)
     {
         const int index = GetInputCount();
@@ -261,8 +185,8 @@ void CInstAllQuickArray::LoadData(CArchive& ar, int version)
         pInput->SetIndex(index);
         m_inputs.Add(pInput);
     }
-    Retype(GetInputConnector(GetInputCount() - 1), ConnTemplate);
-    Retype(CInst::GetOutputAt(0), m_outputType);
+    RetypeIfDifferent(GetInputConnector(GetInputCount() - 1), ConnTemplate);
+    RetypeIfDifferent(CInst::GetOutputAt(0), m_outputType);
 }
 
 CString CInstAllQuickArray::GetDescription()
@@ -277,9 +201,9 @@ CInstAllArraySplit::CInstAllArraySplit(CSynth* pSynth, CInstCustom* pParent, CSy
     : CInstSmartComponent(pSynth, pParent, pSymbol, x, y), m_elementType(ConnTemplate)
 {
     if (GetInputCount() > 0)
-        Retype(GetInputConnector(0), ConnTemplate);
+        RetypeIfDifferent(GetInputConnector(0), ConnTemplate);
     if (GetOutputCount() > 0)
-        Retype(OutputAt(0), ConnTemplate);
+        RetypeIfDifferent(OutputAt(0), ConnTemplate);
 }
 
 CInstOutput* CInstAllArraySplit::MakeOutput(int index)
@@ -301,13 +225,7 @@ void CInstAllArraySplit::TrimFreeOutputs()
 
 CInstOutput* CInstAllArraySplit::GetOutputAt(short index)
 {
-    while (index >= GetOutputCount() - 1 && GetOutputCount() < CGrowingSide<CInstOutput>::kMaxConnectors)
-    {
-        const int before = GetOutputCount();
-        AppendFreeOutput(true);
-        if (GetOutputCount() == before)
-            break;
-    }
+    m_side.GrowPast(m_outputs, index, m_elementType, [this](int i) { return MakeOutput(i); });
     return CInst::GetOutputAt(index);
 }
 
@@ -321,20 +239,20 @@ void CInstAllArraySplit::SetSmartType(int type)
 void CInstAllArraySplit::ResolveSmartType()
 {
     const bool linked = GetInputConnector(0)->GetLinkCount() > 0;
-    Retype(GetInputConnector(0), ConnTemplate);
+    RetypeIfDifferent(GetInputConnector(0), ConnTemplate);
     for (int i = 0; i < GetOutputCount(); i++)
-        Retype(OutputAt(i), ConnTemplate);
+        RetypeIfDifferent(OutputAt(i), ConnTemplate);
     if (!linked)
     {
         SetSmartType(ConnTemplate);
         return;
     }
-    Retype(GetInputConnector(0), m_smartType);
+    RetypeIfDifferent(GetInputConnector(0), m_smartType);
     m_elementType = ElementTypeOf(m_smartType);
     for (int i = 0; i < GetOutputCount(); i++)
     {
         if (OutputAt(i)->GetType() == ConnTemplate)
-            Retype(OutputAt(i), m_elementType);
+            RetypeIfDifferent(OutputAt(i), m_elementType);
     }
 }
 
@@ -342,7 +260,7 @@ void CInstAllArraySplit::ApplySmartType()
 {
     m_elementType = ElementTypeOf(m_smartType);
     for (int i = 0; i < GetOutputCount() - 1; i++)
-        Retype(OutputAt(i), m_elementType);
+        RetypeIfDifferent(OutputAt(i), m_elementType);
 }
 
 void CInstAllArraySplit::OnInputLinkChanged(int inIndex)
@@ -401,7 +319,7 @@ void CInstAllArraySplit::LoadData(CArchive& ar, int version)
     CInstSmartComponent::LoadData(ar, version);
     const int32_t count = ReadConnectorCount(ar, this);
     ar >> m_elementType;
-    Retype(OutputAt(0), m_elementType);
+    RetypeIfDifferent(OutputAt(0), m_elementType);
     for (int32_t i = 0; i < count && GetOutputCount() < CGrowingSide<CInstOutput>::kMaxConnectors; i++)
     {
         const int index = GetOutputCount();
@@ -409,8 +327,8 @@ void CInstAllArraySplit::LoadData(CArchive& ar, int version)
         pOutput->SetIndex(index);
         m_outputs.Add(pOutput);
     }
-    Retype(OutputAt(GetOutputCount() - 1), ConnTemplate);
-    Retype(GetInputConnector(0), m_smartType);
+    RetypeIfDifferent(OutputAt(GetOutputCount() - 1), ConnTemplate);
+    RetypeIfDifferent(GetInputConnector(0), m_smartType);
 }
 
 CString CInstAllArraySplit::GetDescription()

@@ -6,7 +6,7 @@
 // InstArrayBuilderDraw.cpp.
 #pragma once
 #include "components/data/InstSmartComponent.h"
-#include "core/SpareConnectors.h"
+#include "components/data/GrowingSide.h"
 
 #include <functional>
 
@@ -16,29 +16,6 @@ namespace gfx
 {
 class Graphics;
 }
-
-// The growing side's moves, shared by both classes. T is CInstInput or
-// CInstOutput. A connector's index is stored in a byte, so the side stops
-// growing at kMaxConnectors.
-template <class T>
-class CGrowingSide
-{
-public:
-    static constexpr int kMaxConnectors = 256;
-    // A new connector of the element type at index (not yet added).
-    using FMakeNew = std::function<T*(int index)>;
-
-    // Brings parked connectors back (all with force, else up to the last
-    // linked one) and, unless the side is complete, a free connector.
-    void AppendFree(CObArray& connectors, bool force, int elementType, const FMakeNew& makeNew);
-    // Parks trailing unlinked connectors until one unlinked one is left,
-    // which becomes Template.
-    void TrimFree(CObArray& connectors, int elementType);
-    int GetParkedCount() const { return m_parked.GetCount(); }
-
-private:
-    CSpareConnectors<T> m_parked;
-};
 
 // ---- CInstAllQuickArray ----
 // T (the smart type) is the element type; output 0 carries its array type.

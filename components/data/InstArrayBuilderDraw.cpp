@@ -1,18 +1,18 @@
 // Box and drawing of the Array Builder and the Array Splitter: shadow,
 // body, the kind's own shape, connector glyphs, one numbered tab per
-// element connector, and the caption above. The rounded shapes and the
-// caption bubble are drawn by the small functions below, over the graphics
-// layer; they stand in for the shared drawing helpers until those exist.
+// element connector, and the caption above. Rounded boxes and the caption
+// bubble are drawing/'s; the connector glyphs are RoutingBoxDraw's.
 #include "components/data/InstArrayBuilder.h"
 
 #include "catalogue/Symbol.h"
+#include "components/data/RoutingBoxDraw.h"
 #include "core/InstInput.h"
+#include "drawing/RoundRect.h"
 #include "core/InstOutput.h"
 #include "platform/crt/CrtFormat.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Graphics.h"
-#include "platform/graphics/GraphicsPath.h"
 #include "platform/graphics/Pen.h"
 #include "platform/graphics/StringFormat.h"
 #include "platform/graphics/Types.h"
@@ -27,8 +27,6 @@ constexpr uint32_t kShadowColour = 0x80808080;
 constexpr uint32_t kBodyColour = 0xFF606060;
 constexpr uint32_t kTabColour = 0xFF808080;
 constexpr uint32_t kTabTextColour = 0xFFFFFFFF;
-constexpr uint32_t kCaptionColour = 0x80FFFFFF;
-constexpr uint32_t kCaptionTextColour = 0xFF000000;
 constexpr float kShadowOffset = 0.4f;
 constexpr float kBodyWidth = 6.0f;
 constexpr float kCorner = 1.0f;
@@ -36,19 +34,11 @@ constexpr float kTabHeight = 1.6f;
 constexpr float kTextSize = 1.1f;
 constexpr float kCaptionMinWidth = 6.0f;
 
-// A rounded rectangle: corner is the radius, in pixels. The shared
-// rounded-box helper takes this place once it exists.
+// A rounded rectangle whose corners have the radius (pixels): drawing/'s
+// box takes the side of the corner's square.
 void FillRoundBox(gfx::Graphics& graphics, uint32_t argb, float x, float y, float w, float h, float radius)
 {
-    const float d = std::min({ 2 * radius, w, h });
-    gfx::GraphicsPath path;
-    path.AddArc(x, y, d, d, 180, 90);
-    path.AddArc(x + w - d, y, d, d, 270, 90);
-    path.AddArc(x + w - d, y + h - d, d, d, 0, 90);
-    path.AddArc(x, y + h - d, d, d, 90, 90);
-    path.CloseFigure();
-    gfx::SolidBrush brush { gfx::Color(argb) };
-    graphics.FillPath(&brush, &path);
+    FillRoundRectColor(graphics, argb, x, y, w, h, std::min({ 2 * radius, w, h }));
 }
 
 // Text centred in a box, one line, not clipped.
@@ -61,19 +51,6 @@ void DrawCentred(gfx::Graphics& graphics, const CString& text, float size, const
     format.SetFormatFlags(format.GetFormatFlags() | gfx::StringFormatFlagsNoWrap | gfx::StringFormatFlagsNoClip);
     gfx::SolidBrush brush { gfx::Color(argb) };
     graphics.DrawString(text.GetString(), text.GetLength(), &font, box, &format, &brush);
-}
-
-// The caption bubble: the shared label bubble takes this place once it
-// exists. Pixels; at least minWidth wide.
-void DrawCaption(gfx::Graphics& graphics, const CString& text, float x, float y, float size, float minWidth)
-{
-    const gfx::Font font("Arial", size, gfx::FontStyleRegular, gfx::UnitPixel);
-    gfx::RectF measured;
-    graphics.MeasureString(text.GetString(), text.GetLength(), &font, gfx::PointF(0, 0), nullptr, &measured);
-    const float w = std::max(minWidth, measured.Width + size);
-    const float h = size * 1.3f;
-    FillRoundBox(graphics, kCaptionColour, x, y, w, h, h / 2);
-    DrawCentred(graphics, text, size, gfx::RectF(x, y, w, h), kCaptionTextColour);
 }
 
 }
@@ -117,19 +94,7 @@ void DrawBodyAndShape(CInst& inst, gfx::Graphics& graphics, int rows, float px, 
     const int gy = static_cast<int>(std::lround(py / s));
     if (CSymbol* pSymbol = inst.GetSymbol())
         pSymbol->Draw(&graphics, s, gx, gy);
-    for (int i = 0; i < inst.GetInputCount(); i++)
-    {
-        const CInstInput* pInput = inst.GetInputConnector(i);
-        if (pInput->GetDesc())
-            pInput->GetDesc()->Draw(&graphics, s, float(gx + pInput->GetXOffset()), float(gy + pInput->GetYOffset()));
-    }
-    for (int i = 0; i < inst.GetOutputCount(); i++)
-    {
-        const CInstOutput* pOutput = inst.CInst::GetOutputAt(static_cast<short>(i));
-        if (pOutput->GetDesc())
-            pOutput->GetDesc()->Draw(&graphics, s, float(gx + pOutput->GetXOffset()),
-                                     float(gy + pOutput->GetYOffset()));
-    }
+    DrawConnectorGlyphs(inst, graphics, s, gx, gy);
 }
 
 void GetBox(CInst& inst, float scale, int& left, int& top, int& width, int& height)
@@ -144,8 +109,7 @@ void GetBox(CInst& inst, float scale, int& left, int& top, int& width, int& heig
 void DrawWithCaption(CInst& inst, gfx::Graphics& graphics, float scale, const std::function<void()>& drawZoomed)
 {
     drawZoomed();
-    DrawCaption(graphics, inst.GetCaption(), float(inst.GetX()) * scale, (float(inst.GetY()) - 1.5f) * scale,
-                kTextSize * scale, kCaptionMinWidth * scale);
+    DrawCaptionAbove(inst, graphics, scale, static_cast<int>(kCaptionMinWidth * scale));
 }
 
 }

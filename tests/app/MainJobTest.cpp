@@ -16,6 +16,7 @@
 #include "platform/file/File.h"
 
 #include "support/AppTestSupport.h"
+#include "support/BuiltPrograms.h"
 #include "tests/platform/audio/JackTestServer.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/WaveAnalysis.h"
@@ -41,54 +42,6 @@ extern char** environ;
 namespace
 {
 constexpr double kSampleRate = 44100.0;
-
-std::string OwnFolder()
-{
-    char buffer[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    return length > 0 ? std::filesystem::path(std::string(buffer, size_t(length))).parent_path().string()
-                      : std::string();
-}
-
-// The variable's value, else the path relative to the build folder (this
-// test lives in <build>/tests).
-std::string FindExecutable(const char* variable, const char* relative)
-{
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0')
-        return value;
-    return (std::filesystem::path(OwnFolder()) / ".." / relative).lexically_normal().string();
-}
-
-std::string Quoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-struct CProcessResult
-{
-    int exitCode = -1;          // -1: ended by a signal or not run
-    std::string output;         // standard output
-};
-
-CProcessResult RunCommand(const std::string& command)
-{
-    CProcessResult result;
-    FILE* pPipe = ::popen(command.c_str(), "r");
-    if (pPipe == nullptr)
-        return result;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pPipe)) > 0)
-        result.output.append(buffer, got);
-    const int status = ::pclose(pPipe);
-    if (status != -1 && WIFEXITED(status))
-        result.exitCode = WEXITSTATUS(status);
-    return result;
-}
 
 // A program started directly, its standard output read through a pipe as
 // it comes (standard error goes to a file), so that a test can act at a
@@ -246,10 +199,10 @@ protected:
     std::string Command(const std::string& arguments) const
     {
         const std::string home = m_folder / "home";
-        return "cd " + Quoted(m_folder.Path()) + " && env SCHEMATIC_SETTINGS_FILE=" +
-               Quoted(m_folder / "settings.ini") + " HOME=" + Quoted(home) + " XDG_DATA_HOME=" +
-               Quoted(home + "/data") + " XDG_DOCUMENTS_DIR=" + Quoted(home + "/documents") + " timeout 60 " +
-               arguments + " 2>" + Quoted(m_folder / "stderr.txt");
+        return "cd " + ShellQuoted(m_folder.Path()) + " && env SCHEMATIC_SETTINGS_FILE=" +
+               ShellQuoted(m_folder / "settings.ini") + " HOME=" + ShellQuoted(home) + " XDG_DATA_HOME=" +
+               ShellQuoted(home + "/data") + " XDG_DOCUMENTS_DIR=" + ShellQuoted(home + "/documents") + " timeout 60 " +
+               arguments + " 2>" + ShellQuoted(m_folder / "stderr.txt");
     }
 
     CProcessResult Run(const std::string& arguments) const { return RunCommand(Command(arguments)); }
@@ -288,8 +241,8 @@ protected:
 
     void BuildProgram()
     {
-        const CProcessResult built = Run(Quoted(m_buildExample) + " --runtime " + Quoted(m_runtime) +
-                                         " --driver Offline --out " + Quoted(ProgramPath()));
+        const CProcessResult built = Run(ShellQuoted(m_buildExample) + " --runtime " + ShellQuoted(m_runtime) +
+                                         " --driver Offline --out " + ShellQuoted(ProgramPath()));
         ASSERT_EQ(0, built.exitCode) << built.output << StandardError();
     }
 
@@ -306,7 +259,7 @@ protected:
 TEST_F(CMainJobTest, ExportedExampleRendersA440HzSineIntoTheOfflineFile)
 {
     BuildProgram();
-    const CProcessResult played = Run(Quoted(ProgramPath()));
+    const CProcessResult played = Run(ShellQuoted(ProgramPath()));
     ASSERT_EQ(0, played.exitCode) << played.output << StandardError();
     EXPECT_NE(std::string::npos, played.output.find("Playing \"Sine 440\" on the audio driver \"Offline\""))
         << played.output;
@@ -381,7 +334,7 @@ TEST_P(CMainJobDamageTest, DamagedDocumentEndsWithAMessageAndPlaysNothing)
     GetParam().damage(program, offset, size);
     WriteBytes(ProgramPath(), program);
 
-    const CProcessResult played = Run(Quoted(ProgramPath()));
+    const CProcessResult played = Run(ShellQuoted(ProgramPath()));
     EXPECT_EQ(1, played.exitCode) << "ended by itself, saying nothing played: " << played.output << StandardError();
     EXPECT_EQ(std::string::npos, played.output.find("Playing")) << played.output;
     EXPECT_FALSE(StandardError().empty()) << "the damage is reported";
@@ -405,7 +358,7 @@ protected:
     // no sound written.
     void ExpectOneMessageAndNothingPlayed(const std::string& message)
     {
-        const CProcessResult played = Run(Quoted(ProgramPath()));
+        const CProcessResult played = Run(ShellQuoted(ProgramPath()));
         const std::string errors = StandardError();
         EXPECT_EQ(1, played.exitCode) << played.output << errors;
         EXPECT_EQ("", played.output);
@@ -518,7 +471,7 @@ TEST_F(CMainJobNothingPlaysTest, DocumentThatEndsEarlyNeverPlays)
     }
     // The whole stream through the same writer plays.
     WriteProgram(whole);
-    const CProcessResult played = Run(Quoted(ProgramPath()));
+    const CProcessResult played = Run(ShellQuoted(ProgramPath()));
     EXPECT_EQ(0, played.exitCode) << played.output << StandardError();
     EXPECT_EQ(size_t(kSampleRate), WrittenFrames());
 }
@@ -554,8 +507,8 @@ TEST_F(CMainJobTest, QuitSignalsWhileTheJackDriverOpensEndQuietly)
     CJackTestServer server;
     if (!server.IsRunning())
         GTEST_SKIP() << "jackd is not available";
-    const CProcessResult built = Run(Quoted(m_buildExample) + " --runtime " + Quoted(m_runtime) +
-                                     " --driver JACK --out " + Quoted(ProgramPath()));
+    const CProcessResult built = Run(ShellQuoted(m_buildExample) + " --runtime " + ShellQuoted(m_runtime) +
+                                     " --driver JACK --out " + ShellQuoted(ProgramPath()));
     ASSERT_EQ(0, built.exitCode) << built.output << StandardError();
     for (int attempt = 0; attempt < 5; ++attempt)
     {
@@ -575,7 +528,7 @@ TEST_F(CMainJobTest, OfflineFileThatCannotBeOpenedIsNamedWithTheReason)
     BuildProgram();
     const std::string path = m_folder / "missing/sine.wav";
     SetOfflineFile(path);
-    const CProcessResult played = Run(Quoted(ProgramPath()));
+    const CProcessResult played = Run(ShellQuoted(ProgramPath()));
     EXPECT_EQ(1, played.exitCode) << played.output << StandardError();
     EXPECT_EQ(std::string::npos, played.output.find("Playing")) << played.output;
     EXPECT_NE(std::string::npos, StandardError().find("The audio driver could not be started: the offline audio file " +
@@ -602,7 +555,7 @@ protected:
     CProcessResult RunLimited()
     {
         CFileSizeLimit limit(kLimit);
-        return Run(Quoted(ProgramPath()));
+        return Run(ShellQuoted(ProgramPath()));
     }
 
     // The run in a child that mounts a 64 KiB tmpfs at "disk" in a mount
@@ -620,7 +573,7 @@ protected:
             if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                 ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
                 std::_Exit(77);
-            const CProcessResult result = Run(Quoted(ProgramPath()));
+            const CProcessResult result = Run(ShellQuoted(ProgramPath()));
             WriteText(m_folder / "stdout.txt", result.output);
             std::error_code ignored;
             std::filesystem::copy_file(*pWavePath, m_folder / "copied.wav", ignored);
@@ -675,11 +628,11 @@ TEST_F(CMainJobTest, JackServerThatGoesAwayEndsTheProgramWithStatus1)
     CJackTestServer server(48000, 256);
     if (!server.IsRunning())
         GTEST_SKIP() << "jackd is not available";
-    const CProcessResult built = Run(Quoted(m_buildExample) + " --runtime " + Quoted(m_runtime) +
-                                     " --driver JACK --out " + Quoted(ProgramPath()));
+    const CProcessResult built = Run(ShellQuoted(m_buildExample) + " --runtime " + ShellQuoted(m_runtime) +
+                                     " --driver JACK --out " + ShellQuoted(ProgramPath()));
     ASSERT_EQ(0, built.exitCode) << built.output << StandardError();
 
-    FILE* pPipe = ::popen(Command(Quoted(ProgramPath())).c_str(), "r");
+    FILE* pPipe = ::popen(Command(ShellQuoted(ProgramPath())).c_str(), "r");
     ASSERT_NE(nullptr, pPipe);
     std::string output;
     char line[4096];

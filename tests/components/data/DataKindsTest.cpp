@@ -98,4 +98,14 @@ INSTANTIATE_TEST_SUITE_P(Ids, DataKinds, ::testing::Values(
     KindCase { 357, "Biquad Phase Response", 357 }, KindCase { 87, "Float Array", 87 },
     KindCase { 182, "Graph Create", 182 }, KindCase { 183, "Graph to Float", 183 },
     KindCase { 148, "Sum Float Array", 148 }, KindCase { 147, "Sort Float Array", 147 },
-    KindCase { 195, "Norm", 195 }, KindCase { 168, "Float Array Section", 168 }, KindCase { 178, "Graph FFT", 178 }));
+    KindCase { 195, "Norm", 195 }, KindCase { 168, "Float Array Section", 168 }, KindCase { 178, "Graph FFT", 178 },
+    KindCase { 1058, "Changed", 1058 }, KindCase { 1060, "Trigger Switch", 1060 },
+    KindCase { 259, "Trigger Switch", 1060 }, KindCase { 1056, "Trigger Blocker", 1056 },
+    KindCase { 67, "Trigger Blocker", 1056 }, KindCase { 563, "Trigger Blocker", 1056 },
+    KindCase { 1048, "Equals", 1048 }, KindCase { 1049, "Less Than", 1049 },
+    KindCase { 1050, "Less Than Or Equal", 1050 }, KindCase { 1051, "Greater Than", 1051 },
+    KindCase { 1052, "Greater Than Or Equal", 1052 }, KindCase { 313, "Equals", 1048 },
+    KindCase { 95, "Equals", 1048 }, KindCase { 314, "Equals", 1048 },
+    KindCase { 1057, "Select", 1057 }, KindCase { 94, "Select", 1057 },
+    KindCase { 1054, "Last Switch", 1054 }, KindCase { 404, "Last Switch", 1054 },
+    KindCase { 1053, "Sample and Hold", 1053 }, KindCase { 496, "Sample and Hold", 1053 }));

@@ -176,6 +176,28 @@ inline void LoadRecord(CInst* p, const Bytes& record, int version)
     p->LoadBin(ar, version);
 }
 
+// The bytes a component's SaveData writes (no instance header).
+inline Bytes SavedData(CInst* p)
+{
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        p->SaveData(ar);
+        ar.Close();
+    }
+    const uint8_t* pData = file.GetData();
+    return pData ? Bytes(pData, pData + file.GetLength()) : Bytes();
+}
+
+// Reads bytes as a component's LoadData at a version (no instance header).
+inline void LoadSavedData(CInst* p, const Bytes& bytes, int version)
+{
+    Bytes copy = bytes;
+    CMemFile file(copy.data(), copy.size());
+    CArchive ar(&file, CArchive::load);
+    p->LoadData(ar, version);
+}
+
 // ---- Golden schematics (the module record files under tests/data/schematic)
 
 // The record of a golden file without its length and version head.

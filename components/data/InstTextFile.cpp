@@ -1,0 +1,121 @@
+// Text Load and Text Save.
+#include "components/data/InstTextFile.h"
+
+#include "audio/Synth.h"
+#include "core/InstFactory.h"
+#include "core/InstInput.h"
+#include "core/InstOutput.h"
+#include "core/ParsePath.h"
+#include "platform/file/File.h"
+#include "settings/AppFolders.h"
+
+#include <atomic>
+#include <unistd.h>
+
+CString ResolveDocumentPath(CInst* pInst, const CString& text)
+{
+    CParsePath parsed(text);
+    if (CSynth* pSynth = pInst->GetSynth())
+    {
+        const CString folder = pSynth->GetDocumentFolder();
+        if (parsed.IsRelativePath())
+            parsed.SetPath(parsed.MakeAbsolute(folder));
+        if (parsed.GetLocation().IsEmpty())
+            parsed.SetPath(folder + "\\" + parsed.GetFileName());
+    }
+    return parsed.GetFullPath();
+}
+
+bool SaveFileReplacing(const CString& path, const CString& bytes)
+{
+    static std::atomic<unsigned> s_counter { 0 };
+    CString temporary;
+    temporary.Format("%s.tmp-%d-%u", path.GetString(), static_cast<int>(getpid()), s_counter.fetch_add(1));
+    CFile file;
+    if (!file.Open(temporary, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
+        return false;
+    try
+    {
+        file.Write(bytes.GetString(), static_cast<size_t>(bytes.GetLength()));
+        file.Flush();
+        file.Close();
+        CFile::Rename(temporary, path);
+        return true;
+    }
+    catch (const CException&)
+    {
+        file.Abort();
+        try
+        {
+            CFile::Remove(temporary);
+        }
+        catch (const CException&)
+        {
+        }
+        return false;
+    }
+}
+
+// ---- CInstTextLoad ----
+
+void CInstTextLoad::L2R_TriggerId(uint32_t /*triggerId*/, int inIndex)
+{
+    if (inIndex != 1)
+        return;
+    const CString path = ResolveDocumentPath(this, GetInputConnector(0)->R2L_GetString(NewTriggerId()));
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::typeBinary))
+        return;
+    CString text;
+    try
+    {
+        char buffer[4096];
+        for (;;)
+        {
+            const size_t n = file.Read(buffer, sizeof buffer);
+            if (n == 0)
+                break;
+            text.Append(buffer, static_cast<int>(n));
+        }
+    }
+    catch (const CException&)
+    {
+        return;     // a read that fails midway keeps the previous text
+    }
+    m_text = text;
+    GetOutputAt(0)->L2R_TriggerId(NewTriggerId());
+    GetOutputAt(1)->L2R_TriggerId(NewTriggerId());
+}
+
+// ---- CInstTextSave ----
+
+void CInstTextSave::L2R_TriggerId(uint32_t /*triggerId*/, int inIndex)
+{
+    if (inIndex != 2)
+        return;
+    const CString text = GetInputConnector(0)->R2L_GetString(NewTriggerId());
+    const CString path = ResolveDocumentPath(this, GetInputConnector(1)->R2L_GetString(NewTriggerId()));
+    int kilobytes = 0;
+    int megabytes = 0;
+    float gigabytes = 0.0f;
+    const CString folder = CParsePath(path).GetLocation();
+    if (GetFreeDiskSpace(folder, &kilobytes, &megabytes, &gigabytes) && text.GetLength() / 1000 + 1 >= kilobytes)
+        return;
+    if (!SaveFileReplacing(path, text))
+        return;
+    GetOutputAt(0)->L2R_TriggerId(NewTriggerId());
+}
+
+namespace
+{
+const CInstClassRow s_classes[] =
+{
+    { "CInstTextLoad", &CreateInst<CInstTextLoad> },     // 288
+    { "CInstTextSave", &CreateInst<CInstTextSave> },     // 287
+};
+}
+
+void RegisterTextFileKinds(CInstFactory& factory)
+{
+    factory.AddClasses(s_classes);
+}

@@ -1,0 +1,130 @@
+// The HTTP client over libcurl.
+#include "platform/http/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace
+{
+void InitCurlOnce()
+{
+    static std::once_flag s_once;
+    std::call_once(s_once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t AppendBody(char* pData, size_t size, size_t count, void* pUser)
+{
+    static_cast<std::string*>(pUser)->append(pData, size * count);
+    return size * count;
+}
+
+bool IsUnreserved(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+// The URL made from its parts, so that no text of one part can become
+// another (a host holding '@' or '/', a path holding "//host").
+CURLU* MakeUrl(const std::string& host, int port, const std::string& path, std::string* pError)
+{
+    CURLU* pUrl = curl_url();
+    const std::string portText = std::to_string(port);
+    const size_t query = path.find('?');
+    const std::string pathPart = path.substr(0, query);
+    CURLUcode rc = curl_url_set(pUrl, CURLUPART_SCHEME, "http", 0);
+    if (rc == CURLUE_OK)
+        rc = curl_url_set(pUrl, CURLUPART_HOST, host.c_str(), 0);
+    if (rc == CURLUE_OK)
+        rc = curl_url_set(pUrl, CURLUPART_PORT, portText.c_str(), 0);
+    if (rc == CURLUE_OK)
+        rc = curl_url_set(pUrl, CURLUPART_PATH, pathPart.c_str(), CURLU_URLENCODE);
+    if (rc == CURLUE_OK && query != std::string::npos)
+        rc = curl_url_set(pUrl, CURLUPART_QUERY, path.substr(query + 1).c_str(), 0);
+    if (rc != CURLUE_OK)
+    {
+        *pError = curl_url_strerror(rc);
+        curl_url_cleanup(pUrl);
+        return nullptr;
+    }
+    return pUrl;
+}
+}
+
+std::string FormEncode(const std::string& text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text)
+    {
+        if (IsUnreserved(c))
+        {
+            out += static_cast<char>(c);
+            continue;
+        }
+        out += '%';
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+    return out;
+}
+
+std::string FormEncodePairs(const std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    std::string body;
+    for (size_t i = 0; i < pairs.size(); i++)
+    {
+        if (i > 0)
+            body += '&';
+        body += FormEncode(pairs[i].first) + "=" + FormEncode(pairs[i].second);
+    }
+    return body;
+}
+
+CHttpResult HttpPostForm(const std::string& host, int port, const std::string& path, const std::string& userAgent,
+                         const std::string& body, long timeoutMs)
+{
+    InitCurlOnce();
+    CHttpResult result;
+    CURLU* pUrl = MakeUrl(host, port, path, &result.error);
+    if (pUrl == nullptr)
+        return result;
+    CURL* pCurl = curl_easy_init();
+    if (pCurl == nullptr)
+    {
+        curl_url_cleanup(pUrl);
+        result.error = "the HTTP library cannot start";
+        return result;
+    }
+    curl_slist* pHeaders = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
+    curl_easy_setopt(pCurl, CURLOPT_CURLU, pUrl);
+    curl_easy_setopt(pCurl, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(pCurl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(pCurl, CURLOPT_USERAGENT, userAgent.c_str());
+    curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, pHeaders);
+    curl_easy_setopt(pCurl, CURLOPT_POST, 1L);
+    curl_easy_setopt(pCurl, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(pCurl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(pCurl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    // Sending and receiving: give up when nothing moves for the time-out.
+    curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_TIME, (timeoutMs + 999) / 1000);
+    curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, &AppendBody);
+    curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &result.body);
+    const CURLcode rc = curl_easy_perform(pCurl);
+    if (rc == CURLE_OK)
+    {
+        result.answered = true;
+        curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &result.status);
+    }
+    else
+    {
+        result.error = curl_easy_strerror(rc);
+    }
+    curl_slist_free_all(pHeaders);
+    curl_easy_cleanup(pCurl);
+    curl_url_cleanup(pUrl);
+    return result;
+}

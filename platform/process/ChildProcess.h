@@ -1,0 +1,51 @@
+// Starting programs: a child process whose standard output and error go
+// into one pipe the caller reads, command-line text split into arguments by
+// shell quoting rules (no shell ever runs), and reaping of children left to
+// run on. Opening documents and URLs with the desktop's default handler is
+// DefaultHandler.h.
+#pragma once
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Splits text into arguments as a POSIX shell would quote them ('single',
+// "double", backslash escapes), without expanding anything. False with a
+// reason for text that does not parse (an unbalanced quote).
+bool SplitCommandLine(const std::string& text, std::vector<std::string>* pArgs, std::string* pError);
+
+// One started program. Standard input reads nothing (/dev/null); standard
+// output and standard error share the pipe. Any thread; one object is used
+// by one thread at a time.
+class CChildProcess
+{
+public:
+    // program: a POSIX path, or a name without '/' looked up in PATH; it is
+    // also argv[0]. args follow it. workDir empty: the caller's folder. Null,
+    // with *pError set, when the program cannot be started.
+    static std::unique_ptr<CChildProcess> Start(const std::string& program, const std::vector<std::string>& args,
+                                                const std::string& workDir, std::string* pError);
+    // A program neither waited for nor released is released.
+    ~CChildProcess();
+    CChildProcess(const CChildProcess&) = delete;
+    CChildProcess& operator=(const CChildProcess&) = delete;
+
+    // Reads the pipe to its end (the program and every process that
+    // inherited the pipe have closed it), then reaps the program. Answers
+    // everything read.
+    std::string ReadToEnd();
+    // The program's exit status after ReadToEnd (as waitpid reports it).
+    int GetWaitStatus() const { return m_waitStatus; }
+    pid_t GetPid() const { return m_pid; }
+    // Lets the program run on: a detached reaper drains the pipe (so the
+    // program never writes into a closed one) and reaps it when it ends.
+    void Release();
+
+private:
+    CChildProcess(pid_t pid, int readFd) : m_pid(pid), m_readFd(readFd) {}
+
+    pid_t m_pid;
+    int m_readFd;
+    int m_waitStatus = 0;
+    bool m_done = false;
+};

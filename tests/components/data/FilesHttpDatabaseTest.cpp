@@ -1,0 +1,300 @@
+// Text Load and Save on real files, Http Post against a server the test
+// runs on 127.0.0.1, and the database components through unixODBC and the
+// SQLite ODBC driver on a temporary database file.
+#include "DataTestSupport.h"
+#include "SystemTestSupport.h"
+
+#include "components/data/InstDatabase.h"
+#include "components/data/InstHttpPost.h"
+#include "components/data/InstTextFile.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace
+{
+
+class TextFileTest : public CDataTest
+{
+protected:
+    void SetUp() override { s.Synth().SetDocumentPath(m_folder.SystemPath("document.kvb")); }
+    CScratchFolder m_folder;
+};
+
+TEST_F(TextFileTest, LoadKeepsEveryByteAndReadsRelativePathsFromTheDocumentFolder)
+{
+    std::string bytes;
+    for (int i = 0; i < 250; i++)
+        bytes += static_cast<char>(i % 7 == 3 ? 0 : 'a' + i % 26);
+    m_folder.Write("data/notes.txt", bytes);
+    CInst* pLoad = Fed(288, { ConnString });
+    CTestSink* pSink = Sink(2);
+    Link(pLoad, 0, pSink, 0);
+    Link(pLoad, 1, pSink, 1);
+
+    In(0)->m_text = "data\\notes.txt";
+    pLoad->L2R_TriggerId(Id(), 1);
+    EXPECT_EQ((std::vector<int> { 0, 1 }), pSink->Inputs());
+    EXPECT_EQ(bytes, PullText(pLoad).Std());
+
+    In(0)->m_text = "data\\missing.txt";
+    pLoad->L2R_TriggerId(Id(), 1);
+    EXPECT_EQ(2, pSink->Count()) << "a missing file sends nothing";
+    EXPECT_EQ(bytes, PullText(pLoad).Std()) << "and keeps the text";
+}
+
+TEST_F(TextFileTest, SaveReplacesTheFileWholeOrNotAtAll)
+{
+    CInst* pSave = Fed(287, { ConnString, ConnString });
+    CTestSink* pSink = Sink();
+    Link(pSave, 0, pSink, 0);
+
+    In(0)->m_text = CString("new\0text", 8);
+    In(1)->m_text = m_folder.SystemPath("out.txt");
+    pSave->L2R_TriggerId(Id(), 2);
+    EXPECT_EQ(1, pSink->Count());
+    EXPECT_EQ(std::string("new\0text", 8), m_folder.Read("out.txt"));
+
+    In(0)->m_text = "";
+    In(1)->m_text = "empty.txt";                    // the document folder
+    pSave->L2R_TriggerId(Id(), 2);
+    EXPECT_EQ(2, pSink->Count());
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "empty.txt"));
+
+    // A folder it cannot write into: no Done, the old file whole, nothing
+    // left beside it.
+    m_folder.Write("locked/keep.txt", "old contents");
+    ::chmod((m_folder / "locked").c_str(), 0555);
+    In(0)->m_text = "replacement";
+    In(1)->m_text = m_folder.SystemPath("locked/keep.txt");
+    pSave->L2R_TriggerId(Id(), 2);
+    ::chmod((m_folder / "locked").c_str(), 0755);
+    if (::geteuid() != 0)
+    {
+        // root writes anywhere: the refusal is only seen as a user
+        EXPECT_EQ(2, pSink->Count());
+        EXPECT_EQ("old contents", m_folder.Read("locked/keep.txt"));
+    }
+    In(1)->m_text = m_folder.SystemPath("no such folder/x.txt");
+    pSave->L2R_TriggerId(Id(), 2);
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "no such folder"));
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder / "locked"))
+        entries += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(1u, entries);
+}
+
+// ---- Http Post
+
+class HttpPostTest : public CDataTest
+{
+protected:
+    void SetUp() override
+    {
+        m_pPost = Fed(605, { ConnString, ConnString, ConnStringArray, ConnStringArray });
+        m_pSink = Sink(2);
+        Link(m_pPost, 0, m_pSink, 0);
+        Link(m_pPost, 1, m_pSink, 1);
+    }
+
+    CInst* m_pPost = nullptr;
+    CTestSink* m_pSink = nullptr;
+};
+
+TEST_F(HttpPostTest, PostsEncodedPairsToThePageWithItsAgentAndHeader)
+{
+    COneShotHttpServer server(200, "thanks");
+    In(0)->m_text.Format("http://127.0.0.1:%d", server.Port());
+    In(1)->m_text = "page";
+    In(2)->m_strings = { "name", "city", "extra" };
+    In(3)->m_strings = { "a&b=c", "100%" };
+    m_pPost->L2R_TriggerId(Id(), 4);
+
+    const std::string request = server.Request();
+    EXPECT_EQ(0u, request.find("POST /page HTTP/1.1\r\n")) << request;
+    EXPECT_NE(std::string::npos, request.find("\r\nUser-Agent: Posting\r\n"));
+    EXPECT_NE(std::string::npos, request.find("\r\nContent-Type: application/x-www-form-urlencoded\r\n"));
+    EXPECT_EQ("name=a%26b%3Dc&city=100%25", request.substr(request.find("\r\n\r\n") + 4));
+    EXPECT_TRUE(PullBool(m_pPost, 0));
+    EXPECT_STREQ("thanks", PullText(m_pPost, 1).GetString());
+    EXPECT_EQ((std::vector<int> { 0, 1 }), m_pSink->Inputs());
+    EXPECT_EQ(m_pSink->m_triggers[0].first, m_pSink->m_triggers[1].first);
+}
+
+TEST_F(HttpPostTest, ANonSuccessAnswerIsNotOkAndKeepsTheReply)
+{
+    COneShotHttpServer server(404, "no such page");
+    In(0)->m_text.Format("127.0.0.1:%d", server.Port());
+    In(1)->m_text = "/missing";
+    m_pPost->L2R_TriggerId(Id(), 4);
+    EXPECT_EQ(0u, server.Request().find("POST /missing HTTP/1.1\r\n"));
+    EXPECT_FALSE(PullBool(m_pPost, 0));
+    EXPECT_STREQ("no such page", PullText(m_pPost, 1).GetString());
+}
+
+TEST_F(HttpPostTest, AnEmptyPageOrNoServerSendsNothingButTriggers)
+{
+    In(0)->m_text = "127.0.0.1:1";
+    m_pPost->L2R_TriggerId(Id(), 4);                // empty page
+    In(1)->m_text = "x";
+    m_pPost->L2R_TriggerId(Id(), 4);                // nobody listens on port 1
+    EXPECT_FALSE(PullBool(m_pPost, 0));
+    EXPECT_EQ(4, m_pSink->Count());
+}
+
+TEST(HttpPostServer, IsSplitIntoHostAndPort)
+{
+    const struct { const char* server; const char* host; int port; } cases[] = {
+        { "http://example.com", "example.com", 80 }, { "example.com:8080", "example.com", 8080 },
+        { "http://example.com:8080", "example.com", 8080 }, { "HTTP://example.com", "HTTP", 0 },
+        { "host:70000", "host", 70000 - 65536 } };
+    for (const auto& c : cases)
+    {
+        CString host;
+        int port = -1;
+        SplitHostAndPort(c.server, &host, &port);
+        EXPECT_STREQ(c.host, host.GetString()) << c.server;
+        EXPECT_EQ(c.port, port) << c.server;
+    }
+}
+
+// ---- Database
+
+// The SQLite driver registered, and a database file with a table of three
+// rows.
+class DatabaseTest : public CDataTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!RegisterSqliteOdbcDriver())
+            GTEST_SKIP() << "the SQLite ODBC driver is not installed";
+        m_connect = ("DRIVER=SQLiteTest;Database=" + (m_folder / "test.db")).c_str();
+        CDatabase db;
+        db.OpenEx(m_connect);
+        for (const char* sql : { "CREATE TABLE people (id INTEGER, name TEXT)",
+                                 "INSERT INTO people VALUES (1, 'Ann'), (2, 'Bo'), (3, 'Cy')" })
+        {
+            CRecordset rs(&db);
+            rs.Open(CRecordset::forwardOnly, sql, CRecordset::readOnly);
+        }
+    }
+
+    // DataBase -> Query -> Loop -> Get Fields, with sinks on the field text
+    // and on Query's Done.
+    void BuildChain()
+    {
+        m_pDb = Fed(351, { ConnString });
+        m_pConnect = In(0);
+        m_pQuery = Make(352);
+        m_pSql = Source(ConnString);
+        m_pLoop = Make(354);
+        m_pFields = Make(353);
+        m_pName = Source(ConnString);
+        m_pName->m_text = "name";
+        Link(m_pDb, 0, m_pQuery, 0);
+        Link(m_pSql, 0, m_pQuery, 1);
+        Link(m_pQuery, 0, m_pLoop, 0);
+        Link(m_pLoop, 0, m_pFields, 0);
+        Link(m_pName, 0, m_pFields, 1);
+        m_pValues = s.Add<CTextSink>(s.MakeKind({ ConnString }, {}, 906));
+        Link(m_pFields, 1, m_pValues, 0);
+        m_pDone = Sink();
+        Link(m_pQuery, 1, m_pDone, 0);
+    }
+
+    // Pulls the text of input 0 on every trigger.
+    class CTextSink : public CInst
+    {
+    public:
+        using CInst::CInst;
+        void L2R_TriggerId(uint32_t triggerId, int) override
+        {
+            m_texts.push_back(GetInputConnector(0)->R2L_GetString(triggerId).Std());
+        }
+        bool TriggerOnConnect(int) override { return false; }
+        std::vector<std::string> m_texts;
+    };
+
+    CScratchFolder m_folder;
+    CString m_connect;
+    CInst* m_pDb = nullptr;
+    CTestSource* m_pConnect = nullptr;
+    CInst* m_pQuery = nullptr;
+    CTestSource* m_pSql = nullptr;
+    CInst* m_pLoop = nullptr;
+    CInst* m_pFields = nullptr;
+    CTestSource* m_pName = nullptr;
+    CTextSink* m_pValues = nullptr;
+    CTestSink* m_pDone = nullptr;
+};
+
+TEST_F(DatabaseTest, AThreeRowTableGivesThreeLoopPushesAndThreeFieldValues)
+{
+    BuildChain();
+    m_pConnect->m_text = m_connect;
+    m_pDb->L2R_TriggerId(Id(), 1);
+    ASSERT_TRUE(PullBool(m_pDb, 1));
+    m_pSql->m_text = "SELECT id, name FROM people ORDER BY id";
+    m_pQuery->L2R_TriggerId(Id(), 2);
+    EXPECT_EQ((std::vector<std::string> { "Ann", "Bo", "Cy" }), m_pValues->m_texts);
+    EXPECT_EQ(1, m_pDone->Count()) << "Done once the record set is handled";
+    EXPECT_EQ(0u, s.Messages().GetCount());
+}
+
+TEST_F(DatabaseTest, AFailedOpenShowsTheErrorWithoutTheConnectStringAndStaysClosed)
+{
+    BuildChain();
+    CTestSink* pState = Sink();
+    Link(m_pDb, 1, pState, 0);
+    m_pConnect->m_text = "DRIVER=NoSuchDriver;PWD=secret-word";
+    m_pDb->L2R_TriggerId(Id(), 1);
+    EXPECT_FALSE(PullBool(m_pDb, 1));
+    EXPECT_EQ(0, pState->Count());
+    const std::vector<CRecordedMessage> messages = s.Messages().GetMessages();
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_EQ(0, messages[0].text.Find("Database error: "));
+    EXPECT_EQ(-1, messages[0].text.Find("secret-word"));
+
+    m_pSql->m_text = "SELECT name FROM people";
+    m_pQuery->L2R_TriggerId(Id(), 2);               // no connection: nothing
+    EXPECT_TRUE(m_pValues->m_texts.empty());
+    EXPECT_EQ(0, m_pDone->Count());
+}
+
+TEST_F(DatabaseTest, BadSqlAndUnknownFieldsShowTheDriversTextAndPushNothing)
+{
+    BuildChain();
+    m_pConnect->m_text = m_connect;
+    m_pDb->L2R_TriggerId(Id(), 1);
+    m_pSql->m_text = "SELEC nonsense";
+    m_pQuery->L2R_TriggerId(Id(), 2);
+    EXPECT_TRUE(m_pValues->m_texts.empty());
+    EXPECT_EQ(0, m_pDone->Count());
+
+    m_pSql->m_text = "SELECT id FROM people";
+    m_pName->m_text = "surname";
+    m_pQuery->L2R_TriggerId(Id(), 2);
+    EXPECT_TRUE(m_pValues->m_texts.empty());
+    const std::vector<CRecordedMessage> messages = s.Messages().GetMessages();
+    ASSERT_EQ(2u, messages.size()) << "the unknown field is reported once: the set is closed";
+    for (const CRecordedMessage& m : messages)
+        EXPECT_EQ(0, m.text.Find("Database error: ")) << m.text.GetString();
+}
+
+TEST_F(DatabaseTest, ARecordSetPushedTwiceWithOneIdIsHandledOnce)
+{
+    CDatabase db;
+    db.OpenEx(m_connect);
+    CRecordset rs(&db);
+    rs.Open(CRecordset::forwardOnly, "SELECT name FROM people", CRecordset::readOnly);
+    CInst* pLoop = Make(354);
+    CTestSink* pSink = Sink(1, ConnRecordSet);
+    Link(pLoop, 0, pSink, 0);
+    const uint32_t id = Id();
+    pLoop->L2R_RecordSet(id, &rs, 0);
+    pLoop->L2R_RecordSet(id, &rs, 0);
+    EXPECT_TRUE(rs.IsEOF());
+}
+
+}

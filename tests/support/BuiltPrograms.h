@@ -1,0 +1,60 @@
+// The project's executables as the end-to-end tests start them: found
+// beside the running test's build folder (or where a variable says), run
+// through the shell with their standard output read to the end.
+#pragma once
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// The folder of the running test executable.
+inline std::string OwnFolder()
+{
+    char buffer[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return length > 0 ? std::filesystem::path(std::string(buffer, size_t(length))).parent_path().string()
+                      : std::string();
+}
+
+// The variable's value, else the path relative to the build folder (the
+// tests live in <build>/tests).
+inline std::string FindExecutable(const char* variable, const char* relative)
+{
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0')
+        return value;
+    return (std::filesystem::path(OwnFolder()) / ".." / relative).lexically_normal().string();
+}
+
+// The text as one word of a shell command.
+inline std::string ShellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+struct CProcessResult
+{
+    int exitCode = -1;          // -1: ended by a signal or not run
+    std::string output;         // standard output
+};
+
+inline CProcessResult RunCommand(const std::string& command)
+{
+    CProcessResult result;
+    FILE* pPipe = ::popen(command.c_str(), "r");
+    if (pPipe == nullptr)
+        return result;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pPipe)) > 0)
+        result.output.append(buffer, got);
+    const int status = ::pclose(pPipe);
+    if (status != -1 && WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    return result;
+}
