@@ -52,6 +52,9 @@
 #include "components/stream/Delay.h"
 #include "components/stream/FrameConvert.h"
 #include "components/stream/Glide.h"
+#include "components/stream/InstCodeEdit.h"
+#include "components/stream/InstRunOnce.h"
+#include "components/stream/InstVQPlugin.h"
 #include "components/stream/OscKinds.h"
 #include "components/stream/PolyADSR.h"
 #include "components/stream/PolyToMono.h"
@@ -71,6 +74,9 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterDelayKinds(factory);
     RegisterGlideKinds(factory);
     RegisterFrameKinds(factory);
+    RegisterCodeEditKinds(factory);
+    RegisterRunOnceKinds(factory);
+    RegisterVQPluginKinds(factory);
     RegisterAsioOutKinds(factory);
     RegisterDirectSoundOutKinds(factory);
     RegisterAudioInputKinds(factory);
