@@ -270,10 +270,6 @@ public:
     bool IsHighLevel() override;
     bool HasPanel() override;
     bool IsInsidePanel(float x, float y) override;
-    // The shown panel, drawn by its start at the box's position plus the
-    // panel offset, clipped to the panel area. The box itself (body,
-    // border, connector names) comes with the schematic drawing.
-    void Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip) override;
     bool HitTestControl(float x, float y) override;
     int  IsOutsideEditRect(int px, int py) override;
     void OnEditMouse(MouseEvent* pEvent) override;
