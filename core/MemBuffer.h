@@ -56,7 +56,12 @@ bool IsMemUserKind(int kindId);
 // record and its data stay: the owner frees them next.
 void ReleaseMemUsers(MemBuffer* pBlock);
 
-// Sample data in low memory (zeroed); FreeMemData takes null.
+// Sample data in low memory, zeroed, with kMemDataSpareBytes zero bytes after
+// the block: byte readers load four bytes at the last byte's address. Throws
+// CMemoryException for more than kMaxMemDataBytes or when low memory is
+// exhausted (callers refuse the block). FreeMemData takes null.
+constexpr size_t kMemDataSpareBytes = 3;
+constexpr size_t kMaxMemDataBytes = 0x7FFFFFF0;
 void* AllocMemData(size_t bytes);
 void FreeMemData(void* pData);
 
