@@ -49,6 +49,7 @@
 #include "components/stream/StreamDouble.h"
 #include "components/stream/StreamMaths.h"
 #include "components/wave/InstMemBuffers.h"
+#include "components/wave/InstMemSplit.h"
 #include "components/wave/InstWaveFileMem.h"
 #include "components/wave/InstWaveRead.h"
 #include "components/wave/InstWaveRead2.h"
@@ -97,6 +98,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterWaveReadKinds(factory);
     RegisterWaveWriteKinds(factory);
     RegisterSharedWaveReadKinds(factory);
+    RegisterMemSplitKinds(factory);
     RegisterIntLoopKinds(factory);
     RegisterFloatArrayMathsKinds(factory);
     RegisterFloatArrayResampleKinds(factory);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <vector>
 
 class CInst;
 
@@ -32,6 +33,12 @@ struct MemBuffer
     int32_t size;               // bytes
     std::list<CInst*> users;    // registration order; not owned
     int32_t channels;           // 1 mono, 2 stereo (frames left, right); 0: a piece of another block
+};
+
+// The value of MemArray links: the producer's own ordered array of records;
+// an entry may be null (an empty slot). The producer owns every record.
+struct MemBufferArray : std::vector<MemBuffer*>
+{
 };
 
 // What a reader of blocks implements: forget the block when it is the one
