@@ -15,6 +15,26 @@ namespace
 constexpr uint32_t kMaxStagePosition = INT32_MAX;
 }
 
+namespace
+{
+thread_local bool t_componentText = false;
+}
+
+CComponentTextScope::CComponentTextScope() : m_wasOpen(t_componentText)
+{
+    t_componentText = true;
+}
+
+CComponentTextScope::~CComponentTextScope()
+{
+    t_componentText = m_wasOpen;
+}
+
+bool CComponentTextScope::IsOpen()
+{
+    return t_componentText;
+}
+
 bool CAsmPass::Run(const CString& text, bool skipComments, CCodeTextError* pError)
 {
     m_pText = text.GetString();

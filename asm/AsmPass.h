@@ -72,11 +72,33 @@ struct CAsmDeclaration
     uint16_t m_connType = 0;    // declInput, declOutput
 };
 
+// Component texts (the engine's own, built by its components, never typed
+// by a user nor saved) may use forms beyond the language's table:
+// "movss" xmmX, "[" "eax" "]" (F3 0F 10 M, M = 8X), one float from the
+// address in eax into lane 0, lanes 1 to 3 cleared, bits unchanged. A pass
+// takes them only when it begins while such a scope is open on its thread;
+// otherwise they are unknown statements, as the language has them.
+class CComponentTextScope
+{
+public:
+    CComponentTextScope();
+    ~CComponentTextScope();
+    CComponentTextScope(const CComponentTextScope&) = delete;
+    CComponentTextScope& operator=(const CComponentTextScope&) = delete;
+    static bool IsOpen();
+
+private:
+    bool m_wasOpen;
+};
+
 // Not re-entrant per object; one object serves one pass over one text.
 class CAsmPass
 {
 public:
     virtual ~CAsmPass() = default;
+
+    // The pass takes the component forms (see CComponentTextScope).
+    bool TakesComponentForms() const { return m_componentForms; }
 
     // Parses text and reports every statement to this pass. False when the
     // text is not complete statements up to its end or when a statement
@@ -125,5 +147,6 @@ private:
     const char* m_pStatement = nullptr;
     const char* m_pFailedAt = nullptr;
     bool m_failed = false;
+    const bool m_componentForms = CComponentTextScope::IsOpen();
     CCodeTextError m_error;
 };

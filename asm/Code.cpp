@@ -93,6 +93,8 @@ std::unique_ptr<CCode> CCode::Clone(CCodeOwner* pNewOwner) const
     pClone->m_outTypes.Copy(m_outTypes);
     for (const auto& pVar : m_vars)
         pClone->m_vars.push_back(pVar->Clone());
+    // Checked here, once for the class's code, not once for every copy.
+    pClone->m_nameCheck = VarNamesDistinct() ? NameCheck::distinct : NameCheck::repeated;
     for (int s = 0; s < CODE_STAGE_COUNT; s++)
     {
         const CStage& st = m_stages[s];
@@ -170,8 +172,35 @@ CVar* CCode::FindVar(const CString& name) const
     return nullptr;
 }
 
+bool CCode::VarNamesDistinct() const
+{
+    if (m_nameCheck == NameCheck::unknown)
+    {
+        m_nameCheck = NameCheck::distinct;
+        for (size_t i = 1; i < m_vars.size() && m_nameCheck == NameCheck::distinct; i++)
+        {
+            for (size_t j = 0; j < i; j++)
+            {
+                if (m_vars[j]->m_name == m_vars[i]->m_name)
+                {
+                    m_nameCheck = NameCheck::repeated;
+                    break;
+                }
+            }
+        }
+    }
+    return m_nameCheck == NameCheck::distinct;
+}
+
+CVar* CCode::GetFirstOfName(int index) const
+{
+    CVar* pVar = GetVar(index);
+    return VarNamesDistinct() ? pVar : FindVar(pVar->m_name);
+}
+
 CVar* CCode::AddVar(std::unique_ptr<CVar> pVar)
 {
+    m_nameCheck = NameCheck::unknown;
     m_vars.push_back(std::move(pVar));
     return m_vars.back().get();
 }
@@ -427,6 +456,7 @@ void CCode::AddSVar(const CString& text)
         pVar->AddReferenceText(text.Mid(start, end - start));
         start = end + 1;
     }
+    m_nameCheck = NameCheck::unknown;
     m_vars.push_back(std::move(pVar));
 }
 
@@ -452,6 +482,7 @@ void CCode::TakeStoredContent(CCode& other)
     m_outNames = std::move(other.m_outNames);
     m_outTypes = std::move(other.m_outTypes);
     m_vars = std::move(other.m_vars);
+    m_nameCheck = NameCheck::unknown;
     for (int s = 0; s < CODE_STAGE_COUNT; s++)
     {
         FreeStage(s);

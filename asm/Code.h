@@ -60,6 +60,12 @@ public:
     CVar* GetVar(int index) const;
     // The first variable of that exact name, or null.
     CVar* FindVar(const CString& name) const;
+    // What FindVar answers for variable index's name: the variable itself
+    // unless an earlier one has its name. Answered without a search while
+    // the names are distinct (checked once after the list last changed).
+    CVar* GetFirstOfName(int index) const;
+    // Whether no two variables share a name.
+    bool VarNamesDistinct() const;
     CVar* AddVar(std::unique_ptr<CVar> pVar);
     // Stores the data-area address in the variable and writes address +
     // 4 * aux into every relocation site. A site whose stage is not 0-3 or
@@ -146,6 +152,10 @@ private:
 
     CCodeOwner* m_pOwner = nullptr;
     std::vector<std::unique_ptr<CVar>> m_vars;
+    // Whether m_vars' names are distinct: unknown until GetFirstOfName asks
+    // after the list changed.
+    enum class NameCheck : uint8_t { unknown, distinct, repeated };
+    mutable NameCheck m_nameCheck = NameCheck::unknown;
     CStage m_stages[CODE_STAGE_COUNT];
     std::vector<std::unique_ptr<CCodeEventHandler>> m_eventHandlers;
     std::vector<std::unique_ptr<CEventVarFloat>> m_eventVars;

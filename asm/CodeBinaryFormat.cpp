@@ -84,9 +84,7 @@ void CVar::LoadBin(CArchive& ar, uint16_t version)
     const int16_t count = Read<int16_t>(ar);
     if (count < 0)
         Refuse(CArchiveException::badIndex, "negative relocation count");
-    m_refOffsets.RemoveAll();
-    m_refAux.RemoveAll();
-    m_refStages.RemoveAll();
+    ClearReferences();
     for (int i = 0; i < count; i++)
     {
         uint32_t offset;

@@ -2,6 +2,8 @@
 // The binary record (SaveBin/LoadBin) is in CodeBinaryFormat.cpp.
 #include "asm/Var.h"
 
+#include "platform/base/Exception.h"
+
 #include "platform/crt/CrtNumber.h"
 #include "platform/crt/CrtRand.h"
 
@@ -26,9 +28,19 @@ void CVar::GetValue(void* /*pDest*/) const
 
 void CVar::AddReference(uint32_t offset, uint16_t aux, uint16_t stage)
 {
-    m_refOffsets.Add(offset);
-    m_refAux.Add(aux);
-    m_refStages.Add(stage);
+    // Copy on write: a clone's list stays as it was.
+    if (!m_refs)
+        m_refs = std::make_shared<std::vector<CReference>>();
+    else if (m_refs.use_count() > 1)
+        m_refs = std::make_shared<std::vector<CReference>>(*m_refs);
+    m_refs->push_back({ offset, aux, stage });
+}
+
+const CVar::CReference& CVar::Reference(int index) const
+{
+    if (index < 0 || index >= GetReferenceCount())
+        throw CInvalidArgException("CVar: relocation index out of range");
+    return (*m_refs)[static_cast<size_t>(index)];
 }
 
 CString CVar::GetStaticText() const

@@ -8,12 +8,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CArchive;
 
 // Owned by exactly one CCode (its variable list). Relocation i is the triple
-// (m_refOffsets[i], m_refAux[i], m_refStages[i]): the 32-bit field at that
-// byte offset of that stage buffer receives m_address + 4 * aux.
+// (offset, aux, stage): the 32-bit field at that byte offset of that stage
+// buffer receives m_address + 4 * aux. A copy shares the relocation list
+// (read-only once assembled) until either side adds to it.
 class CVar : public CObject
 {
 public:
@@ -34,10 +36,12 @@ public:
     // bytes apart.
     virtual void GetValue(void* pDest) const;
     virtual void AddReference(uint32_t offset, uint16_t aux, uint16_t stage);
-    virtual int GetReferenceCount() const { return m_refOffsets.GetSize(); }
-    virtual uint32_t GetReferenceOffset(int index) const { return m_refOffsets[index]; }
-    virtual uint16_t GetReferenceAux(int index) const { return m_refAux[index]; }
-    virtual uint16_t GetReferenceStage(int index) const { return m_refStages[index]; }
+    int GetReferenceCount() const { return m_refs ? static_cast<int>(m_refs->size()) : 0; }
+    uint32_t GetReferenceOffset(int index) const { return Reference(index).offset; }
+    uint16_t GetReferenceAux(int index) const { return Reference(index).aux; }
+    uint16_t GetReferenceStage(int index) const { return Reference(index).stage; }
+    // No relocations.
+    void ClearReferences() { m_refs.reset(); }
     // The variable record of the compiled-code binary format, kind byte
     // first; LoadBin reads what follows the kind byte (CCode reads that).
     virtual void SaveBin(CArchive& ar) const;
@@ -52,12 +56,21 @@ public:
     CString GetStaticText() const;
     void AddReferenceText(const CString& text);
 
-    CDWordArray m_refOffsets;
-    CWordArray m_refAux;
-    CWordArray m_refStages;
     CString m_name;
     int32_t m_address = 0;
     int m_kind = 0;
+
+private:
+    struct CReference
+    {
+        uint32_t offset;
+        uint16_t aux;
+        uint16_t stage;
+    };
+    // Throws CInvalidArgException outside the list.
+    const CReference& Reference(int index) const;
+
+    std::shared_ptr<std::vector<CReference>> m_refs;
 
 protected:
     CVar(const CString& name, int kind) : m_name(name), m_kind(kind) {}

@@ -259,7 +259,11 @@ void CStreamProgram::RunSpan(int count, const GeneratedTap* pTaps, int tapCount)
         {
             uint32_t value;
             std::memcpy(&value, pTaps[t].source, sizeof value);
-            std::fill_n(static_cast<uint32_t*>(pTaps[t].dest), count, value);
+            // Silence (the usual case here) in one call.
+            if (value == 0)
+                std::memset(pTaps[t].dest, 0, sizeof value * size_t(count));
+            else
+                std::fill_n(static_cast<uint32_t*>(pTaps[t].dest), count, value);
         }
         AdvanceCounter(uint32_t(count));
         return;

@@ -29,6 +29,7 @@ class CSynthAudio;
 class CTimedEventBase;
 class CTimedEventQueue;
 class CRedrawTarget;
+class CWirelessSender;
 class CModalRedrawTarget;
 class CWnd;
 struct Area;
@@ -133,6 +134,11 @@ public:
     void UnlockArrays() { m_arrayLock.Unlock(); }
 
 // ---- Loading and teardown
+    // Components holding stored bitmaps save their store position while on
+    // (the default), their PNG bytes inline while off (one component saved
+    // on its own, as the editor's clipboard and undo records do).
+    bool GetBitmapsByIndex() const { return m_bitmapsByIndex; }
+    void SetBitmapsByIndex(bool on) { m_bitmapsByIndex = on; }
     bool IsLoading() const { return m_loading; }
     void SetLoading(bool loading) { m_loading = loading; }
     // Components registered while loading (CInst::RegisterAfterLoad).
@@ -174,8 +180,25 @@ public:
     CString GetDocumentFolder() const;
     // The document's path (system form); empty for a document without one.
     void SetDocumentPath(const CString& path);
+// ---- Wireless outputs (SynthWireless.cpp; main thread)
+    void AddWirelessOut(CWirelessSender* pSender);
+    // Every entry of it.
+    void RemoveWirelessOut(CWirelessSender* pSender);
+    const std::vector<CWirelessSender*>& GetWirelessOuts() const { return m_wirelessOuts; }
+    // End of a document load: the stored receiver paths become links. The
+    // first failure is reported as it stands, the rest in one line.
+    void ResolveAllWireless();
+    // After an edit, under the global audio lock: every sender drops its
+    // receivers, then every sender searches again.
+    void RelinkAllWireless();
 
 // ---- View
+    // The module whose panel handles a mouse press in the editor (null: none).
+    CInstCustom* GetEditorMouseModule() const { return m_pEditorMouseModule; }
+    void SetEditorMouseModule(CInstCustom* pModule) { m_pEditorMouseModule = pModule; }
+    // Set while a module builds the property windows of its tree.
+    bool IsBuildingPropertyWindows() const { return m_buildingPropertyWindows; }
+    void SetBuildingPropertyWindows(bool on) { m_buildingPropertyWindows = on; }
     // The module whose schematic or front panel is shown.
     CInstCustom* GetCurrentModule() const { return m_pCurrentModule; }
     void SetCurrentModule(CInstCustom* pModule) { m_pCurrentModule = pModule; }
@@ -405,6 +428,7 @@ private:
     CMutex m_triggerLock;
     CMutex m_arrayLock;
     bool m_loading = false;
+    bool m_bitmapsByIndex = true;
     bool m_closing = false;
     std::vector<CInst*> m_afterLoad;    // not owned
     std::vector<CInst*> m_afterLoadTriggers;        // not owned
@@ -412,6 +436,9 @@ private:
     std::vector<CKeyListener*> m_keyUpListeners;    // not owned
     CString m_documentPath;
     CInstCustom* m_pCurrentModule = nullptr;
+    CInstCustom* m_pEditorMouseModule = nullptr;
+    bool m_buildingPropertyWindows = false;
+    std::vector<CWirelessSender*> m_wirelessOuts;   // not owned
     bool m_runFlag = false;
     bool m_busy = false;
     CSaveProgress* m_pSaveProgress = nullptr;   // not owned

@@ -86,7 +86,7 @@ void CSynth::RecompileRunningOutput(bool clearVoices)
         a.m_preparing = true;
         int offset = CSoundProcess::kFirstFreeOffset;
         for (CInst* pInst : a.m_polyToMonos)
-            pInst->vPrepare(int(passId), offset);
+            pInst->vPrepare(passId, &offset);
         a.m_preparing = false;
         const int state = GetAudioState();
         if (CAudioOutputInst* pHost = AsAudioOutput(a.m_pHostOut))
@@ -126,7 +126,7 @@ void CSynth::Compile(bool clearVoices)
         a.m_preparing = true;
         int prepareOffset = CSoundProcess::kFirstFreeOffset;
         for (CInst* pInst : a.m_polyToMonos)
-            pInst->vPrepare(int(passId), prepareOffset);
+            pInst->vPrepare(passId, &prepareOffset);
         a.m_preparing = false;
         program.ClearBuilt();
 
@@ -228,13 +228,13 @@ void CSynth::ResetVoices()
     Recompile(true);
 }
 
-void CSynth::AfterEdit(bool relinkVoices, bool /*relinkWireless*/, bool reset)
+void CSynth::AfterEdit(bool relinkVoices, bool relinkWireless, bool reset)
 {
-    // Wireless links relink through their own components; the engine keeps
-    // no list of them yet.
     if (m_pAudio->m_edit)
         return;
     CGlobalAudioLock lock;
+    if (relinkWireless)
+        RelinkAllWireless();
     if (relinkVoices)
         ResetVoices();
     if (reset)

@@ -14,8 +14,9 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 RUNS=${RUNS:-5}
 LENGTH=${BENCH_SECONDS:-60}
-OUT="$BUILD_DIR/bench-out"
-mkdir -p "$OUT"
+# Absolute: the peer resolves a relative file name against its patch's folder.
+mkdir -p "$BUILD_DIR/bench-out"
+OUT="$(cd "$BUILD_DIR/bench-out" && pwd)"
 PATCH="$PWD/bench/bank.pd"
 VOICES=64
 RATE=44100
@@ -110,7 +111,7 @@ if command -v valgrind >/dev/null; then
     # The engine's share: what the driver host's block call costs inclusive
     # (locks, the engine's block); the rest is the driver's own work.
     engine=$(callgrind_annotate --inclusive=yes "$OUT/callgrind.empty.3" 2>/dev/null |
-        awk '/CAsioDriverHost::RunBlock\(int\)/ { gsub(",", "", $1); print $1; exit }')
+        awk '!found && /CAsioDriverHost::RunBlock\(int\)/ { gsub(",", "", $1); print $1; found = 1 }')
     echo "   empty schematic: $(awk "BEGIN { printf \"%.0f\", ($b - $a) / (2 * $RATE / 64) }") instructions per" \
         "64-frame block in all; the engine's share $(awk "BEGIN { printf \"%.0f\", ${engine:-0} / (3 * $RATE / 64) }")"
 else

@@ -227,28 +227,44 @@ bool CSymbol::HasConnectorType(int glyphIndex) const
     return false;
 }
 
+namespace
+{
+// Appends one connector per descriptor, the array sized once: a load makes
+// hundreds of thousands of them. A connector that fails to build leaves
+// the array holding only those made before it.
+template <class Connector, class Descriptor>
+void AppendConnectors(CInst* pOwner, const CObArray& descriptors, CObArray& connectors, int dx, int dy)
+{
+    const int first = connectors.GetSize();
+    connectors.SetSize(first + descriptors.GetSize());
+    int made = 0;
+    try
+    {
+        for (CObject* p : descriptors)
+        {
+            auto* pDesc = static_cast<Descriptor*>(p);
+            auto* pConnector = new Connector(pOwner, static_cast<int>(pDesc->m_x) + dx,
+                                             static_cast<int>(pDesc->m_y) + dy, pDesc->m_type);
+            pConnector->SetDesc(pDesc);
+            connectors[first + made++] = pConnector;
+        }
+    }
+    catch (...)
+    {
+        connectors.SetSize(first + made);
+        throw;
+    }
+}
+}
+
 void CSymbol::CreateInputs(CInst* pOwner, CObArray& connectors, int dx, int dy) const
 {
-    for (CObject* p : m_inputs)
-    {
-        CSymbInput* pDesc = static_cast<CSymbInput*>(p);
-        CInstInput* pInput = new CInstInput(pOwner, static_cast<int>(pDesc->m_x) + dx,
-                                            static_cast<int>(pDesc->m_y) + dy, pDesc->m_type);
-        pInput->SetDesc(pDesc);
-        connectors.Add(pInput);
-    }
+    AppendConnectors<CInstInput, CSymbInput>(pOwner, m_inputs, connectors, dx, dy);
 }
 
 void CSymbol::CreateOutputs(CInst* pOwner, CObArray& connectors, int dx, int dy) const
 {
-    for (CObject* p : m_outputs)
-    {
-        CSymbOutput* pDesc = static_cast<CSymbOutput*>(p);
-        CInstOutput* pOutput = new CInstOutput(pOwner, static_cast<int>(pDesc->m_x) + dx,
-                                               static_cast<int>(pDesc->m_y) + dy, pDesc->m_type);
-        pOutput->SetDesc(pDesc);
-        connectors.Add(pOutput);
-    }
+    AppendConnectors<CInstOutput, CSymbOutput>(pOwner, m_outputs, connectors, dx, dy);
 }
 
 CSymbInput* CSymbol::GetInput(int index) const

@@ -8,15 +8,30 @@
 #include "core/Inst.h"
 #include "core/InstInput.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 namespace
 {
+// Answers the prefix's length when text starts with it, else -1. Reads the
+// text's terminated characters directly: the compile asks this of every
+// variable of every component several times.
+int PrefixLength(const CString& text, const char* prefix)
+{
+    const char* p = text.GetString();
+    int length = 0;
+    for (; prefix[length]; length++)
+    {
+        if (p[length] != prefix[length])
+            return -1;
+    }
+    return length;
+}
+
 bool StartsWith(const CString& text, const char* prefix)
 {
-    const int length = static_cast<int>(std::strlen(prefix));
-    return text.GetLength() >= length && std::strncmp(text.GetString(), prefix, size_t(length)) == 0;
+    return PrefixLength(text, prefix) >= 0;
 }
 }
 
@@ -68,9 +83,9 @@ int ConnectorOperandIndex(const CString& name, const char* prefix)
     // The inverse of ConnectorOperand: the prefix, then a decimal as "%d"
     // writes it (no sign, no leading zero), read without formatting any
     // text: the compile asks this for every variable of every component.
-    const int length = static_cast<int>(std::strlen(prefix));
+    const int length = PrefixLength(name, prefix);
     const int digits = name.GetLength() - length;
-    if (digits < 1 || digits > 10 || !StartsWith(name, prefix))
+    if (length < 0 || digits < 1 || digits > 10)
         return -1;
     const char* p = name.GetString() + length;
     if (p[0] == '0' && digits > 1)
@@ -109,19 +124,63 @@ CVar* FindConnectorVar(const CCode& code, const char* prefix, int index)
 }
 }
 
+namespace
+{
+// The first variable of each connector operand ("in<i>", "out<i>") of a
+// code, found in one pass over its variables; connectors beyond kCached
+// are searched for by FindConnectorVar.
+class CConnectorVars
+{
+public:
+    CConnectorVars(const CCode& code, int inputs, int outputs)
+        : m_code(code), m_inputs(std::min(inputs, kCached)), m_outputs(std::min(outputs, kCached))
+    {
+        for (int i = 0; i < code.GetVarCount(); i++)
+        {
+            CVar* pVar = code.GetVar(i);
+            Note(m_in, m_inputs, ConnectorOperandIndex(pVar->m_name, "in"), pVar);
+            Note(m_out, m_outputs, ConnectorOperandIndex(pVar->m_name, "out"), pVar);
+        }
+    }
+    CVar* Input(int index) const { return index < m_inputs ? m_in[index] : FindConnectorVar(m_code, "in", index); }
+    CVar* Output(int index) const
+    {
+        return index < m_outputs ? m_out[index] : FindConnectorVar(m_code, "out", index);
+    }
+
+private:
+    static constexpr int kCached = 64;
+    static void Note(CVar** pFirst, int count, int index, CVar* pVar)
+    {
+        if (index >= 0 && index < count && !pFirst[index])
+            pFirst[index] = pVar;
+    }
+
+    const CCode& m_code;
+    const int m_inputs;
+    const int m_outputs;
+    CVar* m_in[kCached] = {};
+    CVar* m_out[kCached] = {};
+};
+}
+
 void AllocateCodeOffsets(CInst& inst, CCode* pCode, uint32_t passId, int& offset, int outputBlockBytes,
                          std::vector<int>& outOffsets)
 {
     // Layout: this component's output blocks, then everything upstream,
     // then its private variables.
     outOffsets.clear();
+    if (pCode)
+    {
+        const CConnectorVars connectors(*pCode, 0, inst.GetOutputCount());
+        for (int i = 0; i < inst.GetOutputCount(); i++)
+        {
+            if (CVar* pVar = connectors.Output(i))
+                pCode->SetVarAddress(pVar, offset + outputBlockBytes * i);
+        }
+    }
     for (int i = 0; i < inst.GetOutputCount(); i++)
     {
-        if (pCode)
-        {
-            if (CVar* pVar = FindConnectorVar(*pCode, "out", i))
-                pCode->SetVarAddress(pVar, offset);
-        }
         outOffsets.push_back(offset);
         offset += outputBlockBytes;
     }
@@ -134,12 +193,14 @@ void AllocateCodeOffsets(CInst& inst, CCode* pCode, uint32_t passId, int& offset
         CVar* pVar = pCode->GetVar(i);
         if (IsConnectorOperand(pVar->m_name))
             continue;
-        pCode->SetVarAddress(pVar->m_name, offset);
+        // A repeated name addresses its first variable, as the relocations do.
+        pCode->SetVarAddress(pCode->GetFirstOfName(i), offset);
         offset += pVar->GetDataSize();
     }
+    const CConnectorVars connectors(*pCode, inst.GetInputCount(), 0);
     for (int i = 0; i < inst.GetInputCount(); i++)
     {
-        if (CVar* pVar = FindConnectorVar(*pCode, "in", i))
+        if (CVar* pVar = connectors.Input(i))
             pCode->SetVarAddress(pVar, inst.GetInputAt(short(i))->R2L_GetOffset());
     }
 }

@@ -3,6 +3,7 @@
 // compile collection, relinks).
 #include "codegen/InstDynBase2.h"
 
+#include "asm/AsmPass.h"
 #include "audio/Synth.h"
 #include "codegen/CodeWalk.h"
 #include "codegen/CompileEntry.h"
@@ -13,6 +14,8 @@
 #include "core/StreamInitContext.h"
 #include "platform/base/Exception.h"
 #include "platform/ui/MessageService.h"
+
+#include <optional>
 
 namespace
 {
@@ -41,11 +44,30 @@ uint8_t* CInstDynBase2::LaneAddress(uint8_t* pDataArea, const CVar* pVar, int la
     return CodeLaneAddress(pDataArea, pVar, lane);
 }
 
+namespace
+{
+// A component-text scope while a build of this component's own text runs,
+// when the class asked for the component forms.
+class CComponentFormsIf
+{
+public:
+    explicit CComponentFormsIf(bool open)
+    {
+        if (open)
+            m_scope.emplace();
+    }
+
+private:
+    std::optional<CComponentTextScope> m_scope;
+};
+}
+
 // ---- Building the text
 
 std::unique_ptr<CCode> CInstDynBase2::CompileCodeText(const CString& text)
 {
     CCodeTextError error;
+    const CComponentFormsIf componentText(m_usesComponentForms);
     std::unique_ptr<CCode> pCode = BuildCodeFromText(text, this, kPerInstanceSpare, &error);
     m_buildError = pCode ? CString() : error.m_message;
     return pCode;
@@ -61,6 +83,7 @@ void CInstDynBase2::GetCode(std::shared_ptr<CCode>* ppShared)
         // The class's code has no owner: it outlives the instance that
         // happened to build it.
         CCodeTextError error;
+        const CComponentFormsIf componentText(m_usesComponentForms);
         *ppShared = BuildCodeFromText(m_codeText, nullptr, 0, &error);
         m_buildError = *ppShared ? CString() : error.m_message;
     }
@@ -76,6 +99,7 @@ void CInstDynBase2::GetCode(CCode** ppShared)
     if (!*ppShared)
     {
         CCodeTextError error;
+        const CComponentFormsIf componentText(m_usesComponentForms);
         *ppShared = BuildCodeFromText(m_codeText, nullptr, 0, &error).release();
         m_buildError = *ppShared ? CString() : error.m_message;
     }
@@ -138,6 +162,11 @@ void CInstDynBase2::R2L_InitData(uint32_t passId, StreamInitContext* pContext, i
     m_initDataPass = passId;
     for (int i = 0; i < GetInputCount(); i++)
         GetInputAt(short(i))->R2L_InitData(passId, pContext);
+    RegisterVariables(pContext);
+}
+
+void CInstDynBase2::RegisterVariables(StreamInitContext* pContext)
+{
     // The poly section writes these variables' initial values into every
     // voice it starts.
     CCode* pCode = OwnCode();

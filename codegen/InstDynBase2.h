@@ -21,7 +21,9 @@
 // (released again in their ResetState). A component that took the class's
 // code shares it until something needs its own copy (the offset pass writes
 // addresses into it): OwnCode makes that copy, so loading many components
-// of one class copies nothing.
+// of one class copies nothing. A class whose text is wholly its own (no
+// user's text in it) may set m_usesComponentForms: its builds then take
+// the assembler's component forms (CComponentTextScope).
 class CInstDynBase2 : public CInst, public CCodeOwner
 {
 public:
@@ -93,6 +95,9 @@ protected:
     // 4-byte lanes otherwise.
     static uint8_t* LaneAddress(uint8_t* pDataArea, const CVar* pVar, int lane);
     void ForwardInitSound(uint32_t passId, CSoundProcess* pVoices, int lane);
+    // Every variable of the code that is not an input operand into the
+    // section record's float or double list.
+    void RegisterVariables(StreamInitContext* pContext);
     // The offset pass with outputBlockBytes per output block.
     void AllocateOffsets(uint32_t passId, int& offset, int outputBlockBytes);
 
@@ -107,6 +112,7 @@ protected:
     uint32_t m_stagePass[CODE_STAGE_COUNT] = { 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu };
     std::vector<int> m_outOffsets;
     CString m_codeText;
+    bool m_usesComponentForms = false;
     uint32_t m_markPass = 0xFFFFFFFFu;
     int m_initSoundLane = -1;
     uint32_t m_relinkPass = 0xFFFFFFFFu;

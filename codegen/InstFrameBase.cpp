@@ -75,6 +75,15 @@ float* CInstFrameBase::FrameLane(uint8_t* pDataArea, int blockOffset, int lane)
     return reinterpret_cast<float*>(pDataArea + blockOffset + 16 + 4 * kFrameSamples * lane);
 }
 
+void CInstFrameBase::SetLanePointers(uint8_t* pDataArea, const std::vector<int>& blockOffsets, int lane)
+{
+    for (int offset : blockOffsets)
+    {
+        const uint32_t lanePointer = LowAddress32(FrameLane(pDataArea, offset, lane));
+        std::memcpy(pDataArea + offset + 4 * lane, &lanePointer, sizeof lanePointer);
+    }
+}
+
 void CInstFrameBase::R2L_AllocateOffsets(uint32_t passId, int& offset, int /*outIndex*/)
 {
     if (passId == m_allocPass)
@@ -107,11 +116,7 @@ void* CInstFrameBase::R2L_InitSound(uint32_t passId, CSoundProcess* pVoices, int
     uint8_t* pData = pVoices ? pVoices->GetDataArea() : nullptr;
     if (!pData)
         return nullptr;
-    for (int offset : m_outOffsets)
-    {
-        const uint32_t lanePointer = LowAddress32(FrameLane(pData, offset, lane));
-        std::memcpy(pData + offset + 4 * lane, &lanePointer, sizeof lanePointer);
-    }
+    SetLanePointers(pData, m_outOffsets, lane);
     OnFrameInit(pData, lane);
     return nullptr;
 }

@@ -35,6 +35,8 @@ public:
 
     // Lane lane's 256 samples of the frame block at blockOffset.
     static float* FrameLane(uint8_t* pDataArea, int blockOffset, int lane);
+    // Lane lane's pointer of each frame block at blockOffsets to its buffer.
+    static void SetLanePointers(uint8_t* pDataArea, const std::vector<int>& blockOffsets, int lane);
 
 // ---- Overrides of CInst
     // Per output a frame block, then OnFrameAllocate, then the inputs; no

@@ -33,6 +33,7 @@
 #include "components/data/InstShell.h"
 #include "components/data/InstSlide.h"
 #include "components/data/InstSmallConverters.h"
+#include "components/data/InstSpectrumArrays.h"
 #include "components/data/InstStacks.h"
 #include "components/data/InstStateMachine.h"
 #include "components/data/InstStringArrayConv.h"
@@ -41,10 +42,19 @@
 #include "components/data/InstSystemInfo.h"
 #include "components/data/InstTextFile.h"
 #include "components/data/InstTimers.h"
+#include "components/data/InstWirelessOut.h"
+#include "components/gui/InstDispFFT.h"
+#include "components/gui/InstDispWave.h"
 #include "components/io/AsioOut.h"
 #include "components/io/AudioInputKinds.h"
 #include "components/io/DirectSoundOut.h"
+#include "components/stream/Biquad.h"
+#include "components/stream/Delay.h"
+#include "components/stream/FrameConvert.h"
+#include "components/stream/Glide.h"
 #include "components/stream/OscKinds.h"
+#include "components/stream/PolyADSR.h"
+#include "components/stream/PolyToMono.h"
 #include "components/stream/StreamConvert.h"
 #include "components/stream/StreamDouble.h"
 #include "components/stream/StreamMaths.h"
@@ -61,10 +71,17 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterStreamDoubleKinds(factory);
     RegisterStreamConvertKinds(factory);
     RegisterOscillatorKinds(factory);
+    RegisterPolySectionKinds(factory);
+    RegisterEnvelopeKinds(factory);
+    RegisterBiquadKinds(factory);
+    RegisterDelayKinds(factory);
+    RegisterGlideKinds(factory);
+    RegisterFrameKinds(factory);
     RegisterAsioOutKinds(factory);
     RegisterDirectSoundOutKinds(factory);
     RegisterAudioInputKinds(factory);
     RegisterDataEditKinds(factory);
+    RegisterWirelessKinds(factory);
     RegisterAllMathsKinds(factory);
     RegisterLegacyMathsKinds(factory);
     RegisterFloatMathsKinds(factory);
@@ -110,4 +127,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterModMatrixKinds(factory);
     RegisterRouteSelectKinds(factory);
     RegisterModuleRefKinds(factory);
+    RegisterSpectrumArrayKinds(factory);
+    RegisterWaveDisplayKinds(factory);
+    RegisterFFTDisplayKinds(factory);
 }

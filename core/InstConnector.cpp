@@ -61,16 +61,20 @@ int CInstConnector::RemoveLink(CLink* pLink)
 
 void CInstConnector::SortLinks()
 {
-    if (m_links.GetSize() < 2)
-        return;
-    std::vector<CObject*> sorted(m_links.begin(), m_links.end());
-    std::stable_sort(sorted.begin(), sorted.end(), [this](CObject* a, CObject* b)
+    // Stable insertion sort in place: the list was sorted before the link
+    // just added, so this is one pass and allocates nothing.
+    for (auto it = m_links.begin() + (m_links.GetSize() > 0 ? 1 : 0); it < m_links.end(); ++it)
     {
-        return GetPosition(static_cast<CLink*>(a)) < GetPosition(static_cast<CLink*>(b));
-    });
-    m_links.RemoveAll();
-    for (CObject* p : sorted)
-        m_links.Add(p);
+        CObject* pMoving = *it;
+        const int position = GetPosition(static_cast<CLink*>(pMoving));
+        auto hole = it;
+        while (hole != m_links.begin() && GetPosition(static_cast<CLink*>(*(hole - 1))) > position)
+        {
+            *hole = *(hole - 1);
+            --hole;
+        }
+        *hole = pMoving;
+    }
 }
 
 void CInstConnector::ReinsertLink(CLink* pLink)

@@ -11,6 +11,7 @@
 #include "catalogue/Symbol.h"
 #include "catalogue/SymbolLibrary.h"
 #include "core/InstFactory.h"
+#include "core/InstGuiObject.h"
 #include "core/InstInput.h"
 #include "core/InstModuleIO.h"
 #include "core/InstOutput.h"
@@ -111,6 +112,7 @@ CInstCustom::~CInstCustom()
     // ours until the base destructor deletes them.
     m_inputComps.clear();
     m_outputComps.clear();
+    DeletePanelParts();
     delete m_contents;
     m_contents = nullptr;
 }
@@ -138,7 +140,8 @@ void CInstCustom::SetErrorFlag(bool on)
     {
         for (int i = 0; i < m_contents->GetLinkCount(); i++)
         {
-            if (m_contents->GetLinkAt(i)->HasError())
+            const CLink* pLink = m_contents->GetLinkAt(i);
+            if (pLink && pLink->HasError())     // null: taken out during teardown
                 return;
         }
         for (int i = 0; i < m_contents->GetInstCount(); i++)
@@ -291,7 +294,7 @@ void CInstCustom::UpdateConnectors()
     {
         CInstOutput* pOutput = outConnectors[k];
         pOutput->SetIndex(static_cast<int>(k));
-        pOutput->SetOffset(m_panelWidth + m_boxOffsetX, 2 * static_cast<int>(k) + 2);
+        pOutput->SetOffset(GetPanelWidth() + m_boxOffsetX, 2 * static_cast<int>(k) + 2);
         m_outputs.Add(pOutput);
         if (k < m_outputComps.size())
             m_outputComps[k]->SetOutIndex(static_cast<int>(k));
@@ -299,7 +302,10 @@ void CInstCustom::UpdateConnectors()
 
     // The box grows to hold its connectors; it never shrinks here.
     const int needed = 2 * std::max(GetInputCount(), GetOutputCount()) + 2;
-    m_panelHeight = std::max(m_panelHeight, needed);
+    if (m_shownPanel)
+        m_shownPanel->SetPanelSize(m_shownPanel->GetPanelWidth(), std::max(m_shownPanel->GetPanelHeight(), needed));
+    else
+        m_panelHeight = std::max(m_panelHeight, needed);
 }
 
 CInstCustomIn* CInstCustom::GetInputComp(int index) const
@@ -388,11 +394,20 @@ int CInstCustom::GetModeValue(unsigned mode)
 void CInstCustom::Resize(float w, float h)
 {
     // Without a shown panel the height request is the minimum box.
-    h = 3.0f;
+    if (!m_shownPanel)
+        h = 3.0f;
     const int width = std::max(static_cast<int>(w - 2.0f), 2);
     const int height = std::max(static_cast<int>(h), 2 * std::max(GetInputCount(), GetOutputCount()) + 2);
-    m_panelWidth = width;
-    m_panelHeight = height;
+    if (m_shownPanel)
+    {
+        m_shownPanel->SetPanelSize(width, height);
+        m_shownPanel->RefreshArea();
+    }
+    else
+    {
+        m_panelWidth = width;
+        m_panelHeight = height;
+    }
     UpdateConnectors();
 }
 

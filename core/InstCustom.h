@@ -5,14 +5,21 @@
 // walks are not here; drawing is InstCustomDrawing.cpp's.
 #pragma once
 #include "core/Inst.h"
+#include "core/ModuleContents.h"
 
 #include <vector>
 
 class CInstCustomIn;
 class CInstCustomOut;
+class CInstModStart;
+class CInstWirelessIn;
+class CWirelessSender;
+class ModuleGuiPart;
+class ModulePropertiesPart;
 class CInstAllIn;
 class CInstAllOut;
 class CModuleContents;
+struct ContentsDrawOptions;
 
 class CInstCustom : public CInst
 {
@@ -50,8 +57,11 @@ public:
     void SetZoom(float zoom);
     void GetViewOrigin(float* pX, float* pY) const;
     void SetViewOrigin(float x, float y);
-    int GetPanelWidth() const { return m_panelWidth; }
-    int GetPanelHeight() const { return m_panelHeight; }
+    // The shown panel's size; the module's own without a shown panel.
+    int GetPanelWidth() const;
+    int GetPanelHeight() const;
+    int GetOwnPanelWidth() const { return m_panelWidth; }
+    int GetOwnPanelHeight() const { return m_panelHeight; }
     int GetBoxOffsetX() const { return m_boxOffsetX; }
     int GetVariableBase() const { return m_varBase; }
 
@@ -110,6 +120,85 @@ public:
     // One Midi input and two Mono or Stream outputs.
     bool IsInstrumentLayout();
 
+// ---- Panels (InstCustomPanels.cpp): the registered start components, the
+// shown and remembered panels, the hidden GUI and properties parts
+    // Called by a start component when it is made in the module or enabled;
+    // null clears the shown and remembered panels.
+    void AddModStart(CInstModStart* pStart);
+    // Called when a start component is disabled or destroyed.
+    void RemoveModStart(CInstModStart* pStart);
+    CInstModStart* FindPropsStart() const;
+    bool HasPropsStart() const { return FindPropsStart() != nullptr; }
+    CInstModStart* FindGuiStart() const;
+    bool HasPanelStart() const { return FindGuiStart() != nullptr; }
+    int CountGuiStarts() const;
+    int GetStartCount() const { return static_cast<int>(m_startObjects.size()); }
+    CInstModStart* GetShownPanel() const { return m_shownPanel; }
+    CInstModStart* GetFrontPanel() const { return m_frontPanel; }
+    bool GetPanelStartFlag() const;
+    bool TogglePanelStartFlag();
+    // Only while no author's start of that kind is registered.
+    void EnableGuiPart();
+    void EnablePropertiesPart();
+    bool CanEnableGui() const;
+    bool CanEnableProperties() const;
+    void ToggleGui();
+    void ToggleProperties();
+    bool IsGuiEnabled() const;
+    bool IsPropertiesEnabled() const;
+    ModuleGuiPart* GetGuiPart() const { return m_guiPart; }
+    ModulePropertiesPart* GetPropertiesPart() const { return m_propertiesPart; }
+    CInstModStart* GetGuiStart() const;
+    CInstWirelessIn* GetGuiWirelessIn() const;
+    CWirelessSender* GetGuiWirelessOut() const;
+    CInstModStart* GetPropertiesStart() const;
+    CWirelessSender* GetPropertiesWirelessOut() const;
+    bool IsGuiStart(const CInst* pInst) const;
+    bool IsGuiWirelessIn(const CInst* pInst) const;
+    bool IsGuiWirelessOut(const CInst* pInst) const;
+    bool IsPropertiesStart(const CInst* pInst) const;
+    bool IsPropertiesWirelessOut(const CInst* pInst) const;
+    // An editor module of a property component (it has no parent): the
+    // property component it edits; null otherwise.
+    CInst* GetPropertyOwner() const { return m_pPropertyOwner; }
+    void SetPropertyOwner(CInst* pOwner) { m_pPropertyOwner = pOwner; }
+    // Between the properties panel and the front panel; between the front
+    // panel and none. Animated when "Animate modules" is on.
+    void ShowPropertiesPanel();
+    void ShowGuiPanel();
+    void RefreshPanel();
+    void RelinkPropertiesWireless();
+    float GetPanelOffsetX() const;
+    float GetPanelOffsetY() const;
+    float GetPanelAreaWidth() const;
+    float GetPanelAreaHeight() const;
+    void SetPanelArea(float x, float y, float w, float h);
+    bool GetPanelOption(int n) const;
+    bool IsPanelVisible() const;
+    bool HasPropertiesPanel() const;
+    bool GetPanelGuiInsts(CObArray& list) const;
+    // Tooltip Help text of the first Tooltip Help component inside, with
+    // every backslash-n turned into a line break.
+    CString GetHelpText();
+    uint8_t GetPanelShiftX() const { return m_panelShiftX; }
+    uint8_t GetPanelShiftY() const { return m_panelShiftY; }
+    // The property components' editor panels of the whole tree.
+    void CreatePropertyWindows();
+    void WritePropertyWindows();
+    void DestroyPropertyWindows();
+
+// ---- Wireless walks (InstCustomWireless.cpp). A negative type: no channel
+// given, only the sender or receiver predicate counts.
+    // Senders that match s or the channel, here (last to first, module
+    // senders of sub-modules, hidden senders) and, while none is found, above.
+    void FindWirelessOuts(CWirelessSender* pSender, int type, const CString& label, CObArray& list);
+    // Senders the receiver matches (or the channel), here and always above.
+    void FindWirelessOutsForReceiver(CInstWirelessIn* pReceiver, int type, const CString& label, CObArray& list);
+    // Offers every receiver in reach of the sender below pModule to it.
+    static void CollectWirelessReceivers(CInstCustom* pModule, CWirelessSender* pSender);
+    // Every sender of the tree re-finds its receivers.
+    void ResolveWirelessOuts();
+
 // ---- Built-in modules
     // Reads the module record of a built-in "MODULE" resource into this
     // empty module; false when there is no such resource or it cannot be
@@ -127,12 +216,38 @@ public:
     static void SetResolvingAtLoad(bool on);
 
 // ---- Drawing the module's view (InstCustomDrawing.cpp)
-    // The contents at the module's own zoom and scroll origin: in
-    // application mode this is how the front panel reaches the screen.
+    // The contents at the module's own zoom and scroll origin, all of them,
+    // links placed by the "Links on top" setting: in application mode this
+    // is how the front panel reaches the screen.
     void DrawView(gfx::Graphics& graphics);
     // The contents as seen in the module's view at zoom, scrolled by the
     // origin (pixels), under the engine's trigger lock.
     void DrawAt(gfx::Graphics& graphics, float zoom, float originX, float originY);
+    void DrawAt(gfx::Graphics& graphics, float zoom, float originX, float originY, const ContentsDrawOptions& options);
+    // The contents at the module's own zoom and origin with the window's
+    // lists and flags (see ContentsDrawOptions).
+    void Draw(gfx::Graphics& graphics, const ContentsDrawOptions& options);
+    // The grey body of the box: filled with the connector names when no
+    // panel shows, the export border, the duplicate-id mark, the caption.
+    void DrawBody(gfx::Graphics& graphics, float s);
+    // The names of the inner module inputs and outputs on tabs inside the
+    // box (X, Y, W, H in pixels); nothing when W is below 2 s.
+    void DrawConnectorLabels(gfx::Graphics& graphics, float x, float y, float w, float h, float s);
+
+// ---- Exports (InstCustomExport.cpp). STAND-IN until the exporters exist:
+// both answer false (nothing exported) and touch nothing.
+    bool ExportExe();
+    bool ExportVstPlugin();
+
+// ---- Synchronisation ids over the document's module tree (InstCustomSync.cpp)
+    // Modules of the tree (from the top module) carrying the id, this one
+    // included, leaving out those whose sync display is suspended (0x04);
+    // 0 for an id below 1.
+    int CountModulesWithId(int16_t id);
+    // The own id (at least 1) is carried by another module of the tree.
+    bool HasDuplicateModuleId();
+    // One more than the highest id in the tree.
+    int16_t NewModuleId();
 
 // Overrides of CInst
     CSynth* GetSynth() override { return m_pSynth; }
@@ -140,6 +255,11 @@ public:
     // width + 2) s, height panel height s, truncated.
     void GetRect(int* pX, int* pY, int* pW, int* pH, float scale) override;
     bool IsModule() override { return true; }
+    // The box in its parent's view: the body, the panel it shows, and in
+    // the editor the connector glyphs.
+    void Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip) override;
+    // Green, 3 pixels, around the body.
+    void DrawSelection(gfx::Graphics& graphics, float scale, int x, int y) override;
     int GetModeCount() override { return 3; }
     int GetModeValue(unsigned mode) override;
     bool IsResizable() override { return true; }
@@ -148,6 +268,15 @@ public:
     CString GetDescription() override;
     bool HasConnectorType(int glyphIndex) override;
     bool IsHighLevel() override;
+    bool HasPanel() override;
+    bool IsInsidePanel(float x, float y) override;
+    // The shown panel, drawn by its start at the box's position plus the
+    // panel offset, clipped to the panel area. The box itself (body,
+    // border, connector names) comes with the schematic drawing.
+    void Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip) override;
+    bool HitTestControl(float x, float y) override;
+    int  IsOutsideEditRect(int px, int py) override;
+    void OnEditMouse(MouseEvent* pEvent) override;
     int CountVariables() override;
     void SetVariableBase(int base) override { m_varBase = base; }
     void CollectRefVars(CObArray& vars) override;
@@ -212,6 +341,9 @@ public:
     void R2L_AllocateOffsets(uint32_t passId, int& offset, int outIndex) override;
     void R2L_BusAllocateOffsets(CString name, uint32_t passId, int& offset, int outIndex) override;
     void R2L_Compile(uint32_t passId, int value, int section, uint8_t* pCode, int& writePos, int outIndex) override;
+    // The measuring and marking walks go through the module like the compile.
+    int  R2L_GetCodeSize(uint32_t passId, int section, int outIndex) override;
+    void R2L_MarkStream(uint32_t passId, int value, int outIndex) override;
     void R2L_BusCompile(CString name, uint32_t passId, int value, int section, uint8_t* pCode, int& writePos,
                         int outIndex) override;
     void R2L_InitData(uint32_t passId, StreamInitContext* pContext, int outIndex) override;
@@ -268,6 +400,11 @@ public:
 private:
     friend class CModuleContents;
 
+    // The panel step of the box: a module showing its panel draws it in
+    // place of its connector names.
+    bool IsShowingPanel() const;
+    void DrawShownPanel(gfx::Graphics& graphics, float s, CInst* pHost, const gfx::RectF* pClip);
+
     // The inner input component's output 0 for a push at outer input i;
     // null for a bad index or a missing entry.
     CInstOutput* InnerOutputFor(int inIndex) const;
@@ -288,6 +425,13 @@ private:
     void ResolveOutputType(int index);
     // The module record's fields after the contents (panel size on).
     void LoadTail(CArchive& ar, int version);
+    void LoadPanelParts(CArchive& ar, int version);
+    void ResolveShownPanel(int guiMode);
+    int GuiModeForSave() const;
+    // The animated switch of the shown panel to pTarget (none: null).
+    void AnimateTo(CInstModStart* pTarget, bool moveForProperties);
+    void ShowPanelNow(CInstModStart* pTarget);
+    void DeletePanelParts();
 
     CSynth* m_pSynth;                   // not owned
     std::vector<CInst*> m_runningList;  // not owned
@@ -309,6 +453,12 @@ private:
     uint8_t m_panelShiftY = 0;
     uint8_t m_flags = 0;
     int16_t m_moduleId = 0;
+    std::vector<CInstModStart*> m_startObjects;     // registered, in order; not owned
+    CInstModStart* m_shownPanel = nullptr;          // not owned
+    CInstModStart* m_frontPanel = nullptr;          // remembered while properties show
+    ModuleGuiPart* m_guiPart = nullptr;             // owned
+    ModulePropertiesPart* m_propertiesPart = nullptr;   // owned
+    CInst* m_pPropertyOwner = nullptr;              // not owned
 };
 
 // Clears the engine's loading byte for its life and restores it, so that

@@ -316,6 +316,16 @@ void CInstCustom::R2L_Compile(uint32_t passId, int value, int section, uint8_t* 
     PullFromInner(outIndex, &CInstInput::R2L_Compile, passId, value, section, pCode, writePos);
 }
 
+int CInstCustom::R2L_GetCodeSize(uint32_t passId, int section, int outIndex)
+{
+    return PullFromInner(outIndex, &CInstInput::R2L_GetCodeSize, passId, section);
+}
+
+void CInstCustom::R2L_MarkStream(uint32_t passId, int value, int outIndex)
+{
+    PullFromInner(outIndex, &CInstInput::R2L_MarkStream, passId, value);
+}
+
 void CInstCustom::R2L_InitData(uint32_t passId, StreamInitContext* pContext, int outIndex)
 {
     PullFromInner(outIndex, &CInstInput::R2L_InitData, passId, pContext);

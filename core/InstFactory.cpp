@@ -7,7 +7,10 @@
 #include "catalogue/SymbolLibrary.h"
 #include "core/Inst.h"
 #include "core/InstCustom.h"
+#include "core/InstGuiObject.h"
+#include "core/InstWirelessIn.h"
 #include "core/InstModuleIO.h"
+#include "core/ModuleSmallComponents.h"
 #include "platform/base/Exception.h"
 
 #include <cstring>
@@ -67,6 +70,7 @@ bool CInstFactory::RegisterClass(const CInstClassRow& row)
     if (!named)
         return false;
     m_classes[row.className] = row;
+    m_rowClasses.clear();
     return true;
 }
 
@@ -74,6 +78,24 @@ void CInstFactory::UnregisterClass(const char* className)
 {
     if (className)
         m_classes.erase(className);
+    m_rowClasses.clear();
+}
+
+const CInstClassRow* CInstFactory::FindClassOfRow(const CInstKindRow& row) const
+{
+    size_t count = 0;
+    const CInstKindRow* pRows = GetRows(&count);
+    if (&row < pRows || &row >= pRows + count)
+        return FindClass(row.className);
+    if (m_rowClasses.empty())
+    {
+        // Every row's class once after the registrations changed: creation
+        // by type id then needs no search by name.
+        m_rowClasses.resize(count);
+        for (size_t i = 0; i < count; i++)
+            m_rowClasses[i] = FindClass(pRows[i].className);
+    }
+    return m_rowClasses[size_t(&row - pRows)];
 }
 
 const CInstClassRow* CInstFactory::FindClass(const char* className) const
@@ -130,7 +152,7 @@ CInst* CInstFactory::CreateDevices(CInstCustom* pModule, CSynth* pSynth, CInstCu
 CInst* CInstFactory::Build(const CInstKindRow& row, CSymbol* pSymbol, CInstCustom* pModule, CSynth* pSynth,
                            CInstCustom* pParent, int x, int y)
 {
-    const CInstClassRow* pClass = FindClass(row.className);
+    const CInstClassRow* pClass = FindClassOfRow(row);
     if (!pClass)
         return nullptr;
     if (row.descriptorId != row.id)
@@ -171,7 +193,7 @@ CInst* CInstFactory::Build(const CInstKindRow& row, CSymbol* pSymbol, CInstCusto
 bool CInstFactory::ToggleOption(int typeId, CInst* pInst, int option) const
 {
     const CInstKindRow* pRow = FindRow(typeId);
-    const CInstClassRow* pClass = pRow ? FindClass(pRow->className) : nullptr;
+    const CInstClassRow* pClass = pRow ? FindClassOfRow(*pRow) : nullptr;
     if (!pInst || !pClass || !pClass->toggleOption)
         return false;
     pClass->toggleOption(pInst, option);
@@ -204,6 +226,15 @@ const CInstClassRow s_coreClasses[] =
     { "CInstCustom", &CreateModule },
     { "CInstAllIn", &CreateModuleInput },
     { "CInstAllOut", &CreateModuleOutput },
+    { "CInstGuiObject", &CreateInst<CInstGuiObject> },
+    { "CInstModStart", &CreateInstWithArg<CInstModStart> },
+    { "CInstModStartProps", &CreateInst<CInstModStartProps> },
+    { "CInstWirelessIn", &CreateInst<CInstWirelessIn> },
+    { "CInstMHelp", &CreateInst<CInstMHelp> },
+    { "CInstCustomDlg", &CreateInst<CInstCustomDlg> },
+    { "CInstAfterDuplicate", &CreateInst<CInstAfterDuplicate> },
+    { "CInstLowLevel", &CreateInst<CInstLowLevel> },
+    { "CInstVQHX", &CreateInst<CInstVQHX> },
 };
 
 }

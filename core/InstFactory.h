@@ -136,7 +136,13 @@ private:
     CInst* Build(const CInstKindRow& row, CSymbol* pSymbol, CInstCustom* pModule, CSynth* pSynth,
                  CInstCustom* pParent, int x, int y);
 
+    // The class of a row of the table (another row: by its name).
+    const CInstClassRow* FindClassOfRow(const CInstKindRow& row) const;
+
     std::map<std::string, CInstClassRow> m_classes;
+    // Per row of the table, its class or null; empty until asked after the
+    // registrations last changed.
+    mutable std::vector<const CInstClassRow*> m_rowClasses;
 };
 
 // Registers CInstCustom, CInstAllIn and CInstAllOut.

@@ -1,6 +1,7 @@
 // The two records an input creates on first need: the merge record (stream
 // sum-slot stamps and the array fan-in buffers) and the bus stream record
-// (sum slots of named bus members). For CInstInput's own files only.
+// (sum slots of named bus members), and the summing code they emit. For the
+// input connector and the wireless input, which sums its senders alike.
 #pragma once
 #include "core/ValueTypes.h"
 #include "platform/base/String.h"
@@ -35,3 +36,28 @@ struct CInputBusStreamRecord
     uint32_t m_allocationStamp = kNoPass;
     uint32_t m_compileStamps[kCodeSectionCount] = { kNoPass, kNoPass, kNoPass, kNoPass };
 };
+
+// SSE opcodes of the summing code, each used as 0F op 85 disp32: the
+// operand is [ebp + disp32], ebp holding the data-area base.
+constexpr uint8_t kMovapsLoad = 0x28;       // movaps xmm0, [ebp + d]
+constexpr uint8_t kAddps = 0x58;            // addps xmm0, [ebp + d]
+constexpr uint8_t kMovapsStore = 0x29;      // movaps [ebp + d], xmm0
+constexpr int kSseOpBytes = 7;
+
+// Writes one 7-byte operation at writePos (only counts without code).
+inline void EmitSseOp(uint8_t opcode, int offset, uint8_t* pCode, int& writePos)
+{
+    if (pCode)
+    {
+        uint8_t* p = pCode + writePos;
+        const uint32_t d = static_cast<uint32_t>(offset);
+        p[0] = 0x0F;
+        p[1] = opcode;
+        p[2] = 0x85;
+        p[3] = static_cast<uint8_t>(d);
+        p[4] = static_cast<uint8_t>(d >> 8);
+        p[5] = static_cast<uint8_t>(d >> 16);
+        p[6] = static_cast<uint8_t>(d >> 24);
+    }
+    writePos += kSseOpBytes;
+}

@@ -10,30 +10,6 @@
 namespace
 {
 
-// SSE opcodes of the summing code, each used as 0F op 85 disp32: the
-// operand is [ebp + disp32], ebp holding the data-area base.
-constexpr uint8_t kMovapsLoad = 0x28;       // movaps xmm0, [ebp + d]
-constexpr uint8_t kAddps = 0x58;            // addps xmm0, [ebp + d]
-constexpr uint8_t kMovapsStore = 0x29;      // movaps [ebp + d], xmm0
-constexpr int kSseOpBytes = 7;
-
-void EmitSseOp(uint8_t opcode, int offset, uint8_t* pCode, int& writePos)
-{
-    if (pCode)
-    {
-        uint8_t* p = pCode + writePos;
-        const uint32_t d = static_cast<uint32_t>(offset);
-        p[0] = 0x0F;
-        p[1] = opcode;
-        p[2] = 0x85;
-        p[3] = static_cast<uint8_t>(d);
-        p[4] = static_cast<uint8_t>(d >> 8);
-        p[5] = static_cast<uint8_t>(d >> 16);
-        p[6] = static_cast<uint8_t>(d >> 24);
-    }
-    writePos += kSseOpBytes;
-}
-
 bool IsCodeSection(int section)
 {
     return section >= 0 && section < kCodeSectionCount;

@@ -145,6 +145,8 @@ public:
     ColourMatrix* R2L_GetColourMatrix(uint32_t triggerId, int outIndex) override;
     void R2L_AllocateOffsets(uint32_t passId, int& offset, int outIndex) override;
     void R2L_Compile(uint32_t passId, int value, int section, uint8_t* pCode, int& writePos, int outIndex) override;
+    int  R2L_GetCodeSize(uint32_t passId, int section, int outIndex) override;
+    void R2L_MarkStream(uint32_t passId, int value, int outIndex) override;
     void R2L_InitData(uint32_t passId, StreamInitContext* pContext, int outIndex) override;
     void* R2L_InitSound(uint32_t passId, CSoundProcess* pProcess, int value, int outIndex) override;
     int  R2L_GetOffset(int outIndex) override;

@@ -157,6 +157,16 @@ void CInstAllIn::R2L_Compile(uint32_t passId, int value, int section, uint8_t* p
     PullFromOuter("R2L_Compile", &CInstInput::R2L_Compile, passId, value, section, pCode, writePos);
 }
 
+int CInstAllIn::R2L_GetCodeSize(uint32_t passId, int section, int outIndex)
+{
+    return PullFromOuter("R2L_GetCodeSize", &CInstInput::R2L_GetCodeSize, passId, section);
+}
+
+void CInstAllIn::R2L_MarkStream(uint32_t passId, int value, int outIndex)
+{
+    PullFromOuter("R2L_MarkStream", &CInstInput::R2L_MarkStream, passId, value);
+}
+
 void CInstAllIn::R2L_InitData(uint32_t passId, StreamInitContext* pContext, int outIndex)
 {
     PullFromOuter("R2L_InitData", &CInstInput::R2L_InitData, passId, pContext);

@@ -7,19 +7,26 @@
 #include "core/InstCustom.h"
 #include "core/Link.h"
 
+#include <unordered_map>
+
 CModuleContents::~CModuleContents()
 {
     // A component's connectors delete its links and take them out of
     // m_links as they go, so only detached leftovers remain afterwards.
+    // Meanwhile RemoveLink finds a link through an index of the positions
+    // and leaves an empty entry: a large module's teardown stays linear.
+    std::unordered_map<const CLink*, int> positions;
+    positions.reserve(size_t(m_links.GetSize()));
+    for (int i = 0; i < m_links.GetSize(); i++)
+        positions.emplace(static_cast<const CLink*>(m_links[i]), i);
+    m_pTeardownPositions = &positions;
     for (int i = 0; i < m_insts.GetSize(); i++)
         delete static_cast<CInst*>(m_insts[i]);
     m_insts.RemoveAll();
-    while (m_links.GetSize() > 0)
-    {
-        CLink* pLink = static_cast<CLink*>(m_links[m_links.GetSize() - 1]);
-        m_links.RemoveAt(m_links.GetSize() - 1);
-        delete pLink;
-    }
+    m_pTeardownPositions = nullptr;
+    for (int i = m_links.GetSize() - 1; i >= 0; i--)
+        delete static_cast<CLink*>(m_links[i]);
+    m_links.RemoveAll();
 }
 
 void CModuleContents::AddInstance(CInst* pInst)
@@ -91,6 +98,16 @@ void CModuleContents::AddLink(CLink* pLink)
 
 void CModuleContents::RemoveLink(CLink* pLink)
 {
+    if (m_pTeardownPositions)
+    {
+        const auto found = m_pTeardownPositions->find(pLink);
+        if (found != m_pTeardownPositions->end())
+        {
+            m_links.SetAt(found->second, nullptr);
+            m_pTeardownPositions->erase(found);
+        }
+        return;
+    }
     for (int i = 0; i < m_links.GetSize(); i++)
     {
         if (m_links[i] == pLink)

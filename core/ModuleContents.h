@@ -5,10 +5,34 @@
 #pragma once
 #include "platform/base/Collections.h"
 
+#include <unordered_map>
+#include <vector>
+
+namespace gfx
+{
+class Graphics;
+struct RectF;
+}
+
 class CArchive;
 class CInst;
 class CInstCustom;
 class CLink;
+
+// What a module's contents draw: with a non-empty item list only those
+// components (and the links attached to them when attachedLinksOnly), else
+// every component but those left out; links before the components unless
+// componentsFirst, none with noLinks. In application mode only modules draw.
+struct ContentsDrawOptions
+{
+    std::vector<CInst*> items;
+    std::vector<CInst*> leftOut;
+    bool attachedLinksOnly = false;
+    const gfx::RectF* pClip = nullptr;      // pixels; passed to each component
+    bool panelFlag = false;
+    bool componentsFirst = false;
+    bool noLinks = false;
+};
 
 // Owned by exactly one module; main thread.
 class CModuleContents
@@ -28,6 +52,12 @@ public:
     void AddInstance(CInst* pInst);
     bool ContainsInst(const CInst* pInst) const;
     int GetInstCount() const { return m_insts.GetSize(); }
+    // The reading order of the contents (tab order): by left edge, and
+    // components sharing a column top to bottom. Next wraps to the first,
+    // Prev to the last; a null key gives the first; a key not in the order
+    // (editableOnly: no edit control) gives null.
+    CInst* GetNextInst(CInst* pKey, bool editableOnly) const;
+    CInst* GetPrevInst(CInst* pKey, bool editableOnly) const;
     // Null outside the array.
     CInst* GetInstAt(int position) const;
     // Takes the component out (it is switched off and leaves the redraw
@@ -37,11 +67,19 @@ public:
     // when that lies outside) and switches it on again.
     void RestoreInst(CInst* pInst);
 
+    // Draws the components and links at zoom (ModuleContentsDrawing.cpp).
+    void Draw(gfx::Graphics& graphics, float zoom, const ContentsDrawOptions& options);
+    // The largest right and bottom edges of the components' grid boxes;
+    // 0 and 0 without components.
+    void GetExtent(int* pWidth, int* pHeight) const;
+
     void AddLink(CLink* pLink);
     // Takes the link out of the list without deleting it.
     void RemoveLink(CLink* pLink);
     bool ContainsLink(const CLink* pLink) const;
     int GetLinkCount() const { return m_links.GetSize(); }
+    // Null outside the list, and for a link already taken out while the
+    // contents are being deleted.
     CLink* GetLinkAt(int index) const;
 
 // ---- Contents record: slot count, slots (type id and instance record),
@@ -67,5 +105,7 @@ private:
 
     CInstCustom* m_owner;
     CObArray m_links;       // CLink, owned
+    // While the destructor runs: each link still listed and its position.
+    std::unordered_map<const CLink*, int>* m_pTeardownPositions = nullptr;
     CObArray m_insts;       // CInst, owned; entry i has array position i
 };

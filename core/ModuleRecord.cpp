@@ -7,7 +7,9 @@
 
 #include "audio/Synth.h"
 #include "catalogue/SymbolLibrary.h"
+#include "core/InstGuiObject.h"
 #include "core/InstModuleIO.h"
+#include "core/ModulePanelParts.h"
 #include "core/ModuleContents.h"
 #include "settings/ProcessFlags.h"
 #include "core/RecordChecks.h"
@@ -18,6 +20,8 @@
 #include "platform/resources/Resources.h"
 #include "platform/ui/MessageService.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -47,6 +51,36 @@ public:
     CLoadDepthGuard(const CLoadDepthGuard&) = delete;
     CLoadDepthGuard& operator=(const CLoadDepthGuard&) = delete;
 };
+
+// A panel grows with its connectors (two grid units each), never past what
+// the largest record could hold.
+constexpr int kMaxPanelSize = 2 * kMaxRecordCount + 2;
+
+void CheckPanelArea(const float area[4], const CString& caption)
+{
+    for (int i = 0; i < 4; i++)
+    {
+        if (!(std::fabs(area[i]) <= kMaxPanelSize))
+            ThrowRecordError("Schematic Load: module \"%s\" has a panel area outside its panel",
+                             caption.GetString());
+    }
+}
+
+// A panel start read from a part record: its size and area within bounds.
+void CheckLoadedPanel(CInstModStart* pStart, const CString& caption)
+{
+    if (!pStart)
+        return;
+    const int w = pStart->GetPanelWidth(), h = pStart->GetPanelHeight();
+    if (w < 0 || w > kMaxPanelSize || h < 0 || h > kMaxPanelSize)
+        ThrowRecordError("Schematic Load: module \"%s\" has a panel of %d by %d grid units", caption.GetString(),
+                         w, h);
+    const Area& a = pStart->GetArea();
+    const float area[4] = { a.x, a.y, a.width, a.height };
+    CheckPanelArea(area, caption);
+    const float origin[4] = { pStart->GetOriginX(), pStart->GetOriginY(), 0.0f, 0.0f };
+    CheckPanelArea(origin, caption);
+}
 
 uint16_t FoldPosition(int value)
 {
@@ -93,13 +127,28 @@ void CInstCustom::SaveBin(CArchive& ar)
     ar << static_cast<uint8_t>(hasId ? 1 : 0);
     if (hasId)
         ar << m_moduleId;
-    // No panel is shown and the module has no GUI or properties part: the
-    // panel components that would make them are not part of the core.
-    ar << static_cast<uint8_t>(0);      // GUI mode
-    ar << static_cast<uint8_t>(0);      // GUI part present
-    ar << static_cast<uint8_t>(0);      // properties part present
+    ar << static_cast<uint8_t>(GuiModeForSave());
+    const bool gui = IsGuiEnabled();
+    ar << static_cast<uint8_t>(gui ? 1 : 0);
+    if (gui)
+        m_guiPart->Save(ar);
+    const bool props = IsPropertiesEnabled();
+    ar << static_cast<uint8_t>(props ? 1 : 0);
+    if (props)
+        m_propertiesPart->Save(ar);
     ar << static_cast<uint8_t>(m_flags & ~kFlagError);
-    ar << static_cast<uint8_t>(m_pSynth && AnyFixedStreamInput() ? 1 : 0);
+    if (HasPropertiesPanel())
+        ar << m_panelShiftX << m_panelShiftY;
+    ar << static_cast<uint8_t>((m_pSynth && AnyFixedStreamInput()) || HasPropertiesPanel() ? 1 : 0);
+}
+
+int CInstCustom::GuiModeForSave() const
+{
+    if (!m_shownPanel)
+        return 0;
+    if (m_shownPanel->IsPropertiesStart())
+        return m_frontPanel ? 3 : 1;
+    return 2;
 }
 
 // ---- Loading
@@ -154,14 +203,18 @@ void CInstCustom::LoadTail(CArchive& ar, int version)
 {
     int32_t width, height;
     ar >> width >> height;
-    // A panel grows with its connectors (two grid units each), never past
-    // what the largest record could hold.
-    constexpr int kMaxPanelSize = 2 * kMaxRecordCount + 2;
     if (width < 0 || width > kMaxPanelSize || height < 0 || height > kMaxPanelSize)
         ThrowRecordError("Schematic Load: module \"%s\" has a panel of %d by %d grid units", m_caption.GetString(),
                          width, height);
     m_panelWidth = width;
     m_panelHeight = height;
+    // Very old files: a shown start takes the size, the module gets its box.
+    if (version < 53 && m_shownPanel)
+    {
+        m_shownPanel->SetPanelSize(width, height);
+        m_panelWidth = 6;
+        m_panelHeight = std::max(2 * std::max(GetInputCount(), GetOutputCount()) + 2, 3);
+    }
 
     if (version >= 3)
     {
@@ -172,37 +225,33 @@ void CInstCustom::LoadTail(CArchive& ar, int version)
     }
     if (version >= 12 && version <= 54)
     {
-        // The old panel area belongs to a panel start component; without
-        // one there is nothing to give it to.
         uint8_t areaFlags;
         ar >> areaFlags;
         if ((areaFlags & 0x0F) != 0x0F)
         {
             float area[4];
             ar >> area[0] >> area[1] >> area[2] >> area[3];
+            CheckPanelArea(area, m_caption);
+            if (m_shownPanel)
+                m_shownPanel->SetArea(area[0], area[1], area[2], area[3], false);
+        }
+        else if ((areaFlags & 0x10) && m_shownPanel)
+        {
+            m_shownPanel->SetArea(-1.0f, 0.0f, static_cast<float>(m_shownPanel->GetPanelWidth()),
+                                  static_cast<float>(m_shownPanel->GetPanelHeight()), false);
         }
     }
+    uint8_t guiMode = 0;
     if (version >= 54)
     {
-        uint8_t guiMode;
-        ar >> guiMode;      // no start components register here: nothing shows
+        ar >> guiMode;
+        if (guiMode > 3)
+            ThrowRecordError("Schematic Load: module \"%s\" has panel mode %d (0 to 3 are known)",
+                             m_caption.GetString(), guiMode);
     }
-    if (version >= 57)
-    {
-        uint8_t guiPart;
-        ar >> guiPart;
-        if (guiPart != 0)
-            ThrowRecordError("Schematic Load: module \"%s\" has a front-panel part, which this program cannot read",
-                             m_caption.GetString());
-    }
-    if (version >= 67)
-    {
-        uint8_t propertiesPart;
-        ar >> propertiesPart;
-        if (propertiesPart != 0)
-            ThrowRecordError("Schematic Load: module \"%s\" has a properties part, which this program cannot read",
-                             m_caption.GetString());
-    }
+    LoadPanelParts(ar, version);
+    if (version >= 54)
+        ResolveShownPanel(guiMode);
     // Loading the contents may have raised the error flag; the stored byte
     // never carries it.
     const bool hadError = GetErrorFlag();
@@ -214,13 +263,15 @@ void CInstCustom::LoadTail(CArchive& ar, int version)
         if (hadError)
             m_flags |= kFlagError;
     }
+    if (version >= 69 && HasPropertiesPanel())
+        ar >> m_panelShiftX >> m_panelShiftY;
 
     UpdateConnectors();
     SetResolvingAtLoad(true);
     ResolveInputTypes();
     ResolveOutputTypes();
     SetResolvingAtLoad(false);
-    Resize(static_cast<float>(m_panelWidth + 2), static_cast<float>(m_panelHeight));
+    Resize(static_cast<float>(GetPanelWidth() + 2), static_cast<float>(GetPanelHeight()));
 
     if (version >= 101)
     {
@@ -228,6 +279,58 @@ void CInstCustom::LoadTail(CArchive& ar, int version)
         ar >> afterLoad;
         if (afterLoad != 0 && m_pSynth)
             RegisterAfterLoad();
+    }
+}
+
+void CInstCustom::LoadPanelParts(CArchive& ar, int version)
+{
+    if (version >= 57)
+    {
+        uint8_t guiPart;
+        ar >> guiPart;
+        if (guiPart != 0)
+        {
+            EnableGuiPart();
+            if (!IsGuiEnabled())
+                ThrowRecordError("Schematic Load: module \"%s\" stores a hidden front panel beside its own Module GUI",
+                                 m_caption.GetString());
+            m_guiPart->Load(ar, version);
+            CheckLoadedPanel(m_guiPart->GetStart(), m_caption);
+        }
+    }
+    if (version >= 67)
+    {
+        uint8_t propertiesPart;
+        ar >> propertiesPart;
+        if (propertiesPart != 0)
+        {
+            EnablePropertiesPart();
+            if (!IsPropertiesEnabled())
+                ThrowRecordError("Schematic Load: module \"%s\" stores a hidden properties panel beside its own",
+                                 m_caption.GetString());
+            m_propertiesPart->Load(ar, version);
+            CheckLoadedPanel(m_propertiesPart->GetStart(), m_caption);
+        }
+    }
+}
+
+void CInstCustom::ResolveShownPanel(int guiMode)
+{
+    switch (guiMode)
+    {
+    case 0:
+        m_shownPanel = m_frontPanel = nullptr;
+        break;
+    case 1:
+    case 3:
+        m_shownPanel = FindPropsStart();
+        m_frontPanel = guiMode == 3 ? FindGuiStart() : nullptr;
+        if (m_shownPanel)
+            CreatePropertyWindows();
+        break;
+    default:
+        m_shownPanel = m_frontPanel = FindGuiStart();
+        break;
     }
 }
 

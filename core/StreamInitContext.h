@@ -31,6 +31,33 @@ struct StreamInitContext
         m_registerRelease = 1;
     }
 
+    // Registers an envelope: true on its first registration with this
+    // record (into the stage list, and the release list while the
+    // register-release flag is set); later calls only add it to the release
+    // list when the flag is set and it is missing there.
+    bool AddEnvelope(CInst* pEnvelope)
+    {
+        auto has = [pEnvelope](const std::vector<CInst*>& list)
+        {
+            for (CInst* p : list)
+            {
+                if (p == pEnvelope)
+                    return true;
+            }
+            return false;
+        };
+        if (!has(m_stageList))
+        {
+            m_stageList.push_back(pEnvelope);
+            if (m_registerRelease)
+                m_releaseList.push_back(pEnvelope);
+            return true;
+        }
+        if (m_registerRelease && !has(m_releaseList))
+            m_releaseList.push_back(pEnvelope);
+        return false;
+    }
+
     // The section's voice source (MIDI to Poly or Voices to Poly); null for
     // a section without one. Not owned.
     CInst* m_pVoiceSource = nullptr;

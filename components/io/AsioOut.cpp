@@ -142,8 +142,9 @@ void CInstAsioOut::OnBuildStarted()
 void CInstAsioOut::ClearCapture()
 {
     m_captureStarted.store(false, std::memory_order_release);
+    // Readers take only the first m_capturedCount samples: the old ones
+    // need no clearing.
     m_capturedCount.store(0, std::memory_order_release);
-    std::memset(m_capture.get(), 0, sizeof(float) * kCaptureSize);
 }
 
 void CInstAsioOut::OnFramesStored(int first, int end, int channels)
@@ -152,15 +153,23 @@ void CInstAsioOut::OnFramesStored(int first, int end, int channels)
         return;
     // NaN counts as sound: only an exact 0.0 leaves the capture waiting.
     // The caller keeps first and end inside the buffers.
+    // Compared as bits, without the sign (-0.0 is 0.0 too), in pairs: a
+    // silent output is scanned at every block.
     const float* pChannel = GetChannel(0);
-    for (int frame = first; frame < end; frame++)
+    uint64_t bits = 0;
+    int frame = first;
+    for (; frame + 1 < end; frame += 2)
     {
-        if (!(pChannel[frame] == 0.0f))
-        {
-            m_captureStarted.store(true, std::memory_order_release);
-            return;
-        }
+        uint64_t pair;
+        std::memcpy(&pair, pChannel + frame, sizeof pair);
+        bits |= pair;
     }
+    uint32_t last = 0;
+    if (frame < end)
+        std::memcpy(&last, pChannel + frame, sizeof last);
+    const uint64_t kNoSigns = 0x7FFFFFFF7FFFFFFFull;
+    if (((bits | last) & kNoSigns) != 0)
+        m_captureStarted.store(true, std::memory_order_release);
 }
 
 void CInstAsioOut::OnBlockRun(int frames)

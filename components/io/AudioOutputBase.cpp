@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -47,9 +48,13 @@ CInstAudioOutSelector::CInstAudioOutSelector(CSynth* pSynth, CInstCustom* pParen
     : CInstOptionSelector(pSynth, pParent, pSymbol, x, y),
       m_program(GetSynth()),
       m_shape(shape),
-      m_channels(new float[size_t(shape.channels) * size_t(shape.channelFrames)]()),
+      // calloc: fresh pages are zero already and cost nothing until a span
+      // writes them (the buffers are megabytes; a block uses a few frames).
+      m_channels(static_cast<float*>(std::calloc(size_t(shape.channels) * size_t(shape.channelFrames), sizeof(float)))),
       m_sources(new const float*[size_t(shape.channels)]())
 {
+    if (!m_channels)
+        throw std::bad_alloc();
     m_highlightColour = kOptionHighlight;
     m_selectedColour = kOptionSelected;
 }
@@ -213,6 +218,7 @@ void CInstAudioOutSelector::RunSpan(int first, int end, int channels)
                                      m_channels.get() + size_t(c) * size_t(m_shape.channelFrames) + size_t(first) };
         }
         m_program.RunSpan(stored - first, taps, tapCount);
+        m_dirtyFrames = std::max(m_dirtyFrames, stored);
         OnFramesStored(first, stored, channels);
     }
     const int beyond = std::max(first, stored);
@@ -257,7 +263,11 @@ const float* CInstAudioOutSelector::GetChannel(int channel) const
 
 void CInstAudioOutSelector::ZeroChannels()
 {
-    std::memset(m_channels.get(), 0, sizeof(float) * size_t(m_shape.channels) * size_t(m_shape.channelFrames));
+    // Only the frames a span stored since the last clear hold anything: a
+    // build of a schematic that has not played yet clears nothing.
+    for (int c = 0; c < m_shape.channels && m_dirtyFrames > 0; c++)
+        std::memset(m_channels.get() + size_t(c) * size_t(m_shape.channelFrames), 0, sizeof(float) * size_t(m_dirtyFrames));
+    m_dirtyFrames = 0;
 }
 
 // ---- Pulls and walks

@@ -9,6 +9,7 @@
 #include "core/InstOptionSelector.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 // Main thread: construction, choice, builds, relinks, the report, running
@@ -90,6 +91,7 @@ protected:
     const float* GetChannel(int channel) const;
     int GetChannelFrames() const { return m_shape.channelFrames; }
     int GetChannelCount() const { return m_shape.channels; }
+    // Every channel 0.0 again; caller holds the global audio lock.
     void ZeroChannels();
 
 // ---- What differs between the devices
@@ -130,7 +132,14 @@ private:
 
     const CShape m_shape;
     // Channel c's samples at [c * channelFrames + k].
-    std::unique_ptr<float[]> m_channels;
+    struct CFree
+    {
+        void operator()(float* p) const { std::free(p); }
+    };
+    std::unique_ptr<float[], CFree> m_channels;
+    // Frames 0 .. m_dirtyFrames - 1 of every channel may be other than 0.0
+    // (a span stored them since ZeroChannels); written under the audio lock.
+    int m_dirtyFrames = 0;
     // Per channel, into the voice group's data area; null for none.
     std::unique_ptr<const float*[]> m_sources;
     int m_codeSize = 0;

@@ -57,16 +57,19 @@ void AppendSse2Body(CString& text, EBandLimitedWave wave)
     text += "movaps xmm0,xmm1;addps xmm0,in1;mulps xmm0,mult;movaps out0,xmm0;cvtps2dq xmm2,xmm0;"
             "movaps iLower,xmm2;paddd xmm2,iOne;movaps iUpper,xmm2;movaps xmm0,out0;cvtps2dq xmm2,xmm0;"
             "cvtdq2ps xmm2,xmm2;subps xmm2,xmm0;\r\n";
-    static const char* const kEnds[2][2] = { { "iLower", "fLower" }, { "iUpper", "fUpper" } };
+    // Each end's four table values are gathered into a register (xmm4 the
+    // lower, xmm5 the upper) with scalar loads and shuffles: lanes stored
+    // one by one and read back as one vector would wait for the stores.
+    static const char* const kEnds[2][2] = { { "iLower", "xmm4" }, { "iUpper", "xmm5" } };
     for (const auto& names : kEnds)
     {
         text.AppendFormat("movaps xmm0,%s;pand xmm0,mask;pslld xmm0,2;paddd xmm0,offset;paddd xmm0,waveIndex;"
                           "movaps tmp,xmm0;\r\n", names[0]);
-        for (int lane = 0; lane < 4; lane++)
-            text.AppendFormat("mov eax,tmp[%d];fld [eax];fstp %s[%d];\r\n", lane, names[1], lane);
+        text.AppendFormat("mov eax,tmp[0];movss %s,[eax];mov eax,tmp[1];movss xmm6,[eax];shufps %s,xmm6,0;"
+                          "mov eax,tmp[2];movss xmm3,[eax];mov eax,tmp[3];movss xmm6,[eax];shufps xmm3,xmm6,0;"
+                          "shufps %s,xmm3,-120;\r\n", names[1], names[1], names[1]);
     }
-    text += "movaps xmm0,fLower;movaps xmm3,xmm0;subps xmm0,fUpper;mulps xmm0,xmm2;addps xmm0,xmm3;"
-            "movaps out0,xmm0;\r\n";
+    text += "movaps xmm0,xmm4;subps xmm0,xmm5;mulps xmm0,xmm2;addps xmm0,xmm4;movaps out0,xmm0;\r\n";
 }
 
 void AppendX87Body(CString& text, EBandLimitedWave wave)
@@ -176,6 +179,7 @@ CString SawNIText()
     Class::Class(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)                     \
         : CInstDynBase2(pSynth, pParent, pSymbol, x, y)                                                    \
     {                                                                                                      \
+        m_usesComponentForms = true;                                                                       \
         BuildCode();                                                                                       \
     }                                                                                                      \
     Class::~Class() = default;                                                                             \

@@ -1,5 +1,6 @@
 // The offline audio driver: a thread of its own calls the block callback
-// back to back and appends each block's outputs to a float wave file.
+// back to back and appends the blocks' outputs to a float wave file (in
+// batches of blocks).
 #include "platform/audio/AudioDriverOffline.h"
 #include "platform/settings/SettingsStore.h"
 
@@ -17,6 +18,8 @@ namespace
 {
 
 constexpr int kHeaderBytes = 44;
+// Frames the render collects before it writes them (at least one block).
+constexpr int kBatchFrames = 8192;
 
 void PutU32(uint8_t* p, uint32_t v)
 {
@@ -201,7 +204,8 @@ int CAudioDriverOffline::DriverStart()
     m_stop = false;
     m_finished = false;
     m_framesWritten = 0;
-    m_interleaved.assign(GetBufferInfos().size() * size_t(GetBlockSize()), 0.0f);
+    m_queuedFrames = 0;
+    m_interleaved.assign(GetBufferInfos().size() * size_t(std::max(GetBlockSize(), kBatchFrames)), 0.0f);
     m_thread = std::thread([this] { Render(); });
     return audioOk;
 }
@@ -214,18 +218,26 @@ int CAudioDriverOffline::DriverStop()
     return audioOk;
 }
 
-bool CAudioDriverOffline::WriteBlock(int index, int frames)
+void CAudioDriverOffline::QueueBlock(int index, int frames)
 {
     const auto& infos = GetBufferInfos();
     const size_t channels = infos.size();
+    float* pFrames = m_interleaved.data() + m_queuedFrames * channels;
     for (size_t c = 0; c < channels; ++c)
     {
         const float* pSource = static_cast<const float*>(infos[c].buffers[index]);
         for (int f = 0; f < frames; ++f)
-            m_interleaved[size_t(f) * channels + c] = pSource[f];
+            pFrames[size_t(f) * channels + c] = pSource[f];
     }
+    m_queuedFrames += size_t(frames);
+}
+
+bool CAudioDriverOffline::WriteQueued()
+{
+    const size_t channels = GetBufferInfos().size();
     size_t done = 0;
-    const bool written = WriteFully(m_file, m_interleaved.data(), sizeof(float) * channels * size_t(frames), -1, &done);
+    const bool written = WriteFully(m_file, m_interleaved.data(), sizeof(float) * channels * m_queuedFrames, -1, &done);
+    m_queuedFrames = 0;
     m_bytesWritten += int64_t(done);
     m_framesWritten = m_bytesWritten / int64_t(sizeof(float) * channels);
     return written;
@@ -254,12 +266,27 @@ void CAudioDriverOffline::Render()
     int index = 0;
     bool written = true;
     int error = 0;
-    while (written && !m_stop && m_framesWritten < total)
+    int64_t rendered = 0;
+    const size_t capacity = m_interleaved.size() / GetBufferInfos().size();
+    while (written && !m_stop && rendered < total)
     {
         GetCallbacks()->BufferSwitch(index, true);
-        written = WriteBlock(index, int(std::min<int64_t>(GetBlockSize(), total - m_framesWritten)));
-        error = errno;
+        const int frames = int(std::min<int64_t>(GetBlockSize(), total - rendered));
+        QueueBlock(index, frames);
+        rendered += frames;
+        // Blocks go to the file in batches: a system call per block would
+        // cost more than rendering a small schematic's block.
+        if (m_queuedFrames + size_t(GetBlockSize()) > capacity || rendered >= total || m_stop)
+        {
+            written = WriteQueued();
+            error = errno;
+        }
         index ^= 1;
+    }
+    if (written && m_queuedFrames > 0)
+    {
+        written = WriteQueued();
+        error = errno;
     }
     if (written && !WriteHeader(m_framesWritten))
     {

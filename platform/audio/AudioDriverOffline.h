@@ -59,7 +59,11 @@ private:
     void Render();
     // false with errno set when the file took less than all of it.
     bool WriteHeader(int64_t frames);
-    bool WriteBlock(int index, int frames);
+    // Appends a block's outputs to m_interleaved, interleaved.
+    void QueueBlock(int index, int frames);
+    // Writes the queued frames; false with errno set when the file took
+    // less than all of them.
+    bool WriteQueued();
     // After a failed write: the file keeps its whole frames and a header
     // that claims no more than those.
     void KeepWrittenFrames();
@@ -74,5 +78,8 @@ private:
     std::atomic<bool> m_released {false};
     std::atomic<bool> m_finished {false};
     std::atomic<int64_t> m_framesWritten {0};
+    // Render thread: frames not yet written, interleaved (a batch of
+    // blocks, so that the file takes them in few system calls).
     std::vector<float> m_interleaved;
+    size_t m_queuedFrames = 0;
 };

@@ -2,6 +2,7 @@
 // the event-code operations and the static-code export.
 #include "asm/Code.h"
 #include "asm/WaveTables.h"
+#include "platform/base/Exception.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,42 @@ TEST(CodeVars, FindVarTakesTheFirstOfEqualNames)
     EXPECT_EQ(pFirst, code.FindVar("a"));
     EXPECT_EQ(nullptr, code.FindVar("b"));
     EXPECT_EQ(3, code.GetVarCount());
+}
+
+TEST(CodeVars, FirstOfNameAnswersWhatFindVarAnswers)
+{
+    // Distinct names answer the variable itself; a name repeated later
+    // (also one added after the first question, also in a copy) answers
+    // its first variable, as the assembler's relocations do.
+    CCode code(nullptr, 0, 0, 0, 0);
+    CVar* pA = code.AddVar(std::make_unique<CVarFloat>("a", 1));
+    CVar* pB = code.AddVar(std::make_unique<CVarFloat>("b", 2));
+    EXPECT_EQ(pB, code.GetFirstOfName(1));
+    EXPECT_TRUE(code.VarNamesDistinct());
+    code.AddVar(std::make_unique<CVarInt>("a", 3));
+    EXPECT_FALSE(code.VarNamesDistinct());
+    EXPECT_EQ(pA, code.GetFirstOfName(2));
+    EXPECT_EQ(pB, code.GetFirstOfName(1));
+    std::unique_ptr<CCode> pClone = code.Clone(nullptr);
+    EXPECT_EQ(pClone->GetVar(0), pClone->GetFirstOfName(2));
+    EXPECT_EQ(pClone->GetVar(1), pClone->GetFirstOfName(1));
+}
+
+TEST(CodeVars, CopiesShareRelocationsUntilOneAddsAnother)
+{
+    CVarFloat original("x", 1);
+    original.AddReference(4, 1, 2);
+    std::unique_ptr<CVar> pCopy = original.Clone();
+    pCopy->AddReference(9, 0, 1);
+    original.AddReference(12, 3, 3);
+    ASSERT_EQ(2, original.GetReferenceCount());
+    ASSERT_EQ(2, pCopy->GetReferenceCount());
+    EXPECT_EQ(12u, original.GetReferenceOffset(1));
+    EXPECT_EQ(3, original.GetReferenceStage(1));
+    EXPECT_EQ(9u, pCopy->GetReferenceOffset(1));
+    EXPECT_EQ(1, pCopy->GetReferenceStage(1));
+    EXPECT_EQ(1, pCopy->GetReferenceAux(0));
+    EXPECT_THROW(pCopy->GetReferenceOffset(2), CInvalidArgException);
 }
 
 TEST(CodeStages, CapacityBoundsTheSize)

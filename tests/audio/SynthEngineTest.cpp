@@ -21,7 +21,7 @@ public:
     using CInst::CInst;
     void ClearVoices() override { m_log.push_back("clear"); }
     void vCompile(int passId, int dataArea) override { m_log.push_back("vCompile"); m_dataArea = dataArea; }
-    void vPrepare(int passId, int offset) override { m_log.push_back("vPrepare"); }
+    void vPrepare(uint32_t passId, int* pOffset) override { m_log.push_back("vPrepare"); }
     int L2R_ReLink(uint32_t passId, int inIndex) override
     {
         m_log.push_back("relink");

@@ -2,6 +2,7 @@
 // relocation, aux value, variables created and table reference; for each,
 // the sizing pass counts exactly the bytes the assembler writes. Then the
 // statements that are not instructions of the language.
+#include "asm/AsmPass.h"
 #include "asm/Code.h"
 #include "asm/WaveTables.h"
 #include "codegen/CompileEntry.h"
@@ -283,7 +284,7 @@ TEST_F(AsmForms, StatementsOutsideTheLanguageFailBothPasses)
         "push edx;", "push edi;", "pop edi;", "shl ebx,1;", "shr ecx,1;", "sub eax,ecx;", "sub ebx,5;",
         "fld st(8);", "cmpps xmm0,xmm1,8;", "fld x[8];", "addps xmm0;", "fsin", "mov eax,2147483648;",
         "pslld xmm1,xmm2;", "cvtps2pd xmm1,v;", "paddd xmm1 xmm2;", "fcomp x[0];", "nop;", "float a[3] = rand(1);",
-        "int i = 1.5;", "streamin ;", "memout m;", "stage;",
+        "int i = 1.5;", "streamin ;", "memout m;", "stage;", "movss xmm0,[eax];",
     };
     for (const char* statement : statements)
     {
@@ -302,4 +303,31 @@ TEST_F(AsmForms, StatementsOutsideTheLanguageFailBothPasses)
         EXPECT_EQ(5, buildError.m_offset);
         EXPECT_NE(-1, buildError.m_message.Find("line 1, column 6"));
     }
+}
+
+// The component form: taken only while a component text is assembled, with
+// the sizing pass counting what the assembler writes; other registers are
+// no form there either.
+TEST_F(AsmForms, ComponentTextsTakeTheScalarLoadThroughEax)
+{
+    const CComponentTextScope componentText;
+    for (const auto& [text, bytes] : { std::pair<const char*, const char*>{ "movss xmm0,[eax];", "F3 0F 10 00" },
+                                       { "movss xmm6,[eax];", "F3 0F 10 30" } })
+    {
+        SCOPED_TRACE(text);
+        int counts[4] = {};
+        CStringArray labelNames;
+        CDWordArray labelPositions;
+        CCodeTextError error;
+        ASSERT_TRUE(MeasureCodeText(text, &counts[0], &counts[1], &counts[2], &counts[3], &labelNames,
+                                    &labelPositions, &error))
+            << error.m_message;
+        EXPECT_EQ(4, counts[1]);
+        std::unique_ptr<CCode> pCode = BuildCodeFromText(text, nullptr, 0, &error);
+        ASSERT_NE(nullptr, pCode) << error.m_message;
+        EXPECT_EQ(FromHex(bytes), Bytes(pCode->GetStage(1), pCode->GetStage(1) + pCode->GetStageSize(1)));
+    }
+    CCodeTextError error;
+    EXPECT_EQ(nullptr, BuildCodeFromText("ret; movss xmm0,[ebx];", nullptr, 0, &error));
+    EXPECT_EQ(5, error.m_offset);
 }

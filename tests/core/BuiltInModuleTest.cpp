@@ -15,11 +15,14 @@ namespace
 {
 
 constexpr int kCurrent = 131;
-constexpr int kDezipperResource = 198;
+// A primitive module over a resource the core can load on its own (the
+// de-zipper's own module 198 holds stream components: its writer and tests
+// are tests/components/stream/DezipperTest.cpp).
+constexpr int kPrimitiveResource = 184;
 constexpr int kDezipperKind = 535;
 
 // One built-in module: a pass-through from one module input to one module
-// output, plus, for the de-zipper, its Float rate input.
+// output.
 struct CBuiltIn
 {
     int id;
@@ -28,17 +31,15 @@ struct CBuiltIn
     int inKind;
     int outKind;
     int fixedType;          // for the template kinds; 0 otherwise
-    bool rateInput;
 };
 
 const CBuiltIn s_builtIns[] =
 {
-    { 184, "184-edit-control.bin", "EditControl", 2, 4, 0, false },
-    { 185, "185-colour-control.bin", "ColourControl", 80, 81, 0, false },
-    { 186, "186-push-button.bin", "PushButton", 112, 113, 0, false },
-    { 187, "187-check-box.bin", "CheckBox", 138, 139, ConnBoolean, false },
-    { 188, "188-drop-list.bin", "Drop List", 91, 92, 0, false },
-    { 198, "198-dezipper.bin", "", 138, 139, ConnStream, true },
+    { 184, "184-edit-control.bin", "EditControl", 2, 4, 0 },
+    { 185, "185-colour-control.bin", "ColourControl", 80, 81, 0 },
+    { 186, "186-push-button.bin", "PushButton", 112, 113, 0 },
+    { 187, "187-check-box.bin", "CheckBox", 138, 139, ConnBoolean },
+    { 188, "188-drop-list.bin", "Drop List", 91, 92, 0 },
 };
 
 // The resource bytes: length of what follows the version, version, record.
@@ -48,8 +49,6 @@ Bytes BuildResource(const CBuiltIn& b)
     module.SetCaption(b.caption);
     CInst* pIn = Place(&module, b.inKind, 0, 2, "in");
     CInst* pOut = Place(&module, b.outKind, 10, 2, "out");
-    if (b.rateInput)
-        Place(&module, 3, 0, 6, "rate");
     module.UpdateConnectors();
     module.Resize(8.0f, 0.0f);
     if (b.fixedType != 0)
@@ -66,7 +65,7 @@ Bytes BuildResource(const CBuiltIn& b)
 
 CInst* CreateDezipper(const CInstMakeArgs& a)
 {
-    return new CInstCustomPrimitive(a.pSynth, a.pParent, a.pSymbol, a.x, a.y, kDezipperResource);
+    return new CInstCustomPrimitive(a.pSynth, a.pParent, a.pSymbol, a.x, a.y, kPrimitiveResource);
 }
 
 class BuiltInModuleTest : public testing::Test
@@ -99,7 +98,7 @@ TEST_F(BuiltInModuleTest, LoadModuleResourceBuildsEachModule)
         std::unique_ptr<CInstCustom> pModule(LoadModuleResource(b.id, &s.Synth()));
         ASSERT_NE(nullptr, pModule) << b.id;
         EXPECT_EQ(CString(b.caption), pModule->GetCaption());
-        EXPECT_EQ(b.rateInput ? 2 : 1, pModule->GetInputCount()) << b.id;
+        EXPECT_EQ(1, pModule->GetInputCount()) << b.id;
         ASSERT_EQ(1, pModule->GetOutputCount()) << b.id;
         EXPECT_EQ(0, pModule->GetModuleId());
         EXPECT_EQ(1, pModule->GetContents()->GetLinkCount());
@@ -131,10 +130,9 @@ TEST_F(BuiltInModuleTest, PrimitiveModuleRebuildsItsContentsFromTheResource)
     ASSERT_NE(nullptr, pDezip);
     EXPECT_EQ(14, pDezip->GetX());
     EXPECT_EQ(16, pDezip->GetY());
-    ASSERT_EQ(2, pDezip->GetInputCount());
+    ASSERT_EQ(1, pDezip->GetInputCount());
     ASSERT_EQ(1, pDezip->GetOutputCount());
     EXPECT_EQ(3, pDezip->GetInputAt(0)->GetYOffset());
-    EXPECT_EQ(5, pDezip->GetInputAt(1)->GetYOffset());
     EXPECT_EQ(pDezip->GetBoxOffsetX() + 1, pDezip->GetInputAt(0)->GetXOffset());
     EXPECT_EQ(pDezip->GetPanelWidth() + pDezip->GetBoxOffsetX() + 1, pDezip->GetOutputAt(0)->GetXOffset());
 
@@ -148,12 +146,12 @@ TEST_F(BuiltInModuleTest, PrimitiveModuleRebuildsItsContentsFromTheResource)
     CInstCustom* pLoaded = static_cast<CInstCustom*>(pBack->GetContents()->GetInstAt(0));
     ASSERT_TRUE(pLoaded && pLoaded->IsModule());
     EXPECT_EQ(CString("smooth"), pLoaded->GetCaption());
-    EXPECT_EQ(3, pLoaded->GetContents()->GetInstCount());
-    EXPECT_EQ(2, pLoaded->GetInputCount());
+    EXPECT_EQ(2, pLoaded->GetContents()->GetInstCount());
+    EXPECT_EQ(1, pLoaded->GetInputCount());
 
     CInst* pCopy = pDezip->Duplicate(s.Module());
     ASSERT_NE(nullptr, pCopy);
-    EXPECT_EQ(3, static_cast<CInstCustom*>(pCopy)->GetContents()->GetInstCount());
+    EXPECT_EQ(2, static_cast<CInstCustom*>(pCopy)->GetContents()->GetInstCount());
 }
 
 namespace

@@ -111,6 +111,21 @@ TEST_F(InstFactoryTest, RefusesIdsOutsideTheTableAndClassesThatDoNotExist)
     EXPECT_FALSE(CInstFactory::Instance().RegisterClass({ "CInstNoSuchClass", &CreateStandIn }));
 }
 
+TEST_F(InstFactoryTest, CreationFollowsRegistrationsMadeAfterEarlierCreations)
+{
+    // Creation finds a row's class without a search by name: a class
+    // registered or taken away later must still count.
+    const CInstKindRow* pRow = CInstFactory::FindRow(304);
+    ASSERT_NE(nullptr, pRow);
+    ASSERT_NE(nullptr, Make(1));
+    EXPECT_EQ(nullptr, Make(304));
+    ASSERT_TRUE(CInstFactory::Instance().RegisterClass({ pRow->className, &CreateStandIn }));
+    EXPECT_NE(nullptr, Make(304));
+    CInstFactory::Instance().UnregisterClass(pRow->className);
+    EXPECT_EQ(nullptr, Make(304));
+    EXPECT_NE(nullptr, Make(1));
+}
+
 TEST_F(InstFactoryTest, RefusesEveryIdBeforeTheLibraryIsBuilt)
 {
     m_made.clear();

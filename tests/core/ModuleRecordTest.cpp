@@ -656,7 +656,7 @@ TEST_F(ModuleRecordTest, CountsAndSizesThatCannotBeRightFailTheLoad)
               ModuleHead(b, kCurrent, "Bad", 1, 1);
               b.U8(0).I16(0).I32(6).I32(3).U8(0).U8(0).U8(1);
               return b.Get();
-          }(), kCurrent, "front-panel part" },
+          }(), kCurrent, "Wireless Output class is not registered" },   // a program without the data kinds
         { "truncated", Bytes { 1, 0, 0, 0 }, kCurrent, "end of file" },
     };
     for (const Case& c : cases)

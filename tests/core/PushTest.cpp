@@ -240,10 +240,10 @@ public:
         if (GetSynth())
             GetSynth()->RemovePolyToMono(this);
     }
-    void vPrepare(int passId, int offset) override
+    void vPrepare(uint32_t passId, int* /*pOffset*/) override
     {
         int counter = 6000;
-        GetInputAt(0)->R2L_AllocateOffsets(static_cast<uint32_t>(passId), counter);
+        GetInputAt(0)->R2L_AllocateOffsets(passId, counter);
     }
 };
 

@@ -79,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<CInstCustom> pTop = Load(&synth, record, version);
     if (!pTop)
         return 0;
+    // As a document load ends: stored wireless paths become links.
+    synth.ResolveAllWireless();
 
     std::vector<uint8_t> saved;
     try

@@ -50,6 +50,8 @@ class CTestStreamSink : public CInst
 public:
     CTestStreamSink(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y);
     ~CTestStreamSink() override;
+    // A registered Mono Out runs: poly sections feeding it are collected.
+    bool L2R_AmIRunning(uint32_t /*triggerId*/, int /*inIndex*/) override { return true; }
 };
 
 // An audio output component as the engine's block processing sees it

@@ -2,6 +2,9 @@
 // click scenario shared by the headless and the display tests.
 #include "tests/support/WindowTestSupport.h"
 
+#include "catalogue/SymbolLibrary.h"
+#include "core/InstFactory.h"
+#include "core/InstGuiObject.h"
 #include "core/ModuleContents.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
@@ -43,6 +46,29 @@ void CProbeModule::Draw(gfx::Graphics& graphics, float scale, CInst* /*pHost*/, 
         gfx::SolidBrush mark{gfx::Color(kMarkColour)};
         graphics.FillRectangle(&mark, gfx::RectF(m_pressX * scale - 3, m_pressY * scale - 3, 6, 6));
     }
+}
+
+CPanelProbe::CPanelProbe(CInstCustom* pModule, CInst* pSource)
+    // "To Child MGUIs" has exactly one View input.
+    : CInst(pModule->GetSynth(), pModule, GetSymbolByKind(187), 0, 12)
+{
+    pModule->GetContents()->AddInstance(this);
+    pModule->AddLink(pSource, this, 0, 0);
+}
+
+void CPanelProbe::L2R_Draw(uint32_t, gfx::Graphics* pGraphics, float originX, float originY, float scale, int,
+                           void*, const Area*)
+{
+    m_draws++;
+    gfx::SolidBrush fill{gfx::Color(kColour)};
+    pGraphics->FillRectangle(&fill, gfx::RectF(originX * scale - 500, originY * scale - 500, 2000, 2000));
+}
+
+void CPanelProbe::L2R_Mouse(uint32_t, MouseEvent* pEvent, int)
+{
+    m_events.push_back({ pEvent->m_kind, pEvent->m_x, pEvent->m_y, pEvent->m_panelX, pEvent->m_panelY,
+                         pEvent->m_zoom, pEvent->m_pixel[0], pEvent->m_pixel[1], pEvent->m_graphics != nullptr });
+    pEvent->m_handled = 1;
 }
 
 CWindowHarness::CWindowHarness(WindowBackend backend, bool editor, int width, int height)
@@ -183,4 +209,80 @@ void RunClickScenario(CWindowHarness& h, CInputDriver& input, const std::string&
     EXPECT_EQ(CProbeModule::kMarkColour, c.GetValue()) << "the press mark";
     pPicture->GetPixel(20, 20, &c);
     EXPECT_EQ(0xFFFFFFFFu, c.GetValue()) << "the white ground around the front panel";
+}
+
+void RunPanelScenario(CWindowHarness& h, CInputDriver& input, const std::string& pngPath)
+{
+    // The module at grid (2, 12), zoom 8: its panel area covers the client
+    // pixels (32, 112) to (80, 144).
+    SymbolLibrary::Build();
+    RegisterCoreKinds(CInstFactory::Instance());
+    auto* pModule = new CInstCustom(&h.Synth(), h.Root(), GetSymbolByKind(1), 2, 12);
+    pModule->SetCaption("Panel");
+    h.Root()->GetContents()->AddInstance(pModule);
+    CInst* pInst = pModule->NewInst(&h.Synth(), pModule, 16, 0, 0);
+    ASSERT_NE(nullptr, pInst);
+    pModule->GetContents()->AddInstance(pInst);
+    auto* pStart = static_cast<CInstModStart*>(pInst);
+    ASSERT_EQ(pStart, pModule->GetShownPanel());
+    pStart->SetPanelSize(12, 8);
+    pStart->SetArea(2, 2, 6, 4, true);
+    pModule->RefreshPanel();
+    auto* pProbe = new CPanelProbe(pModule, pStart);
+    h.Wnd().RepaintBackBuffer();
+    h.Wnd().Invalidate(false);
+    input.Settle();
+
+    const CPoint inside(48, 128);       // grid (6, 16): panel (2, 2)
+    const CPoint outside(20, 128);      // in the module's box, left of the area
+    input.Move(inside);
+    input.Settle();
+    input.Move(CPoint(50, 128));
+    input.Settle();
+    EXPECT_TRUE(pProbe->m_events.empty()) << "no hover without mouse moves";
+    input.Press(inside);
+    input.Settle();
+    input.Release(inside);
+    input.Settle();
+    input.Press(outside);
+    input.Settle();
+    input.Release(outside);
+    input.Settle();
+    const size_t clicks = pProbe->m_events.size();
+    ASSERT_GE(clicks, 1u);
+    const CProbeEvent& press = pProbe->m_events[0];
+    EXPECT_EQ(MouseLDown, press.kind);
+    EXPECT_FLOAT_EQ(2.0f, press.x) << "panel coordinates";
+    EXPECT_FLOAT_EQ(2.0f, press.y);
+    int presses = 0;
+    for (const CProbeEvent& e : pProbe->m_events)
+    {
+        EXPECT_NE(MouseMove, e.kind) << "no hover without mouse moves";
+        presses += e.kind == MouseLDown ? 1 : 0;
+    }
+    EXPECT_EQ(1, presses) << "the press outside the area reaches nothing";
+
+    pStart->SetMouseMovesDefault(true);
+    input.Move(CPoint(56, 136));        // panel (3, 3)
+    input.Settle();
+    ASSERT_GT(pProbe->m_events.size(), clicks);
+    const CProbeEvent& hover = pProbe->m_events.back();
+    EXPECT_EQ(MouseMove, hover.kind);
+    EXPECT_FLOAT_EQ(3.0f, hover.x);
+    EXPECT_FLOAT_EQ(3.0f, hover.y);
+
+    h.Wnd().RepaintBackBuffer();
+    h.Wnd().Invalidate(false);
+    input.Settle();
+    EXPECT_GT(pProbe->m_draws, 0);
+    EXPECT_TRUE(h.Wnd().SaveScreenPicture(pngPath.c_str()));
+    EXPECT_EQ(CPanelProbe::kColour, h.ScreenPixel(33, 113)) << "the area's top left";
+    EXPECT_EQ(CPanelProbe::kColour, h.ScreenPixel(79, 143)) << "the area's bottom right";
+    EXPECT_NE(CPanelProbe::kColour, h.ScreenPixel(30, 128)) << "clipped left of the area";
+    EXPECT_NE(CPanelProbe::kColour, h.ScreenPixel(82, 128)) << "clipped right of the area";
+    EXPECT_NE(CPanelProbe::kColour, h.ScreenPixel(56, 146)) << "clipped below the area";
+
+    h.Root()->GetContents()->RemoveInst(pModule);
+    delete pModule;
+    h.Wnd().RepaintBackBuffer();
 }

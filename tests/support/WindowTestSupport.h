@@ -67,6 +67,27 @@ public:
     float m_pressY = 0;
 };
 
+// A view client standing in for the drawing components of a front panel:
+// it fills everything it is asked to draw (the panel clips it to the area),
+// takes every hit test and records the mouse events it gets (in panel
+// coordinates).
+class CPanelProbe : public CInst
+{
+public:
+    static constexpr gfx::ARGB kColour = 0xFF20A040;
+
+    // In pModule, its View input fed by output 0 of pSource.
+    CPanelProbe(CInstCustom* pModule, CInst* pSource);
+
+    void L2R_Draw(uint32_t passId, gfx::Graphics* pGraphics, float originX, float originY, float scale,
+                  int inIndex, void* pContext, const Area* pClip) override;
+    bool L2R_HitTest(int flag, uint32_t passId, float x, float y, int inIndex) override { return true; }
+    void L2R_Mouse(uint32_t passId, MouseEvent* pEvent, int inIndex) override;
+
+    std::vector<CProbeEvent> m_events;
+    int m_draws = 0;
+};
+
 // The engine, its root holding the probe at grid (10, 5) (box at zoom z:
 // x from 9 z, y from 5 z, 8 z by 3 z), and the two windows.
 class CWindowHarness
@@ -119,3 +140,9 @@ std::string BuildFolderFile(const std::string& name);
 // probe got (gtest expectations) and writes the window's picture to
 // pngPath.
 void RunClickScenario(CWindowHarness& h, CInputDriver& input, const std::string& pngPath);
+// The front-panel road: a module beside the probe shows its Module GUI
+// (area (2, 2, 6, 4) in a 12 by 8 panel) feeding a panel probe. Checks the
+// panel's picture (drawn at the offset, clipped to the area), that a press
+// inside reaches the probe in panel coordinates and one outside does not,
+// and that hover moves arrive only with "mouse moves" on.
+void RunPanelScenario(CWindowHarness& h, CInputDriver& input, const std::string& pngPath);

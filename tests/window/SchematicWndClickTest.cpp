@@ -294,3 +294,12 @@ TEST(RightButtonTest, ARightPressGoesToTheParentAfterEndingAComponentCapture)
     HeadlessMouseButton(&wnd, 1, false, CPoint(100, 50));
 }
 }
+
+namespace
+{
+TEST_F(ClickRoadTest, AModuleShowsItsFrontPanelAndPassesItTheMouse)
+{
+    std::unique_ptr<CInputDriver> input = MakeHeadlessInput(&h.Wnd());
+    RunPanelScenario(h, *input, BuildFolderFile("module-panel-headless.png"));
+}
+}

@@ -87,6 +87,17 @@ TEST(SchematicWindowDisplayTest, InputFromTheXServerReachesTheProbeAsHeadless)
     RunClickScenario(h, input, BuildFolderFile("schematic-window-display.png"));
 }
 
+TEST(SchematicWindowDisplayTest, AModuleShowsItsFrontPanelAndPassesItTheMouse)
+{
+    if (!StartDisplay())
+        GTEST_SKIP() << "no display (run under xvfb-run or with DISPLAY set)";
+    CWindowHarness h(WindowBackend::Gtk);
+    ASSERT_TRUE(h.IsCreated());
+    ASSERT_TRUE(WaitUntilShown(&h.Wnd(), 5000));
+    CXTestInput input(&h.Wnd());
+    RunPanelScenario(h, input, BuildFolderFile("module-panel-display.png"));
+}
+
 // Paints its surface blue and records the keys the GTK back end delivers.
 class CKeyWnd : public CWnd
 {

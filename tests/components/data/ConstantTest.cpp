@@ -290,6 +290,35 @@ TEST_F(ConstantTest, ABindingRecordIsKeptAndWrittenInTheCurrentForm)
                  CArchiveException);
 }
 
+TEST_F(ConstantTest, BindingRecordsOfEachVersionGateLoadWhatTheyHold)
+{
+    // 54: two entries of four words; 58: six words and two positions, no
+    // counts; 61: both counts. Each is written back in the full form.
+    struct Case { int version; Bytes binding; Bytes full; };
+    auto words = [](int count) { CBytes b; for (int i = 0; i < count; i++) b.I32(i + 1); return b.Get(); };
+    const Bytes fourWordEntries = CBytes().I32(1).I32(2).I32(3).I32(4).I32(0).I32(0)
+                                      .I32(5).I32(6).I32(7).I32(8).I32(0).I32(0).Get();
+    const Case cases[] =
+    {
+        { 54, words(8), CBytes().I32(2).Append(fourWordEntries).I32(0).Get() },
+        { 58, CBytes().Append(words(12)).I16(3).I16(1).Get(),
+          CBytes().I32(2).Append(words(12)).I32(2).I16(3).I16(1).Get() },
+        { 61, CBytes().I32(1).Append(words(6)).I32(1).I16(7).Get(),
+          CBytes().I32(1).Append(words(6)).I32(1).I16(7).Get() },
+    };
+    for (const Case& c : cases)
+    {
+        CInstAllEdit* p = Constant(kFloat);
+        LoadRecord(p, CBytes().U8(0).U8(0).Str("").F32(10.0f).U8(1).U8(1).Append(c.binding).F32(2.5f).Get(),
+                   c.version);
+        EXPECT_FLOAT_EQ(2.5f, p->GetFloatValue()) << "version " << c.version << " read every byte";
+        const Bytes data = CBytes().F32(10.0f).U8(1).U8(1).Append(c.full).F32(2.5f).Get();
+        const Bytes saved = SaveRecord(p);
+        ASSERT_GE(saved.size(), data.size());
+        EXPECT_EQ(data, Bytes(saved.end() - long(data.size()), saved.end())) << "version " << c.version;
+    }
+}
+
 // ---- Stream lanes
 
 TEST(ConstantStreamTest, AFloatOnAStreamInputFillsAllFourLanes)

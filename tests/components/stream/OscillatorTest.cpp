@@ -14,6 +14,7 @@
 #include "core/InstFactory.h"
 #include "core/PitchTables.h"
 #include "tests/components/stream/OscTestFolder.h"
+#include "platform/mem/LowMemory.h"
 #include "tests/support/StreamHarness.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -249,6 +251,101 @@ INSTANTIATE_TEST_SUITE_P(Oscillators, BandLimitedTest,
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "_Sse2" : "_X87");
                          });
+
+// The band-limited oscillators' text before its table values were gathered
+// in registers: four x87 stores per end, read back as one vector. Kept as
+// the reference the present text must match bit for bit.
+CString GatherByStoresText(EBandLimitedWave wave, uint32_t table)
+{
+    CString text = "float var=0.0;\r\nfloat one=1.0;\r\nfloat waveIndex=0.0;\r\nfloat mult=2048;\r\n"
+                   "float half=-0.5;\r\nfloat h=0.5;\r\nfloat max=255;\r\nfloat two=2.0;\r\nfloat iLower=0.0;\r\n"
+                   "float iUpper=0.0;\r\nfloat fRest=0.0;\r\nfloat fUpper=0.0;\r\nfloat fLower=0.0;\r\n"
+                   "int tff=255;\r\nint iOne=1;\r\nint mask=2047;\r\n";
+    text.AppendFormat("int offset=%d;\r\nfloat prev=0.0;\r\n", static_cast<int32_t>(table));
+    text += "movaps xmm2,in2;movaps xmm1,prev;movaps prev,xmm2;andnps xmm1,xmm2;movaps xmm3,var;andnps xmm1,xmm3;\r\n"
+            "movaps xmm0,in0;";
+    if (wave == EBandLimitedWave::SawHalfBand)
+        text += "mulps xmm0,two;";
+    text += "rcpps xmm0,xmm0;";
+    if (wave == EBandLimitedWave::SawDoubleBand)
+        text += "mulps xmm0,two;";
+    text += "minps xmm0,max;addps xmm0,half;"
+            "cvtps2dq xmm2,xmm0;pand xmm2,tff;pslld xmm2,13;movaps waveIndex,xmm2;\r\n"
+            "movaps xmm0,xmm1;addps xmm0,in1;mulps xmm0,mult;movaps out0,xmm0;cvtps2dq xmm2,xmm0;"
+            "movaps iLower,xmm2;paddd xmm2,iOne;movaps iUpper,xmm2;movaps xmm0,out0;cvtps2dq xmm2,xmm0;"
+            "cvtdq2ps xmm2,xmm2;subps xmm2,xmm0;\r\n";
+    for (const char* end : { "Lower", "Upper" })
+    {
+        text.AppendFormat("movaps xmm0,i%s;pand xmm0,mask;pslld xmm0,2;paddd xmm0,offset;paddd xmm0,waveIndex;"
+                          "movaps tmp,xmm0;\r\n", end);
+        for (int lane = 0; lane < 4; lane++)
+            text.AppendFormat("mov eax,tmp[%d];fld [eax];fstp f%s[%d];\r\n", lane, end, lane);
+    }
+    text += "movaps xmm0,fLower;movaps xmm3,xmm0;subps xmm0,fUpper;mulps xmm0,xmm2;addps xmm0,xmm3;"
+            "movaps out0,xmm0;\r\n"
+            "movaps xmm0,in0;mulps xmm0,h;addps xmm0,xmm1;movaps xmm1,xmm0;cmpps xmm1,one,5;andps xmm1,one;"
+            "subps xmm0,xmm1;movaps var,xmm0;\r\n";
+    return text;
+}
+
+// Every lane of every sample equals the reference text's, bit for bit, over
+// a sweep of frequencies (zero, tiny, below the normal range, negative, past
+// 1, infinite, not a number), phase offsets and sync edges.
+TEST_F(OscFixture, BandLimitedTextsMatchTheStoreAndReloadTextBitForBit)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float freqs[] = { 0.0f, 1e-30f, 1e-40f, -0.3f, 1e-4f, 0.0037f, 0.02f, 0.1f, 0.5f, 0.999f, 1.0f, 1.5f,
+                            300.0f, inf, -inf, nan };
+    const float phases[] = { 0.0f, 0.3f, -0.25f, 0.999999f, 1.0f, 7.5f, -1e-40f, 1e6f, inf, nan };
+    for (const CBandLimitedCase& c : kBandLimited)
+    {
+        SCOPED_TRACE(c.name);
+        CStreamHarness& harness = h;
+        CInstDynBase2* pOsc = c.make(harness, GetSymbolByKind(c.kindId));
+        ASSERT_NE(nullptr, pOsc->GetCodeObject()) << pOsc->GetBuildError().GetString();
+        const float* pTable = c.wave == EBandLimitedWave::Triangle ? GetTriTable() : GetSawTable();
+        CTestCodeInst* pReference = h.AddCode(GatherByStoresText(c.wave, LowAddress32(pTable)), 3, 1);
+        ASSERT_NE(nullptr, pReference);
+        m_pSources = AddSources(3);
+        for (int i = 0; i < 3; i++)
+        {
+            ASSERT_NE(nullptr, h.Link(m_pSources, i, pOsc, i));
+            ASSERT_NE(nullptr, h.Link(m_pSources, i, pReference, i));
+        }
+        CTestStreamSink* pOut = h.AddSink();
+        CTestStreamSink* pExpected = h.AddSink();
+        ASSERT_NE(nullptr, h.Link(pOsc, 0, pOut, 0));
+        ASSERT_NE(nullptr, h.Link(pReference, 0, pExpected, 0));
+        ASSERT_TRUE(h.Compile());
+        uint32_t seed = 12345;
+        auto next = [&seed] { seed = seed * 1664525u + 1013904223u; return seed >> 8; };
+        for (uint32_t n = 0; n < 3000; n++)
+        {
+            CLanes f {};
+            CLanes p {};
+            uint32_t sync[4] = {};
+            for (size_t lane = 0; lane < 4; lane++)
+            {
+                // Mostly ordinary voices, so that the phases run through the
+                // tables; now and then an extreme.
+                const uint32_t r = next();
+                f[lane] = r % 4 ? float(next() % 100000) * 1e-5f : freqs[next() % std::size(freqs)];
+                p[lane] = r % 3 ? float(next() % 1000) * 1e-3f : phases[next() % std::size(phases)];
+                sync[lane] = next() % 50 == 0 ? 0xFFFFFFFFu : 0u;
+            }
+            SetInputLanes(0, f);
+            SetInputLanes(1, p);
+            std::memcpy(h.Data() + m_pSources->R2L_GetOffset(2), sync, sizeof sync);
+            h.Run(1, n);
+            const CLanes out = h.SinkLanes(pOut);
+            const CLanes expected = h.SinkLanes(pExpected);
+            ASSERT_EQ(0, std::memcmp(out.data(), expected.data(), sizeof out))
+                << "sample " << n << ": " << out[0] << " " << out[1] << " " << out[2] << " " << out[3] << " against "
+                << expected[0] << " " << expected[1] << " " << expected[2] << " " << expected[3];
+        }
+    }
+}
 
 TEST_F(OscFixture, SawNIRepeatsEveryFourSamplesAtAQuarter)
 {

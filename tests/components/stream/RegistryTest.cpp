@@ -9,6 +9,8 @@ TEST(RegistryTest, EveryStreamFamilyReachesTheFactory)
 {
     CInstFactory& factory = CInstFactory::Instance();
     RegisterAllKinds(factory);
-    for (const char* className : { "CInstDynAdd", "CInstDynDAdd", "CInstPack", "CInstPolySaw" })
+    for (const char* className : { "CInstDynAdd", "CInstDynDAdd", "CInstPack", "CInstPolySaw", "CInstPolyToMono", "CInstPolyADSRsr",
+                                   "CInstFilterLP", "CInstDynDelay",
+                                   "CInstGlide", "CInstDezip2", "CInstPolyToFrame", "CInstGraphFFTRI" })
         EXPECT_NE(nullptr, factory.FindClass(className)) << className;
 }

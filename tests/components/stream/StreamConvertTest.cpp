@@ -14,27 +14,8 @@ namespace
 
 constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
 
-// An event-domain source: answers pulls of an int, a float or a float array.
-class CEventSource : public CInst
-{
-public:
-    using CInst::CInst;
-    int R2L_GetInt(uint32_t, int) override { return m_int; }
-    float R2L_GetFloat(uint32_t, int) override { return m_float; }
-    FloatVector* R2L_GetFloatArray(uint32_t, int) override { return &m_array; }
-
-    int m_int = 0;
-    float m_float = 0.0f;
-    FloatVector m_array;
-};
-
 class StreamConvert : public CStreamMathsFixture
 {
-protected:
-    CEventSource* AddEventSource(int type)
-    {
-        return m_h.Add<CEventSource>(m_h.MakeKind({}, { type }, 904));
-    }
 };
 
 // Both program forms run, whichever the processor flag chose for the class.

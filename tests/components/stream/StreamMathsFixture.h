@@ -29,9 +29,27 @@ public:
     }
 };
 
+// An event-domain source: answers pulls of an int, a float or a float array.
+class CEventSource : public CInst
+{
+public:
+    using CInst::CInst;
+    int R2L_GetInt(uint32_t, int) override { return m_int; }
+    float R2L_GetFloat(uint32_t, int) override { return m_float; }
+    FloatVector* R2L_GetFloatArray(uint32_t, int) override { return &m_array; }
+
+    int m_int = 0;
+    float m_float = 0.0f;
+    FloatVector m_array;
+};
+
 class CStreamMathsFixture : public ::testing::Test
 {
 protected:
+    CEventSource* AddEventSource(int type)
+    {
+        return m_h.Add<CEventSource>(m_h.MakeKind({}, { type }, 904));
+    }
     CSymbol* Kind(int id) { return GetSymbolByKind(id); }
 
     CLaneSource* AddSource(bool doubles = false)
@@ -82,5 +100,5 @@ protected:
     void RunOnce() { m_h.Run(1, 0); }
 
     CStreamHarness m_h;
-    CLaneSource* m_sources[4] = {};
+    CLaneSource* m_sources[8] = {};
 };

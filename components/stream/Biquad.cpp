@@ -1,0 +1,176 @@
+// Program texts and classes of the biquad filters.
+#include "components/stream/Biquad.h"
+
+#include "audio/OscTables.h"
+#include "core/InstFactory.h"
+
+namespace
+{
+
+const char kQuarterGate[] = "mov eax,ecx;\r\nand eax,3;\r\ncmp eax,0;\r\njnz end;\r\n";
+
+// sin or cos of pi*c/2 for each lane of variable target, c the clamped
+// cutoff operand; cosine adds a quarter of the table.
+CString TableLookup(const char* cutoff, const char* target, bool cosine)
+{
+    CString text;
+    text.AppendFormat("movaps xmm0,%s;\r\nminps xmm0,vmax;\r\nmaxps xmm0,vmin;\r\nmulps xmm0,mult;\r\n"
+                      "mulps xmm0,four;\r\n",
+                      cutoff);
+    if (cosine)
+        text += "addps xmm0,add;\r\n";
+    text.AppendFormat("movaps %s,xmm0;\r\n", target);
+    for (int lane = 0; lane < 4; lane++)
+        text.AppendFormat("fld %s[%d];\r\nfistp %s[%d];\r\nmov eax,%s[%d];\r\nand eax,65535;\r\nshl eax,2;\r\n"
+                          "add eax,sine;\r\nfld [eax];\r\nfstp %s[%d];\r\n",
+                          target, lane, target, lane, target, lane, target, lane);
+    return text;
+}
+
+// K = sin/cos, Kq = K/q, n = 1/(K^2 + 1 + Kq), then the five coefficients
+// stored to a0 (and a2), a1, b1, b2. q is clamped to qmin first.
+CString Coefficients(const char* res, const char* a0, const char* a2, const char* a1, const char* b1,
+                     const char* b2)
+{
+    CString text = "movaps xmm0,cos;\r\nrcpps xmm0,xmm0;\r\nmovaps cos,xmm0;\r\nmovaps xmm7,sin;\r\n"
+                   "movaps xmm1,cos;\r\nmulps xmm7,xmm1;\r\nmovaps xmm0,xmm7;\r\nmulps xmm0,xmm0;\r\n";
+    text.AppendFormat("movaps xmm1,%s;\r\nmaxps xmm1,qmin;\r\n", res);
+    text += "rcpps xmm1,xmm1;\r\nmulps xmm1,xmm7;\r\nmovaps xmm2,xmm0;\r\naddps xmm2,one;\r\nmovaps xmm3,xmm2;\r\n"
+            "addps xmm3,xmm1;\r\nrcpps xmm3,xmm3;\r\nmovaps xmm4,xmm3;\r\nmulps xmm4,xmm0;\r\n";
+    text.AppendFormat("movaps %s,xmm4;\r\nmovaps %s,xmm4;\r\nmulps xmm4,two;\r\nmovaps %s,xmm4;\r\n", a0, a2, a1);
+    text += "movaps xmm5,xmm0;\r\naddps xmm5,mone;\r\nmulps xmm5,two;\r\nmulps xmm5,xmm3;\r\n";
+    text.AppendFormat("movaps %s,xmm5;\r\n", b1);
+    text += "movaps xmm6,xmm1;\r\nmulps xmm6,mone;\r\naddps xmm6,xmm2;\r\nmulps xmm6,xmm3;\r\n";
+    text.AppendFormat("movaps %s,xmm6;\r\nend:\r\n", b2);
+    return text;
+}
+
+// One direct-form-II section: w = x - b1*d1 - b2*d2, y = w*a0 + d2*a2 +
+// d1*a1; the second cell passes through +1e-18 - 1e-18, which flushes
+// denormals to zero. Operands name the coefficient and cell variables.
+CString Section(const char* in, const char* a0, const char* a1, const char* a2, const char* b1, const char* b2,
+                const char* d1, const char* d2, const char* minus)
+{
+    CString text;
+    text.AppendFormat("movaps xmm3,%s;\r\nmulps xmm3,%s;\r\nmovaps xmm7,%s;\r\nmulps xmm7,%s;\r\n", b1, minus, b2,
+                      minus);
+    text.AppendFormat("movaps xmm2,%s;\r\nmulps xmm2,xmm7;\r\nmovaps xmm1,%s;\r\nmulps xmm1,xmm3;\r\n"
+                      "addps xmm1,xmm2;\r\naddps xmm1,%s;\r\n",
+                      d2, d1, in);
+    text.AppendFormat("movaps xmm4,%s;\r\nmulps xmm4,%s;\r\nmovaps xmm5,%s;\r\nmulps xmm5,%s;\r\n"
+                      "movaps xmm6,xmm1;\r\nmulps xmm6,%s;\r\naddps xmm6,xmm5;\r\naddps xmm6,xmm4;\r\n",
+                      d1, a1, d2, a2, a0);
+    text.AppendFormat("movaps xmm3,%s;\r\naddps xmm3,aa;\r\naddps xmm3,ss;\r\nmovaps %s,xmm1;\r\nmovaps %s,xmm3;\r\n"
+                      "movaps out0,xmm6;\r\n",
+                      d1, d1, d2);
+    return text;
+}
+
+CString FilterText()
+{
+    CString text = "float aa=1e-18;\r\nfloat ss=-1e-18;\r\nfloat one=1.0;\r\nfloat mone=-1.0;\r\nfloat two=2.0;\r\n"
+                   "float sin=0.0;\r\nfloat cos=0.0;\r\nfloat vmax=0.99;\r\nfloat vmin=0.005;\r\nfloat four=0.25;\r\n"
+                   "float mult=65536;\r\nfloat add=16384;\r\nfloat a0=0.0;\r\nfloat a1=0.0;\r\nfloat a2=0.0;\r\n"
+                   "float b1=0.0;\r\nfloat b2=0.0;\r\nfloat d1=0.0;\r\nfloat d2=0.0;\r\nfloat e1=0.0;\r\n"
+                   "float e2=0.0;\r\nfloat qmin=0.001;\r\n";
+    text += kQuarterGate;
+    text += TableLookup("in1", "sin", false);
+    text += TableLookup("in1", "cos", true);
+    text += Coefficients("in2", "a0", "a2", "a1", "b1", "b2");
+    text += Section("in0", "a0", "a1", "a2", "b1", "b2", "d1", "d2", "mone");
+    text += Section("out0", "a0", "a1", "a2", "b1", "b2", "e1", "e2", "mone");
+    return text;
+}
+
+CString CoefficientsText()
+{
+    CString text = "float one=1.0;\r\nfloat mone=-1.0;\r\nfloat two=2.0;\r\nfloat sin=0.0;\r\nfloat cos=0.0;\r\n"
+                   "float vmax=0.997;\r\nfloat vmin=0.01;\r\nfloat four=0.25;\r\nfloat mult=65536;\r\n"
+                   "float add=16384;\r\nfloat qmin=0.001;\r\n";
+    text += kQuarterGate;
+    text += TableLookup("in0", "sin", false);
+    text += TableLookup("in0", "cos", true);
+    text += Coefficients("in1", "out0", "out2", "out1", "out3", "out4");
+    return text;
+}
+
+CString SectionText()
+{
+    CString text = "float aa=1e-18;\r\nfloat ss=-1e-18;\r\nfloat a0=0.0;\r\nfloat a1=0.0;\r\nfloat a2=0.0;\r\n"
+                   "float b1=0.0;\r\nfloat b2=0.0;\r\nfloat d1=0.0;\r\nfloat d2=0.0;\r\nfloat minus1=-1.0;\r\n";
+    text += Section("in0", "in1", "in2", "in3", "in4", "in5", "d1", "d2", "minus1");
+    return text;
+}
+
+}
+
+CString BiquadProgramText(EBiquadProgram program)
+{
+    switch (program)
+    {
+    case EBiquadProgram::Filter:
+        return FilterText();
+    case EBiquadProgram::Coefficients:
+        return CoefficientsText();
+    case EBiquadProgram::Section:
+        break;
+    }
+    return SectionText();
+}
+
+// ---- CInstFilterLP
+
+std::shared_ptr<CCode> CInstFilterLP::s_code;
+
+CInstFilterLP::CInstFilterLP(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
+    : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
+{
+    if (GetSynth())
+        RegisterSineTable();
+    m_codeText = BiquadProgramText(EBiquadProgram::Filter);
+    GetCode(&s_code);
+}
+
+CInstFilterLP::~CInstFilterLP() = default;
+
+// ---- CInstDynFilterCoefs
+
+std::shared_ptr<CCode> CInstDynFilterCoefs::s_code;
+
+CInstDynFilterCoefs::CInstDynFilterCoefs(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
+    : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
+{
+    if (GetSynth())
+        RegisterSineTable();
+    m_codeText = BiquadProgramText(EBiquadProgram::Coefficients);
+    GetCode(&s_code);
+}
+
+CInstDynFilterCoefs::~CInstDynFilterCoefs() = default;
+
+// ---- CInstDynFilter2P2Z
+
+std::shared_ptr<CCode> CInstDynFilter2P2Z::s_code;
+
+CInstDynFilter2P2Z::CInstDynFilter2P2Z(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
+    : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
+{
+    m_codeText = BiquadProgramText(EBiquadProgram::Section);
+    GetCode(&s_code);
+}
+
+CInstDynFilter2P2Z::~CInstDynFilter2P2Z() = default;
+
+// ---- The family's class table: type ids are stored in schematic files.
+
+static const CInstClassRow s_biquadClasses[] =
+{
+    { "CInstDynFilter2P2Z", &CreateInst<CInstDynFilter2P2Z> },  // 40
+    { "CInstDynFilterCoefs", &CreateInst<CInstDynFilterCoefs> },  // 41
+    { "CInstFilterLP", &CreateInst<CInstFilterLP> },            // 47, 79
+};
+
+void RegisterBiquadKinds(CInstFactory& factory)
+{
+    factory.AddClasses(s_biquadClasses);
+}

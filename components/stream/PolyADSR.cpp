@@ -1,0 +1,356 @@
+// The envelopes' program texts, their lane increments and registrations,
+// and the family's class table.
+#include "components/stream/PolyADSR.h"
+
+#include "audio/SoundProcess.h"
+#include "core/InstFactory.h"
+#include "core/InstInput.h"
+#include "core/StreamInitContext.h"
+#include "asm/Var.h"
+#include "codegen/CodeWalk.h"
+
+#include <algorithm>
+
+namespace
+{
+CString Declarations(bool manual)
+{
+    CString text = "float attack=0.0005;\r\nfloat decay=-0.0005;\r\nfloat sustain=0.5;\r\nfloat release=-0.0001;\r\n"
+                   "float relSamples=-500;\r\nfloat value=0.0;\r\n";
+    text += manual ? "float stage=5.0;\r\n" : "float stage=1.0;\r\n";
+    text += "float stageAttack=0.5;\r\nfloat stageDecay=1.5;\r\nfloat stageSustain=2.5;\r\nfloat stageRelease=3.5;\r\n"
+            "float stageFree=4.5;\r\nfloat one=1.0;\r\nfloat zero=0.0;\r\nfloat half=0.5;\r\nfloat bcalculated=0.0;\r\n";
+    text += manual ? "float fastReleaseAmt=-0.001;\r\n" : "float fastReleaseAmt=-0.01;\r\n";
+    text += "float fastRelease=0.0;\r\n";
+    if (manual)
+        text += "float gate=0.0;\r\nfloat trig=0.0;\r\nfloat atRelease=4.0;\r\nfloat bfirstTrig=0.0;\r\n";
+    return text;
+}
+
+// The manual ADSR's gate program. An unlinked Gate reads open (all bits
+// set, as its help text promises), an unlinked Trig closed.
+CString GateProgram(bool gateLinked, bool trigLinked)
+{
+    CString text = "movaps xmm0,gate;";
+    text += gateLinked ? "movaps xmm1,in5;" : "movaps xmm1,one;cmpps xmm1,one,0;";
+    text += "movaps xmm2,fastRelease;andnps xmm2,xmm1;movaps xmm1,xmm2;"
+            "movaps xmm2,xmm1;andnps xmm2,xmm0;"
+            "movaps xmm4,xmm0;andnps xmm4,xmm1;"
+            "movaps xmm7,xmm2;andps xmm7,atRelease;maxps xmm7,stage;";
+    text += trigLinked ? "movaps xmm5,in6;" : "movaps xmm5,zero;";
+    text += "movaps xmm6,trig;movaps trig,xmm5;andnps xmm6,xmm5;"
+            "movaps xmm5,xmm7;cmpps xmm5,atRelease,1;andps xmm6,xmm5;andps xmm6,xmm0;orps xmm6,xmm4;"
+            "movaps xmm5,one;andps xmm5,xmm6;andnps xmm6,xmm7;addps xmm6,xmm5;movaps stage,xmm6;"
+            "movaps xmm0,bfirstTrig;orps xmm0,xmm4;movaps bfirstTrig,xmm0;movaps gate,xmm1;\r\n";
+    return text;
+}
+
+// Lane copy of a float into a group's data area, skipped outside it.
+void WriteLane(float* pCell, float value)
+{
+    if (pCell)
+        *pCell = value;
+}
+}
+
+// ---- CInstPolyADSRBase
+
+CInstPolyADSRBase::CInstPolyADSRBase(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
+    : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
+{
+}
+
+void CInstPolyADSRBase::R2L_InitData(uint32_t passId, StreamInitContext* pContext, int /*outIndex*/)
+{
+    if (!pContext)
+        return;
+    ForwardInitData(passId, pContext);
+    if (pContext->AddEnvelope(this))
+        RegisterVariables(pContext);
+}
+
+float* CInstPolyADSRBase::LaneCell(CSoundProcess* pVoices, const char* name, int lane) const
+{
+    CCode* pCode = OwnCode();
+    CVar* pVar = pCode ? pCode->FindVar(name) : nullptr;
+    if (!pVoices || !pVar || lane < 0 || lane >= CSoundProcess::kLaneCount || pVar->m_address < 0
+        || pVar->m_address + 16 > pVoices->GetDataSize())
+        return nullptr;
+    return reinterpret_cast<float*>(pVoices->GetDataArea() + pVar->m_address + 4 * lane);
+}
+
+void CInstPolyADSRBase::Register(uint32_t /*passId*/, CSoundProcess* pVoices, int lane, bool hold, bool wait)
+{
+    float* pStage = LaneCell(pVoices, "stage", lane);
+    if (!pStage)
+        return;
+    auto* pFast = reinterpret_cast<int32_t*>(LaneCell(pVoices, "fastRelease", lane));
+    if (hold)
+        pVoices->AddReleaseAddress(pStage, lane, false, wait, pFast);
+    else
+        pVoices->AddReleaseAddress2(pStage, lane, false, wait, pFast);
+}
+
+void CInstPolyADSRBase::CompileVoiceRelease(uint32_t passId, CSoundProcess* pVoices, int lane)
+{
+    CInstInput* pHold = GetInputAt(4);
+    Register(passId, pVoices, lane, pHold && pHold->R2L_GetBoolean(passId), true);
+}
+
+// ---- CInstPolyADSRCommon
+
+CInstPolyADSRCommon::CInstPolyADSRCommon(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y,
+                                         EVariant variant)
+    : CInstPolyADSRBase(pSynth, pParent, pSymbol, x, y),
+      m_variant(variant)
+{
+}
+
+CString CInstPolyADSRCommon::ProgramText(EVariant variant, bool gateLinked, bool trigLinked)
+{
+    const bool four = variant == variantFour;
+    CString text = Declarations(variant == variantManual);
+    if (variant == variantManual)
+        text += GateProgram(gateLinked, trigLinked);
+    // 1: the stage as it was before this update goes to output 1.
+    text += "movaps xmm0,value;";
+    if (four)
+        text += "mov eax,ecx;and eax,3;cmp eax,0;jnz end;";
+    text += "movaps xmm1,stage;movaps out1,xmm1;\r\n";
+    // 2: attack.
+    text += "movaps xmm2,xmm1;movaps xmm3,xmm1;cmpps xmm2,stageAttack,5;cmpps xmm3,stageDecay,2;andps xmm3,xmm2;"
+            "movaps xmm4,xmm3;andps xmm3,attack;addps xmm0,xmm3;\r\n";
+    // 3: decay, landing exactly on the sustain level.
+    text += "movaps xmm2,xmm1;movaps xmm3,xmm1;cmpps xmm2,stageDecay,5;cmpps xmm3,stageSustain,2;andps xmm3,xmm2;"
+            "movaps xmm5,xmm3;andps xmm3,decay;addps xmm0,xmm3;"
+            "movaps xmm7,xmm0;subps xmm7,sustain;movaps xmm6,xmm7;cmpps xmm6,zero,2;andps xmm6,xmm5;"
+            "andps xmm6,xmm7;subps xmm0,xmm6;\r\n";
+    // 4: sustain.
+    text += "movaps xmm2,xmm1;movaps xmm3,xmm1;cmpps xmm2,stageSustain,5;cmpps xmm3,stageRelease,2;andps xmm3,xmm2;"
+            "movaps xmm7,xmm3;andnps xmm7,xmm0;movaps xmm0,xmm7;andps xmm3,sustain;addps xmm0,xmm3;\r\n";
+    // 5: release.
+    text += "movaps xmm2,xmm1;movaps xmm3,xmm1;cmpps xmm2,stageRelease,5;cmpps xmm3,stageFree,2;andps xmm3,xmm2;"
+            "movaps xmm6,xmm3;andps xmm2,release;addps xmm0,xmm2;\r\n";
+    // 6: stage advance.
+    text += "movaps xmm2,xmm0;cmpps xmm2,one,5;andps xmm2,xmm4;andps xmm2,one;"
+            "movaps xmm3,xmm0;cmpps xmm3,sustain,2;andps xmm3,xmm5;andps xmm3,one;"
+            "movaps xmm4,xmm0;cmpps xmm4,zero,2;andps xmm4,xmm6;andps xmm4,one;";
+    if (!four)
+        text += "movaps xmm1,stage;";
+    text += "addps xmm1,xmm2;addps xmm1,xmm3;addps xmm1,xmm4;movaps stage,xmm1;\r\n";
+    // 7: the release increment, once per release and lane.
+    text += "movaps xmm2,xmm1;movaps xmm3,bcalculated;cmpps xmm3,half,2;andps xmm3,xmm6;movaps xmm4,value;"
+            "movaps xmm5,relSamples;rcpps xmm5,xmm5;mulps xmm5,xmm4;andps xmm5,xmm3;movaps xmm4,release;"
+            "movaps xmm6,xmm3;andnps xmm6,xmm4;addps xmm6,xmm5;"
+            "movaps xmm5,fastRelease;movaps xmm2,xmm5;movaps xmm4,fastReleaseAmt;andps xmm5,xmm4;andnps xmm2,xmm6;"
+            "addps xmm5,xmm2;movaps release,xmm5;"
+            "movaps xmm5,xmm3;andps xmm5,one;movaps xmm4,bcalculated;movaps xmm6,xmm3;andnps xmm6,xmm4;"
+            "addps xmm6,xmm5;movaps bcalculated,xmm6;\r\n";
+    // 8: free stage, clamp, store.
+    text += "movaps xmm2,xmm1;cmpps xmm2,stageFree,2;andps xmm0,xmm2;maxps xmm0,zero;minps xmm0,one;";
+    if (variant == variantManual)
+        text += "movaps xmm1,bfirstTrig;andps xmm0,xmm1;";
+    text += "movaps value,xmm0;\r\n";
+    // 9.
+    text += "end:\r\nmovaps out0,xmm0;\r\n";
+    return text;
+}
+
+void CInstPolyADSRCommon::CompileVoiceStage(uint32_t passId, CSoundProcess* pVoices, int lane)
+{
+    CInstInput* pA = GetInputAt(0);
+    CInstInput* pD = GetInputAt(1);
+    CInstInput* pS = GetInputAt(2);
+    CInstInput* pR = GetInputAt(3);
+    if (!pA || !pD || !pS || !pR || !OwnCode())
+        return;
+    const int minimum = m_variant == variantAutomatic ? 2 : 5;
+    const long double a = std::max(pA->R2L_GetInt(passId), minimum);
+    const long double d = std::max(pD->R2L_GetInt(passId), minimum);
+    const float sustainLevel = pS->R2L_GetFloat(passId);
+    const long double s = sustainLevel;
+    const int rInt = std::max(pR->R2L_GetInt(passId), minimum);
+    const long double r = rInt;
+    const long double sRelease = m_variant == variantAutomatic ? s : std::max(s, 0.0L);
+    const long double step = m_variant == variantFour ? 4.0L : 1.0L;
+    WriteLane(LaneCell(pVoices, "sustain", lane), sustainLevel);
+    WriteLane(LaneCell(pVoices, "attack", lane), float(step / a));
+    WriteLane(LaneCell(pVoices, "decay", lane), float(-step * (1.0L - s) / d));
+    WriteLane(LaneCell(pVoices, "release", lane), float(-step * sRelease / r));
+    WriteLane(LaneCell(pVoices, "relSamples", lane), m_variant == variantFour ? float(-(rInt / 4)) : float(-r));
+}
+
+void CInstPolyADSRCommon::CompileVoiceRelease(uint32_t passId, CSoundProcess* pVoices, int lane)
+{
+    CInstPolyADSRBase::CompileVoiceRelease(passId, pVoices, lane);
+}
+
+void CInstPolyADSRCommon::OnVoiceRelease(CSoundProcess* pVoices, int lane)
+{
+    WriteLane(LaneCell(pVoices, "bcalculated", lane), 0.0f);
+}
+
+void* CInstPolyADSRCommon::OnCodeBuilt(uint32_t passId, CSoundProcess* pVoices, int lane, int /*extra*/)
+{
+    if (m_variant == variantManual)
+        return nullptr;
+    CompileVoiceStage(passId, pVoices, lane);
+    CompileVoiceRelease(passId, pVoices, lane);
+    return nullptr;
+}
+
+// ---- CInstPolyADSRsr
+
+std::shared_ptr<CCode> CInstPolyADSRsr::s_code;
+
+CInstPolyADSRsr::CInstPolyADSRsr(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
+    : CInstPolyADSRCommon(pSynth, pParent, pSymbol, x, y, variantAutomatic)
+{
+    m_codeText = ProgramText(variantAutomatic);
+    GetCode(&s_code);
+}
+
+CString CInstPolyADSRsr::GetDescription()
+{
+    return "Attack, Decay, Sustain and Release. The classic envelope generator using linear segments.\n"
+           "This version is triggered automatically by the software when new notes play";
+}
+
+void CInstPolyADSRsr::ResetState()
+{
+    s_code.reset();
+}
+
+// ---- CInstPolyADSR2
+
+std::shared_ptr<CCode> CInstPolyADSR2::s_code;
+
+CInstPolyADSR2::CInstPolyADSR2(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
+    : CInstPolyADSRCommon(pSynth, pParent, pSymbol, x, y, variantFour)
+{
+    m_codeText = ProgramText(variantFour);
+    GetCode(&s_code);
+}
+
+CString CInstPolyADSR2::GetDescription()
+{
+    return "Attack, Decay, Sustain and Release. The classic envelope generator using linear segments\n"
+           "This component is the same as the ADSR (manual) but it runs only on every 4th sample. Use this if you "
+           "need efficiency over sample precisce accuracy ";
+}
+
+void CInstPolyADSR2::ResetState()
+{
+    s_code.reset();
+}
+
+// ---- CInstPolyADSR2Trig
+
+CInstPolyADSR2Trig::CInstPolyADSR2Trig(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
+    : CInstPolyADSRCommon(pSynth, pParent, pSymbol, x, y, variantManual)
+{
+    BuildText();
+}
+
+void CInstPolyADSR2Trig::BuildText()
+{
+    CInstInput* pGate = GetInputAt(5);
+    CInstInput* pTrig = GetInputAt(6);
+    m_gateLinked = pGate && pGate->GetLinkCount() > 0;
+    m_trigLinked = pTrig && pTrig->GetLinkCount() > 0;
+    m_codeText = ProgramText(variantManual, m_gateLinked, m_trigLinked);
+    RebuildCode();
+}
+
+void CInstPolyADSR2Trig::OnInputLinkChanged(int inIndex)
+{
+    CInstPolyADSRCommon::OnInputLinkChanged(inIndex);
+    CInstInput* pGate = GetInputAt(5);
+    CInstInput* pTrig = GetInputAt(6);
+    const bool gate = pGate && pGate->GetLinkCount() > 0;
+    const bool trig = pTrig && pTrig->GetLinkCount() > 0;
+    if (gate != m_gateLinked || trig != m_trigLinked)
+        BuildText();
+}
+
+CString CInstPolyADSR2Trig::GetDescription()
+{
+    return "Attack, Decay, Sustain and Release. The classic envelope generator using linear segments.\n"
+           "This version uses a Gate so you can manually control when the ADSR is active and a Trigger input to "
+           "determine when to re-attack";
+}
+
+void CInstPolyADSR2Trig::ForwardInitData(uint32_t passId, StreamInitContext* pContext)
+{
+    for (short i : { short(5), short(6) })
+    {
+        if (CInstInput* pInput = GetInputAt(i))
+            pInput->R2L_InitData(passId, pContext);
+    }
+}
+
+// ---- CInstPolyADSRsrStage
+
+std::shared_ptr<CCode> CInstPolyADSRsrStage::s_code;
+
+CString CInstPolyADSRsrStage::ProgramText()
+{
+    return "float stage=1.0;\r\nfloat stageOn=0.5;\r\nfloat stageExecute=2.5;\r\nfloat stageRelease=3.5;\r\n"
+           "float stageFree=4.5;\r\nfloat one=1.0;\r\nfloat two=2.0;\r\nfloat five=5.0;\r\nfloat fastRelease=0.0;\r\n"
+           "movaps xmm1,fastRelease;movaps out1,xmm1;movaps xmm1,stage;movaps out0,xmm1;"
+           "movaps xmm2,xmm1;movaps xmm3,xmm1;cmpps xmm2,stageOn,5;cmpps xmm3,stageExecute,2;andps xmm3,xmm2;"
+           "andps xmm3,two;addps xmm1,xmm3;movaps xmm2,five;movaps xmm3,xmm1;subps xmm2,xmm3;movaps xmm4,in0;"
+           "andps xmm4,xmm2;addps xmm1,xmm4;movaps stage,xmm1;\r\n";
+}
+
+CInstPolyADSRsrStage::CInstPolyADSRsrStage(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
+    : CInstPolyADSRBase(pSynth, pParent, pSymbol, x, y)
+{
+    m_codeText = ProgramText();
+    GetCode(&s_code);
+}
+
+CString CInstPolyADSRsrStage::GetDescription()
+{
+    return "An envelope triggered automatically by the software when new notes play\n"
+           "Use this component to create your own custom envelopes";
+}
+
+void CInstPolyADSRsrStage::CompileVoiceRelease(uint32_t passId, CSoundProcess* pVoices, int lane)
+{
+    CInstInput* pHold = GetInputAt(1);
+    Register(passId, pVoices, lane, pHold && pHold->R2L_GetBoolean(passId), false);
+}
+
+void* CInstPolyADSRsrStage::OnCodeBuilt(uint32_t passId, CSoundProcess* pVoices, int lane, int /*extra*/)
+{
+    CompileVoiceRelease(passId, pVoices, lane);
+    return nullptr;
+}
+
+void CInstPolyADSRsrStage::ResetState()
+{
+    s_code.reset();
+}
+
+void CInstPolyADSRsrStage::ForwardInitData(uint32_t passId, StreamInitContext* pContext)
+{
+    if (CInstInput* pInput = GetInputAt(0))
+        pInput->R2L_InitData(passId, pContext);
+}
+
+// ---- Class table. Type ids are stored in schematic files: the factory's
+// id table says which id makes which class; never renumber or reuse one.
+
+static const CInstClassRow s_envelopeClasses[] =
+{
+    { "CInstPolyADSR2", &CreateInst<CInstPolyADSR2> },                  // 28
+    { "CInstPolyADSRsr", &CreateInst<CInstPolyADSRsr> },                // 217
+    { "CInstPolyADSR2Trig", &CreateInst<CInstPolyADSR2Trig> },          // 461
+    { "CInstPolyADSRsrStage", &CreateInst<CInstPolyADSRsrStage> },      // 481
+};
+
+void RegisterEnvelopeKinds(CInstFactory& factory)
+{
+    factory.AddClasses(s_envelopeClasses);
+}

@@ -1,0 +1,150 @@
+// A three-level schematic with panels, built in code: a front panel of the
+// author's and a properties panel, hidden panel parts, wireless View and
+// Float links across the levels. It saves to a golden file (which also
+// seeds the loading fuzzer) and saves again byte for byte after a load,
+// with its wireless links restored from the stored paths.
+#include "DataTestSupport.h"
+
+#include "components/data/InstWirelessOut.h"
+#include "core/InstGuiObject.h"
+#include "core/InstWirelessIn.h"
+
+#include "settings/AppSettings.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace
+{
+
+std::filesystem::path GoldenPath()
+{
+    return DataPath("schematic/panels-three-level.mod");
+}
+
+void Build(CInstCustom* pTop)
+{
+    auto* pLevel = static_cast<CInstWirelessOut*>(Place(pTop, 401, 2, 2, "level"));
+    pLevel->SetInputType(0, ConnFloat);
+    CInst* pTopView = Place(pTop, 146, 2, 6, "top view");
+    auto* pViews = static_cast<CInstWirelessOut*>(Place(pTop, 401, 8, 6, "view"));
+    pViews->SetInputType(0, ConnView);
+    ASSERT_NE(nullptr, LinkAsEditor(pTop, pTopView, 0, pViews, 0));
+
+    // Level 1: hidden front and properties parts, a Float receiver; its
+    // properties panel is shown with the front panel remembered.
+    CInstCustom* pOne = PlaceModule(pTop, 20, 4, "Level 1");
+    pOne->EnableGuiPart();
+    pOne->EnablePropertiesPart();
+    auto* pOneLevel = static_cast<CInstWirelessIn*>(Place(pOne, 402, 2, 2, "level"));
+    pOneLevel->SetOutputType(0, ConnFloat);
+
+    // Level 2: the author's Module GUI and Module Properties GUI, View
+    // receivers stacked under the front panel's GUI Object.
+    CInstCustom* pTwo = PlaceModule(pOne, 8, 4, "Level 2");
+    auto* pStart = static_cast<CInstModStart*>(Place(pTwo, 16, 0, 0, "front"));
+    pStart->SetPanelSize(14, 9);
+    pStart->SetArea(1, 1, 8, 5, true);
+    auto* pProps = static_cast<CInstModStart*>(Place(pTwo, 400, 0, 6, "props"));
+    pProps->SetArea(2, 1, 10, 4, true);
+    CInst* pObject = Place(pTwo, 146, 6, 0, "object");
+    ASSERT_NE(nullptr, LinkAsEditor(pTwo, pStart, 0, pObject, 0));
+    for (int i = 0; i < 2; i++)
+    {
+        auto* pIn = static_cast<CInstWirelessIn*>(Place(pTwo, 402, 12, 4 * i, "view"));
+        pIn->SetOutputType(0, ConnView);
+    }
+    auto* pTwoLevel = static_cast<CInstWirelessIn*>(Place(pTwo, 402, 12, 10, "level"));
+    pTwoLevel->SetOutputType(0, ConnFloat);
+    pTwo->RefreshPanel();
+
+    pTop->GetSynth()->RelinkAllWireless();
+    // The second view lies under the first.
+    pViews->MoveReceiver(static_cast<CInstWirelessIn*>(pTwo->GetContents()->GetInstAt(4)), 0);
+    pOne->ShowPropertiesPanel();
+}
+
+CInstCustom* SubModule(CInstCustom* pModule, const char* caption)
+{
+    for (int i = 0; i < pModule->GetContents()->GetInstCount(); i++)
+    {
+        CInst* p = pModule->GetContents()->GetInstAt(i);
+        if (p->IsModule() && p->GetCaption() == caption)
+            return static_cast<CInstCustom*>(p);
+    }
+    return nullptr;
+}
+
+class PanelSchematicTest : public CDataTest
+{
+protected:
+    PanelSchematicTest()
+    {
+        CAppSettings::Instance().m_animateModules = false;
+    }
+    std::unique_ptr<CInstCustom> LoadGolden(CTestSchematic& into)
+    {
+        into.Synth().SetLoading(true);
+        std::unique_ptr<CInstCustom> pLoaded = LoadHeaded(ReadFileBytes(GoldenPath()), &into.Synth());
+        into.Synth().SetLoading(false);
+        into.Synth().RunAfterLoad();
+        into.Synth().ResolveAllWireless();
+        return pLoaded;
+    }
+};
+
+TEST_F(PanelSchematicTest, SavesItsGoldenFileAndLoadsBackToTheSameBytes)
+{
+    Build(s.Module());
+    const Bytes saved = SaveRecord(s.Module());
+    ExpectMatchesFile(WithHead(CurrentFileVersion(), saved), GoldenPath());
+
+    CTestSchematic fresh;
+    std::unique_ptr<CInstCustom> pLoaded = LoadGolden(fresh);
+    ASSERT_NE(nullptr, pLoaded);
+    const Bytes again = SaveRecord(pLoaded.get());
+    EXPECT_EQ(saved.size(), again.size());
+    const auto difference = std::mismatch(saved.begin(), saved.end(), again.begin(), again.end());
+    EXPECT_TRUE(difference.first == saved.end()) << "first difference at byte " << (difference.first - saved.begin());
+    EXPECT_EQ(0u, fresh.Messages().GetCount());
+}
+
+TEST_F(PanelSchematicTest, TheLoadedSchematicKeepsPanelsAndWirelessLinks)
+{
+    CTestSchematic fresh;
+    std::unique_ptr<CInstCustom> pTop = LoadGolden(fresh);
+    ASSERT_NE(nullptr, pTop);
+    CInstCustom* pOne = SubModule(pTop.get(), "Level 1");
+    ASSERT_NE(nullptr, pOne);
+    CInstCustom* pTwo = SubModule(pOne, "Level 2");
+    ASSERT_NE(nullptr, pTwo);
+
+    EXPECT_TRUE(pOne->IsGuiEnabled());
+    EXPECT_TRUE(pOne->IsPropertiesEnabled());
+    EXPECT_TRUE(pOne->HasPropertiesPanel());
+    EXPECT_EQ(pOne->GetGuiStart(), pOne->GetFrontPanel()) << "the front panel is remembered";
+    EXPECT_FALSE(pTwo->IsGuiEnabled()) << "the author's start needs no hidden part";
+    ASSERT_NE(nullptr, pTwo->GetShownPanel());
+    EXPECT_EQ(14, pTwo->GetPanelWidth());
+    EXPECT_FLOAT_EQ(8.0f, pTwo->GetShownPanel()->GetArea().width);
+
+    auto* pViews = static_cast<CInstWirelessOut*>(pTop->GetContents()->GetInstAt(2));
+    ASSERT_EQ(2, pViews->GetReceiverCount());
+    EXPECT_EQ(pTwo->GetContents()->GetInstAt(4), pViews->GetReceiver(0)) << "the stacking survives";
+    auto* pLevel = static_cast<CInstWirelessOut*>(pTop->GetContents()->GetInstAt(0));
+    EXPECT_EQ(2, pLevel->GetReceiverCount()) << "the Float reaches both levels";
+}
+
+TEST_F(PanelSchematicTest, EveryTruncationFailsCleanly)
+{
+    const Bytes file = ReadFileBytes(GoldenPath());
+    ASSERT_GT(file.size(), 8u);
+    const Bytes record(file.begin() + 6, file.end());
+    for (size_t length = 0; length < record.size(); length++)
+    {
+        const Bytes cut(record.begin(), record.begin() + static_cast<long>(length));
+        EXPECT_FALSE(LoadError(cut, CurrentFileVersion(), &s.Synth()).empty()) << "cut at " << length;
+    }
+}
+
+}

@@ -1,0 +1,229 @@
+// Poly sections through the engine: the test voice source plays notes into
+// voice groups, a Poly to Mono runs its section once per group and sums the
+// lanes; lane joins, note frequency, the group table's limit, the size
+// limit and the code dump.
+#include "audio/SoundProcess.h"
+#include "catalogue/ConnType.h"
+#include "components/stream/PolyToMono.h"
+#include "core/PitchTables.h"
+#include "settings/AppSettings.h"
+#include "tests/support/StreamHarness.h"
+#include "tests/support/TestVoiceSource.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+// Each lane of the section output carries its voice's frequency value.
+const char* const kPassThrough = "movaps xmm0,in0;movaps out0,xmm0;";
+// A per-lane counter: 1, 2, 3, ... after each sample since the lane began.
+const char* const kCounter = "float acc=0.0;float one=1.0;movaps xmm0,acc;addps xmm0,one;movaps acc,xmm0;"
+                             "movaps out0,xmm0;";
+
+float NoteValue(int note)
+{
+    return float(GetNoteFrequencyTable()[note] / 22050.0);
+}
+
+class PolySectionTest : public ::testing::Test
+{
+protected:
+    // voice source -> code (Poly) -> Poly to Mono (kind id) -> sink.
+    void Build(const char* text, int kindId = 8)
+    {
+        m_pSource = h.Add<CTestVoiceSource>(h.MakeKind({}, { ConnPoly, ConnPoly, ConnPoly, ConnPolyBoolean }, 13));
+        m_pCode = h.Add<CTestCodeInst>(h.MakeKind({ ConnPoly }, { ConnPoly }));
+        ASSERT_TRUE(m_pCode->SetText(text));
+        if (kindId == 540)
+            m_pSection = h.Add<CInstFirstChannelPolyToMono>(h.MakeKind({ ConnPoly }, { ConnMono, ConnString }, 540));
+        else
+            m_pSection = h.Add<CInstPolyToMono>(h.MakeKind({ ConnPoly }, { ConnMono, ConnString }, 8));
+        m_pSink = h.AddSink();
+        h.Link(m_pSource, 0, m_pCode, 0);
+        h.Link(m_pCode, 0, m_pSection, 0);
+        h.Link(m_pSection, 0, m_pSink, 0);
+        ASSERT_TRUE(h.Compile());
+        ASSERT_EQ(1u, m_pSource->GetSections().size());
+    }
+
+    CLanes RunOne(uint32_t counter = 100)
+    {
+        return h.RunAndRecordSink(m_pSink, 1, counter).back();
+    }
+
+    // The section block a group holds for the code component's output.
+    CLanes GroupLanes(CSoundProcess* pVoices)
+    {
+        CLanes lanes;
+        std::memcpy(lanes.data(), pVoices->GetDataArea() + m_pCode->R2L_GetOffset(0), sizeof lanes);
+        return lanes;
+    }
+
+    void BlockUpdate()
+    {
+        CGlobalAudioLock lock;
+        h.Synth().UpdateSoundProcesses(64);
+    }
+
+    CStreamHarness h;
+    CTestVoiceSource* m_pSource = nullptr;
+    CTestCodeInst* m_pCode = nullptr;
+    CInstPolyToMono* m_pSection = nullptr;
+    CTestStreamSink* m_pSink = nullptr;
+};
+
+TEST_F(PolySectionTest, SumsTheVoicesOfEveryGroupIntoAllLanes)
+{
+    Build(kPassThrough);
+    // No group: nothing runs, the output is 0.
+    EXPECT_EQ((CLanes { 0, 0, 0, 0 }), RunOne());
+
+    // Five notes: a full group and one voice in lane 0 of a second group
+    // (its other lanes hold no voice: masked away).
+    const int notes[] = { 60, 62, 64, 65, 69 };
+    float sum = 0.0f;
+    for (int note : notes)
+    {
+        ASSERT_NE(nullptr, m_pSource->NoteOn(note, 100));
+        sum += NoteValue(note);
+    }
+    ASSERT_EQ(2u, m_pSource->GetGroups().size());
+    EXPECT_EQ(2, m_pSection->GetGroupsToRun());
+    const CLanes out = RunOne();
+    for (float lane : out)
+        EXPECT_NEAR(sum, lane, 1e-6f);
+    EXPECT_EQ(out[0], out[3]);
+
+    // The second group's voice ends: its lane's mask is 0, it adds nothing
+    // (the group is gone once its last lane is free).
+    m_pSource->NoteOff(69);
+    BlockUpdate();
+    EXPECT_EQ(1u, m_pSource->GetGroups().size());
+    EXPECT_NEAR(sum - NoteValue(69), RunOne()[0], 1e-6f);
+
+    // A released voice in a group that runs on: mask 0, nothing added.
+    m_pSource->NoteOff(62);
+    BlockUpdate();
+    EXPECT_EQ(0, *m_pSource->GetGroups()[0]->LaneCell(CSoundProcess::kLaneMaskOffset, 1));
+    EXPECT_NEAR(NoteValue(60) + NoteValue(64) + NoteValue(65), RunOne()[0], 1e-6f);
+}
+
+TEST_F(PolySectionTest, Note69IsFourHundredFortyOverHalfTheRate)
+{
+    Build(kPassThrough);
+    ASSERT_EQ(44100.0f, h.Synth().GetSampleRate());
+    CSoundProcess* pVoices = m_pSource->NoteOn(69, 127);
+    ASSERT_NE(nullptr, pVoices);
+    const uint8_t* pData = pVoices->GetDataArea();
+    float frequency, pitch, velocity;
+    std::memcpy(&frequency, pData + m_pSource->R2L_GetOffset(0), 4);
+    std::memcpy(&pitch, pData + m_pSource->R2L_GetOffset(1), 4);
+    std::memcpy(&velocity, pData + m_pSource->R2L_GetOffset(2), 4);
+    EXPECT_EQ(float(440.0 / 22050.0), frequency);
+    EXPECT_EQ(69.0f, pitch);
+    EXPECT_EQ(1.0f, velocity);
+}
+
+TEST_F(PolySectionTest, FirstChannelRunsOneGroupUnsummed)
+{
+    Build(kPassThrough, 540);
+    for (int note : { 60, 61, 62, 63, 70, 71, 72, 73, 80 })
+        m_pSource->NoteOn(note, 100);
+    ASSERT_EQ(3u, m_pSource->GetGroups().size());
+    EXPECT_EQ(1, m_pSection->GetGroupsToRun());
+    const CLanes out = RunOne();
+    EXPECT_EQ((CLanes { NoteValue(60), NoteValue(61), NoteValue(62), NoteValue(63) }), out);
+}
+
+TEST_F(PolySectionTest, AJoiningLaneLeavesTheOthersBitIdentical)
+{
+    Build(kCounter);
+    CSoundProcess* pVoices = m_pSource->NoteOn(60, 100);
+    ASSERT_NE(nullptr, pVoices);
+    h.Run(10, 1000);
+    const CLanes before = GroupLanes(pVoices);
+    EXPECT_EQ(10.0f, before[0]);
+
+    ASSERT_EQ(pVoices, m_pSource->NoteOn(64, 100));      // lane 1 joins
+    CLanes after = GroupLanes(pVoices);
+    EXPECT_EQ(0, std::memcmp(&before[0], &after[0], 4));
+    EXPECT_EQ(0, std::memcmp(&before[2], &after[2], 8));
+    h.Run(1, 1010);
+    after = GroupLanes(pVoices);
+    EXPECT_EQ(11.0f, after[0]);
+    EXPECT_EQ(1.0f, after[1]);      // the joining lane started over
+    // The whole group's time base was restamped with the join.
+    EXPECT_EQ(int32_t(h.Synth().GetSampleCounter()),
+              *pVoices->LaneCell(CSoundProcess::kStartCounterOffset, 3));
+}
+
+TEST_F(PolySectionTest, TheGlueIsEmittedOncePerPass)
+{
+    Build(kPassThrough);
+    uint8_t buffer[4096] = {};
+    int position = 0;
+    const uint32_t pass = h.Synth().NewTriggerId();
+    const int size = m_pSection->R2L_GetCodeSize(pass, 2, 0);
+    EXPECT_GT(size, 0);
+    m_pSection->R2L_Compile(pass, 0x1000, 2, buffer, position, 0);
+    EXPECT_EQ(size, position);
+    m_pSection->R2L_Compile(pass, 0x1000, 1, buffer, position, 0);
+    EXPECT_EQ(size, position);
+    EXPECT_EQ(0, m_pSection->R2L_GetCodeSize(pass, 1, 0));
+}
+
+TEST_F(PolySectionTest, CodeDumpShowsSizesAndBothPrograms)
+{
+    Build(kPassThrough);
+    const CString dump = m_pSection->R2L_GetString(0, 1, nullptr);
+    CString head;
+    head.Format("Data Size=%d\r\nInit Code Size=%d\r\nCode Size=%d\r\n***** Init ***** \r\n",
+                m_pSection->GetSectionDataSize(), m_pSection->GetInitCodeSize(), m_pSection->GetSectionCodeSize());
+    EXPECT_EQ(0, dump.Find(head)) << dump.GetString();
+    EXPECT_GT(m_pSection->GetSectionDataSize(), CSoundProcess::kFirstFreeOffset);
+    const int rate = dump.Find("***** Sample Rate ***** \r\n");
+    ASSERT_GT(rate, 0);
+    // The section begins with its prologue.
+    EXPECT_GT(dump.Find("push", rate), rate);
+}
+
+TEST_F(PolySectionTest, ASectionTooLargeIsNotBuiltAndReportedOnce)
+{
+    Build(kPassThrough);
+    m_pSource->NoteOn(60, 100);
+    const int saved = GetMaxCodeSize();
+    SetMaxCodeSize(8);
+    m_pSection->CompilePolySection(h.Synth().NewTriggerId(), 0);
+    m_pSection->CompilePolySection(h.Synth().NewTriggerId(), 0);
+    SetMaxCodeSize(saved);
+    EXPECT_FALSE(m_pSection->IsSectionBuilt());
+    EXPECT_EQ(0, m_pSection->GetGroupsToRun());
+    EXPECT_EQ(1u, h.Messages().GetCount());
+    EXPECT_EQ((CLanes { 0, 0, 0, 0 }), RunOne());
+
+    m_pSection->CompilePolySection(h.Synth().NewTriggerId(), 0);
+    EXPECT_TRUE(m_pSection->IsSectionBuilt());
+    EXPECT_EQ(1, m_pSection->GetGroupsToRun());
+}
+
+TEST_F(PolySectionTest, GroupsBeyondTheTableAreNotRun)
+{
+    Build(kPassThrough);
+    std::vector<CSoundProcess*> groups;
+    for (int i = 0; i < CInstPolyToMono::kGroupTableSize + 2; i++)
+    {
+        groups.push_back(new CSoundProcess(nullptr, m_pSection->GetSectionDataSize()));
+        m_pSection->AttachVoices(groups.back());
+    }
+    EXPECT_EQ(CInstPolyToMono::kGroupTableSize, m_pSection->GetGroupsToRun());
+    EXPECT_EQ(1u, h.Messages().GetCount());
+    RunOne();       // the table's groups run; nothing is read past its end
+    for (CSoundProcess* pVoices : groups)
+        pVoices->Destroy(nullptr);
+    EXPECT_EQ(0, m_pSection->GetGroupsToRun());
+}
+}
