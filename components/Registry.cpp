@@ -61,6 +61,12 @@
 #include "components/stream/StreamConvert.h"
 #include "components/stream/StreamDouble.h"
 #include "components/stream/StreamMaths.h"
+#include "components/wave/InstMemBuffers.h"
+#include "components/wave/InstMemSplit.h"
+#include "components/wave/InstWaveFileMem.h"
+#include "components/wave/InstWaveRead.h"
+#include "components/wave/InstWaveRead2.h"
+#include "components/wave/InstWaveWrite.h"
 
 void RegisterAllKinds(CInstFactory& factory)
 {
@@ -110,6 +116,12 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterArrayAppendKinds(factory);
     RegisterStringArrayOpKinds(factory);
     RegisterArrayMemKinds(factory);
+    RegisterWaveFileKinds(factory);
+    RegisterMemBufferKinds(factory);
+    RegisterWaveReadKinds(factory);
+    RegisterWaveWriteKinds(factory);
+    RegisterSharedWaveReadKinds(factory);
+    RegisterMemSplitKinds(factory);
     RegisterIntLoopKinds(factory);
     RegisterFloatArrayMathsKinds(factory);
     RegisterFloatArrayResampleKinds(factory);
