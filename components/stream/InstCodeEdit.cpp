@@ -501,10 +501,22 @@ void CInstCodeEdit::GetCodeAreaRect(int* pLeft, int* pTop, int* pRight, int* pBo
     *pBottom = int(top + scale * m_fCodeHeight + 0.5f - 1.0f);
 }
 
+// A size comes from the user or from a file: anything not finite or beyond
+// kMaxCodeSize grid units is brought back into range, so the output column
+// still fits the connector's one-byte offset.
+constexpr float kMaxCodeSize = 250.0f;
+
+static float SaneSize(float value, float least)
+{
+    if (!std::isfinite(value))
+        return least;
+    return std::clamp(value, least, std::max(least, kMaxCodeSize));
+}
+
 void CInstCodeEdit::Resize(float w, float h)
 {
-    m_fCodeWidth = std::max(w - 4.0f, 1.0f);
-    m_fCodeHeight = std::max(h - 2.0f, 2.0f * float(std::max(GetOutputCount(), GetInputCount() + 1)));
+    m_fCodeWidth = SaneSize(w - 4.0f, 1.0f);
+    m_fCodeHeight = SaneSize(h - 2.0f, 2.0f * float(std::max(GetOutputCount(), GetInputCount() + 1)));
     for (int k = 0; k < GetOutputCount(); k++)
     {
         CInstOutput* pOutput = GetOutputAt(short(k));

@@ -9,6 +9,7 @@
 #include "core/Link.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 struct CModeCase
 {
@@ -208,4 +209,13 @@ TEST_F(CodeEditFixture, GeometryFollowsTheCodeArea)
     p->Resize(1.0f, 40.0f);
     EXPECT_EQ(1.0f, p->GetCodeWidth());
     EXPECT_EQ(38.0f, p->GetCodeHeight());
+
+    // Sizes from a damaged file stay in range: the output column is a byte.
+    p->Resize(5.2e36f, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(250.0f, p->GetCodeWidth());
+    EXPECT_EQ(6.0f, p->GetCodeHeight());
+    EXPECT_EQ(252, p->GetOutputAt(2)->GetXOffset());
+    p->Resize(-std::numeric_limits<float>::infinity(), 1e9f);
+    EXPECT_EQ(1.0f, p->GetCodeWidth());
+    EXPECT_EQ(250.0f, p->GetCodeHeight());
 }
