@@ -255,8 +255,9 @@ public:
     // width + 2) s, height panel height s, truncated.
     void GetRect(int* pX, int* pY, int* pW, int* pH, float scale) override;
     bool IsModule() override { return true; }
-    // The box in its parent's view: the body, the panel it shows, and in
-    // the editor the connector glyphs.
+    // The box in its parent's view: the body, the panel it shows (drawn by
+    // its start at the box's position plus the panel offset, clipped to the
+    // panel area), and in the editor the connector glyphs.
     void Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip) override;
     // Green, 3 pixels, around the body.
     void DrawSelection(gfx::Graphics& graphics, float scale, int x, int y) override;
