@@ -155,6 +155,12 @@ int CSoundProcess::GetReleaseCount(int lane, bool listA) const
     return static_cast<int>((listA ? m_releaseA[lane] : m_releaseB[lane]).size());
 }
 
+void CSoundProcess::ClearReleaseLists(int lane)
+{
+    DeleteRecords(m_releaseA[lane]);
+    DeleteRecords(m_releaseB[lane]);
+}
+
 // ---- Lane queries
 
 int CSoundProcess::FindFreeLane() const

@@ -84,6 +84,9 @@ public:
     void AddReleaseAddress(float* pStage, int lane, bool fixed, bool wait, int32_t* pFastRelease);
     void AddReleaseAddress2(float* pStage, int lane, bool fixed, bool wait, int32_t* pFastRelease);
     int GetReleaseCount(int lane, bool listA) const;
+    // Frees the lane's records in both lists (a rebuilt poly section's
+    // envelopes register again).
+    void ClearReleaseLists(int lane);
 
 // ---- Lane queries: lanes 0 to 3 in turn, the first match wins; -1 for none
     int FindFreeLane() const;

@@ -66,6 +66,7 @@
 #include "components/stream/StreamConvert.h"
 #include "components/stream/StreamDouble.h"
 #include "components/stream/StreamMaths.h"
+#include "components/stream/VoicesToPoly.h"
 #include "components/wave/InstMemBuffers.h"
 #include "components/wave/InstMemSplit.h"
 #include "components/wave/InstWaveFileMem.h"
@@ -80,6 +81,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterStreamConvertKinds(factory);
     RegisterOscillatorKinds(factory);
     RegisterPolySectionKinds(factory);
+    RegisterVoiceSourceKinds(factory);
     RegisterEnvelopeKinds(factory);
     RegisterBiquadKinds(factory);
     RegisterDelayKinds(factory);

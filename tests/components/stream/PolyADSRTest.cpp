@@ -1,4 +1,4 @@
-// The envelopes in a poly section played by the test voice source: the
+// The envelopes in a poly section played by MIDI to Poly: the
 // ADSR's segments, release from the attack, fast release, clamps, ADSR4's
 // quarter-rate updates and Envelope Control's stages.
 #include "audio/SoundProcess.h"
@@ -6,7 +6,7 @@
 #include "components/stream/PolyADSR.h"
 #include "components/stream/PolyToMono.h"
 #include "tests/support/StreamHarness.h"
-#include "tests/support/TestVoiceSource.h"
+#include "tests/support/MidiNotes.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ protected:
     template <class T>
     T* Build(int kindId, const CEnvelopeSettings& settings)
     {
-        m_pSource = h.Add<CTestVoiceSource>(h.MakeKind({}, { ConnPoly, ConnPoly, ConnPoly, ConnPolyBoolean }, 13));
+        m_pSource = h.Add<CInstMidiToPoly>(h.MakeKind({ ConnMidi }, { ConnPoly, ConnPoly, ConnPoly, ConnPolyBoolean }, 13));
         T* pEnvelope = h.Add<T>(h.MakeKind({ ConnInt, ConnInt, ConnFloat, ConnInt, ConnBoolean },
                                            { ConnPoly, ConnPoly }, kindId));
         const int ints[] = { settings.a, settings.d, 0, settings.r, 0 };
@@ -99,7 +99,7 @@ protected:
     }
 
     CStreamHarness h;
-    CTestVoiceSource* m_pSource = nullptr;
+    CInstMidiToPoly* m_pSource = nullptr;
     CInstDynBase2* m_pEnvelope = nullptr;
     CInstPolyToMono* m_pSection = nullptr;
     CTestStreamSink* m_pSink = nullptr;
@@ -119,7 +119,7 @@ int FirstIndexOf(const std::vector<float>& levels, float value)
 TEST_F(EnvelopeTest, AdsrRunsItsFourSegments)
 {
     Build<CInstPolyADSRsr>(217, {});
-    ASSERT_NE(nullptr, m_pSource->NoteOn(60, 100));
+    ASSERT_NE(nullptr, PlayNote(m_pSource, 60, 100));
     const std::vector<float> rise = Levels(250);
     EXPECT_NEAR(0.01f, rise[0], 1e-6f);
     const int top = FirstIndexOf(rise, 1.0f);
@@ -129,7 +129,7 @@ TEST_F(EnvelopeTest, AdsrRunsItsFourSegments)
     EXPECT_EQ(0.5f, rise.back());
     EXPECT_EQ(3.0f, Lane(1, 0));
 
-    m_pSource->NoteOff(60);
+    EndNote(m_pSource, 60);
     const std::vector<float> fall = Levels(110);
     EXPECT_NEAR(0.495f, fall[0], 1e-3f);
     const int silent = FirstIndexOf(fall, 0.0f);
@@ -144,9 +144,9 @@ TEST_F(EnvelopeTest, ReleaseInTheAttackStartsAtTheLevel)
     CEnvelopeSettings settings;
     settings.hold = true;
     Build<CInstPolyADSRsr>(217, settings);
-    m_pSource->NoteOn(60, 100);
+    PlayNote(m_pSource, 60, 100);
     Levels(50);
-    m_pSource->NoteOff(60);
+    EndNote(m_pSource, 60);
     BlockUpdate();                       // stage 1.0 moves to release here
     const std::vector<float> fall = Levels(120);
     EXPECT_NEAR(0.5f - 0.005f, fall[0], 2e-3f);     // from the level, not the sustain
@@ -158,10 +158,10 @@ TEST_F(EnvelopeTest, ReleaseInTheAttackStartsAtTheLevel)
 TEST_F(EnvelopeTest, FastReleaseFallsByTheFixedAmount)
 {
     Build<CInstPolyADSRsr>(217, {});
-    CSoundProcess* pVoices = m_pSource->NoteOn(60, 100);
+    CSoundProcess* pVoices = PlayNote(m_pSource, 60, 100);
     Levels(250);
     pVoices->UpdateLane(0, 60, 0, 0, 0.0f, 0.0f);      // a kill: fast release
-    m_pSource->NoteOff(60);
+    EndNote(m_pSource, 60);
     const std::vector<float> fall = Levels(60);
     // The update entering the release still uses the voice's increment;
     // from then on the fixed -0.01.
@@ -188,7 +188,7 @@ TEST_P(EnvelopeClampTest, DurationsAndSustainAreClamped)
     settings.a = c.a;
     settings.s = c.s;
     Build<CInstPolyADSRsr>(217, settings);
-    m_pSource->NoteOn(60, 100);
+    PlayNote(m_pSource, 60, 100);
     const std::vector<float> levels = Levels(400);
     EXPECT_NEAR(c.firstLevel, levels[0], 1e-6f);
     EXPECT_EQ(c.sustainLevel, levels.back());
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Clamps, EnvelopeClampTest, ::testing::Values(
 TEST_F(EnvelopeTest, Adsr4MovesOnlyOnMultiplesOfFour)
 {
     Build<CInstPolyADSR2>(28, {});
-    m_pSource->NoteOn(60, 100);
+    PlayNote(m_pSource, 60, 100);
     float previous = 0.0f;
     for (int i = 0; i < 40; i++)
     {
@@ -224,7 +224,7 @@ namespace
 TEST(EnvelopeControlTest, StagesOnExecuteRelease)
 {
     CStreamHarness h;
-    auto* pSource = h.Add<CTestVoiceSource>(h.MakeKind({}, { ConnPoly, ConnPoly, ConnPoly, ConnPolyBoolean }, 13));
+    auto* pSource = h.Add<CInstMidiToPoly>(h.MakeKind({ ConnMidi }, { ConnPoly, ConnPoly, ConnPoly, ConnPolyBoolean }, 13));
     auto* pControl = h.Add<CInstPolyADSRsrStage>(h.MakeKind({ ConnStreamBoolean, ConnBoolean },
                                                             { ConnPoly, ConnPolyBoolean }, 481));
     CTestCodeInst* pPass = h.Add<CTestCodeInst>(h.MakeKind({ ConnPoly, ConnPoly }, { ConnPoly }));
@@ -236,13 +236,13 @@ TEST(EnvelopeControlTest, StagesOnExecuteRelease)
     h.Link(pPass, 0, pSection, 0);
     h.Link(pSection, 0, pSink, 0);
     ASSERT_TRUE(h.Compile());
-    pSource->NoteOn(60, 100);
+    PlayNote(pSource, 60, 100);
     // One voice: the section's sum is the lane's stage.
     std::vector<float> stages;
     for (const CLanes& lanes : h.RunAndRecordSink(pSink, 3, 500))
         stages.push_back(lanes[0]);
     EXPECT_EQ((std::vector<float> { 1.0f, 3.0f, 3.0f }), stages);
-    pSource->NoteOff(60);
+    EndNote(pSource, 60);
     EXPECT_EQ(4.0f, h.RunAndRecordSink(pSink, 1, 503).back()[0]);
 }
 }

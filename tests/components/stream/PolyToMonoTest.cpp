@@ -1,4 +1,4 @@
-// Poly sections through the engine: the test voice source plays notes into
+// Poly sections through the engine: MIDI to Poly plays notes into
 // voice groups, a Poly to Mono runs its section once per group and sums the
 // lanes; lane joins, note frequency, the group table's limit, the size
 // limit and the code dump.
@@ -8,7 +8,7 @@
 #include "core/PitchTables.h"
 #include "settings/AppSettings.h"
 #include "tests/support/StreamHarness.h"
-#include "tests/support/TestVoiceSource.h"
+#include "tests/support/MidiNotes.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ protected:
     // voice source -> code (Poly) -> Poly to Mono (kind id) -> sink.
     void Build(const char* text, int kindId = 8)
     {
-        m_pSource = h.Add<CTestVoiceSource>(h.MakeKind({}, { ConnPoly, ConnPoly, ConnPoly, ConnPolyBoolean }, 13));
+        m_pSource = h.Add<CInstMidiToPoly>(h.MakeKind({ ConnMidi }, { ConnPoly, ConnPoly, ConnPoly, ConnPolyBoolean }, 13));
         m_pCode = h.Add<CTestCodeInst>(h.MakeKind({ ConnPoly }, { ConnPoly }));
         ASSERT_TRUE(m_pCode->SetText(text));
         if (kindId == 540)
@@ -47,7 +47,7 @@ protected:
         h.Link(m_pCode, 0, m_pSection, 0);
         h.Link(m_pSection, 0, m_pSink, 0);
         ASSERT_TRUE(h.Compile());
-        ASSERT_EQ(1u, m_pSource->GetSections().size());
+        ASSERT_EQ(std::vector<CInst*> { m_pSection }, m_pSource->GetPolySection());
     }
 
     CLanes RunOne(uint32_t counter = 100)
@@ -70,7 +70,7 @@ protected:
     }
 
     CStreamHarness h;
-    CTestVoiceSource* m_pSource = nullptr;
+    CInstMidiToPoly* m_pSource = nullptr;
     CTestCodeInst* m_pCode = nullptr;
     CInstPolyToMono* m_pSection = nullptr;
     CTestStreamSink* m_pSink = nullptr;
@@ -88,7 +88,7 @@ TEST_F(PolySectionTest, SumsTheVoicesOfEveryGroupIntoAllLanes)
     float sum = 0.0f;
     for (int note : notes)
     {
-        ASSERT_NE(nullptr, m_pSource->NoteOn(note, 100));
+        ASSERT_NE(nullptr, PlayNote(m_pSource, note, 100));
         sum += NoteValue(note);
     }
     ASSERT_EQ(2u, m_pSource->GetGroups().size());
@@ -100,13 +100,13 @@ TEST_F(PolySectionTest, SumsTheVoicesOfEveryGroupIntoAllLanes)
 
     // The second group's voice ends: its lane's mask is 0, it adds nothing
     // (the group is gone once its last lane is free).
-    m_pSource->NoteOff(69);
+    EndNote(m_pSource, 69);
     BlockUpdate();
     EXPECT_EQ(1u, m_pSource->GetGroups().size());
     EXPECT_NEAR(sum - NoteValue(69), RunOne()[0], 1e-6f);
 
     // A released voice in a group that runs on: mask 0, nothing added.
-    m_pSource->NoteOff(62);
+    EndNote(m_pSource, 62);
     BlockUpdate();
     EXPECT_EQ(0, *m_pSource->GetGroups()[0]->LaneCell(CSoundProcess::kLaneMaskOffset, 1));
     EXPECT_NEAR(NoteValue(60) + NoteValue(64) + NoteValue(65), RunOne()[0], 1e-6f);
@@ -116,7 +116,7 @@ TEST_F(PolySectionTest, Note69IsFourHundredFortyOverHalfTheRate)
 {
     Build(kPassThrough);
     ASSERT_EQ(44100.0f, h.Synth().GetSampleRate());
-    CSoundProcess* pVoices = m_pSource->NoteOn(69, 127);
+    CSoundProcess* pVoices = PlayNote(m_pSource, 69, 127);
     ASSERT_NE(nullptr, pVoices);
     const uint8_t* pData = pVoices->GetDataArea();
     float frequency, pitch, velocity;
@@ -132,7 +132,7 @@ TEST_F(PolySectionTest, FirstChannelRunsOneGroupUnsummed)
 {
     Build(kPassThrough, 540);
     for (int note : { 60, 61, 62, 63, 70, 71, 72, 73, 80 })
-        m_pSource->NoteOn(note, 100);
+        PlayNote(m_pSource, note, 100);
     ASSERT_EQ(3u, m_pSource->GetGroups().size());
     EXPECT_EQ(1, m_pSection->GetGroupsToRun());
     const CLanes out = RunOne();
@@ -142,13 +142,13 @@ TEST_F(PolySectionTest, FirstChannelRunsOneGroupUnsummed)
 TEST_F(PolySectionTest, AJoiningLaneLeavesTheOthersBitIdentical)
 {
     Build(kCounter);
-    CSoundProcess* pVoices = m_pSource->NoteOn(60, 100);
+    CSoundProcess* pVoices = PlayNote(m_pSource, 60, 100);
     ASSERT_NE(nullptr, pVoices);
     h.Run(10, 1000);
     const CLanes before = GroupLanes(pVoices);
     EXPECT_EQ(10.0f, before[0]);
 
-    ASSERT_EQ(pVoices, m_pSource->NoteOn(64, 100));      // lane 1 joins
+    ASSERT_EQ(pVoices, PlayNote(m_pSource, 64, 100));      // lane 1 joins
     CLanes after = GroupLanes(pVoices);
     EXPECT_EQ(0, std::memcmp(&before[0], &after[0], 4));
     EXPECT_EQ(0, std::memcmp(&before[2], &after[2], 8));
@@ -194,7 +194,7 @@ TEST_F(PolySectionTest, CodeDumpShowsSizesAndBothPrograms)
 TEST_F(PolySectionTest, ASectionTooLargeIsNotBuiltAndReportedOnce)
 {
     Build(kPassThrough);
-    m_pSource->NoteOn(60, 100);
+    PlayNote(m_pSource, 60, 100);
     const int saved = GetMaxCodeSize();
     SetMaxCodeSize(8);
     m_pSection->CompilePolySection(h.Synth().NewTriggerId(), 0);

@@ -1,0 +1,144 @@
+// Notes to sound, end to end through the offline driver: a note played into
+// a voice source (from the loopback MIDI device through MIDI In into MIDI to
+// Poly, or through Midi to Voices into Voices to Poly) drives a Sine in the
+// poly section; Poly to Mono feeds ASIO Out, and the file it writes peaks at
+// the note's frequency.
+#include "audio/AsioDriverHost.h"
+#include "audio/SoundProcess.h"
+#include "audio/Synth.h"
+#include "catalogue/SymbolLibrary.h"
+#include "components/data/InstMidiToVoices.h"
+#include "components/io/AsioOut.h"
+#include "components/io/MidiInOut.h"
+#include "components/stream/OscSine.h"
+#include "components/stream/PolyToMono.h"
+#include "components/stream/VoicesToPoly.h"
+#include "core/InstFactory.h"
+#include "midi/MidiDevices.h"
+#include "platform/audio/AudioDriverOffline.h"
+#include "platform/midi/MidiDevice.h"
+#include "platform/midi/MidiLoopback.h"
+#include "platform/thread/MainLoop.h"
+#include "tests/support/BuildFolder.h"
+#include "tests/support/MidiNotes.h"
+#include "tests/support/StreamHarness.h"
+#include "tests/support/WaveAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace
+{
+constexpr int kRate = 48000;
+
+class MidiRenderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitMainThread();
+        InstallAsioDriverHost();
+        RegisterAsioOutKinds(CInstFactory::Instance());
+        midi::UseBackEnds(midi::backEndLoopback);
+        midi::LoopbackTakeSent();
+    }
+
+    void TearDown() override
+    {
+        h.Synth().StopAsio(true);
+        Host().UnloadDriver();
+        Host().SetDriverTable(DefaultAudioDrivers());
+        SetAudioDriverHost(nullptr);
+        CMIDIDevices::Reopen(nullptr);
+    }
+
+    static CAsioDriverHost& Host() { return CAsioDriverHost::Instance(); }
+
+    // Opens the offline driver (held) on a new ASIO Out and links voice
+    // source output 0 -> Sine -> Poly to Mono -> ASIO Out input 0.
+    void BuildChain(CInst* pVoiceSource)
+    {
+        m_path = BuildFolderFile(m_fileName);
+        std::filesystem::remove(m_path);
+        const OfflineDriverSetup setup = HeldOfflineSetup(m_path);
+        Host().SetDriverTable({ { "Offline", [this, setup] {
+            auto p = std::make_unique<CAudioDriverOffline>(setup);
+            m_pDriver = p.get();
+            return p;
+        } } });
+        m_pOut = h.Add<CInstAsioOut>(GetSymbolByKind(160));
+        m_pOut->RefreshOptions();
+        m_pOut->SelectOption(0, true);
+        ASSERT_NE(nullptr, m_pDriver);
+        auto* pSine = h.Add<CInstDynSine>(GetSymbolByKind(33));
+        auto* pSection = h.Add<CInstPolyToMono>(GetSymbolByKind(8));
+        ASSERT_NE(nullptr, h.Link(pVoiceSource, 0, pSine, 0));
+        ASSERT_NE(nullptr, h.Link(pSine, 0, pSection, 0));
+        ASSERT_NE(nullptr, h.Link(pSection, 0, m_pOut, 0));
+        h.Synth().Recompile(true);
+        ASSERT_TRUE(m_pOut->IsBuilt());
+    }
+
+    // Lets the driver run its second and answers the left channel.
+    std::vector<float> Render()
+    {
+        m_pDriver->Release();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!m_pDriver->IsFinished() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(m_pDriver->IsFinished());
+        m_pOut->ClearOption(0);
+        CFloatWave wave;
+        EXPECT_TRUE(ReadFloatWave(m_path, &wave));
+        return wave.samples.empty() ? std::vector<float>() : wave.samples[0];
+    }
+
+    // One full-scale sine at frequency: half the amplitude in its bin, far
+    // above any other tone from 100 Hz to 5 kHz.
+    static void ExpectTone(const std::vector<float>& left, double frequency)
+    {
+        ASSERT_EQ(size_t(kRate), left.size());
+        const double peak = ToneMagnitude(left, frequency, kRate);
+        EXPECT_NEAR(0.5, peak, 0.03);
+        const CTone other = LoudestTone(left, kRate, 100.0, 5000.0, 20.0, frequency);
+        EXPECT_LT(other.magnitude, peak / 50.0) << other.frequency << " Hz";
+    }
+
+    CStreamHarness h;
+    const char* m_fileName = "";
+    std::filesystem::path m_path;
+    CAudioDriverOffline* m_pDriver = nullptr;
+    CInstAsioOut* m_pOut = nullptr;
+};
+
+TEST_F(MidiRenderTest, ALoopbackNoteThroughMidiInAndMidiToPolySoundsAtItsFrequency)
+{
+    m_fileName = "midi-to-poly-note-69.wav";
+    auto* pSource = h.Add<CInstMidiToPoly>(GetSymbolByKind(13));
+    BuildChain(pSource);
+    auto* pIn = h.Add<CInstXMidiIn>(GetSymbolByKind(144));
+    pIn->ToggleOption(1);       // loopback input port 0
+    ASSERT_TRUE(pIn->IsSelected(1));
+    ASSERT_NE(nullptr, h.Link(pIn, 0, pSource, 0));
+    const uint8_t noteOn[] = { 0x90, 69, 127 };
+    midi::LoopbackInject(0, noteOn, sizeof noteOn);
+    ASSERT_TRUE(CMIDIDevices::WaitInPortDelivered(0, 3000));
+    ExpectTone(Render(), 440.0);
+    EXPECT_EQ(1u, pSource->GetGroups().size());
+}
+
+TEST_F(MidiRenderTest, MidiToVoicesThroughVoicesToPolySoundsAtTheNotesFrequency)
+{
+    m_fileName = "voices-to-poly-note-81.wav";
+    auto* pSource = h.Add<CInstVoicesToPoly>(GetSymbolByKind(366));
+    BuildChain(pSource);
+    auto* pAllocator = h.Add<CInstMidiToVoices>(GetSymbolByKind(365));
+    ASSERT_NE(nullptr, h.Link(pAllocator, 0, pSource, 0));
+    SendMidi(pAllocator, 144, 81, 127);
+    ASSERT_EQ(1u, pSource->GetGroups().size());
+    ExpectTone(Render(), 880.0);
+}
+}
