@@ -28,6 +28,7 @@
 #include "components/data/InstMidiGenerators.h"
 #include "components/data/InstMidiMessages.h"
 #include "components/data/InstMidiToVoices.h"
+#include "components/data/InstVoiceFilterLayer.h"
 #include "components/data/InstModMatrix.h"
 #include "components/data/InstModuleRefs.h"
 #include "components/data/InstRouteSelect.h"
@@ -115,6 +116,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterMidiMessageKinds(factory);
     RegisterMidiGeneratorKinds(factory);
     RegisterMidiToVoicesKinds(factory);
+    RegisterVoiceFilterLayerKinds(factory);
     RegisterMidiDeviceAndExtKinds(factory);
     RegisterDiagnosticKinds(factory);
     RegisterSystemInfoKinds(factory);

@@ -338,30 +338,13 @@ CInstMidiToMultiVoice::CInstMidiToMultiVoice(CSynth* pSynth, CInstCustom* pParen
     RegisterAfterLoad();
 }
 
-IntVector& CInstMidiToMultiVoice::LayerArray(int inIndex)
-{
-    switch (inIndex)
-    {
-    case 2: return m_loKey;
-    case 3: return m_hiKey;
-    case 4: return m_loVel;
-    default: return m_hiVel;
-    }
-}
-
-void CInstMidiToMultiVoice::RecountLayers()
-{
-    m_layerCount = static_cast<int>(std::max({ m_loKey.size(), m_hiKey.size(), m_loVel.size(), m_hiVel.size() }));
-}
-
 void CInstMidiToMultiVoice::L2R_TriggerId(uint32_t triggerId, int inIndex)
 {
     if (inIndex < 2 || inIndex > 5)
         return;
     CInstInput* pInput = GetInputConnector(inIndex);
     IntVector* pArray = pInput ? pInput->R2L_GetIntArray(triggerId) : nullptr;
-    LayerArray(inIndex) = pArray ? *pArray : IntVector();
-    RecountLayers();
+    m_layers.SetBound(CVoiceLayers::EBound(inIndex - 2), pArray ? *pArray : IntVector());
 }
 
 void CInstMidiToMultiVoice::AfterDuplicate()
@@ -387,17 +370,11 @@ void CInstMidiToMultiVoice::LoadData(CArchive& ar, int version)
 
 std::vector<int> CInstMidiToMultiVoice::MatchLayers(int note, int velocity) const
 {
-    if (m_layerCount == 0)
+    if (m_layers.GetCount() == 0)
         return { 0 };
-    auto within = [](const IntVector& bounds, int i, int value, bool lower) {
-        if (i >= static_cast<int>(bounds.size()))
-            return true;
-        return lower ? bounds[i] <= value : value <= bounds[i];
-    };
     std::vector<int> layers;
-    for (int i = 0; i < m_layerCount; ++i)
-        if (within(m_loKey, i, note, true) && within(m_hiKey, i, note, false) && within(m_loVel, i, velocity, true) &&
-            within(m_hiVel, i, velocity, false))
+    for (int i = 0; i < m_layers.GetCount(); ++i)
+        if (m_layers.Contains(i, float(note), float(velocity)))
             layers.push_back(i);
     return layers;
 }
@@ -405,11 +382,8 @@ std::vector<int> CInstMidiToMultiVoice::MatchLayers(int note, int velocity) cons
 void CInstMidiToMultiVoice::NoteOn(int note, int velocity)
 {
     for (int in = 2; in <= 5; ++in)
-        if (!HasLinks(in) && !LayerArray(in).empty())
-        {
-            LayerArray(in).clear();
-            RecountLayers();
-        }
+        if (!HasLinks(in) && !m_layers.GetBound(CVoiceLayers::EBound(in - 2)).empty())
+            m_layers.SetBound(CVoiceLayers::EBound(in - 2), IntVector());
     m_noteDown[note] = true;
     const int max = ReadIntInput(1);
     std::vector<int> layers = MatchLayers(note, velocity);

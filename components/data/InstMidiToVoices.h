@@ -5,6 +5,7 @@
 // the layer filter) are elsewhere.
 #pragma once
 #include "audio/SynthInterfaces.h"
+#include "components/data/VoiceLayers.h"
 #include "core/Inst.h"
 
 #include <vector>
@@ -130,11 +131,7 @@ protected:
     void ReleaseQueued(int note, int velocity) override { NoteOff(note, velocity); }
 
 private:
-    IntVector& LayerArray(int inIndex);
-    void RecountLayers();
-
-    IntVector m_loKey, m_hiKey, m_loVel, m_hiVel;
-    int m_layerCount = 0;
+    CVoiceLayers m_layers;      // inputs 2-5
 };
 
 void RegisterMidiToVoicesKinds(CInstFactory& factory);

@@ -3,6 +3,7 @@
 #include "DataTestSupport.h"
 
 #include "components/data/InstMidiToVoices.h"
+#include "components/data/InstVoiceFilterLayer.h"
 #include "core/MidiMessage.h"
 
 #include <map>
@@ -252,6 +253,46 @@ TEST_F(MidiToVoicesTest, EngineVoiceResetClearsTheAllocation)
     On(p, 60);
     s.Synth().ResetVoices();
     EXPECT_EQ(0, p->GetVoiceCount());
+}
+
+// ---- Filter Layer
+
+TEST_F(MidiToVoicesTest, FilterLayerTagsEachVoiceWithItsFirstLayer)
+{
+    auto* pFilter = MakeAs<CInstVoiceFilterLayer>(488);
+    auto* pRec = s.Add<CVoicesRecorder>(s.MakeKind({ ConnVoices }, {}, 905));
+    Link(pFilter, 0, pRec, 0);
+    auto* pAllocator = Voices(8);
+    Link(pAllocator, 0, pFilter, 0);
+
+    // No layers: every voice passes, tagged -1, with its source.
+    On(pAllocator, 60);
+    EXPECT_EQ((Log { "new v0 60 100 t-1" }), pRec->Take());
+    EXPECT_EQ(pAllocator, pRec->m_pSource);
+
+    // Keys 0-59 and 48-127 overlap; layer 2 takes keys from 64 at velocities
+    // from 120; the tags name the first two layers only.
+    const IntVector arrays[5] = { { 0, 48, 64 }, { 59, 127, 127 }, { 0, 0, 120 }, { 127, 119, 127 }, { 10, 20 } };
+    for (int in = 1; in <= 5; in++)
+    {
+        CTestSource* pArray = Source(ConnIntArray);
+        pArray->m_ints = arrays[in - 1];
+        Link(pArray, 0, pFilter, in);
+    }
+    pFilter->AfterDuplicate();
+    struct Case { int note, velocity, tag; } cases[] = {
+        { 40, 100, 10 }, { 50, 100, 10 },   // overlap: the lowest layer decides
+        { 70, 100, 20 }, { 70, 125, 2 },    // no tag for layer 2: its index
+        { 60, 127, -1 },                    // in no layer
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.tag, pFilter->LayerTag(float(c.note), float(c.velocity))) << c.note << "/" << c.velocity;
+
+    // An update moves the voice to the layer of its new note.
+    pFilter->L2R_VoiceNew(1, 9, 70, 100, 0, pAllocator, 0);
+    pFilter->L2R_VoiceUpdate(1, 9, 40, 100, 20, 0);
+    pFilter->L2R_VoiceRelease(1, 9, 40, 0, 10, 0);
+    EXPECT_EQ((Log { "new v1 70 100 t20", "update v1 40 100 t10", "release v1 40 0 t10" }), pRec->Take());
 }
 
 }
