@@ -6,6 +6,10 @@
 #include "core/PropertyBinding.h"
 #include "core/WirelessSender.h"
 #include "platform/file/Archive.h"
+#include "platform/graphics/Brush.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/GraphicsPath.h"
+#include "platform/graphics/Pen.h"
 
 CInstProperty::CInstProperty(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
     : CInst(pSynth, pParent, pSymbol, x, y)
@@ -40,6 +44,36 @@ void CInstProperty::LeaveRunning()
 {
     if (m_pParentInstCustom)
         m_pParentInstCustom->RemoveRunning(this);
+}
+
+// ---- Drawing
+
+void CInstProperty::Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip)
+{
+    CInst::Draw(graphics, scale, pHost, pClip);
+    if (m_isProperty != 0)
+        DrawPropertyBadge(graphics, scale);
+}
+
+void CInstProperty::DrawPropertyBadge(gfx::Graphics& graphics, float s)
+{
+    const float left = GetX() * s + 2.2f * s;
+    const float top = GetY() * s + 3.75f * s;
+    const float width = 2.8f * s, height = 2.5f * s;
+    gfx::SolidBrush shadow(gfx::Color(0x80808080));
+    graphics.FillEllipse(&shadow, left + 0.4f * s, top + 0.4f * s, width, height);
+    gfx::SolidBrush body(gfx::Color(0xFF606060));
+    graphics.FillEllipse(&body, left, top, width, height);
+    graphics.FillRectangle(&body, left, GetY() * s + 4.375f * s, width, 0.625f * s);
+    // The letter in the badge's left half: a stem and a bowl to its right.
+    const float stemX = left + 0.8f * width / 2.8f;
+    const float letterTop = top + 0.5f * s, letterBottom = top + height - 0.5f * s;
+    const float bowl = 0.4f * (letterBottom - letterTop);
+    gfx::GraphicsPath letter;
+    letter.AddLine(stemX, letterBottom, stemX, letterTop);
+    letter.AddArc(stemX - bowl, letterTop, 2.0f * bowl, 2.0f * bowl, -90.0f, 180.0f);
+    gfx::Pen pen(gfx::Color(0xFFE6E6E6), 0.18f * s);
+    graphics.DrawPath(&pen, &letter);
 }
 
 // ---- Record

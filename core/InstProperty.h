@@ -23,6 +23,9 @@ public:
     bool IsShownAsProperty() const { return m_isProperty != 0; }
 
 // Overrides of CInst
+    // The component's look, then in property mode the property badge: a
+    // grey disc with a bar and a light "P" over its shadow.
+    void Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip) override;
     // Byte property flag (0 or 1), byte has-binding (0 or 1), then the
     // binding's record.
     void SaveData(CArchive& ar) override;
@@ -63,6 +66,7 @@ protected:
     uint8_t m_isProperty = 0;       // shown as a property of its module
 
 private:
+    void DrawPropertyBadge(gfx::Graphics& graphics, float scale);
     void JoinRunning();
     void LeaveRunning();
 

@@ -9,6 +9,8 @@
 #include "core/InstProperty.h"
 #include "core/PropertyBinding.h"
 #include "core/PropertyConnectors.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Image.h"
 
 #include <vector>
 
@@ -154,4 +156,26 @@ TEST_F(PropertyTest, AMovedEditorLayoutSurvivesSaveAndLoad)
     EXPECT_EQ(12, pMoved->GetPanelWidth());
     EXPECT_EQ(8, pMoved->GetPanelHeight());
     EXPECT_EQ(saved, SaveRecord(pLoaded.get()));
+}
+
+TEST_F(PropertyTest, APropertyShowsItsBadgeAndAPlainComponentNone)
+{
+    constexpr float kScale = 10.0f;
+    CTestProperty* p = Property();
+    auto badgeCentre = [&]()
+    {
+        gfx::Bitmap bitmap(120, 120);
+        {
+            gfx::Graphics g(&bitmap);
+            g.Clear(gfx::Color(0xFFFFFFFF));
+            p->Draw(g, kScale, nullptr, nullptr);
+        }
+        // Right of the letter, inside the disc: (4 + 2.2 + 2.3, 4 + 3.75 + 1.5).
+        gfx::Color colour;
+        bitmap.GetPixel(static_cast<int>(8.5f * kScale), static_cast<int>(9.25f * kScale), &colour);
+        return colour.GetValue();
+    };
+    EXPECT_EQ(0xFFFFFFFFu, badgeCentre()) << "plain: no badge";
+    p->ShowProperty();
+    EXPECT_EQ(0xFF606060u, badgeCentre());
 }
