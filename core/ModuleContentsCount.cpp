@@ -2,7 +2,6 @@
 // engine's count and the save progress read.
 #include "core/ModuleContents.h"
 
-#include "audio/Synth.h"
 #include "core/InstCustom.h"
 
 #include <algorithm>
@@ -26,12 +25,11 @@ bool IsModuleIdUsed(int16_t id, CInst* m, const CInst* pExcluded)
     return false;
 }
 
-// The engine's root module; before the engine has one (it is not started),
-// the top of the module's own tree.
-CInstCustom* TreeRoot(CInstCustom* pModule, CSynth* pSynth)
+// The top of the module's tree: the engine's root module for a module of
+// the document; a tree outside it (an editor module, a module not yet
+// placed) answers for itself.
+CInstCustom* TreeRoot(CInstCustom* pModule)
 {
-    if (CInstCustom* pRoot = pSynth->GetRootModule())
-        return pRoot;
     CInstCustom* pTop = pModule;
     while (pTop->GetParent())
         pTop = pTop->GetParent();
@@ -40,10 +38,9 @@ CInstCustom* TreeRoot(CInstCustom* pModule, CSynth* pSynth)
 
 bool HasDuplicateModuleId(CInstCustom* pModule)
 {
-    CSynth* pSynth = pModule->GetSynth();
-    if (!pSynth || pModule->GetModuleId() < 1)
+    if (!pModule->GetSynth() || pModule->GetModuleId() < 1)
         return false;
-    return IsModuleIdUsed(pModule->GetModuleId(), TreeRoot(pModule, pSynth), pModule);
+    return IsModuleIdUsed(pModule->GetModuleId(), TreeRoot(pModule), pModule);
 }
 
 }

@@ -144,7 +144,7 @@ TEST_F(PropertyTest, AMovedEditorLayoutSurvivesSaveAndLoad)
 
     const Bytes saved = SaveRecord(s.Module());
     CTestSchematic fresh;
-    std::unique_ptr<CInstCustom> pLoaded = LoadTopModule(saved, 131, &fresh.Synth());
+    std::unique_ptr<CInstCustom> pLoaded = LoadTopModule(saved, CurrentFileVersion(), &fresh.Synth());
     ASSERT_NE(nullptr, pLoaded);
     CInst* pBack = pLoaded->GetContents()->GetInstAt(0);
     ASSERT_TRUE(pBack && pBack->HasPropertyPanel());
