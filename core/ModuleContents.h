@@ -6,8 +6,14 @@
 #include "platform/base/Collections.h"
 
 #include <cstdint>
-
 #include <unordered_map>
+#include <vector>
+
+namespace gfx
+{
+class Graphics;
+struct RectF;
+}
 
 class CArchive;
 class CInst;
@@ -30,6 +36,21 @@ struct CItemCounts
     int32_t panelPrimitives = 0;
     int32_t panelLevel = 0;     // working field: property-panel nesting
     int32_t duplicateIds = 0;   // modules whose id another module carries
+};
+
+// What a module's contents draw: with a non-empty item list only those
+// components (and the links attached to them when attachedLinksOnly), else
+// every component but those left out; links before the components unless
+// componentsFirst, none with noLinks. In application mode only modules draw.
+struct ContentsDrawOptions
+{
+    std::vector<CInst*> items;
+    std::vector<CInst*> leftOut;
+    bool attachedLinksOnly = false;
+    const gfx::RectF* pClip = nullptr;      // pixels; passed to each component
+    bool panelFlag = false;
+    bool componentsFirst = false;
+    bool noLinks = false;
 };
 
 // Owned by exactly one module; main thread.
@@ -76,6 +97,12 @@ public:
     // Puts a removed component back at its stored array position (appended
     // when that lies outside) and switches it on again.
     void RestoreInst(CInst* pInst);
+
+    // Draws the components and links at zoom (ModuleContentsDrawing.cpp).
+    void Draw(gfx::Graphics& graphics, float zoom, const ContentsDrawOptions& options);
+    // The largest right and bottom edges of the components' grid boxes;
+    // 0 and 0 without components.
+    void GetExtent(int* pWidth, int* pHeight) const;
 
     void AddLink(CLink* pLink);
     // Takes the link out of the list without deleting it.
