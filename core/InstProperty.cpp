@@ -52,19 +52,26 @@ void CInstProperty::Draw(gfx::Graphics& graphics, float scale, CInst* pHost, con
 {
     CInst::Draw(graphics, scale, pHost, pClip);
     if (m_isProperty != 0)
-        DrawPropertyBadge(graphics, scale);
+        DrawPropertyBadge(graphics, GetX() * scale, GetY() * scale, scale);
 }
 
-void CInstProperty::DrawPropertyBadge(gfx::Graphics& graphics, float s)
+void CInstProperty::DrawZoomed(gfx::Graphics& graphics, float px, float py, float zoom)
 {
-    const float left = GetX() * s + 2.2f * s;
-    const float top = GetY() * s + 3.75f * s;
+    CInst::DrawZoomed(graphics, px, py, zoom);
+    if (m_isProperty != 0 && zoom > 0.0f)
+        DrawPropertyBadge(graphics, px, py, zoom);
+}
+
+void CInstProperty::DrawPropertyBadge(gfx::Graphics& graphics, float x0, float y0, float s)
+{
+    const float left = x0 + 2.2f * s;
+    const float top = y0 + 3.75f * s;
     const float width = 2.8f * s, height = 2.5f * s;
     gfx::SolidBrush shadow(gfx::Color(0x80808080));
     graphics.FillEllipse(&shadow, left + 0.4f * s, top + 0.4f * s, width, height);
     gfx::SolidBrush body(gfx::Color(0xFF606060));
     graphics.FillEllipse(&body, left, top, width, height);
-    graphics.FillRectangle(&body, left, GetY() * s + 4.375f * s, width, 0.625f * s);
+    graphics.FillRectangle(&body, left, y0 + 4.375f * s, width, 0.625f * s);
     // The letter in the badge's left half: a stem and a bowl to its right.
     const float stemX = left + 0.8f * width / 2.8f;
     const float letterTop = top + 0.5f * s, letterBottom = top + height - 0.5f * s;

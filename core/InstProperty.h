@@ -26,6 +26,7 @@ public:
     // The component's look, then in property mode the property badge: a
     // grey disc with a bar and a light "P" over its shadow.
     void Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip) override;
+    void DrawZoomed(gfx::Graphics& graphics, float px, float py, float zoom) override;
     // Byte property flag (0 or 1), byte has-binding (0 or 1), then the
     // binding's record.
     void SaveData(CArchive& ar) override;
@@ -66,7 +67,8 @@ protected:
     uint8_t m_isProperty = 0;       // shown as a property of its module
 
 private:
-    void DrawPropertyBadge(gfx::Graphics& graphics, float scale);
+    // x0, y0: the top-left in pixels; s: pixels per grid unit.
+    void DrawPropertyBadge(gfx::Graphics& graphics, float x0, float y0, float s);
     void JoinRunning();
     void LeaveRunning();
 

@@ -77,8 +77,6 @@ public:
     // (editableOnly: no edit control) gives null.
     CInst* GetNextInst(CInst* pKey, bool editableOnly) const;
     CInst* GetPrevInst(CInst* pKey, bool editableOnly) const;
-    // The largest right and bottom edge over the boxes (scale 1), from 0.
-    void GetExtent(int* pRight, int* pBottom) const;
     // The other components whose box starts at or right of c's right edge,
     // overlaps c's rows, and lies less than distance away; nearest first,
     // ties top first. True when any.

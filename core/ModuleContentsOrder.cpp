@@ -1,6 +1,6 @@
 // CModuleContents: the geometry of the contents: the reading order (tab
 // order), used to step the keyboard focus through a panel's edit controls;
-// the extent; the neighbours to the left and right of a component.
+// the neighbours to the left and right of a component.
 #include "core/ModuleContents.h"
 
 #include "core/Inst.h"
@@ -91,7 +91,7 @@ CInst* CModuleContents::GetPrevInst(CInst* pKey, bool editableOnly) const
     return Neighbour(*this, pKey, editableOnly, -1);
 }
 
-// ---- Extent and neighbours
+// ---- Neighbours
 
 namespace
 {
@@ -138,22 +138,6 @@ bool Neighbours(const CModuleContents& contents, CInst* pInst, CObArray& out, bo
     return !placed.empty();
 }
 
-}
-
-void CModuleContents::GetExtent(int* pRight, int* pBottom) const
-{
-    int right = 0, bottom = 0;
-    for (int i = 0; i < GetInstCount(); i++)
-    {
-        if (CInst* p = GetInstAt(i))
-        {
-            const CRect r = RectOf(p);
-            right = std::max(right, r.right);
-            bottom = std::max(bottom, r.bottom);
-        }
-    }
-    *pRight = right;
-    *pBottom = bottom;
 }
 
 bool CModuleContents::FindInstsToRight(CInst* pInst, int distance, CObArray& out) const
