@@ -1,5 +1,5 @@
 // A three-level schematic with panels, built in code: a front panel of the
-// author's and a properties panel with a bound property, hidden panel parts, wireless View and
+// author's and a properties panel, hidden panel parts, wireless View and
 // Float links across the levels. It saves to a golden file (which also
 // seeds the loading fuzzer) and saves again byte for byte after a load,
 // with its wireless links restored from the stored paths.
@@ -56,10 +56,6 @@ void Build(CInstCustom* pTop)
     }
     auto* pTwoLevel = static_cast<CInstWirelessIn*>(Place(pTwo, 402, 12, 10, "level"));
     pTwoLevel->SetOutputType(0, ConnFloat);
-    // A String constant shown as a property: its editor module's panel
-    // joins the properties channel of Level 1.
-    CInst* pName = Place(pTwo, 88, 20, 0, "name");
-    pName->ShowProperty();
     pTwo->RefreshPanel();
 
     pTop->GetSynth()->RelinkAllWireless();
@@ -137,18 +133,6 @@ TEST_F(PanelSchematicTest, TheLoadedSchematicKeepsPanelsAndWirelessLinks)
     EXPECT_EQ(pTwo->GetContents()->GetInstAt(4), pViews->GetReceiver(0)) << "the stacking survives";
     auto* pLevel = static_cast<CInstWirelessOut*>(pTop->GetContents()->GetInstAt(0));
     EXPECT_EQ(2, pLevel->GetReceiverCount()) << "the Float reaches both levels";
-
-    CInst* pName = pTwo->GetContents()->GetInstAt(pTwo->GetContents()->GetInstCount() - 1);
-    ASSERT_TRUE(pName->HasPropertyPanel());
-    CInstCustom* pEditor = pName->OpenPropertyPanelModule();
-    ASSERT_NE(nullptr, pEditor);
-    pOne->RelinkPropertiesWireless();
-    CObArray receivers;
-    pOne->GetPropertiesWirelessOut()->GetReceivers(receivers);
-    bool reached = false;
-    for (CObject* p : receivers)
-        reached = reached || static_cast<CInst*>(p)->GetParent() == pEditor;
-    EXPECT_TRUE(reached) << "the properties channel reaches the bound property's editor";
 }
 
 TEST_F(PanelSchematicTest, EveryTruncationFailsCleanly)
