@@ -145,7 +145,7 @@ std::string GetOutDeviceName(int index)
 
 // The back end's entry into the device: pushes records into the ring and
 // wakes the worker, without a lock (it may run in a real-time callback).
-class CMIDIInDevice::CSink : public CMidiByteSink
+class CMIDIInDevice::CSink final : public CMidiByteSink
 {
 public:
     explicit CSink(CMIDIInDevice& device) : m_device(device) {}
