@@ -451,6 +451,24 @@ bool CInstCustom::IsHighLevel()
     return CInst::IsHighLevel();
 }
 
+CInst* CInstCustom::FindInstByType(int typeId)
+{
+    for (int i = 0; i < m_contents->GetInstCount(); i++)
+    {
+        CInst* pInst = m_contents->GetInstAt(i);
+        if (!pInst)
+            continue;
+        if (pInst->GetSymbol() && pInst->GetSymbol()->m_kindId == typeId)
+            return pInst;
+        if (pInst->IsModule())
+        {
+            if (CInst* pFound = static_cast<CInstCustom*>(pInst)->FindInstByType(typeId))
+                return pFound;
+        }
+    }
+    return nullptr;
+}
+
 int CInstCustom::CountVariables()
 {
     int total = 0;

@@ -135,6 +135,8 @@ public:
     int GetStartCount() const { return static_cast<int>(m_startObjects.size()); }
     CInstModStart* GetShownPanel() const { return m_shownPanel; }
     CInstModStart* GetFrontPanel() const { return m_frontPanel; }
+    // The first front-panel start's visible byte (false without a start);
+    // the toggle inverts it and answers the new value.
     bool GetPanelStartFlag() const;
     bool TogglePanelStartFlag();
     // Only while no author's start of that kind is registered.
@@ -198,6 +200,23 @@ public:
     static void CollectWirelessReceivers(CInstCustom* pModule, CWirelessSender* pSender);
     // Every sender of the tree re-finds its receivers.
     void ResolveWirelessOuts();
+    // The receivers without senders at or below this module (the GUI
+    // part's hidden receiver included), depth first.
+    void CollectUnlinkedWirelessIns(CObArray& list);
+    // The module senders among the direct components, last first.
+    void CollectWirelessOuts(CObArray& list);
+    // A direct component is a module sender.
+    bool HasActiveWirelessOut();
+    // After c (a component of this module) changed its caption or type:
+    // type and label are the old channel (-1 and empty for none). The
+    // senders of the old channel and c itself find their receivers again;
+    // for a module, every unlinked receiver inside looks for senders.
+    void RelinkWireless(CInst* pChanged, int type, const CString& label);
+
+// ---- Searches
+    // Depth first in array order (a sub-module before its contents): the
+    // first component whose kind has the type id; null when none.
+    CInst* FindInstByType(int typeId);
 
 // ---- Built-in modules
     // Reads the module record of a built-in "MODULE" resource into this
@@ -240,12 +259,19 @@ public:
     bool ExportVstPlugin();
 
 // ---- Synchronisation ids over the document's module tree (InstCustomSync.cpp)
-    // Modules of the tree (from the top module) carrying the id, this one
-    // included, leaving out those whose sync display is suspended (0x04);
-    // 0 for an id below 1.
-    int CountModulesWithId(int16_t id);
-    // The own id (at least 1) is carried by another module of the tree.
+    // Whether pModule or a module below it, outside the excluded module's
+    // subtree, carries the id (at least 1); false for a component that is
+    // not a module.
+    static bool IsModuleIdUsed(int16_t id, CInst* pModule, const CInst* pExcluded);
+    // 0 without an own id; else 1 plus, with an engine and the sync display
+    // not suspended (0x04), the other modules of the tree carrying it
+    // (this module's subtree left out).
+    int CountModulesWithId();
+    // The own id (at least 1) is carried by a module of the tree outside
+    // this module's subtree; false without an engine.
     bool HasDuplicateModuleId();
+    // Id 0 on this module and every module below it.
+    void ClearModuleIds();
     // One more than the highest id in the tree.
     int16_t NewModuleId();
 
@@ -257,7 +283,9 @@ public:
     bool IsModule() override { return true; }
     // The box in its parent's view: the body, the panel it shows (drawn by
     // its start at the box's position plus the panel offset, clipped to the
-    // panel area), and in the editor the connector glyphs.
+    // panel area), and in the editor the connector glyphs. With a host (a
+    // Reference showing this module elsewhere) the face, body and panel, is
+    // drawn at the host's grid position and the host draws its own glyphs.
     void Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip) override;
     // Green, 3 pixels, around the body.
     void DrawSelection(gfx::Graphics& graphics, float scale, int x, int y) override;
@@ -401,6 +429,8 @@ private:
     // place of its connector names.
     bool IsShowingPanel() const;
     void DrawShownPanel(gfx::Graphics& graphics, float s, CInst* pHost, const gfx::RectF* pClip);
+    // Body and shown panel at the host's position; no connector glyphs.
+    void DrawHostedFace(gfx::Graphics& graphics, float s, CInst* pHost, const gfx::RectF* pClip);
 
     // The inner input component's output 0 for a push at outer input i;
     // null for a bad index or a missing entry.

@@ -103,6 +103,11 @@ void DrawName(gfx::Graphics& graphics, const NameFont& f, const CString& name, f
 
 void CInstCustom::Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip)
 {
+    if (pHost && pHost != this)
+    {
+        DrawHostedFace(graphics, scale, pHost, pClip);
+        return;
+    }
     DrawBody(graphics, scale);
     if (IsShowingPanel())
         DrawShownPanel(graphics, scale, pHost, pClip);
@@ -110,6 +115,19 @@ void CInstCustom::Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const
     // panel alone.
     if (!IsApplicationMode())
         DrawConnectors(graphics, scale);
+}
+
+void CInstCustom::DrawHostedFace(gfx::Graphics& graphics, float s, CInst* pHost, const gfx::RectF* pClip)
+{
+    // The body is laid out from the module's own position: shift the whole
+    // of it onto the host's, so that body and panel stay together.
+    const float dx = float(pHost->GetX() - GetX()) * s;
+    const float dy = float(pHost->GetY() - GetY()) * s;
+    graphics.TranslateTransform(dx, dy);
+    DrawBody(graphics, s);
+    graphics.TranslateTransform(-dx, -dy);
+    if (IsShowingPanel())
+        DrawShownPanel(graphics, s, pHost, pClip);
 }
 
 void CInstCustom::DrawBody(gfx::Graphics& graphics, float s)

@@ -100,14 +100,16 @@ int CInstCustom::CountGuiStarts() const
 bool CInstCustom::GetPanelStartFlag() const
 {
     CInstModStart* p = FindGuiStart();
-    return p && (p->GetSnapFlags() & 0x01) != 0;
+    return p && p->IsVisible();
 }
 
 bool CInstCustom::TogglePanelStartFlag()
 {
-    // The flag byte is not kept apart from the snap bits yet: answers the
-    // read value unchanged.
-    return GetPanelStartFlag();
+    CInstModStart* p = FindGuiStart();
+    if (!p)
+        return false;
+    p->SetVisible(!p->IsVisible());
+    return p->IsVisible();
 }
 
 // ---- The hidden parts

@@ -185,3 +185,96 @@ void CInstCustom::ResolveWirelessOuts()
         if (pHidden)
             pHidden->RelinkReceivers();
 }
+
+void CInstCustom::CollectUnlinkedWirelessIns(CObArray& list)
+{
+    for (int i = 0; i < m_contents->GetInstCount(); i++)
+    {
+        CInst* p = m_contents->GetInstAt(i);
+        if (!p)
+            continue;
+        if (p->IsWirelessIn() && static_cast<CInstWirelessIn*>(p)->GetSenderCount() == 0)
+            list.Add(p);
+        else if (p->IsModule())
+            static_cast<CInstCustom*>(p)->CollectUnlinkedWirelessIns(list);
+    }
+    CInstWirelessIn* pHidden = GetGuiWirelessIn();
+    if (pHidden && pHidden->GetSenderCount() == 0)
+        list.Add(pHidden);
+}
+
+void CInstCustom::CollectWirelessOuts(CObArray& list)
+{
+    ModuleSendersIn(this, list, [](CWirelessSender*) { return true; });
+}
+
+bool CInstCustom::HasActiveWirelessOut()
+{
+    CObArray list;
+    CollectWirelessOuts(list);
+    return list.GetSize() > 0;
+}
+
+namespace
+{
+void RefindReceivers(const CObArray& senders)
+{
+    for (CObject* p : senders)
+    {
+        auto* pSender = static_cast<CWirelessSender*>(p);
+        pSender->RemoveAllReceivers();
+        pSender->RelinkReceivers();
+    }
+}
+}
+
+void CInstCustom::RelinkWireless(CInst* pChanged, int type, const CString& label)
+{
+    if (!pChanged)
+        return;
+    if (CWirelessSender* pSender = AsSender(pChanged))
+    {
+        // Receivers of the old channel may fall back to other senders of it.
+        CInstCustom* pSearch = pSender->IsModuleWirelessOut() && m_pParentInstCustom
+                                   ? m_pParentInstCustom->GetParent()
+                                   : m_pParentInstCustom;
+        if (pSearch)
+        {
+            CObArray senders;
+            pSearch->FindWirelessOuts(pSender, type, label, senders);
+            RefindReceivers(senders);
+        }
+        pSender->RemoveAllReceivers();
+        pSender->RelinkReceivers();
+    }
+    else if (pChanged->IsWirelessIn())
+    {
+        auto* pReceiver = static_cast<CInstWirelessIn*>(pChanged);
+        pReceiver->ClearSenders();
+        if (m_pParentInstCustom)
+        {
+            CObArray senders;
+            m_pParentInstCustom->FindWirelessOutsForReceiver(pReceiver, type, label, senders);
+            RefindReceivers(senders);
+        }
+    }
+    else if (pChanged->IsModule())
+    {
+        auto* pModule = static_cast<CInstCustom*>(pChanged);
+        CObArray receivers;
+        pModule->CollectUnlinkedWirelessIns(receivers);
+        for (CObject* p : receivers)
+        {
+            CObArray senders;
+            FindWirelessOutsForReceiver(static_cast<CInstWirelessIn*>(p), -1, CString(), senders);
+            RefindReceivers(senders);
+        }
+        if (pModule->HasActiveWirelessOut())
+        {
+            CObArray outs;
+            pModule->CollectWirelessOuts(outs);
+            for (CObject* p : outs)
+                pModule->RelinkWireless(static_cast<CInst*>(p), -1, CString());
+        }
+    }
+}

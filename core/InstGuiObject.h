@@ -20,7 +20,11 @@ public:
     void SetPanelSize(int width, int height) { m_panelWidth = width; m_panelHeight = height; }
     const Area& GetArea() const { return m_area; }
     uint8_t GetSnapFlags() const { return m_snapFlags; }
+    // The visible byte: while clear the component neither draws nor takes
+    // the mouse; for a front-panel start it is the module's panel-start
+    // flag (its panel shown in the parent's view).
     bool IsVisible() const { return m_visible; }
+    void SetVisible(bool visible) { m_visible = visible; }
 
     // x, y, width, height in grid units.
     virtual void GetPanelRect(float* pX, float* pY, float* pW, float* pH);

@@ -91,6 +91,17 @@ bool CModuleContents::ContainsInst(const CInst* pInst) const
     return false;
 }
 
+CInst* CModuleContents::FindControlOwner(int controlId) const
+{
+    for (CObject* p : m_insts)
+    {
+        auto* pInst = static_cast<CInst*>(p);
+        if (pInst && pInst->OwnsControlId(controlId))
+            return pInst;
+    }
+    return nullptr;
+}
+
 CInst* CModuleContents::GetInstAt(int position) const
 {
     if (position < 0 || position >= m_insts.GetSize())

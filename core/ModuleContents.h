@@ -70,6 +70,8 @@ public:
     // (a component that could not be made) keeps its place empty.
     void AddInstance(CInst* pInst);
     bool ContainsInst(const CInst* pInst) const;
+    // The first component that owns the in-schematic control; null when none.
+    CInst* FindControlOwner(int controlId) const;
     int GetInstCount() const { return m_insts.GetSize(); }
     // The reading order of the contents (tab order): by left edge, and
     // components sharing a column top to bottom. Next wraps to the first,

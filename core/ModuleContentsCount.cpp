@@ -6,45 +6,6 @@
 
 #include <algorithm>
 
-namespace
-{
-
-// Whether a module at or below m, other than the excluded one's subtree,
-// carries the id.
-bool IsModuleIdUsed(int16_t id, CInst* m, const CInst* pExcluded)
-{
-    if (id < 1 || !m || !m->IsModule() || m == pExcluded)
-        return false;
-    auto* pModule = static_cast<CInstCustom*>(m);
-    if (pModule->GetModuleId() == id)
-        return true;
-    CModuleContents* pContents = pModule->GetContents();
-    for (int i = 0; i < pContents->GetInstCount(); i++)
-        if (IsModuleIdUsed(id, pContents->GetInstAt(i), pExcluded))
-            return true;
-    return false;
-}
-
-// The top of the module's tree: the engine's root module for a module of
-// the document; a tree outside it (an editor module, a module not yet
-// placed) answers for itself.
-CInstCustom* TreeRoot(CInstCustom* pModule)
-{
-    CInstCustom* pTop = pModule;
-    while (pTop->GetParent())
-        pTop = pTop->GetParent();
-    return pTop;
-}
-
-bool HasDuplicateModuleId(CInstCustom* pModule)
-{
-    if (!pModule->GetSynth() || pModule->GetModuleId() < 1)
-        return false;
-    return IsModuleIdUsed(pModule->GetModuleId(), TreeRoot(pModule), pModule);
-}
-
-}
-
 void CModuleContents::CountItems(CItemCounts& counts, bool modules, bool primitives, bool links,
                                  bool duplicateIds) const
 {
@@ -59,7 +20,7 @@ void CModuleContents::CountItems(CItemCounts& counts, bool modules, bool primiti
         if (p->IsModule())
         {
             auto* pModule = static_cast<CInstCustom*>(p);
-            if (duplicateIds && HasDuplicateModuleId(pModule))
+            if (duplicateIds && pModule->HasDuplicateModuleId())
                 counts.duplicateIds++;
             if (modules)
                 (inPanel ? counts.panelModules : counts.modules)++;

@@ -115,7 +115,7 @@ void CInstRef::EnsureSyncId() const
 int CInstRef::CountSyncedModules() const
 {
     CInstCustom* p = ModuleOf(m_pInst);
-    return p && p->GetModuleId() > 0 ? p->CountModulesWithId(p->GetModuleId()) : 0;
+    return p && p->GetModuleId() > 0 ? p->CountModulesWithId() : 0;
 }
 
 bool CInstRef::SameStructure(const CInstRef& other) const

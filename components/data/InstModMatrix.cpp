@@ -199,6 +199,9 @@ void CInstModMatrix::L2R_TriggerId(uint32_t triggerId, int inIndex)
     {
         for (int j = 0; j < GetOutputCount(); j++)
         {
+            // Code downstream rebinds its input to the new block before
+            // the engine recompiles.
+            CInst::GetOutputAt(short(j))->L2R_StreamInputChanged(triggerId);
             CGlobalAudioLock lock;
             CInst::GetOutputAt(short(j))->L2R_ReLink(triggerId);
         }
@@ -368,7 +371,10 @@ int CInstModMatrix::L2R_ReLink(uint32_t passId, int)
     for (size_t j = 0; j < m_outputRoutes.size() && int(j) < DataOutputs(); j++)
     {
         if (!m_outputRoutes[j].empty())
+        {
+            CInst::GetOutputAt(short(j))->L2R_StreamInputChanged(passId);
             CInst::GetOutputAt(short(j))->L2R_ReLink(passId);
+        }
     }
     return 0;
 }

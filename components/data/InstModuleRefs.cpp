@@ -2,7 +2,6 @@
 #include "components/data/InstModuleRefs.h"
 
 #include "catalogue/ConnType.h"
-#include "components/data/RoutingBoxDraw.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
@@ -147,21 +146,19 @@ void CInstReference::GetRect(int* pX, int* pY, int* pW, int* pH, float scale)
     *pH = int(float(2 * rows) * scale);
 }
 
-void CInstReference::Draw(gfx::Graphics& graphics, float scale, CInst*, const gfx::RectF*)
+void CInstReference::Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip)
 {
     Refresh();
     if (!m_pModule)
-        return;     // drawn as CInst draws (nothing yet)
+    {
+        CInst::Draw(graphics, scale, pHost, pClip);
+        return;
+    }
     m_varBase = 0;
-    // STAND-IN until module drawing lands: a plain box with the module's
-    // caption in place of its face, then this component's connectors.
-    int x, y, w, h;
-    GetRect(&x, &y, &w, &h, scale);
-    const float px = float(GetX()) * scale;
-    const float py = float(GetY()) * scale;
-    DrawRoutingBody(graphics, px, py, 6.0f * scale, float(h), scale);
-    DrawTitleHeader(graphics, m_pModule->GetCaption(), px, py, 6.0f * scale, scale);
-    DrawConnectorGlyphs(*this, graphics, scale, GetX(), GetY());
+    // The module lends its face (body, caption and shown panel) at this
+    // component's place; the links end at this component's own glyphs.
+    m_pModule->Draw(graphics, scale, this, pClip);
+    DrawConnectors(graphics, scale);
 }
 
 void CInstReference::SaveData(CArchive& ar)

@@ -77,8 +77,12 @@ void CInstRouteBase::RelinkAfterSelection(int outputs)
         return;
     for (int j = 0; j < outputs; j++)
     {
+        // Code downstream rebinds its input to the new block before the
+        // engine recompiles.
+        const uint32_t id = NewTriggerId();
+        CInst::GetOutputAt(short(j))->L2R_StreamInputChanged(id);
         CGlobalAudioLock lock;
-        CInst::GetOutputAt(short(j))->L2R_ReLink(NewTriggerId());
+        CInst::GetOutputAt(short(j))->L2R_ReLink(id);
     }
 }
 
@@ -707,8 +711,10 @@ void CInstNSelIn::R2L_GetCompileInsts(CObArray* pList, uint32_t passId, int)
 
 int CInstNSelIn::L2R_ReLink(uint32_t passId, int)
 {
-    if (StoreIfChanged(passId, m_relinkPass))
-        CInst::GetOutputAt(0)->L2R_ReLink(passId);
+    if (!StoreIfChanged(passId, m_relinkPass))
+        return 0;
+    CInst::GetOutputAt(0)->L2R_StreamInputChanged(passId);
+    CInst::GetOutputAt(0)->L2R_ReLink(passId);
     return 0;
 }
 

@@ -35,7 +35,8 @@ protected:
     bool Streams() const;
     // The index from input 0 clamped to 0 .. last; redraws on a change.
     int Select(uint32_t passId, int last);
-    // A changed selection of a stream type: relink so the engine compiles.
+    // A changed selection of a stream type: each output reports its stream
+    // changed, then relinks (under the audio lock) so the engine compiles.
     void RelinkAfterSelection(int outputs);
     void RedrawIfShown();
     // Route line rows (grid units below the box's top).

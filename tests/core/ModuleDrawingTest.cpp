@@ -95,14 +95,15 @@ TEST_F(ModuleDrawingTest, SyncIdsAreCountedOverTheWholeTree)
     pInner->SetModuleId(7);
     pOther->SetModuleId(7);
     m_pSub->SetModuleId(3);
-    EXPECT_EQ(2, pInner->CountModulesWithId(7));
+    EXPECT_EQ(2, pInner->CountModulesWithId());
     EXPECT_TRUE(pInner->HasDuplicateModuleId());
     EXPECT_FALSE(m_pSub->HasDuplicateModuleId());
+    EXPECT_EQ(1, m_pSub->CountModulesWithId()) << "an id no other module carries";
     EXPECT_EQ(8, m_pSub->NewModuleId());
-    EXPECT_EQ(0, m_pSub->CountModulesWithId(0));
-    // A suspended module is not counted.
-    pOther->SetFlags(pOther->GetFlags() | CInstCustom::kFlagEditorMark);
-    EXPECT_EQ(1, pInner->CountModulesWithId(7));
+    EXPECT_EQ(0, s.Module()->CountModulesWithId()) << "no id";
+    // A module whose sync display is suspended counts itself alone.
+    pInner->SetFlags(pInner->GetFlags() | CInstCustom::kFlagEditorMark);
+    EXPECT_EQ(1, pInner->CountModulesWithId());
 }
 
 TEST_F(ModuleDrawingTest, ApplicationModeDrawsOnlySubModules)

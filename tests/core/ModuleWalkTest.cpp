@@ -212,4 +212,76 @@ TEST_F(ModuleWalkTest, TheEditionFlagIsStoredFromVersion115)
     EXPECT_EQ(1, SaveRecord(pFlag).back());
 }
 
+// Owns the in-schematic control of one id.
+class CControlOwner : public CInst
+{
+public:
+    CControlOwner(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int id)
+        : CInst(pSynth, pParent, pSymbol, 0, 0), m_id(id)
+    {
+    }
+    bool OwnsControlId(int id) override { return id == m_id; }
+
+private:
+    int m_id;
+};
+
+TEST_F(ModuleWalkTest, SearchesGoDepthFirstAndControlOwnersAreDirect)
+{
+    // top: one [ two [ input ] ], a later input, a control owner.
+    CInstCustom* pOne = PlaceModule(s.Module(), 0, 0, "one");
+    CInstCustom* pTwo = PlaceModule(pOne, 0, 0, "two");
+    CInst* pDeep = Place(pTwo, 2, 0, 0);
+    Place(s.Module(), 2, 30, 0);
+    auto* pOwner = new CControlOwner(&s.Synth(), s.Module(), s.MakeKind({}, {}), 1001);
+    Contents()->AddInstance(pOwner);
+    auto* pInner = new CControlOwner(&s.Synth(), pOne, s.MakeKind({}, {}), 1002);
+    pOne->GetContents()->AddInstance(pInner);
+
+    struct { int typeId; CInst* found; } cases[] = {
+        { 2, pDeep },       // inside a sub-module before a later component
+        { 1, pOne },        // a module before its own contents
+        { 9999, nullptr },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.found, s.Module()->FindInstByType(c.typeId)) << c.typeId;
+    EXPECT_EQ(pOwner, Contents()->FindControlOwner(1001));
+    EXPECT_EQ(nullptr, Contents()->FindControlOwner(1002)) << "direct components only";
+    EXPECT_EQ(pInner, pOne->GetContents()->FindControlOwner(1002));
+}
+
+TEST_F(ModuleWalkTest, ModuleIdsAreLookedUpOutsideTheExcludedSubtree)
+{
+    CInstCustom* pOne = PlaceModule(s.Module(), 0, 0, "one");
+    CInstCustom* pTwo = PlaceModule(pOne, 0, 0, "two");
+    CInstCustom* pOther = PlaceModule(s.Module(), 0, 20, "other");
+    CInst* pPlain = Place(pTwo, 2, 0, 0);
+    pOne->SetModuleId(3);
+    pTwo->SetModuleId(7);
+    pOther->SetModuleId(7);
+
+    struct { int16_t id; CInst* from; CInst* excluded; bool used; } cases[] = {
+        { 7, s.Module(), nullptr, true },
+        { 7, s.Module(), pTwo, true },      // the other one
+        { 7, pOne, pTwo, false },           // only two carries it below one
+        { 3, s.Module(), pOne, false },
+        { 0, s.Module(), nullptr, false },  // no id
+        { 7, pPlain, nullptr, false },      // not a module
+        { 7, pOther, pOther, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.used, CInstCustom::IsModuleIdUsed(c.id, c.from, c.excluded)) << c.id;
+
+    EXPECT_TRUE(pTwo->HasDuplicateModuleId());
+    EXPECT_FALSE(pOne->HasDuplicateModuleId());
+    EXPECT_EQ(2, pOther->CountModulesWithId());
+    pOne->SetModuleId(7);
+    EXPECT_EQ(2, pOne->CountModulesWithId()) << "its own sub-module is not counted";
+    pOne->ClearModuleIds();
+    EXPECT_EQ(0, pOne->GetModuleId());
+    EXPECT_EQ(0, pTwo->GetModuleId());
+    EXPECT_EQ(7, pOther->GetModuleId());
+    EXPECT_FALSE(pOther->HasDuplicateModuleId());
+}
+
 }

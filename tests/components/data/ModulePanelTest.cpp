@@ -72,6 +72,28 @@ TEST_F(ModulePanelTest, PropertiesStartAlwaysShowsItsBorder)
     EXPECT_TRUE(pProps->MouseMovesEnabled());
 }
 
+TEST_F(ModulePanelTest, ThePanelStartFlagIsTheFrontPanelsVisibleByte)
+{
+    CInstCustom* pSub = PlaceModule(s.Module(), 2, 2, "Sub");
+    EXPECT_FALSE(pSub->GetPanelStartFlag()) << "no start";
+    EXPECT_FALSE(pSub->TogglePanelStartFlag());
+    CInstModStart* pStart = Start(pSub);
+    EXPECT_TRUE(pSub->GetPanelStartFlag()) << "a new start is visible";
+    EXPECT_FALSE(pSub->TogglePanelStartFlag());
+    EXPECT_FALSE(pStart->IsVisible());
+    CObArray list;
+    pStart->L2R_GetGuiInsts(&list, Id(), 0);
+    EXPECT_EQ(0, list.GetSize()) << "a hidden start leaves the panel's collections";
+
+    // The byte is saved with the start.
+    CInstCustom* pCopyModule = PlaceModule(s.Module(), 20, 2, "Copy");
+    CInstModStart* pCopy = Start(pCopyModule);
+    LoadSavedData(pCopy, SavedData(pStart), 131);
+    EXPECT_FALSE(pCopyModule->GetPanelStartFlag());
+    EXPECT_TRUE(pCopyModule->TogglePanelStartFlag());
+    EXPECT_TRUE(pCopy->IsVisible());
+}
+
 TEST_F(ModulePanelTest, HiddenGuiPartRegistersOneStartAndLeavesContentsAlone)
 {
     CInstCustom* pSub = PlaceModule(s.Module(), 2, 2, "Sub");
@@ -170,6 +192,68 @@ TEST_F(WirelessTest, MatchesTypeAndCaseSensitiveCaptionBelowTheSenderOnly)
     EXPECT_EQ(0, pBeside->GetSenderCount());
     EXPECT_EQ(0, pLower->GetSenderCount());
     EXPECT_EQ(0, pInt->GetSenderCount());
+}
+
+TEST_F(WirelessTest, WalksCollectUnlinkedReceiversAndModuleSenders)
+{
+    CInstCustom* pSub = PlaceModule(s.Module(), 2, 2, "Sub");
+    CInstCustom* pDeep = PlaceModule(pSub, 2, 2, "Deep");
+    Sender(s.Module(), "f", ConnFloat);
+    CInstWirelessIn* pLinked = Receiver(pSub, "f", ConnFloat);
+    CInstWirelessIn* pLoose = Receiver(pDeep, "g", ConnFloat);
+    s.Synth().RelinkAllWireless();
+    ASSERT_EQ(1, pLinked->GetSenderCount());
+
+    CObArray unlinked;
+    pSub->CollectUnlinkedWirelessIns(unlinked);
+    ASSERT_EQ(1, unlinked.GetSize());
+    EXPECT_EQ(pLoose, unlinked[0]);
+
+    EXPECT_FALSE(pDeep->HasActiveWirelessOut());
+    Place(pDeep, 401, 0, 8, "plain");               // a plain sender does not count
+    auto* pFirst = static_cast<CInstWirelessOut*>(Place(pDeep, 419, 0, 12, "m1"));
+    auto* pSecond = static_cast<CInstWirelessOut*>(Place(pDeep, 419, 0, 16, "m2"));
+    EXPECT_TRUE(pDeep->HasActiveWirelessOut());
+    CObArray outs;
+    pDeep->CollectWirelessOuts(outs);
+    ASSERT_EQ(2, outs.GetSize());
+    EXPECT_EQ(pSecond, outs[0]) << "last first";
+    EXPECT_EQ(pFirst, outs[1]);
+}
+
+TEST_F(WirelessTest, RenamedReceiversAndSendersRelinkThroughTheirModule)
+{
+    CInstCustom* pSub = PlaceModule(s.Module(), 2, 2, "Sub");
+    CInstWirelessOut* pA = Sender(s.Module(), "a", ConnFloat);
+    CInstWirelessOut* pB = Sender(s.Module(), "b", ConnFloat);
+    CInstWirelessIn* pIn = Receiver(pSub, "a", ConnFloat);
+    s.Synth().RelinkAllWireless();
+    ASSERT_EQ(1, pA->GetReceiverCount());
+
+    // The receiver takes the caption of the other channel.
+    pIn->SetCaption("b");
+    pSub->RelinkWireless(pIn, ConnFloat, "a");
+    EXPECT_EQ(0, pA->GetReceiverCount()) << "the old channel lets it go";
+    ASSERT_EQ(1, pB->GetReceiverCount());
+    ASSERT_EQ(1, pIn->GetSenderCount());
+    EXPECT_EQ(pB, pIn->GetSender(0));
+
+    // A sender renamed to the receiver's old channel takes it back.
+    pB->SetCaption("c");
+    pA->SetCaption("b");
+    s.Module()->RelinkWireless(pB, ConnFloat, "b");
+    s.Module()->RelinkWireless(pA, ConnFloat, "a");
+    EXPECT_EQ(0, pB->GetReceiverCount());
+    ASSERT_EQ(1, pA->GetReceiverCount());
+    ASSERT_EQ(1, pIn->GetSenderCount());
+    EXPECT_EQ(pA, pIn->GetSender(0));
+
+    // A module dropped in: its unlinked receivers find their senders.
+    CInstCustom* pNew = PlaceModule(s.Module(), 20, 2, "New");
+    CInstWirelessIn* pNewIn = Receiver(pNew, "b", ConnFloat);
+    s.Module()->RelinkWireless(pNew, -1, "");
+    EXPECT_EQ(1, pNewIn->GetSenderCount());
+    EXPECT_EQ(2, pA->GetReceiverCount());
 }
 
 TEST_F(WirelessTest, FloatPullSumsTheSenders)

@@ -6,6 +6,11 @@
 
 #include "components/data/InstModuleRefs.h"
 #include "core/InstCustom.h"
+#include "core/InstGuiObject.h"
+#include "platform/graphics/Brush.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Image.h"
+#include "tests/support/BuildFolder.h"
 
 TEST(ModuleRefs, PointerAnswersTheModuleItSitsIn)
 {
@@ -25,6 +30,17 @@ protected:
         Place(m_pSub, 3, 2, 2);     // a Float module input
         Place(m_pSub, 2, 2, 6);     // a String module input
         m_pSub->UpdateConnectors();
+    }
+
+    // Input 0 of the reference fed by a Child that finds "Sub".
+    void ReferToSub(CInst* pRef)
+    {
+        CInst* pChild = Make(124, 10, 2);
+        Link(m_pPointer, 0, pChild, 0);
+        CTestSource* pName = Source(ConnString);
+        pName->m_text = "Sub";
+        Link(pName, 0, pChild, 1);
+        Link(pChild, 0, pRef, 0);
     }
 
     CInst* m_pPointer = nullptr;
@@ -60,12 +76,7 @@ TEST_F(ModuleRefsTest, AReferenceMirrorsItsModulesInputsAndKeepsOneFreeOutput)
     EXPECT_TRUE(pRef->IsReference());
     EXPECT_EQ(nullptr, pRef->Refresh());
 
-    CInst* pChild = Make(124, 10, 2);
-    Link(m_pPointer, 0, pChild, 0);
-    CTestSource* pName = Source(ConnString);
-    pName->m_text = "Sub";
-    Link(pName, 0, pChild, 1);
-    Link(pChild, 0, pRef, 0);
+    ReferToSub(pRef);
     ASSERT_EQ(m_pSub, pRef->Refresh());
     ASSERT_EQ(3, pRef->GetInputCount());
     EXPECT_EQ(ConnPointer, pRef->GetInputConnector(0)->GetType());
@@ -93,6 +104,89 @@ TEST_F(ModuleRefsTest, AReferenceMirrorsItsModulesInputsAndKeepsOneFreeOutput)
     delete pLink;
     EXPECT_EQ(nullptr, pRef->Refresh());
     EXPECT_EQ(ConnTemplate, pRef->GetInputConnector(1)->GetType());
+}
+
+namespace
+{
+
+// A front panel's only drawing component: fills all it is asked to draw
+// (the panel clips it to the area) and counts the draws.
+class CFaceProbe : public CInst
+{
+public:
+    static constexpr gfx::ARGB kColour = 0xFF20A040;
+    using CInst::CInst;
+    void L2R_Draw(uint32_t, gfx::Graphics* pGraphics, float originX, float originY, float scale, int, void*,
+                  const Area*) override
+    {
+        m_draws++;
+        gfx::SolidBrush fill{ gfx::Color(kColour) };
+        pGraphics->FillRectangle(&fill, gfx::RectF(originX * scale - 500, originY * scale - 500, 2000, 2000));
+    }
+    int m_draws = 0;
+};
+
+uint32_t PixelAtGrid(const gfx::Bitmap& bitmap, float gx, float gy, float scale)
+{
+    gfx::Color colour;
+    bitmap.GetPixel(int(gx * scale), int(gy * scale), &colour);
+    return colour.GetValue();
+}
+
+}
+
+TEST_F(ModuleRefsTest, AReferenceDrawsItsModulesFaceInItsOwnPlace)
+{
+    constexpr float kScale = 8.0f;
+    constexpr gfx::ARGB kGround = 0xFFE0E0E0;
+    // The module shows a front panel.
+    auto* pStart = static_cast<CInstModStart*>(Place(m_pSub, 16, 0, 0));
+    ASSERT_EQ(pStart, m_pSub->GetShownPanel());
+    pStart->SetPanelSize(8, 6);
+    pStart->SetArea(2, 1, 4, 3, true);
+    m_pSub->RefreshPanel();
+    auto* pProbe = new CFaceProbe(&s.Synth(), m_pSub, s.MakeKind({ ConnView }, {}, 903), 0, 12);
+    m_pSub->GetContents()->AddInstance(pProbe);
+    ASSERT_NE(nullptr, LinkAsEditor(m_pSub, pStart, 0, pProbe, 0));
+
+    auto* pRef = MakeAs<CInstReference>(120, 10, 12);
+    gfx::Bitmap bitmap(int(40 * kScale), int(24 * kScale));
+    auto drawRef = [&] {
+        gfx::Graphics graphics(&bitmap);
+        graphics.Clear(gfx::Color(kGround));
+        pRef->Draw(graphics, kScale, nullptr, nullptr);
+    };
+
+    // Without a module the component draws its own box.
+    drawRef();
+    EXPECT_EQ(0, pProbe->m_draws);
+    EXPECT_NE(kGround, PixelAtGrid(bitmap, 10 + 2.5f, 12 + 2.5f, kScale)) << "the kind's own box";
+
+    ReferToSub(pRef);
+    drawRef();
+    EXPECT_EQ(gfx::Ok, bitmap.Save(BuildFolderFile("reference-face.png").c_str(), "image/png"));
+
+    EXPECT_EQ(1, pProbe->m_draws);
+    // The panel area (as the start settled it) at the Reference's place
+    // plus the panel offset.
+    const Area& a = pStart->GetArea();
+    ASSERT_GT(a.width, 1.0f);
+    ASSERT_GT(a.height, 1.0f);
+    const float left = 10 + a.x, top = 12 + a.y;
+    EXPECT_EQ(CFaceProbe::kColour, PixelAtGrid(bitmap, left + 0.2f, top + 0.2f, kScale)) << "area's top left";
+    EXPECT_EQ(CFaceProbe::kColour, PixelAtGrid(bitmap, left + a.width - 0.2f, top + a.height - 0.2f, kScale))
+        << "area's bottom right";
+    EXPECT_NE(CFaceProbe::kColour, PixelAtGrid(bitmap, left + a.width + 0.5f, top + 0.5f, kScale))
+        << "clipped right of the area";
+    EXPECT_NE(CFaceProbe::kColour, PixelAtGrid(bitmap, left + 0.5f, top + a.height + 0.5f, kScale))
+        << "clipped below the area";
+    // Nothing at the module's own place.
+    EXPECT_EQ(kGround, PixelAtGrid(bitmap, 20 + a.x + 0.5f, 2 + a.y + 0.5f, kScale)) << "the module's own place";
+    // The Reference's own glyphs: input 0 at its left edge.
+    int x, y, w, h;
+    pRef->GetRect(&x, &y, &w, &h, kScale);
+    EXPECT_EQ(9 * 8, x);
+    EXPECT_EQ(12 * 8, y);
 }
 
 TEST_F(ModuleRefsTest, ASavedReferenceCountBeyondTheBytesFailsTheLoad)

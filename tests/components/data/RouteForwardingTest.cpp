@@ -4,6 +4,7 @@
 // pen, font and bitmap pulls are answered by the selected route only.
 #include "DataTestSupport.h"
 
+#include "components/data/InstModMatrix.h"
 #include "components/data/InstRouteSelect.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
@@ -40,6 +41,8 @@ public:
     void L2R_VoiceUpdate(int, int, int, int, int, int inIndex) override { Note("update", inIndex); }
     void L2R_VoiceRelease(int, int, int, int, int, int inIndex) override { Note("release", inIndex); }
     void T_Event(CTimedEventBase*, int inIndex) override { Note("event", inIndex); }
+    int L2R_StreamInputChanged(uint32_t, short inIndex) override { Note("changed", inIndex); return 0; }
+    int L2R_ReLink(uint32_t, int inIndex) override { Note("relink", inIndex); return 0; }
     bool TriggerOnConnect(int) override { return false; }
 
     std::vector<std::string> m_seen;
@@ -240,5 +243,59 @@ TEST_F(RouteForwardingTest, PenFontAndBitmapPullsFollowTheSelection)
         EXPECT_EQ(answer(pFirst), pull(pSel->CInst::GetOutputAt(0), type));
         pSelIndex->m_int = 1;
         EXPECT_EQ(answer(pSecond), pull(pSel->CInst::GetOutputAt(0), type));
+    }
+}
+
+// A stream router whose routing changes tells each output's downstream
+// that its stream moved before it relinks, so that code there rebinds its
+// input before the engine recompiles; so does a relink passing through.
+TEST_F(RouteForwardingTest, ARoutingChangeReportsTheStreamChangeBeforeTheRelink)
+{
+    const std::vector<std::string> kChangedThenRelinked = { "changed@0", "relink@0" };
+    struct RouterCase
+    {
+        const char* name;
+        int typeId;
+        std::vector<uint8_t> saved;
+        int outputs;
+    };
+    const RouterCase cases[] = {
+        { "selector", 137, CBytes().I32(3).I32(ConnStream).Get(), 1 },
+        { "multiplexer", 149, CBytes().I32(2).I32(ConnStream).Get(), 2 },
+        { "matrix", 541, CBytes().I32(ConnStream).I32(3).I32(2).Str("1,1").Get(), 2 },
+    };
+    for (const RouterCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CInst* pRouter = Make(c.typeId);
+        LoadSavedData(pRouter, c.saved, 131);
+        CTestSource* pControl = Source(c.typeId == 541 ? ConnString : ConnInt);
+        pControl->m_text = "1,1";
+        Link(pControl, 0, pRouter, 0);
+        std::vector<CPushRecorder*> outs;
+        for (int j = 0; j < c.outputs; j++)
+        {
+            outs.push_back(Recorder(ConnStream));
+            Link(pRouter, j, outs.back(), 0);
+        }
+        int offset = 0;
+        pRouter->R2L_AllocateOffsets(Id(), offset, 0);
+        for (CPushRecorder* p : outs)
+            p->m_seen.clear();
+
+        pControl->m_int = 1;
+        pControl->m_text = "1,0,2,1";     // both outputs routed
+        pControl->Fire();
+        for (CPushRecorder* p : outs)
+            EXPECT_EQ(kChangedThenRelinked, p->m_seen);
+
+        if (c.typeId != 149)        // the multiplexer relinks its selected output alone
+        {
+            for (CPushRecorder* p : outs)
+                p->m_seen.clear();
+            pRouter->L2R_ReLink(Id(), 1);
+            for (CPushRecorder* p : outs)
+                EXPECT_EQ(kChangedThenRelinked, p->m_seen);
+        }
     }
 }
