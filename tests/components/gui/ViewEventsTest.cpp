@@ -235,6 +235,53 @@ TEST_F(CViewTest, FloatArrayDrawDrawsALineBetweenSets)
     EXPECT_EQ(fired, pSink->Count());
 }
 
+TEST_F(CViewTest, MouseDragFollowsTheDragAndCursorModeTwoShowsThePointerWhereItIs)
+{
+    ResetPointer();
+    CInst* pArea = OnView(65, { ConnArea });
+    V(0)->m_area = Area { 0, 0, 10, 10 };
+    CInst* pDrag = Make(55);
+    Link(pArea, 0, pDrag, 0);
+    CChainSource* pMode = ChainSource(ConnInt);
+    pMode->m_int = 2;
+    Link(pMode, 0, pDrag, 1);
+    CTestSink* pSteps = Sink();
+    Link(pDrag, 3, pSteps, 0);
+
+    Root()->Mouse(MouseLDown, 2, 3);
+    EXPECT_TRUE(PullBool(pDrag, 2));
+    EXPECT_EQ(pDrag, s.Synth().GetCaptureInst());
+    EXPECT_TRUE(IsPointerHidden());
+    Root()->Mouse(MouseMoveCaptured, 4, 5);
+    EXPECT_FLOAT_EQ(4, PullFloat(pDrag, 0));
+    EXPECT_FLOAT_EQ(5, PullFloat(pDrag, 1));
+    Root()->Mouse(MouseLUpCaptured, 4, 5);
+    EXPECT_FALSE(PullBool(pDrag, 2));
+    EXPECT_EQ(nullptr, s.Synth().GetCaptureInst());
+    EXPECT_FALSE(IsPointerHidden());
+    EXPECT_EQ(0, GetPointerRecord().warps);
+    EXPECT_EQ(3, pSteps->Count());      // press, move, release
+    ResetPointer();
+}
+
+TEST_F(CViewTest, MouseCaptureTurnsCapturedEventsIntoPlainOnes)
+{
+    CInst* pArea = OnView(65, { ConnArea });
+    V(0)->m_area = Area { 0, 0, 2, 2 };
+    CInst* pCapture = Make(426);
+    Link(pArea, 0, pCapture, 0);
+    CChainRecorder* pBehind = Recorder("behind", ConnMouse);
+    Link(pCapture, 0, pBehind, 0);
+    pCapture->L2R_TriggerId(Id(), 1);
+    EXPECT_EQ(pCapture, s.Synth().GetCaptureInst());
+    EXPECT_EQ(1, Root()->m_captures);
+    Root()->Mouse(MouseLUpCaptured, 9, 9);
+    pCapture->L2R_TriggerId(Id(), 2);
+    EXPECT_EQ(nullptr, s.Synth().GetCaptureInst());
+    EXPECT_EQ(1, Root()->m_releases);
+    EXPECT_EQ(std::vector<std::string> { "behind:1" }, m_log);
+}
+
 // ---- Drag accumulators
 
 class DragAccumulatorTest : public CViewTest
@@ -281,6 +328,23 @@ TEST_F(DragAccumulatorTest, XFollowsTheDragBetweenItsLimits)
     EXPECT_TRUE(s.Synth().GetDragInsts().empty());
     EXPECT_EQ(1, Root()->m_captures);
     EXPECT_EQ(1, Root()->m_releases);
+}
+
+TEST_F(DragAccumulatorTest, XYSetOnBothInputsWithOneIdUpdatesBothAxes)
+{
+    auto* p = static_cast<CInstMouseDragAcu*>(Accumulator(111));
+    CChainSource* pSetY = ChainSource(ConnFloat);
+    CChainSource* pMaxY = ChainSource(ConnFloat);
+    Link(pMaxY, 0, p, 6);
+    Link(pSetY, 0, p, 8);
+    pMaxY->m_float = 10;
+    pSetY->m_float = 7;
+    m_limits[3]->m_float = 0.4f;
+    const uint32_t id = Id();
+    p->L2R_TriggerId(id, 4);
+    p->L2R_TriggerId(id, 8);
+    EXPECT_FLOAT_EQ(0.4f, p->GetValue(0));
+    EXPECT_FLOAT_EQ(7, p->GetValue(1));
 }
 
 TEST_F(DragAccumulatorTest, SetClampsWithMinWinning)
