@@ -42,6 +42,9 @@ public:
     virtual void RedrawAllNow() = 0;
     // 1: unconditionally.
     virtual void UpdateNavigator(int flag) = 0;
+    // A component takes (on) or gives back the mouse: the window keeps
+    // getting it while the pointer is outside.
+    virtual void CaptureMouse(bool on) {}
 
 protected:
     ~CRedrawTarget() = default;

@@ -345,6 +345,8 @@ public:
     void RemoveVstPlugin(CInst* pInst);
     void AddSoundProcess(CSoundProcess* pProcess);
     void RemoveSoundProcess(CSoundProcess* pProcess);
+    // Clears the capture owner when it is pInst and takes pInst off the
+    // drag list: a component going away mid-drag leaves neither behind.
     void RemoveCaptureInst(CInst* pInst);
     void AddAudioInInst(CInst* pInst);
     void RemoveAudioInInst(CInst* pInst);
@@ -421,6 +423,16 @@ public:
     // Set while audio is resumed with a rebuild: compiles and relinks wait.
     bool IsRebuilding() const;
 
+    // Redraws are suspended while the count is above 0: redraw components
+    // drop their requests meanwhile. Main thread.
+    void SuspendRedraws() { m_redrawSuspendCount++; }
+    void ResumeRedraws()
+    {
+        if (m_redrawSuspendCount > 0)
+            m_redrawSuspendCount--;
+    }
+    bool AreRedrawsSuspended() const { return m_redrawSuspendCount > 0; }
+
     // Redraw requests (RedrawQueue.cpp).
     int RedrawNow(const RedrawRequest& request);
     void RequestRedraw(CInst* pItem, bool useArea, int left, int top, int right, int bottom, bool navigator);
@@ -439,6 +451,22 @@ public:
     bool AddPendingRedraw(CInst* pInst);
     bool RemovePendingRedraw(CInst* pInst);
     void RunPendingRedraws();
+
+// ---- Mouse capture and drags of front-panel components (SynthMouse.cpp).
+// Main thread.
+    // The window keeps the mouse (also outside it) until ReleaseMouse.
+    void CaptureMouse();
+    void ReleaseMouse();
+    // The component holding the capture; null: none (not owned).
+    CInst* GetCaptureInst() const { return m_pCaptureInst; }
+    void SetCaptureInst(CInst* pInst) { m_pCaptureInst = pInst; }
+    // The components in a drag; one entry each.
+    void AddDragInst(CInst* pInst);
+    void RemoveDragInst(CInst* pInst);
+    const std::vector<CInst*>& GetDragInsts() const { return m_dragInsts; }
+    // The editor ends every drag: a capture release goes up each listed
+    // component's input 0, then the list is empty.
+    void EndAllDrags();
 
 // ---- Timed events (SynthEvents.cpp; the scheduler is core/TimedEventQueue.h)
     // The engine's scheduler: built before anything else by the constructor
@@ -495,6 +523,9 @@ private:
     PluginMidiSink m_pluginMidiSink;
     uint8_t m_keyState[256] = {};   // 1 while a key is held (auto-repeat ignored)
     CBitmapStore m_bitmapStore;
+    CInst* m_pCaptureInst = nullptr;            // not owned
+    int m_redrawSuspendCount = 0;
+    std::vector<CInst*> m_dragInsts;            // not owned
     // The engine's audio state; built by the constructor, torn down first
     // thing by the destructor (SynthAudio.h).
     std::unique_ptr<CSynthAudio> m_pAudio;

@@ -469,11 +469,6 @@ void CSynth::RemoveSoundProcess(CSoundProcess* pProcess)
     list.erase(std::remove(list.begin(), list.end(), pProcess), list.end());
 }
 
-void CSynth::RemoveCaptureInst(CInst* /*pInst*/)
-{
-    // Nothing in this program captures; the list stays empty.
-}
-
 void CSynth::AddAudioInInst(CInst* pInst)
 {
     CGlobalAudioLock lock;

@@ -49,6 +49,17 @@
 #include "components/data/InstWirelessOut.h"
 #include "components/gui/InstDispFFT.h"
 #include "components/gui/InstDispWave.h"
+#include "components/gui/InstDragAccumulators.h"
+#include "components/gui/InstDrawCustom.h"
+#include "components/gui/InstDrawGradients.h"
+#include "components/gui/InstDrawGraphs.h"
+#include "components/gui/InstDrawShapes.h"
+#include "components/gui/InstDrawText.h"
+#include "components/gui/InstDrawTransforms.h"
+#include "components/gui/InstMouseDrags.h"
+#include "components/gui/InstMouseEvents.h"
+#include "components/gui/InstRedraws.h"
+#include "components/gui/InstViewGeometry.h"
 #include "components/io/AsioOut.h"
 #include "components/io/AudioInputKinds.h"
 #include "components/io/DirectSoundOut.h"
@@ -150,4 +161,15 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterSpectrumArrayKinds(factory);
     RegisterWaveDisplayKinds(factory);
     RegisterFFTDisplayKinds(factory);
+    RegisterShapeKinds(factory);
+    RegisterTextDrawKinds(factory);
+    RegisterGraphDrawKinds(factory);
+    RegisterGradientKinds(factory);
+    RegisterTransformKinds(factory);
+    RegisterViewGeometryKinds(factory);
+    RegisterRedrawKinds(factory);
+    RegisterMouseEventKinds(factory);
+    RegisterMouseDragKinds(factory);
+    RegisterDragAccumulatorKinds(factory);
+    RegisterDrawCustomKinds(factory);
 }

@@ -144,6 +144,9 @@ public:
     void RedrawItemAreaNow(CInst* pItem, const RedrawRect& rect) override;
     void RedrawAllNow() override;
     void UpdateNavigator(int flag) override;
+    // A front-panel component's drag: the window keeps the mouse; the
+    // release leaves a press's own capture to the button-up.
+    void CaptureMouse(bool on) override;
 
 // ---- Zoom and scrolling
     void ZoomIn();

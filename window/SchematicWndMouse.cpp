@@ -350,3 +350,13 @@ void CSchematicWnd::OnCaptureChanged(CWnd* pNewWnd)
         return;
     EndComponentCapture(m_mousePos);
 }
+
+// ---- Captures asked for by components
+
+void CSchematicWnd::CaptureMouse(bool on)
+{
+    if (on)
+        SetCapture();
+    else if (!m_mouseCaptured && GetCapture() == this)
+        ReleaseCapture();
+}

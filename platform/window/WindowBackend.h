@@ -7,6 +7,7 @@
 #include "platform/window/WindowTypes.h"
 
 #include <memory>
+#include <vector>
 
 class CWnd;
 
@@ -51,6 +52,14 @@ std::unique_ptr<CWndBackend> CreateHeadlessBackend();
 // The pointer's screen point as the back end in use sees it.
 CPoint GetGtkCursorPos(bool* pKnown);
 CPoint GetHeadlessCursorPos();
+void SetHeadlessCursorPos(CPoint screen);
+
+// The pointer on the display (GTK): hidden over every window of ours, or
+// shown with each window's own cursor; moved to a screen point (false when
+// there is no pointer); the monitors' rectangles on the screen.
+void SetGtkPointerHidden(bool hidden);
+bool WarpGtkPointer(CPoint screen);
+std::vector<CRect> GetGtkMonitorRects();
 
 // Showing a menu and waiting for the choice (0: none).
 class CMenu;

@@ -17,9 +17,11 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -137,10 +139,21 @@ CPoint RootPoint(double x, double y)
     return CPoint(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
 }
 
+class CGtkBackend;
+// Every live back end, for re-applying cursors when the pointer is hidden
+// or shown. Main thread.
+std::vector<CGtkBackend*> s_liveBackends;
+bool s_pointerHidden = false;
+
 class CGtkBackend : public CWndBackend
 {
 public:
-    ~CGtkBackend() override { Destroy(); }
+    CGtkBackend() { s_liveBackends.push_back(this); }
+    ~CGtkBackend() override
+    {
+        Destroy();
+        s_liveBackends.erase(std::remove(s_liveBackends.begin(), s_liveBackends.end(), this), s_liveBackends.end());
+    }
 
     bool Create(CWnd* pWnd, CWnd* pParent, const CString& title, const CRect& rect, bool popup) override
     {
@@ -315,11 +328,24 @@ private:
         g_signal_connect(m_layout, "focus-out-event", G_CALLBACK(OnFocus), this);
     }
 
+    // Public for the pointer's hide and show.
+public:
     void ApplyCursor()
     {
-        if (gtk_widget_get_realized(m_layout))
-            gdk_window_set_cursor(gtk_layout_get_bin_window(GTK_LAYOUT(m_layout)), m_cursor);
+        if (!m_layout || !gtk_widget_get_realized(m_layout))
+            return;
+        GdkWindow* pWindow = gtk_layout_get_bin_window(GTK_LAYOUT(m_layout));
+        if (!s_pointerHidden)
+        {
+            gdk_window_set_cursor(pWindow, m_cursor);
+            return;
+        }
+        GdkCursor* pBlank = gdk_cursor_new_for_display(gtk_widget_get_display(m_layout), GDK_BLANK_CURSOR);
+        gdk_window_set_cursor(pWindow, pBlank);
+        g_object_unref(pBlank);
     }
+
+private:
 
     static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data)
     {
@@ -592,6 +618,41 @@ CPoint GetGtkCursorPos(bool* pKnown)
     gdk_device_get_position(pPointer, nullptr, &x, &y);
     *pKnown = true;
     return CPoint(x, y);
+}
+
+void SetGtkPointerHidden(bool hidden)
+{
+    s_pointerHidden = hidden;
+    for (CGtkBackend* pBackend : s_liveBackends)
+        pBackend->ApplyCursor();
+}
+
+bool WarpGtkPointer(CPoint screen)
+{
+    GdkDisplay* pDisplay = gdk_display_get_default();
+    if (!pDisplay)
+        return false;
+    GdkDevice* pPointer = gdk_seat_get_pointer(gdk_display_get_default_seat(pDisplay));
+    if (!pPointer)
+        return false;
+    gdk_device_warp(pPointer, gdk_display_get_default_screen(pDisplay), screen.x, screen.y);
+    gdk_display_flush(pDisplay);
+    return true;
+}
+
+std::vector<CRect> GetGtkMonitorRects()
+{
+    std::vector<CRect> rects;
+    GdkDisplay* pDisplay = gdk_display_get_default();
+    if (!pDisplay)
+        return rects;
+    for (int i = 0; i < gdk_display_get_n_monitors(pDisplay); i++)
+    {
+        GdkRectangle r;
+        gdk_monitor_get_geometry(gdk_display_get_monitor(pDisplay, i), &r);
+        rects.push_back(CRect(r.x, r.y, r.x + r.width, r.y + r.height));
+    }
+    return rects;
 }
 
 GdkWindow* GetClientGdkWindow(CWnd* pWnd)

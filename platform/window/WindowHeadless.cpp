@@ -93,6 +93,11 @@ CPoint GetHeadlessCursorPos()
     return s_cursor;
 }
 
+void SetHeadlessCursorPos(CPoint screen)
+{
+    s_cursor = screen;
+}
+
 void HeadlessMouseButton(CWnd* pWnd, int button, bool down, CPoint client)
 {
     if (pWnd && pWnd->IsCreated())

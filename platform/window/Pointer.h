@@ -1,0 +1,38 @@
+// The pointer and the screen as components see them: hiding and showing the
+// pointer (a display count, as the system keeps one), moving it, the
+// monitors' rectangles and the US keyboard's key for a character. The GTK
+// back end acts on the display; headless runs record what was asked.
+#pragma once
+#include "platform/window/WindowTypes.h"
+
+#include <vector>
+
+// Main thread. Hiding lowers the count, showing raises it; the pointer is
+// hidden while the count is below 0 (it starts at 0). Answers the new count.
+int ShowPointer(bool show);
+bool IsPointerHidden();
+// Moves the pointer to a screen point; GetCursorPos answers it afterwards.
+void WarpPointer(CPoint screen);
+
+// What was asked of the pointer since the last reset (tests).
+struct PointerRecord
+{
+    int hides = 0;
+    int shows = 0;
+    int warps = 0;
+    CPoint lastWarp;
+};
+const PointerRecord& GetPointerRecord();
+// Count 0, shown, record cleared.
+void ResetPointer();
+
+// The monitors' rectangles (screen pixels); headless runs have one monitor
+// of 1920 by 1080 at (0, 0). Never empty.
+std::vector<CRect> GetMonitorRects();
+// The monitor holding the point, or the first one when none does.
+CRect GetMonitorRectAt(CPoint screen);
+
+// The key that types a character on a US keyboard: the virtual-key code in
+// the low byte, 1 in the high byte when Shift is needed; -1 when no key
+// types it. The table is fixed, whatever the system's layout.
+short KeyScanUs(char ch);
