@@ -45,6 +45,7 @@
 #include "components/data/InstWirelessOut.h"
 #include "components/io/AsioOut.h"
 #include "components/io/AudioInputKinds.h"
+#include "components/io/HostOutputKinds.h"
 #include "components/io/DirectSoundOut.h"
 #include "components/stream/Biquad.h"
 #include "components/stream/Delay.h"
@@ -72,6 +73,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterAsioOutKinds(factory);
     RegisterDirectSoundOutKinds(factory);
     RegisterAudioInputKinds(factory);
+    RegisterHostOutputKinds(factory);
     RegisterDataEditKinds(factory);
     RegisterWirelessKinds(factory);
     RegisterAllMathsKinds(factory);
