@@ -228,6 +228,21 @@ void CSynth::ReLink()
         a.m_pDirectSoundOut->L2R_ReLink(m_triggerIdCounter.fetch_add(1) + 1, 0);
 }
 
+void CSynth::RelinkRunningOutput(uint32_t passId)
+{
+    CSynthAudio& a = *m_pAudio;
+    if (a.m_pHostOut)
+    {
+        a.m_pHostOut->L2R_ReLink(passId, 0);
+        return;
+    }
+    const int state = GetAudioState();
+    if (a.m_pAsioOut && state == audioAsio && SelectedAudioDevice(a.m_pAsioOut) >= 0)
+        a.m_pAsioOut->L2R_ReLink(passId, 0);
+    if (a.m_pDirectSoundOut && state == audioDirectSound && SelectedAudioDevice(a.m_pDirectSoundOut) >= 0)
+        a.m_pDirectSoundOut->L2R_ReLink(passId, 0);
+}
+
 void CSynth::ResetVoices()
 {
     const std::vector<CInst*> allocators = m_pAudio->m_voiceAllocators;

@@ -46,6 +46,7 @@
 #include "components/io/AsioOut.h"
 #include "components/io/AudioInputKinds.h"
 #include "components/io/HostOutputKinds.h"
+#include "components/stream/MonoToFloat.h"
 #include "components/io/DirectSoundOut.h"
 #include "components/stream/Biquad.h"
 #include "components/stream/Delay.h"
@@ -74,6 +75,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterDirectSoundOutKinds(factory);
     RegisterAudioInputKinds(factory);
     RegisterHostOutputKinds(factory);
+    RegisterStreamTapKinds(factory);
     RegisterDataEditKinds(factory);
     RegisterWirelessKinds(factory);
     RegisterAllMathsKinds(factory);
