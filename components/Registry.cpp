@@ -46,19 +46,22 @@
 #include "components/gui/InstDispFFT.h"
 #include "components/gui/InstDispWave.h"
 #include "components/io/AsioOut.h"
+#include "components/io/AudioDeviceSelect.h"
 #include "components/io/AudioInputKinds.h"
-#include "components/io/HostOutputKinds.h"
-#include "components/stream/MonoToFloat.h"
 #include "components/io/DirectSoundOut.h"
+#include "components/io/HostOutputKinds.h"
 #include "components/stream/Biquad.h"
+#include "components/stream/ChannelOut.h"
 #include "components/stream/Delay.h"
 #include "components/stream/FrameConvert.h"
 #include "components/stream/Glide.h"
 #include "components/stream/InstCodeEdit.h"
 #include "components/stream/InstRunOnce.h"
 #include "components/stream/InstVQPlugin.h"
+#include "components/stream/MonoToFloat.h"
 #include "components/stream/OscKinds.h"
 #include "components/stream/PolyADSR.h"
+#include "components/stream/PolyDisplay.h"
 #include "components/stream/PolyToMono.h"
 #include "components/stream/StreamConvert.h"
 #include "components/stream/StreamDouble.h"
@@ -82,12 +85,15 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterDelayKinds(factory);
     RegisterGlideKinds(factory);
     RegisterFrameKinds(factory);
+    RegisterPolyDisplayKinds(factory);
+    RegisterChannelOutKinds(factory);
     RegisterCodeEditKinds(factory);
     RegisterRunOnceKinds(factory);
     RegisterVQPluginKinds(factory);
     RegisterAsioOutKinds(factory);
     RegisterDirectSoundOutKinds(factory);
     RegisterAudioInputKinds(factory);
+    RegisterAudioDeviceSelectKinds(factory);
     RegisterHostOutputKinds(factory);
     RegisterStreamTapKinds(factory);
     RegisterDataEditKinds(factory);

@@ -4,15 +4,16 @@
 // audio output components share.
 #include "components/io/AudioOutputBase.h"
 
-#include "settings/AppSettings.h"
 #include "audio/Synth.h"
 #include "catalogue/ConnType.h"
 #include "codegen/DisassemblyListing.h"
+#include "components/io/AudioDeviceSelect.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 #include "platform/base/Exception.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
+#include "settings/AppSettings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -351,6 +352,7 @@ void CInstAudioOutSelector::AfterDeviceStop(CSynth& engine)
 {
     engine.UpdateCpuLoad(0.0, 0.0);
     engine.UpdateSampleRateFromDevice(false);
+    UpdateAudioDeviceInsts(engine);
 }
 
 void CInstAudioOutSelector::SelectOption(int index, bool byUser)
@@ -368,6 +370,7 @@ void CInstAudioOutSelector::SelectOption(int index, bool byUser)
             StartDevice(*pEngine);
             pEngine->Recompile(true);
             pEngine->UpdateSampleRateFromDevice(false);
+            UpdateAudioSelectInsts(*pEngine);
         }
     }
     SendTrigger(NewTriggerId());
@@ -377,6 +380,8 @@ void CInstAudioOutSelector::ClearOption(int index)
 {
     if (index >= 0 && index < GetOptionCount())
         ClearDevice(index);
+    if (CSynth* pEngine = GetSynth())
+        UpdateAudioSelectInsts(*pEngine);
     SendTrigger(NewTriggerId());
 }
 
