@@ -384,6 +384,9 @@ public:
     void RecompileRunningOutput(bool clearVoices);
     void Compile(bool clearVoices);
     void CompileHostOutputs(uint32_t passId);
+    // A stream tap changed: the host output when one is registered, else the
+    // running ASIO Out or DirectSound Out, rebuilds its code (L2R_ReLink).
+    void RelinkRunningOutput(uint32_t passId);
     // The stream taps (list A, then list B) appended as compile roots: an
     // audio output compiles them after its own inputs.
     void AppendTapRoots(std::vector<CStreamRoot>& roots);

@@ -86,6 +86,7 @@ public:
 
     std::vector<CSoundProcess*> m_activeProcesses;  // not owned
     bool m_processTableFullReported = false;
+    bool m_tooLargeReported = false;       // the engine's program did not fit: said once
 
     std::vector<CInst*> m_voiceSources;         // not owned, every list
     std::vector<CInst*> m_polyToMonos;

@@ -48,6 +48,16 @@ void RebuildOutputAddresses(CSynthAudio& a)
         a.m_outputAddresses.push_back(offset >= 0 && pInput && pData ? LowAddress32(pData + offset) : 0u);
     }
 }
+
+// A program that does not fit is not built and stays silent; saying so on
+// every later compile of the same schematic would only repeat the box.
+void ReportTooLargeOnce(CSynthAudio& a)
+{
+    if (a.m_tooLargeReported)
+        return;
+    a.m_tooLargeReported = true;
+    ShowMessage(kMemoryError);
+}
 }
 
 void CSynth::AppendTapRoots(std::vector<CStreamRoot>& roots)
@@ -116,7 +126,7 @@ void CSynth::Compile(bool clearVoices)
     CStreamProgram& program = *a.m_pProgram;
     const uint32_t passId = m_triggerIdCounter.load();
     bool voicesReady = true;
-    bool failed = false;
+    bool tooLarge = false;
     {
         CGlobalAudioLock lock;
         if (CSoundProcess* pActive = GetActiveSoundProcess())
@@ -154,11 +164,10 @@ void CSynth::Compile(bool clearVoices)
             // code uses it (not built).
             voicesReady = false;
         }
-        failed = !voicesReady;
         if (voicesReady)
         {
             UpdateSamplePositions();
-            failed = program.AssembleCode(passId, roots, GetMaxCodeSize()) != CStreamProgram::buildOk;
+            tooLarge = program.AssembleCode(passId, roots, GetMaxCodeSize()) != CStreamProgram::buildOk;
             RebuildOutputAddresses(a);
             program.InitSound(passId, roots);
         }
@@ -176,8 +185,10 @@ void CSynth::Compile(bool clearVoices)
         m_triggerIdCounter.fetch_add(1);
     }
     // After the lock: a message box must not hold up the audio blocks.
-    if (failed)
+    if (!voicesReady)
         ShowMessage(kMemoryError);
+    else if (tooLarge)
+        ReportTooLargeOnce(a);
 }
 
 void CSynth::CompileHostOutputs(uint32_t passId)
@@ -186,16 +197,16 @@ void CSynth::CompileHostOutputs(uint32_t passId)
     if (a.m_rebuild || passId == a.m_lastCompiledPass)
         return;
     a.m_lastCompiledPass = passId;
-    bool failed;
+    bool tooLarge;
     {
         CGlobalAudioLock lock;
         CStreamProgram& program = *a.m_pProgram;
-        failed = program.AssembleCode(passId, EngineRoots(a), GetMaxCodeSize()) != CStreamProgram::buildOk;
+        tooLarge = program.AssembleCode(passId, EngineRoots(a), GetMaxCodeSize()) != CStreamProgram::buildOk;
         RebuildOutputAddresses(a);
         program.RunInitCode();
     }
-    if (failed)
-        ShowMessage(kMemoryError);
+    if (tooLarge)
+        ReportTooLargeOnce(a);
 }
 
 void CSynth::ReLink()
@@ -215,6 +226,21 @@ void CSynth::ReLink()
         a.m_pAsioOut->L2R_ReLink(m_triggerIdCounter.fetch_add(1) + 1, 0);
     else if (a.m_pDirectSoundOut && state == audioDirectSound)
         a.m_pDirectSoundOut->L2R_ReLink(m_triggerIdCounter.fetch_add(1) + 1, 0);
+}
+
+void CSynth::RelinkRunningOutput(uint32_t passId)
+{
+    CSynthAudio& a = *m_pAudio;
+    if (a.m_pHostOut)
+    {
+        a.m_pHostOut->L2R_ReLink(passId, 0);
+        return;
+    }
+    const int state = GetAudioState();
+    if (a.m_pAsioOut && state == audioAsio && SelectedAudioDevice(a.m_pAsioOut) >= 0)
+        a.m_pAsioOut->L2R_ReLink(passId, 0);
+    if (a.m_pDirectSoundOut && state == audioDirectSound && SelectedAudioDevice(a.m_pDirectSoundOut) >= 0)
+        a.m_pDirectSoundOut->L2R_ReLink(passId, 0);
 }
 
 void CSynth::ResetVoices()

@@ -157,6 +157,14 @@ void* CInstDynBase::R2L_InitSound(uint32_t passId, CSoundProcess* pVoices, int l
     return nullptr;
 }
 
+void CInstDynBase::R2L_InitData(uint32_t passId, StreamInitContext* pContext, int /*outIndex*/)
+{
+    if (!FirstVisit(m_initDataPass, passId))
+        return;
+    for (int i = 0; i < GetInputCount(); i++)
+        GetInputAt(short(i))->R2L_InitData(passId, pContext);
+}
+
 int CInstDynBase::R2L_GetOffset(int outIndex)
 {
     if (outIndex < 0 || outIndex >= static_cast<int>(m_outOffsets.size()))

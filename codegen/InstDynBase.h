@@ -39,6 +39,9 @@ public:
     // Once per pass and lane: every lane gets the constants' values and
     // zeroed outputs.
     void* R2L_InitSound(uint32_t passId, CSoundProcess* pVoices, int lane, int outIndex) override;
+    // Once per pass, handed on to every input, so that a poly section
+    // through this component still registers the variables upstream.
+    void R2L_InitData(uint32_t passId, StreamInitContext* pContext, int outIndex) override;
     // CInvalidArgException for an index outside the outputs.
     int R2L_GetOffset(int outIndex) override;
     void L2R_SetStreamOffset(int passId, int b, int inIndex) override;
@@ -57,6 +60,7 @@ private:
     uint32_t m_initSoundPass = 0xFFFFFFFFu;
     int m_initSoundLane = -1;
     uint32_t m_offsetPass = 0xFFFFFFFFu;
+    uint32_t m_initDataPass = 0xFFFFFFFFu;
     uint32_t m_listPass = 0xFFFFFFFFu;
     CString m_stageText[3];             // stages 1, 2, 3
     CObArray m_constants;               // CALDecFloat, owned

@@ -28,7 +28,6 @@
 #include "components/data/InstMidiGenerators.h"
 #include "components/data/InstMidiMessages.h"
 #include "components/data/InstMidiToVoices.h"
-#include "components/data/InstVoiceFilterLayer.h"
 #include "components/data/InstModMatrix.h"
 #include "components/data/InstModuleRefs.h"
 #include "components/data/InstRouteSelect.h"
@@ -46,6 +45,7 @@
 #include "components/data/InstSystemInfo.h"
 #include "components/data/InstTextFile.h"
 #include "components/data/InstTimers.h"
+#include "components/data/InstVoiceFilterLayer.h"
 #include "components/data/InstWirelessOut.h"
 #include "components/gui/InstDispFFT.h"
 #include "components/gui/InstDispWave.h"
@@ -61,19 +61,24 @@
 #include "components/gui/InstRedraws.h"
 #include "components/gui/InstViewGeometry.h"
 #include "components/io/AsioOut.h"
+#include "components/io/AudioDeviceSelect.h"
 #include "components/io/AudioInputKinds.h"
 #include "components/io/DirectSoundOut.h"
+#include "components/io/HostOutputKinds.h"
 #include "components/io/MidiDevicesAndExt.h"
 #include "components/io/MidiInOut.h"
 #include "components/stream/Biquad.h"
+#include "components/stream/ChannelOut.h"
 #include "components/stream/Delay.h"
 #include "components/stream/FrameConvert.h"
 #include "components/stream/Glide.h"
 #include "components/stream/InstCodeEdit.h"
 #include "components/stream/InstRunOnce.h"
 #include "components/stream/InstVQPlugin.h"
+#include "components/stream/MonoToFloat.h"
 #include "components/stream/OscKinds.h"
 #include "components/stream/PolyADSR.h"
+#include "components/stream/PolyDisplay.h"
 #include "components/stream/PolyToMono.h"
 #include "components/stream/StreamConvert.h"
 #include "components/stream/StreamDouble.h"
@@ -99,12 +104,17 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterDelayKinds(factory);
     RegisterGlideKinds(factory);
     RegisterFrameKinds(factory);
+    RegisterPolyDisplayKinds(factory);
+    RegisterChannelOutKinds(factory);
     RegisterCodeEditKinds(factory);
     RegisterRunOnceKinds(factory);
     RegisterVQPluginKinds(factory);
     RegisterAsioOutKinds(factory);
     RegisterDirectSoundOutKinds(factory);
     RegisterAudioInputKinds(factory);
+    RegisterAudioDeviceSelectKinds(factory);
+    RegisterHostOutputKinds(factory);
+    RegisterStreamTapKinds(factory);
     RegisterDataEditKinds(factory);
     RegisterWirelessKinds(factory);
     RegisterAllMathsKinds(factory);

@@ -5,6 +5,7 @@
 
 #include "audio/Synth.h"
 #include "components/io/AsioSettingsButton.h"
+#include "components/io/AudioDeviceSelect.h"
 #include "core/InstOutput.h"
 #include "core/MouseEvent.h"
 #include "platform/file/Archive.h"
@@ -149,6 +150,7 @@ void CInstAsioIn::SelectOption(int index, bool byUser)
     RefreshOutputs();
     pEngine->Recompile(true);
     pEngine->UpdateSampleRateFromDevice(false);
+    UpdateAudioSelectInsts(*pEngine);
 }
 
 void CInstAsioIn::ClearOption(int index)
@@ -162,6 +164,8 @@ void CInstAsioIn::ClearOption(int index)
         pEngine->UpdateSampleRateFromDevice(false);
     }
     CInstOptionSelector::ClearOption(index);
+    if (pEngine)
+        UpdateAudioSelectInsts(*pEngine);
 }
 
 int CInstAsioIn::GetBoxHeight()
@@ -196,6 +200,7 @@ void CInstAsioIn::StartRunning()
     }
     if (pEngine->IsAsioSelected())
         pEngine->StartAsio(false);
+    UpdateAudioDeviceInsts(*pEngine);
     pEngine->UpdateSampleRateFromDevice(false);
 }
 
@@ -210,6 +215,7 @@ void CInstAsioIn::StopRunning()
         pEngine->StopAsio(false);
     LeaveEngine(pEngine);
     pEngine->UpdateSampleRateFromDevice(false);
+    UpdateAudioDeviceInsts(*pEngine);
 }
 
 // ---- Saved data

@@ -8,6 +8,7 @@
 #include "audio/Synth.h"
 #include "catalogue/ConnType.h"
 #include "components/io/AsioSettingsButton.h"
+#include "components/io/AudioDeviceSelect.h"
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
 #include "core/MouseEvent.h"
@@ -225,6 +226,7 @@ void CInstAsioOut::StartRunning()
         pEngine->StartAsio(false);
         pEngine->UpdateSampleRateFromDevice(false);
     }
+    UpdateAudioDeviceInsts(*pEngine);
     pEngine->AfterEdit(true, false, false);
 }
 

@@ -4,15 +4,16 @@
 // audio output components share.
 #include "components/io/AudioOutputBase.h"
 
-#include "settings/AppSettings.h"
 #include "audio/Synth.h"
 #include "catalogue/ConnType.h"
 #include "codegen/DisassemblyListing.h"
+#include "components/io/AudioDeviceSelect.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 #include "platform/base/Exception.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
+#include "settings/AppSettings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,7 +31,7 @@ constexpr uint32_t kOptionSelected = 0xFF000080;
 
 // The engine's recompile calls the build under the global audio lock: a
 // message box then waits for the main loop, so it cannot hold up a block.
-void ReportBuildFailure(const CString& message)
+void ShowBuildMessage(const CString& message)
 {
     if (message.IsEmpty())
         return;
@@ -39,6 +40,26 @@ void ReportBuildFailure(const CString& message)
     else
         ShowMessage(message);
 }
+}
+
+void CBuildFailureReport::Report(CStreamProgram::EBuildResult result)
+{
+    bool* pShown = nullptr;
+    const char* text = nullptr;
+    if (result == CStreamProgram::buildMainTooLarge)
+    {
+        pShown = &m_mainShown;
+        text = kMainTooLarge;
+    }
+    else if (result == CStreamProgram::buildInitTooLarge)
+    {
+        pShown = &m_initShown;
+        text = kInitTooLarge;
+    }
+    if (!pShown || *pShown)
+        return;
+    *pShown = true;
+    ShowBuildMessage(text);
 }
 
 // ---- Life cycle
@@ -107,7 +128,7 @@ void CInstAudioOutSelector::SetSourcePointers()
     }
 }
 
-CString CInstAudioOutSelector::AssembleAndLink(uint32_t passId)
+CStreamProgram::EBuildResult CInstAudioOutSelector::AssembleAndLink(uint32_t passId)
 {
     const CStreamRootList roots = Roots();
     const CStreamProgram::EBuildResult result = m_program.AssembleCode(passId, roots, GetMaxCodeSize());
@@ -115,11 +136,7 @@ CString CInstAudioOutSelector::AssembleAndLink(uint32_t passId)
     m_codeSize = built ? m_program.GetMainSize() : m_program.GetMeasuredMainSize();
     m_initCodeSize = built ? m_program.GetInitSize() : m_program.GetMeasuredInitSize();
     SetSourcePointers();
-    if (result == CStreamProgram::buildMainTooLarge)
-        return kMainTooLarge;
-    if (result == CStreamProgram::buildInitTooLarge)
-        return kInitTooLarge;
-    return CString();
+    return result;
 }
 
 void CInstAudioOutSelector::Build()
@@ -132,6 +149,7 @@ void CInstAudioOutSelector::Build()
     // offsets in this layout too.
     const uint32_t passId = pEngine->NewTriggerId();
     CString message;
+    CStreamProgram::EBuildResult result = CStreamProgram::buildOk;
     {
         CGlobalAudioLock lock;
         m_program.ClearBuilt();
@@ -154,12 +172,13 @@ void CInstAudioOutSelector::Build()
         m_dataSize = m_program.GetDataSize();
         if (voicesReady)
         {
-            message = AssembleAndLink(passId);
+            result = AssembleAndLink(passId);
             m_program.InitSound(passId, roots);
             RunInitCode();
         }
     }
-    ReportBuildFailure(message);
+    ShowBuildMessage(message);
+    m_failureReport.Report(result);
     SendTrigger(passId);
 }
 
@@ -170,15 +189,15 @@ int CInstAudioOutSelector::L2R_ReLink(uint32_t passId, int /*inIndex*/)
     if (!pEngine || pEngine->IsRebuilding() || GetSelectedCount() == 0 || passId == m_lastPassId)
         return 0;
     m_lastPassId = passId;
-    CString message;
+    CStreamProgram::EBuildResult result;
     {
         // Same data layout: no offsets, no new voice group, no initial
         // values; the counter and the channel buffers go on.
         CGlobalAudioLock lock;
-        message = AssembleAndLink(passId);
+        result = AssembleAndLink(passId);
         RunInitCode();
     }
-    ReportBuildFailure(message);
+    m_failureReport.Report(result);
     SendTrigger(pEngine->NewTriggerId());
     return 0;
 }
@@ -278,16 +297,29 @@ CString CInstAudioOutSelector::R2L_GetString(uint32_t /*triggerId*/, int /*outIn
     report.Format("Data Size=%d\r\nInit Code Size=%d\r\nCode Size=%d\r\n", m_dataSize, m_initCodeSize, m_codeSize);
     if (GetFirstSelected() == -1)
         return report + "No audio code compiled";
-    for (int i = 0; i < GetInputCount(); i++)
-        report.AppendFormat("in%d=%d\r\n", i, GetInputAt(short(i))->R2L_GetOffset());
+    return report + ProgramReportTail(*this, m_program);
+}
+
+CString ProgramReportTail(CInst& inst, const CStreamProgram& program)
+{
+    CString report;
+    for (int i = 0; i < inst.GetInputCount(); i++)
+        report.AppendFormat("in%d=%d\r\n", i, inst.GetInputAt(short(i))->R2L_GetOffset());
     report += "\r\n";
     // A build on the main thread may not replace the buffers under us.
     CGlobalAudioLock lock;
     report += "***** Init ***** \r\n";
-    report += DisassembleCode(m_program.GetInitCode(), m_program.GetInitSize());
+    report += DisassembleCode(program.GetInitCode(), program.GetInitSize());
     report += "***** Sample Rate ***** \r\n";
-    report += DisassembleCode(m_program.GetMainCode(), m_program.GetMainSize());
+    report += DisassembleCode(program.GetMainCode(), program.GetMainSize());
     return report;
+}
+
+void MakeInputsMono(CInst& inst)
+{
+    const uint32_t typeId = inst.NewTriggerId();
+    for (int i = 0; i < inst.GetInputCount(); i++)
+        inst.GetInputAt(short(i))->R2L_SetInOutType(typeId, ConnMono);
 }
 
 void CInstAudioOutSelector::L2R_LinkChanged(uint32_t passId, int /*inIndex*/)
@@ -295,9 +327,7 @@ void CInstAudioOutSelector::L2R_LinkChanged(uint32_t passId, int /*inIndex*/)
     if (passId == m_passId)
         return;
     m_passId = passId;
-    const uint32_t typeId = NewTriggerId();
-    for (int i = 0; i < GetInputCount(); i++)
-        GetInputAt(short(i))->R2L_SetInOutType(typeId, ConnMono);
+    MakeInputsMono(*this);
 }
 
 void CInstAudioOutSelector::AfterDuplicate()
@@ -322,6 +352,7 @@ void CInstAudioOutSelector::AfterDeviceStop(CSynth& engine)
 {
     engine.UpdateCpuLoad(0.0, 0.0);
     engine.UpdateSampleRateFromDevice(false);
+    UpdateAudioDeviceInsts(engine);
 }
 
 void CInstAudioOutSelector::SelectOption(int index, bool byUser)
@@ -339,6 +370,7 @@ void CInstAudioOutSelector::SelectOption(int index, bool byUser)
             StartDevice(*pEngine);
             pEngine->Recompile(true);
             pEngine->UpdateSampleRateFromDevice(false);
+            UpdateAudioSelectInsts(*pEngine);
         }
     }
     SendTrigger(NewTriggerId());
@@ -348,6 +380,8 @@ void CInstAudioOutSelector::ClearOption(int index)
 {
     if (index >= 0 && index < GetOptionCount())
         ClearDevice(index);
+    if (CSynth* pEngine = GetSynth())
+        UpdateAudioSelectInsts(*pEngine);
     SendTrigger(NewTriggerId());
 }
 

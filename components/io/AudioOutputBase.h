@@ -12,6 +12,28 @@
 #include <cstdlib>
 #include <memory>
 
+// The messages of an output program that does not fit its buffer, each
+// shown once per component: a schematic that is too large stays silent on
+// every later build without a box each time. Main thread.
+class CBuildFailureReport
+{
+public:
+    // Shows the message for result unless it was shown before; posted to
+    // the main loop when the caller holds the global audio lock.
+    void Report(CStreamProgram::EBuildResult result);
+
+private:
+    bool m_mainShown = false;
+    bool m_initShown = false;
+};
+
+// What the output components' build reports end with: "in%d=%d" for every
+// input's offset, a blank line, then both programs disassembled under their
+// headings. Takes the global audio lock, so a build cannot swap the code.
+CString ProgramReportTail(CInst& inst, const CStreamProgram& program);
+// Every input of inst adapts its producers to Mono (one fresh type id).
+void MakeInputsMono(CInst& inst);
+
 // Main thread: construction, choice, builds, relinks, the report, running
 // stop. The driver's thread, under the global audio lock held by the engine's
 // block stepping: RunOneSample, RunSamples and the derived class's copy out
@@ -121,8 +143,8 @@ private:
     CStreamRootList Roots();
     // Assembles both programs over the present voice group and points the
     // channels at their inputs' blocks; caller holds the global audio lock.
-    // Answers the message to show once the lock is released ("" for none).
-    CString AssembleAndLink(uint32_t passId);
+    // Answers the result to report once the lock is released.
+    CStreamProgram::EBuildResult AssembleAndLink(uint32_t passId);
     void SetSourcePointers();
     // Frames first to end - 1 in one span of the program, their channels
     // copied into the buffers as they are computed.
@@ -146,4 +168,5 @@ private:
     int m_initCodeSize = 0;
     int m_dataSize = 0;
     uint32_t m_lastPassId = 0xFFFFFFFFu;    // of the last relink
+    CBuildFailureReport m_failureReport;
 };

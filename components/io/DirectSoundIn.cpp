@@ -5,6 +5,7 @@
 
 #include "audio/DXLMain.h"
 #include "audio/Synth.h"
+#include "components/io/AudioDeviceSelect.h"
 #include "core/InstOutput.h"
 #include "platform/base/Collections.h"
 
@@ -123,6 +124,7 @@ void CInstDirectSoundIn::SelectOption(int index, bool byUser)
     pEngine->StartDirectSound();
     pEngine->Recompile(true);
     pEngine->UpdateSampleRateFromDevice(false);
+    UpdateAudioSelectInsts(*pEngine);
 }
 
 void CInstDirectSoundIn::ClearOption(int index)
@@ -133,6 +135,7 @@ void CInstDirectSoundIn::ClearOption(int index)
         // Restarts the stream for the output alone, if it has a device.
         pEngine->StopDirectSound(false);
         pEngine->UpdateSampleRateFromDevice(false);
+        UpdateAudioSelectInsts(*pEngine);
     }
 }
 
@@ -160,6 +163,7 @@ void CInstDirectSoundIn::StartRunning()
     }
     if (pEngine->IsDirectSoundSelected())
         pEngine->StartDirectSound();
+    UpdateAudioDeviceInsts(*pEngine);
     pEngine->UpdateSampleRateFromDevice(false);
 }
 
@@ -177,4 +181,5 @@ void CInstDirectSoundIn::StopRunning()
         pEngine->StopDirectSound(false);
     pEngine->UpdateCpuLoad(0.0, 0.0);
     pEngine->UpdateSampleRateFromDevice(false);
+    UpdateAudioDeviceInsts(*pEngine);
 }

@@ -6,6 +6,7 @@
 #include "audio/DXLMain.h"
 #include "audio/Synth.h"
 #include "catalogue/ConnType.h"
+#include "components/io/AudioDeviceSelect.h"
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
 
@@ -136,6 +137,7 @@ void CInstDirectSoundOut::StartRunning()
     RegisterWithEngine(true);
     if (pSynth->IsDirectSoundSelected())
         pSynth->StartDirectSound();
+    UpdateAudioDeviceInsts(*pSynth);
     pSynth->AfterEdit(true, false, false);
     pSynth->UpdateSampleRateFromDevice(false);
 }

@@ -118,23 +118,68 @@ CInstDynDelaySample::~CInstDynDelaySample() = default;
 
 // ---- CInstStreamDelay
 
-std::shared_ptr<CCode> CInstStreamDelay::s_code;
+CString CInstStreamDelay::ProgramText(int max)
+{
+    const int cells = max + 1;
+    // Each lane keeps its own position, so a lane that joins (its column
+    // and position reset) leaves the others' lines alone. The input goes
+    // into the cell at the position; the output is read delay cells behind
+    // it (wrapping), so a delay of 0 is the input itself.
+    CString text;
+    text.Format("float ring[%d];\r\nint pos=0;\r\nint dist=0;\r\nfloat zero=0.0;\r\nfloat most=%d.0;\r\n",
+                cells, max);
+    // dist holds minus the delay: the only register-to-register subtract
+    // the language has works on ECX, which the engine's loop owns.
+    text += "movaps xmm1,in2;\r\nmaxps xmm1,zero;\r\nminps xmm1,most;\r\nmovaps xmm2,zero;\r\n"
+            "subps xmm2,xmm1;\r\ncvtps2dq xmm2,xmm2;\r\nmovaps dist,xmm2;\r\n";
+    for (int lane = 0; lane < 4; lane++)
+    {
+        const int column = 4 * lane;
+        text.AppendFormat("mov eax,pos[%d];\r\nshl eax,4;\r\nadd eax,%d;\r\nfld in0[%d];\r\nfstp ring[eax];\r\n",
+                          lane, column, lane);
+        text.AppendFormat("mov eax,pos[%d];\r\nadd eax,dist[%d];\r\ncmp eax,0;\r\njnl inside%d;\r\n"
+                          "add eax,%d;\r\ninside%d:\r\nshl eax,4;\r\nadd eax,%d;\r\nfld ring[eax];\r\n"
+                          "fstp out0[%d];\r\n",
+                          lane, lane, lane, cells, lane, column, lane);
+        text.AppendFormat("mov eax,pos[%d];\r\nadd eax,1;\r\ncmp eax,%d;\r\njl advance%d;\r\nmov eax,0;\r\n"
+                          "advance%d:\r\nmov pos[%d],eax;\r\n",
+                          lane, cells, lane, lane, lane);
+    }
+    return text;
+}
 
 CInstStreamDelay::CInstStreamDelay(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
     : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
 {
-    m_codeText = "movaps xmm0,in0;\r\nmovaps out0,xmm0;\r\n";
-    GetCode(&s_code);
+    m_codeText = ProgramText(m_max);
+    RebuildCode();
+    RegisterAfterLoad();
 }
 
 CInstStreamDelay::~CInstStreamDelay() = default;
 
+void CInstStreamDelay::ReadMax(uint32_t triggerId)
+{
+    CInstInput* pInput = GetInputAt(1);
+    const int max = pInput && pInput->GetLinkCount() > 0 ? std::clamp(pInput->R2L_GetInt(triggerId), 1, kMaxMax)
+                                                         : kInitialMax;
+    if (max == m_max)
+        return;
+    m_max = max;
+    m_codeText = ProgramText(m_max);
+    RebuildCode();
+    L2R_RelinkInLinksChanged(NewTriggerId(), 0);
+}
+
 void CInstStreamDelay::L2R_TriggerId(uint32_t triggerId, int inIndex)
 {
-    if (inIndex != 1)
-        return;
-    if (CInstInput* pInput = GetInputAt(1))
-        m_max = pInput->R2L_GetInt(triggerId);
+    if (inIndex == 1)
+        ReadMax(triggerId);
+}
+
+void CInstStreamDelay::AfterDuplicate()
+{
+    ReadMax(NewTriggerId());
 }
 
 // ---- The family's class table: type ids are stored in schematic files.

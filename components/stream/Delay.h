@@ -68,24 +68,35 @@ private:
     static std::shared_ptr<CCode> s_code;
 };
 
-// Stream Delay: a pass-through that keeps a "max" setting (44100 until the
-// first trigger on input 1). The delay line its description promises is
-// not built: its inputs 1 and 2 take no part in the program.
+// Stream Delay: each lane delayed by the whole number of samples on its
+// "delay" lane (rounded, 0 to max), read from a ring of max + 1 cells in
+// the voice group's data area, so voices keep their own lines and a lane
+// that joins starts silent. "max" (44100 until a linked input says
+// otherwise, 1 to kMaxMax) sizes the ring: a change rebuilds the code and
+// relinks, so the engine lays the data out again. Code per instance.
 class CInstStreamDelay : public CInstDynBase2
 {
 public:
     static constexpr int kInitialMax = 44100;
+    static constexpr int kMaxMax = 262143;
 
     CInstStreamDelay(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y);
     ~CInstStreamDelay() override;
     CString GetDisplayName() override { return "Stream Delay"; }
     CString GetDescription() override { return "Delays a stream by a specified number of samples."; }
+    // Input 1: the new max; other inputs are read by the program.
     void L2R_TriggerId(uint32_t triggerId, int inIndex) override;
+    // A loaded or pasted component reads its max again.
+    void AfterDuplicate() override;
     int GetMax() const { return m_max; }
-    void ResetState() override { s_code.reset(); }
+
+    // The program for a ring of max + 1 cells.
+    static CString ProgramText(int max);
 
 private:
-    static std::shared_ptr<CCode> s_code;
+    // An unlinked input keeps 44100; a linked one is clamped to 1..kMaxMax.
+    void ReadMax(uint32_t triggerId);
+
     int32_t m_max = kInitialMax;
 };
 

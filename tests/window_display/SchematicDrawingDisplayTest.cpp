@@ -8,6 +8,7 @@
 #include "catalogue/Symbol.h"
 #include "catalogue/SymbolLibrary.h"
 #include "components/gui/InstDispWave.h"
+#include "components/stream/PolyDisplay.h"
 #include "core/InstModuleIO.h"
 #include "core/Link.h"
 #include "core/LinkPoints.h"
@@ -101,4 +102,45 @@ TEST(SchematicDrawingDisplayTest, TheWindowShowsBoxesLinksModulesAndDisplays)
     EXPECT_EQ(0xFF2080C0u, c.GetValue());
     pPicture->GetPixel(45 * 8, 24 * 8, &c);
     EXPECT_EQ(0xFF000000u, c.GetValue());
+}
+
+// A Poly Display in the window: its box and, before any capture, the curve
+// of 100 zero samples as a yellow line 20 pixels under its top.
+TEST(SchematicDrawingDisplayTest, APolyDisplayDrawsItsCaptureCurve)
+{
+    if (!InitUserInterface(true))
+        GTEST_SKIP() << "no display (run under xvfb-run or with DISPLAY set)";
+    SymbolLibrary::Build();
+    CWindowHarness h(WindowBackend::Gtk, true, 400, 240);
+    ASSERT_TRUE(h.IsCreated());
+    ASSERT_TRUE(WaitUntilShown(&h.Wnd(), 5000));
+    CInstCustom* pRoot = h.Root();
+    auto* pDisplay = new CInstPolyDisplay(&h.Synth(), pRoot, GetSymbolByKind(21), 10, 8);
+    Place(pRoot, pDisplay, "Voices");
+    h.Wnd().RedrawAllNow();
+    RunMainLoopFor(200);
+    const std::string png = BuildFolderFile("poly-display-window.png");
+    ASSERT_TRUE(h.Wnd().SaveScreenPicture(png.c_str()));
+    std::unique_ptr<gfx::Bitmap> pPicture(gfx::Bitmap::FromFile(png.c_str()));
+    ASSERT_NE(nullptr, pPicture);
+    // The line: x from 2s + s gx, y = 2s + s gy + 20 at s = 8.
+    const int left = 16 + 80;
+    const int y = 16 + 64 + 20;
+    int lit = 0;
+    for (int x = left + 2; x < left + 98; x += 4)
+    {
+        for (int dy : { -1, 0, 1 })
+        {
+            gfx::Color c;
+            pPicture->GetPixel(x, y + dy, &c);
+            const gfx::ARGB v = c.GetValue();
+            const unsigned r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+            if (r > 0x60 && g > 0x60 && 2 * b < r)
+            {
+                lit++;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(lit, 20);
 }

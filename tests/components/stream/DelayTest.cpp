@@ -117,3 +117,73 @@ TEST_F(DelayTest, ALengthChangeSilencesTheBuffer)
     EXPECT_EQ(50, m_pDelay->GetLength());
     EXPECT_EQ(0.0f, Step(2.0f));
 }
+
+// ---- Stream Delay
+
+// Each lane is delayed by its own "delay" lane, clamped to 0..max; the
+// ring holds max + 1 cells, so the longest delay is max itself.
+TEST_F(DelayTest, StreamDelayDelaysEachLaneByItsOwnCount)
+{
+    auto* pDelay = m_h.Add<CInstStreamDelay>(Kind(369));
+    m_sources[0] = AddSource();
+    m_sources[1] = AddSource();
+    CEventSource* pMax = AddEventSource(ConnInt);
+    ASSERT_NE(nullptr, m_h.Link(m_sources[0], 0, pDelay, 0));
+    ASSERT_NE(nullptr, m_h.Link(pMax, 0, pDelay, 1));
+    ASSERT_NE(nullptr, m_h.Link(m_sources[1], 0, pDelay, 2));
+    m_h.Link(pDelay, 0, m_h.AddSink(), 0);
+    pMax->m_int = 8;
+    pDelay->L2R_TriggerId(pDelay->NewTriggerId(), 1);
+    ASSERT_EQ(8, pDelay->GetMax());
+    ASSERT_NE(nullptr, pDelay->GetCodeObject()) << pDelay->GetBuildError().GetString();
+    ASSERT_TRUE(m_h.Compile());
+
+    struct
+    {
+        CLanes delay;
+        CLanes used;
+    } cases[] = {
+        { { 0, 1, 3, 8 }, { 0, 1, 3, 8 } },
+        { { 20, -4, 2.4f, 5.6f }, { 8, 0, 2, 6 } },     // clamped, rounded
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(m_h.Compile(false));        // a fresh line
+        SetLanes(1, c.delay);
+        for (int i = 0; i < 20; i++)
+        {
+            const float x = float(i + 1);
+            SetLanes(0, { x, x, x, x });
+            m_h.Run(1, uint32_t(i));
+            const CLanes out = m_h.OutputLanes(pDelay, 0);
+            for (int lane = 0; lane < 4; lane++)
+            {
+                const int d = int(c.used[lane]);
+                ASSERT_EQ(i >= d ? float(i + 1 - d) : 0.0f, out[lane]) << "sample " << i << " lane " << lane;
+            }
+        }
+    }
+}
+
+TEST_F(DelayTest, StreamDelayMaxIsClampedAndUnlinkedKeepsTheDefault)
+{
+    auto* pDelay = AddWired<CInstStreamDelay>(369, 1);
+    ASSERT_TRUE(m_h.Compile());
+    pDelay->AfterDuplicate();
+    EXPECT_EQ(CInstStreamDelay::kInitialMax, pDelay->GetMax()) << "unlinked";
+    CEventSource* pMax = AddEventSource(ConnInt);
+    ASSERT_NE(nullptr, m_h.Link(pMax, 0, pDelay, 1));
+    for (const auto& c : { std::pair { 0, 1 }, { -3, 1 }, { 300000, CInstStreamDelay::kMaxMax }, { 100, 100 } })
+    {
+        pMax->m_int = c.first;
+        pDelay->L2R_TriggerId(pDelay->NewTriggerId(), 1);
+        EXPECT_EQ(c.second, pDelay->GetMax()) << c.first;
+    }
+    // The new ring is laid out by the next compile; the delay input
+    // unlinked reads 0: the input itself.
+    ASSERT_NE(nullptr, pDelay->GetCodeObject()) << pDelay->GetBuildError().GetString();
+    ASSERT_TRUE(m_h.Compile());
+    SetLanes(0, { 3, 4, 5, 6 });
+    m_h.Run(1, 0);
+    EXPECT_EQ((CLanes { 3, 4, 5, 6 }), m_h.OutputLanes(pDelay, 0));
+}

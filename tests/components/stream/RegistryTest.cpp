@@ -11,6 +11,7 @@ TEST(RegistryTest, EveryStreamFamilyReachesTheFactory)
     RegisterAllKinds(factory);
     for (const char* className : { "CInstDynAdd", "CInstDynDAdd", "CInstPack", "CInstPolySaw", "CInstPolyToMono", "CInstPolyADSRsr",
                                    "CInstFilterLP", "CInstDynDelay",
-                                   "CInstGlide", "CInstDezip2", "CInstPolyToFrame", "CInstGraphFFTRI" })
+                                   "CInstGlide", "CInstDezip2", "CInstPolyToFrame", "CInstGraphFFTRI", "CInstPolyDisplay",
+                                   "CInstLeftOut", "CInstAudioSelect" })
         EXPECT_NE(nullptr, factory.FindClass(className)) << className;
 }
