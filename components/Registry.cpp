@@ -64,6 +64,7 @@
 #include "components/wave/InstMemBuffers.h"
 #include "components/wave/InstMemSplit.h"
 #include "components/wave/InstMipmap.h"
+#include "components/wave/InstSfz.h"
 #include "components/wave/InstWaveArray.h"
 #include "components/wave/InstWaveArrayRead.h"
 #include "components/wave/InstWaveFileMem.h"
@@ -132,6 +133,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterWaveTableKinds(factory);
     RegisterWavetableFileKinds(factory);
     RegisterMipmapKinds(factory);
+    RegisterSfzKinds(factory);
     RegisterIntLoopKinds(factory);
     RegisterFloatArrayMathsKinds(factory);
     RegisterFloatArrayResampleKinds(factory);
