@@ -99,6 +99,29 @@ bool IsComment(const std::string& token)
     return token.compare(0, 2, "//") == 0;
 }
 
+// Takes tokens from the front until one is to be parsed (*pToken); false
+// when the list ran out. A line end ends a comment; a token opening with
+// "//" starts one, and the rest of its line is skipped.
+bool TakeToken(std::list<std::string>& tokens, bool& comment, std::string* pToken)
+{
+    while (!tokens.empty())
+    {
+        *pToken = tokens.front();
+        tokens.pop_front();
+        if (*pToken == kLineBreak)
+            comment = false;
+        if (comment)
+            continue;
+        if (IsComment(*pToken))
+        {
+            comment = true;
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
 bool IsHeader(const std::string& token)
 {
     return token == "<region>" || token == "<group>";
@@ -223,14 +246,9 @@ void CInstSFZ::LoadSfzFile()
 bool CInstSFZ::ParseTokens(CTokens& tokens)
 {
     bool comment = false;
-    while (!tokens.empty())
+    std::string token;
+    while (TakeToken(tokens, comment, &token))
     {
-        const std::string token = tokens.front();
-        tokens.pop_front();
-        if (token == kLineBreak)
-            comment = false;
-        if (comment)
-            continue;
         if (token == "<region>")
         {
             SfzRegion region = m_group;
@@ -244,10 +262,6 @@ bool CInstSFZ::ParseTokens(CTokens& tokens)
             if (!ParseSection(tokens, m_group))
                 return false;
         }
-        else if (IsComment(token))
-        {
-            comment = true;
-        }
     }
     return true;
 }
@@ -255,22 +269,15 @@ bool CInstSFZ::ParseTokens(CTokens& tokens)
 bool CInstSFZ::ParseSection(CTokens& tokens, SfzRegion& record)
 {
     bool comment = false;
-    while (!tokens.empty())
+    std::string token;
+    while (TakeToken(tokens, comment, &token))
     {
-        const std::string token = tokens.front();
-        tokens.pop_front();
-        if (token == kLineBreak)
-            comment = false;
-        if (comment)
-            continue;
         if (IsHeader(token))
         {
             tokens.push_front(token);
             return true;
         }
-        if (IsComment(token))
-            comment = true;
-        else if (token.find('=') != std::string::npos && !ParseOpcodeToken(token, tokens, record))
+        if (token.find('=') != std::string::npos && !ParseOpcodeToken(token, tokens, record))
             return false;
     }
     return true;

@@ -1,6 +1,9 @@
 // libFuzzer target: any bytes as a wave file, opened through CWaveFile and
 // read and converted as the loaders do, then through the fixed-layout
-// reader. Both must end cleanly (loaded or refused), whatever the input.
+// reader, the "smpl" loop reader and the "vawt" reader, and as a note name.
+// All must end cleanly (loaded or refused), whatever the input.
+#include "components/wave/InstSfz.h"
+#include "components/wave/InstWavetableFile.h"
 #include "platform/wave/WaveFile.h"
 #include "platform/wave/WaveSamples.h"
 
@@ -41,5 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     }
     CFixedWave fixed;
     ReadWaveFileFixed(path.c_str(), &fixed);
+    CSampleLoop loop;
+    ReadSampleLoop(path.c_str(), &loop);
+    int32_t waveSize = 0, waveCount = 0;
+    std::vector<float> waves;
+    ReadVawtFile(path, &waveSize, &waveCount, &waves);
+    ParseSfzNote(std::string(reinterpret_cast<const char*>(pData), size < 8 ? size : 8).c_str());
     return 0;
 }

@@ -1,9 +1,12 @@
 // The SFZ Parser: note names, regions under groups, comments, spaced and
 // refused sample names, sample paths, loops from "smpl" chunks, the Bus
-// arrays by name, the result codes and the saved mark.
+// arrays by name, the result codes and the saved mark; the checked-in loop
+// and wavetable seeds.
 #include "WaveTestSupport.h"
 
 #include "components/wave/InstSfz.h"
+#include "components/wave/InstWavetableFile.h"
+#include "tests/support/SourceTree.h"
 
 #include <array>
 
@@ -160,4 +163,18 @@ TEST_F(SfzTest, LoopsComeFromTheSmplChunkUnlessTheRegionSetsThem)
     CSampleLoop loop;
     EXPECT_FALSE(ReadSampleLoop(InFolder("absent.wav").c_str(), &loop));
     EXPECT_FALSE(ReadSampleLoop(WindowsForm(m_folder.Write("short.wav", WaveBytes{ 'R', 'I', 'F', 'F' })).c_str(), &loop));
+}
+
+TEST(WaveSeedTest, TheCheckedInLoopAndWavetableFilesReadAsTheFuzzerStartsFromThem)
+{
+    CSampleLoop loop;
+    ASSERT_TRUE(ReadSampleLoop(RepositoryPath("tests/data/wave/pcm16-smpl-loop.wav").string().c_str(), &loop));
+    EXPECT_EQ(2, loop.start);
+    EXPECT_EQ(6, loop.end);
+    int32_t size = 0, count = 0;
+    std::vector<float> waves;
+    ASSERT_TRUE(ReadVawtFile(RepositoryPath("tests/data/wave/two-waves.vawt").string(), &size, &count, &waves));
+    EXPECT_EQ(4, size);
+    EXPECT_EQ(2, count);
+    EXPECT_FLOAT_EQ(0.875f, waves[7]);
 }
