@@ -220,7 +220,6 @@ void CInstSFZ::Reset()
         a.clear();
     m_regions.clear();
     m_result = sfzOk;
-    m_group = SfzRegion();
 }
 
 void CInstSFZ::LoadSfzFile()
@@ -233,17 +232,83 @@ void CInstSFZ::LoadSfzFile()
         return;
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    CTokens tokens = Tokenize(text);
-    if (!ParseTokens(tokens))
+    CSfzParser parser(m_folder);
+    if (!parser.Parse(text))
     {
-        m_regions.clear();
         m_result = sfzParseFailed;
         return;
     }
+    m_regions = parser.GetRegions();
     BuildArrays();
 }
 
-bool CInstSFZ::ParseTokens(CTokens& tokens)
+void CInstSFZ::BuildArrays()
+{
+    for (const SfzRegion& region : m_regions)
+    {
+        m_samples.push_back(region.sample);
+        for (size_t i = 0; i < m_intArrays.size(); i++)
+            m_intArrays[i].push_back(region.ints[i]);
+        for (size_t i = 0; i < m_floatArrays.size(); i++)
+            m_floatArrays[i].push_back(region.floats[i]);
+    }
+}
+
+StringVector* CInstSFZ::R2L_BusGetStringArray(CString name, uint32_t, int)
+{
+    return name == "sample" ? &m_samples : nullptr;
+}
+
+IntVector* CInstSFZ::R2L_BusGetIntArray(CString name, uint32_t, int)
+{
+    for (size_t i = 0; i < m_intArrays.size(); i++)
+        if (name == kIntArrayNames[i])
+            return &m_intArrays[i];
+    return nullptr;
+}
+
+FloatVector* CInstSFZ::R2L_BusGetFloatArray(CString name, uint32_t, int)
+{
+    for (size_t i = 0; i < m_floatArrays.size(); i++)
+        if (name == kFloatNames[i])
+            return &m_floatArrays[i];
+    return nullptr;
+}
+
+void CInstSFZ::R2L_BusGetNames(uint32_t, CStringArray* pNames, int)
+{
+    pNames->Add("sample");
+    for (const char* name : kIntArrayNames)
+        pNames->Add(name);
+    for (size_t i = 0; i < m_floatArrays.size(); i++)
+        pNames->Add(kFloatNames[i]);
+}
+
+void CInstSFZ::SaveData(CArchive& ar)
+{
+    // The arrays are not saved: a loaded schematic parses again on Load.
+    ar << kSavedMark;
+}
+
+void CInstSFZ::LoadData(CArchive& ar, int version)
+{
+    int32_t mark = 0;
+    if (version >= kMarkVersion)
+        ar >> mark;
+}
+
+// ---- CSfzParser ----
+
+bool CSfzParser::Parse(const std::string& text)
+{
+    CTokens tokens = Tokenize(text);
+    if (ParseTokens(tokens))
+        return true;
+    m_regions.clear();
+    return false;
+}
+
+bool CSfzParser::ParseTokens(CTokens& tokens)
 {
     bool comment = false;
     std::string token;
@@ -266,7 +331,7 @@ bool CInstSFZ::ParseTokens(CTokens& tokens)
     return true;
 }
 
-bool CInstSFZ::ParseSection(CTokens& tokens, SfzRegion& record)
+bool CSfzParser::ParseSection(CTokens& tokens, SfzRegion& record)
 {
     bool comment = false;
     std::string token;
@@ -283,7 +348,7 @@ bool CInstSFZ::ParseSection(CTokens& tokens, SfzRegion& record)
     return true;
 }
 
-bool CInstSFZ::ParseOpcodeToken(const std::string& token, CTokens& tokens, SfzRegion& record)
+bool CSfzParser::ParseOpcodeToken(const std::string& token, CTokens& tokens, SfzRegion& record)
 {
     const size_t equals = token.find('=');
     const std::string name = token.substr(0, equals);
@@ -308,7 +373,7 @@ bool CInstSFZ::ParseOpcodeToken(const std::string& token, CTokens& tokens, SfzRe
     return true;
 }
 
-void CInstSFZ::ApplyOpcode(const std::string& name, const std::string& value, SfzRegion& record)
+void CSfzParser::ApplyOpcode(const std::string& name, const std::string& value, SfzRegion& record)
 {
     auto set = [&record] { record.empty = 0; };
     if (name == "sample")
@@ -380,7 +445,7 @@ void CInstSFZ::ApplyOpcode(const std::string& name, const std::string& value, Sf
     }
 }
 
-CString CInstSFZ::ResolveSamplePath(const std::string& value) const
+CString CSfzParser::ResolveSamplePath(const std::string& value) const
 {
     CParsePath path(value.c_str());
     if (path.IsRelativePath())
@@ -398,61 +463,6 @@ CString CInstSFZ::ResolveSamplePath(const std::string& value) const
     CString joined = m_folder;
     joined += value.c_str();
     return joined;
-}
-
-void CInstSFZ::BuildArrays()
-{
-    for (const SfzRegion& region : m_regions)
-    {
-        m_samples.push_back(region.sample);
-        for (size_t i = 0; i < m_intArrays.size(); i++)
-            m_intArrays[i].push_back(region.ints[i]);
-        for (size_t i = 0; i < m_floatArrays.size(); i++)
-            m_floatArrays[i].push_back(region.floats[i]);
-    }
-}
-
-StringVector* CInstSFZ::R2L_BusGetStringArray(CString name, uint32_t, int)
-{
-    return name == "sample" ? &m_samples : nullptr;
-}
-
-IntVector* CInstSFZ::R2L_BusGetIntArray(CString name, uint32_t, int)
-{
-    for (size_t i = 0; i < m_intArrays.size(); i++)
-        if (name == kIntArrayNames[i])
-            return &m_intArrays[i];
-    return nullptr;
-}
-
-FloatVector* CInstSFZ::R2L_BusGetFloatArray(CString name, uint32_t, int)
-{
-    for (size_t i = 0; i < m_floatArrays.size(); i++)
-        if (name == kFloatNames[i])
-            return &m_floatArrays[i];
-    return nullptr;
-}
-
-void CInstSFZ::R2L_BusGetNames(uint32_t, CStringArray* pNames, int)
-{
-    pNames->Add("sample");
-    for (const char* name : kIntArrayNames)
-        pNames->Add(name);
-    for (size_t i = 0; i < m_floatArrays.size(); i++)
-        pNames->Add(kFloatNames[i]);
-}
-
-void CInstSFZ::SaveData(CArchive& ar)
-{
-    // The arrays are not saved: a loaded schematic parses again on Load.
-    ar << kSavedMark;
-}
-
-void CInstSFZ::LoadData(CArchive& ar, int version)
-{
-    int32_t mark = 0;
-    if (version >= kMarkVersion)
-        ar >> mark;
 }
 
 namespace

@@ -45,6 +45,32 @@ struct CSampleLoop
 };
 bool ReadSampleLoop(const char* path, CSampleLoop* pLoop);
 
+// The text of an sfz file into regions, in file order: sample paths are
+// resolved against folder (drive and directory) and their loops read.
+class CSfzParser
+{
+public:
+    explicit CSfzParser(const CString& folder) : m_folder(folder) {}
+
+    // False when a sample name never reaches ".wav" on its line; the
+    // regions are then empty.
+    bool Parse(const std::string& text);
+    const std::vector<SfzRegion>& GetRegions() const { return m_regions; }
+
+private:
+    using CTokens = std::list<std::string>;
+
+    bool ParseTokens(CTokens& tokens);
+    bool ParseSection(CTokens& tokens, SfzRegion& record);
+    bool ParseOpcodeToken(const std::string& token, CTokens& tokens, SfzRegion& record);
+    void ApplyOpcode(const std::string& name, const std::string& value, SfzRegion& record);
+    CString ResolveSamplePath(const std::string& value) const;
+
+    CString m_folder;
+    SfzRegion m_group;              // what the next region starts from
+    std::vector<SfzRegion> m_regions;
+};
+
 class CInstSFZ : public CInst
 {
 public:
@@ -75,15 +101,8 @@ public:
     const std::vector<SfzRegion>& GetRegions() const { return m_regions; }
 
 private:
-    using CTokens = std::list<std::string>;
-
     void LoadSfzFile();
     void Reset();
-    bool ParseTokens(CTokens& tokens);
-    bool ParseSection(CTokens& tokens, SfzRegion& record);
-    bool ParseOpcodeToken(const std::string& token, CTokens& tokens, SfzRegion& record);
-    void ApplyOpcode(const std::string& name, const std::string& value, SfzRegion& record);
-    CString ResolveSamplePath(const std::string& value) const;
     void BuildArrays();
 
     StringVector m_samples;
@@ -92,7 +111,6 @@ private:
     CString m_path;
     CString m_folder;               // drive and directory of m_path
     int32_t m_result = sfzOk;
-    SfzRegion m_group;
     std::vector<SfzRegion> m_regions;
 };
 

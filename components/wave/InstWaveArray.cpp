@@ -147,14 +147,14 @@ void CInstWaveArrayBase::ReplaceWaves(MemBufferArray waves, const std::function<
     }
 }
 
-MemBuffer* CInstWaveArrayBase::NewRecord(const std::vector<float>& samples)
+MemBuffer* CInstWaveArrayBase::NewRecord(const std::vector<float>& samples, int32_t channels)
 {
     if (samples.empty() || samples.size() > kMaxMemDataBytes / 4)
         return nullptr;
     void* pData = CopyToMemData(samples);
     if (!pData)
         return nullptr;
-    return new MemBuffer(pData, static_cast<int32_t>(samples.size() * 4), m_channels);
+    return new MemBuffer(pData, static_cast<int32_t>(samples.size() * 4), channels);
 }
 
 void CInstWaveArrayBase::Resize(int32_t count)
@@ -189,7 +189,7 @@ bool CInstWaveArrayBase::SetSlot(int32_t index, const std::vector<float>& sample
 {
     if (!IsSlot(index))
         return false;
-    MemBuffer* pRecord = NewRecord(samples);
+    MemBuffer* pRecord = NewRecord(samples, m_channels);
     if (!pRecord)
         return false;
     MemBufferArray waves = m_waves;
@@ -217,7 +217,8 @@ void CInstWaveArrayBase::SwitchLayout(bool mono)
         if (!pOld)
             continue;
         waves[i] = NewRecord(
-            ConvertWaveLayout(static_cast<const float*>(pOld->data), size_t(pOld->size) / 4, from, channels));
+            ConvertWaveLayout(static_cast<const float*>(pOld->data), size_t(pOld->size) / 4, from, channels),
+            channels);
         // A wave that no longer fits in low memory (or a one-value stereo
         // wave made mono) leaves its slot empty.
         if (!waves[i])
@@ -293,18 +294,24 @@ void CInstWaveArrayBase::LoadData(CArchive& ar, int version)
         }
     }
     MemBufferArray waves = EmptySlots(slots.size());
-    m_channels = channels;
     for (size_t i = 0; i < slots.size(); i++)
     {
         if (slots[i].empty())
             continue;
-        waves[i] = NewRecord(slots[i]);
+        waves[i] = NewRecord(slots[i], channels);
         if (!waves[i])
         {
-            ReplaceWaves(std::move(waves), {});
+            // Nobody has seen the new records: they go, the array stays.
+            for (MemBuffer* pWave : waves)
+            {
+                if (pWave)
+                    FreeMemData(pWave->data);
+                delete pWave;
+            }
             ThrowRecordError("wave of %d samples does not fit in sample memory", int(slots[i].size()));
         }
     }
+    m_channels = channels;
     m_rates = rates;
     m_lengths = lengths;
     ReplaceWaves(std::move(waves), {});

@@ -69,7 +69,9 @@ private:
     void AnnounceArray(uint32_t triggerId);
     void AnnounceValues(uint32_t triggerId);
     void AnnounceChannels();
-    MemBuffer* NewRecord(const std::vector<float>& samples);
+    // A record of channels over a copy of samples; null when empty or when
+    // low memory refuses it.
+    MemBuffer* NewRecord(const std::vector<float>& samples, int32_t channels);
 
     MemBufferArray m_waves;     // null entries: empty slots
     IntVector m_rates;          // Wave File Array: each slot's file rate, 0 when empty

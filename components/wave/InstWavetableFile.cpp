@@ -122,10 +122,10 @@ void CInstWavetableFileMem::LoadData(CArchive& ar, int /*version*/)
     std::vector<float> samples(static_cast<size_t>(total));
     if (total > 0)
         ar.Read(samples.data(), samples.size() * 4);
-    m_waveSize = size;
-    m_waveCount = total / size;
     if (total > 0 && !Publish(samples, {}))
         ThrowRecordError("wavetable of %d samples does not fit in sample memory", total);
+    m_waveSize = size;
+    m_waveCount = total / size;
 }
 
 namespace
