@@ -86,10 +86,16 @@
 #include "components/stream/VoicesToPoly.h"
 #include "components/wave/InstMemBuffers.h"
 #include "components/wave/InstMemSplit.h"
+#include "components/wave/InstMipmap.h"
+#include "components/wave/InstSfz.h"
+#include "components/wave/InstWaveArray.h"
+#include "components/wave/InstWaveArrayRead.h"
 #include "components/wave/InstWaveFileMem.h"
 #include "components/wave/InstWaveRead.h"
 #include "components/wave/InstWaveRead2.h"
+#include "components/wave/InstWaveTable.h"
 #include "components/wave/InstWaveWrite.h"
+#include "components/wave/InstWavetableFile.h"
 
 void RegisterAllKinds(CInstFactory& factory)
 {
@@ -157,6 +163,12 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterWaveWriteKinds(factory);
     RegisterSharedWaveReadKinds(factory);
     RegisterMemSplitKinds(factory);
+    RegisterWaveArrayKinds(factory);
+    RegisterWaveArrayReadKinds(factory);
+    RegisterWaveTableKinds(factory);
+    RegisterWavetableFileKinds(factory);
+    RegisterMipmapKinds(factory);
+    RegisterSfzKinds(factory);
     RegisterIntLoopKinds(factory);
     RegisterFloatArrayMathsKinds(factory);
     RegisterFloatArrayResampleKinds(factory);

@@ -190,14 +190,19 @@ void CInstWaveReaderBase::Follow(MemBuffer* pMem)
     WriteBound(m_data ? bound : 0);
 }
 
-void CInstWaveReaderBase::RecompileAndRelink()
+void RecompileAndRelinkOutputs(CInst* pReader)
 {
-    if (CSynth* pSynth = GetSynth())
+    if (CSynth* pSynth = pReader->GetSynth())
         pSynth->Recompile(true);
     CGlobalAudioLock lock;
-    const uint32_t id = NewTriggerId();
-    for (int i = 0; i < GetOutputCount(); i++)
-        GetOutputAt(static_cast<short>(i))->L2R_ReLink(id);
+    const uint32_t id = pReader->NewTriggerId();
+    for (int i = 0; i < pReader->GetOutputCount(); i++)
+        pReader->GetOutputAt(static_cast<short>(i))->L2R_ReLink(id);
+}
+
+void CInstWaveReaderBase::RecompileAndRelink()
+{
+    RecompileAndRelinkOutputs(this);
 }
 
 void CInstWaveReaderBase::SwitchVariant()

@@ -156,4 +156,8 @@ protected:
     CString BuildText() const override;
 };
 
+// After a reader's code changed: the engine recompiles with voices cleared,
+// then every output re-links with one trigger id.
+void RecompileAndRelinkOutputs(CInst* pReader);
+
 void RegisterWaveReadKinds(CInstFactory& factory);

@@ -1,6 +1,10 @@
 // libFuzzer target: any bytes as a wave file, opened through CWaveFile and
 // read and converted as the loaders do, then through the fixed-layout
-// reader. Both must end cleanly (loaded or refused), whatever the input.
+// reader, the "smpl" loop reader and the "vawt" reader, as sfz text (sample
+// names resolved under /tmp) and as a note name. All must end cleanly
+// (loaded or refused), whatever the input.
+#include "components/wave/InstSfz.h"
+#include "components/wave/InstWavetableFile.h"
 #include "platform/wave/WaveFile.h"
 #include "platform/wave/WaveSamples.h"
 
@@ -41,5 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     }
     CFixedWave fixed;
     ReadWaveFileFixed(path.c_str(), &fixed);
+    CSampleLoop loop;
+    ReadSampleLoop(path.c_str(), &loop);
+    int32_t waveSize = 0, waveCount = 0;
+    std::vector<float> waves;
+    ReadVawtFile(path, &waveSize, &waveCount, &waves);
+    const std::string text(reinterpret_cast<const char*>(pData), size);
+    ParseSfzNote(text.substr(0, 8).c_str());
+    CSfzParser sfz("\\tmp\\");
+    sfz.Parse(text);
     return 0;
 }

@@ -12,7 +12,7 @@
 
 #include <cstdio>
 
-// Answers a text, an int and a boolean on output 0.
+// Answers a text, an int, a float and a boolean on output 0.
 class CWaveValueSource : public CInst
 {
 public:
@@ -20,8 +20,10 @@ public:
     CString R2L_GetString(uint32_t, int, void*) override { return m_text; }
     int R2L_GetInt(uint32_t, int) override { return m_int; }
     bool R2L_GetBoolean(uint32_t, int) override { return m_bool; }
+    float R2L_GetFloat(uint32_t, int) override { return m_float; }
     CString m_text;
     int m_int = 0;
+    float m_float = 0.0f;
     bool m_bool = false;
 };
 
