@@ -49,6 +49,14 @@ int32_t Saturated(double scaled)
     return static_cast<int32_t>(scaled);     // toward zero
 }
 
+// The nearest integer (halves upward), saturated. Adding one half and then
+// truncating toward zero would move every negative sample one step toward
+// zero, so a saved file would not read back as the values it was given.
+int32_t Rounded(double scaled)
+{
+    return Saturated(std::floor(scaled + 0.5));
+}
+
 struct CFileCloser
 {
     void operator()(FILE* p) const { std::fclose(p); }
@@ -196,7 +204,7 @@ std::vector<uint8_t> EncodeWaveFile(const float* pSamples, size_t count, int cha
         {
         case EWaveEncoding::Int16:
         {
-            const int32_t v = std::max(-32768, std::min(32767, Saturated(x * 32767.0 + 0.5)));
+            const int32_t v = std::max(-32768, std::min(32767, Rounded(x * 32767.0)));
             Put16(out, static_cast<uint32_t>(v) & 0xFFFF);
             break;
         }
@@ -209,7 +217,7 @@ std::vector<uint8_t> EncodeWaveFile(const float* pSamples, size_t count, int cha
             break;
         }
         case EWaveEncoding::Int32:
-            Put32(out, static_cast<uint32_t>(Saturated(x * 2147483648.0 + 0.5)));
+            Put32(out, static_cast<uint32_t>(Rounded(x * 2147483648.0)));
             break;
         case EWaveEncoding::Float32:
         {

@@ -275,7 +275,7 @@ TEST(WaveEncodeTest, PcmHeaderIsFortyFourBytes)
     expected.insert(expected.end(), { 'd', 'a', 't', 'a' });
     Put32(expected, 8);
     Put16(expected, 0);
-    Put16(expected, 16384);                   // truncate(0.5 * 32767 + 0.5)
+    Put16(expected, 16384);                   // nearest to 0.5 * 32767, halves upward
     Put16(expected, uint32_t(-16383) & 0xFFFF);
     Put16(expected, 32767);
     EXPECT_EQ(expected, bytes);
@@ -304,7 +304,7 @@ TEST(WaveEncodeTest, FloatHeaderIsFiftyEightBytesWithFactCountingEveryValue)
     EXPECT_EQ(0, std::memcmp(bytes.data() + 58, samples, 24));
 }
 
-TEST(WaveEncodeTest, IntegerEncodingsSaturateAtFullScale)
+TEST(WaveEncodeTest, IntegerEncodingsRoundToTheNearestStepAndSaturate)
 {
     struct EncodeCase
     {
@@ -320,7 +320,12 @@ TEST(WaveEncodeTest, IntegerEncodingsSaturateAtFullScale)
         { EWaveEncoding::Int24, -1.0f, { 0x00, 0x00, 0x80 } },
         { EWaveEncoding::Int24, 0.5f, { 0x00, 0x00, 0x40 } },
         { EWaveEncoding::Int32, 1.0f, { 0xFF, 0xFF, 0xFF, 0x7F } },
-        { EWaveEncoding::Int32, -1.0f, { 0x01, 0x00, 0x00, 0x80 } },     // -2^31 + 0.5 toward zero
+        { EWaveEncoding::Int32, -1.0f, { 0x00, 0x00, 0x00, 0x80 } },
+        // Negative values round to the nearest step, not one step toward zero.
+        { EWaveEncoding::Int16, float(-3.0 / 32767.0), { 0xFD, 0xFF } },
+        { EWaveEncoding::Int16, float(-1.7 / 32767.0), { 0xFE, 0xFF } },
+        { EWaveEncoding::Int16, float(1.7 / 32767.0), { 0x02, 0x00 } },
+        { EWaveEncoding::Int32, -0.25f, { 0x00, 0x00, 0x00, 0xE0 } },
         { EWaveEncoding::Int32, std::nanf(""), { 0, 0, 0, 0 } },
     };
     for (const EncodeCase& c : cases)
