@@ -1,14 +1,20 @@
 // Process entry of the run-time: start-up with the payload of its own file,
-// the document load on the first 200 ms tick, the engine playing on the
-// driver the schematic chose, and the shutdown order. The classes are in
-// the app library; the window joins them with its issue.
+// the frame and its view (on the display when there is one, else
+// headless), the document load on the view's first 200 ms tick, the engine
+// playing on the driver the schematic chose, and the shutdown order. The
+// classes are in the app library.
+#include "app/CommandLineInfo.h"
 #include "app/ExeApp.h"
 #include "app/ExeDocument.h"
+#include "app/ExeView.h"
+#include "app/MainFrame.h"
+#include "app/Splash.h"
 #include "audio/OscTables.h"
 #include "components/Registry.h"
 #include "core/InstFactory.h"
 #include "core/SyncEvent.h"
 #include "platform/settings/SettingsStore.h"
+#include "settings/ProcessFlags.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/thread/QuitSignals.h"
 #include "platform/thread/Timers.h"
@@ -33,15 +39,14 @@ constexpr int kExitFailed = 1;
 // load stops where the top module's record begins, says "Load held" on
 // standard output and goes on once SIGINT or SIGTERM has arrived, so that
 // a test can signal a run in the middle of its load at a known moment.
-void HoldLoadForTest(CSynth& synth)
+void HoldLoadForTest(CEXEView& view)
 {
     const char* pHold = std::getenv("SCHEMATIC_TEST_HOLD_LOAD");
     if (pHold == nullptr || *pHold == '\0')
         return;
-    synth.SetHostCallback([held = false](int code, int) mutable
+    view.SetStepObserver([held = false]() mutable
     {
-        constexpr int kModuleLoading = 10;
-        if (code != kModuleLoading || held)
+        if (held)
             return;
         held = true;
         std::printf("Load held\n");
@@ -65,8 +70,8 @@ void SayOnConsole(const CString& text)
     std::fflush(stdout);
 }
 
-// The run after start-up, on the main thread: the load on the first tick,
-// then a watch every 50 ms for a quit signal, the end of an offline render
+// The run after start-up, on the main thread: the view loads on its first
+// tick and calls LoadAndPlay, then a watch every 50 ms for a quit signal, the end of an offline render
 // and a driver that stopped by itself (a JACK server gone, an offline file
 // that could not be written: the driver host has said why). Without a
 // display nothing is left to show once the sound ends, so the run ends
@@ -74,9 +79,7 @@ void SayOnConsole(const CString& text)
 class CPlayer
 {
 public:
-    static constexpr TimerId kLoadTimer = 1;
     static constexpr TimerId kWatchTimer = 2;
-    static constexpr unsigned kLoadDelayMs = 200;
     static constexpr unsigned kWatchPeriodMs = 50;
 
     explicit CPlayer(CEXEDoc& doc) : m_doc(doc) {}
@@ -84,21 +87,17 @@ public:
     CPlayer(const CPlayer&) = delete;
     CPlayer& operator=(const CPlayer&) = delete;
 
-    // Until the window exists the run-time arms the view's one-shot 200 ms
-    // timer itself and loads on its tick.
     void Start()
     {
-        SetOneShotTimer(this, kLoadTimer, kLoadDelayMs, [this](TimerId) { LoadAndPlay(); });
         SetTimer(this, kWatchTimer, kWatchPeriodMs, [this](TimerId) { Watch(); });
     }
 
     // kExitPlayed once the schematic played, else kExitFailed.
     int GetExitCode() const { return m_exitCode; }
 
-private:
+    // The view has loaded the document (a damaged stream is reported).
     void LoadAndPlay()
     {
-        m_doc.LoadFromPayload();      // reports a damaged stream itself
         if (IsQuitRequested())
         {
             // Asked to end while it loaded: nothing has played, and what the
@@ -106,7 +105,7 @@ private:
             End();
             return;
         }
-        if (m_doc.IsEmpty())
+        if (!m_doc.HasTopModule())
         {
             EndWithoutDisplay(kExitFailed);
             return;
@@ -138,6 +137,7 @@ private:
         StartHeldAudio();
     }
 
+private:
     void Watch()
     {
         if (IsQuitRequested())
@@ -182,9 +182,32 @@ private:
     bool m_ended = false;               // the playback ended by itself
     int m_exitCode = kExitFailed;
 };
+
+// The window, its view and the run; the exit status.
+int RunDocument(CEXEDoc& doc)
+{
+    CMainFrame frame;
+    CEXEView view(doc, frame);
+    frame.SetView(&view);
+    if (!frame.Create() || !view.Create())
+    {
+        ShowMessage("The application window could not be created.", MB_OK | MB_ICONERROR);
+        return kExitFailed;
+    }
+    SetSplashMainWindow(&frame);
+    frame.SetClosedCallback([] { QuitMainLoop(); });
+    HoldLoadForTest(view);
+    CPlayer player(doc);
+    view.SetLoadedCallback([&player] { player.LoadAndPlay(); });
+    view.OnInitialUpdate();
+    player.Start();
+    RunMainLoop();
+    SetSplashMainWindow(nullptr);
+    return player.GetExitCode();
+}
 }
 
-int main(int /*argc*/, char** argv)
+int main(int argc, char** argv)
 {
     // Before any thread starts, so that every thread inherits the mask.
     InstallQuitSignals();
@@ -193,7 +216,12 @@ int main(int /*argc*/, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     // The main thread first: GTK, timers and posted work all belong to it.
     InitMainThread();
-    InitUserInterface(false);
+    // The window goes to the display when there is one; without one the
+    // run is headless and plays as a console program.
+    const char* pDisplay = std::getenv("DISPLAY");
+    const char* pWayland = std::getenv("WAYLAND_DISPLAY");
+    InitUserInterface((pDisplay && *pDisplay) || (pWayland && *pWayland));
+    SetStandAlone(true);
     // A damaged settings file is set aside and reported once, in a message box.
     CSettingsStore::Instance().SetReportHook([](const std::string& text)
     {
@@ -228,14 +256,11 @@ int main(int /*argc*/, char** argv)
         // it; code loaded with the schematic may name the sine table, so its
         // address is registered with the engine's tables.
         CEXEDoc doc;
-        HoldLoadForTest(doc.GetSynth());
         RegisterSineTable();
-        {
-            CPlayer player(doc);
-            player.Start();
-            RunMainLoop();
-            exitCode = player.GetExitCode();
-        }
+        CCommandLineInfoEx commandLine;
+        commandLine.ParseCommandLine(argc, argv);
+        SetSplashCommandLine(commandLine);
+        exitCode = RunDocument(doc);
         // The document goes before the application's shutdown, and its
         // audio stops before its engine goes.
         StopDocumentAudio();
