@@ -134,6 +134,11 @@ public:
     void UnlockArrays() { m_arrayLock.Unlock(); }
 
 // ---- Loading and teardown
+    // Components holding stored bitmaps save their store position while on
+    // (the default), their PNG bytes inline while off (one component saved
+    // on its own, as the editor's clipboard and undo records do).
+    bool GetBitmapsByIndex() const { return m_bitmapsByIndex; }
+    void SetBitmapsByIndex(bool on) { m_bitmapsByIndex = on; }
     bool IsLoading() const { return m_loading; }
     void SetLoading(bool loading) { m_loading = loading; }
     // Components registered while loading (CInst::RegisterAfterLoad).
@@ -423,6 +428,7 @@ private:
     CMutex m_triggerLock;
     CMutex m_arrayLock;
     bool m_loading = false;
+    bool m_bitmapsByIndex = true;
     bool m_closing = false;
     std::vector<CInst*> m_afterLoad;    // not owned
     std::vector<CInst*> m_afterLoadTriggers;        // not owned

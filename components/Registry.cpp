@@ -43,6 +43,8 @@
 #include "components/data/InstTextFile.h"
 #include "components/data/InstTimers.h"
 #include "components/data/InstWirelessOut.h"
+#include "components/gui/InstDispFFT.h"
+#include "components/gui/InstDispWave.h"
 #include "components/io/AsioOut.h"
 #include "components/io/AudioInputKinds.h"
 #include "components/io/DirectSoundOut.h"
@@ -114,4 +116,6 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterRouteSelectKinds(factory);
     RegisterModuleRefKinds(factory);
     RegisterSpectrumArrayKinds(factory);
+    RegisterWaveDisplayKinds(factory);
+    RegisterFFTDisplayKinds(factory);
 }

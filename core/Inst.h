@@ -361,9 +361,38 @@ public:
     virtual void GetRect(int* pX, int* pY, int* pW, int* pH, float scale);
     // The component's look in its module's view at scale (the Graphics is
     // already at the view's origin). pHost: the component whose panel shows
-    // this one, pClip: the part to draw (pixels); both may be null.
-    // Stand-in until the schematic drawing lands: the base draws nothing.
-    virtual void Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip) {}
+    // this one, pClip: the part to draw (pixels); both may be null. The base
+    // draws the standard box: shadows, symbol, the "sup" frame, connector
+    // glyphs and the caption bubble; nothing without a descriptor.
+    virtual void Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip);
+    // The same box with its top-left at pixel (px, py) at scale zoom, for
+    // components that show a standard box inside their own look; nothing at
+    // zoom 0 or without a descriptor. Shadows stay at the own position.
+    virtual void DrawZoomed(gfx::Graphics& graphics, float px, float py, float zoom);
+    // The green selection outline of the descriptor at grid (x, y).
+    virtual void DrawSelection(gfx::Graphics& graphics, float scale, int x, int y);
+    // Every output's glyph, then every input's, at the own position.
+    void DrawConnectors(gfx::Graphics& graphics, float scale);
+    // The descriptor's shadows, then the connector glyphs' shadows.
+    void DrawShadows(gfx::Graphics& graphics, float scale);
+    // The box of GetRect with both ends included.
+    bool HitTest(int px, int py, float scale);
+    // The first connector (index order) strictly inside the square of
+    // half-side scale around its point; null when none.
+    CInstOutput* OutputAtPoint(int px, int py, float scale);
+    CInstInput* InputAtPoint(int px, int py, float scale);
+
+// ---- Connector lists as the editor changes them (InstConnectorEditing.cpp).
+// Removing leaves the connector and its links alive for the caller (an undo
+// action); every change renumbers the list: index i, vertical offset 2i + 1.
+    // Null for an index out of range.
+    CInstInput* RemoveInputAt(int index);
+    CInstOutput* RemoveOutputAt(int index);
+    // index beyond the end appends.
+    void InsertInputAt(int index, CInstInput* pInput);
+    void InsertOutputAt(int index, CInstOutput* pOutput);
+    void RenumberInputs();
+    void RenumberOutputs();
 
 // ---- Module variables and references
     virtual int  CountVariables() { return 0; }

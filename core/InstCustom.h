@@ -5,6 +5,7 @@
 // walks are not here; drawing is InstCustomDrawing.cpp's.
 #pragma once
 #include "core/Inst.h"
+#include "core/ModuleContents.h"
 
 #include <vector>
 
@@ -18,6 +19,7 @@ class ModulePropertiesPart;
 class CInstAllIn;
 class CInstAllOut;
 class CModuleContents;
+struct ContentsDrawOptions;
 
 class CInstCustom : public CInst
 {
@@ -214,12 +216,38 @@ public:
     static void SetResolvingAtLoad(bool on);
 
 // ---- Drawing the module's view (InstCustomDrawing.cpp)
-    // The contents at the module's own zoom and scroll origin: in
-    // application mode this is how the front panel reaches the screen.
+    // The contents at the module's own zoom and scroll origin, all of them,
+    // links placed by the "Links on top" setting: in application mode this
+    // is how the front panel reaches the screen.
     void DrawView(gfx::Graphics& graphics);
     // The contents as seen in the module's view at zoom, scrolled by the
     // origin (pixels), under the engine's trigger lock.
     void DrawAt(gfx::Graphics& graphics, float zoom, float originX, float originY);
+    void DrawAt(gfx::Graphics& graphics, float zoom, float originX, float originY, const ContentsDrawOptions& options);
+    // The contents at the module's own zoom and origin with the window's
+    // lists and flags (see ContentsDrawOptions).
+    void Draw(gfx::Graphics& graphics, const ContentsDrawOptions& options);
+    // The grey body of the box: filled with the connector names when no
+    // panel shows, the export border, the duplicate-id mark, the caption.
+    void DrawBody(gfx::Graphics& graphics, float s);
+    // The names of the inner module inputs and outputs on tabs inside the
+    // box (X, Y, W, H in pixels); nothing when W is below 2 s.
+    void DrawConnectorLabels(gfx::Graphics& graphics, float x, float y, float w, float h, float s);
+
+// ---- Exports (InstCustomExport.cpp). STAND-IN until the exporters exist:
+// both answer false (nothing exported) and touch nothing.
+    bool ExportExe();
+    bool ExportVstPlugin();
+
+// ---- Synchronisation ids over the document's module tree (InstCustomSync.cpp)
+    // Modules of the tree (from the top module) carrying the id, this one
+    // included, leaving out those whose sync display is suspended (0x04);
+    // 0 for an id below 1.
+    int CountModulesWithId(int16_t id);
+    // The own id (at least 1) is carried by another module of the tree.
+    bool HasDuplicateModuleId();
+    // One more than the highest id in the tree.
+    int16_t NewModuleId();
 
 // Overrides of CInst
     CSynth* GetSynth() override { return m_pSynth; }
@@ -227,6 +255,12 @@ public:
     // width + 2) s, height panel height s, truncated.
     void GetRect(int* pX, int* pY, int* pW, int* pH, float scale) override;
     bool IsModule() override { return true; }
+    // The box in its parent's view: the body, the panel it shows (drawn by
+    // its start at the box's position plus the panel offset, clipped to the
+    // panel area), and in the editor the connector glyphs.
+    void Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip) override;
+    // Green, 3 pixels, around the body.
+    void DrawSelection(gfx::Graphics& graphics, float scale, int x, int y) override;
     int GetModeCount() override { return 3; }
     int GetModeValue(unsigned mode) override;
     bool IsResizable() override { return true; }
@@ -237,10 +271,6 @@ public:
     bool IsHighLevel() override;
     bool HasPanel() override;
     bool IsInsidePanel(float x, float y) override;
-    // The shown panel, drawn by its start at the box's position plus the
-    // panel offset, clipped to the panel area. The box itself (body,
-    // border, connector names) comes with the schematic drawing.
-    void Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip) override;
     bool HitTestControl(float x, float y) override;
     int  IsOutsideEditRect(int px, int py) override;
     void OnEditMouse(MouseEvent* pEvent) override;
@@ -366,6 +396,11 @@ public:
 
 private:
     friend class CModuleContents;
+
+    // The panel step of the box: a module showing its panel draws it in
+    // place of its connector names.
+    bool IsShowingPanel() const;
+    void DrawShownPanel(gfx::Graphics& graphics, float s, CInst* pHost, const gfx::RectF* pClip);
 
     // The inner input component's output 0 for a push at outer input i;
     // null for a bad index or a missing entry.

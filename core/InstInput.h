@@ -40,6 +40,11 @@ public:
     int GetXOffset() const { return m_xOffset; }
     int GetYOffset() const { return m_yOffset; }
     void SetOffset(int x, int y);
+    // The glyph at the owner's grid position (gx, gy) plus the offset, and
+    // its shadow at the owner position brought to whole grid units plus the
+    // offset; nothing without a glyph (ConnectorDrawing.cpp). Main thread.
+    void Draw(gfx::Graphics& graphics, float scale, float gx, float gy);
+    void DrawShadow(gfx::Graphics& graphics, float scale, float gx, float gy);
 
 // ---- Links (editor and component switching)
     // Moves one link in the list; -1 is the last link as from and the end as

@@ -11,6 +11,8 @@
 #include "core/InstOutput.h"
 #include "core/MouseEvent.h"
 #include "core/RecordChecks.h"
+#include "drawing/LabelBubble.h"
+#include "drawing/RoundRect.h"
 #include "platform/file/Archive.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Font.h"
@@ -325,27 +327,8 @@ constexpr uint32_t kDisabledTextColour = 0xFFC0C0C0;
 constexpr uint32_t kTitleBarColour = 0xFFFFFFFF;
 constexpr uint32_t kTitleTextColour = 0xFF000000;
 constexpr uint32_t kCaptionColour = 0x80FFFFFF;
-constexpr uint32_t kCaptionBorderColour = 0xFFC0C0C0;
-constexpr uint32_t kCaptionTextColour = 0xFF000000;
 
-// A rectangle whose corners are quarter arcs in boxes of corner x corner
-// pixels (pixel arguments).
-void AddRoundRect(gfx::GraphicsPath& path, float x, float y, float w, float h, float corner)
-{
-    path.AddArc(x, y, corner, corner, 180, 90);
-    path.AddArc(x + w - corner, y, corner, corner, 270, 90);
-    path.AddArc(x + w - corner, y + h - corner, corner, corner, 0, 90);
-    path.AddArc(x, y + h - corner, corner, corner, 90, 90);
-    path.CloseFigure();
-}
 
-void FillRoundRect(gfx::Graphics& graphics, uint32_t argb, float x, float y, float w, float h, float corner)
-{
-    gfx::GraphicsPath path;
-    AddRoundRect(path, x, y, w, h, corner);
-    gfx::SolidBrush brush { gfx::Color(argb) };
-    graphics.FillPath(&brush, &path);
-}
 
 // A row's tab: square on the inner end, the outer end rounded by two
 // quarter arcs (pixel arguments).
@@ -395,32 +378,15 @@ void DrawText(gfx::Graphics& graphics, const CString& text, const gfx::Font& fon
     graphics.DrawString(text.GetString(), text.GetLength(), &font, layout, &format, &brush);
 }
 
-// The caption above a component: the text centred in a rounded bubble at
-// (x, y), at least width wide, drawn for an empty text too (pixels).
-void DrawCaptionBubble(gfx::Graphics& graphics, const CString& text, uint32_t argb, float x, float y, float size,
-                       float width)
-{
-    const gfx::Font font("Arial", size, gfx::FontStyleRegular, gfx::UnitPixel);
-    const gfx::StringFormat format = LineFormat(gfx::StringAlignmentCenter);
-    const float w = std::max(width, MeasureWidth(graphics, font, format, text));
-    const float h = size * 1.3f;
-    gfx::GraphicsPath path;
-    AddRoundRect(path, x, y, w, h, h / 2);
-    gfx::SolidBrush fill { gfx::Color(argb) };
-    graphics.FillPath(&fill, &path);
-    gfx::Pen border(gfx::Color(kCaptionBorderColour), 0.0f);
-    graphics.DrawPath(&border, &path);
-    DrawText(graphics, text, font, gfx::RectF(x, y, w, h), format, kCaptionTextColour);
-}
 }
 
 void CInstOptionSelector::DrawZoomed(gfx::Graphics& graphics, float px, float py, float s)
 {
     const float width = m_width * s;
     const float height = static_cast<float>(GetBoxHeight()) * s;
-    FillRoundRect(graphics, kShadowColour, px + kShadowOffset * s, py + kShadowOffset * s, width, height,
+    FillRoundRectColor(graphics, kShadowColour, px + kShadowOffset * s, py + kShadowOffset * s, width, height,
                   kCornerSize * s);
-    FillRoundRect(graphics, kBodyColour, px, py, width, height, kCornerSize * s);
+    FillRoundRectColor(graphics, kBodyColour, px, py, width, height, kCornerSize * s);
 
     for (int i = 0; i < GetOptionCount(); i++)
         DrawOptionRow(graphics, i, px, py, s);
@@ -429,7 +395,7 @@ void CInstOptionSelector::DrawZoomed(gfx::Graphics& graphics, float px, float py
 
     DrawConnectorGlyphs(graphics, px / s, py / s, s);
 
-    FillRoundRect(graphics, kTitleBarColour, px, py, width, kTitleHeight * s, kCornerSize * s);
+    FillRoundRectColor(graphics, kTitleBarColour, px, py, width, kTitleHeight * s, kCornerSize * s);
     if (CSymbol* pSymbol = GetSymbol())
     {
         const gfx::Font font("Arial", kTextSize * s, gfx::FontStyleRegular, gfx::UnitPixel);
@@ -443,8 +409,8 @@ void CInstOptionSelector::Draw(gfx::Graphics& graphics, float scale, CInst* /*pH
     const float x = static_cast<float>(GetX());
     const float y = static_cast<float>(GetY());
     DrawZoomed(graphics, x * scale, y * scale, scale);
-    DrawCaptionBubble(graphics, GetCaption(), kCaptionColour, x * scale, (y - kTitleHeight) * scale,
-                      kTextSize * scale, static_cast<float>(static_cast<int>(m_width * scale)));
+    DrawLabelBubble(graphics, kCaptionColour, GetCaption(), x * scale, (y - kTitleHeight) * scale, kTextSize * scale,
+                    static_cast<int>(m_width * scale));
 }
 
 gfx::RectF CInstOptionSelector::RowPixels(int index, float px, float py, float s) const

@@ -33,7 +33,7 @@ public:
     bool IsResizable() override { return true; }
 
 // ---- Drawing (the schematic view calls these; s = pixels per grid unit)
-    virtual void DrawZoomed(gfx::Graphics& graphics, float px, float py, float s);
+    void DrawZoomed(gfx::Graphics& graphics, float px, float py, float s) override;
     void Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip) override;
     // Pixel rectangle at scale, integers truncated: one grid unit left of
     // the box, two wider.

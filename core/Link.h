@@ -2,8 +2,7 @@
 // inside a module: its ends and their list positions, bend points, the loop
 // guards of triggers and pulls, the capture flag, the compile-collection
 // stamp, the link record, and the forwarding of every operation to the far
-// end. Also the process-wide loop limits. Link drawing is the graphics
-// layer's.
+// end. Also the process-wide loop limits. Drawing is LinkDrawing.cpp's.
 #pragma once
 #include "core/LinkPoints.h"
 #include "core/ValueTypes.h"
@@ -109,6 +108,13 @@ public:
     // Null until the first bend point.
     CLinkPoints* GetPoints() const { return m_pPoints; }
     CLinkPoints& GetOrCreatePoints();
+
+// ---- Drawing in the schematic (LinkDrawing.cpp): the line (curve through
+// the bend points) in the output glyph's colour, its arrow and its order
+// dashes, at scale s; error links dashed in red, a dragged one (dragging,
+// its end at (endX, endY) when both are above 0) dashed and grey; fade
+// percent towards opaque. Nothing unless both ends are attached.
+    void Draw(gfx::Graphics& graphics, float scale, bool dragging, float endX, float endY, int fade);
 
 // ---- Link record
     // Writes at most kMaxStoredPoints bend points (the count is one byte).

@@ -6,11 +6,33 @@
 #include "platform/base/Collections.h"
 
 #include <unordered_map>
+#include <vector>
+
+namespace gfx
+{
+class Graphics;
+struct RectF;
+}
 
 class CArchive;
 class CInst;
 class CInstCustom;
 class CLink;
+
+// What a module's contents draw: with a non-empty item list only those
+// components (and the links attached to them when attachedLinksOnly), else
+// every component but those left out; links before the components unless
+// componentsFirst, none with noLinks. In application mode only modules draw.
+struct ContentsDrawOptions
+{
+    std::vector<CInst*> items;
+    std::vector<CInst*> leftOut;
+    bool attachedLinksOnly = false;
+    const gfx::RectF* pClip = nullptr;      // pixels; passed to each component
+    bool panelFlag = false;
+    bool componentsFirst = false;
+    bool noLinks = false;
+};
 
 // Owned by exactly one module; main thread.
 class CModuleContents
@@ -44,6 +66,12 @@ public:
     // Puts a removed component back at its stored array position (appended
     // when that lies outside) and switches it on again.
     void RestoreInst(CInst* pInst);
+
+    // Draws the components and links at zoom (ModuleContentsDrawing.cpp).
+    void Draw(gfx::Graphics& graphics, float zoom, const ContentsDrawOptions& options);
+    // The largest right and bottom edges of the components' grid boxes;
+    // 0 and 0 without components.
+    void GetExtent(int* pWidth, int* pHeight) const;
 
     void AddLink(CLink* pLink);
     // Takes the link out of the list without deleting it.

@@ -2,8 +2,8 @@
 // speak about one component: null-safe questions and commands, the geometry
 // of its box and connectors at a zoom, its view as a module, and the nine
 // mouse dispatchers. It never owns the component: whoever holds one drops it
-// when the component is deleted. Connector commands, module panels, captions
-// and saving are added by the component-reference work.
+// when the component is deleted. Module panels, properties, wireless links
+// and index paths come with the module panels.
 #pragma once
 #include "platform/base/String.h"
 #include "platform/graphics/Types.h"
@@ -15,7 +15,12 @@ namespace gfx
 class Graphics;
 }
 
+class CArchive;
 class CInst;
+class CInstCustom;
+class CInstInput;
+class CInstOutput;
+class CLink;
 class CSynth;
 
 class CInstRef
@@ -90,6 +95,96 @@ public:
     void SetViewOrigin(float x, float y) const;
     // Left to right, then top to bottom; an empty side counts as (0, 0, 0, 0).
     bool LessByPosition(const CInstRef& other) const;
+
+// ---- Connectors by combined index and their links (InstRefConnectors.cpp).
+// An index naming no connector gives the none answer (false, 0, -1, null,
+// empty) and a command does nothing; so does an empty reference.
+    int GetConnectorCount() const;
+    bool IsOutputIndex(int n) const;
+    bool IsInputLinked(int n) const;
+    bool IsConnectorLinked(int n) const;
+    int GetConnectorType(int n) const;
+    int GetInputType(int n) const;
+    int GetOutputType(int n) const;
+    bool IsConnectorTemplate(int n) const;
+    bool IsConnectorStreamAny(int n) const;
+    bool IsConnectorGeneric(int n) const;
+    CString GetConnectorTypeLabel(int n) const;
+    // The connector square around the output that feeds the newest link of
+    // input n; all zero when there is none.
+    gfx::RectF GetInputSourceRect(int n, float zoom) const;
+    void SetConnectorName(int n, const CString& name) const;
+    // Position in input n's list of the first link from connector m
+    // (combined index) of source; -1 when none.
+    int FindLinkFrom(int n, const CInstRef& source, int m) const;
+    CLink* GetLinkFrom(int n, const CInstRef& source, int m) const;
+    // A new connector after connector n (input index; combined output
+    // index), of n's type, or String after -1 (inputs) / -2 (outputs).
+    CInstInput* AddInputConnector(int n) const;
+    CInstOutput* AddOutputConnector(int n) const;
+    // Takes the connector out with its links detached (kept for undo); -1
+    // names the first output.
+    CInstInput* RemoveInputConnector(int n) const;
+    CInstOutput* RemoveOutputConnector(int n) const;
+    // Puts a removed connector back at its index and re-attaches its links.
+    void InsertInputConnector(CInstInput* pInput) const;
+    void InsertOutputConnector(CInstOutput* pOutput) const;
+    bool CanMoveConnector(int n, bool up) const;
+    void MoveConnector(int n, bool up) const;
+    // A link from output m (combined) to input n of target; outPos, inPos
+    // below 0 append. Null when either end is missing.
+    CLink* LinkTo(int m, const CInstRef& target, int n, bool notify, int outPos, int inPos) const;
+    bool ReorderInputLink(int n, int from, int to) const;
+    // Detached links are the caller's (kept for undo).
+    CLink* DetachTopInputLink(int n) const;
+    CLink* DetachLinkFrom(int n, const CInstRef& source, int m) const;
+    // Out of both connectors' lists and the module's; not freed.
+    bool DeleteLink(CLink* pLink) const;
+
+// ---- Component: captions, copies, saving (InstRefComponent.cpp)
+    CInstRef GetParent() const;
+    CString GetDescription() const;
+    bool IsWireless() const;
+    bool IsWirelessOut() const;
+    // Module Input and Output: the caption with its connector label after
+    // the two characters "\n" ("<0>" stands for an empty label).
+    CString GetDisplayCaption() const;
+    void SetCaption(const CString& text) const;
+    // The copy made in target (a module); empty otherwise.
+    CInstRef DuplicateInto(const CInstRef& target) const;
+    CInstRef DuplicateIntoParent() const;
+    void RemoveFromModule() const;
+    void RestoreToModule() const;
+    // AfterDuplicateCounted with the engine's loading flag raised.
+    void RunAfterLoad() const;
+    // The instance record and the array position, bitmaps written inline.
+    void SaveRef(CArchive& ar) const;
+    // Reads what SaveRef wrote into a new component of module (not added)
+    // and refers to it. A damaged record throws the archive's exception,
+    // deletes what was made and leaves this reference unchanged.
+    void LoadRef(CArchive& ar, CInstCustom* pModule);
+
+// ---- Modules: locks, sync ids, structure, thumbnails (InstRefModule.cpp)
+    bool IsLocked() const;
+    void SuspendSync() const;
+    void ResumeSync() const;
+    void SetSyncId(int16_t id) const;
+    int16_t GetSyncId() const;
+    bool HasSyncId() const;
+    bool SameSyncId(CInst* pOther) const;
+    void EnsureSyncId() const;
+    int CountSyncedModules() const;
+    // Same counts of components and links, then position by position the
+    // same type, grid position, connector and link counts (modules
+    // compared recursively).
+    bool SameStructure(const CInstRef& other) const;
+    bool HasNoComponents() const;
+    bool IsTopModule() const;
+    // (0, 0, max(right + 5, 55), max(bottom + 5, 39)) in grid units.
+    gfx::Rect GetThumbnailExtent() const;
+    // The module's contents scaled into (x, y, w, h); the world transform
+    // is reset afterwards.
+    void DrawThumbnail(gfx::Graphics& graphics, int x, int y, int w, int h) const;
 
 // ---- Mouse dispatch (non-empty references only): x, y are the pixel
 // point in the shown module's view space, zoom its pixels per grid unit,

@@ -1,0 +1,189 @@
+// CInstRef: the component's parent, wireless kinds, the display caption of
+// module inputs and outputs, copies into modules, taking a component out
+// and back, and saving and loading one component as a record.
+#include "window/InstRef.h"
+
+#include "audio/Synth.h"
+#include "catalogue/Symbol.h"
+#include "core/Inst.h"
+#include "core/InstCustom.h"
+#include "core/InstModuleIO.h"
+#include "core/ModuleContents.h"
+#include "platform/base/Exception.h"
+#include "platform/file/Archive.h"
+
+#include <memory>
+#include <string>
+
+namespace
+{
+constexpr int kModuleInput = 138;
+constexpr int kModuleOutput = 139;
+constexpr int kWirelessOut = 401;
+constexpr int kWirelessIn = 402;
+constexpr int kWirelessOut419 = 419;
+constexpr int kCurrentFileVersion = 131;
+const char kLabelSeparator[] = "\\n";       // backslash and n, not a line break
+const char kEmptyLabel[] = "<0>";
+
+// The connector label of a Module Input or Output; null for other kinds.
+CString* LabelOf(CInst* pInst, int typeId)
+{
+    if (typeId == kModuleInput)
+        if (auto* p = dynamic_cast<CInstAllIn*>(pInst))
+            return const_cast<CString*>(&p->GetLabel());
+    if (typeId == kModuleOutput)
+        if (auto* p = dynamic_cast<CInstAllOut*>(pInst))
+            return const_cast<CString*>(&p->GetLabel());
+    return nullptr;
+}
+
+// Raises an engine flag for a scope and puts the old value back.
+class CBitmapsInline
+{
+public:
+    explicit CBitmapsInline(CSynth* pSynth) : m_pSynth(pSynth), m_was(pSynth && pSynth->GetBitmapsByIndex())
+    {
+        if (m_pSynth)
+            m_pSynth->SetBitmapsByIndex(false);
+    }
+    ~CBitmapsInline()
+    {
+        if (m_pSynth)
+            m_pSynth->SetBitmapsByIndex(m_was);
+    }
+    CBitmapsInline(const CBitmapsInline&) = delete;
+    CBitmapsInline& operator=(const CBitmapsInline&) = delete;
+
+private:
+    CSynth* m_pSynth;
+    bool m_was;
+};
+}
+
+CInstRef CInstRef::GetParent() const
+{
+    return CInstRef(m_pInst ? m_pInst->GetParent() : nullptr);
+}
+
+CString CInstRef::GetDescription() const
+{
+    return m_pInst ? m_pInst->GetDescription() : CString();
+}
+
+bool CInstRef::IsWireless() const
+{
+    const int id = GetTypeId();
+    return !IsModule() && (id == kWirelessOut || id == kWirelessIn || id == kWirelessOut419);
+}
+
+bool CInstRef::IsWirelessOut() const
+{
+    const int id = GetTypeId();
+    return !IsModule() && (id == kWirelessOut || id == kWirelessOut419);
+}
+
+CString CInstRef::GetDisplayCaption() const
+{
+    if (!m_pInst)
+        return CString();
+    const CString* pLabel = LabelOf(m_pInst, GetTypeId());
+    if (!pLabel || pLabel->IsEmpty())
+        return m_pInst->GetCaption();
+    if (*pLabel == kEmptyLabel)
+        return m_pInst->GetCaption() + kLabelSeparator;
+    return m_pInst->GetCaption() + kLabelSeparator + *pLabel;
+}
+
+void CInstRef::SetCaption(const CString& text) const
+{
+    if (!m_pInst)
+        return;
+    CString* pLabel = LabelOf(m_pInst, GetTypeId());
+    const int at = pLabel ? text.Find(kLabelSeparator) : -1;
+    if (!pLabel)
+    {
+        m_pInst->SetCaption(text);
+        return;
+    }
+    if (at < 0)
+    {
+        m_pInst->SetCaption(text);
+        pLabel->Empty();
+        return;
+    }
+    m_pInst->SetCaption(text.Left(at));
+    const CString label = text.Mid(at + 2);
+    *pLabel = label.IsEmpty() ? CString(kEmptyLabel) : label;
+}
+
+CInstRef CInstRef::DuplicateInto(const CInstRef& target) const
+{
+    if (!m_pInst || !target.IsModule())
+        return CInstRef();
+    return CInstRef(m_pInst->Duplicate(static_cast<CInstCustom*>(target.m_pInst)));
+}
+
+CInstRef CInstRef::DuplicateIntoParent() const
+{
+    return DuplicateInto(GetParent());
+}
+
+void CInstRef::RemoveFromModule() const
+{
+    CInstCustom* pParent = m_pInst ? m_pInst->GetParent() : nullptr;
+    if (!pParent)
+        return;
+    pParent->GetContents()->RemoveInst(m_pInst);
+    pParent->UpdateConnectors();
+    pParent->Resize(static_cast<float>(pParent->GetPanelWidth() + 2), static_cast<float>(pParent->GetPanelHeight()));
+}
+
+void CInstRef::RestoreToModule() const
+{
+    CInstCustom* pParent = m_pInst ? m_pInst->GetParent() : nullptr;
+    if (!pParent)
+        return;
+    pParent->GetContents()->RestoreInst(m_pInst);
+    pParent->UpdateConnectors();
+}
+
+void CInstRef::RunAfterLoad() const
+{
+    if (!m_pInst)
+        return;
+    CSynth* pSynth = m_pInst->GetSynth();
+    const bool was = pSynth && pSynth->IsLoading();
+    if (pSynth)
+        pSynth->SetLoading(true);
+    m_pInst->AfterDuplicateCounted();
+    if (pSynth)
+        pSynth->SetLoading(was);
+}
+
+void CInstRef::SaveRef(CArchive& ar) const
+{
+    if (!m_pInst)
+        return;
+    CBitmapsInline inlineBitmaps(m_pInst->GetSynth());
+    m_pInst->SaveBin(ar);
+    ar << static_cast<int16_t>(m_pInst->GetArrayPosition());
+}
+
+void CInstRef::LoadRef(CArchive& ar, CInstCustom* pModule)
+{
+    if (!pModule)
+        return;
+    int16_t typeId = 0;
+    ar >> typeId;
+    std::unique_ptr<CInst> pInst(pModule->NewInst(pModule->GetSynth(), pModule, typeId, 0, 0));
+    if (!pInst)
+        throw CArchiveException(CArchiveException::badSchema, "CInstRef::LoadRef> no component of type id " +
+                                                                  std::to_string(typeId));
+    pInst->LoadBin(ar, kCurrentFileVersion);
+    int16_t position = 0;
+    ar >> position;
+    m_pInst = pInst.release();
+    m_pInst->SetArrayPosition(position);
+    RunAfterLoad();
+}
