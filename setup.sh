@@ -25,6 +25,7 @@ PACKAGES=(
     clang-14 libclang-rt-14-dev           # the libFuzzer build of the schematic loader (build-fuzz)
     libcurl4-openssl-dev                  # Http Post
     unixodbc-dev libsqliteodbc            # the database components; their tests use SQLite through ODBC
+    libsndfile1-dev                       # wave files: reading RIFF/WAVE from files and resources
 )
 LOCALES=(de_DE.UTF-8)
 

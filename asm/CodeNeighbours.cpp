@@ -1,5 +1,5 @@
-// The registered event-code interpreter entry (a stand-in hook, see the
-// header). The owner interface has no code of its own.
+// The registered event-code interpreter entry (see the header). The owner
+// interface has no code of its own.
 #include "asm/CodeNeighbours.h"
 
 namespace

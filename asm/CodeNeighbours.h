@@ -1,6 +1,7 @@
-// What a compiled code object needs of subsystems built elsewhere: the
-// outputs of the component that owns it, and the event-code interpreter.
-// Both are stand-ins, to be replaced when those subsystems exist.
+// What a compiled code object needs of floors above it: the outputs of the
+// component that owns it, and the event-code interpreter. The code
+// components (codegen's CInstDynBase2) implement the owner; codegen's
+// EventCode registers the interpreter.
 #pragma once
 #include "platform/base/String.h"
 
@@ -8,11 +9,9 @@
 
 class CCode;
 
-// Stand-in for the owning component (CInst of the schematic core) until the
-// core exists: the core's component class implements it, or CCode's owner
-// pointer becomes a CInst* and these calls become CInst's own (outputs by
-// index, CInstOutput::GetName, CInst::NewTriggerId, CInstOutput::
-// L2R_TriggerId, CInstOutput::L2R_MidiEvent). Main thread only.
+// The owning component, as the event code sees it: outputs by index and
+// caption, fresh trigger ids, triggers and MIDI messages sent out. Main
+// thread only.
 class CCodeOwner
 {
 public:
@@ -28,9 +27,8 @@ protected:
     ~CCodeOwner() = default;
 };
 
-// Stand-in for the event-code interpreter (CAssEventCode::Run) until the
-// code component's event code exists: it registers its entry here. Without
-// one, running a handler does nothing.
+// The event-code interpreter's entry (CompileEventText), registered from
+// above; without one, running a handler does nothing.
 using EventCodeRunner = void (*)(const CString& code, CCode* pContext);
 void SetEventCodeRunner(EventCodeRunner runner);
 EventCodeRunner GetEventCodeRunner();

@@ -222,6 +222,11 @@ public:
     // of exports" are then written as empty slots.
     bool IsExporting() const { return m_exporting; }
     void SetExporting(bool exporting) { m_exporting = exporting; }
+    // Set by the exporters (from "Save SSE with plugin") for the length of
+    // an export: code components then also save code for the other kind of
+    // processor.
+    bool IsSaveAlternative() const { return m_saveAlternative; }
+    void SetSaveAlternative(bool on) { m_saveAlternative = on; }
     // The host's notification callback (code, argument); module loading
     // calls it with code 10 to advance the application's loading bar.
     using HostCallback = std::function<void(int code, int argument)>;
@@ -443,6 +448,7 @@ private:
     bool m_busy = false;
     CSaveProgress* m_pSaveProgress = nullptr;   // not owned
     bool m_exporting = false;
+    bool m_saveAlternative = false;
     HostCallback m_hostCallback;
     CInstCustom* m_pExportedModule = nullptr;   // not owned
     CInst* m_pLeftOut = nullptr;                // not owned

@@ -1,4 +1,4 @@
-// CSynthLists: the trigger-limit mode.
+// CSynthLists: the trigger-limit mode and the load marks.
 #include "audio/SynthLists.h"
 
 #include "core/Link.h"
@@ -12,6 +12,8 @@ CSynthLists::CSynthLists()
 void CSynthLists::Reset()
 {
     SetTriggerMode(GetTriggerLimitSetting());
+    m_codeRecompiled = false;
+    m_stagesRenumbered = false;
 }
 
 void CSynthLists::SetTriggerMode(int mode)

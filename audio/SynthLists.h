@@ -1,6 +1,6 @@
 // CSynthLists: the engine's companion object of per-engine lists and modes.
-// So far it holds the trigger-limit mode, which also sets the process-wide
-// link loop limits, and the wireless pair the editor highlights.
+// It holds the trigger-limit mode, which also sets the process-wide link
+// loop limits, the wireless pair the editor highlights, and the load marks.
 #pragma once
 #include "settings/AppSettings.h"
 
@@ -31,8 +31,19 @@ public:
         m_pWirelessPartner = pPartner;
     }
 
+    // Load marks, set by code components while a document loads: stage
+    // directives of an old document were renumbered, or code was compiled
+    // again (old document, or saved on a processor of the other kind).
+    // Reset clears them; what the loader tells the user is its business.
+    bool IsCodeRecompiled() const { return m_codeRecompiled; }
+    bool AreStagesRenumbered() const { return m_stagesRenumbered; }
+    void MarkCodeRecompiled() { m_codeRecompiled = true; }
+    void MarkStagesRenumbered() { m_stagesRenumbered = true; }
+
 private:
     int m_triggerMode;
+    bool m_codeRecompiled = false;
+    bool m_stagesRenumbered = false;
     CInst* m_pWirelessSource = nullptr;
     CInst* m_pWirelessPartner = nullptr;
 };

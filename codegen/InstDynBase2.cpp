@@ -9,6 +9,7 @@
 #include "codegen/CompileEntry.h"
 #include "core/InstCustom.h"
 #include "core/InstInput.h"
+#include "core/MidiMessage.h"
 #include "core/InstOutput.h"
 #include "core/Link.h"
 #include "core/StreamInitContext.h"
@@ -309,8 +310,11 @@ void CInstDynBase2::SendTriggerOut(int outIndex, uint32_t triggerId)
         pOutput->L2R_TriggerId(triggerId);
 }
 
-void CInstDynBase2::SendMidiOut(int /*outIndex*/, uint32_t /*triggerId*/, uint8_t /*status*/)
+void CInstDynBase2::SendMidiOut(int outIndex, uint32_t triggerId, uint8_t status)
 {
-    // MIDI messages travel once the MIDI subsystem defines them; the event
-    // code of a code component sends none until then.
+    CInstOutput* pOutput = GetOutputAt(short(outIndex));
+    if (!pOutput)
+        return;
+    MidiMessage message(status, 0, 64, 100);
+    pOutput->L2R_MidiEvent(triggerId, &message);
 }

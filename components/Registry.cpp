@@ -52,12 +52,21 @@
 #include "components/stream/Delay.h"
 #include "components/stream/FrameConvert.h"
 #include "components/stream/Glide.h"
+#include "components/stream/InstCodeEdit.h"
+#include "components/stream/InstRunOnce.h"
+#include "components/stream/InstVQPlugin.h"
 #include "components/stream/OscKinds.h"
 #include "components/stream/PolyADSR.h"
 #include "components/stream/PolyToMono.h"
 #include "components/stream/StreamConvert.h"
 #include "components/stream/StreamDouble.h"
 #include "components/stream/StreamMaths.h"
+#include "components/wave/InstMemBuffers.h"
+#include "components/wave/InstMemSplit.h"
+#include "components/wave/InstWaveFileMem.h"
+#include "components/wave/InstWaveRead.h"
+#include "components/wave/InstWaveRead2.h"
+#include "components/wave/InstWaveWrite.h"
 
 void RegisterAllKinds(CInstFactory& factory)
 {
@@ -71,6 +80,9 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterDelayKinds(factory);
     RegisterGlideKinds(factory);
     RegisterFrameKinds(factory);
+    RegisterCodeEditKinds(factory);
+    RegisterRunOnceKinds(factory);
+    RegisterVQPluginKinds(factory);
     RegisterAsioOutKinds(factory);
     RegisterDirectSoundOutKinds(factory);
     RegisterAudioInputKinds(factory);
@@ -104,6 +116,12 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterArrayAppendKinds(factory);
     RegisterStringArrayOpKinds(factory);
     RegisterArrayMemKinds(factory);
+    RegisterWaveFileKinds(factory);
+    RegisterMemBufferKinds(factory);
+    RegisterWaveReadKinds(factory);
+    RegisterWaveWriteKinds(factory);
+    RegisterSharedWaveReadKinds(factory);
+    RegisterMemSplitKinds(factory);
     RegisterIntLoopKinds(factory);
     RegisterFloatArrayMathsKinds(factory);
     RegisterFloatArrayResampleKinds(factory);

@@ -4,6 +4,7 @@
 #include "audio/Synth.h"
 #include "catalogue/Symbol.h"
 #include "core/Inst.h"
+#include "platform/base/Exception.h"
 #include "platform/mem/LowMemory.h"
 
 #include <algorithm>
@@ -15,7 +16,9 @@ bool MemBuffer::HasUser(const CInst* pUser) const
 
 bool IsMemUserKind(int kindId)
 {
-    static const int s_kinds[] = { 342, 349, 362, 363, 377, 379, 451, 452, 482, 491, 528, 532, 608 };
+    // 345 and 355, the mono and stereo writers, are told too: a producer
+    // destroyed without a trigger must not leave them writing a freed block.
+    static const int s_kinds[] = { 342, 345, 349, 355, 362, 363, 377, 379, 448, 451, 452, 482, 491, 528, 532, 608 };
     return std::find(std::begin(s_kinds), std::end(s_kinds), kindId) != std::end(s_kinds);
 }
 
@@ -38,7 +41,9 @@ void ReleaseMemUsers(MemBuffer* pBlock)
 
 void* AllocMemData(size_t bytes)
 {
-    return LowCalloc(bytes == 0 ? 1 : bytes, 1);
+    if (bytes > kMaxMemDataBytes)
+        throw CMemoryException("a sample block of that size does not fit in sample memory");
+    return LowCalloc(bytes + kMemDataSpareBytes, 1);
 }
 
 void FreeMemData(void* pData)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <vector>
 
 class CInst;
 
@@ -34,6 +35,12 @@ struct MemBuffer
     int32_t channels;           // 1 mono, 2 stereo (frames left, right); 0: a piece of another block
 };
 
+// The value of MemArray links: the producer's own ordered array of records;
+// an entry may be null (an empty slot). The producer owns every record.
+struct MemBufferArray : std::vector<MemBuffer*>
+{
+};
+
 // What a reader of blocks implements: forget the block when it is the one
 // held (clear what the generated code reads), else nothing.
 class CMemUser
@@ -56,7 +63,12 @@ bool IsMemUserKind(int kindId);
 // record and its data stay: the owner frees them next.
 void ReleaseMemUsers(MemBuffer* pBlock);
 
-// Sample data in low memory (zeroed); FreeMemData takes null.
+// Sample data in low memory, zeroed, with kMemDataSpareBytes zero bytes after
+// the block: byte readers load four bytes at the last byte's address. Throws
+// CMemoryException for more than kMaxMemDataBytes or when low memory is
+// exhausted (callers refuse the block). FreeMemData takes null.
+constexpr size_t kMemDataSpareBytes = 3;
+constexpr size_t kMaxMemDataBytes = 0x7FFFFFF0;
 void* AllocMemData(size_t bytes);
 void FreeMemData(void* pData);
 

@@ -4,8 +4,13 @@
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 #include "core/MouseEvent.h"
+#include "core/VQCustomDlg.h"
+#include "audio/Synth.h"
+#include "core/InstCustom.h"
 #include "platform/file/Archive.h"
 #include "platform/graphics/Graphics.h"
+
+#include <cmath>
 
 namespace
 {
@@ -16,6 +21,77 @@ CString CInstMHelp::GetDescription()
 {
     return "Allows you to add help text for your module. This appears as a tooltip when you hover over a component\n"
            "Start with the title then add \\n before writing the text. Use \\n subsequently to start a new paragraph";
+}
+
+CInstCustomDlg::~CInstCustomDlg()
+{
+    // Deleted while its dialog runs (from a handler inside the modal loop):
+    // the dialog closes and shows nothing more.
+    if (m_pDialog)
+    {
+        m_pDialog->SetComponent(nullptr);
+        m_pDialog->EndDialog(IDCANCEL);
+    }
+    if (m_pAlive)
+        *m_pAlive = false;
+}
+
+void CInstCustomDlg::DialogSize(uint32_t triggerId, int* pWidth, int* pHeight)
+{
+    *pWidth = CVQCustomDlg::kDefaultSize;
+    *pHeight = CVQCustomDlg::kDefaultSize;
+    if (GetInputCount() < 2)
+        return;
+    const float w = GetInputAt(0)->R2L_GetFloat(triggerId) * kDialogScale;
+    const float h = GetInputAt(1)->R2L_GetFloat(triggerId) * kDialogScale;
+    // Unset, zero, negative or absurd sizes keep the default.
+    constexpr float kMaxPixels = 4096.0f;
+    if (std::isfinite(w) && std::isfinite(h) && w >= 1.0f && h >= 1.0f && w <= kMaxPixels && h <= kMaxPixels)
+    {
+        *pWidth = static_cast<int>(w);
+        *pHeight = static_cast<int>(h);
+    }
+}
+
+void CInstCustomDlg::L2R_TriggerId(uint32_t triggerId, int inIndex)
+{
+    if (inIndex != 3 || m_pDialog)
+        return;
+    CSynth* pSynth = GetSynth();
+    int width = 0, height = 0;
+    DialogSize(triggerId, &width, &height);
+    // The window with the keyboard focus owns the dialog (the schematic or
+    // panel window the trigger came from).
+    CWnd* pFocus = CWnd::GetFocus();
+    CVQCustomDlg dialog(pFocus ? pFocus->GetTopLevel() : nullptr);
+    dialog.SetClientSize(width, height);
+    if (GetParent() && !GetParent()->GetCaption().IsEmpty())
+        dialog.SetTitle(GetParent()->GetCaption());
+    dialog.SetComponent(this);
+    bool alive = true;
+    m_pAlive = &alive;
+    m_pDialog = &dialog;
+    if (pSynth)
+        pSynth->SetCustomDialog(&dialog);
+    dialog.DoModal();
+    if (pSynth)
+        pSynth->SetCustomDialog(nullptr);
+    if (!alive)
+        return;
+    m_pAlive = nullptr;
+    m_pDialog = nullptr;
+}
+
+void CInstCustomDlg::R2L_Invalidate(uint32_t, int)
+{
+    if (m_pDialog)
+        m_pDialog->InvalidateAll();
+}
+
+void CInstCustomDlg::R2L_InvalidateArea(uint32_t, const Area*, int)
+{
+    if (m_pDialog)
+        m_pDialog->InvalidateAll();
 }
 
 void CInstCustomDlg::OnEditMouse(MouseEvent* pEvent)

@@ -5,6 +5,8 @@
 #pragma once
 #include "core/Inst.h"
 
+class CVQCustomDlg;
+
 // Main thread (editing, loading, duplicating).
 class CInstMHelp : public CInst
 {
@@ -16,13 +18,22 @@ public:
     CString GetDescription() override;
 };
 
-// STAND-IN for the dialog half: the module dialog window comes with the
-// custom dialog window; until then Show opens nothing and the view is drawn
-// by whoever calls DrawForDialog.
+// Show (input 3) runs the custom dialog window (CVQCustomDlg) modally with
+// the view on output 0; the engine knows it as its current custom dialog
+// while it is up. Main thread.
 class CInstCustomDlg : public CInst
 {
 public:
     using CInst::CInst;
+    ~CInstCustomDlg() override;
+    // Input 3 opens the dialog and returns when it closes; the others and a
+    // Show while the dialog is up do nothing.
+    void L2R_TriggerId(uint32_t triggerId, int inIndex) override;
+    // The open dialog repaints whole.
+    void R2L_Invalidate(uint32_t triggerId, int outIndex) override;
+    void R2L_InvalidateArea(uint32_t triggerId, const Area* pArea, int outIndex) override;
+    // The window shown, or null.
+    CVQCustomDlg* GetOpenDialog() const { return m_pDialog; }
     CString GetDisplayName() override { return "Custom Dialog"; }
     CString GetDescription() override { return "Used for creating a custom dialog box"; }
     void OnEditMouse(MouseEvent* pEvent) override;
@@ -31,6 +42,14 @@ public:
     bool R2L_GetWndArea(uint32_t triggerId, float* pX, float* pY, float* pW, float* pH, int outIndex) override;
     // What the dialog's painting draws: output 0's links at scale 8.
     void DrawForDialog(gfx::Graphics& graphics);
+
+private:
+    // The client size the dialog opens with: Width and Height (grid units)
+    // at 8 pixels each when they are usable, else the dialog's default.
+    void DialogSize(uint32_t triggerId, int* pWidth, int* pHeight);
+
+    CVQCustomDlg* m_pDialog = nullptr;      // on the stack of the Show call
+    bool* m_pAlive = nullptr;               // the Show call's flag: cleared when this goes first
 };
 
 class CInstAfterDuplicate : public CInst

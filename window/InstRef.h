@@ -183,7 +183,7 @@ public:
     // (0, 0, max(right + 5, 55), max(bottom + 5, 39)) in grid units.
     gfx::Rect GetThumbnailExtent() const;
     // The module's contents scaled into (x, y, w, h); the world transform
-    // is reset afterwards.
+    // is reset afterwards. Nothing for a width or height not above 0.
     void DrawThumbnail(gfx::Graphics& graphics, int x, int y, int w, int h) const;
 
 // ---- Mouse dispatch (non-empty references only): x, y are the pixel

@@ -149,7 +149,9 @@ gfx::Rect CInstRef::GetThumbnailExtent() const
 void CInstRef::DrawThumbnail(gfx::Graphics& graphics, int x, int y, int w, int h) const
 {
     CInstCustom* p = ModuleOf(m_pInst);
-    if (!p)
+    // An empty target shows nothing (the scale's floor would still draw a
+    // speck at its corner).
+    if (!p || w <= 0 || h <= 0)
         return;
     const gfx::Rect extent = GetThumbnailExtent();
     const float scale = std::max(kThumbnailMinScale, std::min(static_cast<float>(w) / extent.Width,

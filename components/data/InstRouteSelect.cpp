@@ -228,7 +228,7 @@ void CInstMultiplexer::L2R_TriggerId(uint32_t triggerId, int inIndex)
 
 void CInstMultiplexer::L2R_BusTriggerId(CString name, uint32_t triggerId, int)
 {
-    CInst::GetOutputAt(short(SelectOutput(triggerId)))->L2R_BusTriggerId(name, triggerId);
+    Route(triggerId)->L2R_BusTriggerId(name, triggerId);
 }
 
 void CInstMultiplexer::SaveData(CArchive& ar)
@@ -332,8 +332,12 @@ int CInstMultiplexer::R2L_GetOffset(int outIndex)
 
 int CInstMultiplexer::R2L_GetCodeSize(uint32_t passId, int section, int)
 {
-    if (!Streams() || section < 0 || section > 3 || !StoreIfChanged(passId, m_sizePass[section]))
+    const bool bus = m_dataType == ConnBus;
+    if (!(Streams() || bus) || section < 0 || section > 3 || !StoreIfChanged(passId, m_sizePass[section]))
         return 0;
+    // A bus passes its members' compile on to the data input unchanged.
+    if (bus)
+        return Data()->R2L_GetCodeSize(passId, section);
     int size = Data()->R2L_GetCodeSize(passId, section) + 2 * kRawMoveBytes;
     const int others = GetOutputCount() - 2;    // the routes but the selected one
     if (section == 1 && others > 0)
@@ -559,8 +563,8 @@ void CInstNSelIn::L2R_TriggerId(uint32_t triggerId, int inIndex)
 
 void CInstNSelIn::L2R_BusTriggerId(CString name, uint32_t triggerId, int inIndex)
 {
-    if (inIndex == SelectInput(triggerId) + 1)
-        CInst::GetOutputAt(0)->L2R_BusTriggerId(name, triggerId);
+    if (CInstOutput* pOutput = PassedOn(triggerId, inIndex))
+        pOutput->L2R_BusTriggerId(name, triggerId);
 }
 
 void CInstNSelIn::SaveData(CArchive& ar)
@@ -626,8 +630,12 @@ void CInstNSelIn::R2L_AllocateOffsets(uint32_t passId, int& offset, int)
 
 int CInstNSelIn::R2L_GetCodeSize(uint32_t passId, int section, int)
 {
-    if (!Streams() || section < 0 || section > 3 || !StoreIfChanged(passId, m_sizePass[section]))
+    const bool bus = m_dataType == ConnBus;
+    if (!(Streams() || bus) || section < 0 || section > 3 || !StoreIfChanged(passId, m_sizePass[section]))
         return 0;
+    // A bus passes its members' compile on to the selected input unchanged.
+    if (bus)
+        return Selected(passId)->R2L_GetCodeSize(passId, section);
     return Selected(passId)->R2L_GetCodeSize(passId, section) + 2 * kRawMoveBytes;
 }
 

@@ -3,8 +3,9 @@
 // 137 and 444) answers the data input the index selects. Both adopt the
 // type of the first typed link (event values, Bus, or a stream, for which
 // they write raw moves into the compiled stream) and grow their routes by
-// linking the spare (GrowingSide.h). View, mouse and voice pushes are not
-// routed yet: their chains land later.
+// linking the spare (GrowingSide.h). The view, mouse, voice, MIDI and
+// timed pushes and the remaining pulls are routed in
+// InstRouteSelectForwarding.cpp.
 #pragma once
 #include "components/data/GrowingSide.h"
 #include "core/Inst.h"
@@ -107,6 +108,61 @@ public:
     int  L2R_ReLink(uint32_t passId, int inIndex) override;
     bool L2R_AmIRunning(uint32_t triggerId, int inIndex) override;
 
+// Further pulls (InstRouteSelectForwarding.cpp): the selected output asks
+// the data input, the others answer the default.
+    gfx::Pen* R2L_GetPen(uint32_t triggerId, float scale, int outIndex) override;
+    gfx::Font* R2L_GetFont(uint32_t triggerId, float scale, int outIndex) override;
+    PointArray* R2L_GetPointArray(uint32_t triggerId, int outIndex) override;
+    CVQBitmap* R2L_GetVQBitmap(uint32_t triggerId, int outIndex) override;
+    gfx::StringFormat* R2L_GetStringFormat(uint32_t triggerId, int outIndex) override;
+    CBitmapArray* R2L_GetBitmapArray(uint32_t triggerId, int outIndex) override;
+    gfx::Bitmap* R2L_GetBitmap(uint32_t triggerId, int outIndex) override;
+    MemBuffer* R2L_GetMem(uint32_t triggerId, int outIndex) override;
+    MemBufferArray* R2L_GetMemArray(uint32_t triggerId, int outIndex) override;
+    ColourMatrix* R2L_GetColourMatrix(uint32_t triggerId, int outIndex) override;
+    Area* R2L_GetViewArea(uint32_t triggerId, int outIndex) override;
+    bool R2L_GetWndArea(uint32_t triggerId, float* pX, float* pY, float* pW, float* pH, int outIndex) override;
+    void R2L_SetCapture(uint32_t triggerId, CLink* pRequester, int outIndex) override;
+    // Whatever the selection: a hold taken before a change is let go.
+    void R2L_ReleaseCapture(uint32_t triggerId, int outIndex) override;
+    void R2L_Invalidate(uint32_t triggerId, int outIndex) override;
+    void R2L_InvalidateArea(uint32_t triggerId, const Area* pArea, int outIndex) override;
+    int  R2L_PresetChange(float value, int b, int outIndex) override;
+    Area* R2L_BusGetArea(CString name, uint32_t triggerId, int outIndex) override;
+    ArgbColour* R2L_BusGetColor(CString name, uint32_t triggerId, int outIndex) override;
+    gfx::Pen* R2L_BusGetPen(CString name, uint32_t triggerId, float scale, int outIndex) override;
+    IntVector* R2L_BusGetIntArray(CString name, uint32_t triggerId, int outIndex) override;
+    StringVector* R2L_BusGetStringArray(CString name, uint32_t triggerId, int outIndex) override;
+    ColourMatrix* R2L_BusGetColourMatrix(CString name, uint32_t triggerId, int outIndex) override;
+    void R2L_BusSetInOutType(CString name, uint32_t passId, int type, int outIndex) override;
+
+// Bus stream passes: to the data input whatever the selection.
+    void R2L_BusAllocateOffsets(CString name, uint32_t passId, int& offset, int outIndex) override;
+    void R2L_BusCompile(CString name, uint32_t passId, int value, int section, uint8_t* pCode, int& writePos,
+                        int outIndex) override;
+    void R2L_BusInitData(CString name, uint32_t passId, StreamInitContext* pContext, int outIndex) override;
+    void* R2L_BusInitSound(CString name, uint32_t passId, CSoundProcess* pProcess, int value, int outIndex) override;
+    int  R2L_BusGetOffset(CString name, int outIndex) override;
+    void R2L_BusAllocateOffsets2(CString name, uint32_t passId, CObArray* pList, int outIndex) override;
+
+// Pushes: whatever input they arrive at, they leave through the selected
+// output only (a timed event only when it came in on the data input).
+    void L2R_Draw(uint32_t passId, gfx::Graphics* pGraphics, float originX, float originY, float scale, int inIndex,
+                  void* pContext, const Area* pClip) override;
+    bool L2R_HitTest(int flag, uint32_t passId, float x, float y, int inIndex) override;
+    void L2R_Mouse(uint32_t passId, MouseEvent* pEvent, int inIndex) override;
+    int  L2R_GetMouseCursor(uint32_t passId, int inIndex, float x, float y) override;
+    void L2R_GetGuiInsts(CObArray* pList, uint32_t passId, int inIndex) override;
+    void L2R_GetWirelessOuts(CObArray* pList, uint32_t passId, int inIndex) override;
+    void L2R_ViewAreaChanged(uint32_t triggerId, int inIndex) override;
+    void L2R_MidiEvent(uint32_t triggerId, MidiMessage* pMessage, int inIndex) override;
+    void L2R_VoiceNew(int a, int b, int c, int d, int e, int f, int inIndex) override;
+    void L2R_VoiceAttack(int a, int b, int c, int d, int e, int inIndex) override;
+    void L2R_VoiceUpdate(int a, int b, int c, int d, int e, int inIndex) override;
+    void L2R_VoiceRelease(int a, int b, int c, int d, int e, int inIndex) override;
+    void L2R_BusGetCompileInsts(CString name, CObArray* pList, uint32_t passId, int inIndex) override;
+    void T_Event(CTimedEventBase* pEvent, int inIndex) override;
+
 protected:
     float RouteFromRow() override { return 5.0f; }
     float RouteToRow() override;
@@ -116,6 +172,8 @@ protected:
 private:
     bool IsSelected(uint32_t passId, int outIndex) { return outIndex == SelectOutput(passId); }
     CInstInput* Data() { return GetInputConnector(1); }
+    // The output a push leaves through.
+    CInstOutput* Route(uint32_t passId) { return CInst::GetOutputAt(short(SelectOutput(passId))); }
     CInstOutput* MakeOutput(int index);
     void ApplyDataType();
     void ResetIfEmpty();
@@ -170,6 +228,63 @@ public:
     int  L2R_ReLink(uint32_t passId, int inIndex) override;
     bool L2R_AmIRunning(uint32_t triggerId, int inIndex) override;
 
+// Further pulls (InstRouteSelectForwarding.cpp): the selected input answers
+// (the unlinked spare with the default).
+    gfx::Pen* R2L_GetPen(uint32_t triggerId, float scale, int outIndex) override;
+    gfx::Font* R2L_GetFont(uint32_t triggerId, float scale, int outIndex) override;
+    PointArray* R2L_GetPointArray(uint32_t triggerId, int outIndex) override;
+    CVQBitmap* R2L_GetVQBitmap(uint32_t triggerId, int outIndex) override;
+    gfx::StringFormat* R2L_GetStringFormat(uint32_t triggerId, int outIndex) override;
+    CBitmapArray* R2L_GetBitmapArray(uint32_t triggerId, int outIndex) override;
+    gfx::Bitmap* R2L_GetBitmap(uint32_t triggerId, int outIndex) override;
+    MemBuffer* R2L_GetMem(uint32_t triggerId, int outIndex) override;
+    MemBufferArray* R2L_GetMemArray(uint32_t triggerId, int outIndex) override;
+    ColourMatrix* R2L_GetColourMatrix(uint32_t triggerId, int outIndex) override;
+    Area* R2L_GetViewArea(uint32_t triggerId, int outIndex) override;
+    bool R2L_GetWndArea(uint32_t triggerId, float* pX, float* pY, float* pW, float* pH, int outIndex) override;
+    void R2L_SetCapture(uint32_t triggerId, CLink* pRequester, int outIndex) override;
+    void R2L_ReleaseCapture(uint32_t triggerId, int outIndex) override;
+    void R2L_Invalidate(uint32_t triggerId, int outIndex) override;
+    void R2L_InvalidateArea(uint32_t triggerId, const Area* pArea, int outIndex) override;
+    int  R2L_PresetChange(float value, int b, int outIndex) override;
+    Area* R2L_BusGetArea(CString name, uint32_t triggerId, int outIndex) override;
+    ArgbColour* R2L_BusGetColor(CString name, uint32_t triggerId, int outIndex) override;
+    gfx::Pen* R2L_BusGetPen(CString name, uint32_t triggerId, float scale, int outIndex) override;
+    IntVector* R2L_BusGetIntArray(CString name, uint32_t triggerId, int outIndex) override;
+    StringVector* R2L_BusGetStringArray(CString name, uint32_t triggerId, int outIndex) override;
+    ColourMatrix* R2L_BusGetColourMatrix(CString name, uint32_t triggerId, int outIndex) override;
+    void R2L_BusSetInOutType(CString name, uint32_t passId, int type, int outIndex) override;
+
+// Bus stream passes: names, offsets and initialisation reach every data
+// input (the spare too); the compile and the offset the selected one.
+    void R2L_BusAllocateOffsets(CString name, uint32_t passId, int& offset, int outIndex) override;
+    void R2L_BusCompile(CString name, uint32_t passId, int value, int section, uint8_t* pCode, int& writePos,
+                        int outIndex) override;
+    void R2L_BusInitData(CString name, uint32_t passId, StreamInitContext* pContext, int outIndex) override;
+    void* R2L_BusInitSound(CString name, uint32_t passId, CSoundProcess* pProcess, int value, int outIndex) override;
+    int  R2L_BusGetOffset(CString name, int outIndex) override;
+    void R2L_BusAllocateOffsets2(CString name, uint32_t passId, CObArray* pList, int outIndex) override;
+    void R2L_BusGetNames(uint32_t passId, CStringArray* pNames, int outIndex) override;
+
+// Pushes: those arriving at the selected data input leave through the
+// output; those at any other input end here (the bus compile collection
+// passes whatever the input).
+    void L2R_Draw(uint32_t passId, gfx::Graphics* pGraphics, float originX, float originY, float scale, int inIndex,
+                  void* pContext, const Area* pClip) override;
+    bool L2R_HitTest(int flag, uint32_t passId, float x, float y, int inIndex) override;
+    void L2R_Mouse(uint32_t passId, MouseEvent* pEvent, int inIndex) override;
+    int  L2R_GetMouseCursor(uint32_t passId, int inIndex, float x, float y) override;
+    void L2R_GetGuiInsts(CObArray* pList, uint32_t passId, int inIndex) override;
+    void L2R_GetWirelessOuts(CObArray* pList, uint32_t passId, int inIndex) override;
+    void L2R_ViewAreaChanged(uint32_t triggerId, int inIndex) override;
+    void L2R_MidiEvent(uint32_t triggerId, MidiMessage* pMessage, int inIndex) override;
+    void L2R_VoiceNew(int a, int b, int c, int d, int e, int f, int inIndex) override;
+    void L2R_VoiceAttack(int a, int b, int c, int d, int e, int inIndex) override;
+    void L2R_VoiceUpdate(int a, int b, int c, int d, int e, int inIndex) override;
+    void L2R_VoiceRelease(int a, int b, int c, int d, int e, int inIndex) override;
+    void L2R_BusGetCompileInsts(CString name, CObArray* pList, uint32_t passId, int inIndex) override;
+    void T_Event(CTimedEventBase* pEvent, int inIndex) override;
+
 protected:
     float RouteFromRow() override;
     float RouteToRow() override { return 3.0f; }
@@ -178,6 +293,8 @@ protected:
 
 private:
     CInstInput* Selected(uint32_t passId) { return GetInputConnector(SelectInput(passId) + 1); }
+    // Output 0 when a push arrived at the selected data input, else null.
+    CInstOutput* PassedOn(uint32_t passId, int inIndex);
     CInstInput* MakeInput(int index);
     void ApplyTypes();
 

@@ -17,6 +17,7 @@ namespace
 {
 CWnd* s_focus = nullptr;
 CWnd* s_capture = nullptr;
+CWnd* s_modal = nullptr;
 
 enum MouseMessage : unsigned
 {
@@ -548,6 +549,25 @@ int CWnd::GetScrollPos(int bar) const
 
 // ---- Input from the back ends
 
+CWnd* CWnd::GetModalWindow()
+{
+    return s_modal;
+}
+
+void CWnd::SetModalWindow(CWnd* pWnd)
+{
+    s_modal = pWnd;
+}
+
+namespace
+{
+// Input meant for pWnd is dropped while a modal run holds another top level.
+bool BlockedByModal(CWnd* pWnd)
+{
+    return s_modal && pWnd && pWnd->GetTopLevel() != s_modal;
+}
+}
+
 void CWnd::DeliverButton(int button, ButtonAction action, CPoint screen)
 {
     SetKeyDown(ButtonKey(button), action != ButtonAction::Up);
@@ -562,7 +582,7 @@ void CWnd::DeliverMove(CPoint screen)
 void CWnd::DispatchMouse(unsigned message, CPoint screen)
 {
     CWnd* pTarget = s_capture ? s_capture : this;
-    if (!pTarget->IsCreated())
+    if (!pTarget->IsCreated() || BlockedByModal(pTarget))
         return;
     const CPoint p = pTarget->ScreenToClient(screen);
     const unsigned flags = GetMouseKeyFlags();
@@ -584,7 +604,7 @@ void CWnd::DispatchMouse(unsigned message, CPoint screen)
 
 void CWnd::DeliverWheel(short delta, CPoint screen)
 {
-    if (!IsCreated())
+    if (!IsCreated() || BlockedByModal(this))
         return;
     const unsigned flags = GetMouseKeyFlags();
     RunReportingExceptions([&] { OnMouseWheel(flags, delta, screen); });
@@ -602,6 +622,8 @@ void CWnd::DeliverKey(unsigned vk, bool down, bool repeat)
 {
     SetKeyDown(vk, down);
     CWnd* pTarget = s_focus ? s_focus : this;
+    if (BlockedByModal(pTarget))
+        return;
     // Bit 14 of the flags: the key was down before this message.
     const unsigned flags = repeat ? 0x4000u : 0u;
     RunReportingExceptions([&] {
@@ -619,6 +641,8 @@ void CWnd::DeliverKey(unsigned vk, bool down, bool repeat)
 void CWnd::DeliverChar(unsigned ch)
 {
     CWnd* pTarget = s_focus ? s_focus : this;
+    if (BlockedByModal(pTarget))
+        return;
     RunReportingExceptions([&] { pTarget->OnChar(ch, 1, 0); });
 }
 

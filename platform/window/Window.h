@@ -153,6 +153,11 @@ public:
     bool IsTrackingMouseLeave() const { return m_trackLeave; }
     void SetCursor(CursorShape shape);
     CursorShape GetCursor() const { return m_cursor; }
+    // The top level of the innermost modal run (CDialog::DoModal), or null.
+    // While there is one, mouse and keys reach only the windows inside it;
+    // the dialog sets it and puts the one before it back.
+    static CWnd* GetModalWindow();
+    static void SetModalWindow(CWnd* pWnd);
 
 // ---- Timers: window timers named by id, OnTimer on the main thread.
     TimerId SetTimer(TimerId id, unsigned periodMs);

@@ -38,6 +38,9 @@ public:
     virtual void Grab(bool on) = 0;
     virtual void SetCursor(CursorShape shape) = 0;
     virtual bool IsHeadless() const = 0;
+    // A top level shown modally above pOwner's top level (null: above all);
+    // the layer itself keeps input from the other windows.
+    virtual void SetModal(CWnd* pOwner) {}
     // What the display shows of the client area; null where nothing is
     // displayed (headless) or it cannot be read.
     virtual std::unique_ptr<gfx::Bitmap> CaptureDisplay() const { return nullptr; }

@@ -186,6 +186,21 @@ public:
         return true;
     }
 
+    void SetModal(CWnd* pOwner) override
+    {
+        if (!m_toplevel)
+            return;
+        CWnd* pOwnerTop = pOwner ? pOwner->GetTopLevel() : nullptr;
+        if (pOwnerTop && pOwnerTop->IsCreated() && !pOwnerTop->IsHeadless())
+        {
+            auto* pOwnerBackend = static_cast<CGtkBackend*>(pOwnerTop->GetBackend());
+            if (pOwnerBackend->m_toplevel)
+                gtk_window_set_transient_for(GTK_WINDOW(m_toplevel), GTK_WINDOW(pOwnerBackend->m_toplevel));
+        }
+        gtk_window_set_modal(GTK_WINDOW(m_toplevel), TRUE);
+        gtk_window_set_type_hint(GTK_WINDOW(m_toplevel), GDK_WINDOW_TYPE_HINT_DIALOG);
+    }
+
     void Destroy() override
     {
         if (!m_layout)

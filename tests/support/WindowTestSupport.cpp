@@ -5,7 +5,10 @@
 #include "catalogue/SymbolLibrary.h"
 #include "core/InstFactory.h"
 #include "core/InstGuiObject.h"
+#include "core/DLLWarningDlg.h"
 #include "core/ModuleContents.h"
+#include "core/ModuleSmallComponents.h"
+#include "core/VQCustomDlg.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
@@ -285,4 +288,175 @@ void RunPanelScenario(CWindowHarness& h, CInputDriver& input, const std::string&
     h.Root()->GetContents()->RemoveInst(pModule);
     delete pModule;
     h.Wnd().RepaintBackBuffer();
+}
+
+void CControlProbe::L2R_Draw(uint32_t, gfx::Graphics* pGraphics, float originX, float originY, float scale, int,
+                             void*, const Area*)
+{
+    m_draws++;
+    gfx::SolidBrush fill{gfx::Color(kColour)};
+    pGraphics->FillRectangle(&fill, gfx::RectF((originX + 2) * scale, (originY + 2) * scale, 6 * scale, 4 * scale));
+}
+
+bool CControlProbe::L2R_HitTest(int, uint32_t, float x, float y, int)
+{
+    return x >= 2 && x < 8 && y >= 2 && y < 6;
+}
+
+namespace
+{
+// Records the kind of every event the dialog sends the component.
+class CRecordingCustomDlg : public CInstCustomDlg
+{
+public:
+    using CInstCustomDlg::CInstCustomDlg;
+    void OnEditMouse(MouseEvent* pEvent) override
+    {
+        // Hover moves without the button come and go with the pointer's
+        // path; the checked sequence is the buttons and captured moves.
+        if (pEvent->m_kind != MouseMove)
+            m_kinds.push_back(pEvent->m_kind);
+        CInstCustomDlg::OnEditMouse(pEvent);
+    }
+    std::vector<int> m_kinds;
+};
+}
+
+void RunCustomDialogScenario(CWindowHarness& h, const std::function<std::unique_ptr<CInputDriver>(CWnd*)>& makeInput,
+                             const std::string& pngPath)
+{
+    SymbolLibrary::Build();
+    auto* pComponent = new CRecordingCustomDlg(&h.Synth(), h.Root(), GetSymbolByKind(285), 30, 2);
+    h.Root()->GetContents()->AddInstance(pComponent);
+    auto* pProbe = new CControlProbe(h.Root(), pComponent);
+    h.Frame().SetFocus();
+
+    bool ran = false;
+    PostToMainThread([&] {
+        // A failed assertion below still closes the dialog.
+        struct CCloser
+        {
+            CInstCustomDlg* pComponent;
+            ~CCloser()
+            {
+                if (pComponent->GetOpenDialog())
+                    pComponent->GetOpenDialog()->EndDialog(IDOK);
+            }
+        } closer{ pComponent };
+        CVQCustomDlg* pDialog = pComponent->GetOpenDialog();
+        ASSERT_NE(nullptr, pDialog) << "the posted work runs in the dialog's modal loop";
+        EXPECT_EQ(CRect(0, 0, CVQCustomDlg::kDefaultSize, CVQCustomDlg::kDefaultSize), pDialog->GetClientRect());
+        EXPECT_EQ(pDialog, CWnd::GetModalWindow());
+        std::unique_ptr<CInputDriver> input = makeInput(pDialog);
+        const CPoint beside(80, 80);
+        const CPoint on(20, 20);
+        input->Move(beside);
+        input->Settle();
+        input->Press(beside);
+        input->Settle();
+        input->Release(beside);
+        input->Settle();
+        EXPECT_EQ((std::vector<int>{ MouseLDown, MouseLUp }), pComponent->m_kinds) << "beside the control";
+        EXPECT_FALSE(pDialog->IsPressed());
+        pComponent->m_kinds.clear();
+
+        input->Move(on);
+        input->Settle();
+        input->Press(on);
+        input->Settle();
+        EXPECT_TRUE(pDialog->IsPressed());
+        input->Move(CPoint(30, 24));
+        input->Settle();
+        input->Move(CPoint(90, 90));        // off the control, still pressed
+        input->Settle();
+        input->Release(CPoint(90, 90));
+        input->Settle();
+        const std::vector<int>& k = pComponent->m_kinds;
+        ASSERT_GE(k.size(), 4u);
+        EXPECT_EQ(MouseLDown, k.front());
+        EXPECT_EQ(MouseLUpCaptured, k.back());
+        for (size_t i = 1; i + 1 < k.size(); ++i)
+            EXPECT_EQ(MouseMoveCaptured, k[i]) << "move " << i << " while pressed";
+        EXPECT_FALSE(pDialog->IsPressed());
+
+        // The engine's redraw of the component repaints the dialog.
+        const int draws = pProbe->m_draws;
+        pComponent->R2L_Invalidate(0, 0);
+        input->Settle();
+        EXPECT_GT(pProbe->m_draws, draws);
+        const gfx::Bitmap* pSurface = pDialog->GetScreenSurface();
+        ASSERT_NE(nullptr, pSurface);
+        gfx::Color inside, outside;
+        pSurface->GetPixel(40, 30, &inside);
+        pSurface->GetPixel(80, 80, &outside);
+        EXPECT_EQ(CPanelProbe::kColour, inside.GetValue());
+        EXPECT_NE(CPanelProbe::kColour, outside.GetValue());
+        EXPECT_TRUE(pDialog->SaveScreenPicture(pngPath.c_str()));
+        ran = true;
+    });
+    pComponent->L2R_TriggerId(pComponent->NewTriggerId(), 3);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(nullptr, pComponent->GetOpenDialog());
+    EXPECT_EQ(nullptr, CWnd::GetModalWindow());
+}
+
+void RunLibraryNoticeScenario(CWnd& owner, const std::function<std::unique_ptr<CInputDriver>(CWnd*)>& makeInput,
+                              const std::string& pngPath)
+{
+    std::vector<std::string> opened;
+    CStaticLink::SetOpener([&](const CString& address) {
+        opened.emplace_back(address.GetString());
+        return true;
+    });
+    CDLLWarningDlg dialog({ "Libraries needed", "The exported module uses external libraries. Ship them beside it.",
+                            "Where the libraries come from", "https://example.org/libraries" },
+                          &owner);
+    bool ran = false;
+    PostToMainThread([&] {
+        auto* pCheck = static_cast<CButton*>(dialog.GetDlgItem(CDLLWarningDlg::kDontShowAgainId));
+        auto* pLink = static_cast<CStaticLink*>(dialog.GetDlgItem(CDLLWarningDlg::kLinkId));
+        CWnd* pOk = dialog.GetDlgItem(static_cast<int>(IDOK));
+        if (!pCheck || !pLink || !pOk)
+        {
+            ADD_FAILURE() << "the notice's controls";
+            dialog.EndDialog(IDCANCEL);
+            return;
+        }
+        EXPECT_EQ(0, pCheck->GetCheck());
+        const CPoint centre(8, 9);
+        std::unique_ptr<CInputDriver> check = makeInput(pCheck);
+        check->Press(centre);
+        check->Settle();
+        check->Release(centre);
+        check->Settle();
+        EXPECT_EQ(1, pCheck->GetCheck());
+        std::unique_ptr<CInputDriver> link = makeInput(pLink);
+        link->Press(CPoint(20, 9));
+        link->Settle();
+        link->Release(CPoint(20, 9));
+        link->Settle();
+        EXPECT_EQ(std::vector<std::string>{ "https://example.org/libraries" }, opened);
+        EXPECT_TRUE(pLink->IsVisited());
+        dialog.UpdateWindow();
+        for (CWnd* pChild : dialog.GetChildren())
+            pChild->UpdateWindow();
+        check->Settle();
+        EXPECT_TRUE(dialog.SaveScreenPicture(pngPath.c_str()));
+        std::unique_ptr<CInputDriver> ok = makeInput(pOk);
+        ok->Press(CPoint(40, 12));
+        ok->Settle();
+        ok->Release(CPoint(40, 12));
+        ok->Settle();
+        ran = true;
+        if (!dialog.IsEnded())
+        {
+            ADD_FAILURE() << "OK ends the dialog";
+            dialog.EndDialog(IDCANCEL);
+        }
+    });
+    EXPECT_EQ(IDOK, dialog.DoModal());
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(1, dialog.dontShowAgain) << "read back after the dialog closed";
+    EXPECT_FALSE(dialog.IsCreated());
+    CStaticLink::SetOpener(nullptr);
 }

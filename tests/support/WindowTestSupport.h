@@ -12,6 +12,7 @@
 #include "platform/window/Window.h"
 #include "window/SchematicWnd.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,18 @@ public:
     int m_draws = 0;
 };
 
+// A view client whose control is the grid rectangle (2, 2) to (8, 6) of the
+// view (client pixels 16..64 by 16..48 at 8 per unit): it draws only that
+// and takes the mouse only there.
+class CControlProbe : public CPanelProbe
+{
+public:
+    using CPanelProbe::CPanelProbe;
+    void L2R_Draw(uint32_t passId, gfx::Graphics* pGraphics, float originX, float originY, float scale,
+                  int inIndex, void* pContext, const Area* pClip) override;
+    bool L2R_HitTest(int flag, uint32_t passId, float x, float y, int inIndex) override;
+};
+
 // The engine, its root holding the probe at grid (10, 5) (box at zoom z:
 // x from 9 z, y from 5 z, 8 z by 3 z), and the two windows.
 class CWindowHarness
@@ -146,3 +159,18 @@ void RunClickScenario(CWindowHarness& h, CInputDriver& input, const std::string&
 // inside reaches the probe in panel coordinates and one outside does not,
 // and that hover moves arrive only with "mouse moves" on.
 void RunPanelScenario(CWindowHarness& h, CInputDriver& input, const std::string& pngPath);
+// The custom dialog road: Show on a Custom Dialog component in the root
+// (its view a control probe) opens the dialog; from inside its modal run,
+// input made by makeInput presses beside the control and releases (the
+// component gets 0, 1), then presses on it, moves (out of it too) and
+// releases (0, 4, ..., 2); the picture shows the control; the dialog is
+// closed and Show returns.
+// The library notice road: the notice opens modally above the frame; a
+// click on its check box checks it, one on the link opens the link's
+// address (through a recording opener) and marks it visited, OK closes it
+// with IDOK and dontShowAgain reads 1. Input is made per control (the
+// check box, the link, OK) by makeInput.
+void RunLibraryNoticeScenario(CWnd& owner, const std::function<std::unique_ptr<CInputDriver>(CWnd*)>& makeInput,
+                              const std::string& pngPath);
+void RunCustomDialogScenario(CWindowHarness& h, const std::function<std::unique_ptr<CInputDriver>(CWnd*)>& makeInput,
+                             const std::string& pngPath);

@@ -98,6 +98,39 @@ TEST(SchematicWindowDisplayTest, AModuleShowsItsFrontPanelAndPassesItTheMouse)
     RunPanelScenario(h, input, BuildFolderFile("module-panel-display.png"));
 }
 
+TEST(SchematicWindowDisplayTest, TheCustomDialogRunsModallyAndTakesTheMouse)
+{
+    if (!StartDisplay())
+        GTEST_SKIP() << "no display (run under xvfb-run or with DISPLAY set)";
+    CWindowHarness h(WindowBackend::Gtk);
+    ASSERT_TRUE(h.IsCreated());
+    ASSERT_TRUE(WaitUntilShown(&h.Wnd(), 5000));
+    RunCustomDialogScenario(
+        h,
+        [](CWnd* pDialog) -> std::unique_ptr<CInputDriver> {
+            EXPECT_FALSE(pDialog->IsHeadless()) << "the dialog opens on its owner's back end";
+            EXPECT_TRUE(WaitUntilShown(pDialog, 5000));
+            return std::make_unique<CXTestInput>(pDialog);
+        },
+        BuildFolderFile("custom-dialog-display.png"));
+}
+
+TEST(SchematicWindowDisplayTest, TheLibraryNoticeTakesClicksOnItsControls)
+{
+    if (!StartDisplay())
+        GTEST_SKIP() << "no display (run under xvfb-run or with DISPLAY set)";
+    CWindowHarness h(WindowBackend::Gtk);
+    ASSERT_TRUE(h.IsCreated());
+    ASSERT_TRUE(WaitUntilShown(&h.Wnd(), 5000));
+    RunLibraryNoticeScenario(
+        h.Frame(),
+        [](CWnd* pControl) -> std::unique_ptr<CInputDriver> {
+            EXPECT_TRUE(WaitUntilShown(pControl, 5000));
+            return std::make_unique<CXTestInput>(pControl);
+        },
+        BuildFolderFile("library-notice-display.png"));
+}
+
 // Paints its surface blue and records the keys the GTK back end delivers.
 class CKeyWnd : public CWnd
 {

@@ -16,13 +16,6 @@ namespace
 
 constexpr int kCurrentVersion = 131;
 
-void Type(CInst* p, const char* text)
-{
-    CStringArray lines;
-    lines.Add(text);
-    p->SetEditText(&lines);
-}
-
 // Every family, linked: constants feed arithmetic, maths, logic, strings,
 // the array conversions, If Then Else, the counters, the parser and the
 // state machine. Captions name the components for the checks.
@@ -33,7 +26,7 @@ void Build(CInstCustom* pTop)
     auto place = [pTop](int typeId, int x, int y, const char* caption, const char* text = nullptr) {
         CInst* p = Place(pTop, typeId, x, y, caption);
         if (p && text)
-            Type(p, text);
+            TypeLine(p, text);
         return p;
     };
     auto link = [pTop](CInst* pFrom, int outIndex, CInst* pTo, int inIndex) {
@@ -183,7 +176,7 @@ TEST_F(DataSchematicTest, TheLoadedSchematicComputesItsOutputs)
     // The state machine read its map: n (7) fires nothing; 1 steps to 1.
     CInst* pMachine = Named(pTop, "machine");
     EXPECT_TRUE(pMachine->GetOutputAt(1)->R2L_GetBoolean(id()));
-    Type(Named(pTop, "n"), "1");
+    TypeLine(Named(pTop, "n"), "1");
     EXPECT_EQ(1, pullInt("machine"));
     pLoaded.reset();
 }

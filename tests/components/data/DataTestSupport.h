@@ -26,6 +26,14 @@ inline std::string Quoted(const char* text)
     return ::testing::PrintToString(std::string(text));
 }
 
+// Types one line into an edit box, as the user would.
+inline void TypeLine(CInst* p, const char* text)
+{
+    CStringArray lines;
+    lines.Add(text);
+    p->SetEditText(&lines);
+}
+
 // A link made as the editor makes one: both ends hear of it (a link that a
 // loader reads does not tell them).
 inline CLink* LinkAsEditor(CInstCustom* pModule, CInst* pFrom, int outIndex, CInst* pTo, int inIndex)

@@ -179,6 +179,35 @@ TEST_F(RoutingStreamTest, BusExtractCopiesEachMembersBlock)
     EXPECT_FLOAT_EQ(4.0f, Sink(pSecond));
 }
 
+TEST_F(RoutingStreamTest, ABusThroughAMultiplexerAndASelectorCompilesItsMembers)
+{
+    // Bus Create -> Multiplexer (route 0) -> Selector (input 1) -> Bus
+    // Extract: each router passes the members' compile on and declares its
+    // size, so the measured program holds what is written.
+    CInst* pCreate = Make(134);
+    Link(Text("a, b"), 0, pCreate, 0);
+    Link(Constant(4.0f), 0, pCreate, 1);
+    Link(Constant(5.0f), 0, pCreate, 2);
+    CInst* pMux = Make(149);
+    Link(Index(0), 0, pMux, 0);
+    Link(pCreate, 0, pMux, 1);
+    CInst* pSel = Make(137);
+    Link(Index(0), 0, pSel, 0);
+    Link(pMux, 0, pSel, 1);
+    ASSERT_EQ(ConnBus, static_cast<CInstMultiplexer*>(pMux)->GetDataType());
+    CInst* pExtract = Make(200);
+    Link(pSel, 0, pExtract, 1);
+    Link(Text("b, a"), 0, pExtract, 0);
+    CTestStreamSink* pFirst = h.AddSink();
+    CTestStreamSink* pSecond = h.AddSink();
+    Link(pExtract, 0, pFirst, 0);
+    Link(pExtract, 1, pSecond, 0);
+    Run();
+    EXPECT_EQ(0u, h.Messages().GetCount());
+    EXPECT_FLOAT_EQ(5.0f, Sink(pFirst));
+    EXPECT_FLOAT_EQ(4.0f, Sink(pSecond));
+}
+
 namespace
 {
 

@@ -190,4 +190,16 @@ TEST(SchematicPicture, ThumbnailFitsTheWholeSchematic)
     EXPECT_LE(painted.X + painted.Width, 231);
     EXPECT_LE(painted.Y + painted.Height, 151);
     EXPECT_GT(painted.Width, 100);
+
+    for (const gfx::Rect empty : { gfx::Rect(10, 10, 0, 140), gfx::Rect(10, 10, 220, 0), gfx::Rect(10, 10, -5, 40) })
+    {
+        auto blank = gfxtest::Canvas(240, 160);
+        {
+            gfx::Graphics g(blank.get());
+            top.DrawThumbnail(g, empty.X, empty.Y, empty.Width, empty.Height);
+        }
+        const gfx::Rect speck = gfxtest::BoundsWhere(*blank, [](gfx::ARGB c) { return c != kWhite; });
+        EXPECT_EQ(0, speck.Width * speck.Height) << "an empty target draws nothing: " << empty.Width << "x"
+                                                  << empty.Height;
+    }
 }

@@ -12,6 +12,7 @@
 #include "components/io/AsioOut.h"
 #include "components/Registry.h"
 #include "components/io/AsioSettingsButton.h"
+#include "components/stream/InstCodeEdit.h"
 #include "components/stream/OscSine.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
@@ -834,6 +835,86 @@ TEST_F(AsioOutSineTest, OfflineRenderingPeaksAtTheSineFrequency)
     EXPECT_LT(other.magnitude, peak / 50.0) << other.frequency << " Hz";
     for (float v : wave.samples[1])
         ASSERT_EQ(0.0f, v);
+}
+
+// ---- A DSP Code sine, rendered offline, then rendered again from its record
+
+class CodeSineTest : public AsioOutSineTest
+{
+protected:
+    // Renders one second through the offline driver with pCode's output 1
+    // linked into input 0 of a new ASIO Out; the left channel.
+    std::vector<float> Render(CInstCodeEdit* pCode, const char* file)
+    {
+        const std::filesystem::path path = BuildFolderFile(file);
+        std::filesystem::remove(path);
+        const OfflineDriverSetup setup = HeldOfflineSetup(path);
+        CAudioDriverOffline* pDriver = nullptr;
+        Host().SetDriverTable({ { "Offline", [&] {
+            auto p = std::make_unique<CAudioDriverOffline>(setup);
+            pDriver = p.get();
+            return p;
+        } } });
+        CInstAsioOut* pOut = AddAsioOut();
+        pOut->RefreshOptions();
+        pOut->SelectOption(0, true);
+        EXPECT_NE(nullptr, pDriver);
+        if (!pDriver)
+            return {};
+        EXPECT_NE(nullptr, h.Link(pCode, 1, pOut, 0));
+        h.Synth().Recompile(true);
+        EXPECT_TRUE(pOut->IsBuilt());
+        pDriver->Release();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!pDriver->IsFinished() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(pDriver->IsFinished());
+        pOut->ClearOption(0);
+        CFloatWave wave;
+        EXPECT_TRUE(ReadFloatWave(path, &wave));
+        return wave.samples.empty() ? std::vector<float>() : wave.samples[0];
+    }
+
+    CInstCodeEdit* AddCodeComponent()
+    {
+        CInst* p = CreateInstByType(h.Module(), &h.Synth(), h.Module(), 154, 0, 0);
+        h.Module()->GetContents()->AddInstance(p);
+        return dynamic_cast<CInstCodeEdit*>(p);
+    }
+};
+
+TEST_F(CodeSineTest, CodeLanguageSinePeaksAt440HzAndRendersAlikeAfterReloading)
+{
+    RegisterAllKinds(CInstFactory::Instance());
+    CInstCodeEdit* pCode = AddCodeComponent();
+    ASSERT_NE(nullptr, pCode);
+    // A phase that wraps at 1 and the one-period sine of the language.
+    pCode->SetCode("monoout y; float p=0; p = p + 0.0091666667; p = p - ((p >= 1) & 1); y = sin1(p);");
+    ASSERT_EQ(2, pCode->GetOutputCount());
+    const std::vector<float> first = Render(pCode, "code-sine-440Hz.wav");
+    ASSERT_EQ(48000u, first.size());
+    const double peak = ToneMagnitude(first, 440.0, 48000.0);
+    EXPECT_NEAR(0.5, peak, 0.02);
+    const CTone other = LoudestTone(first, 48000.0, 100.0, 5000.0, 20.0, 440.0);
+    EXPECT_LT(other.magnitude, peak / 50.0) << other.frequency << " Hz";
+
+    // The component's record loaded into a new one renders the same samples.
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        pCode->SaveData(ar);
+        ar.Close();
+    }
+    std::vector<uint8_t> bytes(file.GetData(), file.GetData() + file.GetLength());
+    CInstCodeEdit* pLoaded = AddCodeComponent();
+    {
+        CMemFile in(bytes.data(), bytes.size());
+        CArchive ar(&in, CArchive::load);
+        pLoaded->LoadData(ar, CurrentFileVersion());
+    }
+    pLoaded->AfterDuplicate();
+    ASSERT_TRUE(pLoaded->IsCodeFromFile());
+    EXPECT_EQ(first, Render(pLoaded, "code-sine-440Hz-reloaded.wav"));
 }
 
 TEST_F(AsioOutSineTest, JackRunsTheSineInRealTimeAndStopsCleanly)

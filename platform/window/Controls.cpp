@@ -1,0 +1,208 @@
+// The layer's own dialog controls.
+#include "platform/window/Controls.h"
+
+#include "platform/graphics/Brush.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Pen.h"
+#include "platform/graphics/StringFormat.h"
+
+#include <gio/gio.h>
+
+#include <utility>
+
+namespace
+{
+constexpr gfx::ARGB kFace = 0xFFF0F0F0;
+constexpr gfx::ARGB kFacePressed = 0xFFD8D8D8;
+constexpr gfx::ARGB kBorder = 0xFF7A7A7A;
+constexpr gfx::ARGB kText = 0xFF000000;
+constexpr gfx::ARGB kBoxFace = 0xFFFFFFFF;
+constexpr float kTextSize = 12.0f;     // pixels
+constexpr int kBoxSize = 13;           // the check box's square
+constexpr int kBoxGap = 5;             // between the square and the text
+
+gfx::Font ControlFont(int style = gfx::FontStyleRegular)
+{
+    return gfx::Font("Arial", kTextSize, style, gfx::UnitPixel);
+}
+
+// The system's 0x00BBGGRR as opaque ARGB.
+gfx::ARGB FromColorRef(uint32_t colour)
+{
+    const uint32_t r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+void DrawText(gfx::Graphics& g, const CString& text, const gfx::RectF& rect, gfx::ARGB colour, bool centred,
+              int style = gfx::FontStyleRegular)
+{
+    const gfx::Font font = ControlFont(style);
+    gfx::StringFormat format;
+    format.SetLineAlignment(gfx::StringAlignmentCenter);
+    if (centred)
+        format.SetAlignment(gfx::StringAlignmentCenter);
+    gfx::SolidBrush brush{gfx::Color(colour)};
+    g.DrawString(text.GetString(), -1, &font, rect, &format, &brush);
+}
+
+bool OpenWithDesktop(const CString& address)
+{
+    GError* pError = nullptr;
+    const bool opened = g_app_info_launch_default_for_uri(address.GetString(), nullptr, &pError);
+    if (pError)
+        g_error_free(pError);
+    return opened;
+}
+
+CStaticLink::Opener& LinkOpener()
+{
+    static CStaticLink::Opener opener = &OpenWithDesktop;
+    return opener;
+}
+}
+
+// ---- CStaticText
+
+void CStaticText::SetText(const CString& text)
+{
+    m_text = text;
+    Invalidate(true);
+}
+
+void CStaticText::OnPaint()
+{
+    CPaintGraphics paint(this);
+    if (!paint.Get())
+        return;
+    paint.Get()->Clear(gfx::Color(kFace));
+    const gfx::Font font = ControlFont();
+    gfx::SolidBrush brush{gfx::Color(kText)};
+    const CRect r = GetClientRect();
+    paint.Get()->DrawString(m_text.GetString(), -1, &font,
+                            gfx::RectF(0, 0, static_cast<float>(r.Width()), static_cast<float>(r.Height())), nullptr,
+                            &brush);
+}
+
+// ---- CButton
+
+void CButton::SetText(const CString& text)
+{
+    m_text = text;
+    Invalidate(true);
+}
+
+void CButton::SetCheck(int check)
+{
+    m_checked = check != 0;
+    Invalidate(true);
+}
+
+void CButton::OnPaint()
+{
+    CPaintGraphics paint(this);
+    gfx::Graphics* g = paint.Get();
+    if (!g)
+        return;
+    const CRect r = GetClientRect();
+    const float w = static_cast<float>(r.Width()), h = static_cast<float>(r.Height());
+    gfx::Pen border{gfx::Color(kBorder)};
+    if (m_style == Style::Push)
+    {
+        g->Clear(gfx::Color(m_pressed ? kFacePressed : kFace));
+        g->DrawRectangle(&border, gfx::RectF(0.5f, 0.5f, w - 1, h - 1));
+        DrawText(*g, m_text, gfx::RectF(0, 0, w, h), kText, true);
+        return;
+    }
+    g->Clear(gfx::Color(kFace));
+    const float top = (h - kBoxSize) / 2;
+    gfx::SolidBrush box{gfx::Color(m_pressed ? kFacePressed : kBoxFace)};
+    g->FillRectangle(&box, gfx::RectF(0, top, kBoxSize, kBoxSize));
+    g->DrawRectangle(&border, gfx::RectF(0.5f, top + 0.5f, kBoxSize - 1, kBoxSize - 1));
+    if (m_checked)
+    {
+        g->SetSmoothingMode(gfx::SmoothingModeHighQuality);
+        gfx::Pen tick{gfx::Color(kText), 2.0f};
+        g->DrawLine(&tick, 3.0f, top + 6.5f, 5.5f, top + 9.5f);
+        g->DrawLine(&tick, 5.5f, top + 9.5f, 10.0f, top + 3.5f);
+    }
+    const float textLeft = kBoxSize + kBoxGap;
+    DrawText(*g, m_text, gfx::RectF(textLeft, 0, w - textLeft, h), kText, false);
+}
+
+void CButton::OnLButtonDown(unsigned, CPoint)
+{
+    m_pressed = true;
+    SetCapture();
+    SetFocus();
+    Invalidate(true);
+}
+
+void CButton::OnLButtonUp(unsigned, CPoint point)
+{
+    const bool wasPressed = m_pressed;
+    m_pressed = false;
+    if (GetCapture() == this)
+        ReleaseCapture();
+    Invalidate(true);
+    // Released off the button: no click, as with the system's buttons.
+    if (wasPressed && GetClientRect().PtInRect(point))
+        Click();
+}
+
+void CButton::OnKeyDown(unsigned vk, unsigned, unsigned)
+{
+    if (vk == VK_SPACE)
+        Click();
+    else if ((vk == VK_RETURN || vk == VK_ESCAPE) && GetParent())
+        GetParent()->OnKeyDown(vk, 1, 0);
+}
+
+void CButton::Click()
+{
+    if (m_style == Style::CheckBox)
+        SetCheck(m_checked ? 0 : 1);
+    // The parent may end and destroy everything: nothing after this.
+    if (GetParent())
+        GetParent()->SendCommand(static_cast<unsigned>(GetDlgCtrlID()), 0, this);
+}
+
+// ---- CStaticLink
+
+void CStaticLink::SetOpener(Opener opener)
+{
+    LinkOpener() = opener ? std::move(opener) : Opener(&OpenWithDesktop);
+}
+
+void CStaticLink::SetText(const CString& text)
+{
+    m_text = text;
+    Invalidate(true);
+}
+
+void CStaticLink::OnPaint()
+{
+    CPaintGraphics paint(this);
+    if (!paint.Get())
+        return;
+    paint.Get()->Clear(gfx::Color(kFace));
+    const CRect r = GetClientRect();
+    DrawText(*paint.Get(), m_text,
+             gfx::RectF(0, 0, static_cast<float>(r.Width()), static_cast<float>(r.Height())),
+             FromColorRef(m_visited ? m_visitedColour : m_unvisitedColour), false, gfx::FontStyleUnderline);
+}
+
+void CStaticLink::OnLButtonUp(unsigned, CPoint)
+{
+    const CString address = m_address.IsEmpty() ? m_text : m_address;
+    if (address.IsEmpty())
+        return;
+    LinkOpener()(address);
+    m_visited = true;
+    Invalidate(true);
+}
+
+void CStaticLink::OnMouseMove(unsigned, CPoint)
+{
+    SetCursor(CursorShape::Hand);
+}

@@ -1,0 +1,86 @@
+// The few dialog controls the program's own dialogs use, drawn by the layer
+// itself so that they look and behave alike on GTK and headless: a static
+// text, a push button or check box, and a hyperlink. Each is a child window
+// with its control id; main thread.
+#pragma once
+#include "platform/window/Window.h"
+
+#include <functional>
+
+// Text wrapped into the control's rectangle.
+class CStaticText : public CWnd
+{
+public:
+    ~CStaticText() override { DestroyWindow(); }
+    void SetText(const CString& text);
+    const CString& GetText() const { return m_text; }
+    void OnPaint() override;
+
+private:
+    CString m_text;
+};
+
+// A push button sends its id as a command to its parent when clicked (press
+// and release on it). A check box also toggles its check first.
+class CButton : public CWnd
+{
+public:
+    enum class Style
+    {
+        Push,
+        CheckBox,
+    };
+    explicit CButton(Style style = Style::Push) : m_style(style) {}
+    ~CButton() override { DestroyWindow(); }
+    void SetText(const CString& text);
+    const CString& GetText() const { return m_text; }
+    // 0 unchecked, 1 checked (the system's BST_ values).
+    int GetCheck() const { return m_checked ? 1 : 0; }
+    void SetCheck(int check);
+    void OnPaint() override;
+    void OnLButtonDown(unsigned flags, CPoint point) override;
+    void OnLButtonUp(unsigned flags, CPoint point) override;
+    void OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) override;
+
+private:
+    void Click();
+
+    Style m_style;
+    CString m_text;
+    bool m_checked = false;
+    bool m_pressed = false;
+};
+
+// A static text shown as a hyperlink: underlined, in the unvisited colour
+// until it is clicked once, then in the visited one; a click opens its
+// address with the desktop's handler for it.
+class CStaticLink : public CWnd
+{
+public:
+    // The system's colour values (0x00BBGGRR): blue and purple.
+    static constexpr uint32_t kUnvisitedColour = 0x00FF0000;
+    static constexpr uint32_t kVisitedColour = 0x00800080;
+
+    ~CStaticLink() override { DestroyWindow(); }
+    void SetText(const CString& text);
+    const CString& GetText() const { return m_text; }
+    // Empty: the text is the address.
+    void SetAddress(const CString& address) { m_address = address; }
+    bool IsVisited() const { return m_visited; }
+    // What opens an address (true when it could); the default hands it to
+    // the desktop (GIO's default handler for the address's scheme). Tests
+    // and headless runs set their own. Null restores the default.
+    using Opener = std::function<bool(const CString& address)>;
+    static void SetOpener(Opener opener);
+
+    void OnPaint() override;
+    void OnLButtonUp(unsigned flags, CPoint point) override;
+    void OnMouseMove(unsigned flags, CPoint point) override;
+
+private:
+    CString m_text;
+    CString m_address;
+    uint32_t m_unvisitedColour = kUnvisitedColour;
+    uint32_t m_visitedColour = kVisitedColour;
+    bool m_visited = false;
+};
