@@ -155,10 +155,10 @@ void CEXEView::ProgressStep()
                                                           rects.done.Height()));
         }
     }
-    if (m_stepObserver)
-        m_stepObserver();
     if (!rects.done.IsRectEmpty())
         RunPendingWork();
+    if (m_stepObserver)
+        m_stepObserver();
 }
 
 // ---- Painting

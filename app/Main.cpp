@@ -19,11 +19,13 @@
 #include "platform/thread/QuitSignals.h"
 #include "platform/thread/Timers.h"
 #include "platform/ui/MessageService.h"
+#include "platform/window/Menu.h"
 
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <unistd.h>
 
 namespace
@@ -82,7 +84,10 @@ public:
     static constexpr TimerId kWatchTimer = 2;
     static constexpr unsigned kWatchPeriodMs = 50;
 
-    explicit CPlayer(CEXEDoc& doc) : m_doc(doc) {}
+    // hasAudioMenu: whether the window offers the drivers (a run that
+    // plays nothing then says so on the console and leaves the choice to
+    // the user instead of stopping the window with a message box).
+    CPlayer(CEXEDoc& doc, std::function<bool()> hasAudioMenu) : m_doc(doc), m_hasAudioMenu(std::move(hasAudioMenu)) {}
     ~CPlayer() { KillTimers(this); }
     CPlayer(const CPlayer&) = delete;
     CPlayer& operator=(const CPlayer&) = delete;
@@ -117,15 +122,27 @@ public:
 
     void ReportPlayback()
     {
+        m_reported = true;
         if (GetPlayback() == EPlayback::stopped)
         {
+            // A driver chosen later in the Audio menu plays at once.
+            StartHeldAudio();
             CString text;
             text.Format("The schematic \"%s\" is loaded, but no audio driver runs: nothing plays.",
                         m_doc.GetTitle().GetString());
-            ShowMessage(text, MB_OK | MB_ICONWARNING);
+            if (HasDisplay() && m_hasAudioMenu())
+                std::fprintf(stderr, "%s Choose a driver in the Audio menu.\n", text.GetString());
+            else
+                ShowMessage(text, MB_OK | MB_ICONWARNING);
             EndWithoutDisplay(kExitFailed);
             return;
         }
+        StartPlaying();
+    }
+
+private:
+    void StartPlaying()
+    {
         m_playing = true;
         m_exitCode = kExitPlayed;
         CString text;
@@ -137,7 +154,6 @@ public:
         StartHeldAudio();
     }
 
-private:
     void Watch()
     {
         if (IsQuitRequested())
@@ -145,6 +161,10 @@ private:
             End();
             return;
         }
+        // A window left open without sound plays once the user has chosen
+        // a driver in its menu.
+        if (m_reported && !m_playing && GetPlayback() != EPlayback::stopped)
+            StartPlaying();
         if (!m_playing || m_ended)
             return;
         const EPlayback playback = GetPlayback();
@@ -178,6 +198,8 @@ private:
     }
 
     CEXEDoc& m_doc;
+    std::function<bool()> m_hasAudioMenu;
+    bool m_reported = false;            // the load's report is done
     bool m_playing = false;
     bool m_ended = false;               // the playback ended by itself
     int m_exitCode = kExitFailed;
@@ -197,7 +219,16 @@ int RunDocument(CEXEDoc& doc)
     SetSplashMainWindow(&frame);
     frame.SetClosedCallback([] { QuitMainLoop(); });
     HoldLoadForTest(view);
-    CPlayer player(doc);
+    CPlayer player(doc, [&frame]
+    {
+        const CMenu* pBar = frame.GetMenuBar();
+        for (int i = 0; pBar != nullptr && i < pBar->GetItemCount(); i++)
+        {
+            if (pBar->GetItem(i).text == "&Audio")
+                return true;
+        }
+        return false;
+    });
     view.SetLoadedCallback([&player] { player.LoadAndPlay(); });
     view.OnInitialUpdate();
     player.Start();
@@ -245,7 +276,7 @@ int main(int argc, char** argv)
     {
         // Reported by the start-up, in one message.
     }
-    else if (GetSchematicFile() == nullptr)
+    else if (GetSchematicFile() == nullptr && !HasDisplay())
     {
         ShowMessage("This run-time carries no schematic yet: there is nothing to load or play.",
                     MB_OK | MB_ICONINFORMATION);
@@ -254,7 +285,11 @@ int main(int argc, char** argv)
     {
         // The document exists before the first tick, as the framework makes
         // it; code loaded with the schematic may name the sine table, so its
-        // address is registered with the engine's tables.
+        // address is registered with the engine's tables. On a display a
+        // run-time without a schematic opens its window on the empty
+        // picture.
+        if (GetSchematicFile() == nullptr)
+            std::fprintf(stderr, "This run-time carries no schematic yet: there is nothing to load or play.\n");
         CEXEDoc doc;
         RegisterSineTable();
         CCommandLineInfoEx commandLine;

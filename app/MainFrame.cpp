@@ -6,6 +6,7 @@
 #include "app/ExeApp.h"
 #include "app/ExeDocument.h"
 #include "app/ExeView.h"
+#include "audio/AsioDriverHost.h"
 #include "platform/ui/MessageService.h"
 #include "platform/window/KeyState.h"
 #include "platform/window/Menu.h"
@@ -48,6 +49,9 @@ bool CMainFrame::Create(WindowBackend backend)
         SetMenuBar(&menu);
         UpdateMenuBar();
     }
+    // The ASIO driver's reset request comes to the main window as its reset
+    // command, which the document answers.
+    CAsioDriverHost::Instance().SetResetHandler([this] { SendCommand(AppCommand::kAudioReset); });
     return true;
 }
 
@@ -273,6 +277,7 @@ void CMainFrame::OnLoadFinished()
 
 void CMainFrame::OnDestroy()
 {
+    CAsioDriverHost::Instance().SetResetHandler(nullptr);
     if (m_closed)
         m_closed();
 }

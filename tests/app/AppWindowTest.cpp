@@ -13,7 +13,9 @@
 #include "app/MainFrame.h"
 #include "app/SelfExtractor.h"
 #include "app/Splash.h"
+#include "audio/AsioDriverHost.h"
 #include "components/Registry.h"
+#include "platform/audio/AudioDriverSimulated.h"
 #include "platform/graphics/Image.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
@@ -24,59 +26,12 @@
 #include "core/ModuleTestSupport.h"
 
 #include "support/AppTestSupport.h"
+#include "support/ExportedProgram.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr int kModuleGui = 16;
-constexpr int kMonoIn = 75;
-constexpr int kMonoOut = 76;
-
-struct CProgramSpec
-{
-    int32_t width = 200;
-    int32_t height = 100;
-    uint8_t fullScreen = 0;
-    int32_t options = 0;
-    bool panel = true;              // a Module GUI in the top module
-    bool payload = true;            // false: the plain run-time
-    int32_t progressTotal = 3;
-    uint8_t splash = 0;
-};
-
-// The whole exported stream of a top module with a Mono input and output
-// and, when asked, a front panel.
-Bytes Stream(const CProgramSpec& spec)
-{
-    CSynth synth;
-    auto pTop = std::make_unique<CInstCustom>(&synth, nullptr, GetSymbolByKind(1), 10, 10);
-    Place(pTop.get(), kMonoIn, 2, 2);
-    Place(pTop.get(), kMonoOut, 30, 2);
-    if (spec.panel)
-        Place(pTop.get(), kModuleGui, 10, 10);
-    CMemFile file(1024);
-    CArchive ar(&file, CArchive::store);
-    CDocumentStreamHeader header;
-    header.m_windowWidth = spec.width;
-    header.m_windowHeight = spec.height;
-    header.m_fullScreen = spec.fullScreen;
-    header.m_optionBits = spec.options;
-    header.Write(ar);
-    CDocumentStreamFields fields;
-    fields.m_viewScale = 8.0f;
-    fields.m_progressTotal = spec.progressTotal;
-    fields.m_splash = spec.splash;
-    fields.Write(ar);
-    synth.GetBitmapStore().PrepareSave();
-    synth.GetBitmapStore().SaveBin(ar);
-    synth.GetBitmapStore().RestoreAfterSave();
-    pTop->SaveBin(ar);
-    CDocumentStreamTail().Write(ar);
-    ar.Close();
-    return ContentOf(file);
-}
-
 // The start-up of an exported program (payload, header) and its frame and
 // view, headless.
 class AppWindowTest : public ::testing::Test
@@ -405,6 +360,51 @@ TEST_F(AppWindowTest, CloseDuringTheLoadWaitsForItsEnd)
     ASSERT_TRUE(RunMainLoopUntil([this] { return !m_pView->IsLoading(); }, 5000));
     EXPECT_FALSE(m_pFrame->IsCreated());
     EXPECT_TRUE(m_pDoc->HasTopModule());
+}
+
+// ---- The driver's reset request
+
+TEST_F(AppWindowTest, DriverResetRequestRestartsTheAsioDriverThroughTheMainWindow)
+{
+    // One simulated driver that counts how often it is made.
+    auto pMade = std::make_shared<int>(0);
+    std::vector<AudioDriverEntry> table(1);
+    table[0].name = "Simulated";
+    table[0].create = [pMade]
+    {
+        ++*pMade;
+        return std::unique_ptr<CAudioDriver>(std::make_unique<CAudioDriverSimulated>(SimulatedDriverSetup()));
+    };
+    InstallAsioDriverHost();
+    CAsioDriverHost& host = CAsioDriverHost::Instance();
+    host.SetDriverTable(std::move(table));
+    ASSERT_NO_FATAL_FAILURE(Load(CProgramSpec()));
+
+    // Nothing selected: the request is answered and does nothing.
+    EXPECT_EQ(1, host.Message(3, 0));
+    RunMainLoopFor(50);
+    EXPECT_EQ(0, *pMade);
+
+    // The Audio menu's first ASIO entry opens the driver; a reset request
+    // from the driver closes it and opens it again.
+    m_pFrame->SendCommand(33100);
+    ASSERT_EQ(1, *pMade);
+    ASSERT_TRUE(host.IsOpen());
+    EXPECT_EQ(1, host.Message(3, 0));
+    EXPECT_EQ(1, *pMade) << "the restart happens on the main thread, later";
+    RunMainLoopFor(50);
+    EXPECT_EQ(2, *pMade);
+    EXPECT_TRUE(host.IsOpen());
+    EXPECT_TRUE(m_pDoc->GetSynth().IsAsioSelected());
+
+    // Once the window has gone nobody answers the request.
+    m_pView.reset();
+    m_pFrame.reset();
+    host.Message(3, 0);
+    RunMainLoopFor(50);
+    EXPECT_EQ(2, *pMade);
+    StopDocumentAudio();
+    host.SetDriverTable(DefaultAudioDrivers());
 }
 
 // ---- Command line and splash

@@ -16,6 +16,7 @@
 #include "core/ModuleTestSupport.h"
 
 #include "support/AppTestSupport.h"
+#include "support/ExportedProgram.h"
 
 #include <set>
 #include <string>
@@ -47,19 +48,9 @@ Bytes ExportedStream(const std::vector<int>& inputs, const std::vector<int>& out
     for (int kind : others)
         Place(pTop.get(), kind, 20, y += 10);
 
-    CMemFile file(1024);
-    CArchive ar(&file, CArchive::store);
-    CDocumentStreamHeader().Write(ar);
     CDocumentStreamFields fields;
     fields.m_viewScale = 8.0f;
-    fields.Write(ar);
-    synth.GetBitmapStore().PrepareSave();
-    synth.GetBitmapStore().SaveBin(ar);
-    synth.GetBitmapStore().RestoreAfterSave();
-    pTop->SaveBin(ar);
-    CDocumentStreamTail().Write(ar);
-    ar.Close();
-    return ContentOf(file);
+    return ExportedStreamBytes(synth, *pTop, CDocumentStreamHeader(), fields);
 }
 
 // "kind@x,y inputs/outputs" for each component of the root module but the top.

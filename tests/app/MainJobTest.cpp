@@ -59,12 +59,7 @@ public:
         variables.push_back("SCHEMATIC_TEST_HOLD_LOAD=1");
         // Without a display, as a console program: the run ends with its
         // sound instead of keeping a window open.
-        for (char** pp = environ; *pp != nullptr; ++pp)
-        {
-            const std::string variable(*pp);
-            if (variable.rfind("DISPLAY=", 0) != 0 && variable.rfind("WAYLAND_DISPLAY=", 0) != 0)
-                variables.push_back(variable);
-        }
+        variables = ChildEnvironment(variables, { "DISPLAY", "WAYLAND_DISPLAY" });
         std::vector<char*> envp;
         for (std::string& v : variables)
             envp.push_back(v.data());
