@@ -267,6 +267,8 @@ void ReportLastError(const char* operation, int errorCode, const char* errorText
 namespace
 {
 const char* const kOfflineDriverName = "Offline";
+// Main thread: an offline driver opened from now on is held (the load).
+bool g_holdOfflineDriver = true;
 
 // The loaded offline driver; null when the host runs another one or none.
 CAudioDriverOffline* LoadedOfflineDriver()
@@ -277,6 +279,7 @@ CAudioDriverOffline* LoadedOfflineDriver()
 
 void InstallRunTimeAudio()
 {
+    g_holdOfflineDriver = true;
     InstallAsioDriverHost();
     InstallDirectSound();
     std::vector<AudioDriverEntry> table = DefaultAudioDrivers();
@@ -287,7 +290,7 @@ void InstallRunTimeAudio()
             entry.create = []
             {
                 OfflineDriverSetup setup = ReadOfflineDriverSetup();
-                setup.hold = true;
+                setup.hold = g_holdOfflineDriver;
                 return std::unique_ptr<CAudioDriver>(std::make_unique<CAudioDriverOffline>(setup));
             };
         }
@@ -297,6 +300,7 @@ void InstallRunTimeAudio()
 
 void StartHeldAudio()
 {
+    g_holdOfflineDriver = false;
     if (CAudioDriverOffline* pDriver = LoadedOfflineDriver())
         pDriver->Release();
 }

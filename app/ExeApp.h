@@ -107,13 +107,13 @@ void ReportLastError(const char* operation, int errorCode = -1, const char* erro
 // Makes the driver host and the DirectSound path the engines' driver layer
 // with the run-time's driver table: DefaultAudioDrivers() in its order (a
 // driver's number is what a stored ASIO Out chose), the "Offline" entry
-// built from its settings (ReadOfflineDriverSetup) and held: it renders
-// nothing until StartHeldAudio, so that the length it writes is the
-// schematic's sound and not the silence of the load.
+// built from its settings (ReadOfflineDriverSetup) and, until
+// StartHeldAudio, held: it renders nothing until then, so that the length
+// it writes is the schematic's sound and not the silence of the load.
 void InstallRunTimeAudio();
 
-// Lets a held offline render begin (the document has loaded and compiled).
-// Nothing when no offline driver is loaded.
+// Lets a held offline render begin (the document has loaded and compiled);
+// an offline driver chosen later (the Audio menu) renders at once.
 void StartHeldAudio();
 
 // What the audio of the process is doing.

@@ -5,7 +5,9 @@
 
 #include "settings/AppSettings.h"
 #include "app/ExeApp.h"
+#include "app/AppResources.h"
 #include "app/SchematicArchive.h"
+#include "app/Splash.h"
 #include "catalogue/Symbol.h"
 #include "core/BitmapStore.h"
 #include "core/InstCustom.h"
@@ -25,6 +27,8 @@ constexpr int kExportedFileVersion = 131;
 // Where the top module sits in the root module.
 constexpr int kTopModuleX = 10;
 constexpr int kTopModuleY = 10;
+// The splash an export asks for stays at least this long.
+constexpr int kSplashDurationMs = 100;
 
 class CLoadingScope
 {
@@ -108,6 +112,8 @@ void CEXEDoc::ReadDocumentStream(CArchive& ar)
     m_fields.Read(ar);
     if (m_fields.m_debugExport != 0)
         ShowMessage(kDebugExportMessage);
+    if (m_fields.m_splash != 0)
+        StartSplash(kSplashBitmap, kSplashDurationMs, 0, CString());
     ApplyFields();
 
     CInstCustom* pRoot = m_synth.GetRootModule();
@@ -122,6 +128,7 @@ void CEXEDoc::ReadDocumentStream(CArchive& ar)
             // leaves an engine that is not loading.
             CLoadingScope loading(m_synth);
             LoadTopModule(ar);
+            AutoWireDevices();
             tail.Read(ar);
             FindPresetManager(tail.m_presetManagerPath);
             m_synth.RunAfterLoad();
@@ -136,10 +143,34 @@ void CEXEDoc::ReadDocumentStream(CArchive& ar)
         DiscardTopModule();
         throw;
     }
-    m_backgroundColour = tail.GetBackgroundColour();
     // The schematic is read and its engine started: the After Load
     // components announce it.
     m_synth.FireAfterLoad();
+    ApplyViewOrigin(1.0f);
+    ChooseDefaultAudio();
+    m_backgroundColour = tail.GetBackgroundColour();
+}
+
+bool CEXEDoc::IsEmpty() const
+{
+    return m_pTopModule == nullptr || m_pTopModule->CountGuiStarts() == 0;
+}
+
+void CEXEDoc::ApplyViewOrigin(float factor)
+{
+    // The panel's top-left corner lands at the window's top-left corner.
+    const float scale = m_viewScale * factor;
+    const float x = (m_pTopModule->GetPanelOffsetX() + float(m_pTopModule->GetX())) * scale;
+    const float y = (m_pTopModule->GetPanelOffsetY() + float(m_pTopModule->GetY())) * scale;
+    m_synth.GetRootModule()->SetViewOrigin(x, y);
+}
+
+void CEXEDoc::SetZoomFactor(float factor)
+{
+    if (m_pTopModule == nullptr)
+        return;
+    m_synth.GetRootModule()->SetZoom(factor * m_viewScale);
+    ApplyViewOrigin(factor);
 }
 
 void CEXEDoc::DiscardTopModule()

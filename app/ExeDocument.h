@@ -13,6 +13,7 @@
 class CArchive;
 class CInst;
 class CInstCustom;
+class CMenu;
 
 // The kind id of the preset manager component.
 constexpr int kPresetManagerKindId = 190;
@@ -39,8 +40,40 @@ public:
     // the top module is then not kept (IsEmpty).
     void ReadDocumentStream(CArchive& ar);
 
-    // True when no top module was loaded.
-    bool IsEmpty() const { return m_pTopModule == nullptr; }
+    // True when there is nothing to show: no top module, or one without a
+    // front-panel start. A panel-less schematic still plays (HasTopModule).
+    bool IsEmpty() const;
+    bool HasTopModule() const { return m_pTopModule != nullptr; }
+
+    // Zoom of the root module = factor x view scale (never below 1.0), and
+    // the view origin that keeps the panel's corner at the window's; for
+    // the frame's zoom commands. Nothing without a top module.
+    void SetZoomFactor(float factor);
+
+// ---- Devices (ExeDocumentDevices.cpp)
+    // Gives the top module's outer Mono and Midi connectors device
+    // components in the root module and links them; once per load.
+    void AutoWireDevices();
+    // Fill the menu bar's "&Audio" (position 2), "MIDI &Out" (1) and
+    // "MIDI &In" (0) menus, or take a menu off the bar when it would be
+    // empty; called in this order, so positions stay valid.
+    void BuildAudioMenu(CMenu& menuBar);
+    void BuildMidiOutMenu(CMenu& menuBar);
+    void BuildMidiInMenu(CMenu& menuBar);
+    // A device menu command (ids 33000-33399): toggles the option. False
+    // for any other id.
+    bool OnDeviceCommand(unsigned id);
+    // The check state of a device menu item; false for any other id.
+    bool IsDeviceCommandChecked(unsigned id);
+    // Command 2011: the ASIO driver asked for a reset.
+    void OnAudioReset();
+    CInst* GetDirectSoundOut() const { return m_pDirectSoundOut; }
+    CInst* GetAsioOut() const { return m_pAsioOut; }
+    CInst* GetAsioIn() const { return m_pAsioIn; }
+    CInst* GetDirectSoundIn() const { return m_pDirectSoundIn; }
+    CInst* GetMidiIn() const { return m_pMidiIn; }
+    CInst* GetMidiOut() const { return m_pMidiOut; }
+    bool AreDevicesCreated() const { return m_devicesCreated; }
 
     CSynth& GetSynth() { return m_synth; }
     CInstCustom* GetTopModule() const { return m_pTopModule; }
@@ -60,6 +93,13 @@ private:
     void FindPresetManager(const std::vector<int32_t>& path);
     // Takes a loaded top module out of the root module and deletes it.
     void DiscardTopModule();
+    void ApplyViewOrigin(float factor);
+    void WireInputs();
+    void WireOutputs();
+    // A device component made by the factory in the root module at the grid
+    // point; null when the factory refuses the kind.
+    CInst* CreateDevice(int typeId, int x, int y);
+    void ChooseDefaultAudio();
 
     CSynth        m_synth;
     CInstCustom*  m_pTopModule = nullptr;       // owned by the root module's contents
@@ -69,6 +109,14 @@ private:
     float         m_viewScale = 1.0f;
     int           m_progressTotal = 0;
     uint32_t      m_backgroundColour = 0xFFFFFFFFu;
+    // Device components (in the root module or the top module's tree).
+    CInst*        m_pDirectSoundOut = nullptr;
+    CInst*        m_pAsioOut = nullptr;
+    CInst*        m_pAsioIn = nullptr;
+    CInst*        m_pMidiOut = nullptr;
+    CInst*        m_pMidiIn = nullptr;
+    CInst*        m_pDirectSoundIn = nullptr;
+    bool          m_devicesCreated = false;
 };
 
 // The component that a stored path names: positions from the component up

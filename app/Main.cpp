@@ -1,23 +1,31 @@
 // Process entry of the run-time: start-up with the payload of its own file,
-// the document load on the first 200 ms tick, the engine playing on the
-// driver the schematic chose, and the shutdown order. The classes are in
-// the app library; the window joins them with its issue.
+// the frame and its view (on the display when there is one, else
+// headless), the document load on the view's first 200 ms tick, the engine
+// playing on the driver the schematic chose, and the shutdown order. The
+// classes are in the app library.
+#include "app/CommandLineInfo.h"
 #include "app/ExeApp.h"
 #include "app/ExeDocument.h"
+#include "app/ExeView.h"
+#include "app/MainFrame.h"
+#include "app/Splash.h"
 #include "audio/OscTables.h"
 #include "components/Registry.h"
 #include "core/InstFactory.h"
 #include "core/SyncEvent.h"
 #include "platform/settings/SettingsStore.h"
+#include "settings/ProcessFlags.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/thread/QuitSignals.h"
 #include "platform/thread/Timers.h"
 #include "platform/ui/MessageService.h"
+#include "platform/window/Menu.h"
 
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <unistd.h>
 
 namespace
@@ -33,15 +41,14 @@ constexpr int kExitFailed = 1;
 // load stops where the top module's record begins, says "Load held" on
 // standard output and goes on once SIGINT or SIGTERM has arrived, so that
 // a test can signal a run in the middle of its load at a known moment.
-void HoldLoadForTest(CSynth& synth)
+void HoldLoadForTest(CEXEView& view)
 {
     const char* pHold = std::getenv("SCHEMATIC_TEST_HOLD_LOAD");
     if (pHold == nullptr || *pHold == '\0')
         return;
-    synth.SetHostCallback([held = false](int code, int) mutable
+    view.SetStepObserver([held = false]() mutable
     {
-        constexpr int kModuleLoading = 10;
-        if (code != kModuleLoading || held)
+        if (held)
             return;
         held = true;
         std::printf("Load held\n");
@@ -65,8 +72,8 @@ void SayOnConsole(const CString& text)
     std::fflush(stdout);
 }
 
-// The run after start-up, on the main thread: the load on the first tick,
-// then a watch every 50 ms for a quit signal, the end of an offline render
+// The run after start-up, on the main thread: the view loads on its first
+// tick and calls LoadAndPlay, then a watch every 50 ms for a quit signal, the end of an offline render
 // and a driver that stopped by itself (a JACK server gone, an offline file
 // that could not be written: the driver host has said why). Without a
 // display nothing is left to show once the sound ends, so the run ends
@@ -74,31 +81,28 @@ void SayOnConsole(const CString& text)
 class CPlayer
 {
 public:
-    static constexpr TimerId kLoadTimer = 1;
     static constexpr TimerId kWatchTimer = 2;
-    static constexpr unsigned kLoadDelayMs = 200;
     static constexpr unsigned kWatchPeriodMs = 50;
 
-    explicit CPlayer(CEXEDoc& doc) : m_doc(doc) {}
+    // hasAudioMenu: whether the window offers the drivers (a run that
+    // plays nothing then says so on the console and leaves the choice to
+    // the user instead of stopping the window with a message box).
+    CPlayer(CEXEDoc& doc, std::function<bool()> hasAudioMenu) : m_doc(doc), m_hasAudioMenu(std::move(hasAudioMenu)) {}
     ~CPlayer() { KillTimers(this); }
     CPlayer(const CPlayer&) = delete;
     CPlayer& operator=(const CPlayer&) = delete;
 
-    // Until the window exists the run-time arms the view's one-shot 200 ms
-    // timer itself and loads on its tick.
     void Start()
     {
-        SetOneShotTimer(this, kLoadTimer, kLoadDelayMs, [this](TimerId) { LoadAndPlay(); });
         SetTimer(this, kWatchTimer, kWatchPeriodMs, [this](TimerId) { Watch(); });
     }
 
     // kExitPlayed once the schematic played, else kExitFailed.
     int GetExitCode() const { return m_exitCode; }
 
-private:
+    // The view has loaded the document (a damaged stream is reported).
     void LoadAndPlay()
     {
-        m_doc.LoadFromPayload();      // reports a damaged stream itself
         if (IsQuitRequested())
         {
             // Asked to end while it loaded: nothing has played, and what the
@@ -106,7 +110,7 @@ private:
             End();
             return;
         }
-        if (m_doc.IsEmpty())
+        if (!m_doc.HasTopModule())
         {
             EndWithoutDisplay(kExitFailed);
             return;
@@ -118,15 +122,27 @@ private:
 
     void ReportPlayback()
     {
+        m_reported = true;
         if (GetPlayback() == EPlayback::stopped)
         {
+            // A driver chosen later in the Audio menu plays at once.
+            StartHeldAudio();
             CString text;
             text.Format("The schematic \"%s\" is loaded, but no audio driver runs: nothing plays.",
                         m_doc.GetTitle().GetString());
-            ShowMessage(text, MB_OK | MB_ICONWARNING);
+            if (HasDisplay() && m_hasAudioMenu())
+                std::fprintf(stderr, "%s Choose a driver in the Audio menu.\n", text.GetString());
+            else
+                ShowMessage(text, MB_OK | MB_ICONWARNING);
             EndWithoutDisplay(kExitFailed);
             return;
         }
+        StartPlaying();
+    }
+
+private:
+    void StartPlaying()
+    {
         m_playing = true;
         m_exitCode = kExitPlayed;
         CString text;
@@ -145,6 +161,10 @@ private:
             End();
             return;
         }
+        // A window left open without sound plays once the user has chosen
+        // a driver in its menu.
+        if (m_reported && !m_playing && GetPlayback() != EPlayback::stopped)
+            StartPlaying();
         if (!m_playing || m_ended)
             return;
         const EPlayback playback = GetPlayback();
@@ -178,13 +198,47 @@ private:
     }
 
     CEXEDoc& m_doc;
+    std::function<bool()> m_hasAudioMenu;
+    bool m_reported = false;            // the load's report is done
     bool m_playing = false;
     bool m_ended = false;               // the playback ended by itself
     int m_exitCode = kExitFailed;
 };
+
+// The window, its view and the run; the exit status.
+int RunDocument(CEXEDoc& doc)
+{
+    CMainFrame frame;
+    CEXEView view(doc, frame);
+    frame.SetView(&view);
+    if (!frame.Create() || !view.Create())
+    {
+        ShowMessage("The application window could not be created.", MB_OK | MB_ICONERROR);
+        return kExitFailed;
+    }
+    SetSplashMainWindow(&frame);
+    frame.SetClosedCallback([] { QuitMainLoop(); });
+    HoldLoadForTest(view);
+    CPlayer player(doc, [&frame]
+    {
+        const CMenu* pBar = frame.GetMenuBar();
+        for (int i = 0; pBar != nullptr && i < pBar->GetItemCount(); i++)
+        {
+            if (pBar->GetItem(i).text == "&Audio")
+                return true;
+        }
+        return false;
+    });
+    view.SetLoadedCallback([&player] { player.LoadAndPlay(); });
+    view.OnInitialUpdate();
+    player.Start();
+    RunMainLoop();
+    SetSplashMainWindow(nullptr);
+    return player.GetExitCode();
+}
 }
 
-int main(int /*argc*/, char** argv)
+int main(int argc, char** argv)
 {
     // Before any thread starts, so that every thread inherits the mask.
     InstallQuitSignals();
@@ -193,7 +247,12 @@ int main(int /*argc*/, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     // The main thread first: GTK, timers and posted work all belong to it.
     InitMainThread();
-    InitUserInterface(false);
+    // The window goes to the display when there is one; without one the
+    // run is headless and plays as a console program.
+    const char* pDisplay = std::getenv("DISPLAY");
+    const char* pWayland = std::getenv("WAYLAND_DISPLAY");
+    InitUserInterface((pDisplay && *pDisplay) || (pWayland && *pWayland));
+    SetStandAlone(true);
     // A damaged settings file is set aside and reported once, in a message box.
     CSettingsStore::Instance().SetReportHook([](const std::string& text)
     {
@@ -217,7 +276,7 @@ int main(int /*argc*/, char** argv)
     {
         // Reported by the start-up, in one message.
     }
-    else if (GetSchematicFile() == nullptr)
+    else if (GetSchematicFile() == nullptr && !HasDisplay())
     {
         ShowMessage("This run-time carries no schematic yet: there is nothing to load or play.",
                     MB_OK | MB_ICONINFORMATION);
@@ -226,16 +285,17 @@ int main(int /*argc*/, char** argv)
     {
         // The document exists before the first tick, as the framework makes
         // it; code loaded with the schematic may name the sine table, so its
-        // address is registered with the engine's tables.
+        // address is registered with the engine's tables. On a display a
+        // run-time without a schematic opens its window on the empty
+        // picture.
+        if (GetSchematicFile() == nullptr)
+            std::fprintf(stderr, "This run-time carries no schematic yet: there is nothing to load or play.\n");
         CEXEDoc doc;
-        HoldLoadForTest(doc.GetSynth());
         RegisterSineTable();
-        {
-            CPlayer player(doc);
-            player.Start();
-            RunMainLoop();
-            exitCode = player.GetExitCode();
-        }
+        CCommandLineInfoEx commandLine;
+        commandLine.ParseCommandLine(argc, argv);
+        SetSplashCommandLine(commandLine);
+        exitCode = RunDocument(doc);
         // The document goes before the application's shutdown, and its
         // audio stops before its engine goes.
         StopDocumentAudio();

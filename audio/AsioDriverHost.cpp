@@ -376,14 +376,11 @@ int CAsioDriverHost::Message(int selector, int value)
     case 3:
         if (HasMainThread())
         {
+            // Read when the post runs: a handler cleared meanwhile (the
+            // window gone) is not called.
             PostToMainThread([this] {
-                CSynth* pOwner = m_pOwner.load();
-                if (pOwner && pOwner->IsAsioSelected())
-                {
-                    pOwner->UpdateSampleRateFromDevice(false);
-                    pOwner->StopAsio(false);
-                    pOwner->StartAsio(false);
-                }
+                if (m_resetHandler)
+                    m_resetHandler();
             });
         }
         return 1;

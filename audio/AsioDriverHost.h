@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -75,8 +76,14 @@ public:
     void ShowControlPanel();
     int GetSamplePosition() const { return m_samplePosition; }
     // The driver's message selectors (1 supported, 2 engine version, 3 reset
-    // request, 5 resync, 6 latencies changed, 7 time info).
+    // request, 5 resync, 6 latencies changed, 7 time info). A reset request
+    // reaches the reset handler on the main thread.
     int Message(int selector, int value);
+    // Who restarts the driver when it asks for a reset: the application,
+    // whose main window turns it into its reset command. Main thread; an
+    // empty handler (the default, and once the window has gone) leaves the
+    // request unanswered.
+    void SetResetHandler(std::function<void()> handler) { m_resetHandler = std::move(handler); }
 
     // CAudioDriverHost
     bool OpenAsio(int device, CSynth* pOwner) override;
@@ -146,6 +153,7 @@ private:
     float* m_outputBuffers[kMaxChannels] = {};
     int m_samplePosition = 0;
     std::atomic<CSynth*> m_pOwner {nullptr};
+    std::function<void()> m_resetHandler;      // main thread
     bool m_open = false;
     bool m_loaded = false;
     std::atomic<bool> m_running {false};

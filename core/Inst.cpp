@@ -293,6 +293,24 @@ void CInst::SetOutputType(int index, int type)
         pOutput->SetType(type);
 }
 
+CInstInput* CInst::AppendInput(int x, int y, int type)
+{
+    auto* pInput = new CInstInput(this, x, y, type);
+    pInput->SetType(type);
+    pInput->SetIndex(GetInputCount());
+    m_inputs.Add(pInput);
+    return pInput;
+}
+
+CInstOutput* CInst::AppendOutput(int x, int y, int type)
+{
+    auto* pOutput = new CInstOutput(this, x, y, type);
+    pOutput->SetType(type);
+    pOutput->SetIndex(GetOutputCount());
+    m_outputs.Add(pOutput);
+    return pOutput;
+}
+
 bool CInst::IsInputTemplate(short index)
 {
     CInstInput* pInput = CInst::GetInputConnector(index);

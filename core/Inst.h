@@ -110,6 +110,11 @@ public:
     virtual CInstOutput* GetOutputAt(short index);
     virtual void SetInputType(int index, int type);
     virtual void SetOutputType(int index, int type);
+    // Appends a connector of the type at (x, y) grid units from the
+    // component's origin, its index its position (the run-time's device
+    // wiring widens device components this way).
+    CInstInput* AppendInput(int x, int y, int type);
+    CInstOutput* AppendOutput(int x, int y, int type);
     virtual bool IsInputTemplate(short index);
     virtual bool IsOutputTemplate(short index);
     virtual bool IsInputStreamAny(short index);

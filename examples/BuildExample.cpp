@@ -1,8 +1,8 @@
 // build_example: builds the example schematic "Sine 440" through the core
 // API (a 440 Hz sine into both inputs of an ASIO Out on the driver named on
-// the command line), or reads a stored module record, and exports it as a
-// copy of the run-time executable that carries it. No window, no sound:
-// the run-time plays it. Nothing of the schematic runs here (its After
+// the command line, with a front panel), or reads a stored module record,
+// and exports it as a copy of the run-time executable that carries it. No
+// window, no sound: the run-time plays it. Nothing of the schematic runs here (its After
 // Load components fire in the run-time only).
 #include "settings/AppSettings.h"
 #include "settings/AppFolders.h"
@@ -35,6 +35,7 @@ namespace
 {
 // Type ids of the components the example uses.
 constexpr int kModuleKind = 1;
+constexpr int kModuleGuiKind = 16;
 constexpr int kFloatKind = 11;
 constexpr int kSineKind = 33;
 constexpr int kPitchToFreqKind = 35;
@@ -200,6 +201,10 @@ void CExampleSchematic::Build(int driverNumber)
         throw CInvalidArgException("The ASIO Out component has no inputs for two channels");
     Link(pSine, 0, pOut, 0);
     Link(pSine, 0, pOut, 1);
+
+    // The front panel's start: the run-time opens the module's window on
+    // it (an empty panel until drawing components feed it).
+    Place(kModuleGuiKind, 2, 12, "Panel");
 }
 
 void CExampleSchematic::LoadModuleFile(const std::string& path)

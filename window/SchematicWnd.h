@@ -100,6 +100,13 @@ public:
     // Editing enabled and the shown module not locked; navigating likewise.
     bool CanEdit() const;
     bool CanNavigate() const;
+    // The run-time's view turns both off: the window then neither edits
+    // nor scrolls or zooms the schematic by itself.
+    void SetEditingAllowed(bool on) { m_allowEdit = on; }
+    void SetNavigationAllowed(bool on) { m_allowNavigate = on; }
+    // Shows the current module at the zoom and view origin the module
+    // holds (the document sets them), repainting everything.
+    void ApplyModuleView() { RedrawAllNow(); }
     void SetStatusBar(CStatusBar* pStatusBar) { m_statusBar = pStatusBar; }
     void SetStatusText(const CString& text);
     // "CPU = %.1f%%" in pane 3, the value limited to 100; a negative value

@@ -113,6 +113,17 @@ void QuitMainLoop()
     g_main_context_wakeup(g_main_context_default());
 }
 
+void RunPendingWork()
+{
+    if (!IsMainThread())
+        return;
+    GMainContext* pContext = g_main_context_default();
+    // A bounded number of rounds: work that posts work again cannot keep
+    // the caller here for ever.
+    for (int round = 0; round < 1000 && g_main_context_pending(pContext); round++)
+        g_main_context_iteration(pContext, FALSE);
+}
+
 void RunMainLoopFor(int ms)
 {
     RunMainLoopUntil([] { return false; }, ms);

@@ -33,6 +33,9 @@ void QuitMainLoop();
 // may watch state that other threads change). A negative timeout waits
 // without limit. Main thread only; elsewhere they return at once.
 void RunMainLoopFor(int ms);
+// Serves what is ready now (paints, input, timers due, posted work) without
+// waiting, as a long task on the main thread does to stay responsive.
+void RunPendingWork();
 bool RunMainLoopUntil(const std::function<bool()>& done, int timeoutMs);
 
 // Queues work to run on the main thread, from any thread. Always queued, even

@@ -38,6 +38,19 @@ const CMenu* CMenu::GetSubMenu(int index) const
     return m_items[index].pSubMenu.get();
 }
 
+CMenu* CMenu::GetSubMenuForEdit(int index)
+{
+    if (index < 0 || index >= GetItemCount())
+        return nullptr;
+    return m_items[index].pSubMenu.get();
+}
+
+void CMenu::RemoveItemAt(int index)
+{
+    if (index >= 0 && index < GetItemCount())
+        m_items.erase(m_items.begin() + index);
+}
+
 void CMenu::CheckItem(unsigned id, bool checked)
 {
     for (CItem& item : m_items)

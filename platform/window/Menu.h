@@ -32,6 +32,9 @@ public:
     void AppendSubMenu(const CString& text, const CMenu& subMenu);
     // The sub-menu at position index, or null.
     const CMenu* GetSubMenu(int index) const;
+    CMenu* GetSubMenuForEdit(int index);
+    // Takes the item at position index away (nothing out of range).
+    void RemoveItemAt(int index);
     // Checks or unchecks every item with the id (sub-menus included).
     void CheckItem(unsigned id, bool checked);
     void EnableItem(unsigned id, bool enabled);

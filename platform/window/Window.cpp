@@ -8,6 +8,7 @@
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
 #include "platform/window/KeyState.h"
+#include "platform/window/Menu.h"
 #include "platform/window/WindowBackend.h"
 
 #include <algorithm>
@@ -333,6 +334,51 @@ bool CWnd::EnsureScreen()
     return true;
 }
 
+// ---- Top-level frame services
+
+std::vector<CRect> GetMonitorRects()
+{
+    std::vector<CRect> monitors = HasDisplay() ? GetGtkMonitorRects() : GetHeadlessMonitorRects();
+    if (monitors.empty())
+        monitors = GetHeadlessMonitorRects();
+    return monitors;
+}
+
+void CWnd::SetMenuBar(const CMenu* pMenu)
+{
+    m_pMenuBar = pMenu ? std::make_unique<CMenu>(*pMenu) : nullptr;
+    DrawMenuBar();
+}
+
+void CWnd::DrawMenuBar()
+{
+    if (m_pBackend && m_topLevel)
+        m_pBackend->SetMenuBar(m_fullScreen ? nullptr : m_pMenuBar.get());
+}
+
+void CWnd::SetOpacity(int alpha)
+{
+    m_opacity = std::clamp(alpha, 0, 255);
+    if (m_pBackend && m_topLevel)
+        m_pBackend->SetOpacity(m_opacity);
+}
+
+void CWnd::SetFullScreen(bool on, const CRect& screenRect)
+{
+    if (!m_pBackend || !m_topLevel)
+        return;
+    m_fullScreen = on;
+    m_pBackend->SetFullScreen(on);
+    DrawMenuBar();
+    MoveWindow(screenRect);
+}
+
+void CWnd::SetFixedSize(bool fixed)
+{
+    if (m_pBackend && m_topLevel)
+        m_pBackend->SetFixedSize(fixed);
+}
+
 bool CWnd::SaveScreenPicture(const char* pngPath) const
 {
     if (!m_pBackend)
@@ -581,6 +627,10 @@ void CWnd::DeliverKey(unsigned vk, bool down, bool repeat)
     // Bit 14 of the flags: the key was down before this message.
     const unsigned flags = repeat ? 0x4000u : 0u;
     RunReportingExceptions([&] {
+        // The top level's accelerators come before the focus window.
+        CWnd* pTop = pTarget->GetTopLevel();
+        if (down && pTop && pTop->TranslateAccelerator(vk))
+            return;
         if (down)
             pTarget->OnKeyDown(vk, 1, flags);
         else

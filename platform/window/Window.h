@@ -18,7 +18,12 @@ class Bitmap;
 class Graphics;
 }
 
+class CMenu;
 class CWndBackend;
+
+// The monitors, the primary one first, in screen pixels (the GTK display's
+// when the user interface runs with one, else the headless screen's).
+std::vector<CRect> GetMonitorRects();
 
 // Which back end shows a top-level window (children take their parent's).
 // Automatic: GTK when the user interface runs with a display, else headless.
@@ -116,6 +121,25 @@ public:
     // Filled behind the client area by the default OnEraseBkgnd.
     void SetBackgroundColour(gfx::ARGB colour) { m_background = colour; }
 
+// ---- Top-level frame services (the application's main window)
+    // A copy of the menu becomes the menu bar above the client area (null
+    // removes it); chosen items reach OnCommand. The client area keeps its
+    // size: the window grows by the bar.
+    void SetMenuBar(const CMenu* pMenu);
+    // The bar's menu, for changes that DrawMenuBar then shows; null when
+    // there is none.
+    CMenu* GetMenuBar() const { return m_pMenuBar.get(); }
+    void DrawMenuBar();
+    // 0 transparent .. 255 opaque (the system's layered window).
+    void SetOpacity(int alpha);
+    int GetOpacity() const { return m_opacity; }
+    // On: without caption, border and menu bar, the client area covering
+    // screenRect; off: framed again, the client area at screenRect.
+    void SetFullScreen(bool on, const CRect& screenRect);
+    bool IsFullScreen() const { return m_fullScreen; }
+    // The user cannot resize the window (no sizing border).
+    void SetFixedSize(bool fixed);
+
 // ---- Focus, capture, pointer
     void SetFocus();
     static CWnd* GetFocus();
@@ -178,6 +202,9 @@ public:
     virtual bool OnMouseWheel(unsigned flags, short delta, CPoint screenPoint) { return false; }
     virtual void OnHScroll(int code, int position) {}
     virtual void OnVScroll(int code, int position) {}
+    // Top level: a key pressed anywhere in the window, before the focus
+    // window sees it; true when it ran a command (the key goes no further).
+    virtual bool TranslateAccelerator(unsigned vk) { return false; }
     virtual void OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) {}
     virtual void OnKeyUp(unsigned vk, unsigned repeat, unsigned flags) {}
     // A character typed, Windows-1252.
@@ -246,6 +273,9 @@ private:
     bool m_trackLeave = false;
     CursorShape m_cursor = CursorShape::Arrow;
     int m_scrollPos[2] = { 0, 0 };
+    std::unique_ptr<CMenu> m_pMenuBar;
+    int m_opacity = 255;
+    bool m_fullScreen = false;
 };
 
 // A Graphics over the whole client area's screen surface (the system's

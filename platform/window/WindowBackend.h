@@ -10,6 +10,7 @@
 #include <vector>
 
 class CWnd;
+class CMenu;
 
 class CWndBackend
 {
@@ -43,6 +44,18 @@ public:
     // What the display shows of the client area; null where nothing is
     // displayed (headless) or it cannot be read.
     virtual std::unique_ptr<gfx::Bitmap> CaptureDisplay() const { return nullptr; }
+
+    // Top levels only. The menu bar above the client area shows pMenu's
+    // items (null: no bar); a chosen item's id goes to the window's
+    // OnCommand from the loop.
+    virtual void SetMenuBar(const CMenu* /*pMenu*/) {}
+    // 0 transparent .. 255 opaque.
+    virtual void SetOpacity(int /*alpha*/) {}
+    // On: no caption, border or menu bar (the caller places the window).
+    virtual void SetFullScreen(bool /*on*/) {}
+    // The window is exactly as large as its menu bar and client area; the
+    // user cannot resize it.
+    virtual void SetFixedSize(bool /*fixed*/) {}
 };
 
 // The back ends. Null when GTK does not run (no display).
@@ -61,8 +74,13 @@ void SetGtkPointerHidden(bool hidden);
 bool WarpGtkPointer(CPoint screen);
 std::vector<CRect> GetGtkMonitorRects();
 
-// Showing a menu and waiting for the choice (0: none).
 class CMenu;
+
+// The monitors, primary first, in screen pixels.
+std::vector<CRect> GetGtkMonitorRects();
+std::vector<CRect> GetHeadlessMonitorRects();
+
+// Showing a menu and waiting for the choice (0: none).
 unsigned TrackMenuGtk(const CMenu& menu, CPoint screen, CWnd* pOwner);
 unsigned TrackMenuHeadless(const CMenu& menu, CPoint screen);
 

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +145,9 @@ class CGtkBackend;
 // or shown. Main thread.
 std::vector<CGtkBackend*> s_liveBackends;
 bool s_pointerHidden = false;
+// A menu bar of the menu's sub-menus; chosen ids go to pOwner's OnCommand
+// from the loop, while alive says the window is still there.
+GtkWidget* BuildGtkMenuBar(const CMenu& menu, CWnd* pOwner, const std::shared_ptr<bool>& alive);
 
 class CGtkBackend : public CWndBackend
 {
@@ -177,7 +181,18 @@ public:
         gtk_window_set_resizable(GTK_WINDOW(m_toplevel), !popup);
         if (popup)
             gtk_window_set_accept_focus(GTK_WINDOW(m_toplevel), FALSE);
-        gtk_container_add(GTK_CONTAINER(m_toplevel), m_layout);
+        if (popup)
+        {
+            gtk_container_add(GTK_CONTAINER(m_toplevel), m_layout);
+        }
+        else
+        {
+            // A frame may get a menu bar above its client area.
+            m_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+            gtk_box_pack_end(GTK_BOX(m_box), m_layout, TRUE, TRUE, 0);
+            gtk_widget_show(m_box);
+            gtk_container_add(GTK_CONTAINER(m_toplevel), m_box);
+        }
         g_signal_connect(m_toplevel, "delete-event", G_CALLBACK(OnDelete), this);
         return true;
     }
@@ -205,8 +220,11 @@ public:
         g_signal_handlers_disconnect_by_data(m_layout, this);
         if (m_toplevel)
             g_signal_handlers_disconnect_by_data(m_toplevel, this);
+        *m_alive = false;
         m_layout = nullptr;
         m_toplevel = nullptr;
+        m_box = nullptr;
+        m_menuBar = nullptr;
         gtk_widget_destroy(pOuter);
         if (m_cursor)
             g_object_unref(m_cursor);
@@ -304,6 +322,38 @@ public:
     bool IsHeadless() const override { return false; }
 
     std::unique_ptr<gfx::Bitmap> CaptureDisplay() const override;
+
+    void SetMenuBar(const CMenu* pMenu) override
+    {
+        if (!m_box)
+            return;
+        if (m_menuBar)
+            gtk_widget_destroy(m_menuBar);
+        m_menuBar = nullptr;
+        if (!pMenu)
+            return;
+        m_menuBar = BuildGtkMenuBar(*pMenu, m_pWnd, m_alive);
+        gtk_box_pack_start(GTK_BOX(m_box), m_menuBar, FALSE, FALSE, 0);
+        gtk_widget_show_all(m_menuBar);
+    }
+
+    void SetOpacity(int alpha) override
+    {
+        if (m_toplevel)
+            gtk_widget_set_opacity(m_toplevel, alpha / 255.0);
+    }
+
+    void SetFullScreen(bool on) override
+    {
+        if (m_toplevel)
+            gtk_window_set_decorated(GTK_WINDOW(m_toplevel), !on);
+    }
+
+    void SetFixedSize(bool fixed) override
+    {
+        if (m_toplevel)
+            gtk_window_set_resizable(GTK_WINDOW(m_toplevel), !fixed);
+    }
 
     GtkWidget* GetLayout() const { return m_layout; }
     bool IsDisplayCurrent() const
@@ -474,6 +524,9 @@ private:
     CWnd* m_pParent = nullptr;
     GtkWidget* m_layout = nullptr;          // owned by its container or the top level
     GtkWidget* m_toplevel = nullptr;
+    GtkWidget* m_box = nullptr;             // a frame's menu bar and client area
+    GtkWidget* m_menuBar = nullptr;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     GdkCursor* m_cursor = nullptr;
     bool m_inDraw = false;
     bool m_grabbed = false;
@@ -550,7 +603,18 @@ void OnMenuDeactivate(GtkMenuShell*, gpointer data)
     }, pRun->pLoop);
 }
 
-GtkWidget* BuildGtkMenu(const CMenu& menu, CMenuRun* pRun)
+// A GTK menu of the menu's items; connect hooks each command item up.
+using ConnectMenuItem = std::function<void(GtkWidget* pItem, unsigned id)>;
+
+std::string MenuLabel(const CString& text)
+{
+    // '&' marks the access key as '_' does for GTK.
+    std::string label = Windows1252ToUtf8(text.GetString());
+    std::replace(label.begin(), label.end(), '&', '_');
+    return label;
+}
+
+GtkWidget* BuildGtkMenuWith(const CMenu& menu, const ConnectMenuItem& connect)
 {
     GtkWidget* pMenu = gtk_menu_new();
     for (int i = 0; i < menu.GetItemCount(); i++)
@@ -563,13 +627,7 @@ GtkWidget* BuildGtkMenu(const CMenu& menu, CMenuRun* pRun)
         }
         else
         {
-            // '&' marks the access key as '_' does for GTK.
-            std::string label = Windows1252ToUtf8(item.text.GetString());
-            for (char& c : label)
-            {
-                if (c == '&')
-                    c = '_';
-            }
+            const std::string label = MenuLabel(item.text);
             if (item.flags & MF_CHECKED)
             {
                 pItem = gtk_check_menu_item_new_with_mnemonic(label.c_str());
@@ -581,20 +639,87 @@ GtkWidget* BuildGtkMenu(const CMenu& menu, CMenuRun* pRun)
             }
             gtk_widget_set_sensitive(pItem, !(item.flags & MF_GRAYED));
             if (item.pSubMenu)
-            {
-                gtk_menu_item_set_submenu(GTK_MENU_ITEM(pItem), BuildGtkMenu(*item.pSubMenu, pRun));
-            }
+                gtk_menu_item_set_submenu(GTK_MENU_ITEM(pItem), BuildGtkMenuWith(*item.pSubMenu, connect));
             else
-            {
-                g_object_set_data(G_OBJECT(pItem), "command-id", GUINT_TO_POINTER(item.id));
-                g_signal_connect(pItem, "activate", G_CALLBACK(OnMenuItemActivate), pRun);
-            }
+                connect(pItem, item.id);
         }
         gtk_widget_show(pItem);
         gtk_menu_shell_append(GTK_MENU_SHELL(pMenu), pItem);
     }
     return pMenu;
 }
+
+GtkWidget* BuildGtkMenu(const CMenu& menu, CMenuRun* pRun)
+{
+    return BuildGtkMenuWith(menu, [pRun](GtkWidget* pItem, unsigned id) {
+        g_object_set_data(G_OBJECT(pItem), "command-id", GUINT_TO_POINTER(id));
+        g_signal_connect(pItem, "activate", G_CALLBACK(OnMenuItemActivate), pRun);
+    });
+}
+
+struct CMenuBarItem
+{
+    CWnd* pOwner;
+    std::weak_ptr<bool> alive;
+    unsigned id;
+};
+
+void OnMenuBarItemActivate(GtkMenuItem*, gpointer data)
+{
+    const CMenuBarItem item = *static_cast<CMenuBarItem*>(data);
+    // From the loop: the command may destroy the window and its bar.
+    PostToMainThread([item] {
+        auto alive = item.alive.lock();
+        if (alive && *alive)
+            item.pOwner->SendCommand(item.id);
+    });
+}
+
+GtkWidget* BuildGtkMenuBarMenu(const CMenu& menu, CWnd* pOwner, const std::shared_ptr<bool>& alive)
+{
+    return BuildGtkMenuWith(menu, [pOwner, alive](GtkWidget* pItem, unsigned id) {
+        auto* pData = new CMenuBarItem { pOwner, alive, id };
+        g_signal_connect_data(pItem, "activate", G_CALLBACK(OnMenuBarItemActivate), pData,
+                              [](gpointer data, GClosure*) { delete static_cast<CMenuBarItem*>(data); },
+                              GConnectFlags(0));
+    });
+}
+
+GtkWidget* BuildGtkMenuBar(const CMenu& menu, CWnd* pOwner, const std::shared_ptr<bool>& alive)
+{
+    GtkWidget* pBar = gtk_menu_bar_new();
+    for (int i = 0; i < menu.GetItemCount(); i++)
+    {
+        const CMenu::CItem& item = menu.GetItem(i);
+        GtkWidget* pItem = gtk_menu_item_new_with_mnemonic(MenuLabel(item.text).c_str());
+        if (item.pSubMenu)
+            gtk_menu_item_set_submenu(GTK_MENU_ITEM(pItem), BuildGtkMenuBarMenu(*item.pSubMenu, pOwner, alive));
+        gtk_menu_shell_append(GTK_MENU_SHELL(pBar), pItem);
+    }
+    return pBar;
+}
+}
+
+std::vector<CRect> GetGtkMonitorRects()
+{
+    std::vector<CRect> rects;
+    GdkDisplay* pDisplay = gdk_display_get_default();
+    if (!pDisplay)
+        return rects;
+    GdkMonitor* pPrimary = gdk_display_get_primary_monitor(pDisplay);
+    const int count = gdk_display_get_n_monitors(pDisplay);
+    for (int i = 0; i < count; i++)
+    {
+        GdkMonitor* pMonitor = gdk_display_get_monitor(pDisplay, i);
+        GdkRectangle g;
+        gdk_monitor_get_geometry(pMonitor, &g);
+        const CRect r(g.x, g.y, g.x + g.width, g.y + g.height);
+        if (pMonitor == pPrimary)
+            rects.insert(rects.begin(), r);
+        else
+            rects.push_back(r);
+    }
+    return rects;
 }
 
 std::unique_ptr<CWndBackend> CreateGtkBackend()

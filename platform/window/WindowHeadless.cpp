@@ -19,6 +19,7 @@ std::deque<unsigned> s_menuChoices;
 int s_menusShown = 0;
 std::unique_ptr<CMenu> s_lastMenu;
 CPoint s_lastMenuPoint;
+std::vector<CRect> s_monitors { CRect(0, 0, 1024, 768) };
 
 class CHeadlessBackend : public CWndBackend
 {
@@ -76,6 +77,20 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
+}
+
+std::vector<CRect> GetHeadlessMonitorRects()
+{
+    return s_monitors;
+}
+
+void HeadlessSetMonitors(std::vector<CRect> monitors)
+{
+    s_monitors = monitors.empty() ? std::vector<CRect> { CRect(0, 0, 1024, 768) } : std::move(monitors);
+}
+
+namespace
+{
 CPoint ToScreen(CWnd* pWnd, CPoint client)
 {
     s_cursor = pWnd->ClientToScreen(client);

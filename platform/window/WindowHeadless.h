@@ -4,6 +4,8 @@
 #pragma once
 #include "platform/window/WindowTypes.h"
 
+#include <vector>
+
 class CMenu;
 class CWnd;
 
@@ -30,3 +32,7 @@ void HeadlessQueueMenuChoice(unsigned id);
 int HeadlessMenusShown();
 const CMenu* HeadlessLastMenu();
 CPoint HeadlessLastMenuPoint();
+
+// The headless screen's monitors, primary first (one of 1024 x 768 unless
+// set; an empty list restores that).
+void HeadlessSetMonitors(std::vector<CRect> monitors);

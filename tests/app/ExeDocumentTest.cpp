@@ -117,10 +117,10 @@ protected:
 TEST_F(CExeDocumentTest, StreamWithASmallTopModuleLoads)
 {
     CEXEDoc doc;
-    EXPECT_TRUE(doc.IsEmpty());
+    EXPECT_FALSE(doc.HasTopModule());
     Load(doc, m_exported.Stream({ { 1, 1 } }));
 
-    ASSERT_FALSE(doc.IsEmpty());
+    ASSERT_TRUE(doc.HasTopModule());
     CInstCustom* pTop = doc.GetTopModule();
     EXPECT_STREQ("Drone", pTop->GetCaption());
     EXPECT_EQ(doc.GetSynth().GetRootModule(), pTop->GetParent());
@@ -171,7 +171,7 @@ TEST_F(CExeDocumentTest, PresetPathsThatLeadElsewhere)
         CMessageRecorder messages;
         CEXEDoc doc;
         Load(doc, m_exported.Stream({ c.path }));
-        EXPECT_FALSE(doc.IsEmpty());
+        EXPECT_TRUE(doc.HasTopModule());
         EXPECT_EQ(nullptr, doc.GetPresetManager());
         if (c.message == nullptr)
         {
@@ -191,7 +191,7 @@ TEST_F(CExeDocumentTest, DebugExportIsReportedAndTheLoadGoesOn)
     Load(doc, m_exported.Stream({ {}, 1, "" }));
     ASSERT_EQ(1u, m_messages.GetCount());
     EXPECT_STREQ(kDebugExportMessage, m_messages.GetMessages()[0].text);
-    EXPECT_FALSE(doc.IsEmpty());
+    EXPECT_TRUE(doc.HasTopModule());
     EXPECT_STREQ("Application", doc.GetTitle()) << "an empty title";
     EXPECT_STREQ("About This Application", GetAboutTitle());
 }
@@ -206,7 +206,7 @@ TEST_F(CExeDocumentTest, DamagedStreamKeepsNoTopModule)
         EXPECT_THROW(Load(doc, Bytes(whole.begin(), whole.begin() + static_cast<long>(keep))), CException) << keep;
         EXPECT_FALSE(doc.GetSynth().IsLoading());
         EXPECT_FALSE(IsAsioDriverMuted()) << "the audio paths stay silent";
-        EXPECT_TRUE(doc.IsEmpty()) << keep;
+        EXPECT_FALSE(doc.HasTopModule()) << keep;
         EXPECT_EQ(nullptr, doc.GetPresetManager()) << keep;
         EXPECT_EQ(0, doc.GetSynth().GetRootModule()->GetContents()->GetInstCount()) << keep;
     }
@@ -233,7 +233,7 @@ TEST_F(CExeDocumentTest, LoadFromPayloadReadsTheZippedFileOnceAndFreesIt)
     CEXEDoc doc;
     doc.LoadFromPayload();
     EXPECT_EQ(nullptr, GetSchematicFile());
-    ASSERT_FALSE(doc.IsEmpty());
+    ASSERT_TRUE(doc.HasTopModule());
     EXPECT_STREQ("Drone", doc.GetTopModule()->GetCaption());
     EXPECT_NE(nullptr, doc.GetPresetManager());
     doc.LoadFromPayload();      // nothing left to read
@@ -258,7 +258,7 @@ TEST_F(CExeDocumentTest, LoadFromPayloadReportsADamagedStream)
     ASSERT_TRUE(app.LoadPayload(folder.SystemPath("program")));
     CEXEDoc doc;
     doc.LoadFromPayload();
-    EXPECT_TRUE(doc.IsEmpty());
+    EXPECT_FALSE(doc.HasTopModule());
     EXPECT_EQ(nullptr, GetSchematicFile());
     EXPECT_EQ(1u, m_messages.GetCount());
 }

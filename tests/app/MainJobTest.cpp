@@ -57,8 +57,9 @@ public:
             return;
         std::vector<std::string> variables = settings;
         variables.push_back("SCHEMATIC_TEST_HOLD_LOAD=1");
-        for (char** pp = environ; *pp != nullptr; ++pp)
-            variables.emplace_back(*pp);
+        // Without a display, as a console program: the run ends with its
+        // sound instead of keeping a window open.
+        variables = ChildEnvironment(variables, { "DISPLAY", "WAYLAND_DISPLAY" });
         std::vector<char*> envp;
         for (std::string& v : variables)
             envp.push_back(v.data());
@@ -195,11 +196,12 @@ protected:
     std::string ProgramPath() const { return m_folder / "sine440"; }
 
     // The command in the temporary folder with its own settings and home,
-    // standard error kept in "stderr.txt", ended after a minute at most.
+    // without a display (a console run ends with its sound), standard
+    // error kept in "stderr.txt", ended after a minute at most.
     std::string Command(const std::string& arguments) const
     {
         const std::string home = m_folder / "home";
-        return "cd " + ShellQuoted(m_folder.Path()) + " && env SCHEMATIC_SETTINGS_FILE=" +
+        return "cd " + ShellQuoted(m_folder.Path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY SCHEMATIC_SETTINGS_FILE=" +
                ShellQuoted(m_folder / "settings.ini") + " HOME=" + ShellQuoted(home) + " XDG_DATA_HOME=" +
                ShellQuoted(home + "/data") + " XDG_DOCUMENTS_DIR=" + ShellQuoted(home + "/documents") + " timeout 60 " +
                arguments + " 2>" + ShellQuoted(m_folder / "stderr.txt");

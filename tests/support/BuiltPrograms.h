@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,4 +58,27 @@ inline CProcessResult RunCommand(const std::string& command)
     if (status != -1 && WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
     return result;
+}
+
+extern char** environ;
+
+// The environment of a program the test starts directly: variables first,
+// then the test's own but those that variables set or dropped names.
+inline std::vector<std::string> ChildEnvironment(std::vector<std::string> variables,
+                                                 const std::vector<std::string>& dropped)
+{
+    std::vector<std::string> names = dropped;
+    for (const std::string& v : variables)
+        names.push_back(v.substr(0, v.find('=')));
+    for (char** pp = environ; *pp != nullptr; ++pp)
+    {
+        const std::string variable(*pp);
+        const std::string name = variable.substr(0, variable.find('='));
+        bool keep = true;
+        for (const std::string& n : names)
+            keep = keep && n != name;
+        if (keep)
+            variables.push_back(variable);
+    }
+    return variables;
 }

@@ -177,7 +177,10 @@ TEST_F(SystemExportTest, TheExportedProgramPostsTheRowsAndSavesTheReply)
     EXPECT_NE(std::string::npos, built.output.find("the schematic \"Rows to Post\"")) << built.output;
 
     const std::string home = folder / "home";
-    const CProcessResult ran = RunCommand("cd " + ShellQuoted(folder.Path()) + " && env SCHEMATIC_SETTINGS_FILE=" +
+    // Without a display: a window would stay open (and its message box wait
+    // for a click) after the work is done.
+    const CProcessResult ran = RunCommand("cd " + ShellQuoted(folder.Path()) +
+                                      " && env -u DISPLAY -u WAYLAND_DISPLAY SCHEMATIC_SETTINGS_FILE=" +
                                       ShellQuoted(folder / "settings.ini") + " HOME=" + ShellQuoted(home) +
                                       " XDG_DATA_HOME=" + ShellQuoted(home + "/data") + " XDG_DOCUMENTS_DIR=" +
                                       ShellQuoted(home + "/documents") + " timeout 60 " + ShellQuoted(program) + " 2>&1");

@@ -1,0 +1,245 @@
+// The device auto-wiring of the document load, as a table: a top module's
+// outer connectors and the device components it already holds give the
+// device components created in the root module and their links; and the
+// device menus built from them (entries, separator, menus taken off the
+// bar, toggling by command).
+#include "app/ExeApp.h"
+#include "app/ExeDocument.h"
+#include "components/Registry.h"
+#include "core/InstInput.h"
+#include "core/InstOptionSelector.h"
+#include "core/InstOutput.h"
+#include "core/Link.h"
+#include "platform/window/Menu.h"
+#include "settings/ProcessFlags.h"
+
+#include "core/ModuleTestSupport.h"
+
+#include "support/AppTestSupport.h"
+#include "support/ExportedProgram.h"
+
+#include <set>
+#include <string>
+
+namespace
+{
+constexpr int kMonoIn = 75;
+constexpr int kMonoOut = 76;
+constexpr int kTemplateIn = 138;
+constexpr int kTemplateOut = 139;
+constexpr int kFloatIn = 3;
+constexpr int kAsioIn = 158;
+
+// A top module with module inputs and outputs of the given kinds (one
+// outer connector each, in order) and further components, written as a
+// whole exported document stream.
+Bytes ExportedStream(const std::vector<int>& inputs, const std::vector<int>& outputs,
+                     const std::vector<int>& others)
+{
+    CSynth synth;
+    auto pTop = std::make_unique<CInstCustom>(&synth, nullptr, GetSymbolByKind(1), 10, 10);
+    int y = 2;
+    for (int kind : inputs)
+        Place(pTop.get(), kind, 2, y += 4);
+    y = 2;
+    for (int kind : outputs)
+        Place(pTop.get(), kind, 40, y += 4);
+    y = 2;
+    for (int kind : others)
+        Place(pTop.get(), kind, 20, y += 10);
+
+    CDocumentStreamFields fields;
+    fields.m_viewScale = 8.0f;
+    return ExportedStreamBytes(synth, *pTop, CDocumentStreamHeader(), fields);
+}
+
+// "kind@x,y inputs/outputs" for each component of the root module but the top.
+std::vector<std::string> Devices(CEXEDoc& doc)
+{
+    std::vector<std::string> found;
+    CModuleContents* pRoot = doc.GetSynth().GetRootModule()->GetContents();
+    for (int i = 0; i < pRoot->GetInstCount(); i++)
+    {
+        CInst* p = pRoot->GetInstAt(i);
+        if (p == doc.GetTopModule())
+            continue;
+        found.push_back(std::to_string(p->GetSymbol()->m_kindId) + "@" + std::to_string(p->GetX()) + "," +
+                        std::to_string(p->GetY()) + " " + std::to_string(p->GetInputCount()) + "/" +
+                        std::to_string(p->GetOutputCount()));
+    }
+    return found;
+}
+
+std::string Name(CEXEDoc& doc, CInst* p)
+{
+    return p == doc.GetTopModule() ? std::string("top") : std::to_string(p->GetSymbol()->m_kindId);
+}
+
+// "from.out>to.in" for each link of the root module.
+std::set<std::string> Links(CEXEDoc& doc)
+{
+    std::set<std::string> found;
+    CModuleContents* pRoot = doc.GetSynth().GetRootModule()->GetContents();
+    for (int i = 0; i < pRoot->GetLinkCount(); i++)
+    {
+        CLink* pLink = pRoot->GetLinkAt(i);
+        found.insert(Name(doc, pLink->GetOutput()->GetOwner()) + "." +
+                     std::to_string(pLink->GetOutput()->GetIndex()) + ">" +
+                     Name(doc, pLink->GetInput()->GetOwner()) + "." +
+                     std::to_string(pLink->GetInput()->GetIndex()));
+    }
+    return found;
+}
+
+struct WiringCase
+{
+    const char* name;
+    std::vector<int> inputs;
+    std::vector<int> outputs;
+    std::vector<int> others;
+    std::vector<std::string> devices;
+    std::set<std::string> links;
+};
+
+void PrintTo(const WiringCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DeviceWiringTest : public ::testing::TestWithParam<WiringCase>
+{
+protected:
+    static void SetUpTestSuite() { RegisterAllKinds(CInstFactory::Instance()); }
+    void TearDown() override { SetApplicationMode(false); }
+
+    static void Load(CEXEDoc& doc, const Bytes& bytes)
+    {
+        CMemFile file(const_cast<uint8_t*>(bytes.data()), bytes.size());
+        CArchive ar(&file, CArchive::load);
+        doc.ReadDocumentStream(ar);
+    }
+
+    CMessageRecorder m_messages;
+};
+}
+
+TEST_P(DeviceWiringTest, CreatesAndLinksTheDevices)
+{
+    const WiringCase& c = GetParam();
+    SymbolLibrary::Build();
+    CEXEDoc doc;
+    Load(doc, ExportedStream(c.inputs, c.outputs, c.others));
+    ASSERT_TRUE(doc.HasTopModule());
+    EXPECT_EQ(c.devices, Devices(doc));
+    EXPECT_EQ(c.links, Links(doc));
+    for (int k = 0; k < doc.GetTopModule()->GetInputCount(); k++)
+        EXPECT_NE(ConnTemplate, doc.GetTopModule()->GetInputConnector(k)->GetType()) << "input " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeviceWiringTest, ::testing::Values(
+    WiringCase{ "TwoMonoEachWay", { kMonoIn, kMonoIn }, { kMonoOut, kMonoOut }, {},
+                { "158@2,2 0/2", "552@2,2 0/2", "160@100,2 2/1", "169@100,12 2/1" },
+                { "158.0>top.0", "158.1>top.1", "552.0>top.0", "552.1>top.1",
+                  "top.0>160.0", "top.1>160.1", "top.0>169.0", "top.1>169.1" } },
+    WiringCase{ "TemplateConnectorsBecomeMono", { kTemplateIn }, { kTemplateOut }, {},
+                { "158@2,2 0/1", "552@2,2 0/2", "160@100,2 1/1", "169@100,12 2/1" },
+                { "158.0>top.0", "552.0>top.0", "top.0>160.0", "top.0>169.0" } },
+    WiringCase{ "ThreeInputsDirectSoundFeedsTwo", { kMonoIn, kMonoIn, kMonoIn }, {}, {},
+                { "158@2,2 0/3", "552@2,2 0/2", "160@100,2 0/1", "169@100,12 2/1" },
+                { "158.0>top.0", "158.1>top.1", "158.2>top.2", "552.0>top.0", "552.1>top.1" } },
+    WiringCase{ "NoAudioConnectorsGetNothing", { kFloatIn }, {}, {}, {}, {} },
+    WiringCase{ "AsioInWithoutAsioOutGetsOne", {}, {}, { kAsioIn }, { "160@100,2 0/1" }, {} }));
+
+// ---- Menus
+
+namespace
+{
+// The main menu's device part as the frame starts with it.
+CMenu DeviceMenuBar()
+{
+    CMenu dummy;
+    dummy.AppendItem(1, "Dummy");
+    CMenu bar;
+    bar.AppendSubMenu("MIDI &In", dummy);
+    bar.AppendSubMenu("MIDI &Out", dummy);
+    bar.AppendSubMenu("&Audio", dummy);
+    bar.AppendSubMenu("Zoom", CMenu());
+    return bar;
+}
+
+std::vector<std::string> Titles(const CMenu& bar)
+{
+    std::vector<std::string> titles;
+    for (int i = 0; i < bar.GetItemCount(); i++)
+        titles.push_back(bar.GetItem(i).text.Std());
+    return titles;
+}
+
+void BuildMenus(CEXEDoc& doc, CMenu& bar)
+{
+    doc.BuildAudioMenu(bar);
+    doc.BuildMidiOutMenu(bar);
+    doc.BuildMidiInMenu(bar);
+}
+}
+
+TEST(DeviceMenuTest, WithoutDevicesTheDeviceMenusGo)
+{
+    SymbolLibrary::Build();
+    RegisterAllKinds(CInstFactory::Instance());
+    CMessageRecorder messages;
+    CEXEDoc doc;
+    const Bytes bytes = ExportedStream({ kFloatIn }, {}, {});
+    CMemFile file(const_cast<uint8_t*>(bytes.data()), bytes.size());
+    CArchive ar(&file, CArchive::load);
+    doc.ReadDocumentStream(ar);
+    CMenu bar = DeviceMenuBar();
+    BuildMenus(doc, bar);
+    EXPECT_EQ(std::vector<std::string>{ "Zoom" }, Titles(bar));
+    EXPECT_FALSE(doc.OnDeviceCommand(100));
+    EXPECT_TRUE(doc.OnDeviceCommand(33000)) << "a range id is handled, with no device to toggle";
+    SetApplicationMode(false);
+}
+
+TEST(DeviceMenuTest, AudioMenuListsTheOptionsAndACommandTogglesOne)
+{
+    SymbolLibrary::Build();
+    RegisterAllKinds(CInstFactory::Instance());
+    CMessageRecorder messages;
+    CEXEDoc doc;
+    const Bytes bytes = ExportedStream({}, { kMonoOut }, {});
+    CMemFile file(const_cast<uint8_t*>(bytes.data()), bytes.size());
+    CArchive ar(&file, CArchive::load);
+    doc.ReadDocumentStream(ar);
+    auto* pDirectSound = dynamic_cast<CInstOptionSelector*>(doc.GetDirectSoundOut());
+    auto* pAsio = dynamic_cast<CInstOptionSelector*>(doc.GetAsioOut());
+    ASSERT_TRUE(pDirectSound && pAsio);
+
+    CMenu bar = DeviceMenuBar();
+    BuildMenus(doc, bar);
+    ASSERT_EQ((std::vector<std::string>{ "&Audio", "Zoom" }), Titles(bar));
+    const CMenu* pAudio = bar.GetSubMenu(0);
+    const int ds = pDirectSound->GetOptionCount();
+    const int asio = pAsio->GetOptionCount();
+    ASSERT_GT(asio, 0) << "the run-time's ASIO table is never empty in tests";
+    ASSERT_EQ(ds + asio + (ds > 0 ? 1 : 0), pAudio->GetItemCount());
+    const CMenu::CItem& firstAsio = pAudio->GetItem(ds > 0 ? ds + 1 : 0);
+    EXPECT_EQ(33100u, firstAsio.id);
+    EXPECT_EQ(pAsio->GetOptionName(0), firstAsio.text);
+    if (ds > 0)
+    {
+        EXPECT_EQ(unsigned(MF_SEPARATOR), pAudio->GetItem(ds).flags);
+    }
+
+    // A device choice that cannot open still toggles the component's choice
+    // off again on the second command.
+    const int lastAsio = asio - 1;
+    EXPECT_FALSE(doc.IsDeviceCommandChecked(33100 + lastAsio));
+    doc.OnDeviceCommand(33100 + lastAsio);
+    const bool checked = doc.IsDeviceCommandChecked(33100 + lastAsio);
+    EXPECT_EQ(pAsio->IsSelected(lastAsio), checked);
+    doc.OnDeviceCommand(33100 + lastAsio);
+    EXPECT_FALSE(doc.IsDeviceCommandChecked(33100 + lastAsio));
+    StopDocumentAudio();
+    SetApplicationMode(false);
+}

@@ -1,0 +1,558 @@
+// The exported program's window end to end, as a process on the display
+// (Xvfb under test.sh): a copy of the run-time carrying a top module with
+// two Mono inputs and outputs and a front panel. Its window is found by
+// its process id; input is made by the X server (XTest), as a user's; the
+// screen is saved as PNGs in the build folder. Shows LOADING and the
+// progress bar, the frame at the header size, the context menu's zoom,
+// Ctrl+F, the Audio menu choosing a driver, full screen, Escape and the
+// right click by option bits, and an empty payload's picture. Skipped
+// without a display or without the built run-time.
+#include "app/DocumentStream.h"
+#include "app/PayloadFormat.h"
+#include "app/SelfExtractor.h"
+#include "components/Registry.h"
+#include "core/InstFactory.h"
+#include "platform/graphics/Image.h"
+
+#include "support/AppTestSupport.h"
+#include "support/BuildFolder.h"
+#include "support/BuiltPrograms.h"
+#include "support/ExportedProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace
+{
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+struct CGeometry
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The test's own connection to the display and the X server's input.
+class CScreen
+{
+public:
+    // Xvfb resets when its last client leaves (the previous test's), and
+    // refuses connections for a moment meanwhile.
+    CScreen()
+    {
+        const char* pName = std::getenv("DISPLAY");
+        if (pName != nullptr && *pName != '\0')
+            WaitFor([this] { return (m_pDisplay = XOpenDisplay(nullptr)) != nullptr; }, 3000);
+    }
+    ~CScreen()
+    {
+        if (m_pDisplay != nullptr)
+            XCloseDisplay(m_pDisplay);
+    }
+    CScreen(const CScreen&) = delete;
+    CScreen& operator=(const CScreen&) = delete;
+
+    bool IsOpen() const { return m_pDisplay != nullptr; }
+    int Width() const { return DisplayWidth(m_pDisplay, DefaultScreen(m_pDisplay)); }
+    int Height() const { return DisplayHeight(m_pDisplay, DefaultScreen(m_pDisplay)); }
+
+    // The viewable top-level window of the process (no window manager: the
+    // toplevels are the root's children); 0 when there is none.
+    Window FindWindowOf(pid_t pid)
+    {
+        const Atom pidAtom = XInternAtom(m_pDisplay, "_NET_WM_PID", False);
+        for (Window w : ViewableChildren())
+        {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* pData = nullptr;
+            if (XGetWindowProperty(m_pDisplay, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                                   &pData) == Success && pData != nullptr)
+            {
+                const long owner = count == 1 ? *reinterpret_cast<long*>(pData) : -1;
+                XFree(pData);
+                if (owner == pid)
+                    return w;
+            }
+        }
+        return 0;
+    }
+
+    // Viewable override-redirect windows: the open popup menus.
+    int CountPopups()
+    {
+        int count = 0;
+        for (Window w : ViewableChildren())
+        {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(m_pDisplay, w, &a) && a.override_redirect)
+                count++;
+        }
+        return count;
+    }
+
+    CGeometry GeometryOf(Window w)
+    {
+        CGeometry g;
+        XWindowAttributes a;
+        if (w != 0 && XGetWindowAttributes(m_pDisplay, w, &a))
+            g = { a.x, a.y, a.width, a.height };
+        return g;
+    }
+
+    void MoveTo(int x, int y)
+    {
+        XTestFakeMotionEvent(m_pDisplay, -1, x, y, CurrentTime);
+        XFlush(m_pDisplay);
+    }
+    void Click(int button, int x, int y)
+    {
+        MoveTo(x, y);
+        XTestFakeButtonEvent(m_pDisplay, button, True, CurrentTime);
+        XTestFakeButtonEvent(m_pDisplay, button, False, CurrentTime);
+        XFlush(m_pDisplay);
+    }
+    // The key, with a modifier key held around it when one is given.
+    void Key(KeySym key, KeySym modifier = 0)
+    {
+        if (modifier != 0)
+            XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, modifier), True, CurrentTime);
+        XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, key), True, CurrentTime);
+        XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, key), False, CurrentTime);
+        if (modifier != 0)
+            XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, modifier), False, CurrentTime);
+        XFlush(m_pDisplay);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+
+    // The whole screen, as 32-bit pixels (0xAARRGGBB, alpha set).
+    std::unique_ptr<gfx::Bitmap> Capture()
+    {
+        XImage* pImage = XGetImage(m_pDisplay, DefaultRootWindow(m_pDisplay), 0, 0, unsigned(Width()),
+                                   unsigned(Height()), AllPlanes, ZPixmap);
+        if (pImage == nullptr)
+            return nullptr;
+        std::vector<uint32_t> pixels(size_t(Width()) * size_t(Height()));
+        for (int y = 0; y < Height(); y++)
+        {
+            for (int x = 0; x < Width(); x++)
+                pixels[size_t(y) * size_t(Width()) + size_t(x)] = uint32_t(XGetPixel(pImage, x, y)) | 0xff000000u;
+        }
+        XDestroyImage(pImage);
+        return std::make_unique<gfx::Bitmap>(Width(), Height(), Width() * 4, gfx::PixelFormat32bppARGB,
+                                             reinterpret_cast<const uint8_t*>(pixels.data()));
+    }
+    // Saves the screen as build/tests/<name>; the picture, for the checks.
+    std::unique_ptr<gfx::Bitmap> Save(const std::string& name)
+    {
+        std::unique_ptr<gfx::Bitmap> pPicture = Capture();
+        if (pPicture)
+        {
+            EXPECT_EQ(gfx::Ok, pPicture->Save(BuildFolderFile(name).c_str(), "image/png")) << name;
+        }
+        return pPicture;
+    }
+
+private:
+    std::vector<Window> ViewableChildren()
+    {
+        std::vector<Window> found;
+        Window root = 0, parent = 0;
+        Window* pChildren = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_pDisplay, DefaultRootWindow(m_pDisplay), &root, &parent, &pChildren, &count))
+            return found;
+        for (unsigned i = 0; i < count; i++)
+        {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(m_pDisplay, pChildren[i], &a) && a.map_state == IsViewable)
+                found.push_back(pChildren[i]);
+        }
+        if (pChildren != nullptr)
+            XFree(pChildren);
+        return found;
+    }
+
+    Display* m_pDisplay = nullptr;
+};
+
+// Pixels of the rectangle that differ from colour (alpha ignored).
+int CountOtherThan(const gfx::Bitmap& picture, const CGeometry& r, uint32_t colour)
+{
+    int count = 0;
+    for (int y = r.y; y < r.y + r.height; y++)
+    {
+        for (int x = r.x; x < r.x + r.width; x++)
+        {
+            gfx::Color c;
+            picture.GetPixel(x, y, &c);
+            if ((c.GetValue() & 0xffffff) != (colour & 0xffffff))
+                count++;
+        }
+    }
+    return count;
+}
+
+// Pixels that differ between two pictures inside the rectangle.
+int CountChanged(const gfx::Bitmap& a, const gfx::Bitmap& b, const CGeometry& r)
+{
+    int count = 0;
+    for (int y = r.y; y < r.y + r.height; y++)
+    {
+        for (int x = r.x; x < r.x + r.width; x++)
+        {
+            gfx::Color ca, cb;
+            a.GetPixel(x, y, &ca);
+            b.GetPixel(x, y, &cb);
+            if ((ca.GetValue() & 0xffffff) != (cb.GetValue() & 0xffffff))
+                count++;
+        }
+    }
+    return count;
+}
+
+// The exported program started on the display, in a folder of its own,
+// standard output and error kept in files. Killed if still running.
+class CProgramOnDisplay
+{
+public:
+    CProgramOnDisplay(const CAppTempFolder& folder, const std::string& program, bool holdLoad)
+        : m_folder(folder)
+    {
+        std::vector<std::string> variables = {
+            "SCHEMATIC_SETTINGS_FILE=" + folder / "settings.ini", "HOME=" + folder / "home",
+            "XDG_DATA_HOME=" + folder / "home/data", "XDG_DOCUMENTS_DIR=" + folder / "home/documents" };
+        if (holdLoad)
+            variables.push_back("SCHEMATIC_TEST_HOLD_LOAD=1");
+        variables = ChildEnvironment(variables, { "SCHEMATIC_TEST_HOLD_LOAD" });
+        std::vector<char*> envp;
+        for (std::string& v : variables)
+            envp.push_back(v.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.Path().c_str());
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder / "stdout.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder / "stderr.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        char* argv[] = { const_cast<char*>(program.c_str()), nullptr };
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~CProgramOnDisplay()
+    {
+        if (m_pid > 0)
+        {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    CProgramOnDisplay(const CProgramOnDisplay&) = delete;
+    CProgramOnDisplay& operator=(const CProgramOnDisplay&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+    std::string Output() const { return Text("stdout.txt"); }
+    std::string Errors() const { return Text("stderr.txt"); }
+
+    // The exit status once the process has ended within timeoutMs; -1 when
+    // it still runs (or ended by a signal).
+    int WaitForExit(int timeoutMs)
+    {
+        int status = 0;
+        const bool ended = WaitFor([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; }, timeoutMs);
+        if (!ended)
+            return -1;
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    std::string Text(const char* name) const
+    {
+        const Bytes bytes = ReadBytes(m_folder / name);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    const CAppTempFolder& m_folder;
+    pid_t m_pid = -1;
+};
+
+class RuntimeWindowTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        SymbolLibrary::Build();
+        RegisterAllKinds(CInstFactory::Instance());
+    }
+
+    void SetUp() override
+    {
+        const char* pDisplay = std::getenv("DISPLAY");
+        if (pDisplay == nullptr || *pDisplay == '\0' || !m_screen.IsOpen())
+            GTEST_SKIP() << "no display";
+        m_runtime = FindExecutable("SCHEMATIC_RUNTIME", "app/runtime");
+        if (!std::filesystem::exists(m_runtime))
+        {
+            if (std::getenv("SCHEMATIC_RUNTIME") != nullptr)
+                FAIL() << "missing " << m_runtime;
+            GTEST_SKIP() << "the run-time is not built in this folder";
+        }
+        ASSERT_FALSE(m_folder.Path().empty());
+        std::filesystem::create_directories(m_folder / "home");
+        // The offline driver, when the Audio menu chooses it, renders a
+        // second into the folder.
+        const std::string settings = "[HKEY_CURRENT_USER\\Software\\Audio Drivers\\Offline]\n"
+                                     "\"File\" = sz:\"" + m_folder / "out.wav" + "\"\n"
+                                     "\"Seconds\" = dword:0x00000001\n";
+        WriteBytes(m_folder / "settings.ini", Bytes(settings.begin(), settings.end()));
+    }
+
+    // The run-time with the spec's stream as its payload ("our writer").
+    std::string Export(const CProgramSpec& spec)
+    {
+        const std::string program = m_folder / "Panel.Test";
+        if (!spec.payload)
+        {
+            std::filesystem::copy_file(m_runtime, program, std::filesystem::copy_options::overwrite_existing);
+            return program;
+        }
+        CMemFile memFile(1024);
+        const Bytes stream = Stream(spec);
+        memFile.Write(stream.data(), unsigned(stream.size()));
+        memFile.SeekToBegin();
+        CSelfExtractor writer;
+        writer.AddMemFile(&memFile, "mod.kvd");
+        EXPECT_EQ(kPayloadSuccess, writer.Create(SystemPathFromPosix(m_runtime), m_folder.SystemPath("Panel.Test")));
+        return program;
+    }
+
+    // The process's window once it is on the screen and the load ended (its
+    // first report is out).
+    Window WaitForLoadedWindow(CProgramOnDisplay& program)
+    {
+        Window w = 0;
+        EXPECT_TRUE(WaitFor([&] { return (w = m_screen.FindWindowOf(program.Pid())) != 0; }, 20000))
+            << program.Errors();
+        EXPECT_TRUE(WaitFor([&] { return program.Errors().find("nothing plays") != std::string::npos; }, 20000))
+            << program.Errors();
+        // The panel's first paint after the load.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return w;
+    }
+
+    CScreen m_screen;
+    CAppTempFolder m_folder;
+    std::string m_runtime;
+};
+}
+
+TEST_F(RuntimeWindowTest, LoadingShowsTheWordAndTheProgressBarBeforeThePanel)
+{
+    CProgramSpec spec;
+    spec.monoPairs = 2;
+    spec.options = kOptionNoMenuBar;
+    const std::string path = Export(spec);
+    CProgramOnDisplay program(m_folder, path, true);
+    // Held at the top module's record: the first step of three is drawn.
+    ASSERT_TRUE(WaitFor([&] { return program.Output().find("Load held") != std::string::npos; }, 20000))
+        << program.Errors();
+    Window w = 0;
+    ASSERT_TRUE(WaitFor([&] { return (w = m_screen.FindWindowOf(program.Pid())) != 0; }, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const CGeometry g = m_screen.GeometryOf(w);
+    EXPECT_EQ(200, g.width);
+    EXPECT_EQ(100, g.height) << "no menu bar with option bit 0";
+    std::unique_ptr<gfx::Bitmap> pShot = m_screen.Save("runtime-window-loading.png");
+    ASSERT_TRUE(pShot);
+    // The progress bar: the dark done part (grey 64) at y = (h - 4) / 2 + 8
+    // from x = (w - 100) / 2, and the word above it.
+    gfx::Color done;
+    pShot->GetPixel(g.x + 50 + 1, g.y + 48 + 8 + 1, &done);
+    EXPECT_EQ(0x404040u, done.GetValue() & 0xffffff);
+    gfx::Color rest;
+    pShot->GetPixel(g.x + 50 + 98, g.y + 48 + 8 + 1, &rest);
+    EXPECT_EQ(0xc0c0c0u, rest.GetValue() & 0xffffff);
+    ::kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(1, program.WaitForExit(10000)) << "a quit during the load: nothing played";
+}
+
+TEST_F(RuntimeWindowTest, FrameZoomFitAudioMenuAndFullScreenByUserInput)
+{
+    CProgramSpec spec;
+    spec.monoPairs = 2;
+    const std::string path = Export(spec);
+    CProgramOnDisplay program(m_folder, path, false);
+    const Window w = WaitForLoadedWindow(program);
+    ASSERT_NE(0u, w);
+    CGeometry g = m_screen.GeometryOf(w);
+    EXPECT_EQ(200, g.width);
+    const int menuBar = g.height - 100;
+    ASSERT_GT(menuBar, 0) << "the menu bar sits above the 200 x 100 client area";
+    ASSERT_LT(menuBar, 60);
+    m_screen.Save("runtime-window.png");
+
+    // The right click opens the context menu; its first entry is 200 %.
+    const int popups = m_screen.CountPopups();
+    m_screen.Click(3, g.x + 100, g.y + menuBar + 50);
+    ASSERT_TRUE(WaitFor([&] { return m_screen.CountPopups() > popups; }, 5000));
+    m_screen.Save("runtime-window-context-menu.png");
+    m_screen.Key(XK_Down);
+    m_screen.Key(XK_Return);
+    EXPECT_TRUE(WaitFor([&] { return m_screen.GeometryOf(w).width == 400; }, 5000));
+    g = m_screen.GeometryOf(w);
+    EXPECT_EQ(200 + menuBar, g.height);
+    m_screen.Save("runtime-window-zoom-200.png");
+
+    // Ctrl+F: Fit Screen, the smaller ratio of the screen to 200 x 100.
+    m_screen.MoveTo(g.x + 10, g.y + menuBar + 10);
+    m_screen.Key(XK_f, XK_Control_L);
+    const double fit = std::min(m_screen.Width() / 200.0, m_screen.Height() / 100.0);
+    EXPECT_TRUE(WaitFor([&] { return m_screen.GeometryOf(w).width == int(200 * fit); }, 5000))
+        << m_screen.GeometryOf(w).width;
+    EXPECT_EQ(int(100 * fit) + menuBar, m_screen.GeometryOf(w).height);
+
+    // Back to 100 % through the context menu (its fourth entry).
+    m_screen.Click(3, g.x + 100, g.y + menuBar + 50);
+    ASSERT_TRUE(WaitFor([&] { return m_screen.CountPopups() > popups; }, 5000));
+    for (int i = 0; i < 4; i++)
+        m_screen.Key(XK_Down);
+    m_screen.Key(XK_Return);
+    ASSERT_TRUE(WaitFor([&] { return m_screen.GeometryOf(w).width == 200; }, 5000));
+    g = m_screen.GeometryOf(w);
+
+    // Alt+A opens the Audio menu; its last entry is the offline driver:
+    // choosing it plays, and the entry is checked the next time.
+    m_screen.MoveTo(g.x + 10, g.y + menuBar + 10);
+    m_screen.Key(XK_a, XK_Alt_L);
+    ASSERT_TRUE(WaitFor([&] { return m_screen.CountPopups() > popups; }, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::unique_ptr<gfx::Bitmap> pBefore = m_screen.Save("runtime-window-audio-menu.png");
+    m_screen.Key(XK_Up);
+    m_screen.Key(XK_Return);
+    EXPECT_TRUE(WaitFor([&] {
+        return program.Output().find("on the audio driver \"Offline\"") != std::string::npos;
+    }, 10000)) << program.Output() << program.Errors();
+    ASSERT_TRUE(WaitFor([&] { return m_screen.CountPopups() == popups; }, 5000));
+    // This time a click on the menu's title.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    m_screen.Click(1, g.x + 20, g.y + menuBar / 2);
+    const bool opened = WaitFor([&] { return m_screen.CountPopups() > popups; }, 5000);
+    if (!opened)
+        m_screen.Save("runtime-window-audio-menu-failed.png");
+    ASSERT_TRUE(opened) << program.Errors();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::unique_ptr<gfx::Bitmap> pAfter = m_screen.Save("runtime-window-audio-menu-checked.png");
+    ASSERT_TRUE(pBefore && pAfter);
+    const CGeometry below = { g.x, g.y + menuBar, g.width + 150, 150 };
+    EXPECT_GT(CountChanged(*pBefore, *pAfter, below), 0) << "the chosen driver's check mark";
+    m_screen.Key(XK_Escape);
+    ASSERT_TRUE(WaitFor([&] { return m_screen.CountPopups() == popups; }, 5000));
+
+    // Full screen from the context menu (its ninth entry) covers the screen;
+    // Escape without option bit 3 leaves the program running.
+    m_screen.Click(3, g.x + 100, g.y + menuBar + 50);
+    ASSERT_TRUE(WaitFor([&] { return m_screen.CountPopups() > popups; }, 5000));
+    for (int i = 0; i < 9; i++)
+        m_screen.Key(XK_Down);
+    m_screen.Key(XK_Return);
+    EXPECT_TRUE(WaitFor([&] {
+        const CGeometry f = m_screen.GeometryOf(w);
+        return f.x == 0 && f.y == 0 && f.width == m_screen.Width() && f.height == m_screen.Height();
+    }, 5000)) << m_screen.GeometryOf(w).width << " x " << m_screen.GeometryOf(w).height;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    m_screen.Save("runtime-window-full-screen.png");
+    m_screen.MoveTo(m_screen.Width() / 2, m_screen.Height() / 2);
+    m_screen.Key(XK_Escape);
+    EXPECT_EQ(-1, program.WaitForExit(500)) << "Escape quits only with option bit 3";
+    ::kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(0, program.WaitForExit(10000)) << "the offline driver played";
+}
+
+TEST_F(RuntimeWindowTest, OptionBitsKeepTheContextMenuAwayAndLetEscapeQuit)
+{
+    CProgramSpec spec;
+    spec.monoPairs = 2;
+    spec.options = kOptionNoContextMenu | kOptionEscapeQuits;
+    const std::string path = Export(spec);
+    CProgramOnDisplay program(m_folder, path, false);
+    const Window w = WaitForLoadedWindow(program);
+    ASSERT_NE(0u, w);
+    const CGeometry g = m_screen.GeometryOf(w);
+    const int popups = m_screen.CountPopups();
+    m_screen.Click(3, g.x + 100, g.y + g.height - 50);
+    EXPECT_FALSE(WaitFor([&] { return m_screen.CountPopups() > popups; }, 500)) << "no menu with option bit 1";
+    m_screen.Key(XK_Escape);
+    EXPECT_EQ(1, program.WaitForExit(10000)) << "Escape ends the run (nothing played)";
+}
+
+TEST_F(RuntimeWindowTest, RunTimeWithoutPayloadShowsTheEmptyPicture)
+{
+    CProgramSpec spec;
+    spec.payload = false;
+    const std::string path = Export(spec);
+    CProgramOnDisplay program(m_folder, path, false);
+    Window w = 0;
+    ASSERT_TRUE(WaitFor([&] { return (w = m_screen.FindWindowOf(program.Pid())) != 0; }, 20000))
+        << program.Errors();
+    ASSERT_TRUE(WaitFor([&] { return program.Errors().find("no schematic") != std::string::npos; }, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const CGeometry g = m_screen.GeometryOf(w);
+    EXPECT_EQ(200, g.width);
+    std::unique_ptr<gfx::Bitmap> pShot = m_screen.Save("runtime-window-empty.png");
+    ASSERT_TRUE(pShot);
+    // The picture is drawn in the client area (below the menu bar).
+    const CGeometry client = { g.x, g.y + g.height - 100, 200, 100 };
+    EXPECT_GT(CountOtherThan(*pShot, client, 0xffffff), 200);
+    ::kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(1, program.WaitForExit(10000));
+}
+
+TEST_F(RuntimeWindowTest, ExampleOpensItsPanelWindowAndPlays)
+{
+    const std::string buildExample = FindExecutable("SCHEMATIC_BUILD_EXAMPLE", "examples/build_example");
+    if (!std::filesystem::exists(buildExample))
+        GTEST_SKIP() << "build_example is not built in this folder";
+    const std::string path = m_folder / "sine440";
+    const CProcessResult built = RunCommand(ShellQuoted(buildExample) + " --runtime " + ShellQuoted(m_runtime) +
+                                            " --driver Offline --out " + ShellQuoted(path) + " 2>&1");
+    ASSERT_EQ(0, built.exitCode) << built.output;
+    CProgramOnDisplay program(m_folder, path, false);
+    Window w = 0;
+    ASSERT_TRUE(WaitFor([&] { return (w = m_screen.FindWindowOf(program.Pid())) != 0; }, 20000))
+        << program.Errors();
+    ASSERT_TRUE(WaitFor([&] { return program.Output().find("Offline audio written to") != std::string::npos; },
+                        20000)) << program.Output() << program.Errors();
+    EXPECT_NE(std::string::npos, program.Output().find("Playing \"Sine 440\" on the audio driver \"Offline\""));
+    // The window stays open on its (empty) panel once the sound has ended.
+    EXPECT_EQ(-1, program.WaitForExit(300));
+    EXPECT_EQ(200, m_screen.GeometryOf(w).width);
+    m_screen.Save("runtime-window-example.png");
+    ::kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(0, program.WaitForExit(10000));
+}

@@ -1,0 +1,74 @@
+// The exported document stream of a small program for the run-time's
+// window tests: a top module with Mono inputs and outputs and, when asked,
+// a front panel (Module GUI), under a start-up header of the test's choice.
+// Needs the kinds registered with the factory (RegisterAllKinds).
+#pragma once
+#include "app/DocumentStream.h"
+#include "audio/Synth.h"
+#include "core/InstCustom.h"
+#include "settings/AppSettings.h"
+
+#include "core/ModuleTestSupport.h"
+#include "support/AppTestSupport.h"
+
+#include <memory>
+
+struct CProgramSpec
+{
+    int32_t width = 200;
+    int32_t height = 100;
+    uint8_t fullScreen = 0;
+    int32_t options = 0;
+    bool panel = true;              // a Module GUI in the top module
+    bool payload = true;            // false: the plain run-time
+    int32_t progressTotal = 3;
+    uint8_t splash = 0;
+    int monoPairs = 1;              // Mono inputs, and as many outputs
+};
+
+// The whole exported document stream: header, fields, the engine's
+// bitmaps, the top module, an empty tail.
+inline Bytes ExportedStreamBytes(CSynth& synth, CInstCustom& top, const CDocumentStreamHeader& header,
+                                 const CDocumentStreamFields& fields)
+{
+    CMemFile file(1024);
+    CArchive ar(&file, CArchive::store);
+    header.Write(ar);
+    fields.Write(ar);
+    synth.GetBitmapStore().PrepareSave();
+    synth.GetBitmapStore().SaveBin(ar);
+    synth.GetBitmapStore().RestoreAfterSave();
+    top.SaveBin(ar);
+    CDocumentStreamTail().Write(ar);
+    ar.Close();
+    return ContentOf(file);
+}
+
+// The whole exported stream of the spec's top module.
+inline Bytes Stream(const CProgramSpec& spec)
+{
+    constexpr int kModuleGui = 16;
+    constexpr int kMonoIn = 75;
+    constexpr int kMonoOut = 76;
+    CSynth synth;
+    auto pTop = std::make_unique<CInstCustom>(&synth, nullptr, GetSymbolByKind(1), 10, 10);
+    for (int i = 0; i < spec.monoPairs; i++)
+    {
+        Place(pTop.get(), kMonoIn, 2, 2 + 4 * i);
+        Place(pTop.get(), kMonoOut, 30, 2 + 4 * i);
+    }
+    if (spec.panel)
+        Place(pTop.get(), kModuleGui, 10, 10 + 4 * spec.monoPairs);
+    CDocumentStreamHeader header;
+    header.m_windowWidth = spec.width;
+    header.m_windowHeight = spec.height;
+    header.m_fullScreen = spec.fullScreen;
+    header.m_optionBits = spec.options;
+    CDocumentStreamFields fields;
+    fields.m_viewScale = 8.0f;
+    fields.m_progressTotal = spec.progressTotal;
+    fields.m_splash = spec.splash;
+    fields.m_tablesInMemory = 1;                // no table files beside the program
+    fields.m_codeBufferSize = GetMaxCodeSize(); // as an export writes it: room for the code
+    return ExportedStreamBytes(synth, *pTop, header, fields);
+}
