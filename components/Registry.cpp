@@ -43,7 +43,14 @@
 #include "components/data/InstTextFile.h"
 #include "components/data/InstTimers.h"
 #include "components/data/InstWirelessOut.h"
+#include "components/gui/InstBitmapArrays.h"
+#include "components/gui/InstBitmapCanvases.h"
+#include "components/gui/InstBitmapFiles.h"
+#include "components/gui/InstBitmapPixels.h"
+#include "components/gui/InstColourConversions.h"
+#include "components/gui/InstColourMatrices.h"
 #include "components/gui/InstDispFFT.h"
+#include "components/gui/InstGraphicsValues.h"
 #include "components/gui/InstDispWave.h"
 #include "components/io/AsioOut.h"
 #include "components/io/AudioInputKinds.h"
@@ -136,4 +143,11 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterSpectrumArrayKinds(factory);
     RegisterWaveDisplayKinds(factory);
     RegisterFFTDisplayKinds(factory);
+    RegisterGraphicsValueKinds(factory);
+    RegisterColourConversionKinds(factory);
+    RegisterBitmapFileKinds(factory);
+    RegisterBitmapArrayKinds(factory);
+    RegisterBitmapPixelKinds(factory);
+    RegisterBitmapCanvasKinds(factory);
+    RegisterColourMatrixKinds(factory);
 }

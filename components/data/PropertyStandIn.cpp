@@ -43,6 +43,11 @@ void CInstPropertyStandIn::LoadData(CArchive& ar, int version)
         ar >> flag;
         m_isProperty = flag != 0 ? 1 : 0;
     }
+    LoadBindingPart(ar, version);
+}
+
+void CInstPropertyStandIn::LoadBindingPart(CArchive& ar, int version)
+{
     m_hasBinding = false;
     m_layoutEntries.clear();
     m_receiverPositions.clear();

@@ -38,6 +38,10 @@ protected:
     // The binding's editor module: none until the property base exists.
     CInst* GetPropertyTarget() const { return nullptr; }
     bool HasPropertyBinding() const { return m_hasBinding; }
+    // The part of LoadData after the flag: from version 54 the has-binding
+    // byte and the binding's record; before 54 an empty binding when the
+    // flag is set. For records that put other fields between the two.
+    void LoadBindingPart(CArchive& ar, int version);
 
     uint8_t m_isProperty = 0;       // shown as a property of its module
 

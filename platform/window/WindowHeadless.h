@@ -30,3 +30,10 @@ void HeadlessQueueMenuChoice(unsigned id);
 int HeadlessMenusShown();
 const CMenu* HeadlessLastMenu();
 CPoint HeadlessLastMenuPoint();
+
+// Colour dialogs shown headless answer from this queue, one answer each:
+// ok with the chosen 0x00BBGGRR colour, or cancel (an empty queue
+// cancels). The number shown and the last initial colour are kept.
+void HeadlessQueueColourChoice(bool ok, uint32_t colour);
+int HeadlessColourDialogsShown();
+uint32_t HeadlessLastInitialColour();
