@@ -20,8 +20,15 @@ CModuleContents::~CModuleContents()
     for (int i = 0; i < m_links.GetSize(); i++)
         positions.emplace(static_cast<const CLink*>(m_links[i]), i);
     m_pTeardownPositions = &positions;
+    // A slot is emptied before its component goes: walks that a
+    // component's teardown starts (a property refreshing its channel) see
+    // an empty slot, never a deleted component.
     for (int i = 0; i < m_insts.GetSize(); i++)
-        delete static_cast<CInst*>(m_insts[i]);
+    {
+        CInst* pInst = static_cast<CInst*>(m_insts[i]);
+        m_insts[i] = nullptr;
+        delete pInst;
+    }
     m_insts.RemoveAll();
     m_pTeardownPositions = nullptr;
     for (int i = m_links.GetSize() - 1; i >= 0; i--)

@@ -1,10 +1,11 @@
 // CModuleContents: the components of one module by array position, and the
 // module's links; taking components out and putting them back; the
-// contents record (ModuleContentsRecord.cpp). The walks over the contents
-// are not here.
+// contents record (ModuleContentsRecord.cpp); the geometry of the contents
+// (ModuleContentsOrder.cpp) and the tree statistics (ModuleContentsCount.cpp).
 #pragma once
 #include "platform/base/Collections.h"
 
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +19,24 @@ class CArchive;
 class CInst;
 class CInstCustom;
 class CLink;
+
+// Statistics of a module tree, filled by CModuleContents::CountItems; the
+// fields in the record's order. entered grows with each module entered and
+// deepest keeps its largest value; the "panel" fields count what lies
+// inside property components' editor modules.
+struct CItemCounts
+{
+    int32_t links = 0;
+    int32_t modules = 0;
+    int32_t primitives = 0;     // components that are not modules
+    int32_t deepest = 0;
+    int32_t entered = 0;
+    int32_t panelLinks = 0;
+    int32_t panelModules = 0;
+    int32_t panelPrimitives = 0;
+    int32_t panelLevel = 0;     // working field: property-panel nesting
+    int32_t duplicateIds = 0;   // modules whose id another module carries
+};
 
 // What a module's contents draw: with a non-empty item list only those
 // components (and the links attached to them when attachedLinksOnly), else
@@ -58,6 +77,16 @@ public:
     // (editableOnly: no edit control) gives null.
     CInst* GetNextInst(CInst* pKey, bool editableOnly) const;
     CInst* GetPrevInst(CInst* pKey, bool editableOnly) const;
+    // The other components whose box starts at or right of c's right edge,
+    // overlaps c's rows, and lies less than distance away; nearest first,
+    // ties top first. True when any.
+    bool FindInstsToRight(CInst* pInst, int distance, CObArray& out) const;
+    // The same on the left side (right edges at or left of c's left edge).
+    bool FindInstsToLeft(CInst* pInst, CObArray& out, int distance) const;
+    // Adds this module's tree to the counts: modules, primitives and links
+    // as asked, entering sub-modules and property editor modules; with
+    // duplicateIds, modules whose id is used elsewhere in the engine's tree.
+    void CountItems(CItemCounts& counts, bool modules, bool primitives, bool links, bool duplicateIds) const;
     // Null outside the array.
     CInst* GetInstAt(int position) const;
     // Takes the component out (it is switched off and leaves the redraw

@@ -1,5 +1,6 @@
-// CModuleContents: the reading order of the contents (tab order), used to
-// step the keyboard focus through a panel's edit controls.
+// CModuleContents: the geometry of the contents: the reading order (tab
+// order), used to step the keyboard focus through a panel's edit controls;
+// the neighbours to the left and right of a component.
 #include "core/ModuleContents.h"
 
 #include "core/Inst.h"
@@ -88,4 +89,67 @@ CInst* CModuleContents::GetNextInst(CInst* pKey, bool editableOnly) const
 CInst* CModuleContents::GetPrevInst(CInst* pKey, bool editableOnly) const
 {
     return Neighbour(*this, pKey, editableOnly, -1);
+}
+
+// ---- Neighbours
+
+namespace
+{
+
+struct CRect
+{
+    int left, top, right, bottom;
+};
+
+CRect RectOf(CInst* p)
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    p->GetRect(&x, &y, &w, &h, 1.0f);
+    return { x, y, x + w, y + h };
+}
+
+bool SharesRows(const CRect& a, const CRect& c)
+{
+    return a.bottom >= c.top && a.top <= c.bottom;
+}
+
+// Each candidate goes before the first placed one that comes after it.
+template <class After>
+bool Neighbours(const CModuleContents& contents, CInst* pInst, CObArray& out, bool (*accept)(const CRect&, const CRect&, int),
+                int distance, After after)
+{
+    if (!pInst)
+        return false;
+    const CRect c = RectOf(pInst);
+    std::vector<std::pair<CInst*, CRect>> placed;
+    for (int i = 0; i < contents.GetInstCount(); i++)
+    {
+        CInst* p = contents.GetInstAt(i);
+        if (!p || p == pInst)
+            continue;
+        const CRect r = RectOf(p);
+        if (!SharesRows(r, c) || !accept(r, c, distance))
+            continue;
+        auto at = std::find_if(placed.begin(), placed.end(), [&](const auto& q) { return after(q.second, r); });
+        placed.insert(at, { p, r });
+    }
+    for (const auto& q : placed)
+        out.Add(q.first);
+    return !placed.empty();
+}
+
+}
+
+bool CModuleContents::FindInstsToRight(CInst* pInst, int distance, CObArray& out) const
+{
+    auto accept = [](const CRect& r, const CRect& c, int d) { return r.left >= c.right && r.left - c.right < d; };
+    return Neighbours(*this, pInst, out, accept, distance, [](const CRect& placed, const CRect& r)
+                      { return placed.left > r.left || (placed.left == r.left && placed.top > r.top); });
+}
+
+bool CModuleContents::FindInstsToLeft(CInst* pInst, CObArray& out, int distance) const
+{
+    auto accept = [](const CRect& r, const CRect& c, int d) { return r.right <= c.left && c.left - r.right < d; };
+    return Neighbours(*this, pInst, out, accept, distance, [](const CRect& placed, const CRect& r)
+                      { return placed.left < r.left || (placed.left == r.left && placed.top > r.top); });
 }

@@ -6,6 +6,7 @@
 #include "catalogue/ConnType.h"
 #include "catalogue/Symbol.h"
 #include "catalogue/SymbolLibrary.h"
+#include "core/InstCustom.h"
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
@@ -233,6 +234,11 @@ bool CInstAllEdit::PullProperty(uint32_t triggerId)
         break;
     }
     return true;
+}
+
+int CInstAllEdit::GetEditorModuleId() const
+{
+    return m_type == ConnBoolean ? 187 : CInstEditBase::GetEditorModuleId();
 }
 
 void CInstAllEdit::TriggerPropertyTarget(uint32_t triggerId)

@@ -57,6 +57,11 @@ public:
     CString GetDisplayName() override;
     CString GetDescription() override;
 
+protected:
+    // The Boolean constant edits with the check box, the others with the
+    // edit box.
+    int GetEditorModuleId() const override;
+
 private:
     // The value's own text into m_text.
     void FormatValue();

@@ -3,12 +3,10 @@
 // width, the change trigger and the saved record. Drawing the box and the
 // in-place edit box belong to the edit-box layer and are not here.
 #pragma once
-#include "components/data/PropertyStandIn.h"
+#include "core/InstProperty.h"
 
-// The module property base the edit components stand on. STAND-IN: when
-// CInstProperty exists this line becomes `using CInstPropertyBase =
-// CInstProperty;` and PropertyStandIn.* go.
-using CInstPropertyBase = CInstPropertyStandIn;
+// The module property base the edit components stand on.
+using CInstPropertyBase = CInstProperty;
 
 class CInstEditBase : public CInstPropertyBase
 {
@@ -43,6 +41,10 @@ public:
     void SetEditTextRaw(const CString& text) override;
     // The engine's pending-redraw callback.
     void RestoreEditState() override;
+
+protected:
+    // The float, integer and string boxes share one editor module.
+    int GetEditorModuleId() const override { return 184; }
 
 protected:
     CString m_text;                 // what the box shows

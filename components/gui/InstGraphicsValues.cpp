@@ -8,6 +8,7 @@
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 #include "core/MouseEvent.h"
+#include "core/PropertyBinding.h"
 #include "drawing/RoundRect.h"
 #include "platform/base/TextSplit.h"
 #include "platform/crt/CrtNumber.h"
@@ -43,7 +44,7 @@ void PassTriggerOn(CInst* pInst, uint32_t triggerId)
 // ---- CInstColour ----
 
 CInstColour::CInstColour(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
-    : CInstPropertyBase(pSynth, pParent, pSymbol, x, y)
+    : CInstProperty(pSynth, pParent, pSymbol, x, y)
 {
 }
 
@@ -59,13 +60,13 @@ void CInstColour::DrawSwatch(gfx::Graphics& graphics, float x, float y, float s)
 
 void CInstColour::Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip)
 {
-    CInstPropertyBase::Draw(graphics, scale, pHost, pClip);
+    CInstProperty::Draw(graphics, scale, pHost, pClip);
     DrawSwatch(graphics, GetX() * scale, GetY() * scale, scale);
 }
 
 void CInstColour::DrawZoomed(gfx::Graphics& graphics, float px, float py, float zoom)
 {
-    CInstPropertyBase::DrawZoomed(graphics, px, py, zoom);
+    CInstProperty::DrawZoomed(graphics, px, py, zoom);
     DrawSwatch(graphics, px, py, zoom);
 }
 
@@ -97,19 +98,15 @@ void CInstColour::SetEditText(CStringArray* pText)
     if (!pText || pText->GetSize() == 0)
         return;
     m_colour = FromColourRef(static_cast<uint32_t>(CrtAtol(pText->GetAt(0))));
-    // The property base's handling: with the flag set and a binding, the
-    // binding triggers its target. STAND-IN: the stand-in has no target.
-    if (m_isProperty != 0 && HasPropertyBinding() && GetPropertyTarget())
-        GetPropertyTarget()->L2R_TriggerId(NewTriggerId(), 0);
+    CInstProperty::SetEditText(pText);
 }
 
 void CInstColour::SetPropertyValue(uint32_t triggerId, int /*mode*/)
 {
-    CInst* pTarget = GetPropertyTarget();
-    if (!HasPropertyBinding() || !pTarget || !StoreIfChanged(triggerId, m_lastTriggerId))
+    CPropertyBinding* pBinding = GetBinding();
+    if (!pBinding || !StoreIfChanged(triggerId, m_lastTriggerId))
         return;
-    ArgbColour* pColour = pTarget->GetOutputCount() > 0 ? pTarget->GetOutputAt(0)->R2L_GetColor(triggerId) : nullptr;
-    if (pColour)
+    if (ArgbColour* pColour = pBinding->GetTargetColor(triggerId))
         m_colour = *pColour;
     PassTriggerOn(this, triggerId);
     RedrawIfShown(this);
@@ -127,7 +124,7 @@ void CInstColour::RedrawIfShown(CInst* pItem)
 
 void CInstColour::SaveData(CArchive& ar)
 {
-    CInstPropertyBase::SaveData(ar);
+    CInstProperty::SaveData(ar);
     ar << static_cast<uint8_t>(m_colour >> 24) << static_cast<uint8_t>(m_colour >> 16)
        << static_cast<uint8_t>(m_colour >> 8) << static_cast<uint8_t>(m_colour);
 }
@@ -143,7 +140,7 @@ void CInstColour::LoadData(CArchive& ar, int version)
 {
     if (version >= 59)
     {
-        CInstPropertyBase::LoadData(ar, version);
+        CInstProperty::LoadData(ar, version);
         ReadArgb(ar);
         return;
     }

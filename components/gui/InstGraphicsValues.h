@@ -2,8 +2,8 @@
 // swatch the user sets through the colour dialog), Pen, Font and
 // StringFormat. The text forms of the same values are GraphicsTextForms.*.
 #pragma once
-#include "components/data/InstEditBase.h"
 #include "core/Inst.h"
+#include "core/InstProperty.h"
 
 #include <memory>
 
@@ -12,7 +12,7 @@ class CInstFactory;
 // ---- CInstColour ----
 // Saved record: the property record, then alpha, red, green, blue bytes
 // (older files: see LoadData).
-class CInstColour : public CInstPropertyBase
+class CInstColour : public CInstProperty
 {
 public:
     CInstColour(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y);
@@ -32,13 +32,18 @@ public:
     // A left press opens the colour dialog; OK applies the choice (always
     // opaque) through SetEditText, sends a fresh trigger and redraws.
     void OnEditMouse(MouseEvent* pEvent) override;
-    // Element 0: the colour as 0x00BBGGRR in decimal (undo and redo).
+    // Element 0: the colour as 0x00BBGGRR in decimal (undo and redo);
+    // then the property base's handling.
     void SetEditText(CStringArray* pText) override;
+    // From the bound editor module's colour output.
     void SetPropertyValue(uint32_t triggerId, int mode) override;
     void SaveData(CArchive& ar) override;
     // 59 and later: property record, then ARGB. 54-58: flag, ARGB, then
     // has-binding and the binding. 53 and earlier: flag, ARGB.
     void LoadData(CArchive& ar, int version) override;
+
+protected:
+    int GetEditorModuleId() const override { return 185; }
 
 private:
     void ReadArgb(CArchive& ar);

@@ -8,6 +8,7 @@
 #include "core/InstCustomPrimitive.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
+#include "core/InstWirelessIn.h"
 #include "core/PseudoConnectors.h"
 #include "platform/resources/Resources.h"
 
@@ -21,8 +22,10 @@ constexpr int kCurrent = 131;
 constexpr int kPrimitiveResource = 184;
 constexpr int kDezipperKind = 535;
 
-// One built-in module: a pass-through from one module input to one module
-// output.
+// One built-in property editor: module inputs value (0), caption (1) and
+// empty text (2), a module output handing the edit back, and the editor's
+// panel: a "Properties" View wireless input feeding a GUI Object. The drawn
+// editor that joins value and output sits between them later.
 struct CBuiltIn
 {
     int id;
@@ -42,13 +45,22 @@ const CBuiltIn s_builtIns[] =
     { 188, "188-drop-list.bin", "Drop List", 91, 92, 0 },
 };
 
+constexpr int kStringInKind = 2;
+constexpr int kGuiObjectKind = 146;
+
 // The resource bytes: length of what follows the version, version, record.
 Bytes BuildResource(const CBuiltIn& b)
 {
     CInstCustom module(nullptr, nullptr, GetSymbolByKind(1), 0, 0);
     module.SetCaption(b.caption);
-    CInst* pIn = Place(&module, b.inKind, 0, 2, "in");
-    CInst* pOut = Place(&module, b.outKind, 10, 2, "out");
+    CInst* pIn = Place(&module, b.inKind, 0, 2, "value");
+    Place(&module, kStringInKind, 0, 6, "caption");
+    Place(&module, kStringInKind, 0, 10, "empty");
+    CInst* pOut = Place(&module, b.outKind, 20, 2, "edit");
+    CInst* pWireless = Place(&module, CInstWirelessIn::kTypeId, 0, 14, "Properties");
+    pWireless->SetOutputType(0, ConnView);
+    CInst* pView = Place(&module, kGuiObjectKind, 10, 14, "panel");
+    module.AddLink(pWireless, pView, 0, 0);
     module.UpdateConnectors();
     module.Resize(8.0f, 0.0f);
     if (b.fixedType != 0)
@@ -56,7 +68,6 @@ Bytes BuildResource(const CBuiltIn& b)
         pIn->SetOutputType(0, b.fixedType);
         pOut->SetInputType(0, b.fixedType);
     }
-    module.AddLink(pIn, pOut, 0, 0);
     const Bytes record = SaveRecord(&module);
     CBytes bytes;
     bytes.I32(static_cast<int32_t>(record.size())).I16(kCurrent).Append(record);
@@ -98,29 +109,15 @@ TEST_F(BuiltInModuleTest, LoadModuleResourceBuildsEachModule)
         std::unique_ptr<CInstCustom> pModule(LoadModuleResource(b.id, &s.Synth()));
         ASSERT_NE(nullptr, pModule) << b.id;
         EXPECT_EQ(CString(b.caption), pModule->GetCaption());
-        EXPECT_EQ(1, pModule->GetInputCount()) << b.id;
+        EXPECT_EQ(3, pModule->GetInputCount()) << b.id;
         ASSERT_EQ(1, pModule->GetOutputCount()) << b.id;
         EXPECT_EQ(0, pModule->GetModuleId());
-        EXPECT_EQ(1, pModule->GetContents()->GetLinkCount());
+        EXPECT_EQ(6, pModule->GetContents()->GetInstCount()) << b.id;
+        EXPECT_EQ(1, pModule->GetContents()->GetLinkCount()) << "wireless input into the GUI Object";
         EXPECT_FALSE(s.Synth().IsLoading());
     }
     EXPECT_EQ(nullptr, LoadModuleResource(999, &s.Synth()));
     EXPECT_EQ(0u, s.Messages().GetCount());
-}
-
-TEST_F(BuiltInModuleTest, EditControlPassesItsValueThrough)
-{
-    std::unique_ptr<CInstCustom> pEditor(LoadModuleResource(184, &s.Synth()));
-    ASSERT_NE(nullptr, pEditor);
-    CStandIn* pSource = s.Add<CStandIn>(s.MakeKind({}, { ConnString }));
-    pSource->m_text = "hello";
-    CLink* pLink = new CLink(s.Module());
-    pLink->SetOutput(pSource->GetOutputAt(0));
-    pLink->SetInput(pEditor->GetInputAt(0));
-    s.Contents()->AddLink(pLink);
-    EXPECT_EQ(CString("hello"), pEditor->R2L_GetString(s.Synth().NewTriggerId(), 0, nullptr));
-    pLink->Detach(false);
-    delete pLink;
 }
 
 TEST_F(BuiltInModuleTest, PrimitiveModuleRebuildsItsContentsFromTheResource)
@@ -130,7 +127,7 @@ TEST_F(BuiltInModuleTest, PrimitiveModuleRebuildsItsContentsFromTheResource)
     ASSERT_NE(nullptr, pDezip);
     EXPECT_EQ(14, pDezip->GetX());
     EXPECT_EQ(16, pDezip->GetY());
-    ASSERT_EQ(1, pDezip->GetInputCount());
+    ASSERT_EQ(3, pDezip->GetInputCount());
     ASSERT_EQ(1, pDezip->GetOutputCount());
     EXPECT_EQ(3, pDezip->GetInputAt(0)->GetYOffset());
     EXPECT_EQ(pDezip->GetBoxOffsetX() + 1, pDezip->GetInputAt(0)->GetXOffset());
@@ -146,12 +143,12 @@ TEST_F(BuiltInModuleTest, PrimitiveModuleRebuildsItsContentsFromTheResource)
     CInstCustom* pLoaded = static_cast<CInstCustom*>(pBack->GetContents()->GetInstAt(0));
     ASSERT_TRUE(pLoaded && pLoaded->IsModule());
     EXPECT_EQ(CString("smooth"), pLoaded->GetCaption());
-    EXPECT_EQ(2, pLoaded->GetContents()->GetInstCount());
-    EXPECT_EQ(1, pLoaded->GetInputCount());
+    EXPECT_EQ(6, pLoaded->GetContents()->GetInstCount());
+    EXPECT_EQ(3, pLoaded->GetInputCount());
 
     CInst* pCopy = pDezip->Duplicate(s.Module());
     ASSERT_NE(nullptr, pCopy);
-    EXPECT_EQ(2, static_cast<CInstCustom*>(pCopy)->GetContents()->GetInstCount());
+    EXPECT_EQ(6, static_cast<CInstCustom*>(pCopy)->GetContents()->GetInstCount());
 }
 
 namespace

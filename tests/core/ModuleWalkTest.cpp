@@ -100,6 +100,72 @@ TEST_F(ModuleWalkTest, NextWrapsPrevWrapsAndAKeyOutsideTheOrderGivesNull)
     EXPECT_EQ(pA, Contents()->GetPrevInst(nullptr, true));
 }
 
+TEST_F(ModuleWalkTest, NeighboursAreFoundNearestFirstWithinTheDistance)
+{
+    // The key's box: columns 10 to 14, rows 10 to 12.
+    CBoxInst* pKey = Box(10, 10);
+    CBoxInst* pFar = Box(20, 10);
+    CBoxInst* pNearLow = Box(16, 12);
+    CBoxInst* pNearHigh = Box(16, 8);
+    Box(16, 20);                        // below the key's rows
+    CBoxInst* pLeft = Box(2, 11);
+    CBoxInst* pLeftNear = Box(5, 9);
+    Box(8, 10);                         // overlaps the key: on neither side
+
+    CObArray right;
+    EXPECT_TRUE(Contents()->FindInstsToRight(pKey, 10, right));
+    ASSERT_EQ(3, right.GetSize());
+    EXPECT_EQ(pNearHigh, right[0]) << "equal lefts: the upper first";
+    EXPECT_EQ(pNearLow, right[1]);
+    EXPECT_EQ(pFar, right[2]);
+    CObArray none;
+    EXPECT_FALSE(Contents()->FindInstsToRight(pKey, 0, none)) << "distance 0 finds nothing";
+    EXPECT_EQ(0, none.GetSize());
+    CObArray close;
+    EXPECT_TRUE(Contents()->FindInstsToRight(pKey, 3, close));
+    EXPECT_EQ(2, close.GetSize()) << "20 lies 6 away";
+
+    CObArray left;
+    EXPECT_TRUE(Contents()->FindInstsToLeft(pKey, left, 10));
+    ASSERT_EQ(2, left.GetSize());
+    EXPECT_EQ(pLeftNear, left[0]) << "nearest first";
+    EXPECT_EQ(pLeft, left[1]);
+
+    int right0 = 0, bottom = 0;
+    Contents()->GetExtent(&right0, &bottom);
+    EXPECT_EQ(24, right0);
+    EXPECT_EQ(22, bottom);
+}
+
+TEST_F(ModuleWalkTest, CountItemsCountsTheTreeAndDuplicateIds)
+{
+    CInstCustom* pOne = PlaceModule(s.Module(), 0, 0, "one");
+    CInstCustom* pTwo = PlaceModule(pOne, 0, 0, "two");
+    CInstCustom* pOther = PlaceModule(s.Module(), 0, 20, "other");
+    CInst* pA = Place(pTwo, 2, 0, 0);        // a module input: a primitive
+    CInst* pB = Place(pTwo, 4, 10, 0);
+    pTwo->AddLink(pA, pB, 0, 0);
+    pTwo->SetModuleId(7);
+    pOther->SetModuleId(7);
+    pOne->SetModuleId(8);
+
+    CItemCounts counts;
+    s.Module()->GetContents()->CountItems(counts, true, true, true, true);
+    EXPECT_EQ(3, counts.modules);
+    EXPECT_EQ(2, counts.primitives);
+    EXPECT_EQ(1, counts.links);
+    EXPECT_EQ(4, counts.entered) << "the top, one, two and other";
+    EXPECT_EQ(4, counts.deepest);
+    EXPECT_EQ(2, counts.duplicateIds) << "both modules with id 7";
+    EXPECT_EQ(0, counts.panelLevel);
+
+    CItemCounts linksOnly;
+    s.Module()->GetContents()->CountItems(linksOnly, false, false, true, false);
+    EXPECT_EQ(0, linksOnly.modules);
+    EXPECT_EQ(0, linksOnly.primitives);
+    EXPECT_EQ(1, linksOnly.links);
+}
+
 TEST_F(ModuleWalkTest, TooltipHelpTurnsBackslashNIntoLineBreaks)
 {
     CInst* pHelp = Place(s.Module(), CInstMHelp::kTypeId, 0, 0);

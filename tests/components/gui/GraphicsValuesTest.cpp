@@ -219,8 +219,7 @@ TEST_F(GraphicsValuesTest, StringFormatReadsEachInputWithItsHelper)
 
 TEST_F(GraphicsValuesTest, ColourRecordsOfEveryVersion)
 {
-    auto* pColour = MakeAs<CInstColour>(403);
-    EXPECT_EQ(0xFF000000, *pColour->GetOutputAt(0)->R2L_GetColor(Id()));
+    EXPECT_EQ(0xFF000000, *MakeAs<CInstColour>(403)->GetOutputAt(0)->R2L_GetColor(Id()));
     struct Case { int version; Bytes record; ArgbColour colour; bool property; };
     const Case cases[] =
     {
@@ -228,8 +227,10 @@ TEST_F(GraphicsValuesTest, ColourRecordsOfEveryVersion)
         { 55, { 0, 0xFF, 0x01, 0x02, 0x03, 0 }, 0xFF010203, false },
         { 59, { 1, 0, 0x40, 0xAA, 0xBB, 0xCC }, 0x40AABBCC, true },
     };
+    CInstColour* pColour = nullptr;
     for (const Case& c : cases)
     {
+        pColour = MakeAs<CInstColour>(403);     // as a load makes it
         LoadSavedData(pColour, c.record, c.version);
         EXPECT_EQ(c.colour, pColour->GetColour()) << c.version;
         EXPECT_EQ(c.property, pColour->HasPropertyPanel()) << c.version;
