@@ -47,6 +47,12 @@
 #include "components/data/InstTimers.h"
 #include "components/data/InstVoiceFilterLayer.h"
 #include "components/data/InstWirelessOut.h"
+#include "components/gui/InstBitmapArrays.h"
+#include "components/gui/InstBitmapCanvases.h"
+#include "components/gui/InstBitmapFiles.h"
+#include "components/gui/InstBitmapPixels.h"
+#include "components/gui/InstColourConversions.h"
+#include "components/gui/InstColourMatrices.h"
 #include "components/gui/InstDispFFT.h"
 #include "components/gui/InstDispWave.h"
 #include "components/gui/InstDragAccumulators.h"
@@ -56,6 +62,7 @@
 #include "components/gui/InstDrawShapes.h"
 #include "components/gui/InstDrawText.h"
 #include "components/gui/InstDrawTransforms.h"
+#include "components/gui/InstGraphicsValues.h"
 #include "components/gui/InstMouseDrags.h"
 #include "components/gui/InstMouseEvents.h"
 #include "components/gui/InstRedraws.h"
@@ -194,4 +201,11 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterMouseDragKinds(factory);
     RegisterDragAccumulatorKinds(factory);
     RegisterDrawCustomKinds(factory);
+    RegisterGraphicsValueKinds(factory);
+    RegisterColourConversionKinds(factory);
+    RegisterBitmapFileKinds(factory);
+    RegisterBitmapArrayKinds(factory);
+    RegisterBitmapPixelKinds(factory);
+    RegisterBitmapCanvasKinds(factory);
+    RegisterColourMatrixKinds(factory);
 }

@@ -101,6 +101,11 @@ void CInstProperty::LoadData(CArchive& ar, int version)
         ar >> flag;
         m_isProperty = flag != 0 ? 1 : 0;
     }
+    LoadBindingPart(ar, version);
+}
+
+void CInstProperty::LoadBindingPart(CArchive& ar, int version)
+{
     if (version >= 54)
     {
         uint8_t hasBinding;

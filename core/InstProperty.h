@@ -60,6 +60,10 @@ protected:
     // The binding's editor module; null when none.
     CInstCustom* GetPropertyTarget() const;
     bool HasPropertyBinding() const { return m_binding != nullptr; }
+    // The part of LoadData after the flag: from version 54 the has-binding
+    // byte and the binding's record; before 54 an empty binding when the
+    // flag is set. For records that put other fields between the two.
+    void LoadBindingPart(CArchive& ar, int version);
     // Every "Properties" View sender of the module drops its receivers and
     // relinks them, so an editor panel shown or hidden is seen.
     void RefreshPropertiesChannel();

@@ -6,6 +6,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/window/WindowTypes.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -83,6 +84,10 @@ std::vector<CRect> GetHeadlessMonitorRects();
 // Showing a menu and waiting for the choice (0: none).
 unsigned TrackMenuGtk(const CMenu& menu, CPoint screen, CWnd* pOwner);
 unsigned TrackMenuHeadless(const CMenu& menu, CPoint screen);
+
+// The colour dialog (ColourChooser.h): 0x00BBGGRR in and out; true on OK.
+bool ChooseColourGtk(uint32_t* pColour, CWnd* pOwner);
+bool ChooseColourHeadless(uint32_t* pColour);
 
 // The display's clipboard (GTK); false when it cannot be reached.
 bool SetGtkClipboardBitmap(const gfx::Bitmap& bitmap);

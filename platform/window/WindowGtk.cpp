@@ -818,6 +818,31 @@ unsigned TrackMenuGtk(const CMenu& menu, CPoint screen, CWnd* pOwner)
     return run.chosen;
 }
 
+// ---- Colour dialog
+
+bool ChooseColourGtk(uint32_t* pColour, CWnd* pOwner)
+{
+    CGtkBackend* pBackend = pOwner ? GtkBackendOf(pOwner) : nullptr;
+    GtkWindow* pParent = nullptr;
+    if (pBackend)
+        pParent = GTK_WINDOW(gtk_widget_get_toplevel(pBackend->GetLayout()));
+    GtkWidget* pDialog = gtk_color_chooser_dialog_new("Color", pParent);
+    gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(pDialog), FALSE);
+    const GdkRGBA initial = { (*pColour & 0xFF) / 255.0, ((*pColour >> 8) & 0xFF) / 255.0,
+                              ((*pColour >> 16) & 0xFF) / 255.0, 1.0 };
+    gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(pDialog), &initial);
+    const bool ok = gtk_dialog_run(GTK_DIALOG(pDialog)) == GTK_RESPONSE_OK;
+    if (ok)
+    {
+        GdkRGBA chosen;
+        gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(pDialog), &chosen);
+        const auto byte = [](double v) { return static_cast<uint32_t>(std::lround(v * 255.0)) & 0xFF; };
+        *pColour = byte(chosen.red) | (byte(chosen.green) << 8) | (byte(chosen.blue) << 16);
+    }
+    gtk_widget_destroy(pDialog);
+    return ok;
+}
+
 // ---- Clipboard
 
 bool SetGtkClipboardBitmap(const gfx::Bitmap& bitmap)

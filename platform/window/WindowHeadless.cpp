@@ -9,13 +9,18 @@
 #include "platform/window/Window.h"
 #include "platform/window/WindowBackend.h"
 
+#include <cstdint>
 #include <deque>
 #include <memory>
+#include <utility>
 
 namespace
 {
 CPoint s_cursor;
 std::deque<unsigned> s_menuChoices;
+std::deque<std::pair<bool, uint32_t>> s_colourChoices;
+int s_colourDialogsShown = 0;
+uint32_t s_lastInitialColour = 0;
 int s_menusShown = 0;
 std::unique_ptr<CMenu> s_lastMenu;
 CPoint s_lastMenuPoint;
@@ -198,4 +203,32 @@ const CMenu* HeadlessLastMenu()
 CPoint HeadlessLastMenuPoint()
 {
     return s_lastMenuPoint;
+}
+
+bool ChooseColourHeadless(uint32_t* pColour)
+{
+    s_colourDialogsShown++;
+    s_lastInitialColour = *pColour;
+    if (s_colourChoices.empty())
+        return false;
+    const std::pair<bool, uint32_t> answer = s_colourChoices.front();
+    s_colourChoices.pop_front();
+    if (answer.first)
+        *pColour = answer.second & 0x00FFFFFF;
+    return answer.first;
+}
+
+void HeadlessQueueColourChoice(bool ok, uint32_t colour)
+{
+    s_colourChoices.emplace_back(ok, colour);
+}
+
+int HeadlessColourDialogsShown()
+{
+    return s_colourDialogsShown;
+}
+
+uint32_t HeadlessLastInitialColour()
+{
+    return s_lastInitialColour;
 }

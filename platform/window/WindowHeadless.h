@@ -36,3 +36,10 @@ CPoint HeadlessLastMenuPoint();
 // The headless screen's monitors, primary first (one of 1024 x 768 unless
 // set; an empty list restores that).
 void HeadlessSetMonitors(std::vector<CRect> monitors);
+
+// Colour dialogs shown headless answer from this queue, one answer each:
+// ok with the chosen 0x00BBGGRR colour, or cancel (an empty queue
+// cancels). The number shown and the last initial colour are kept.
+void HeadlessQueueColourChoice(bool ok, uint32_t colour);
+int HeadlessColourDialogsShown();
+uint32_t HeadlessLastInitialColour();

@@ -157,6 +157,24 @@ void OnAreaUpdated(GdkPixbufLoader*, gint, gint y, gint, gint height, gpointer d
     }
 }
 
+// A picture claiming more than this (or a side beyond what a Bitmap can
+// hold) is refused before the loader allocates it: picture bytes come from
+// files, and a damaged header must not cost gigabytes.
+constexpr long long kMaxDecodedPixels = 1LL << 26;
+constexpr int kMaxDecodedSide = 32767;
+
+void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data)
+{
+    if (width > kMaxDecodedSide || height > kMaxDecodedSide ||
+        static_cast<long long>(width) * height > kMaxDecodedPixels)
+    {
+        *static_cast<bool*>(data) = true;
+        // A requested size of 0 makes the format loaders stop without
+        // allocating the picture.
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
+    }
+}
+
 bool AllRowsArrived(const RowCoverage& coverage, int height)
 {
     if (int(coverage.rows.size()) < height)
@@ -175,6 +193,8 @@ std::unique_ptr<BitmapStore> DecodeImage(const uint8_t* data, size_t size, std::
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     RowCoverage coverage;
     g_signal_connect(loader, "area-updated", G_CALLBACK(OnAreaUpdated), &coverage);
+    bool tooBig = false;
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &tooBig);
     GError* error = nullptr;
     bool ok = gdk_pixbuf_loader_write(loader, data, size, &error);
     if (error)
@@ -187,7 +207,7 @@ std::unique_ptr<BitmapStore> DecodeImage(const uint8_t* data, size_t size, std::
     if (error)
         g_error_free(error);
     std::unique_ptr<BitmapStore> store;
-    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    GdkPixbuf* pixbuf = ok && !tooBig ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (pixbuf && !AllRowsArrived(coverage, gdk_pixbuf_get_height(pixbuf)))
         pixbuf = nullptr;
     if (pixbuf)

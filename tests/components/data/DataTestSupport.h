@@ -248,3 +248,15 @@ inline void ExpectSavesAgain(const std::filesystem::path& path, CTestSchematic& 
     EXPECT_TRUE(difference.first == golden.end()) << "first difference at byte " << (difference.first - golden.begin());
     EXPECT_EQ(0u, fresh.Messages().GetCount());
 }
+
+// Loading the golden record cut short at every step-th length: at least one
+// cut must end in an archive error (and none may crash).
+inline void ExpectCutRecordsRefused(const std::filesystem::path& path, int version, CSynth* pSynth, size_t step)
+{
+    const Bytes golden = WithoutHead(ReadFileBytes(path));
+    ASSERT_FALSE(golden.empty());
+    int refused = 0;
+    for (size_t keep = 2; keep < golden.size(); keep += step)
+        refused += LoadError(Bytes(golden.begin(), golden.begin() + long(keep)), version, pSynth).empty() ? 0 : 1;
+    EXPECT_GT(refused, 0);
+}

@@ -97,14 +97,5 @@ TEST_F(WaveSchematicTest, SavesItsGoldenFileAndReloadsTheSamplesWithoutTheWaveFi
 
 TEST_F(WaveSchematicTest, ACutRecordEndsInAnArchiveError)
 {
-    const Bytes golden = WithoutHead(ReadFileBytes(Path()));
-    ASSERT_FALSE(golden.empty());
-    int refused = 0;
-    for (size_t keep = 2; keep < golden.size(); keep += 37)
-    {
-        const std::string error = LoadError(Bytes(golden.begin(), golden.begin() + long(keep)), kCurrentVersion,
-                                            &s.Synth());
-        refused += error.empty() ? 0 : 1;
-    }
-    EXPECT_GT(refused, 0);
+    ExpectCutRecordsRefused(Path(), kCurrentVersion, &s.Synth(), 37);
 }

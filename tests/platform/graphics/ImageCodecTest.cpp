@@ -168,3 +168,29 @@ TEST(CodecTest, WindowsFormPathsAreMapped)
     ASSERT_EQ(Ok, back.GetLastStatus());
     EXPECT_EQ("image/bmp", back.GetRawFormat());
 }
+
+// A header claiming a huge picture is refused before anything is allocated
+// for it; a picture at the limits' edge is not.
+TEST(ImageDecodeLimits, HugeClaimedSizesAreRefused)
+{
+    Bitmap small(2, 2, PixelFormat32bppARGB);
+    std::vector<uint8_t> bmp;
+    ASSERT_EQ(Ok, small.Save(&bmp, "image/bmp"));
+    const auto claim = [&bmp](int32_t width, int32_t height) {
+        std::vector<uint8_t> bytes = bmp;
+        for (int i = 0; i < 4; i++)
+        {
+            bytes[18 + i] = static_cast<uint8_t>(uint32_t(width) >> (8 * i));
+            bytes[22 + i] = static_cast<uint8_t>(uint32_t(height) >> (8 * i));
+        }
+        return std::unique_ptr<Bitmap>(Bitmap::FromMemory(bytes.data(), bytes.size()));
+    };
+    for (auto size : { std::pair<int, int> { 40000, 40000 }, { 9000, 9000 }, { 40000, 1 } })
+    {
+        std::unique_ptr<Bitmap> pBack = claim(size.first, size.second);
+        EXPECT_EQ(0u, pBack->GetWidth()) << size.first << " x " << size.second;
+        EXPECT_NE(Ok, pBack->GetLastStatus());
+    }
+    std::unique_ptr<Bitmap> pBack = claim(2, 2);
+    EXPECT_EQ(2u, pBack->GetWidth());
+}
