@@ -47,16 +47,6 @@ void ResetPointer()
     s_record = PointerRecord();
 }
 
-std::vector<CRect> GetMonitorRects()
-{
-    std::vector<CRect> rects;
-    if (HasDisplay())
-        rects = GetGtkMonitorRects();
-    if (rects.empty())
-        rects.push_back(CRect(0, 0, 1920, 1080));
-    return rects;
-}
-
 CRect GetMonitorRectAt(CPoint screen)
 {
     const std::vector<CRect> rects = GetMonitorRects();

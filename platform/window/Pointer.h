@@ -26,8 +26,9 @@ const PointerRecord& GetPointerRecord();
 // Count 0, shown, record cleared.
 void ResetPointer();
 
-// The monitors' rectangles (screen pixels); headless runs have one monitor
-// of 1920 by 1080 at (0, 0). Never empty.
+// The monitors' rectangles (screen pixels, primary first; Window.h):
+// headless runs have one monitor of 1024 by 768 at (0, 0) unless a test
+// sets others. Never empty.
 std::vector<CRect> GetMonitorRects();
 // The monitor holding the point, or the first one when none does.
 CRect GetMonitorRectAt(CPoint screen);

@@ -70,10 +70,9 @@ void SetHeadlessCursorPos(CPoint screen);
 
 // The pointer on the display (GTK): hidden over every window of ours, or
 // shown with each window's own cursor; moved to a screen point (false when
-// there is no pointer); the monitors' rectangles on the screen.
+// there is no pointer).
 void SetGtkPointerHidden(bool hidden);
 bool WarpGtkPointer(CPoint screen);
-std::vector<CRect> GetGtkMonitorRects();
 
 class CMenu;
 

@@ -765,21 +765,6 @@ bool WarpGtkPointer(CPoint screen)
     return true;
 }
 
-std::vector<CRect> GetGtkMonitorRects()
-{
-    std::vector<CRect> rects;
-    GdkDisplay* pDisplay = gdk_display_get_default();
-    if (!pDisplay)
-        return rects;
-    for (int i = 0; i < gdk_display_get_n_monitors(pDisplay); i++)
-    {
-        GdkRectangle r;
-        gdk_monitor_get_geometry(gdk_display_get_monitor(pDisplay, i), &r);
-        rects.push_back(CRect(r.x, r.y, r.x + r.width, r.y + r.height));
-    }
-    return rects;
-}
-
 GdkWindow* GetClientGdkWindow(CWnd* pWnd)
 {
     CGtkBackend* pBackend = GtkBackendOf(pWnd);
