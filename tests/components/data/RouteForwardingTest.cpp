@@ -272,6 +272,8 @@ TEST_F(RouteForwardingTest, ARoutingChangeReportsTheStreamChangeBeforeTheRelink)
         CTestSource* pControl = Source(c.typeId == 541 ? ConnString : ConnInt);
         pControl->m_text = "1,1";
         Link(pControl, 0, pRouter, 0);
+        if (c.typeId == 541)
+            Link(Source(ConnStream), 0, pRouter, 1);     // the matrix's one data input
         std::vector<CPushRecorder*> outs;
         for (int j = 0; j < c.outputs; j++)
         {
@@ -284,16 +286,12 @@ TEST_F(RouteForwardingTest, ARoutingChangeReportsTheStreamChangeBeforeTheRelink)
             p->m_seen.clear();
 
         pControl->m_int = 1;
-        pControl->m_text = "1,0,2,1";     // both outputs routed
+        pControl->m_text = "0,0,0,1";     // the matrix's one data input to both outputs
         pControl->Fire();
         for (CPushRecorder* p : outs)
             EXPECT_EQ(kChangedThenRelinked, p->m_seen);
 
-        // The multiplexer relinks its selected output alone. The matrix's
-        // pass-through relink reaches only routed outputs, and in this
-        // fixture (no data inputs linked) its routes read empty after the
-        // change, so only the selector is checked here.
-        if (c.typeId == 137)
+        if (c.typeId != 149)        // the multiplexer relinks its selected output alone
         {
             for (CPushRecorder* p : outs)
                 p->m_seen.clear();
