@@ -5,9 +5,9 @@
 // Save Wave's float copy reads back equal; the schematic saved and loaded
 // into a fresh engine, with the wave file gone, renders the same again.
 //
-// The counter is a DSP Code component (a stand-in for Mono Counter, which
-// the stream components do not have yet): frame k gives k modulo the
-// file's length, so the loop shows that every frame is read at its index.
+// The counter is a DSP Code component rather than Mono Counter, which only
+// counts up: frame k gives k modulo the file's length, so the loop shows
+// that every frame is read at its index.
 #include "WaveTestSupport.h"
 
 #include "audio/AsioDriverHost.h"
