@@ -36,6 +36,14 @@ bool ReadVawtFile(const std::string& path, int32_t* pWaveSize, int32_t* pWaveCou
     const long long total = static_cast<long long>(size) * count;
     if (total > static_cast<long long>(kMaxMemDataBytes / 4))
         return false;
+    // The counts must be backed by the bytes the file holds before any
+    // memory is taken: a damaged header would otherwise ask for gigabytes.
+    const std::streampos start = in.tellg();
+    in.seekg(0, std::ios::end);
+    const long long left = static_cast<long long>(in.tellg() - start);
+    in.seekg(start);
+    if (!in || left < total * 4)
+        return false;
     std::vector<float> samples(static_cast<size_t>(total));
     if (!in.read(reinterpret_cast<char*>(samples.data()), std::streamsize(total * 4)))
         return false;

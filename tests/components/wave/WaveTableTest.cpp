@@ -232,6 +232,7 @@ TEST_F(WaveTableTest, AVawtFileOf64WavesLoadsAndDamagedFilesAreRefused)
         { "size 0", Vawt(0, 1, 4) },
         { "negative count", Vawt(4, -1, 4) },
         { "fewer samples than claimed", Vawt(4, 2, 7) },
+        { "counts claiming 2 GB over a few bytes", Vawt(0x00AC0004, 44, 8) },
         { "too big", Vawt(0x7FFFFFFF, 0x7FFF, 4) },
         { "header only", WaveBytes{ 'v', 'a', 'w', 't', 4, 0 } },
     };
