@@ -614,6 +614,11 @@ void CInstViewChildren::Disable()
 
 void CInstViewChildren::FillChildren()
 {
+    if (m_generation != s_generation)
+    {
+        m_children.RemoveAll();
+        m_generation = s_generation;
+    }
     if (m_children.GetSize() == 0 && GetParent())
         GetParent()->CollectViewInParent(m_children);
 }

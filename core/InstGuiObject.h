@@ -157,6 +157,10 @@ public:
     ~CInstViewChildren() override;
 
     int GetChildCount() const { return m_children.GetSize(); }
+    // Called by a To Parent MGUI when it is made, enabled, disabled or
+    // destroyed: every list is collected again on its next call, so none
+    // keeps a component that is gone. Main thread.
+    static void ChildrenChanged() { s_generation++; }
 
 // Overrides of CInst
     CString GetDisplayName() override { return "To Child MGUIs"; }
@@ -176,4 +180,6 @@ private:
     CInstOutput* ChildOutput(int index) const;
 
     CObArray m_children;    // To Parent MGUI components; not owned
+    uint32_t m_generation = 0;
+    static inline uint32_t s_generation = 0;
 };

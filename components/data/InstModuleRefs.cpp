@@ -227,6 +227,7 @@ CInstViewInParent::CInstViewInParent(CSynth* pSynth, CInstCustom* pParent, CSymb
 
 CInstViewInParent::~CInstViewInParent()
 {
+    CInstViewChildren::ChildrenChanged();
     auto& registrations = Registrations();
     for (auto it = registrations.begin(); it != registrations.end();)
         it = it->second == this ? registrations.erase(it) : std::next(it);
@@ -249,6 +250,7 @@ CString CInstViewInParent::GetDescription()
 
 void CInstViewInParent::Register()
 {
+    CInstViewChildren::ChildrenChanged();
     if (GetParent())
         Registrations()[GetParent()] = this;
 }
@@ -262,6 +264,7 @@ void CInstViewInParent::Enable()
 void CInstViewInParent::Disable()
 {
     CInst::Disable();
+    CInstViewChildren::ChildrenChanged();
     if (GetParent() && RegisteredFor(GetParent()) == this)
         Registrations().erase(GetParent());
 }

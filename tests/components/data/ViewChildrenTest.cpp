@@ -254,3 +254,17 @@ TEST_F(ViewChildrenTest, RegistrationFollowsConstructionEnableAndDisable)
     EXPECT_EQ(nullptr, m_pOuter->GetViewChildren());
     EXPECT_EQ("To Child MGUIs", std::string(pFirst->GetDisplayName()));
 }
+
+TEST_F(ViewChildrenTest, ADeletedInnerModuleLeavesTheList)
+{
+    AddViewChildren();
+    Inner gone = AddInner(m_pOuter, "gone", 0, 0);
+    AddInner(m_pOuter, "kept", 6, 3);
+    DrawOuterPanel();
+    m_pOuter->GetContents()->RemoveInst(gone.pModule);
+    delete gone.pModule;
+    m_log.clear();
+    DrawOuterPanel();
+    const std::vector<std::string> expected { "draw kept" };
+    EXPECT_EQ(expected, m_log);
+}
