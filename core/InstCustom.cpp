@@ -495,8 +495,10 @@ void CInstCustom::CollectRefVars(CObArray& vars)
 
 void CInstCustom::Reset()
 {
-    // The view-children component is registered by its own subsystem; the
-    // recursion into sub-modules is the module's.
+    // An edit can change which sub-module panels join the To Child MGUIs:
+    // it collects them again on its next call.
+    if (m_viewChildren)
+        m_viewChildren->Reset();
     for (int i = 0; i < m_contents->GetInstCount(); i++)
     {
         CInst* pInst = m_contents->GetInstAt(i);

@@ -12,6 +12,7 @@
 class CInstCustomIn;
 class CInstCustomOut;
 class CInstModStart;
+class CInstViewChildren;
 class CInstWirelessIn;
 class CWirelessSender;
 class ModuleGuiPart;
@@ -154,6 +155,18 @@ public:
     CInstWirelessIn* GetGuiWirelessIn() const;
     CWirelessSender* GetGuiWirelessOut() const;
     CInstModStart* GetPropertiesStart() const;
+    // Registration by the To Child MGUIs component; a clear only takes
+    // effect for the registered component.
+    void SetViewChildren(CInstViewChildren* pViewChildren) { m_viewChildren = pViewChildren; }
+    void ClearViewChildren(CInstViewChildren* pViewChildren);
+    CInstViewChildren* GetViewChildren() const { return m_viewChildren; }
+    // Appends the To Parent MGUI components linked to input 0 of the
+    // front panels below this module (a property panel's module stands for
+    // its component); stops at a module whose own panel shows its children.
+    void CollectViewInParent(CObArray& array);
+    // From this module outwards: the first To Child MGUIs fed by its
+    // module's front panel; null when none.
+    CInstViewChildren* FindViewInParents();
     CWirelessSender* GetPropertiesWirelessOut() const;
     bool IsGuiStart(const CInst* pInst) const;
     bool IsGuiWirelessIn(const CInst* pInst) const;
@@ -484,6 +497,7 @@ private:
     CInstModStart* m_shownPanel = nullptr;          // not owned
     CInstModStart* m_frontPanel = nullptr;          // remembered while properties show
     ModuleGuiPart* m_guiPart = nullptr;             // owned
+    CInstViewChildren* m_viewChildren = nullptr;    // registered by the contents; not owned
     ModulePropertiesPart* m_propertiesPart = nullptr;   // owned
     CInst* m_pPropertyOwner = nullptr;              // not owned
 };

@@ -9,6 +9,8 @@
 #include "catalogue/Symbol.h"
 #include "core/InstGuiObject.h"
 #include "core/InstInput.h"
+#include "core/InstOutput.h"
+#include "core/Link.h"
 #include "core/InstWirelessIn.h"
 #include "core/ModuleContents.h"
 #include "core/ModulePanelParts.h"
@@ -538,4 +540,76 @@ void CInstCustom::OnEditMouse(MouseEvent* pEvent)
     m_shownPanel->OnEditMouse(pEvent);
     if (m_pSynth)
         m_pSynth->SetEditorMouseModule(nullptr);
+}
+
+// ---- Views between front panels
+
+void CInstCustom::ClearViewChildren(CInstViewChildren* pViewChildren)
+{
+    if (m_viewChildren == pViewChildren)
+        m_viewChildren = nullptr;
+}
+
+namespace
+{
+
+// The first To Parent MGUI linked to the start's input 0; null when none.
+CInst* LinkedViewInParent(CInstModStart* pStart)
+{
+    CInstInput* pInput = pStart->GetInputAt(0);
+    if (!pInput)
+        return nullptr;
+    for (int i = 0; i < pInput->GetLinkCount(); i++)
+    {
+        CLink* pLink = pInput->GetLink(i);
+        CInst* pOwner = pLink && pLink->GetOutput() ? pLink->GetOutput()->GetOwner() : nullptr;
+        if (pOwner && pOwner->IsViewInParent())
+            return pOwner;
+    }
+    return nullptr;
+}
+
+// A module whose front panel feeds its own To Child MGUIs shows its
+// children itself.
+bool ShowsOwnChildren(CInstCustom* pModule)
+{
+    CInstModStart* pStart = pModule->FindGuiStart();
+    return pStart && pModule->GetViewChildren() && pStart->FindReachableViewChildren();
+}
+
+}
+
+void CInstCustom::CollectViewInParent(CObArray& array)
+{
+    for (int i = 0; i < m_contents->GetInstCount(); i++)
+    {
+        CInst* pInst = m_contents->GetInstAt(i);
+        if (!pInst)
+            continue;
+        CInstCustom* pModule = nullptr;
+        if (pInst->HasPropertyPanel() && pInst->GetPropertyPanelModule())
+            pModule = pInst->GetPropertyPanelModule();
+        else if (pInst->IsModule())
+            pModule = static_cast<CInstCustom*>(pInst);
+        if (!pModule)
+            continue;
+        if (CInstModStart* pStart = pModule->FindGuiStart())
+            if (CInst* pViewInParent = LinkedViewInParent(pStart))
+                array.Add(pViewInParent);
+        if (!ShowsOwnChildren(pModule))
+            pModule->CollectViewInParent(array);
+    }
+}
+
+CInstViewChildren* CInstCustom::FindViewInParents()
+{
+    for (CInstCustom* pModule = this; pModule; pModule = pModule->GetParent())
+    {
+        CInstModStart* pStart = pModule->FindGuiStart();
+        if (!pStart || !pModule->GetViewChildren())
+            continue;
+        if (CInstViewChildren* pFound = pStart->FindReachableViewChildren())
+            return pFound;
+    }
+    return nullptr;
 }

@@ -229,6 +229,7 @@ const CInstClassRow s_coreClasses[] =
     { "CInstGuiObject", &CreateInst<CInstGuiObject> },
     { "CInstModStart", &CreateInstWithArg<CInstModStart> },
     { "CInstModStartProps", &CreateInst<CInstModStartProps> },
+    { "CInstViewChildren", &CreateInst<CInstViewChildren> },
     { "CInstWirelessIn", &CreateInst<CInstWirelessIn> },
     { "CInstMHelp", &CreateInst<CInstMHelp> },
     { "CInstCustomDlg", &CreateInst<CInstCustomDlg> },

@@ -8,6 +8,7 @@
 #include "core/InstCustom.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
+#include "core/Link.h"
 #include "core/MouseEvent.h"
 #include "platform/file/Archive.h"
 #include "platform/graphics/Graphics.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <set>
 
 namespace
 {
@@ -400,6 +402,35 @@ bool CInstModStart::CollectGuiInsts(CObArray& list)
     return list.GetSize() > 0;
 }
 
+namespace
+{
+
+// Depth first through output 0 of each component reached; each component
+// is entered once, so a loop of links ends.
+bool ReachesDownstream(CInst* pFrom, CInst* pTarget, std::set<CInst*>& seen)
+{
+    CInstOutput* pOut = pFrom->GetOutputCount() > 0 ? pFrom->GetOutputAt(0) : nullptr;
+    if (!pOut || !seen.insert(pFrom).second)
+        return false;
+    for (int i = 0; i < pOut->GetLinkCount(); i++)
+    {
+        CLink* pLink = pOut->GetLink(i);
+        CInst* pOwner = pLink && pLink->GetInput() ? pLink->GetInput()->GetOwner() : nullptr;
+        if (pOwner && (pOwner == pTarget || ReachesDownstream(pOwner, pTarget, seen)))
+            return true;
+    }
+    return false;
+}
+
+}
+
+CInstViewChildren* CInstModStart::FindReachableViewChildren()
+{
+    CInstViewChildren* pViewChildren = GetParent() ? GetParent()->GetViewChildren() : nullptr;
+    std::set<CInst*> seen;
+    return pViewChildren && ReachesDownstream(this, pViewChildren, seen) ? pViewChildren : nullptr;
+}
+
 bool CInstModStart::HitTestPanel(float x, float y)
 {
     CInstOutput* pOut = GetOutputAt(0);
@@ -542,4 +573,93 @@ CInstModStartProps::CInstModStartProps(CSynth* pSynth, CInstCustom* pParent, CSy
 CString CInstModStartProps::GetDescription()
 {
     return "Place one of these inside a module and connect GUI components to create a properties panel";
+}
+
+// ---- CInstViewChildren
+
+CInstViewChildren::CInstViewChildren(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
+    : CInst(pSynth, pParent, pSymbol, x, y)
+{
+    if (GetParent())
+        GetParent()->SetViewChildren(this);
+}
+
+CInstViewChildren::~CInstViewChildren()
+{
+    if (GetParent())
+        GetParent()->ClearViewChildren(this);
+}
+
+CString CInstViewChildren::GetDescription()
+{
+    return "The Module GUI component will automatically link to child Module GUIs if these are attached to a From "
+           "Parent MGUI component. The To Child MGUIs mponent is provided to allow you to control when those links "
+           "are establised.\nThis is an advanced component and is not usually needed";
+}
+
+void CInstViewChildren::Enable()
+{
+    CInst::Enable();
+    if (GetParent())
+        GetParent()->SetViewChildren(this);
+}
+
+void CInstViewChildren::Disable()
+{
+    CInst::Disable();
+    if (GetParent())
+        GetParent()->ClearViewChildren(this);
+    m_children.RemoveAll();
+}
+
+void CInstViewChildren::FillChildren()
+{
+    if (m_generation != s_generation)
+    {
+        m_children.RemoveAll();
+        m_generation = s_generation;
+    }
+    if (m_children.GetSize() == 0 && GetParent())
+        GetParent()->CollectViewInParent(m_children);
+}
+
+CInstOutput* CInstViewChildren::ChildOutput(int index) const
+{
+    CInst* pChild = static_cast<CInst*>(m_children.GetAt(index));
+    return pChild && pChild->GetOutputCount() > 0 ? pChild->GetOutputAt(0) : nullptr;
+}
+
+void CInstViewChildren::L2R_Draw(uint32_t passId, gfx::Graphics* pGraphics, float originX, float originY,
+                                 float scale, int inIndex, void* pContext, const Area* pClip)
+{
+    FillChildren();
+    for (int i = 0; i < m_children.GetSize(); i++)
+        if (CInstOutput* pOut = ChildOutput(i))
+            pOut->L2R_Draw(passId, pGraphics, originX, originY, scale, pContext, pClip);
+}
+
+void CInstViewChildren::L2R_GetGuiInsts(CObArray* pList, uint32_t passId, int inIndex)
+{
+    FillChildren();
+    for (int i = 0; i < m_children.GetSize(); i++)
+        if (CInstOutput* pOut = ChildOutput(i))
+            pOut->L2R_GetGuiInsts(pList, passId);
+}
+
+bool CInstViewChildren::L2R_HitTest(int flag, uint32_t passId, float x, float y, int inIndex)
+{
+    FillChildren();
+    for (int i = 0; i < m_children.GetSize(); i++)
+        if (CInstOutput* pOut = ChildOutput(i))
+            if (pOut->L2R_HitTest(flag, passId, x, y))
+                return true;
+    return false;
+}
+
+void CInstViewChildren::L2R_Mouse(uint32_t passId, MouseEvent* pEvent, int inIndex)
+{
+    FillChildren();
+    for (int i = m_children.GetSize() - 1; i >= 0; i--)
+        if (CInstOutput* pOut = ChildOutput(i))
+            pOut->L2R_Mouse(passId, pEvent);
 }

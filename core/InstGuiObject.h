@@ -2,9 +2,13 @@
 // origin and clip, and the module panel starts built on it, CInstModStart
 // ("Module GUI", 16) and CInstModStartProps ("Module Properties GUI", 400).
 // The module registers its starts and shows one of them in its box.
+// CInstViewChildren ("To Child MGUIs", 187) shows the panels of sub-modules
+// that join it through their To Parent MGUI components.
 #pragma once
 #include "core/Area.h"
 #include "core/Inst.h"
+
+class CInstViewChildren;
 
 // Main thread (drawing, mouse, editing, loading).
 class CInstGuiObject : public CInst
@@ -95,6 +99,10 @@ public:
     // Snapped edges follow the panel size, then the clamp; notifications.
     void RefreshArea();
     bool CollectGuiInsts(CObArray& list);
+    // The module's registered To Child MGUIs when it is reached from output
+    // 0 by following links downstream (each reached component's output 0);
+    // null otherwise.
+    CInstViewChildren* FindReachableViewChildren();
     bool HitTestPanel(float x, float y);
     int  GetPanelCursor(float x, float y);
     // The panel at grid position (x, y) of the graphics' space at scale s,
@@ -133,4 +141,45 @@ public:
 
     bool IsPropertiesStart() override { return true; }
     CString GetDescription() override;
+};
+
+// Sends draw, mouse, hit-test and GUI-collection calls on to the front
+// panels of the module's sub-modules: the list holds the To Parent MGUI
+// components the module collects (CInstCustom::CollectViewInParent), each
+// linked to its module's Module GUI input. The list is filled on the first
+// call and kept until the component is disabled or reset.
+class CInstViewChildren : public CInst
+{
+public:
+    static constexpr int kTypeId = 187;
+
+    CInstViewChildren(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y);
+    ~CInstViewChildren() override;
+
+    int GetChildCount() const { return m_children.GetSize(); }
+    // Called by a To Parent MGUI when it is made, enabled, disabled or
+    // destroyed: every list is collected again on its next call, so none
+    // keeps a component that is gone. Main thread.
+    static void ChildrenChanged() { s_generation++; }
+
+// Overrides of CInst
+    CString GetDisplayName() override { return "To Child MGUIs"; }
+    CString GetDescription() override;
+    void Enable() override;
+    void Disable() override;
+    void Reset() override { m_children.RemoveAll(); }
+    void L2R_Draw(uint32_t passId, gfx::Graphics* pGraphics, float originX, float originY, float scale,
+                  int inIndex, void* pContext, const Area* pClip) override;
+    void L2R_GetGuiInsts(CObArray* pList, uint32_t passId, int inIndex) override;
+    bool L2R_HitTest(int flag, uint32_t passId, float x, float y, int inIndex) override;
+    // Last listed first, as a panel's own links take mouse events.
+    void L2R_Mouse(uint32_t passId, MouseEvent* pEvent, int inIndex) override;
+
+private:
+    void FillChildren();
+    CInstOutput* ChildOutput(int index) const;
+
+    CObArray m_children;    // To Parent MGUI components; not owned
+    uint32_t m_generation = 0;
+    static inline uint32_t s_generation = 0;
 };

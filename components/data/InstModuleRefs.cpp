@@ -4,6 +4,7 @@
 #include "catalogue/ConnType.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
+#include "core/InstGuiObject.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 #include "core/ModuleContents.h"
@@ -226,6 +227,7 @@ CInstViewInParent::CInstViewInParent(CSynth* pSynth, CInstCustom* pParent, CSymb
 
 CInstViewInParent::~CInstViewInParent()
 {
+    CInstViewChildren::ChildrenChanged();
     auto& registrations = Registrations();
     for (auto it = registrations.begin(); it != registrations.end();)
         it = it->second == this ? registrations.erase(it) : std::next(it);
@@ -248,6 +250,7 @@ CString CInstViewInParent::GetDescription()
 
 void CInstViewInParent::Register()
 {
+    CInstViewChildren::ChildrenChanged();
     if (GetParent())
         Registrations()[GetParent()] = this;
 }
@@ -261,8 +264,48 @@ void CInstViewInParent::Enable()
 void CInstViewInParent::Disable()
 {
     CInst::Disable();
+    CInstViewChildren::ChildrenChanged();
     if (GetParent() && RegisteredFor(GetParent()) == this)
         Registrations().erase(GetParent());
+}
+
+CInstInput* CInstViewInParent::UpstreamView() const
+{
+    CInstCustom* pAbove = GetParent() ? GetParent()->GetParent() : nullptr;
+    CInstViewChildren* pViewChildren = pAbove ? pAbove->FindViewInParents() : nullptr;
+    return pViewChildren && pViewChildren->GetInputCount() > 0 ? pViewChildren->GetInputAt(0) : nullptr;
+}
+
+void CInstViewInParent::R2L_Invalidate(uint32_t triggerId, int outIndex)
+{
+    if (CInstInput* pInput = UpstreamView())
+        pInput->R2L_Invalidate(triggerId);
+}
+
+void CInstViewInParent::R2L_InvalidateArea(uint32_t triggerId, const Area* pArea, int outIndex)
+{
+    if (CInstInput* pInput = UpstreamView())
+        pInput->R2L_InvalidateArea(triggerId, pArea);
+}
+
+void CInstViewInParent::R2L_SetCapture(uint32_t triggerId, CLink* pRequester, int outIndex)
+{
+    if (CInstInput* pInput = UpstreamView())
+        pInput->R2L_SetCapture(triggerId);
+}
+
+// A capture taken through here must be given back the same way, or the
+// panel above would keep sending drags to this one.
+void CInstViewInParent::R2L_ReleaseCapture(uint32_t triggerId, int outIndex)
+{
+    if (CInstInput* pInput = UpstreamView())
+        pInput->R2L_ReleaseCapture(triggerId);
+}
+
+bool CInstViewInParent::R2L_GetWndArea(uint32_t triggerId, float* pX, float* pY, float* pW, float* pH, int outIndex)
+{
+    CInstInput* pInput = UpstreamView();
+    return pInput && pInput->QueryWndArea(triggerId, pX, pY, pW, pH);
 }
 
 // ---- Registration. Type ids live in core/InstFactoryTable.cpp.

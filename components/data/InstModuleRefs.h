@@ -90,17 +90,19 @@ public:
     bool IsViewInParent() override { return true; }
     void Enable() override;
     void Disable() override;
-    // STAND-IN until the View chain lands: the To Child MGUIs component of
-    // the module above (found through the parents) is not known yet, so
-    // requests end here; in the top module they are ignored in any case.
-    void R2L_Invalidate(uint32_t triggerId, int outIndex) override {}
-    bool R2L_GetWndArea(uint32_t triggerId, float* pX, float* pY, float* pW, float* pH, int outIndex) override
-    {
-        return false;
-    }
+    // Requests from the linked Module GUI go to input 0 of the To Child
+    // MGUIs that the module above's front panel feeds; with no module
+    // above (or none found) they end here and the area query answers false.
+    void R2L_Invalidate(uint32_t triggerId, int outIndex) override;
+    void R2L_InvalidateArea(uint32_t triggerId, const Area* pArea, int outIndex) override;
+    void R2L_SetCapture(uint32_t triggerId, CLink* pRequester, int outIndex) override;
+    void R2L_ReleaseCapture(uint32_t triggerId, int outIndex) override;
+    bool R2L_GetWndArea(uint32_t triggerId, float* pX, float* pY, float* pW, float* pH, int outIndex) override;
 
 private:
     void Register();
+    // Input 0 of the To Child MGUIs above; null when none.
+    CInstInput* UpstreamView() const;
 };
 
 void RegisterModuleRefKinds(CInstFactory& factory);
