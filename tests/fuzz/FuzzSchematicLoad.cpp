@@ -92,6 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;       // more than a record can hold
     }
     // What was loaded is written in the current layout, which must load.
+    // The first tree goes first, as a document closes before the next one
+    // opens: components that hold one engine-wide slot (the extra left and
+    // right outputs) refuse a second while the first is alive.
+    pTop.reset();
     if (!Load(&synth, saved, CurrentFileVersion()))
         std::abort();
     return 0;

@@ -21,7 +21,10 @@ for dir in "$@"; do
 done
 mkdir -p "$ARTIFACTS" || exit 1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# libFuzzer's own exit status for a finding is 77, which ctest reads as a
+# skip: a finding must fail the test.
 "$BIN" -max_total_time="${FUZZ_SECONDS:-60}" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+    -error_exitcode=1 -timeout_exitcode=1 \
     -artifact_prefix="${ARTIFACTS%/}/" -print_final_stats=1 "$CORPUS"
 status=$?
 [ "$status" -eq 0 ] || echo "fuzzer failed (status $status); what it found is in $ARTIFACTS"

@@ -175,6 +175,24 @@ void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer d
     }
 }
 
+// gdk-pixbuf's BMP loader sizes its header buffer from the header's own
+// length field (and then reads up to the pixel offset) before it reports
+// the picture's size, so a damaged field costs gigabytes before the size
+// check above can refuse it. The longest header is 124 bytes.
+bool PlausibleBmpHeader(const uint8_t* data, size_t size)
+{
+    if (size < 2 || data[0] != 'B' || data[1] != 'M')
+        return true;
+    if (size < 18)
+        return false;
+    auto u32 = [data](size_t at) {
+        return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 | uint32_t(data[at + 3]) << 24;
+    };
+    const uint32_t pixelOffset = u32(10);
+    const uint32_t headerSize = u32(14);
+    return headerSize >= 12 && headerSize <= 124 && pixelOffset <= size;
+}
+
 bool AllRowsArrived(const RowCoverage& coverage, int height)
 {
     if (int(coverage.rows.size()) < height)
@@ -188,7 +206,7 @@ bool AllRowsArrived(const RowCoverage& coverage, int height)
 std::unique_ptr<BitmapStore> DecodeImage(const uint8_t* data, size_t size, std::string* mimeType, Status* status)
 {
     *status = UnknownImageFormat;
-    if (!data || size == 0)
+    if (!data || size == 0 || !PlausibleBmpHeader(data, size))
         return nullptr;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     RowCoverage coverage;

@@ -193,4 +193,16 @@ TEST(ImageDecodeLimits, HugeClaimedSizesAreRefused)
     }
     std::unique_ptr<Bitmap> pBack = claim(2, 2);
     EXPECT_EQ(2u, pBack->GetWidth());
+
+    // Header-length and pixel-offset fields that the BMP loader would size
+    // its buffers from before it reports the picture's size.
+    for (auto field : { std::pair<int, uint32_t> { 14, 0xC5C5C57Cu }, { 14, 4u }, { 10, 0x7FFFFFF0u } })
+    {
+        std::vector<uint8_t> bytes = bmp;
+        for (int i = 0; i < 4; i++)
+            bytes[size_t(field.first + i)] = static_cast<uint8_t>(field.second >> (8 * i));
+        std::unique_ptr<Bitmap> pDamaged(Bitmap::FromMemory(bytes.data(), bytes.size()));
+        EXPECT_EQ(0u, pDamaged->GetWidth()) << field.first << ": " << field.second;
+        EXPECT_NE(Ok, pDamaged->GetLastStatus());
+    }
 }
