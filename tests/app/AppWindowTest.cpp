@@ -55,14 +55,14 @@ protected:
         HeadlessSetMonitors({});
     }
 
-    void Start(const CProgramSpec& spec)
+    void Start(const CProgramShape& shape)
     {
         WriteBytes(m_folder / "stub", NoiseBytes(300));
-        if (spec.payload)
+        if (shape.payload)
         {
             CSelfExtractor writer;
             CMemFile memFile(1024);
-            const Bytes stream = Stream(spec);
+            const Bytes stream = Stream(shape);
             memFile.Write(stream.data(), unsigned(stream.size()));
             memFile.SeekToBegin();
             writer.AddMemFile(&memFile, "mod.kvd");
@@ -84,9 +84,9 @@ protected:
     }
 
     // Start, then the view's first tick.
-    void Load(const CProgramSpec& spec)
+    void Load(const CProgramShape& shape)
     {
-        ASSERT_NO_FATAL_FAILURE(Start(spec));
+        ASSERT_NO_FATAL_FAILURE(Start(shape));
         m_pView->OnInitialUpdate();
         ASSERT_TRUE(RunMainLoopUntil([this] { return !m_pView->IsLoading(); }, 5000));
     }
@@ -116,10 +116,10 @@ class FrameSizeTest : public AppWindowTest, public ::testing::WithParamInterface
 TEST_P(FrameSizeTest, ClientAreaIsTheHeaderSizeTimesTheZoom)
 {
     const SizeCase& c = GetParam();
-    CProgramSpec spec;
-    spec.width = c.width;
-    spec.height = c.height;
-    Load(spec);
+    CProgramShape shape;
+    shape.width = c.width;
+    shape.height = c.height;
+    Load(shape);
     if (c.command != 0)
         m_pFrame->OnCommand(c.command, 0, nullptr);
     EXPECT_EQ(c.cx, m_pFrame->GetClientRect().Width());
@@ -139,10 +139,10 @@ INSTANTIATE_TEST_SUITE_P(Table, FrameSizeTest, ::testing::Values(
 TEST_F(AppWindowTest, FitScreenTakesTheSmallerRatioOfTheMonitor)
 {
     HeadlessSetMonitors({ CRect(0, 0, 1600, 900) });
-    CProgramSpec spec;
-    spec.width = 400;
-    spec.height = 100;
-    Load(spec);
+    CProgramShape shape;
+    shape.width = 400;
+    shape.height = 100;
+    Load(shape);
     m_pFrame->OnCommand(AppCommand::kFitScreen, 0, nullptr);
     EXPECT_FLOAT_EQ(4.0f, m_pFrame->GetZoom());
     EXPECT_EQ(1600, m_pFrame->GetClientRect().Width());
@@ -161,10 +161,10 @@ TEST_F(AppWindowTest, FitScreenTakesTheSmallerRatioOfTheMonitor)
 TEST_F(AppWindowTest, FitScreenNeverDividesByLessThanOne)
 {
     HeadlessSetMonitors({ CRect(0, 0, 800, 600) });
-    CProgramSpec spec;
-    spec.width = -4;
-    spec.height = 0;            // 100
-    Load(spec);
+    CProgramShape shape;
+    shape.width = -4;
+    shape.height = 0;            // 100
+    Load(shape);
     m_pFrame->OnCommand(AppCommand::kFitScreen, 0, nullptr);
     EXPECT_FLOAT_EQ(6.0f, m_pFrame->GetZoom()) << "min(800 / 1, 600 / 100)";
     EXPECT_TRUE(std::isfinite(m_pFrame->GetZoom()));
@@ -224,8 +224,8 @@ TEST(ProgressBarTest, ThreeHundredModulesAdvanceAtEveryThirdStep)
 
 TEST_F(AppWindowTest, FirstTickLoadsShowsThePanelAndBuildsTheMenus)
 {
-    CProgramSpec spec;
-    Start(spec);
+    CProgramShape shape;
+    Start(shape);
     // Before the tick: LOADING on the background, no panel.
     m_pView->OnInitialUpdate();
     EXPECT_TRUE(m_pView->IsLoading());
@@ -248,7 +248,7 @@ TEST_F(AppWindowTest, FirstTickLoadsShowsThePanelAndBuildsTheMenus)
 TEST_F(AppWindowTest, NotificationsZoomGoFullScreenAndQuit)
 {
     HeadlessSetMonitors({ CRect(0, 0, 1280, 720) });
-    Load(CProgramSpec());
+    Load(CProgramShape());
     CNotifyRecord zoom25(6);
     CWnd::SendNotify(m_pView.get(), 1, zoom25);
     EXPECT_EQ(50, m_pFrame->GetClientRect().Width());
@@ -293,9 +293,9 @@ class OptionBitsTest : public AppWindowTest, public ::testing::WithParamInterfac
 TEST_P(OptionBitsTest, EscapeAndTheContextMenuFollowTheOptionBits)
 {
     const WindowOptionCase& c = GetParam();
-    CProgramSpec spec;
-    spec.options = c.options;
-    Load(spec);
+    CProgramShape shape;
+    shape.options = c.options;
+    Load(shape);
     const int shown = HeadlessMenusShown();
     HeadlessQueueMenuChoice(0);
     HeadlessMouseButton(&m_pView->GetSchematicWnd(), 3, true, CPoint(20, 20));
@@ -319,9 +319,9 @@ INSTANTIATE_TEST_SUITE_P(Table, OptionBitsTest, ::testing::Values(
 
 TEST_F(AppWindowTest, EmptyPayloadShowsTheEmptyPicture)
 {
-    CProgramSpec spec;
-    spec.payload = false;
-    Load(spec);
+    CProgramShape shape;
+    shape.payload = false;
+    Load(shape);
     EXPECT_TRUE(m_pDoc->IsEmpty());
     EXPECT_FALSE(m_pView->GetSchematicWnd().IsWindowVisible());
     m_pView->Invalidate(true);
@@ -343,9 +343,9 @@ TEST_F(AppWindowTest, EmptyPayloadShowsTheEmptyPicture)
 
 TEST_F(AppWindowTest, PanelLessSchematicStillLoadsButShowsThePicture)
 {
-    CProgramSpec spec;
-    spec.panel = false;
-    Load(spec);
+    CProgramShape shape;
+    shape.panel = false;
+    Load(shape);
     EXPECT_TRUE(m_pDoc->HasTopModule());
     EXPECT_TRUE(m_pDoc->IsEmpty());
     EXPECT_FALSE(m_pView->GetSchematicWnd().IsWindowVisible());
@@ -353,7 +353,7 @@ TEST_F(AppWindowTest, PanelLessSchematicStillLoadsButShowsThePicture)
 
 TEST_F(AppWindowTest, CloseDuringTheLoadWaitsForItsEnd)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(CProgramSpec()));
+    ASSERT_NO_FATAL_FAILURE(Start(CProgramShape()));
     m_pView->OnInitialUpdate();
     m_pFrame->OnClose();
     EXPECT_TRUE(m_pFrame->IsCreated()) << "the loader still needs the document";
@@ -378,7 +378,7 @@ TEST_F(AppWindowTest, DriverResetRequestRestartsTheAsioDriverThroughTheMainWindo
     InstallAsioDriverHost();
     CAsioDriverHost& host = CAsioDriverHost::Instance();
     host.SetDriverTable(std::move(table));
-    ASSERT_NO_FATAL_FAILURE(Load(CProgramSpec()));
+    ASSERT_NO_FATAL_FAILURE(Load(CProgramShape()));
 
     // Nothing selected: the request is answered and does nothing.
     EXPECT_EQ(1, host.Message(3, 0));
@@ -430,7 +430,7 @@ TEST(CommandLineTest, OptionsTakeTheirValues)
 
 TEST_F(AppWindowTest, NologoKeepsTheSplashAway)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(CProgramSpec()));
+    ASSERT_NO_FATAL_FAILURE(Start(CProgramShape()));
     const char* plain[] = { "prog" };
     CCommandLineInfoEx none;
     none.ParseCommandLine(1, plain);

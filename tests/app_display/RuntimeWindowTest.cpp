@@ -333,17 +333,17 @@ protected:
         WriteBytes(m_folder / "settings.ini", Bytes(settings.begin(), settings.end()));
     }
 
-    // The run-time with the spec's stream as its payload ("our writer").
-    std::string Export(const CProgramSpec& spec)
+    // The run-time with this program's stream as its payload ("our writer").
+    std::string Export(const CProgramShape& shape)
     {
         const std::string program = m_folder / "Panel.Test";
-        if (!spec.payload)
+        if (!shape.payload)
         {
             std::filesystem::copy_file(m_runtime, program, std::filesystem::copy_options::overwrite_existing);
             return program;
         }
         CMemFile memFile(1024);
-        const Bytes stream = Stream(spec);
+        const Bytes stream = Stream(shape);
         memFile.Write(stream.data(), unsigned(stream.size()));
         memFile.SeekToBegin();
         CSelfExtractor writer;
@@ -374,10 +374,10 @@ protected:
 
 TEST_F(RuntimeWindowTest, LoadingShowsTheWordAndTheProgressBarBeforeThePanel)
 {
-    CProgramSpec spec;
-    spec.monoPairs = 2;
-    spec.options = kOptionNoMenuBar;
-    const std::string path = Export(spec);
+    CProgramShape shape;
+    shape.monoPairs = 2;
+    shape.options = kOptionNoMenuBar;
+    const std::string path = Export(shape);
     CProgramOnDisplay program(m_folder, path, true);
     // Held at the top module's record: the first step of three is drawn.
     ASSERT_TRUE(WaitFor([&] { return program.Output().find("Load held") != std::string::npos; }, 20000))
@@ -404,9 +404,9 @@ TEST_F(RuntimeWindowTest, LoadingShowsTheWordAndTheProgressBarBeforeThePanel)
 
 TEST_F(RuntimeWindowTest, FrameZoomFitAudioMenuAndFullScreenByUserInput)
 {
-    CProgramSpec spec;
-    spec.monoPairs = 2;
-    const std::string path = Export(spec);
+    CProgramShape shape;
+    shape.monoPairs = 2;
+    const std::string path = Export(shape);
     CProgramOnDisplay program(m_folder, path, false);
     const Window w = WaitForLoadedWindow(program);
     ASSERT_NE(0u, w);
@@ -496,10 +496,10 @@ TEST_F(RuntimeWindowTest, FrameZoomFitAudioMenuAndFullScreenByUserInput)
 
 TEST_F(RuntimeWindowTest, OptionBitsKeepTheContextMenuAwayAndLetEscapeQuit)
 {
-    CProgramSpec spec;
-    spec.monoPairs = 2;
-    spec.options = kOptionNoContextMenu | kOptionEscapeQuits;
-    const std::string path = Export(spec);
+    CProgramShape shape;
+    shape.monoPairs = 2;
+    shape.options = kOptionNoContextMenu | kOptionEscapeQuits;
+    const std::string path = Export(shape);
     CProgramOnDisplay program(m_folder, path, false);
     const Window w = WaitForLoadedWindow(program);
     ASSERT_NE(0u, w);
@@ -513,9 +513,9 @@ TEST_F(RuntimeWindowTest, OptionBitsKeepTheContextMenuAwayAndLetEscapeQuit)
 
 TEST_F(RuntimeWindowTest, RunTimeWithoutPayloadShowsTheEmptyPicture)
 {
-    CProgramSpec spec;
-    spec.payload = false;
-    const std::string path = Export(spec);
+    CProgramShape shape;
+    shape.payload = false;
+    const std::string path = Export(shape);
     CProgramOnDisplay program(m_folder, path, false);
     Window w = 0;
     ASSERT_TRUE(WaitFor([&] { return (w = m_screen.FindWindowOf(program.Pid())) != 0; }, 20000))

@@ -13,7 +13,8 @@
 
 #include <memory>
 
-struct CProgramSpec
+// What a test's exported program is made of.
+struct CProgramShape
 {
     int32_t width = 200;
     int32_t height = 100;
@@ -44,30 +45,31 @@ inline Bytes ExportedStreamBytes(CSynth& synth, CInstCustom& top, const CDocumen
     return ContentOf(file);
 }
 
-// The whole exported stream of the spec's top module.
-inline Bytes Stream(const CProgramSpec& spec)
+// The whole exported stream of the program's top module, as the builder
+// writes it for the given window size, options and panel.
+inline Bytes Stream(const CProgramShape& shape)
 {
     constexpr int kModuleGui = 16;
     constexpr int kMonoIn = 75;
     constexpr int kMonoOut = 76;
     CSynth synth;
     auto pTop = std::make_unique<CInstCustom>(&synth, nullptr, GetSymbolByKind(1), 10, 10);
-    for (int i = 0; i < spec.monoPairs; i++)
+    for (int i = 0; i < shape.monoPairs; i++)
     {
         Place(pTop.get(), kMonoIn, 2, 2 + 4 * i);
         Place(pTop.get(), kMonoOut, 30, 2 + 4 * i);
     }
-    if (spec.panel)
-        Place(pTop.get(), kModuleGui, 10, 10 + 4 * spec.monoPairs);
+    if (shape.panel)
+        Place(pTop.get(), kModuleGui, 10, 10 + 4 * shape.monoPairs);
     CDocumentStreamHeader header;
-    header.m_windowWidth = spec.width;
-    header.m_windowHeight = spec.height;
-    header.m_fullScreen = spec.fullScreen;
-    header.m_optionBits = spec.options;
+    header.m_windowWidth = shape.width;
+    header.m_windowHeight = shape.height;
+    header.m_fullScreen = shape.fullScreen;
+    header.m_optionBits = shape.options;
     CDocumentStreamFields fields;
     fields.m_viewScale = 8.0f;
-    fields.m_progressTotal = spec.progressTotal;
-    fields.m_splash = spec.splash;
+    fields.m_progressTotal = shape.progressTotal;
+    fields.m_splash = shape.splash;
     fields.m_tablesInMemory = 1;                // no table files beside the program
     fields.m_codeBufferSize = GetMaxCodeSize(); // as an export writes it: room for the code
     return ExportedStreamBytes(synth, *pTop, header, fields);
