@@ -8,6 +8,7 @@
 #include "core/ParsePath.h"
 #include "platform/file/Archive.h"
 #include "platform/file/PosixPath.h"
+#include "platform/wave/LittleEndian.h"
 
 #include <algorithm>
 #include <cctype>
@@ -127,10 +128,6 @@ bool IsHeader(const std::string& token)
     return token == "<region>" || token == "<group>";
 }
 
-uint32_t Le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 }
 
 SfzRegion::SfzRegion()
@@ -170,7 +167,7 @@ bool ReadSampleLoop(const char* path, CSampleLoop* pLoop)
     if (!in.read(reinterpret_cast<char*>(head), sizeof head) || std::memcmp(head, "RIFF", 4) != 0 ||
         std::memcmp(head + 8, "WAVE", 4) != 0)
         return false;
-    const uint64_t end = uint64_t(Le32(head + 4)) + 8;
+    const uint64_t end = uint64_t(LoadLe32(head + 4)) + 8;
     uint64_t offset = 12;
     bool found = false;
     while (offset + 8 <= end)
@@ -179,16 +176,16 @@ bool ReadSampleLoop(const char* path, CSampleLoop* pLoop)
         in.seekg(std::streamoff(offset));
         if (!in.read(reinterpret_cast<char*>(chunk), sizeof chunk))
             break;
-        const uint32_t size = Le32(chunk + 4);
+        const uint32_t size = LoadLe32(chunk + 4);
         // Seven fields, the loop count, the sampler data size, then loops of
         // cue id, type, start, end, fraction and play count.
         uint8_t body[52];
         if (std::memcmp(chunk, "smpl", 4) == 0 && size >= 36 && in.read(reinterpret_cast<char*>(body), 36) &&
-            Le32(body + 28) >= 1 && size >= 60 && in.read(reinterpret_cast<char*>(body + 36), 16))
+            LoadLe32(body + 28) >= 1 && size >= 60 && in.read(reinterpret_cast<char*>(body + 36), 16))
         {
-            pLoop->type = static_cast<int32_t>(Le32(body + 40));
-            pLoop->start = static_cast<int32_t>(Le32(body + 44));
-            pLoop->end = static_cast<int32_t>(Le32(body + 48)) + 1;
+            pLoop->type = static_cast<int32_t>(LoadLe32(body + 40));
+            pLoop->start = static_cast<int32_t>(LoadLe32(body + 44));
+            pLoop->end = static_cast<int32_t>(LoadLe32(body + 48)) + 1;
             found = true;
         }
         in.clear();

@@ -8,19 +8,10 @@
 #include "core/InstOutput.h"
 #include "core/RecordChecks.h"
 #include "platform/file/Archive.h"
+#include "platform/wave/LittleEndian.h"
 
 #include <cstring>
 #include <fstream>
-
-namespace
-{
-int32_t Int32At(const uint8_t* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-}
 
 bool ReadVawtFile(const std::string& path, int32_t* pWaveSize, int32_t* pWaveCount, std::vector<float>* pSamples)
 {
@@ -28,7 +19,7 @@ bool ReadVawtFile(const std::string& path, int32_t* pWaveSize, int32_t* pWaveCou
     uint8_t head[12];
     if (!in || !in.read(reinterpret_cast<char*>(head), sizeof head) || std::memcmp(head, "vawt", 4) != 0)
         return false;
-    const int32_t size = Int32At(head + 4);
+    const int32_t size = static_cast<int32_t>(LoadLe32(head + 4));
     int16_t count;
     std::memcpy(&count, head + 8, 2);
     if (size <= 0 || count <= 0)

@@ -5,6 +5,7 @@
 
 #include "platform/file/PosixPath.h"
 #include "platform/resources/Resources.h"
+#include "platform/wave/LittleEndian.h"
 
 #include <sndfile.h>
 
@@ -53,12 +54,6 @@ struct CWaveVirtualIo
 
 namespace
 {
-uint32_t U32At(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16
-           | static_cast<uint32_t>(p[3]) << 24;
-}
-
 void AppendChunk(std::vector<uint8_t>& out, const uint8_t* pChunk, uint32_t size)
 {
     out.insert(out.end(), pChunk, pChunk + 8 + size);
@@ -79,7 +74,7 @@ std::vector<uint8_t> FmtBeforeData(const std::vector<uint8_t>& bytes)
     for (size_t at = 12; at + 8 <= bytes.size();)
     {
         const uint8_t* pChunk = bytes.data() + at;
-        const uint32_t size = U32At(pChunk + 4);
+        const uint32_t size = LoadLe32(pChunk + 4);
         if (size > bytes.size() - at - 8)
             return {};
         if (std::memcmp(pChunk, "fmt ", 4) == 0 && !pFmt)

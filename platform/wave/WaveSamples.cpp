@@ -2,6 +2,7 @@
 #include "platform/wave/WaveSamples.h"
 
 #include "platform/file/PosixPath.h"
+#include "platform/wave/LittleEndian.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,11 +14,7 @@ namespace
 {
 int32_t Int16At(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
 
-int32_t Int32At(const uint8_t* p)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8
-                                | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
+int32_t Int32At(const uint8_t* p) { return static_cast<int32_t>(LoadLe32(p)); }
 
 void Put16(std::vector<uint8_t>& out, uint32_t v)
 {
