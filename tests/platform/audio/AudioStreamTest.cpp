@@ -160,6 +160,13 @@ TEST(AudioStreamJack, AServerThatGoesAwayCostsItsDevicesNeverTheProcess)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     if (access("/usr/bin/jackd", X_OK) != 0)
         GTEST_SKIP() << "jackd is not available";
+    {
+        // Where jackd is installed but cannot run (no shared memory, a
+        // sandbox), the child could only fail; skip as the other JACK tests do.
+        CJackTestServer probe(48000, 256);
+        if (!probe.IsRunning())
+            GTEST_SKIP() << "jackd cannot start a server here";
+    }
     EXPECT_EXIT(
         {
             CJackTestServer server(48000, 256);
