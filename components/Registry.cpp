@@ -54,6 +54,7 @@
 #include "components/gui/InstColourConversions.h"
 #include "components/gui/InstColourMatrices.h"
 #include "components/gui/InstDispFFT.h"
+#include "components/gui/InstDialogs.h"
 #include "components/gui/InstDispWave.h"
 #include "components/gui/InstDragAccumulators.h"
 #include "components/gui/InstDrawCustom.h"
@@ -62,7 +63,10 @@
 #include "components/gui/InstDrawShapes.h"
 #include "components/gui/InstDrawText.h"
 #include "components/gui/InstDrawTransforms.h"
+#include "components/gui/InstExeWindow.h"
 #include "components/gui/InstGraphicsValues.h"
+#include "components/gui/InstIndexSelector.h"
+#include "components/gui/InstListControls.h"
 #include "components/gui/InstMouseDrags.h"
 #include "components/gui/InstMouseEvents.h"
 #include "components/gui/InstRedraws.h"
@@ -197,6 +201,10 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterTransformKinds(factory);
     RegisterViewGeometryKinds(factory);
     RegisterRedrawKinds(factory);
+    RegisterListControlKinds(factory);
+    RegisterDialogKinds(factory);
+    RegisterExeWindowKinds(factory);
+    RegisterIndexSelectorKinds(factory);
     RegisterMouseEventKinds(factory);
     RegisterMouseDragKinds(factory);
     RegisterDragAccumulatorKinds(factory);

@@ -140,6 +140,15 @@ void CSchematicWnd::SetMenuCallback(MenuCallback callback, void* context)
         ReleaseCapture();
 }
 
+void CSchematicWnd::RecordFileChoice(CInst* pInst, const CString& /*oldPath*/, const CString& newPath)
+{
+    if (!pInst)
+        return;
+    CStringArray text;
+    text.Add(newPath);
+    pInst->SetEditText(&text);
+}
+
 bool CSchematicWnd::IsPaintAllowed() const
 {
     if (m_forcePaint)

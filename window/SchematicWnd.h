@@ -8,6 +8,7 @@
 // front-panel editing, menus) are added by the editor's work; their state
 // flags are here so that painting already respects them.
 #pragma once
+#include "audio/ComponentWindowHost.h"
 #include "audio/RedrawQueue.h"
 #include "window/SchematicModel.h"
 #include "window/VQToolTipCtrl.h"
@@ -30,7 +31,7 @@ class CStatusBar;
 class CSynth;
 class CToolboxPanel;
 
-class CSchematicWnd : public CWnd, public CRedrawTarget
+class CSchematicWnd : public CWnd, public CRedrawTarget, public CComponentWindowHost
 {
 public:
     // Window timer ids. 1-4 and 6 share one editing slot (m_editTimer).
@@ -81,7 +82,11 @@ public:
     void CreateControlWindows();
     // A one-shot callback for the next popup-menu command (id - 64000); also
     // ends a component capture and releases the mouse.
-    void SetMenuCallback(MenuCallback callback, void* context);
+    void SetMenuCallback(MenuCallback callback, void* context) override;
+    CWnd* GetHostWnd() override { return this; }
+    // Stands in for the undoable file-choice action of the editor (not
+    // built yet): the component takes the path at once.
+    void RecordFileChoice(CInst* pInst, const CString& oldPath, const CString& newPath) override;
     bool IsPaintAllowed() const;
     // Shows sub-menu index of the menu at the client point, commands to this
     // window. Menu resources of the editor are not built yet: a null menu
@@ -132,7 +137,7 @@ public:
 // ---- Painting and redraws (client pixels)
     // Renders the view into the target; with a clip only that part.
     void RenderView(gfx::Graphics& target, const CRect* pClip);
-    void RepaintBackBuffer();
+    void RepaintBackBuffer() override;
     void RedrawRectNow(const CRect& rect);
     void RedrawItemNow(const CInstRef& item);
     void RedrawItemAreaNow(const CInstRef& item, const CRect& area);

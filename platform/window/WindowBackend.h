@@ -88,6 +88,11 @@ unsigned TrackMenuHeadless(const CMenu& menu, CPoint screen);
 bool ChooseColourGtk(uint32_t* pColour, CWnd* pOwner);
 bool ChooseColourHeadless(uint32_t* pColour);
 
+// The file dialog (FileChooser.h).
+struct CFileChooserRequest;
+bool ChooseFileGtk(CWnd* pOwner, const CFileChooserRequest& request, CString* pPath);
+bool ChooseFileHeadless(const CFileChooserRequest& request, CString* pPath);
+
 // The display's clipboard (GTK); false when it cannot be reached.
 bool SetGtkClipboardBitmap(const gfx::Bitmap& bitmap);
 std::unique_ptr<gfx::Bitmap> GetGtkClipboardBitmap();

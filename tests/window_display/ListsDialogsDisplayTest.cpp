@@ -1,0 +1,427 @@
+// List controls and dialogs in a real GTK window (under Xvfb when there is
+// no display), driven by input the X server makes: on a module's front
+// panel a press on a Popup List opens its list window, a drag down and a
+// release choose; a click on a Mouse Area opens a Drop List's menu and a
+// click on an entry chooses it. In the editor a click on a Trigger Button
+// opens a Message Box, a File Dialog or a Colour Dialog, each answered by a
+// click on its button. Pictures go to the build folder. Skipped without a
+// display.
+#include "tests/support/WindowTestSupport.h"
+
+#include "catalogue/ConnType.h"
+#include "catalogue/Symbol.h"
+#include "catalogue/SymbolLibrary.h"
+#include "components/Registry.h"
+#include "components/gui/InstDialogs.h"
+#include "components/gui/InstListControls.h"
+#include "core/Area.h"
+#include "core/InstCustom.h"
+#include "core/InstFactory.h"
+#include "core/InstGuiObject.h"
+#include "core/ModuleContents.h"
+#include "platform/thread/MainLoop.h"
+#include "platform/ui/MessageService.h"
+#include "platform/window/PopupListWnd.h"
+#include "platform/window/WindowGtk.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+
+namespace
+{
+Display* XDisplay()
+{
+    return gdk_x11_display_get_xdisplay(gdk_display_get_default());
+}
+
+void ServerMove(CPoint screen)
+{
+    XTestFakeMotionEvent(XDisplay(), -1, screen.x, screen.y, CurrentTime);
+    XFlush(XDisplay());
+}
+
+void ServerButton(bool down)
+{
+    XTestFakeButtonEvent(XDisplay(), 1, down ? True : False, CurrentTime);
+    XFlush(XDisplay());
+}
+
+void ServerClick(CPoint screen)
+{
+    ServerMove(screen);
+    ServerButton(true);
+    ServerButton(false);
+}
+
+void Settle()
+{
+    gdk_display_sync(gdk_display_get_default());
+    RunMainLoopFor(200);
+}
+
+// A value of one type on output 0.
+class CPanelValue : public CInst
+{
+public:
+    using CInst::CInst;
+    Area* R2L_GetArea(uint32_t, int) override { return &m_area; }
+    ArgbColour* R2L_GetColor(uint32_t, int) override { return &m_colour; }
+    float R2L_GetFloat(uint32_t, int) override { return m_float; }
+    int R2L_GetInt(uint32_t, int) override { return static_cast<int>(m_float); }
+    CString R2L_GetString(uint32_t, int, void*) override { return m_text; }
+
+    Area m_area;
+    ArgbColour m_colour = 0xFF000000;
+    float m_float = 0;
+    CString m_text;
+};
+
+using CKindStore = std::vector<std::unique_ptr<CSymbol>>;
+
+// Places components and value sources; the value kinds go to a store that
+// must outlive every module holding the values.
+class CBuilder
+{
+public:
+    CBuilder(CSynth* pSynth, CInstCustom* pModule, CKindStore& kinds)
+        : m_pSynth(pSynth), m_pModule(pModule), m_kinds(kinds)
+    {
+    }
+
+    CInst* Add(int typeId, int x = 0, int y = 0)
+    {
+        CInst* p = m_pModule->NewInst(m_pSynth, m_pModule, typeId, x, y);
+        EXPECT_NE(nullptr, p) << typeId;
+        m_pModule->GetContents()->AddInstance(p);
+        return p;
+    }
+    CPanelValue* Value(CInst* pTo, int inIndex, int type)
+    {
+        auto pKind = std::make_unique<CSymbol>();
+        pKind->m_kindId = 930;
+        pKind->AddOutputAt(type, 6, 3, "");
+        auto* p = new CPanelValue(m_pSynth, m_pModule, pKind.get(), 0, 0);
+        m_kinds.push_back(std::move(pKind));
+        m_pModule->GetContents()->AddInstance(p);
+        Link(p, 0, pTo, inIndex);
+        return p;
+    }
+    void Link(CInst* pFrom, int out, CInst* pTo, int in)
+    {
+        EXPECT_NE(nullptr, m_pModule->AddLink(pFrom, pTo, out, in)) << out << " to " << in;
+    }
+    // The first output of the type.
+    static int OutputOfType(CInst* p, int type)
+    {
+        for (int i = 0; i < p->GetOutputCount(); i++)
+        {
+            if (p->GetOutputAt(static_cast<short>(i))->GetType() == type)
+                return i;
+        }
+        return -1;
+    }
+
+private:
+    CSynth* m_pSynth;
+    CInstCustom* m_pModule;
+    CKindStore& m_kinds;
+};
+
+bool WidgetCentre(GtkWidget* pWidget, CPoint* pScreen)
+{
+    GtkWidget* pTop = gtk_widget_get_toplevel(pWidget);
+    int x = 0, y = 0, originX = 0, originY = 0;
+    if (!gtk_widget_translate_coordinates(pWidget, pTop, gtk_widget_get_allocated_width(pWidget) / 2,
+                                          gtk_widget_get_allocated_height(pWidget) / 2, &x, &y))
+        return false;
+    gdk_window_get_origin(gtk_widget_get_window(pTop), &originX, &originY);
+    *pScreen = CPoint(originX + x, originY + y);
+    return true;
+}
+
+// The first mapped top level that the test accepts.
+GtkWidget* FindTopLevel(const std::function<bool(GtkWidget*)>& accept)
+{
+    GList* pWindows = gtk_window_list_toplevels();
+    GtkWidget* pFound = nullptr;
+    for (GList* p = pWindows; p && !pFound; p = p->next)
+    {
+        GtkWidget* pWidget = GTK_WIDGET(p->data);
+        if (gtk_widget_get_mapped(pWidget) && accept(pWidget))
+            pFound = pWidget;
+    }
+    g_list_free(pWindows);
+    return pFound;
+}
+
+void SaveWidgetPicture(GtkWidget* pWidget, const std::string& path)
+{
+    GdkWindow* pWindow = gtk_widget_get_window(pWidget);
+    if (GdkPixbuf* pPicture = gdk_pixbuf_get_from_window(pWindow, 0, 0, gdk_window_get_width(pWindow),
+                                                          gdk_window_get_height(pWindow)))
+    {
+        gdk_pixbuf_save(pPicture, path.c_str(), "png", nullptr, nullptr);
+        g_object_unref(pPicture);
+    }
+}
+
+// The menu item labelled text inside a mapped menu.
+GtkWidget* FindMenuItem(const char* text)
+{
+    GtkWidget* pFound = nullptr;
+    GList* pWindows = gtk_window_list_toplevels();
+    for (GList* p = pWindows; p && !pFound; p = p->next)
+    {
+        GtkWidget* pTop = GTK_WIDGET(p->data);
+        if (!gtk_widget_get_mapped(pTop) || !GTK_IS_CONTAINER(pTop))
+            continue;
+        std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
+            if (pFound)
+                return;
+            if (GTK_IS_MENU_ITEM(w) && gtk_widget_get_mapped(w))
+            {
+                const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(w));
+                if (label && std::strcmp(label, text) == 0)
+                {
+                    pFound = w;
+                    return;
+                }
+            }
+            if (GTK_IS_CONTAINER(w))
+            {
+                GList* pChildren = gtk_container_get_children(GTK_CONTAINER(w));
+                for (GList* c = pChildren; c; c = c->next)
+                    walk(GTK_WIDGET(c->data));
+                g_list_free(pChildren);
+            }
+        };
+        walk(pTop);
+    }
+    g_list_free(pWindows);
+    return pFound;
+}
+
+// Answers a dialog from inside its modal run: waits for a top level the
+// finder accepts, takes its picture, then clicks the widget chosen.
+struct CDialogScript
+{
+    std::function<GtkWidget*()> find;
+    std::function<GtkWidget*(GtkWidget*)> button;
+    std::string picturePath;
+    int ticks = 0;
+    bool clicked = false;
+
+    static gboolean Tick(gpointer pData)
+    {
+        auto* pScript = static_cast<CDialogScript*>(pData);
+        GtkWidget* pDialog = pScript->find();
+        if (!pDialog)
+            return ++pScript->ticks < 60 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+        // One tick for the dialog to settle on the server.
+        if (++pScript->ticks < 3)
+            return G_SOURCE_CONTINUE;
+        if (!pScript->picturePath.empty())
+            SaveWidgetPicture(pDialog, pScript->picturePath);
+        CPoint at;
+        GtkWidget* pButton = pScript->button(pDialog);
+        if (pButton && WidgetCentre(pButton, &at))
+        {
+            ServerClick(at);
+            pScript->clicked = true;
+        }
+        return G_SOURCE_REMOVE;
+    }
+
+    // Starts the script, makes the click that opens the dialog and serves
+    // the loop until the dialog is answered.
+    void Run(CPoint openScreen)
+    {
+        const guint source = g_timeout_add(150, &CDialogScript::Tick, this);
+        ServerClick(openScreen);
+        RunMainLoopUntil([this] { return clicked && !find(); }, 15000);
+        if (!clicked)
+            g_source_remove(source);
+        Settle();
+    }
+};
+
+GtkWidget* ResponseButton(GtkWidget* pDialog, int response)
+{
+    return gtk_dialog_get_widget_for_response(GTK_DIALOG(pDialog), response);
+}
+
+}
+
+TEST(ListsDialogsDisplayTest, PopupListAndDropListChooseByPointerOnAPanel)
+{
+    if (!InitUserInterface(true))
+        GTEST_SKIP() << "no display (run under xvfb-run or with DISPLAY set)";
+    CKindStore kinds;
+    CWindowHarness h(WindowBackend::Gtk, false, 400, 260);
+    ASSERT_TRUE(h.IsCreated());
+    ASSERT_TRUE(WaitUntilShown(&h.Wnd(), 5000));
+    SymbolLibrary::Build();
+    RegisterAllKinds(CInstFactory::Instance());
+
+    // The module's panel area (1, 1, 36, 14) covers client pixels (16, 80)
+    // to (304, 192): panel grid (gx, gy) is client (8 gx + 8, 8 gy + 72).
+    auto* pModule = new CInstCustom(&h.Synth(), h.Root(), GetSymbolByKind(1), 1, 9);
+    h.Root()->GetContents()->AddInstance(pModule);
+    CBuilder b(&h.Synth(), pModule, kinds);
+    auto* pStart = static_cast<CInstModStart*>(b.Add(16));
+    pStart->SetPanelSize(38, 16);
+    pStart->SetArea(1, 1, 36, 14, true);
+    pModule->RefreshPanel();
+
+    CInst* pBack = b.Add(218);
+    b.Link(pStart, 0, pBack, 0);
+    b.Value(pBack, 1, ConnArea)->m_area = Area { 0, 0, 36, 14 };
+    b.Value(pBack, 2, ConnColour)->m_colour = 0xFFE8ECF0;
+
+    auto* pPopup = static_cast<CInstGuiPopupList*>(b.Add(194));
+    b.Link(pStart, 0, pPopup, 0);
+    b.Value(pPopup, 1, ConnArea)->m_area = Area { 2, 2, 10, 2 };
+    b.Value(pPopup, 3, ConnColour)->m_colour = 0xFF102060;
+    CPanelValue* pItems = b.Value(pPopup, 5, ConnString);
+    pItems->m_text = "alpha,beta,gamma,delta,epsilon";
+    pPopup->L2R_TriggerId(h.Synth().NewTriggerId(), 5);
+
+    // The drop list opens where a release on the Mouse Area happens.
+    auto* pDrop = static_cast<CInstGuiDropList*>(b.Add(237));
+    b.Link(pStart, 0, pDrop, 0);
+    b.Value(pDrop, 1, ConnFloat)->m_float = 16;
+    b.Value(pDrop, 2, ConnFloat)->m_float = 4;
+    b.Value(pDrop, 3, ConnString)->m_text = "red,green,blue";
+    CInst* pDropFace = b.Add(218);
+    b.Link(pStart, 0, pDropFace, 0);
+    b.Value(pDropFace, 1, ConnArea)->m_area = Area { 16, 2, 8, 2 };
+    b.Value(pDropFace, 2, ConnColour)->m_colour = 0xFF80A0C0;
+    CInst* pMouseArea = b.Add(65);
+    b.Link(pStart, 0, pMouseArea, 0);
+    b.Value(pMouseArea, 1, ConnArea)->m_area = Area { 16, 2, 8, 2 };
+    CInst* pUp = b.Add(213);
+    b.Link(pMouseArea, 0, pUp, 0);
+    const int upTrigger = CBuilder::OutputOfType(pUp, ConnTrigger);
+    ASSERT_GE(upTrigger, 0);
+    b.Link(pUp, upTrigger, pDrop, 4);
+
+    h.Wnd().RedrawAllNow();
+    Settle();
+    EXPECT_TRUE(h.Wnd().SaveScreenPicture(BuildFolderFile("lists-panel-before.png").c_str()));
+    EXPECT_STREQ("alpha", pPopup->GetCurrentText().GetString());
+
+    // Press on the popup list (panel (4, 3)), drag two rows down, release.
+    const CPoint popupAt = h.Wnd().ClientToScreen(CPoint(8 * 4 + 8, 8 * 3 + 72));
+    ServerMove(popupAt);
+    Settle();
+    ServerButton(true);
+    Settle();
+    CVQGuiPopupList& list = pPopup->GetListWindow();
+    ASSERT_TRUE(list.IsOpen());
+    ASSERT_GT(list.GetItemHeight(), 0);
+    const int row = list.GetItemHeight();
+    ServerMove(CPoint(popupAt.x, popupAt.y + 2 * row));
+    Settle();
+    EXPECT_EQ(2, list.GetHot());
+    EXPECT_TRUE(list.SaveScreenPicture(BuildFolderFile("lists-popup-open.png").c_str()));
+    ServerButton(false);
+    Settle();
+    EXPECT_FALSE(list.IsOpen());
+    EXPECT_STREQ("gamma", pPopup->GetCurrentText().GetString());
+
+    // A click on the drop list's face opens the menu; "green" is clicked.
+    CDialogScript menu;
+    menu.find = [] { return FindMenuItem("green") ? gtk_widget_get_toplevel(FindMenuItem("green")) : nullptr; };
+    menu.button = [](GtkWidget*) { return FindMenuItem("green"); };
+    menu.picturePath = BuildFolderFile("lists-drop-menu.png");
+    menu.Run(h.Wnd().ClientToScreen(CPoint(8 * 20 + 8, 8 * 3 + 72)));
+    EXPECT_TRUE(menu.clicked);
+    EXPECT_EQ(1, pDrop->GetSelection());
+    EXPECT_STREQ("green", pDrop->GetOutputAt(0)->R2L_GetString(h.Synth().NewTriggerId()).GetString());
+
+    h.Wnd().RedrawAllNow();
+    Settle();
+    EXPECT_TRUE(h.Wnd().SaveScreenPicture(BuildFolderFile("lists-panel-after.png").c_str()));
+    h.Root()->GetContents()->RemoveInst(pModule);
+    delete pModule;
+}
+
+TEST(ListsDialogsDisplayTest, TriggerButtonsOpenDialogsThatAClickAnswers)
+{
+    if (!InitUserInterface(true))
+        GTEST_SKIP() << "no display (run under xvfb-run or with DISPLAY set)";
+    SymbolLibrary::Build();
+    RegisterAllKinds(CInstFactory::Instance());
+    CKindStore kinds;
+    CWindowHarness h(WindowBackend::Gtk, true, 400, 300);      // the editor: buttons take the press
+    ASSERT_TRUE(h.IsCreated());
+    ASSERT_TRUE(WaitUntilShown(&h.Wnd(), 5000));
+    CBuilder b(&h.Synth(), h.Root(), kinds);
+
+    // Three buttons at grid (2, 12), (2, 20) and (2, 28); each opens one dialog.
+    CInst* pBoxButton = b.Add(17, 2, 12);
+    auto* pBox = static_cast<CInstMsgBox*>(b.Add(18, 12, 12));
+    b.Link(pBoxButton, 0, pBox, 0);
+    b.Value(pBox, 1, ConnString)->m_text = "Keep the changes?";
+    b.Value(pBox, 2, ConnString)->m_text = "Question";
+    b.Value(pBox, 3, ConnInt)->m_float = 2;
+    b.Value(pBox, 4, ConnInt)->m_float = 2;
+
+    CInst* pFileButton = b.Add(17, 2, 20);
+    auto* pFile = static_cast<CInstFileDialog*>(b.Add(103, 12, 20));
+    b.Link(pFileButton, 0, pFile, 0);
+    b.Value(pFile, 1, ConnString)->m_text = "Text (*.txt)|*.txt||";
+    b.Value(pFile, 2, ConnInt)->m_float = 0;
+    const std::string folder = BuildFolderFile("");
+    b.Value(pFile, 4, ConnString)->m_text = folder.c_str();
+    std::remove(BuildFolderFile("filename.txt").c_str());
+
+    CInst* pColourButton = b.Add(17, 2, 28);
+    auto* pColour = static_cast<CInstColourDialog*>(b.Add(171, 12, 28));
+    b.Link(pColourButton, 0, pColour, 0);
+    b.Value(pColour, 2, ConnColour)->m_colour = 0xFF2060A0;
+
+    h.Wnd().RedrawAllNow();
+    Settle();
+    EXPECT_TRUE(h.Wnd().SaveScreenPicture(BuildFolderFile("dialogs-buttons.png").c_str()));
+    // The red button: grid (1, 2) to (3, 4) of the component at zoom 8.
+    auto buttonAt = [&](int gy) { return h.Wnd().ClientToScreen(CPoint((2 + 2) * 8, (gy + 3) * 8)); };
+
+    CDialogScript box;
+    box.find = [] { return FindTopLevel([](GtkWidget* w) { return GTK_IS_MESSAGE_DIALOG(w); }); };
+    box.button = [](GtkWidget* d) { return ResponseButton(d, 6); };      // Yes
+    box.picturePath = BuildFolderFile("dialogs-message-box.png");
+    box.Run(buttonAt(12));
+    EXPECT_TRUE(box.clicked);
+    EXPECT_EQ(6, pBox->GetLastResult());
+
+    CDialogScript file;
+    file.find = [] { return FindTopLevel([](GtkWidget* w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); }); };
+    file.button = [](GtkWidget* d) { return ResponseButton(d, GTK_RESPONSE_ACCEPT); };
+    file.picturePath = BuildFolderFile("dialogs-file-chooser.png");
+    file.Run(buttonAt(20));
+    EXPECT_TRUE(file.clicked);
+    const std::string path = pFile->GetPath().GetString();
+    EXPECT_NE(std::string::npos, path.find("filename.txt")) << path;
+
+    CDialogScript colour;
+    colour.find = [] { return FindTopLevel([](GtkWidget* w) { return GTK_IS_COLOR_CHOOSER_DIALOG(w); }); };
+    colour.button = [](GtkWidget* d) { return ResponseButton(d, GTK_RESPONSE_OK); };
+    colour.picturePath = BuildFolderFile("dialogs-colour.png");
+    colour.Run(buttonAt(28));
+    EXPECT_TRUE(colour.clicked);
+    // The colour offered (the Set Colour input's) is the one chosen.
+    EXPECT_EQ(0xA06020u, pColour->GetChosen());
+}
