@@ -1,12 +1,14 @@
 // CComponentWindowHost: what components need of the window that shows the
 // engine's schematic beyond painting (RedrawQueue.h): the window as owner
 // of their dialogs and popups, the one-shot popup-menu callback, a repaint
-// of its back buffer and the recording of a file chosen in a dialog. The
+// of its back buffer, the recording of a file chosen in a dialog and where
+// a module's front panel lies in the window. The
 // schematic window implements it; components find it through the engine.
 #pragma once
 #include "platform/base/String.h"
 
 class CInst;
+class CInstCustom;
 class CSynth;
 class CWnd;
 
@@ -25,6 +27,10 @@ public:
     // A file dialog's choice: the component takes newPath (SetEditText
     // with it as element 0), recorded so the editor can take it back.
     virtual void RecordFileChoice(CInst* pInst, const CString& oldPath, const CString& newPath) = 0;
+    // A rectangle in grid units of pModule's front panel, as the window
+    // shows that panel, to client pixels; false when the window does not
+    // show it.
+    virtual bool PanelToClient(CInstCustom* pModule, float* pX, float* pY, float* pW, float* pH) = 0;
 
 protected:
     ~CComponentWindowHost() = default;

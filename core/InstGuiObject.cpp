@@ -3,6 +3,7 @@
 // registration of the panel starts with their module.
 #include "core/InstGuiObject.h"
 
+#include "audio/ComponentWindowHost.h"
 #include "audio/Synth.h"
 #include "catalogue/Symbol.h"
 #include "core/InstCustom.h"
@@ -453,6 +454,19 @@ void CInstModStart::DrawPanel(float x, float y, gfx::Graphics& graphics, float s
     graphics.TranslateTransform(x * scale, y * scale);
     pOut->L2R_Draw(NewTriggerId(), &graphics, 0.0f, 0.0f, scale, nullptr, nullptr);
     graphics.Restore(state);
+}
+
+bool CInstModStart::R2L_GetWndArea(uint32_t triggerId, float* pX, float* pY, float* pW, float* pH, int outIndex)
+{
+    const float x = *pX, y = *pY, w = *pW, h = *pH;
+    if (CInstGuiObject::R2L_GetWndArea(triggerId, pX, pY, pW, pH, outIndex))
+        return true;
+    *pX = x;
+    *pY = y;
+    *pW = w;
+    *pH = h;
+    CComponentWindowHost* pHost = GetComponentWindowHost(GetSynth());
+    return m_registered && pHost && pHost->PanelToClient(m_pParentInstCustom, pX, pY, pW, pH);
 }
 
 void CInstModStart::GetPanelRect(float* pX, float* pY, float* pW, float* pH)

@@ -120,6 +120,9 @@ public:
     void L2R_Mouse(uint32_t passId, MouseEvent* pEvent, int inIndex) override;
     void R2L_InvalidateArea(uint32_t triggerId, const Area* pArea, int outIndex) override;
     void R2L_Invalidate(uint32_t triggerId, int outIndex) override;
+    // A panel point to window pixels: through input 0 as every GUI object
+    // does, else (a panel the schematic window shows itself) by the window.
+    bool R2L_GetWndArea(uint32_t triggerId, float* pX, float* pY, float* pW, float* pH, int outIndex) override;
     void Disable() override;
     void Enable() override;
     CString GetDescription() override;

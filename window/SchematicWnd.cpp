@@ -149,6 +149,24 @@ void CSchematicWnd::RecordFileChoice(CInst* pInst, const CString& /*oldPath*/, c
     pInst->SetEditText(&text);
 }
 
+bool CSchematicWnd::PanelToClient(CInstCustom* pModule, float* pX, float* pY, float* pW, float* pH)
+{
+    CSynth* pSynth = GetSynth();
+    if (!pModule || !pSynth || !pModule->GetShownPanel() || pModule->GetParent() != pSynth->GetCurrentModule())
+        return false;
+    // The panel is drawn at the module's place plus its panel offset
+    // (CInstCustom::DrawShownPanel), in view pixels of the current zoom.
+    const float z = m_pModel->GetZoom();
+    const float x = (pModule->GetX() + pModule->GetPanelOffsetX() + *pX) * z;
+    const float y = (pModule->GetY() + pModule->GetPanelOffsetY() + *pY) * z;
+    const gfx::RectF c = m_pModel->ViewRectToClient(x, y, *pW * z, *pH * z);
+    *pX = c.X;
+    *pY = c.Y;
+    *pW = c.Width;
+    *pH = c.Height;
+    return true;
+}
+
 bool CSchematicWnd::IsPaintAllowed() const
 {
     if (m_forcePaint)

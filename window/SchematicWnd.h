@@ -87,6 +87,8 @@ public:
     // Stands in for the undoable file-choice action of the editor (not
     // built yet): the component takes the path at once.
     void RecordFileChoice(CInst* pInst, const CString& oldPath, const CString& newPath) override;
+    // Panels of modules placed in the shown module only.
+    bool PanelToClient(CInstCustom* pModule, float* pX, float* pY, float* pW, float* pH) override;
     bool IsPaintAllowed() const;
     // Shows sub-menu index of the menu at the client point, commands to this
     // window. Menu resources of the editor are not built yet: a null menu

@@ -276,7 +276,7 @@ TEST(ListsDialogsDisplayTest, PopupListAndDropListChooseByPointerOnAPanel)
     RegisterAllKinds(CInstFactory::Instance());
 
     // The module's panel area (1, 1, 36, 14) covers client pixels (16, 80)
-    // to (304, 192): panel grid (gx, gy) is client (8 gx + 8, 8 gy + 72).
+    // to (304, 192): panel grid (gx, gy) is client (8 gx + 16, 8 gy + 80).
     auto* pModule = new CInstCustom(&h.Synth(), h.Root(), GetSymbolByKind(1), 1, 9);
     h.Root()->GetContents()->AddInstance(pModule);
     CBuilder b(&h.Synth(), pModule, kinds);
@@ -322,8 +322,9 @@ TEST(ListsDialogsDisplayTest, PopupListAndDropListChooseByPointerOnAPanel)
     EXPECT_TRUE(h.Wnd().SaveScreenPicture(BuildFolderFile("lists-panel-before.png").c_str()));
     EXPECT_STREQ("alpha", pPopup->GetCurrentText().GetString());
 
-    // Press on the popup list (panel (4, 3)), drag two rows down, release.
-    const CPoint popupAt = h.Wnd().ClientToScreen(CPoint(8 * 4 + 8, 8 * 3 + 72));
+    auto panelAt = [&](int gx, int gy) { return h.Wnd().ClientToScreen(CPoint(8 * gx + 16, 8 * gy + 80)); };
+    // Press on the popup list (panel (7, 3)), drag two rows down, release.
+    const CPoint popupAt = panelAt(7, 3);
     ServerMove(popupAt);
     Settle();
     ServerButton(true);
@@ -346,7 +347,7 @@ TEST(ListsDialogsDisplayTest, PopupListAndDropListChooseByPointerOnAPanel)
     menu.find = [] { return FindMenuItem("green") ? gtk_widget_get_toplevel(FindMenuItem("green")) : nullptr; };
     menu.button = [](GtkWidget*) { return FindMenuItem("green"); };
     menu.picturePath = BuildFolderFile("lists-drop-menu.png");
-    menu.Run(h.Wnd().ClientToScreen(CPoint(8 * 20 + 8, 8 * 3 + 72)));
+    menu.Run(panelAt(20, 3));
     EXPECT_TRUE(menu.clicked);
     EXPECT_EQ(1, pDrop->GetSelection());
     EXPECT_STREQ("green", pDrop->GetOutputAt(0)->R2L_GetString(h.Synth().NewTriggerId()).GetString());
@@ -370,17 +371,18 @@ TEST(ListsDialogsDisplayTest, TriggerButtonsOpenDialogsThatAClickAnswers)
     ASSERT_TRUE(WaitUntilShown(&h.Wnd(), 5000));
     CBuilder b(&h.Synth(), h.Root(), kinds);
 
-    // Three buttons at grid (2, 12), (2, 20) and (2, 28); each opens one dialog.
-    CInst* pBoxButton = b.Add(17, 2, 12);
-    auto* pBox = static_cast<CInstMsgBox*>(b.Add(18, 12, 12));
+    // Three buttons at grid (2, 6), (2, 16) and (2, 26); each opens one
+    // dialog placed in a column of its own.
+    CInst* pBoxButton = b.Add(17, 2, 6);
+    auto* pBox = static_cast<CInstMsgBox*>(b.Add(18, 14, 4));
     b.Link(pBoxButton, 0, pBox, 0);
     b.Value(pBox, 1, ConnString)->m_text = "Keep the changes?";
     b.Value(pBox, 2, ConnString)->m_text = "Question";
     b.Value(pBox, 3, ConnInt)->m_float = 2;
     b.Value(pBox, 4, ConnInt)->m_float = 2;
 
-    CInst* pFileButton = b.Add(17, 2, 20);
-    auto* pFile = static_cast<CInstFileDialog*>(b.Add(103, 12, 20));
+    CInst* pFileButton = b.Add(17, 2, 16);
+    auto* pFile = static_cast<CInstFileDialog*>(b.Add(103, 26, 4));
     b.Link(pFileButton, 0, pFile, 0);
     b.Value(pFile, 1, ConnString)->m_text = "Text (*.txt)|*.txt||";
     b.Value(pFile, 2, ConnInt)->m_float = 0;
@@ -388,8 +390,8 @@ TEST(ListsDialogsDisplayTest, TriggerButtonsOpenDialogsThatAClickAnswers)
     b.Value(pFile, 4, ConnString)->m_text = folder.c_str();
     std::remove(BuildFolderFile("filename.txt").c_str());
 
-    CInst* pColourButton = b.Add(17, 2, 28);
-    auto* pColour = static_cast<CInstColourDialog*>(b.Add(171, 12, 28));
+    CInst* pColourButton = b.Add(17, 2, 26);
+    auto* pColour = static_cast<CInstColourDialog*>(b.Add(171, 38, 4));
     b.Link(pColourButton, 0, pColour, 0);
     b.Value(pColour, 2, ConnColour)->m_colour = 0xFF2060A0;
 
@@ -398,12 +400,15 @@ TEST(ListsDialogsDisplayTest, TriggerButtonsOpenDialogsThatAClickAnswers)
     EXPECT_TRUE(h.Wnd().SaveScreenPicture(BuildFolderFile("dialogs-buttons.png").c_str()));
     // The red button: grid (1, 2) to (3, 4) of the component at zoom 8.
     auto buttonAt = [&](int gy) { return h.Wnd().ClientToScreen(CPoint((2 + 2) * 8, (gy + 3) * 8)); };
+    // A first click on empty board gives the window the pointer's focus.
+    ServerClick(h.Wnd().ClientToScreen(CPoint(200, 280)));
+    Settle();
 
     CDialogScript box;
     box.find = [] { return FindTopLevel([](GtkWidget* w) { return GTK_IS_MESSAGE_DIALOG(w); }); };
     box.button = [](GtkWidget* d) { return ResponseButton(d, 6); };      // Yes
     box.picturePath = BuildFolderFile("dialogs-message-box.png");
-    box.Run(buttonAt(12));
+    box.Run(buttonAt(6));
     EXPECT_TRUE(box.clicked);
     EXPECT_EQ(6, pBox->GetLastResult());
 
@@ -411,7 +416,7 @@ TEST(ListsDialogsDisplayTest, TriggerButtonsOpenDialogsThatAClickAnswers)
     file.find = [] { return FindTopLevel([](GtkWidget* w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); }); };
     file.button = [](GtkWidget* d) { return ResponseButton(d, GTK_RESPONSE_ACCEPT); };
     file.picturePath = BuildFolderFile("dialogs-file-chooser.png");
-    file.Run(buttonAt(20));
+    file.Run(buttonAt(16));
     EXPECT_TRUE(file.clicked);
     const std::string path = pFile->GetPath().GetString();
     EXPECT_NE(std::string::npos, path.find("filename.txt")) << path;
@@ -420,7 +425,7 @@ TEST(ListsDialogsDisplayTest, TriggerButtonsOpenDialogsThatAClickAnswers)
     colour.find = [] { return FindTopLevel([](GtkWidget* w) { return GTK_IS_COLOR_CHOOSER_DIALOG(w); }); };
     colour.button = [](GtkWidget* d) { return ResponseButton(d, GTK_RESPONSE_OK); };
     colour.picturePath = BuildFolderFile("dialogs-colour.png");
-    colour.Run(buttonAt(28));
+    colour.Run(buttonAt(26));
     EXPECT_TRUE(colour.clicked);
     // The colour offered (the Set Colour input's) is the one chosen.
     EXPECT_EQ(0xA06020u, pColour->GetChosen());

@@ -52,6 +52,7 @@ public:
         m_context = context;
     }
     void RepaintBackBuffer() override { m_repaints++; }
+    bool PanelToClient(CInstCustom*, float*, float*, float*, float*) override { return false; }
     void RecordFileChoice(CInst* pInst, const CString& oldPath, const CString& newPath) override
     {
         m_recordedOld.push_back(oldPath);
