@@ -163,10 +163,16 @@ void CInstProperty::StartRunning()
 
 void CInstProperty::RefreshPropertiesChannel()
 {
-    if (!GetPropertyTarget() || !m_pParentInstCustom)
+    if (GetPropertyTarget())
+        RelinkPropertiesChannel(m_pParentInstCustom);
+}
+
+void RelinkPropertiesChannel(CInstCustom* pModule)
+{
+    if (!pModule)
         return;
     CObArray senders;
-    m_pParentInstCustom->FindWirelessOuts(nullptr, ConnView, "Properties", senders);
+    pModule->FindWirelessOuts(nullptr, ConnView, "Properties", senders);
     for (CObject* p : senders)
     {
         auto* pSender = static_cast<CWirelessSender*>(p);
@@ -237,9 +243,14 @@ void CInstProperty::WritePropertyWindow()
 
 void CInstProperty::DestroyPropertyWindow()
 {
-    if (!m_binding || m_binding->KeepsTarget())
+    DestroyPropertyEditor(m_binding.get());
+}
+
+void DestroyPropertyEditor(CPropertyBinding* pBinding)
+{
+    if (!pBinding || pBinding->KeepsTarget())
         return;
-    CInstCustom* pEditor = m_binding->GetTarget();
-    m_binding->SetTarget(nullptr);
+    CInstCustom* pEditor = pBinding->GetTarget();
+    pBinding->SetTarget(nullptr);
     delete pEditor;
 }

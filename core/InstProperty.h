@@ -8,7 +8,16 @@
 
 #include <memory>
 
+class CInstCustom;
 class CPropertyBinding;
+
+// Every "Properties" View sender of the module drops its receivers and
+// relinks them, so an editor panel shown or hidden is seen. Nothing for a
+// null module.
+void RelinkPropertiesChannel(CInstCustom* pModule);
+// The binding lets its editor module go and the module is deleted, unless
+// the binding keeps it. Nothing for a null binding.
+void DestroyPropertyEditor(CPropertyBinding* pBinding);
 
 // Main thread (switching, editor modules, loading, saving).
 class CInstProperty : public CInst

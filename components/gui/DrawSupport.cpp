@@ -1,6 +1,8 @@
 // The draw components' shared conversions and pulls.
 #include "components/gui/DrawSupport.h"
 
+#include "audio/RedrawQueue.h"
+#include "audio/Synth.h"
 #include "core/InstInput.h"
 
 gfx::RectF AreaToPixels(const Area& area, float originX, float originY, float scale)
@@ -53,4 +55,13 @@ int PullInt(CInst* pInst, int inIndex, uint32_t id)
 bool PullBoolean(CInst* pInst, int inIndex, uint32_t id)
 {
     return pInst->GetInputConnector(inIndex)->R2L_GetBoolean(id);
+}
+
+void RedrawWithNavigator(CSynth* pSynth)
+{
+    if (!pSynth)
+        return;
+    RedrawRequest request;
+    request.navigator = true;
+    pSynth->RedrawNow(request);
 }

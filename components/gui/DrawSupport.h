@@ -18,6 +18,9 @@ gfx::PointF GridToPixels(float x, float y, float originX, float originY, float s
 std::unique_ptr<gfx::Pen> ScaledPen(const gfx::Pen& pen, float scale);
 
 bool IsInputLinked(CInst* pInst, int inIndex);
+// An immediate redraw of the whole view that also refreshes the navigator;
+// nothing without an engine.
+void RedrawWithNavigator(CSynth* pSynth);
 // The chain's values from input inIndex (null: no value; pens and fonts at
 // scale 1, as inputs pull them).
 Area* PullArea(CInst* pInst, int inIndex, uint32_t id);

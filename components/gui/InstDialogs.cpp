@@ -28,15 +28,6 @@ CWnd* HostWnd(CSynth* pSynth)
     CComponentWindowHost* pHost = GetComponentWindowHost(pSynth);
     return pHost ? pHost->GetHostWnd() : nullptr;
 }
-
-void RedrawWithNavigator(CSynth* pSynth)
-{
-    if (!pSynth)
-        return;
-    RedrawRequest request;
-    request.navigator = true;
-    pSynth->RedrawNow(request);
-}
 }
 
 // ---- CInstMsgBox ----

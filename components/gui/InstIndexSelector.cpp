@@ -3,7 +3,6 @@
 
 #include "audio/RedrawQueue.h"
 #include "audio/Synth.h"
-#include "catalogue/ConnType.h"
 #include "components/gui/DrawSupport.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
@@ -11,7 +10,6 @@
 #include "core/InstOutput.h"
 #include "core/MouseEvent.h"
 #include "core/PropertyBinding.h"
-#include "core/WirelessSender.h"
 #include "platform/base/TextSplit.h"
 #include "platform/file/Archive.h"
 #include "platform/graphics/Brush.h"
@@ -250,11 +248,7 @@ void CInstIndexSelector::WritePropertyWindow()
 
 void CInstIndexSelector::DestroyPropertyWindow()
 {
-    if (!m_binding || m_binding->KeepsTarget())
-        return;
-    CInstCustom* pEditor = m_binding->GetTarget();
-    m_binding->SetTarget(nullptr);
-    delete pEditor;
+    DestroyPropertyEditor(m_binding.get());
 }
 
 void CInstIndexSelector::SetPropertyValue(uint32_t triggerId, int)
@@ -306,16 +300,8 @@ void CInstIndexSelector::StartRunning()
 
 void CInstIndexSelector::RefreshPanelLinks()
 {
-    if (!IsBound() || !m_pParentInstCustom)
-        return;
-    CObArray senders;
-    m_pParentInstCustom->FindWirelessOuts(nullptr, ConnView, "Properties", senders);
-    for (CObject* p : senders)
-    {
-        auto* pSender = static_cast<CWirelessSender*>(p);
-        pSender->RemoveAllReceivers();
-        pSender->RelinkReceivers();
-    }
+    if (IsBound())
+        RelinkPropertiesChannel(m_pParentInstCustom);
 }
 
 // ---- Drawing

@@ -30,16 +30,6 @@ std::vector<CString> SplitOptions(const CString& text)
     return pieces;
 }
 
-// A redraw of the whole view that also refreshes the navigator.
-void RedrawWithNavigator(CSynth* pSynth)
-{
-    if (!pSynth)
-        return;
-    RedrawRequest request;
-    request.navigator = true;
-    pSynth->RedrawNow(request);
-}
-
 // ARGB to COLORREF (0x00BBGGRR).
 uint32_t ToColorRef(ArgbColour argb)
 {
