@@ -31,6 +31,8 @@ CInstIndexSelector::CInstIndexSelector(CSynth* pSynth, CInstCustom* pParent, CSy
     m_showChoiceLine = 0;
     m_indent = 0.5f;
     RebuildOptions();
+    // The options come from the list input once the links are read.
+    RegisterAfterLoad();
 }
 
 CInstIndexSelector::~CInstIndexSelector()

@@ -64,6 +64,12 @@ void ToMenu(const std::vector<std::unique_ptr<CMenuNode>>& nodes, CMenu& menu)
 
 // ---- CInstGuiDropList ----
 
+CInstGuiDropList::CInstGuiDropList(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
+    : CInst(pSynth, pParent, pSymbol, x, y)
+{
+    RegisterAfterLoad();
+}
+
 CInstGuiDropList::~CInstGuiDropList() = default;
 
 void CInstGuiDropList::RebuildItems(bool takeCheck)
@@ -165,6 +171,13 @@ CMenu CInstGuiDropList::BuildMenu(int perColumn, int check) const
     if (check >= 0 && static_cast<size_t>(check) < n)
         menu.CheckItem(kFirstCommand + static_cast<unsigned>(check), true);
     return menu;
+}
+
+void CInstGuiDropList::AfterDuplicate()
+{
+    // Without a linked check input the check would read 0 and the choice a
+    // loaded or copied list was saved with would be lost.
+    RebuildItems(IsInputLinked(this, 5));
 }
 
 void CInstGuiDropList::ShowMenu()
@@ -287,6 +300,7 @@ CInstGuiPopupList::CInstGuiPopupList(CSynth* pSynth, CInstCustom* pParent, CSymb
     : CInstDrawBase(pSynth, pParent, pSymbol, x, y),
       m_pList(std::make_unique<CVQGuiPopupList>([this] { OnItemChosen(); }, [this] { OnListClosed(); }))
 {
+    RegisterAfterLoad();
 }
 
 CInstGuiPopupList::~CInstGuiPopupList()

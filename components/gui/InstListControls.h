@@ -21,7 +21,8 @@ public:
     // The height of one menu entry in pixels (the system's menu metric).
     static constexpr int kMenuItemHeight = 19;
 
-    using CInst::CInst;
+    // Rebuilds its items after a load (AfterDuplicate).
+    CInstGuiDropList(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y);
     ~CInstGuiDropList() override;
 
     CString GetDisplayName() override { return "Drop List Control"; }
@@ -29,7 +30,8 @@ public:
     void L2R_TriggerId(uint32_t triggerId, int inIndex) override;
     CString R2L_GetString(uint32_t triggerId, int outIndex, void* pContext) override;
     int R2L_GetInt(uint32_t triggerId, int outIndex) override;
-    void AfterDuplicate() override { RebuildItems(true); }
+    // The saved selection stays unless the check input is linked.
+    void AfterDuplicate() override;
     void LoadData(CArchive& ar, int version) override;
     void SaveData(CArchive& ar) override;
 
@@ -69,6 +71,7 @@ class CInstGuiPopupList : public CInstDrawBase
 public:
     static constexpr int kDefaultRows = 8;
 
+    // Rebuilds its items after a load (AfterDuplicate).
     CInstGuiPopupList(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y);
     ~CInstGuiPopupList() override;
 

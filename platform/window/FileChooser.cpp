@@ -2,6 +2,7 @@
 // runs, else the headless script) and the default extension.
 #include "platform/window/FileChooser.h"
 
+#include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
 #include "platform/window/WindowBackend.h"
 
@@ -82,7 +83,9 @@ std::vector<CFileFilter> ParseFileFilter(const CString& filter)
 
 bool ChooseFile(CWnd* pOwner, const CFileChooserRequest& request, CString* pPath)
 {
-    if (!pPath)
+    // GTK runs on the main thread only, and a worker never waits for the
+    // user: from elsewhere the dialog is not shown (Cancel).
+    if (!pPath || (HasMainThread() && !IsMainThread()))
         return false;
     CString chosen;
     const bool ok = HasDisplay() ? ChooseFileGtk(pOwner, request, &chosen) : ChooseFileHeadless(request, &chosen);

@@ -31,7 +31,8 @@ struct CFileFilter
 std::vector<CFileFilter> ParseFileFilter(const CString& filter);
 
 // True with the chosen path in *pPath on OK; false on Cancel (the path
-// is left). pOwner may be null. Main thread.
+// is left), and at once on a thread other than the main thread. pOwner may
+// be null.
 bool ChooseFile(CWnd* pOwner, const CFileChooserRequest& request, CString* pPath);
 
 // ---- Headless script (tests): each dialog takes the next answer (OK with a

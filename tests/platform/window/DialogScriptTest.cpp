@@ -1,6 +1,7 @@
 // The message box and file dialog of the window layer, headless: the
 // filter text's pairs, the default extension, the scripted answers, and a
 // box that cannot be shown.
+#include "platform/thread/MainLoop.h"
 #include "platform/window/FileChooser.h"
 #include "platform/window/MessageBox.h"
 #include "platform/ui/MessageRecorder.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -74,6 +76,23 @@ TEST(FileChooserScriptTest, AnswersInOrderAndAddsTheDefaultExtension)
     CString path = "kept";
     EXPECT_FALSE(ChooseFile(nullptr, CFileChooserRequest(), &path));     // empty script: Cancel
     EXPECT_STREQ("kept", path.GetString());
+}
+
+TEST(FileChooserScriptTest, AWorkerThreadGetsCancelWithoutADialog)
+{
+    InitMainThread();
+    HeadlessQueueFileChoice(true, "/tmp/never");
+    const int shown = HeadlessFileDialogsShown();
+    bool ok = true;
+    CString path = "kept";
+    std::thread worker([&] { ok = ChooseFile(nullptr, CFileChooserRequest(), &path); });
+    worker.join();
+    EXPECT_FALSE(ok);
+    EXPECT_STREQ("kept", path.GetString());
+    EXPECT_EQ(shown, HeadlessFileDialogsShown());
+    // The queued answer is still there for the main thread.
+    EXPECT_TRUE(ChooseFile(nullptr, CFileChooserRequest(), &path));
+    EXPECT_STREQ("/tmp/never", path.GetString());
 }
 
 TEST(MessageBoxTest, ARecorderAnswersAndWithoutOneNoDisplayMeansNotShown)
