@@ -354,6 +354,57 @@ TEST_F(SchematicControlTest, ResizeAndRectFollowTheBody)
     }
 }
 
+// A module holding a Slider and an ADSR Ctrl, kept as a golden module record
+// (tests/data/schematic/schematic-controls.mod, also a seed of the loading
+// fuzzer): loaded into a fresh engine the values are back and it saves the
+// same bytes; a cut copy ends in an archive error.
+class SchematicControlFileTest : public CDataTest
+{
+protected:
+    static constexpr int kCurrentVersion = 131;
+    static std::filesystem::path Path() { return DataPath("schematic/schematic-controls.mod"); }
+
+    static void ExpectValues(CInstCustom* pTop)
+    {
+        auto* pSlider = dynamic_cast<CInstGuiSlider*>(Named(pTop, "slider"));
+        auto* pAdsr = dynamic_cast<CInstGuiADSR2*>(Named(pTop, "adsr"));
+        ASSERT_TRUE(pSlider && pAdsr);
+        EXPECT_EQ(0.75f, pSlider->GetValue());
+        EXPECT_EQ(24.0f, pSlider->GetBodyWidth());
+        EXPECT_EQ(26, pSlider->GetOutputAt(0)->GetXOffset());
+        EXPECT_EQ(0.25f, pAdsr->GetAttack());
+        EXPECT_EQ(0.125f, pAdsr->GetDecay());
+        EXPECT_EQ(0.625f, pAdsr->GetSustain());
+        EXPECT_EQ(0.875f, pAdsr->GetRelease());
+        EXPECT_EQ(9.0f, pAdsr->GetBodyHeight());
+        EXPECT_FLOAT_EQ((0.25f + 0.125f + 1.0f) / 4, pAdsr->GetSustainEnd());
+    }
+};
+
+TEST_F(SchematicControlFileTest, SavesItsGoldenFileAndLoadsTheValues)
+{
+    auto* pSlider = dynamic_cast<CInstGuiSlider*>(Place(s.Module(), 71, 2, 2, "slider"));
+    auto* pAdsr = dynamic_cast<CInstGuiADSR2*>(Place(s.Module(), 50, 2, 10, "adsr"));
+    ASSERT_TRUE(pSlider && pAdsr);
+    pSlider->SetValue(0.75f);
+    pSlider->Resize(28, 4);
+    pAdsr->SetShape(0.25f, 0.125f, 0.625f, 0.875f);
+    pAdsr->Resize(16, 11);
+    ExpectValues(s.Module());
+    ExpectMatchesFile(WithHead(kCurrentVersion, SaveRecord(s.Module())), Path());
+
+    CTestSchematic fresh;
+    std::unique_ptr<CInstCustom> pLoaded = ::LoadGolden(Path(), fresh);
+    ASSERT_NE(nullptr, pLoaded);
+    ExpectValues(pLoaded.get());
+    ExpectSavesAgain(Path(), fresh, pLoaded.get());
+}
+
+TEST_F(SchematicControlFileTest, ACutRecordEndsInAnArchiveError)
+{
+    ExpectCutRecordsRefused(Path(), kCurrentVersion, &s.Synth(), 7);
+}
+
 // ---- Drawing
 
 gfx::ARGB Pixel(const gfx::Bitmap& picture, int x, int y)
