@@ -455,6 +455,20 @@ TEST_F(SchematicControlTest, AdsrDrawsItsEnvelope)
     EXPECT_LT(sustain & 0xFF, 0x60u);
     // Above it, away from every handle and segment: black.
     EXPECT_EQ(0xFF000000, Pixel(picture, bodyLeft + 50, bodyTop + 15));
+
+    // On a front panel: at the surface's own origin, whatever the draw
+    // origin, over what is already there.
+    gfx::Bitmap panel(150, 100, gfx::PixelFormat32bppARGB);
+    {
+        gfx::Graphics g(&panel);
+        g.Clear(gfx::Color(0xFF000000));
+        p->L2R_Draw(1, &g, 40.0f, 30.0f, kZoom, 0, nullptr, nullptr);
+    }
+    const gfx::ARGB onPanel = Pixel(panel, 45, 35);
+    EXPECT_GT((onPanel >> 16) & 0xFF, 0xC0u);
+    EXPECT_LT(onPanel & 0xFF, 0x60u);
+    EXPECT_EQ(0xFF000000, Pixel(panel, 50, 15));
+    EXPECT_EQ(0xFF000000, Pixel(panel, 140, 90));      // beyond the 120 x 70 body
 }
 
 // ---- Voices
