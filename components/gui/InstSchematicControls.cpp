@@ -2,6 +2,7 @@
 // and the ADSR envelope editor with their programs and voice values.
 #include "components/gui/InstSchematicControls.h"
 
+#include "audio/RedrawQueue.h"
 #include "audio/SoundProcess.h"
 #include "audio/Synth.h"
 #include "core/InstCustom.h"
@@ -164,11 +165,21 @@ void CInstSchematicControl::ContinueDrag(const MouseEvent& event)
 
 void CInstSchematicControl::OnControlMouseUp(float /*x*/, float /*y*/, int /*flags*/)
 {
+    const bool dragged = m_pDragging != nullptr;
     m_pDragging = nullptr;
-    if (CSynth* pSynth = GetSynth())
+    CSynth* pSynth = GetSynth();
+    if (!pSynth)
+        return;
+    pSynth->SetCaptureInst(nullptr);
+    pSynth->ReleaseMouse();
+    // The moves drew straight onto the screen: the window's own picture
+    // takes the final state too, so a later repaint does not bring back
+    // the old one.
+    if (dragged && IsInCurrentModule())
     {
-        pSynth->SetCaptureInst(nullptr);
-        pSynth->ReleaseMouse();
+        RedrawRequest request;
+        request.item = this;
+        pSynth->RedrawNow(request);
     }
 }
 

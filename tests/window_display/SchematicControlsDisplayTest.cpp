@@ -130,7 +130,8 @@ TEST(SchematicControlsDisplayTest, ServerDragsMoveTheSliderAndTheEnvelopeCorner)
     EXPECT_EQ(0.5f, pAdsr->GetRelease());
     EXPECT_EQ(nullptr, h.Synth().GetCaptureInst());
 
-    h.Wnd().RedrawAllNow();
+    // No redraw asked for here: the end of each drag brought the window's
+    // picture up to date.
     RunMainLoopFor(200);
     EXPECT_TRUE(h.Wnd().SaveScreenPicture(BuildFolderFile("schematic-controls-after.png").c_str()));
     // The slider's value line now crosses the body at a quarter.
