@@ -1,7 +1,6 @@
 // CSynth's services to the schematic window that walk the shown module.
 #include "audio/Synth.h"
 
-#include "core/Inst.h"
 #include "core/InstCustom.h"
 #include "core/ModuleContents.h"
 
@@ -10,10 +9,5 @@ void CSynth::CreateControlWindows(CWnd* pParent, float zoom, int scrollX, int sc
     CInstCustom* pShown = GetCurrentModule();
     if (!pShown || !pParent)
         return;
-    CModuleContents* pContents = pShown->GetContents();
-    for (int i = 0; i < pContents->GetInstCount(); i++)
-    {
-        if (CInst* pInst = pContents->GetInstAt(i))
-            pInst->CreateControlWindow(pParent, zoom, scrollX, scrollY);
-    }
+    pShown->GetContents()->CreateControlWindows(pParent, zoom, scrollX, scrollY);
 }

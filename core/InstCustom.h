@@ -164,9 +164,14 @@ public:
     // front panels below this module (a property panel's module stands for
     // its component); stops at a module whose own panel shows its children.
     void CollectViewInParent(CObArray& array);
-    // From this module outwards: the first To Child MGUIs fed by its
-    // module's front panel; null when none.
+    // From this module outwards (through the hosting module where there is
+    // no parent): the first To Child MGUIs fed by its module's front panel;
+    // null when none.
     CInstViewChildren* FindViewInParents();
+    // The module this one sits in: its parent; for a property component's
+    // editor module (no parent) the module holding that component; null
+    // for the engine's root module and for a module standing alone.
+    CInstCustom* GetHostModule() const;
     CWirelessSender* GetPropertiesWirelessOut() const;
     bool IsGuiStart(const CInst* pInst) const;
     bool IsGuiWirelessIn(const CInst* pInst) const;
@@ -192,6 +197,8 @@ public:
     bool IsPanelVisible() const;
     bool HasPropertiesPanel() const;
     bool GetPanelGuiInsts(CObArray& list) const;
+    // The first direct Tooltip Help component; null when none.
+    CInst* FindMHelp() const;
     // Tooltip Help text of the first Tooltip Help component inside, with
     // every backslash-n turned into a line break.
     CString GetHelpText();
@@ -230,6 +237,23 @@ public:
     // Depth first in array order (a sub-module before its contents): the
     // first component whose kind has the type id; null when none.
     CInst* FindInstByType(int typeId);
+
+// ---- Presets (InstCustomPresets.cpp). The preset components register
+// themselves; the module only keeps and finds them.
+    // The Preset Manager (kind 190) serving this module's tree, set and
+    // cleared by it; not owned.
+    void SetPresetManager(CInst* pManager) { m_presetManager = pManager; }
+    // The registered one, else the first sub-module's (depth first, in
+    // array order) that has one set or finds one below; null when none.
+    CInst* GetPresetManager() const;
+    // Registration by the Preset Children component (kind 202); a clear
+    // only takes effect for the registered component.
+    void SetPresetChildren(CInst* pPresetChildren) { m_presetChildren = pPresetChildren; }
+    void ClearPresetChildren(CInst* pPresetChildren);
+    CInst* GetPresetChildren() const { return m_presetChildren; }
+    // Appends every component of the tree whose IsPresetInParent is true,
+    // depth first; a sub-module with its own preset manager is not entered.
+    void CollectPresetInParent(CObArray& array);
 
 // ---- Built-in modules
     // Reads the module record of a built-in "MODULE" resource into this
@@ -500,6 +524,8 @@ private:
     CInstViewChildren* m_viewChildren = nullptr;    // registered by the contents; not owned
     ModulePropertiesPart* m_propertiesPart = nullptr;   // owned
     CInst* m_pPropertyOwner = nullptr;              // not owned
+    CInst* m_presetManager = nullptr;               // registered by the tree; not owned
+    CInst* m_presetChildren = nullptr;              // registered by the contents; not owned
 };
 
 // Clears the engine's loading byte for its life and restores it, so that

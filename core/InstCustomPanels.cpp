@@ -478,18 +478,25 @@ bool CInstCustom::GetPanelGuiInsts(CObArray& list) const
     return m_shownPanel && m_shownPanel->CollectGuiInsts(list);
 }
 
-CString CInstCustom::GetHelpText()
+CInst* CInstCustom::FindMHelp() const
 {
     for (int i = 0; i < m_contents->GetInstCount(); i++)
     {
         CInst* p = m_contents->GetInstAt(i);
-        if (!p || !p->GetSymbol() || p->GetSymbol()->m_kindId != kTooltipHelpKind || p->GetInputCount() < 1)
-            continue;
-        CString text = p->GetInputAt(0)->R2L_GetString(p->NewTriggerId());
-        text.Replace("\\n", "\n");
-        return text;
+        if (p && p->GetSymbol() && p->GetSymbol()->m_kindId == kTooltipHelpKind)
+            return p;
     }
-    return CString();
+    return nullptr;
+}
+
+CString CInstCustom::GetHelpText()
+{
+    CInst* p = FindMHelp();
+    if (!p || p->GetInputCount() < 1)
+        return CString();
+    CString text = p->GetInputAt(0)->R2L_GetString(p->NewTriggerId());
+    text.Replace("\\n", "\n");
+    return text;
 }
 
 bool CInstCustom::HasPanel()
@@ -601,9 +608,18 @@ void CInstCustom::CollectViewInParent(CObArray& array)
     }
 }
 
+CInstCustom* CInstCustom::GetHostModule() const
+{
+    if (m_pParentInstCustom)
+        return m_pParentInstCustom;
+    if (m_pSynth && m_pSynth->GetRootModule() == this)
+        return nullptr;
+    return m_pPropertyOwner ? m_pPropertyOwner->GetParent() : nullptr;
+}
+
 CInstViewChildren* CInstCustom::FindViewInParents()
 {
-    for (CInstCustom* pModule = this; pModule; pModule = pModule->GetParent())
+    for (CInstCustom* pModule = this; pModule; pModule = pModule->GetHostModule())
     {
         CInstModStart* pStart = pModule->FindGuiStart();
         if (!pStart || !pModule->GetViewChildren())

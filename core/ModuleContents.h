@@ -19,6 +19,7 @@ class CArchive;
 class CInst;
 class CInstCustom;
 class CLink;
+class CWnd;
 
 // Statistics of a module tree, filled by CModuleContents::CountItems; the
 // fields in the record's order. entered grows with each module entered and
@@ -89,6 +90,19 @@ public:
     // as asked, entering sub-modules and property editor modules; with
     // duplicateIds, modules whose id is used elsewhere in the engine's tree.
     void CountItems(CItemCounts& counts, bool modules, bool primitives, bool links, bool duplicateIds) const;
+    // Direct components only, in array order: each is told that its
+    // module's view is left or entered, or makes or drops its control
+    // window (parent window, scale, scroll origin in pixels).
+    void NotifyLeaveView();
+    void NotifyEnterView();
+    void CreateControlWindows(CWnd* pParent, float scale, int scrollX, int scrollY);
+    void DestroyControlWindows();
+    // Depth first: the first MIDI In whose first device is off gets it
+    // switched on; false when there is none to switch.
+    bool EnableFirstMidiIn();
+    // The first sub-module (depth first, in array order) that has a preset
+    // manager registered or finds one below; its manager, else null.
+    CInst* FindPresetManager() const;
     // Null outside the array.
     CInst* GetInstAt(int position) const;
     // Takes the component out (it is switched off and leaves the redraw

@@ -120,11 +120,17 @@ void CPropertyBinding::SetTarget(CInstCustom* pModule)
     if (!pModule)
     {
         if (m_target)
+        {
             RecordLayout();
+            m_target->SetPropertyOwner(nullptr);
+        }
         m_target = nullptr;
         return;
     }
     m_target = pModule;
+    // The editor has no parent: paths to its receivers (the "Properties"
+    // senders' records) and walks up from it leave through the owner.
+    m_target->SetPropertyOwner(m_owner);
     ReplaceConnectors();
     if (!m_layoutEntries.empty() || !m_receiverPositions.empty())
         ApplyLayout();

@@ -39,8 +39,9 @@ public:
     const std::vector<CLayoutEntry>& GetLayoutEntries() const { return m_layoutEntries; }
     const std::vector<int16_t>& GetReceiverPositions() const { return m_receiverPositions; }
 
-    // A module: its module inputs and outputs become property connectors
-    // and the layout is applied when one is held, else recorded. Null:
+    // A module: it names the owner as its property owner, its module
+    // inputs and outputs become property connectors and the layout is
+    // applied when one is held, else recorded. Null:
     // the layout is recorded and the target let go (not destroyed); the
     // caller owns it again.
     void SetTarget(CInstCustom* pModule);

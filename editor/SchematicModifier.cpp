@@ -359,6 +359,17 @@ bool CSchematicModifier::SelectionAllModules() const
     return std::all_of(m_selection.begin(), m_selection.end(), [](const CInstRef& r) { return r.IsModule(); });
 }
 
+bool CSchematicModifier::SelectionHasGuiStarts() const
+{
+    return std::any_of(m_selection.begin(), m_selection.end(), [](const CInstRef& r) { return r.HasGuiStarts(); });
+}
+
+bool CSchematicModifier::SelectionHasPanelStartFlag() const
+{
+    return std::any_of(m_selection.begin(), m_selection.end(),
+                       [](const CInstRef& r) { return r.GetPanelStartFlag(); });
+}
+
 void CSchematicModifier::FlashFirstSelected()
 {
     if (!m_pWnd || m_selection.empty())

@@ -118,12 +118,14 @@ public:
     bool SelectionHasModule() const;
     // True for an empty selection.
     bool SelectionAllModules() const;
-    // Module panels are not built yet: no selected module has a front
-    // panel, panel starts or a properties panel.
-    bool SelectionHasGuiStarts() const { return false; }
+    // Some selected module has front-panel starts; some selected module's
+    // first front-panel start has its flag byte set.
+    bool SelectionHasGuiStarts() const;
+    bool SelectionHasPanelStartFlag() const;
+    // STAND-IN until the panel flags reach the component reference: no
+    // selected module has a front panel or a properties panel.
     bool SelectionHasFrontPanel() const { return false; }
     bool SelectionHasEditablePanel() const { return false; }
-    bool SelectionHasPanelStartFlag() const { return false; }
     bool SingleSelectionHasProperties() const { return false; }
     // Repaints the back buffer, marks the first selected item, shows the
     // selection, waits 150 ms, unmarks and repaints everything.

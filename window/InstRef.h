@@ -2,8 +2,7 @@
 // speak about one component: null-safe questions and commands, the geometry
 // of its box and connectors at a zoom, its view as a module, and the nine
 // mouse dispatchers. It never owns the component: whoever holds one drops it
-// when the component is deleted. Module panels, properties, wireless links
-// and index paths come with the module panels.
+// when the component is deleted.
 #pragma once
 #include "platform/base/String.h"
 #include "platform/graphics/Types.h"
@@ -180,6 +179,11 @@ public:
     bool SameStructure(const CInstRef& other) const;
     bool HasNoComponents() const;
     bool IsTopModule() const;
+    // The module has front-panel start components; false for others.
+    bool HasGuiStarts() const;
+    // The flag byte of the module's first front-panel start; false for
+    // other components and for a module without one.
+    bool GetPanelStartFlag() const;
     // (0, 0, max(right + 5, 55), max(bottom + 5, 39)) in grid units.
     gfx::Rect GetThumbnailExtent() const;
     // The module's contents scaled into (x, y, w, h); the world transform

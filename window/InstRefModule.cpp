@@ -118,6 +118,18 @@ int CInstRef::CountSyncedModules() const
     return p && p->GetModuleId() > 0 ? p->CountModulesWithId() : 0;
 }
 
+bool CInstRef::HasGuiStarts() const
+{
+    CInstCustom* p = ModuleOf(m_pInst);
+    return p && p->HasPanelStart();
+}
+
+bool CInstRef::GetPanelStartFlag() const
+{
+    CInstCustom* p = ModuleOf(m_pInst);
+    return p && p->GetPanelStartFlag();
+}
+
 bool CInstRef::SameStructure(const CInstRef& other) const
 {
     CInstCustom* a = ModuleOf(m_pInst);

@@ -271,7 +271,7 @@ void CInstViewInParent::Disable()
 
 CInstInput* CInstViewInParent::UpstreamView() const
 {
-    CInstCustom* pAbove = GetParent() ? GetParent()->GetParent() : nullptr;
+    CInstCustom* pAbove = GetParent() ? GetParent()->GetHostModule() : nullptr;
     CInstViewChildren* pViewChildren = pAbove ? pAbove->FindViewInParents() : nullptr;
     return pViewChildren && pViewChildren->GetInputCount() > 0 ? pViewChildren->GetInputAt(0) : nullptr;
 }

@@ -1,10 +1,12 @@
 // Walks over a module's contents and the small module components: the
 // reading (tab) order with its wrap, the Tooltip Help text, After
-// Duplicate firing once per copy, the edition flag's record.
+// Duplicate firing once per copy, the edition flag's record, the view
+// notifications and the search for a MIDI In to switch on.
 #include "ModuleTestSupport.h"
 
 #include "audio/Synth.h"
 #include "core/InstFactory.h"
+#include "core/InstOptionSelector.h"
 #include "core/ModuleSmallComponents.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +177,15 @@ TEST_F(ModuleWalkTest, TooltipHelpTurnsBackslashNIntoLineBreaks)
     ASSERT_NE(nullptr, s.Module()->AddLink(pText, pHelp, 0, 0));
     EXPECT_EQ(CString("Gain\nSets the level\nin dB"), s.Module()->GetHelpText());
     EXPECT_FALSE(pHelp->TriggerOnConnect(0));
+
+    // Only a direct component answers for its module: the first one.
+    CInstCustom* pSub = PlaceModule(s.Module(), 20, 0, "sub");
+    EXPECT_EQ(nullptr, pSub->FindMHelp());
+    EXPECT_EQ(CString(), pSub->GetHelpText());
+    Place(pSub, CInstMHelp::kTypeId, 0, 0);
+    Place(s.Module(), CInstMHelp::kTypeId, 0, 10);
+    EXPECT_EQ(pHelp, s.Module()->FindMHelp());
+    EXPECT_NE(nullptr, pSub->FindMHelp());
 }
 
 TEST_F(ModuleWalkTest, AfterDuplicateFiresOncePerCopyAndNotOnLoad)
@@ -282,6 +293,141 @@ TEST_F(ModuleWalkTest, ModuleIdsAreLookedUpOutsideTheExcludedSubtree)
     EXPECT_EQ(0, pTwo->GetModuleId());
     EXPECT_EQ(7, pOther->GetModuleId());
     EXPECT_FALSE(pOther->HasDuplicateModuleId());
+}
+
+// Records what its module's view tells it.
+class CViewListener : public CInst
+{
+public:
+    using CInst::CInst;
+    void OnLeaveView() override { m_log.push_back("leave"); }
+    void OnEnterView() override { m_log.push_back("enter"); }
+    void CreateControlWindow(CWnd* pParent, float scale, int a, int b) override
+    {
+        m_log.push_back("create " + std::to_string(static_cast<int>(scale)) + " " + std::to_string(a) + " "
+                        + std::to_string(b));
+    }
+    void DestroyControlWindow() override { m_log.push_back("destroy"); }
+
+    std::vector<std::string> m_log;
+};
+
+TEST_F(ModuleWalkTest, ViewNotificationsReachTheDirectComponentsOnly)
+{
+    CSymbol* pKind = s.MakeKind({}, {});
+    auto* pFirst = s.Add<CViewListener>(pKind);
+    CInstCustom* pSub = PlaceModule(s.Module(), 10, 0, "sub");
+    auto* pInner = new CViewListener(&s.Synth(), pSub, pKind, 0, 0);
+    pSub->GetContents()->AddInstance(pInner);
+    auto* pLast = s.Add<CViewListener>(pKind, 20, 0);
+
+    struct { const char* expected; void (*run)(CModuleContents*); } cases[] = {
+        { "leave", [](CModuleContents* c) { c->NotifyLeaveView(); } },
+        { "enter", [](CModuleContents* c) { c->NotifyEnterView(); } },
+        { "create 8 -3 4", [](CModuleContents* c) { c->CreateControlWindows(nullptr, 8.0f, -3, 4); } },
+        { "destroy", [](CModuleContents* c) { c->DestroyControlWindows(); } },
+    };
+    for (const auto& c : cases)
+    {
+        for (CViewListener* p : { pFirst, pInner, pLast })
+            p->m_log.clear();
+        c.run(Contents());
+        for (CViewListener* p : { pFirst, pLast })
+            EXPECT_EQ(std::vector<std::string> { c.expected }, p->m_log) << c.expected;
+        EXPECT_TRUE(pInner->m_log.empty()) << c.expected << ": not inside a sub-module";
+    }
+}
+
+// A MIDI In as far as the search sees it: an option selector of its kind.
+class CMidiInStandIn : public CInstOptionSelector
+{
+public:
+    using CInstOptionSelector::CInstOptionSelector;
+};
+
+TEST_F(ModuleWalkTest, TheFirstMidiInThatIsOffIsSwitchedOnDepthFirst)
+{
+    constexpr int kMidiIn = 144;
+    CSymbol* pKind = s.MakeKind({}, { ConnMidi }, kMidiIn);
+    EXPECT_FALSE(Contents()->EnableFirstMidiIn()) << "none at all";
+
+    // top: [ one [ deep ] ], later; one's is switched on first, then the
+    // later one; after that none is left off.
+    CInstCustom* pOne = PlaceModule(s.Module(), 0, 0, "one");
+    auto* pDeep = new CMidiInStandIn(&s.Synth(), pOne, pKind, 0, 0);
+    pOne->GetContents()->AddInstance(pDeep);
+    auto* pLater = s.Add<CMidiInStandIn>(pKind, 30, 0);
+    auto* pOtherKind = s.Add<CMidiInStandIn>(s.MakeKind({}, {}, 145), 40, 0);
+
+    struct { CMidiInStandIn* switched; } cases[] = { { pDeep }, { pLater }, { nullptr } };
+    for (const auto& c : cases)
+    {
+        const bool before[] = { pDeep->IsSelected(0), pLater->IsSelected(0) };
+        EXPECT_EQ(c.switched != nullptr, Contents()->EnableFirstMidiIn());
+        EXPECT_EQ(before[0] || c.switched == pDeep, pDeep->IsSelected(0));
+        EXPECT_EQ(before[1] || c.switched == pLater, pLater->IsSelected(0));
+    }
+    EXPECT_FALSE(pOtherKind->IsSelected(0)) << "only MIDI In components";
+}
+
+}
+
+namespace
+{
+
+// A component that its module's parent collects as a preset component.
+class CPresetInParent : public CInst
+{
+public:
+    using CInst::CInst;
+    bool IsPresetInParent() override { return true; }
+};
+
+TEST_F(ModuleWalkTest, PresetWalksStopAtModulesWithTheirOwnManager)
+{
+    // top: a, one [ b, two (manager) [ c ] ], three (manager), d
+    CSymbol* pKind = s.MakeKind({}, {});
+    auto add = [&](CInstCustom* pModule, int y) {
+        auto* p = new CPresetInParent(&s.Synth(), pModule, pKind, 0, y);
+        pModule->GetContents()->AddInstance(p);
+        return p;
+    };
+    CInst* a = add(s.Module(), 0);
+    CInstCustom* pOne = PlaceModule(s.Module(), 0, 10, "one");
+    CInst* b = add(pOne, 0);
+    CInstCustom* pTwo = PlaceModule(pOne, 0, 10, "two");
+    add(pTwo, 0);
+    CInstCustom* pThree = PlaceModule(s.Module(), 0, 20, "three");
+    CInst* d = add(s.Module(), 30);
+    CInst* pFirstManager = Place(pTwo, 2, 0, 20);
+    CInst* pSecondManager = Place(pThree, 2, 0, 0);
+
+    EXPECT_EQ(nullptr, s.Module()->GetPresetManager()) << "none registered";
+    pThree->SetPresetManager(pSecondManager);
+    EXPECT_EQ(pSecondManager, s.Module()->GetPresetManager());
+    pTwo->SetPresetManager(pFirstManager);
+    struct { CInstCustom* pModule; CInst* pManager; } cases[] = {
+        { s.Module(), pFirstManager },      // one comes before three
+        { pOne, pFirstManager },
+        { pThree, pSecondManager },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.pManager, c.pModule->GetPresetManager()) << c.pModule->GetCaption().GetString();
+    s.Module()->SetPresetManager(pSecondManager);
+    EXPECT_EQ(pSecondManager, s.Module()->GetPresetManager()) << "its own first";
+
+    CObArray found;
+    s.Module()->CollectPresetInParent(found);
+    ASSERT_EQ(3, found.GetSize()) << "not inside two, which has its own manager";
+    EXPECT_EQ(a, found[0]);
+    EXPECT_EQ(b, found[1]);
+    EXPECT_EQ(d, found[2]);
+
+    pOne->SetPresetChildren(a);
+    pOne->ClearPresetChildren(b);
+    EXPECT_EQ(a, pOne->GetPresetChildren()) << "a clear by another component is ignored";
+    pOne->ClearPresetChildren(a);
+    EXPECT_EQ(nullptr, pOne->GetPresetChildren());
 }
 
 }

@@ -6,6 +6,7 @@
 #include "catalogue/Symbol.h"
 #include "catalogue/SymbolLibrary.h"
 #include "core/InstCustom.h"
+#include "core/InstGuiObject.h"
 #include "core/InstInput.h"
 #include "core/ModuleContents.h"
 #include "editor/SchematicModifier.h"
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -221,6 +223,32 @@ TEST_F(ModifierTest, SelectionTogglesNeverDuplicatesAndAMissChangesNothing)
     EXPECT_FALSE(m.SelectionAllModules());
     m.ClearSelection(true);
     EXPECT_TRUE(m.SelectionAllModules());
+}
+
+TEST_F(ModifierTest, PanelStartQueriesAskTheSelectedModules)
+{
+    CInst* pPlain = Add(10, 5);
+    CInstCustom* pBare = AddModule(20, 5);
+    CInstCustom* pPanel = AddModule(30, 5);
+    auto* pStart = new CInstModStart(&m_synth, pPanel, GetSymbolByKind(CInstModStart::kTypeId), 0, 0, 1);
+    pPanel->GetContents()->AddInstance(pStart);
+    ASSERT_TRUE(pPanel->HasPanelStart());
+
+    struct { const char* name; std::vector<CInst*> selected; bool flag; bool starts; bool flagSet; } cases[] = {
+        { "nothing selected", {}, true, false, false },
+        { "a component and a module without starts", { pPlain, pBare }, true, false, false },
+        { "a module with a start, flag clear", { pBare, pPanel }, false, true, false },
+        { "a module with a start, flag set", { pPlain, pPanel }, true, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        m.ClearSelection(false);
+        pStart->SetVisible(c.flag);
+        for (CInst* p : c.selected)
+            m.SetItemSelected(CInstRef(p), true);
+        EXPECT_EQ(c.starts, m.SelectionHasGuiStarts()) << c.name;
+        EXPECT_EQ(c.flagSet, m.SelectionHasPanelStartFlag()) << c.name;
+    }
 }
 
 TEST_F(ModifierTest, RubberBandsSelectInsideWithEdgesOrTouchingWithArea)

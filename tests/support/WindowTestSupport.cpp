@@ -63,7 +63,7 @@ void CPanelProbe::L2R_Draw(uint32_t, gfx::Graphics* pGraphics, float originX, fl
                            void*, const Area*)
 {
     m_draws++;
-    gfx::SolidBrush fill{gfx::Color(kColour)};
+    gfx::SolidBrush fill{gfx::Color(m_colour)};
     pGraphics->FillRectangle(&fill, gfx::RectF(originX * scale - 500, originY * scale - 500, 2000, 2000));
 }
 
@@ -72,6 +72,8 @@ void CPanelProbe::L2R_Mouse(uint32_t, MouseEvent* pEvent, int)
     m_events.push_back({ pEvent->m_kind, pEvent->m_x, pEvent->m_y, pEvent->m_panelX, pEvent->m_panelY,
                          pEvent->m_zoom, pEvent->m_pixel[0], pEvent->m_pixel[1], pEvent->m_graphics != nullptr });
     pEvent->m_handled = 1;
+    if (m_stops)
+        pEvent->m_stop = 1;
 }
 
 CWindowHarness::CWindowHarness(WindowBackend backend, bool editor, int width, int height)
@@ -287,6 +289,127 @@ void RunPanelScenario(CWindowHarness& h, CInputDriver& input, const std::string&
 
     h.Root()->GetContents()->RemoveInst(pModule);
     delete pModule;
+    h.Wnd().RepaintBackBuffer();
+}
+
+namespace
+{
+
+// A module in pIn at grid (x, y) with a Module GUI of the given panel size
+// and area; its panel is shown.
+CInstModStart* AddPanelModule(CSynth& synth, CInstCustom* pIn, int x, int y, const char* caption, int panelWidth,
+                              int panelHeight, const Area& area)
+{
+    auto* pModule = new CInstCustom(&synth, pIn, GetSymbolByKind(1), x, y);
+    pModule->SetCaption(caption);
+    pIn->GetContents()->AddInstance(pModule);
+    CInst* pInst = pModule->NewInst(&synth, pModule, CInstModStart::kTypeId, 0, 0);
+    if (!pInst)
+        return nullptr;
+    pModule->GetContents()->AddInstance(pInst);
+    auto* pStart = static_cast<CInstModStart*>(pInst);
+    pStart->SetPanelSize(panelWidth, panelHeight);
+    pStart->SetArea(area.x, area.y, area.width, area.height, true);
+    pModule->RefreshPanel();
+    return pStart;
+}
+
+}
+
+void RunNestedPanelScenario(CWindowHarness& h, CInputDriver& input, const std::string& pngPath)
+{
+    constexpr int kViewModuleInput = 60;
+    constexpr float kZoom = 8.0f;
+    constexpr gfx::ARGB kOuterColour = 0xFFC06020;
+    SymbolLibrary::Build();
+    RegisterCoreKinds(CInstFactory::Instance());
+
+    // Outer at grid (2, 12): area (2, 2, 20, 10) of a 26 by 13 panel.
+    CInstModStart* pOuterStart = AddPanelModule(h.Synth(), h.Root(), 2, 12, "Outer", 26, 13, Area { 2, 2, 20, 10 });
+    ASSERT_NE(nullptr, pOuterStart);
+    CInstCustom* pOuter = pOuterStart->GetParent();
+    ASSERT_EQ(pOuterStart, pOuter->GetShownPanel());
+    ASSERT_FLOAT_EQ(20.0f, pOuterStart->GetArea().width);
+    auto* pOuterProbe = new CPanelProbe(pOuter, pOuterStart);
+    pOuterProbe->m_colour = kOuterColour;
+
+    // Inner: area (1, 1, 6, 4) of a 10 by 6 panel, placed at (4, 3) of
+    // the outer panel; it takes the View through its module input.
+    CInstModStart* pInnerStart = AddPanelModule(h.Synth(), pOuter, 10, 20, "Inner", 10, 6, Area { 1, 1, 6, 4 });
+    ASSERT_NE(nullptr, pInnerStart);
+    ASSERT_FLOAT_EQ(6.0f, pInnerStart->GetArea().width);
+    CInstCustom* pInner = pInnerStart->GetParent();
+    pInnerStart->SetOrigin(4, 3);
+    CInst* pViewIn = pInner->NewInst(&h.Synth(), pInner, kViewModuleInput, 0, 6);
+    ASSERT_NE(nullptr, pViewIn);
+    pInner->GetContents()->AddInstance(pViewIn);
+    ASSERT_NE(nullptr, pInner->AddLink(pViewIn, pInnerStart, 0, 0));
+    pInner->UpdateConnectors();
+    ASSERT_EQ(1, pInner->GetInputCount());
+    auto* pInnerProbe = new CPanelProbe(pInner, pInnerStart);
+    pInnerProbe->m_stops = true;
+    // Linked after the outer probe: drawn over it and asked first for the
+    // mouse, which it keeps.
+    ASSERT_NE(nullptr, pOuter->AddLink(pOuterStart, pInner, 0, 0));
+    h.Wnd().RepaintBackBuffer();
+    h.Wnd().Invalidate(false);
+    input.Settle();
+
+    // Client pixel of an outer panel point (its (0, 0) is the area's
+    // top-left, where the module draws its panel).
+    const float left = (pOuter->GetX() + pOuter->GetPanelOffsetX()) * kZoom;
+    const float top = (pOuter->GetY() + pOuter->GetPanelOffsetY()) * kZoom;
+    auto client = [&](float x, float y) { return CPoint(int(left + x * kZoom), int(top + y * kZoom)); };
+
+    const CPoint onInner = client(7, 5);        // inner panel (3, 2)
+    const CPoint besideInner = client(2, 2);    // left of the inner panel
+    for (const CPoint& point : { onInner, besideInner })
+    {
+        input.Press(point);
+        input.Settle();
+        input.Release(point);
+        input.Settle();
+    }
+    h.Wnd().RepaintBackBuffer();
+    h.Wnd().Invalidate(false);
+    input.Settle();
+    EXPECT_TRUE(h.Wnd().SaveScreenPicture(pngPath.c_str()));
+    EXPECT_GT(pInnerProbe->m_draws, 0);
+
+    struct { const char* what; CPanelProbe* pProbe; std::vector<std::pair<float, float>> presses; } probes[] = {
+        { "inner probe: the press on its panel, in its coordinates", pInnerProbe, { { 3.0f, 2.0f } } },
+        { "outer probe: only the press beside the inner panel", pOuterProbe, { { 2.0f, 2.0f } } },
+    };
+    for (const auto& p : probes)
+    {
+        std::vector<std::pair<float, float>> presses;
+        for (const CProbeEvent& e : p.pProbe->m_events)
+            if (e.kind == MouseLDown)
+                presses.push_back({ e.x, e.y });
+        EXPECT_EQ(p.presses, presses) << p.what;
+    }
+
+    struct { float x; float y; bool inner; bool outer; const char* what; } pixels[] = {
+        { 4.1f, 3.1f, true, false, "the inner area's top left" },
+        { 9.9f, 6.9f, true, false, "the inner area's bottom right" },
+        { 3.6f, 5.0f, false, true, "left of the inner area" },
+        { 10.4f, 5.0f, false, true, "right of the inner area" },
+        { 7.0f, 7.4f, false, true, "below the inner area" },
+        { 0.1f, 0.1f, false, true, "the outer area's top left" },
+        { 19.9f, 9.9f, false, true, "the outer area's bottom right" },
+        { -0.5f, 5.0f, false, false, "left of the outer area" },
+        { 20.5f, 5.0f, false, false, "right of the outer area" },
+    };
+    for (const auto& p : pixels)
+    {
+        const CPoint at = client(p.x, p.y);
+        const gfx::ARGB colour = h.ScreenPixel(at.x, at.y);
+        EXPECT_EQ(p.inner, colour == CPanelProbe::kColour) << p.what;
+        EXPECT_EQ(p.outer, colour == kOuterColour) << p.what;
+    }
+
+    h.Root()->GetContents()->RemoveInst(pOuter);
+    delete pOuter;
     h.Wnd().RepaintBackBuffer();
 }
 

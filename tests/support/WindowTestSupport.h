@@ -87,6 +87,10 @@ public:
 
     std::vector<CProbeEvent> m_events;
     int m_draws = 0;
+    gfx::ARGB m_colour = kColour;
+    // Set: it ends the pass over the links it sits on, as a component
+    // that consumes the mouse does.
+    bool m_stops = false;
 };
 
 // A view client whose control is the grid rectangle (2, 2) to (8, 6) of the
@@ -159,6 +163,14 @@ void RunClickScenario(CWindowHarness& h, CInputDriver& input, const std::string&
 // inside reaches the probe in panel coordinates and one outside does not,
 // and that hover moves arrive only with "mouse moves" on.
 void RunPanelScenario(CWindowHarness& h, CInputDriver& input, const std::string& pngPath);
+// The nested-panel road: a module's front panel shows the panel of a
+// module inside it (the outer Module GUI feeds the inner module's View
+// input, which feeds the inner Module GUI). The outer panel has a probe of
+// its own under the inner panel. Checks the picture (the inner panel at its
+// origin, clipped to its area, the outer probe around it), that a press on
+// the inner panel reaches the inner probe in its panel's coordinates and
+// not the outer one, and that a press beside it reaches the outer probe.
+void RunNestedPanelScenario(CWindowHarness& h, CInputDriver& input, const std::string& pngPath);
 // The custom dialog road: Show on a Custom Dialog component in the root
 // (its view a control probe) opens the dialog; from inside its modal run,
 // input made by makeInput presses beside the control and releases (the

@@ -302,4 +302,10 @@ TEST_F(ClickRoadTest, AModuleShowsItsFrontPanelAndPassesItTheMouse)
     std::unique_ptr<CInputDriver> input = MakeHeadlessInput(&h.Wnd());
     RunPanelScenario(h, *input, BuildFolderFile("module-panel-headless.png"));
 }
+
+TEST_F(ClickRoadTest, AFrontPanelShowsAnInnerModulePanelAndPassesItTheMouse)
+{
+    std::unique_ptr<CInputDriver> input = MakeHeadlessInput(&h.Wnd());
+    RunNestedPanelScenario(h, *input, BuildFolderFile("nested-panels-headless.png"));
+}
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <string>
 #include <vector>
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -87,15 +88,28 @@ TEST(SchematicWindowDisplayTest, InputFromTheXServerReachesTheProbeAsHeadless)
     RunClickScenario(h, input, BuildFolderFile("schematic-window-display.png"));
 }
 
-TEST(SchematicWindowDisplayTest, AModuleShowsItsFrontPanelAndPassesItTheMouse)
+// A shared scenario on a shown GTK window with input from the X server.
+void RunOnDisplay(void (*scenario)(CWindowHarness&, CInputDriver&, const std::string&), const char* pngName)
 {
-    if (!StartDisplay())
-        GTEST_SKIP() << "no display (run under xvfb-run or with DISPLAY set)";
     CWindowHarness h(WindowBackend::Gtk);
     ASSERT_TRUE(h.IsCreated());
     ASSERT_TRUE(WaitUntilShown(&h.Wnd(), 5000));
     CXTestInput input(&h.Wnd());
-    RunPanelScenario(h, input, BuildFolderFile("module-panel-display.png"));
+    scenario(h, input, BuildFolderFile(pngName));
+}
+
+TEST(SchematicWindowDisplayTest, AModuleShowsItsFrontPanelAndPassesItTheMouse)
+{
+    if (!StartDisplay())
+        GTEST_SKIP() << "no display (run under xvfb-run or with DISPLAY set)";
+    RunOnDisplay(&RunPanelScenario, "module-panel-display.png");
+}
+
+TEST(SchematicWindowDisplayTest, AFrontPanelShowsAnInnerModulePanelAndPassesItTheMouse)
+{
+    if (!StartDisplay())
+        GTEST_SKIP() << "no display (run under xvfb-run or with DISPLAY set)";
+    RunOnDisplay(&RunNestedPanelScenario, "nested-panels-display.png");
 }
 
 TEST(SchematicWindowDisplayTest, TheCustomDialogRunsModallyAndTakesTheMouse)

@@ -17,6 +17,8 @@
 namespace
 {
 
+constexpr int kStringConstant = 88;
+
 std::filesystem::path GoldenPath()
 {
     return DataPath("schematic/panels-three-level.mod");
@@ -31,13 +33,17 @@ void Build(CInstCustom* pTop)
     pViews->SetInputType(0, ConnView);
     ASSERT_NE(nullptr, LinkAsEditor(pTop, pTopView, 0, pViews, 0));
 
-    // Level 1: hidden front and properties parts, a Float receiver; its
-    // properties panel is shown with the front panel remembered.
+    // Level 1: hidden front and properties parts, a Float receiver, a String
+    // constant bound as a property; its properties panel is shown with the
+    // front panel remembered.
     CInstCustom* pOne = PlaceModule(pTop, 20, 4, "Level 1");
     pOne->EnableGuiPart();
     pOne->EnablePropertiesPart();
     auto* pOneLevel = static_cast<CInstWirelessIn*>(Place(pOne, 402, 2, 2, "level"));
     pOneLevel->SetOutputType(0, ConnFloat);
+    CInst* pBound = Place(pOne, kStringConstant, 2, 6, "bound");
+    pBound->ShowProperty();
+    ASSERT_TRUE(pBound->HasPropertyPanel());
 
     // Level 2: the author's Module GUI and Module Properties GUI, View
     // receivers stacked under the front panel's GUI Object.
@@ -62,6 +68,40 @@ void Build(CInstCustom* pTop)
     // The second view lies under the first.
     pViews->MoveReceiver(static_cast<CInstWirelessIn*>(pTwo->GetContents()->GetInstAt(4)), 0);
     pOne->ShowPropertiesPanel();
+}
+
+// The "Properties" receiver in the editor module of a bound property.
+CInstWirelessIn* EditorReceiver(CInst* pProperty)
+{
+    CInstCustom* pEditor = pProperty ? pProperty->GetPropertyPanelModule() : nullptr;
+    for (int i = 0; pEditor && i < pEditor->GetContents()->GetInstCount(); i++)
+    {
+        CInst* p = pEditor->GetContents()->GetInstAt(i);
+        if (p->GetSymbol() && p->GetSymbol()->m_kindId == CInstWirelessIn::kTypeId && p->GetCaption() == "Properties")
+            return static_cast<CInstWirelessIn*>(p);
+    }
+    return nullptr;
+}
+
+// The bound property of Level 1 is shown through the module's properties
+// sender: the sender lists the editor's receiver.
+void ExpectBoundPropertyShown(CInstCustom* pOne)
+{
+    ASSERT_NE(nullptr, pOne);
+    CInst* pBound = nullptr;
+    for (int i = 0; i < pOne->GetContents()->GetInstCount(); i++)
+        if (pOne->GetContents()->GetInstAt(i)->GetCaption() == "bound")
+            pBound = pOne->GetContents()->GetInstAt(i);
+    ASSERT_NE(nullptr, pBound);
+    EXPECT_TRUE(pBound->HasPropertyPanel());
+    CInstWirelessIn* pReceiver = EditorReceiver(pBound);
+    ASSERT_NE(nullptr, pReceiver) << "the editor module is there";
+    CWirelessSender* pSender = pOne->GetPropertiesWirelessOut();
+    ASSERT_NE(nullptr, pSender);
+    CObArray receivers;
+    pSender->GetReceivers(receivers);
+    ASSERT_EQ(1, receivers.GetSize());
+    EXPECT_EQ(pReceiver, receivers[0]);
 }
 
 CInstCustom* SubModule(CInstCustom* pModule, const char* caption)
@@ -96,6 +136,7 @@ protected:
 TEST_F(PanelSchematicTest, SavesItsGoldenFileAndLoadsBackToTheSameBytes)
 {
     Build(s.Module());
+    ExpectBoundPropertyShown(SubModule(s.Module(), "Level 1"));
     const Bytes saved = SaveRecord(s.Module());
     ExpectMatchesFile(WithHead(CurrentFileVersion(), saved), GoldenPath());
 
@@ -107,6 +148,7 @@ TEST_F(PanelSchematicTest, SavesItsGoldenFileAndLoadsBackToTheSameBytes)
     const auto difference = std::mismatch(saved.begin(), saved.end(), again.begin(), again.end());
     EXPECT_TRUE(difference.first == saved.end()) << "first difference at byte " << (difference.first - saved.begin());
     EXPECT_EQ(0u, fresh.Messages().GetCount());
+    ExpectBoundPropertyShown(SubModule(pLoaded.get(), "Level 1"));
 }
 
 TEST_F(PanelSchematicTest, TheLoadedSchematicKeepsPanelsAndWirelessLinks)
@@ -133,6 +175,7 @@ TEST_F(PanelSchematicTest, TheLoadedSchematicKeepsPanelsAndWirelessLinks)
     EXPECT_EQ(pTwo->GetContents()->GetInstAt(4), pViews->GetReceiver(0)) << "the stacking survives";
     auto* pLevel = static_cast<CInstWirelessOut*>(pTop->GetContents()->GetInstAt(0));
     EXPECT_EQ(2, pLevel->GetReceiverCount()) << "the Float reaches both levels";
+    ExpectBoundPropertyShown(pOne);
 }
 
 TEST_F(PanelSchematicTest, EveryTruncationFailsCleanly)

@@ -226,6 +226,37 @@ TEST_F(ViewChildrenTest, PanelsFurtherDownJoinUnlessTheirModuleShowsItsOwnChildr
     EXPECT_EQ(expected, m_log);
 }
 
+TEST_F(ViewChildrenTest, AnEditorModuleClimbsThroughTheModuleHoldingItsProperty)
+{
+    CInstViewChildren* pViewChildren = AddViewChildren();
+    CInst* pProperty = Place(m_pOuter, 88, 40, 2, "bound");
+    pProperty->ShowProperty();
+    CInstCustom* pEditor = pProperty->GetPropertyPanelModule();
+    ASSERT_NE(nullptr, pEditor);
+    ASSERT_EQ(nullptr, pEditor->GetParent());
+    CInstCustom loose(&s.Synth(), nullptr, nullptr, 0, 0);
+
+    struct { const char* name; CInstCustom* pModule; CInstCustom* pHost; CInstViewChildren* pFound; } cases[] = {
+        { "editor module", pEditor, m_pOuter, pViewChildren },
+        { "module with the panel", m_pOuter, s.Module(), pViewChildren },
+        { "top module", s.Module(), nullptr, nullptr },
+        { "module standing alone", &loose, nullptr, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.pHost, c.pModule->GetHostModule()) << c.name;
+        EXPECT_EQ(c.pFound, c.pModule->FindViewInParents()) << c.name;
+    }
+
+    // A To Parent MGUI in the editor module sends its requests to the
+    // panel of the module holding the property.
+    CInst* pToParent = Place(pEditor, 188, 30, 30);
+    ASSERT_NE(nullptr, pToParent);
+    Area area { 0, 0, 1, 1 };
+    pToParent->R2L_InvalidateArea(Id(), &area, 0);
+    EXPECT_EQ(1u, m_pWindow->m_invalidated.size());
+}
+
 TEST_F(ViewChildrenTest, TheMouseReachesTheLastListedPanelFirst)
 {
     CInstViewChildren* pViewChildren = AddViewChildren();
