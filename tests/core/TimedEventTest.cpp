@@ -89,6 +89,40 @@ TEST(SchedulerBlockTest, ASilentBlockRunsEventsButNoSingleSamples)
     EXPECT_EQ((std::vector<std::string> { "silence", "begin", "e", "rest1-10", "end", "after" }), log.Entries());
 }
 
+// A block passes an empty heap without its lock; whatever other schedulers
+// did with their events (run, removed, cleared, delayed ones cleared with
+// them), an event posted here still runs between its samples.
+TEST(SchedulerBlockTest, ABlockFindsItsEventWhateverOtherSchedulersDidWithTheirs)
+{
+    CTestSchematic s;
+    CInst* pGone = s.Add(s.MakeKind({}, { ConnTrigger }));
+    CEventLog before;
+    {
+        CTimedEventQueue other(nullptr, false);
+        other.PostDelayed(new CLogEvent(before, "delayed", 0.0005));
+        other.Post(new CLogEvent(before, "cleared", 0.0005));
+        auto* pRemoved = new CLogEvent(before, "removed", 0.0005);
+        pRemoved->SetComponent(pGone);
+        other.Post(pRemoved);
+        other.RemoveEventsFor(pGone);
+        other.Clear();
+        other.Post(new CLogEvent(before, "ran", 0.0));
+        CLogSteps steps(before, 1000.0, true);
+        other.RunBlock(1, steps);
+        other.Post(new CLogEvent(before, "dropped with its scheduler", 1.0));
+    }
+    EXPECT_EQ((std::vector<std::string> { "silence", "begin", "ran", "rest0-1", "end", "after" }), before.Entries());
+
+    CEventLog log;
+    CTimedEventQueue queue(nullptr, false);
+    queue.Post(new CLogEvent(log, "e", 0.002));
+    CLogSteps steps(log, 1000.0);
+    queue.RunBlock(10, steps);
+    EXPECT_EQ((std::vector<std::string> { "begin", "s0", "s1", "e", "rest2-10", "end", "after" }), log.Entries());
+    queue.RunBlock(10, steps);
+    EXPECT_EQ(0, queue.GetTimedCount());
+}
+
 TEST(SchedulerTickTest, HundredTicksAdvanceTheClockByOneSecond)
 {
     CEventLog log;
