@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 namespace
 {
@@ -228,7 +229,11 @@ void CTimedEventQueue::RunBlock(int frames, CAudioBlockSteps& steps)
     double t = start;
     int i = 0;
     {
-        CGlobalAudioLock audioLock;
+        // The driver host's block already holds the audio lock; other
+        // callers take it here.
+        std::optional<CGlobalAudioLock> audioLock;
+        if (!GetGlobalAudioMutex().IsLockedByCurrentThread())
+            audioLock.emplace();
         int count = 0;
         // An event at the block's end belongs to the next block: it runs
         // before that block's first sample, not after this block's last.

@@ -3,6 +3,7 @@
 // against excessive processing, and the event classes' own behaviour.
 #include "EventTestSupport.h"
 
+#include "audio/Synth.h"
 #include "catalogue/ConnType.h"
 #include "core/TimedEventQueue.h"
 #include "platform/thread/MainLoop.h"
@@ -121,6 +122,41 @@ TEST(SchedulerBlockTest, ABlockFindsItsEventWhateverOtherSchedulersDidWithTheirs
     EXPECT_EQ((std::vector<std::string> { "begin", "s0", "s1", "e", "rest2-10", "end", "after" }), log.Entries());
     queue.RunBlock(10, steps);
     EXPECT_EQ(0, queue.GetTimedCount());
+}
+
+// An event that notes whether the audio lock was held while it ran.
+class CLockProbe : public CTimedEventBase
+{
+public:
+    CLockProbe(bool& held, double time) : m_held(held) { SetTime(time); }
+    void Run() override { m_held = GetGlobalAudioMutex().IsLockedByCurrentThread(); }
+
+private:
+    bool& m_held;
+};
+
+// Events of a block run under the audio lock whether the caller (the driver
+// host does) already holds it or not, and the block leaves the lock as it
+// found it.
+TEST(SchedulerBlockTest, EventsRunUnderTheAudioLockWhetherTheCallerHeldItOrNot)
+{
+    for (const bool callerHolds : { false, true })
+    {
+        SCOPED_TRACE(callerHolds ? "caller holds the lock" : "caller does not");
+        CEventLog log;
+        CTimedEventQueue queue(nullptr, false);
+        bool held = false;
+        queue.Post(new CLockProbe(held, 0.0005));
+        CLogSteps steps(log, 1000.0);
+        if (callerHolds)
+            GlobalAudioLock();
+        queue.RunBlock(2, steps);
+        EXPECT_TRUE(held);
+        EXPECT_EQ(callerHolds, GetGlobalAudioMutex().IsLockedByCurrentThread());
+        if (callerHolds)
+            GlobalAudioUnlock();
+        EXPECT_FALSE(GetGlobalAudioMutex().IsLockedByCurrentThread());
+    }
 }
 
 TEST(SchedulerTickTest, HundredTicksAdvanceTheClockByOneSecond)
