@@ -61,7 +61,8 @@ bool InternalProcessing()
 // and the Mono to Ruby taps.
 void RunBlockComponents(CSynthAudio& a, int frames, int audioInCount, bool audioInsToo)
 {
-    if (InternalProcessing())
+    // The setting is read only when there are plug-ins to hand the block.
+    if (!a.m_vstPlugins.empty() && InternalProcessing())
     {
         for (CInst* pInst : a.m_vstPlugins)
         {
@@ -201,13 +202,14 @@ int CSynth::ProcessAsioBlock(float* const* pInputs, float* const* pOutputs, int 
     // in order, the scheduler's clock runs on across chunks (timed events
     // land on their frame), and the chunk's pointers are offset into the
     // driver's buffers.
-    float* inputChunk[kMaxAsioChannels] = {};
-    float* outputChunk[kMaxAsioChannels] = {};
     const int inputs = std::clamp(inputCount, 0, kMaxAsioChannels);
     const int outputs = std::clamp(outputCount, 0, kMaxAsioChannels);
+    float* inputChunk[kMaxAsioChannels];
+    float* outputChunk[kMaxAsioChannels];
     for (int first = 0; first < frames; first += kMaxAsioChunk)
     {
         const int length = std::min(kMaxAsioChunk, frames - first);
+        // Only the first `inputs` and `outputs` entries are read.
         OffsetBuffers(pInputs, inputs, first, inputChunk);
         OffsetBuffers(pOutputs, outputs, first, outputChunk);
         RunBlockComponents(*m_pAudio, length, 2 * length, asioRuns);

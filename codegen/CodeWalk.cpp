@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -133,8 +134,12 @@ class CConnectorVars
 {
 public:
     CConnectorVars(const CCode& code, int inputs, int outputs)
-        : m_code(code), m_inputs(std::min(inputs, kCached)), m_outputs(std::min(outputs, kCached))
+        : m_code(code), m_inputs(std::clamp(inputs, 0, kCached)), m_outputs(std::clamp(outputs, 0, kCached))
     {
+        // Only the entries in use are cleared: the compile makes one of
+        // these for every component it lays out.
+        std::fill_n(m_in, m_inputs, nullptr);
+        std::fill_n(m_out, m_outputs, nullptr);
         for (int i = 0; i < code.GetVarCount(); i++)
         {
             CVar* pVar = code.GetVar(i);
@@ -159,8 +164,8 @@ private:
     const CCode& m_code;
     const int m_inputs;
     const int m_outputs;
-    CVar* m_in[kCached] = {};
-    CVar* m_out[kCached] = {};
+    CVar* m_in[kCached];
+    CVar* m_out[kCached];
 };
 }
 
@@ -170,12 +175,14 @@ void AllocateCodeOffsets(CInst& inst, CCode* pCode, uint32_t passId, int& offset
     // Layout: this component's output blocks, then everything upstream,
     // then its private variables.
     outOffsets.clear();
+    // The connector operands of both kinds, found in one pass.
+    std::optional<CConnectorVars> connectors;
     if (pCode)
     {
-        const CConnectorVars connectors(*pCode, 0, inst.GetOutputCount());
+        connectors.emplace(*pCode, inst.GetInputCount(), inst.GetOutputCount());
         for (int i = 0; i < inst.GetOutputCount(); i++)
         {
-            if (CVar* pVar = connectors.Output(i))
+            if (CVar* pVar = connectors->Output(i))
                 pCode->SetVarAddress(pVar, offset + outputBlockBytes * i);
         }
     }
@@ -197,10 +204,9 @@ void AllocateCodeOffsets(CInst& inst, CCode* pCode, uint32_t passId, int& offset
         pCode->SetVarAddress(pCode->GetFirstOfName(i), offset);
         offset += pVar->GetDataSize();
     }
-    const CConnectorVars connectors(*pCode, inst.GetInputCount(), 0);
     for (int i = 0; i < inst.GetInputCount(); i++)
     {
-        if (CVar* pVar = connectors.Input(i))
+        if (CVar* pVar = connectors->Input(i))
             pCode->SetVarAddress(pVar, inst.GetInputAt(short(i))->R2L_GetOffset());
     }
 }

@@ -9,9 +9,22 @@
 #include "platform/thread/MainLoop.h"
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 
 namespace
 {
+
+// Events in the timed heaps of all schedulers, changed under the heap's
+// lock together with the heap. While it is zero an audio block passes the
+// heap without taking that lock; any other value (even one that only
+// another scheduler's events make) takes the locked look.
+std::atomic<long> s_timedEventCount { 0 };
+
+bool MayHoldTimedEvents()
+{
+    return s_timedEventCount.load(std::memory_order_acquire) != 0;
+}
 
 // std::push_heap keeps the greatest element on top; "greater" here means
 // "runs later", so the earliest event is on top. Equal times run in the
@@ -83,6 +96,8 @@ void CTimedEventQueue::Push(CHeap& heap, CTimedEventBase* pEvent)
     std::lock_guard<std::mutex> lock(m_lock);
     heap.push_back(pEvent);
     std::push_heap(heap.begin(), heap.end(), RunsLater);
+    if (&heap == &m_timedHeap)
+        s_timedEventCount.fetch_add(1, std::memory_order_release);
 }
 
 void CTimedEventQueue::Post(CTimedEventBase* pEvent)
@@ -106,6 +121,8 @@ CTimedEventBase* CTimedEventQueue::PopIf(CHeap& heap, double limit, bool inclusi
     std::pop_heap(heap.begin(), heap.end(), RunsLater);
     CTimedEventBase* pEvent = heap.back();
     heap.pop_back();
+    if (&heap == &m_timedHeap)
+        s_timedEventCount.fetch_sub(1, std::memory_order_relaxed);
     return pEvent;
 }
 
@@ -136,6 +153,7 @@ void CTimedEventQueue::Clear()
     CHeap removed;
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        s_timedEventCount.fetch_sub(long(m_timedHeap.size()), std::memory_order_relaxed);
         removed.swap(m_timedHeap);
         removed.insert(removed.end(), m_mainThreadHeap.begin(), m_mainThreadHeap.end());
         m_mainThreadHeap.clear();
@@ -158,6 +176,8 @@ void CTimedEventQueue::RemoveEventsFor(const CInst* pInst)
                                               [pInst](CTimedEventBase* p) { return !p->IsAimedAt(pInst); });
             if (kept == pHeap->end())
                 continue;
+            if (pHeap == &m_timedHeap)
+                s_timedEventCount.fetch_sub(long(pHeap->end() - kept), std::memory_order_relaxed);
             removed.insert(removed.end(), kept, pHeap->end());
             pHeap->erase(kept, pHeap->end());
             std::make_heap(pHeap->begin(), pHeap->end(), RunsLater);
@@ -209,11 +229,15 @@ void CTimedEventQueue::RunBlock(int frames, CAudioBlockSteps& steps)
     double t = start;
     int i = 0;
     {
-        CGlobalAudioLock audioLock;
+        // The driver host's block already holds the audio lock; other
+        // callers take it here.
+        std::optional<CGlobalAudioLock> audioLock;
+        if (!GetGlobalAudioMutex().IsLockedByCurrentThread())
+            audioLock.emplace();
         int count = 0;
         // An event at the block's end belongs to the next block: it runs
         // before that block's first sample, not after this block's last.
-        while (CTimedEventBase* pEvent = PopIf(m_timedHeap, end, false))
+        while (CTimedEventBase* pEvent = MayHoldTimedEvents() ? PopIf(m_timedHeap, end, false) : nullptr)
         {
             const double due = pEvent->GetTime();
             while (i < n && t < due)

@@ -16,6 +16,8 @@
 #include "platform/file/Archive.h"
 
 #include <algorithm>
+#include <bit>
+#include <emmintrin.h>
 #include <cstring>
 
 namespace
@@ -154,22 +156,25 @@ void CInstAsioOut::OnFramesStored(int first, int end, int channels)
         return;
     // NaN counts as sound: only an exact 0.0 leaves the capture waiting.
     // The caller keeps first and end inside the buffers.
-    // Compared as bits, without the sign (-0.0 is 0.0 too), in pairs: a
-    // silent output is scanned at every block.
+    // Compared as bits, without the sign (-0.0 is 0.0 too), sixteen
+    // bytes at a time, four loads to a step: a silent output is scanned at
+    // every block.
     const float* pChannel = GetChannel(0);
-    uint64_t bits = 0;
+    auto load = [pChannel](int frame) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pChannel + frame)); };
+    __m128i bits = _mm_setzero_si128();
     int frame = first;
-    for (; frame + 1 < end; frame += 2)
+    for (; frame + 16 <= end; frame += 16)
     {
-        uint64_t pair;
-        std::memcpy(&pair, pChannel + frame, sizeof pair);
-        bits |= pair;
+        const __m128i low = _mm_or_si128(load(frame), load(frame + 4));
+        const __m128i high = _mm_or_si128(load(frame + 8), load(frame + 12));
+        bits = _mm_or_si128(bits, _mm_or_si128(low, high));
     }
-    uint32_t last = 0;
-    if (frame < end)
-        std::memcpy(&last, pChannel + frame, sizeof last);
-    const uint64_t kNoSigns = 0x7FFFFFFF7FFFFFFFull;
-    if (((bits | last) & kNoSigns) != 0)
+    for (; frame + 4 <= end; frame += 4)
+        bits = _mm_or_si128(bits, load(frame));
+    for (; frame < end; frame++)
+        bits = _mm_or_si128(bits, _mm_cvtsi32_si128(int(std::bit_cast<uint32_t>(pChannel[frame]))));
+    const __m128i noSigns = _mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(noSigns, _mm_setzero_si128())) != 0xFFFF)
         m_captureStarted.store(true, std::memory_order_release);
 }
 

@@ -9,14 +9,30 @@
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+
 // ---- CInstDynMathsBase
 
 CString CInstDynMathsBase::ProgramText(const char* instruction)
 {
-    CString text = "movaps xmm0,in0;";
-    text += instruction;
-    text += "movaps out0,xmm0;";
-    return text;
+    // Every member of a class has the same text: it is formatted once per
+    // instruction and copied, not rebuilt for each of the (possibly
+    // hundreds of thousands of) components a load makes.
+    static std::mutex s_lock;
+    static std::map<std::string, CString, std::less<>> s_texts;
+    const std::lock_guard<std::mutex> lock(s_lock);
+    auto it = s_texts.find(std::string_view(instruction));
+    if (it == s_texts.end())
+    {
+        CString text = "movaps xmm0,in0;";
+        text += instruction;
+        text += "movaps out0,xmm0;";
+        it = s_texts.emplace(instruction, text).first;
+    }
+    return it->second;
 }
 
 CInstDynMathsBase::CInstDynMathsBase(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y,

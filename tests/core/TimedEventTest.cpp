@@ -3,6 +3,7 @@
 // against excessive processing, and the event classes' own behaviour.
 #include "EventTestSupport.h"
 
+#include "audio/Synth.h"
 #include "catalogue/ConnType.h"
 #include "core/TimedEventQueue.h"
 #include "platform/thread/MainLoop.h"
@@ -87,6 +88,75 @@ TEST(SchedulerBlockTest, ASilentBlockRunsEventsButNoSingleSamples)
     CLogSteps steps(log, 1000.0, true);
     queue.RunBlock(10, steps);
     EXPECT_EQ((std::vector<std::string> { "silence", "begin", "e", "rest1-10", "end", "after" }), log.Entries());
+}
+
+// A block passes an empty heap without its lock; whatever other schedulers
+// did with their events (run, removed, cleared, delayed ones cleared with
+// them), an event posted here still runs between its samples.
+TEST(SchedulerBlockTest, ABlockFindsItsEventWhateverOtherSchedulersDidWithTheirs)
+{
+    CTestSchematic s;
+    CInst* pGone = s.Add(s.MakeKind({}, { ConnTrigger }));
+    CEventLog before;
+    {
+        CTimedEventQueue other(nullptr, false);
+        other.PostDelayed(new CLogEvent(before, "delayed", 0.0005));
+        other.Post(new CLogEvent(before, "cleared", 0.0005));
+        auto* pRemoved = new CLogEvent(before, "removed", 0.0005);
+        pRemoved->SetComponent(pGone);
+        other.Post(pRemoved);
+        other.RemoveEventsFor(pGone);
+        other.Clear();
+        other.Post(new CLogEvent(before, "ran", 0.0));
+        CLogSteps steps(before, 1000.0, true);
+        other.RunBlock(1, steps);
+        other.Post(new CLogEvent(before, "dropped with its scheduler", 1.0));
+    }
+    EXPECT_EQ((std::vector<std::string> { "silence", "begin", "ran", "rest0-1", "end", "after" }), before.Entries());
+
+    CEventLog log;
+    CTimedEventQueue queue(nullptr, false);
+    queue.Post(new CLogEvent(log, "e", 0.002));
+    CLogSteps steps(log, 1000.0);
+    queue.RunBlock(10, steps);
+    EXPECT_EQ((std::vector<std::string> { "begin", "s0", "s1", "e", "rest2-10", "end", "after" }), log.Entries());
+    queue.RunBlock(10, steps);
+    EXPECT_EQ(0, queue.GetTimedCount());
+}
+
+// An event that notes whether the audio lock was held while it ran.
+class CLockProbe : public CTimedEventBase
+{
+public:
+    CLockProbe(bool& held, double time) : m_held(held) { SetTime(time); }
+    void Run() override { m_held = GetGlobalAudioMutex().IsLockedByCurrentThread(); }
+
+private:
+    bool& m_held;
+};
+
+// Events of a block run under the audio lock whether the caller (the driver
+// host does) already holds it or not, and the block leaves the lock as it
+// found it.
+TEST(SchedulerBlockTest, EventsRunUnderTheAudioLockWhetherTheCallerHeldItOrNot)
+{
+    for (const bool callerHolds : { false, true })
+    {
+        SCOPED_TRACE(callerHolds ? "caller holds the lock" : "caller does not");
+        CEventLog log;
+        CTimedEventQueue queue(nullptr, false);
+        bool held = false;
+        queue.Post(new CLockProbe(held, 0.0005));
+        CLogSteps steps(log, 1000.0);
+        if (callerHolds)
+            GlobalAudioLock();
+        queue.RunBlock(2, steps);
+        EXPECT_TRUE(held);
+        EXPECT_EQ(callerHolds, GetGlobalAudioMutex().IsLockedByCurrentThread());
+        if (callerHolds)
+            GlobalAudioUnlock();
+        EXPECT_FALSE(GetGlobalAudioMutex().IsLockedByCurrentThread());
+    }
 }
 
 TEST(SchedulerTickTest, HundredTicksAdvanceTheClockByOneSecond)

@@ -581,6 +581,38 @@ TEST_F(AsioOutTest, CaptureRecordsChannelZeroUntilTheNextBlockWouldPass95000)
     EXPECT_EQ(0, pOut->GetCapturedCount());
 }
 
+// The capture waits for the first block whose channel 0 holds a sample
+// that is not zero (either sign); blocks of any length are scanned whole,
+// the frames past the last group of four included.
+struct SCaptureCase
+{
+    float value;
+    int frames;
+    bool starts;
+};
+
+class AsioOutCaptureTest : public AsioOutTest, public ::testing::WithParamInterface<SCaptureCase>
+{
+};
+
+TEST_P(AsioOutCaptureTest, TheCaptureStartsAtTheFirstBlockWithASampleThatIsNotZero)
+{
+    const SCaptureCase& c = GetParam();
+    CInstAsioOut* pOut = RunningOutput(AddConstant(c.value));
+    ProcessBlock(c.frames);
+    EXPECT_EQ(c.starts, pOut->R2L_GetFloatArray(0, 0) != nullptr);
+    EXPECT_EQ(c.starts ? c.frames : 0, pOut->GetCapturedCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, AsioOutCaptureTest,
+                         ::testing::Values(SCaptureCase { 0.0f, 64, false }, SCaptureCase { -0.0f, 64, false },
+                                           SCaptureCase { 0.0f, 7, false }, SCaptureCase { -0.0f, 1, false },
+                                           SCaptureCase { 0.5f, 1, true }, SCaptureCase { 0.5f, 3, true },
+                                           SCaptureCase { 0.5f, 7, true }, SCaptureCase { -0.5f, 64, true },
+                                           SCaptureCase { 0.5f, 23, true }, SCaptureCase { -0.0f, 23, false },
+                                           // the smallest denormal
+                                           SCaptureCase { 1.40129846e-45f, 5, true }));
+
 TEST_F(AsioOutTest, TheReportListsSizesOffsetsAndBothPrograms)
 {
     CInstAsioOut* pIdle = AddAsioOut();
