@@ -91,3 +91,5 @@ bool ChooseColourHeadless(uint32_t* pColour);
 // The display's clipboard (GTK); false when it cannot be reached.
 bool SetGtkClipboardBitmap(const gfx::Bitmap& bitmap);
 std::unique_ptr<gfx::Bitmap> GetGtkClipboardBitmap();
+bool SetGtkClipboardText(const CString& text);
+bool GetGtkClipboardText(CString* pText);
