@@ -5,6 +5,7 @@
 // dragging and the text forms (colour, font, arrays...) of a String are the
 // edit-box layer's.
 #pragma once
+#include "components/data/GraphicsTextForms.h"
 #include "components/data/InstEditBase.h"
 #include "platform/window/WindowTypes.h"
 
@@ -52,6 +53,17 @@ public:
     int   R2L_GetInt(uint32_t triggerId, int outIndex) override;
     bool  R2L_GetBoolean(uint32_t triggerId, int outIndex) override;
     CString R2L_GetString(uint32_t triggerId, int outIndex, void* pContext) override;
+    // The text forms: colour, pen, font, string format and area read the
+    // text this output's string pull gives; graph and arrays the value.
+    ArgbColour* R2L_GetColor(uint32_t triggerId, int outIndex) override;
+    gfx::Pen* R2L_GetPen(uint32_t triggerId, float scale, int outIndex) override;
+    gfx::Font* R2L_GetFont(uint32_t triggerId, float scale, int outIndex) override;
+    gfx::StringFormat* R2L_GetStringFormat(uint32_t triggerId, int outIndex) override;
+    Area* R2L_GetArea(uint32_t triggerId, int outIndex) override;
+    Graph* R2L_GetGraph(uint32_t triggerId, int outIndex) override;
+    FloatVector* R2L_GetFloatArray(uint32_t triggerId, int outIndex) override;
+    IntVector* R2L_GetIntArray(uint32_t triggerId, int outIndex) override;
+    StringVector* R2L_GetStringArray(uint32_t triggerId, int outIndex) override;
     // Shows the six channel-message kinds as text, then passes the trigger.
     void L2R_MidiEvent(uint32_t triggerId, MidiMessage* pMessage, int inIndex) override;
     void T_Event(CTimedEventBase* pEvent, int inIndex) override;
@@ -106,6 +118,7 @@ private:
     uint8_t m_boolValue = 0;
     int32_t m_intValue = 0;
     CString m_stringValue;
+    CGraphicsTextForms m_forms;     // the objects the text forms answer with
     uint8_t m_dragging = 0;         // the handle is held
     float m_lastRate = 0.0f;        // rate of the previous drag step
     float m_dragStartValue = 0.0f;

@@ -254,9 +254,7 @@ bool CInstMultiLineEdit::R2L_GetBoolean(uint32_t, int)
 
 ArgbColour* CInstMultiLineEdit::R2L_GetColor(uint32_t, int)
 {
-    CString upper = m_text;
-    upper.MakeUpper();
-    return m_forms.ParseColourText(upper);
+    return m_forms.ParseColourText(m_text);
 }
 
 gfx::Pen* CInstMultiLineEdit::R2L_GetPen(uint32_t, float scale, int)

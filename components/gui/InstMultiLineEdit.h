@@ -4,7 +4,7 @@
 // String link sets the text, MIDI is written as text, and the text answers
 // string, boolean and every graphics and list pull. Main thread.
 #pragma once
-#include "components/gui/GraphicsTextForms.h"
+#include "components/data/GraphicsTextForms.h"
 #include "core/Inst.h"
 #include "texteditor/MultiLineEditWnd.h"
 

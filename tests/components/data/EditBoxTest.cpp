@@ -9,6 +9,7 @@
 #include "audio/RedrawQueue.h"
 #include "components/data/InstAllEdit.h"
 #include "core/MouseEvent.h"
+#include "platform/graphics/Font.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "platform/thread/MainLoop.h"
@@ -424,4 +425,58 @@ TEST_F(EditBoxTest, ItemEditorsKeepTheirKindAndTypeAndSpareTheHandle)
         LoadSavedData(pCopy, SavedData(p), 60);
         EXPECT_STREQ(c.shown, pCopy->GetText().GetString()) << c.typeId;
     }
+}
+
+TEST_F(EditBoxTest, AStringConstantAnswersTheTextForms)
+{
+    CInstAllEdit* p = MakeAs<CInstAllEdit>(kString);
+    struct ColourCase
+    {
+        const char* text;
+        uint32_t argb;
+    };
+    for (const ColourCase& c : { ColourCase { "(0:255:0:0)", 0x00FF0000u }, ColourCase { "(255:300:-5:0)", 0xFFFF0000u },
+                                 ColourCase { "(1:2:3)", 0xFFFFFFFFu }, ColourCase { "red", 0xFFFF0000u },
+                                 ColourCase { " red", 0xFFFFFFFFu } })
+    {
+        TypeLine(p, c.text);
+        ArgbColour* pColour = p->R2L_GetColor(Id(), 0);
+        ASSERT_NE(nullptr, pColour) << c.text;
+        EXPECT_EQ(c.argb, *pColour) << c.text;
+    }
+    struct FontCase
+    {
+        const char* text;
+        const char* family;
+        float size;
+        int style;
+    };
+    for (const FontCase& c : { FontCase { "Tahoma,2,BOLD ITALIC", "Tahoma", 16.0f, 3 },
+                               FontCase { "Tahoma", "Arial", 8.0f, 0 }, FontCase { "Arial,1.5,6", "Arial", 12.0f, 6 } })
+    {
+        TypeLine(p, c.text);
+        gfx::Font* pFont = p->R2L_GetFont(Id(), 8.0f, 0);
+        ASSERT_NE(nullptr, pFont) << c.text;
+        EXPECT_EQ(c.family, pFont->Family().GetName()) << c.text;
+        EXPECT_FLOAT_EQ(c.size, pFont->GetSize()) << c.text;
+        EXPECT_EQ(c.style, pFont->GetStyle()) << c.text;
+    }
+    TypeLine(p, "1,2");
+    const Area* pArea = p->R2L_GetArea(Id(), 0);
+    ASSERT_NE(nullptr, pArea);
+    EXPECT_EQ(1.0f, pArea->x);
+    EXPECT_EQ(0.0f, pArea->y);
+    EXPECT_EQ(2.0f, pArea->height);
+    // Arrays follow the value: rebuilt after each change.
+    TypeLine(p, "1, 2,,3");
+    ASSERT_NE(nullptr, p->R2L_GetFloatArray(Id(), 0));
+    EXPECT_EQ((FloatVector { 1, 2, 0, 3 }), *p->R2L_GetFloatArray(Id(), 0));
+    ASSERT_NE(nullptr, p->R2L_GetStringArray(Id(), 0));
+    EXPECT_EQ(4u, p->R2L_GetStringArray(Id(), 0)->size());
+    EXPECT_STREQ("", (*p->R2L_GetStringArray(Id(), 0))[2].GetString());
+    TypeLine(p, "1\r\n2");
+    EXPECT_EQ((IntVector { 1, 2 }), *p->R2L_GetIntArray(Id(), 0));
+    TypeLine(p, "");
+    EXPECT_EQ(nullptr, p->R2L_GetGraph(Id(), 0));
+    EXPECT_EQ(nullptr, p->R2L_GetFloatArray(Id(), 0));
 }
