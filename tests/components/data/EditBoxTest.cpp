@@ -15,6 +15,7 @@
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
 #include "platform/window/WindowHeadless.h"
+#include "tests/support/StreamHarness.h"
 #include "texteditor/EditChangeNotify.h"
 
 #include <memory>
@@ -479,4 +480,36 @@ TEST_F(EditBoxTest, AStringConstantAnswersTheTextForms)
     TypeLine(p, "");
     EXPECT_EQ(nullptr, p->R2L_GetGraph(Id(), 0));
     EXPECT_EQ(nullptr, p->R2L_GetFloatArray(Id(), 0));
+}
+
+TEST(EditBoxStreamTest, EveryNumberBoxOnAStreamInputFillsAllFourLanes)
+{
+    RegisterAllKinds(CInstFactory::Instance());
+    struct Case
+    {
+        int typeId;
+        const char* first;
+        float firstLane;
+        const char* second;
+        float secondLane;
+    };
+    const Case cases[] = {
+        { kInt, "69", 69.0f, "-3", -3.0f },
+        { 119, "5", 5.0f, "6", 6.0f },
+        { 118, "0.5", 0.5f, "-0.25", -0.25f },
+    };
+    for (const Case& c : cases)
+    {
+        CStreamHarness h;
+        CInst* p = Place(h.Module(), c.typeId, 2, 2);
+        ASSERT_NE(nullptr, p);
+        TypeLine(p, c.first);
+        CTestStreamSink* pSink = h.AddSink();
+        ASSERT_NE(nullptr, h.Link(p, 0, pSink, 0));
+        ASSERT_TRUE(h.Compile());
+        EXPECT_EQ((CLanes { c.firstLane, c.firstLane, c.firstLane, c.firstLane }), h.SinkLanes(pSink)) << c.typeId;
+        TypeLine(p, c.second);
+        EXPECT_EQ((CLanes { c.secondLane, c.secondLane, c.secondLane, c.secondLane }), h.SinkLanes(pSink))
+            << c.typeId;
+    }
 }
