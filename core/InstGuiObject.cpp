@@ -539,6 +539,27 @@ void CInstModStart::R2L_InvalidateArea(uint32_t triggerId, const Area* pArea, in
     }
 }
 
+bool CInstModStart::R2L_GetWndArea(uint32_t triggerId, float* pX, float* pY, float* pW, float* pH, int outIndex)
+{
+    if (CInstGuiObject::R2L_GetWndArea(triggerId, pX, pY, pW, pH, outIndex))
+        return true;
+    CSynth* pSynth = GetSynth();
+    CInstCustom* pModule = m_pParentInstCustom;
+    CInstCustom* pHost = pModule ? pModule->GetParent() : nullptr;
+    if (!pSynth || !pSynth->GetSchematicWnd() || !pHost || pHost != pSynth->GetCurrentModule()
+        || pModule->GetShownPanel() != this)
+        return false;
+    // The same grid point that a press reaching this panel had (OnEditMouse).
+    const float z = pHost->GetZoom();
+    float ox = 0, oy = 0;
+    pHost->GetViewOrigin(&ox, &oy);
+    *pX = (pModule->GetX() + m_area.x + *pX) * z - ox;
+    *pY = (pModule->GetY() + m_area.y + *pY) * z - oy;
+    *pW *= z;
+    *pH *= z;
+    return true;
+}
+
 void CInstModStart::R2L_Invalidate(uint32_t triggerId, int outIndex)
 {
     const Area whole{ 0.0f, 0.0f, m_area.width, m_area.height };

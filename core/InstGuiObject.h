@@ -120,6 +120,10 @@ public:
     void L2R_Mouse(uint32_t passId, MouseEvent* pEvent, int inIndex) override;
     void R2L_InvalidateArea(uint32_t triggerId, const Area* pArea, int outIndex) override;
     void R2L_Invalidate(uint32_t triggerId, int outIndex) override;
+    // Through input 0 when a view above holds the panel; else, for the
+    // panel shown in its module's box of the schematic window, the module's
+    // place at the zoom and scroll origin of the module the window shows.
+    bool R2L_GetWndArea(uint32_t triggerId, float* pX, float* pY, float* pW, float* pH, int outIndex) override;
     void Disable() override;
     void Enable() override;
     CString GetDescription() override;

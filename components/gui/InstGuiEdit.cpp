@@ -94,6 +94,14 @@ void CInstGuiEdit::L2R_Mouse(uint32_t passId, MouseEvent* pEvent, int inIndex)
     CInstDrawBase::L2R_Mouse(passId, pEvent, inIndex);
 }
 
+bool CInstGuiEdit::L2R_HitTest(int flag, uint32_t passId, float x, float y, int inIndex)
+{
+    if (CInstDrawBase::L2R_HitTest(flag, passId, x, y, inIndex))
+        return true;
+    const Area* pArea = inIndex == 0 ? PullArea(this, 1, passId) : nullptr;
+    return pArea && AreaContainsInclusive(*pArea, x, y);
+}
+
 int CInstGuiEdit::L2R_GetMouseCursor(uint32_t passId, int inIndex, float x, float y)
 {
     const int below = CInstDrawBase::L2R_GetMouseCursor(passId, inIndex, x, y);

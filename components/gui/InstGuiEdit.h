@@ -34,6 +34,8 @@ public:
     // drawn. The call always goes on down output 0.
     void L2R_Draw(uint32_t passId, gfx::Graphics* pGraphics, float originX, float originY, float scale, int inIndex,
                   void* pContext, const Area* pClip) override;
+    // Down the chain first, else inside the area (edges included).
+    bool L2R_HitTest(int flag, uint32_t passId, float x, float y, int inIndex) override;
     void L2R_Mouse(uint32_t passId, MouseEvent* pEvent, int inIndex) override;
     int L2R_GetMouseCursor(uint32_t passId, int inIndex, float x, float y) override;
     // Set (5) takes a new text once per trigger id; Start (7) opens the

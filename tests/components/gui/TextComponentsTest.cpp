@@ -380,7 +380,10 @@ TEST_F(EditControlTest, TheDrawGoesOnWithoutAnAreaAndWhileEditing)
     Root()->Draw(g, 8.0f);
     EXPECT_EQ((std::vector<std::string> { "below:draw", "below:draw" }), m_log);
     Key(&p->GetEditWindow(), VK_ESCAPE);
-    // The cursor over the area is the text cursor.
+    // Hits and the cursor over the area (the text cursor).
+    EXPECT_TRUE(Root()->HitTest(2, 3));
+    EXPECT_TRUE(Root()->HitTest(12, 5));
+    EXPECT_FALSE(Root()->HitTest(12.1f, 5));
     EXPECT_EQ(1, p->L2R_GetMouseCursor(Id(), 0, 3, 4));
     EXPECT_EQ(-1, p->L2R_GetMouseCursor(Id(), 0, 30, 4));
 }
