@@ -6,6 +6,7 @@
 #include "audio/Synth.h"
 #include "catalogue/Symbol.h"
 #include "catalogue/SymbElement.h"
+#include "components/data/InstTimers.h"
 #include "core/InstCustom.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
@@ -179,6 +180,8 @@ void CInstEditBase::OnEditChanged()
 {
     if (!m_editBox)
         return;
+    // Keys reach the box straight from the window layer.
+    CTimerFireScope locks(this);
     m_text = m_editBox->GetText();
     FireChanged();
     if (CAppSettings::Instance().m_navigatorUpdates == 0)
@@ -195,6 +198,7 @@ void CInstEditBase::SendEditNotify(const CString& before, const CString& after, 
 {
     if (!m_editBox)
         return;
+    CTimerFireScope locks(this);
     m_suppressFire = 1;
     SendEditChangeNotify(GetSchematicWindow(GetSynth()), kEditBoxNotifyId, m_editBox, this, before, after, tabbed,
                          clickedOutside);

@@ -1,6 +1,7 @@
 // CInstEditML: the control window's life and place, triggers and record.
 #include "components/gui/InstEditML.h"
 
+#include "components/data/InstTimers.h"
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
@@ -13,6 +14,8 @@ CInstEditML::~CInstEditML()
 
 void CInstEditML::OnTextChanged(const CString& text)
 {
+    // Keys reach the control straight from the window layer.
+    CTimerFireScope locks(this);
     m_text = text;
     if (CInstOutput* pOutput = GetOutputAt(0))
         pOutput->L2R_TriggerId(NewTriggerId());

@@ -4,6 +4,7 @@
 
 #include "audio/RedrawQueue.h"
 #include "audio/Synth.h"
+#include "components/data/InstTimers.h"
 #include "components/gui/DrawSupport.h"
 #include "components/gui/InstMouseEvents.h"
 #include "core/InstCustom.h"
@@ -151,6 +152,8 @@ void CInstGuiEdit::StartEditing()
 
 void CInstGuiEdit::OnTextChanged()
 {
+    // Keys reach the window straight from the window layer.
+    CTimerFireScope locks(this);
     m_text = m_window.GetText();
     FireChanged();
     if (CRedrawTarget* pTarget = GetSynth() ? GetSynth()->GetSchematicWnd() : nullptr)
@@ -165,6 +168,7 @@ void CInstGuiEdit::FireChanged()
 
 void CInstGuiEdit::OnEditEnded(const CString& /*before*/, const CString& /*after*/, uint8_t, uint8_t)
 {
+    CTimerFireScope locks(this);
     if (m_triggerOnFinish != 0)
     {
         m_holdChanges = 0;

@@ -4,6 +4,7 @@
 
 #include "audio/RedrawQueue.h"
 #include "audio/Synth.h"
+#include "components/data/InstTimers.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
@@ -137,6 +138,8 @@ void CInstMultiLineEdit::OpenTextWindow(float x, float y)
 
 void CInstMultiLineEdit::OnTextChanged()
 {
+    // Keys reach the window straight from the window layer.
+    CTimerFireScope locks(this);
     SetText(m_editWnd.GetText());
     if (GetSynth())
         SendOut(NewTriggerId());
@@ -145,6 +148,7 @@ void CInstMultiLineEdit::OnTextChanged()
 void CInstMultiLineEdit::NotifyEditChange(const CString& before, const CString& after, uint8_t tabbed,
                                           uint8_t clickedOutside)
 {
+    CTimerFireScope locks(this);
     m_drawWnd.SetTopLine(m_editWnd.GetTopLine());
     SendEditChangeNotify(GetSchematicWindow(GetSynth()), kTextNotifyId, &m_editWnd, this, before, after, tabbed,
                          clickedOutside);
