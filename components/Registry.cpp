@@ -71,6 +71,7 @@
 #include "components/gui/InstTextMeasure.h"
 #include "components/gui/InstEditML.h"
 #include "components/gui/InstRedraws.h"
+#include "components/gui/InstSchematicControls.h"
 #include "components/gui/InstViewGeometry.h"
 #include "components/io/AsioOut.h"
 #include "components/io/AudioDeviceSelect.h"
@@ -210,6 +211,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterEditMLKinds(factory);
     RegisterMouseDragKinds(factory);
     RegisterDragAccumulatorKinds(factory);
+    RegisterSchematicControlKinds(factory);
     RegisterDrawCustomKinds(factory);
     RegisterGraphicsValueKinds(factory);
     RegisterColourConversionKinds(factory);
