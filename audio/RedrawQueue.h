@@ -32,6 +32,8 @@ struct RedrawRequest
 };
 
 // The schematic window's painting, called on the main thread.
+class CWnd;
+
 class CRedrawTarget
 {
 public:
@@ -45,6 +47,9 @@ public:
     // A component takes (on) or gives back the mouse: the window keeps
     // getting it while the pointer is outside.
     virtual void CaptureMouse(bool on) {}
+    // The window itself, for the edit boxes components lay on it and the
+    // notifications they send; null when there is none.
+    virtual CWnd* GetWindow() { return nullptr; }
 
 protected:
     ~CRedrawTarget() = default;

@@ -2,6 +2,7 @@
 // files: a family's own table says which ids it serves.
 #include "components/Registry.h"
 #include "components/data/InstAllEdit.h"
+#include "components/data/InstEditItems.h"
 #include "components/data/InstAllMaths.h"
 #include "components/data/InstAllSwitches.h"
 #include "components/data/InstArrayAppend.h"
@@ -69,6 +70,10 @@
 #include "components/gui/InstListControls.h"
 #include "components/gui/InstMouseDrags.h"
 #include "components/gui/InstMouseEvents.h"
+#include "components/gui/InstGuiEdit.h"
+#include "components/gui/InstMultiLineEdit.h"
+#include "components/gui/InstTextMeasure.h"
+#include "components/gui/InstEditML.h"
 #include "components/gui/InstRedraws.h"
 #include "components/gui/InstSchematicControls.h"
 #include "components/gui/InstViewGeometry.h"
@@ -134,6 +139,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterHostOutputKinds(factory);
     RegisterStreamTapKinds(factory);
     RegisterDataEditKinds(factory);
+    RegisterEditItemKinds(factory);
     RegisterWirelessKinds(factory);
     RegisterAllMathsKinds(factory);
     RegisterLegacyMathsKinds(factory);
@@ -207,6 +213,10 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterExeWindowKinds(factory);
     RegisterIndexSelectorKinds(factory);
     RegisterMouseEventKinds(factory);
+    RegisterGuiEditKinds(factory);
+    RegisterMultiLineEditKinds(factory);
+    RegisterTextMeasureKinds(factory);
+    RegisterEditMLKinds(factory);
     RegisterMouseDragKinds(factory);
     RegisterDragAccumulatorKinds(factory);
     RegisterSchematicControlKinds(factory);

@@ -161,6 +161,7 @@ public:
     // A front-panel component's drag: the window keeps the mouse; the
     // release leaves a press's own capture to the button-up.
     void CaptureMouse(bool on) override;
+    CWnd* GetWindow() override { return this; }
 
 // ---- Zoom and scrolling
     void ZoomIn();

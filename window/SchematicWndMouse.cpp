@@ -153,6 +153,14 @@ void CSchematicWnd::OnLButtonDown(unsigned flags, CPoint point)
             m_captureRef = hit;
         }
         hit.SendMouseLDown(v.x, v.y, z, client.Get());
+        // A press that opened an edit box hands the mouse to it: the box
+        // holds it until the edit ends.
+        CWnd* pFocus = GetFocus();
+        if (pFocus && pFocus != this && pFocus->GetParent() == this && GetCapture() == pFocus)
+        {
+            m_mouseCaptured = false;
+            m_captureRef.Clear();
+        }
     }
 }
 

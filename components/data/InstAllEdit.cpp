@@ -139,8 +139,9 @@ void CInstAllEdit::FormatValue()
 
 void CInstAllEdit::SetStringValue(const CString& text)
 {
-    // The text forms of a String (colours, fonts, arrays) will be read from
-    // this value; they rebuild when it changes.
+    // The arrays of the text forms rebuild when the value changes.
+    if (text != m_stringValue)
+        m_forms.MarkTextChanged();
     m_stringValue = text;
 }
 
@@ -305,6 +306,51 @@ CString CInstAllEdit::R2L_GetString(uint32_t triggerId, int /*outIndex*/, void* 
 {
     PullOnDemand(triggerId);
     return m_stringValue;
+}
+
+ArgbColour* CInstAllEdit::R2L_GetColor(uint32_t triggerId, int outIndex)
+{
+    return m_forms.ParseColourText(R2L_GetString(triggerId, outIndex, nullptr));
+}
+
+gfx::Pen* CInstAllEdit::R2L_GetPen(uint32_t triggerId, float scale, int outIndex)
+{
+    return m_forms.ParsePenText(R2L_GetString(triggerId, outIndex, nullptr), scale);
+}
+
+gfx::Font* CInstAllEdit::R2L_GetFont(uint32_t triggerId, float scale, int outIndex)
+{
+    return m_forms.ParseFontText(R2L_GetString(triggerId, outIndex, nullptr), scale);
+}
+
+gfx::StringFormat* CInstAllEdit::R2L_GetStringFormat(uint32_t triggerId, int outIndex)
+{
+    return m_forms.ParseStringFormatText(R2L_GetString(triggerId, outIndex, nullptr));
+}
+
+Area* CInstAllEdit::R2L_GetArea(uint32_t triggerId, int outIndex)
+{
+    return m_forms.ParseAreaText(R2L_GetString(triggerId, outIndex, nullptr));
+}
+
+Graph* CInstAllEdit::R2L_GetGraph(uint32_t, int)
+{
+    return m_forms.ParseGraphText(m_stringValue);
+}
+
+FloatVector* CInstAllEdit::R2L_GetFloatArray(uint32_t, int)
+{
+    return m_forms.ParseFloatArrayText(m_stringValue);
+}
+
+IntVector* CInstAllEdit::R2L_GetIntArray(uint32_t, int)
+{
+    return m_forms.ParseIntArrayText(m_stringValue);
+}
+
+StringVector* CInstAllEdit::R2L_GetStringArray(uint32_t, int)
+{
+    return m_forms.ParseStringArrayText(m_stringValue);
 }
 
 void CInstAllEdit::L2R_MidiEvent(uint32_t triggerId, MidiMessage* pMessage, int /*inIndex*/)

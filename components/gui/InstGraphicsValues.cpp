@@ -3,7 +3,7 @@
 
 #include "audio/RedrawQueue.h"
 #include "audio/Synth.h"
-#include "components/gui/GraphicsTextForms.h"
+#include "components/data/GraphicsTextForms.h"
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"

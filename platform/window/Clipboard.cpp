@@ -10,6 +10,8 @@
 namespace
 {
 std::unique_ptr<gfx::Bitmap> s_picture;
+CString s_text;
+bool s_hasText = false;
 
 std::unique_ptr<gfx::Bitmap> CopyOf(const gfx::Bitmap& bitmap)
 {
@@ -39,4 +41,27 @@ std::unique_ptr<gfx::Bitmap> GetClipboardBitmap()
     if (HasDisplay())
         return GetGtkClipboardBitmap();
     return s_picture ? CopyOf(*s_picture) : nullptr;
+}
+
+bool SetClipboardText(const CString& text)
+{
+    if (!IsMainThread())
+        return false;
+    if (HasDisplay())
+        return SetGtkClipboardText(text);
+    s_text = text;
+    s_hasText = true;
+    return true;
+}
+
+bool GetClipboardText(CString* pText)
+{
+    if (!IsMainThread() || !pText)
+        return false;
+    if (HasDisplay())
+        return GetGtkClipboardText(pText);
+    if (!s_hasText)
+        return false;
+    *pText = s_text;
+    return true;
 }

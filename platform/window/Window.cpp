@@ -629,7 +629,7 @@ void CWnd::DeliverKey(unsigned vk, bool down, bool repeat)
     RunReportingExceptions([&] {
         // The top level's accelerators come before the focus window.
         CWnd* pTop = pTarget->GetTopLevel();
-        if (down && pTop && pTop->TranslateAccelerator(vk))
+        if (down && pTop && !pTarget->WantsAllKeys() && pTop->TranslateAccelerator(vk))
             return;
         if (down)
             pTarget->OnKeyDown(vk, 1, flags);

@@ -205,6 +205,9 @@ public:
     // Top level: a key pressed anywhere in the window, before the focus
     // window sees it; true when it ran a command (the key goes no further).
     virtual bool TranslateAccelerator(unsigned vk) { return false; }
+    // True for a focus window that takes every key itself (an edit child):
+    // the top level's accelerators are then skipped.
+    virtual bool WantsAllKeys() const { return false; }
     virtual void OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) {}
     virtual void OnKeyUp(unsigned vk, unsigned repeat, unsigned flags) {}
     // A character typed, Windows-1252.

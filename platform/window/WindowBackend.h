@@ -96,3 +96,5 @@ bool ChooseFileHeadless(const CFileChooserRequest& request, CString* pPath);
 // The display's clipboard (GTK); false when it cannot be reached.
 bool SetGtkClipboardBitmap(const gfx::Bitmap& bitmap);
 std::unique_ptr<gfx::Bitmap> GetGtkClipboardBitmap();
+bool SetGtkClipboardText(const CString& text);
+bool GetGtkClipboardText(CString* pText);

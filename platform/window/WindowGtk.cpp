@@ -853,3 +853,27 @@ std::unique_ptr<gfx::Bitmap> GetGtkClipboardBitmap()
     g_object_unref(pPixbuf);
     return pBitmap;
 }
+
+bool SetGtkClipboardText(const CString& text)
+{
+    const std::string utf8 = Windows1252ToUtf8(std::string_view(text.GetString(), text.GetLength()));
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), utf8.c_str(), -1);
+    return true;
+}
+
+bool GetGtkClipboardText(CString* pText)
+{
+    gchar* pUtf8 = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    if (!pUtf8)
+        return false;
+    // Characters the code page lacks become '?'; broken sequences end the text.
+    const std::string_view utf8(pUtf8);
+    std::string text;
+    size_t i = 0;
+    char32_t cp = 0;
+    while (i < utf8.size() && DecodeUtf8(utf8, i, cp))
+        text += CodePointToCp1252(cp);
+    g_free(pUtf8);
+    *pText = CString(text.c_str(), static_cast<int>(text.size()));
+    return true;
+}

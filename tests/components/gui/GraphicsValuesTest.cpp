@@ -2,7 +2,7 @@
 // values and their keyword helpers, and the colour conversions.
 #include "tests/components/gui/GuiTestSupport.h"
 
-#include "components/gui/GraphicsTextForms.h"
+#include "components/data/GraphicsTextForms.h"
 #include "components/gui/InstColourConversions.h"
 #include "components/gui/InstGraphicsValues.h"
 #include "core/MidiMessage.h"

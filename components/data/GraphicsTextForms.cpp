@@ -1,6 +1,6 @@
 // The text forms of graphics values and MIDI messages, and the keyword
 // helpers the Pen, Font and StringFormat components share with them.
-#include "components/gui/GraphicsTextForms.h"
+#include "components/data/GraphicsTextForms.h"
 
 #include "core/MidiMessage.h"
 #include "platform/base/TextSplit.h"
