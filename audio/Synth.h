@@ -27,6 +27,7 @@ class CSoundProcess;
 class CStreamProgram;
 struct CStreamRoot;
 class CSynthAudio;
+struct CEngineTransport;
 class CTimedEventBase;
 class CTimedEventQueue;
 class CRedrawTarget;
@@ -238,6 +239,32 @@ public:
         if (m_hostCallback)
             m_hostCallback(code, argument);
     }
+    // The host's controller call (code 12 of a host): old name, new name,
+    // value ("%f") and index ("%d"); the host may rewrite the index. The
+    // texts travel as a typed array, not as an address squeezed into the
+    // callback's int argument.
+    using HostControllerCallback = std::function<void(CString (&texts)[4])>;
+    void SetHostControllerCallback(HostControllerCallback callback) { m_hostController = std::move(callback); }
+    bool HasHostControllerCallback() const { return static_cast<bool>(m_hostController); }
+    void CallHostController(CString (&texts)[4])
+    {
+        if (m_hostController)
+            m_hostController(texts);
+    }
+    // The registered host voice component (Voices or Multi Voices; the last
+    // one started wins); null when none. Under the global audio lock.
+    CInst* GetHostVoices() const { return m_pHostVoices; }
+    void SetHostVoices(CInst* pInst) { m_pHostVoices = pInst; }
+    // Set while the editor deletes components: host voices cleared then tell
+    // the host they gave their voices up.
+    bool IsDeletingComponent() const { return m_deletingComponent; }
+    void SetDeletingComponent(bool on) { m_deletingComponent = on; }
+    // Module synchronisation ids: 1, 2, 3 ... up to 65534, then the first id
+    // no module of the root's tree carries (searching from the counter up,
+    // then from 1); 0 when every id is taken. Main thread.
+    uint16_t NewModuleId();
+    // Id 0 on every module of the root's tree.
+    void ClearModuleIds();
     // The module being exported as a plug-in or program; a module clears it
     // when it is destroyed while it is the one named.
     CInstCustom* GetExportedModule() const { return m_pExportedModule; }
@@ -303,6 +330,12 @@ public:
     int GetAsioBufferGranularity();
     // The voice group in use: the running output's, else the engine's own.
     CSoundProcess* GetActiveSoundProcess();
+    // The engine's transport record (HostTransport.h): song position, host
+    // playing and editor-open flags, host latency. Lives as long as the engine.
+    CEngineTransport& GetHostTransport();
+    // Delay compensation for a host: stored; the stand-alone program has no
+    // host to tell.
+    void SetHostLatency(int samples);
     // The engine's own program: its voice group and code buffers.
     CStreamProgram& GetProgram();
     // True while the component is a registered voice source.
@@ -516,6 +549,11 @@ private:
     bool m_exporting = false;
     bool m_saveAlternative = false;
     HostCallback m_hostCallback;
+    HostControllerCallback m_hostController;
+    CInst* m_pHostVoices = nullptr;             // not owned
+    bool m_deletingComponent = false;
+    uint16_t m_moduleIdCounter = 1;
+    bool m_moduleIdsWrapped = false;
     CInstCustom* m_pExportedModule = nullptr;   // not owned
     CInst* m_pLeftOut = nullptr;                // not owned
     CInst* m_pRightOut = nullptr;

@@ -192,7 +192,8 @@ CAudioDriverHost* GetAudioDriverHost()
 
 CSynthAudio::CSynthAudio(CSynth* pSynth)
     : m_pSynth(pSynth),
-      m_serial(s_nextSerial.fetch_add(1))
+      m_serial(s_nextSerial.fetch_add(1)),
+      m_pTransport(new CEngineTransport())
 {
 }
 
@@ -572,6 +573,8 @@ void CSynth::ClearAllVoices()
     const std::vector<CInst*> sources = m_pAudio->m_voiceSources;
     for (CInst* pInst : sources)
         pInst->ClearVoices();
+    if (auto* pHostVoices = dynamic_cast<CHostVoiceInst*>(m_pHostVoices))
+        pHostVoices->ClearHostVoices();
 }
 
 void CSynth::UpdateSamplePositions()
@@ -588,10 +591,25 @@ void CSynth::NotifySampleRateChanged()
         pInst->OnSampleRateChanged();
 }
 
-void CSynth::NotifyBlockStart(int /*frames*/)
+void CSynth::NotifyBlockStart(int frames)
 {
-    // No component of this program listens to block starts and ends (the
-    // plug-in block listeners of a host build); kept as the scheduler's hook.
+    // Each block replays the VST inputs' rings from their start (a host
+    // would have filled them first; nothing does in this program).
+    for (CInst* pInst : m_pAudio->m_vstIns)
+    {
+        if (auto* pInput = dynamic_cast<CVstInputInst*>(pInst))
+            pInput->FillInput(nullptr, frames);
+    }
+}
+
+CEngineTransport& CSynth::GetHostTransport()
+{
+    return *m_pAudio->m_pTransport;
+}
+
+void CSynth::SetHostLatency(int samples)
+{
+    m_pAudio->m_pTransport->hostLatency = samples;
 }
 
 void CSynth::NotifyBlockEnd(int /*frames*/)

@@ -4,6 +4,7 @@
 // queues. CSynth's audio operations (Synth*.cpp, RedrawQueue.cpp) work on it;
 // nothing else includes this file.
 #pragma once
+#include "audio/HostTransport.h"
 #include "audio/RedrawQueue.h"
 #include "audio/StreamProgram.h"
 
@@ -100,6 +101,7 @@ public:
     std::vector<CInst*> m_samplePosInsts;
     std::vector<CInst*> m_sampleRateInsts;
     std::vector<CInst*> m_voiceAllocators;
+    std::unique_ptr<CEngineTransport> m_pTransport;     // low memory: code reads its fields
 
     CRedrawQueue m_redraws;
     CRedrawTarget* m_pWnd = nullptr;            // not owned

@@ -49,6 +49,36 @@ protected:
     ~CAudioOutputInst() = default;
 };
 
+// The host voice components (Voices, Multi Voices): the voices a plug-in
+// host plays. Voices to Poly tells them where it placed a voice; the engine
+// clears their voices with its own.
+class CHostVoiceInst
+{
+public:
+    // Inside the new-voice call, with the global audio lock held.
+    virtual void AttachLane(CSoundProcess* pVoices, int lane, int32_t voiceId) = 0;
+    // A caller that runs it while audio runs holds the global audio lock.
+    virtual void ClearHostVoices() = 0;
+    // For the status text of Voices to Poly.
+    virtual int GetHostVoiceCount() const = 0;
+    virtual int GetHeldVoiceCount() const = 0;
+
+protected:
+    ~CHostVoiceInst() = default;
+};
+
+// VST input: a ring of samples a host fills before each block. Audio
+// thread, under the global audio lock: the engine calls it with no samples
+// and the block's length before every block.
+class CVstInputInst
+{
+public:
+    virtual void FillInput(const float* pSamples, int count) = 0;
+
+protected:
+    ~CVstInputInst() = default;
+};
+
 // ASIO In and DirectSound In: the driver's input samples of each block.
 class CAudioInputInst
 {

@@ -21,6 +21,7 @@
 #include "components/data/InstFloatMaths.h"
 #include "components/data/InstGraphArrays.h"
 #include "components/data/InstHexText.h"
+#include "components/data/InstHostVoices.h"
 #include "components/data/InstHttpPost.h"
 #include "components/data/InstIfThenElse.h"
 #include "components/data/InstIntLogic.h"
@@ -82,6 +83,8 @@
 #include "components/io/AudioInputKinds.h"
 #include "components/io/DirectSoundOut.h"
 #include "components/io/HostOutputKinds.h"
+#include "components/io/HostTimingKinds.h"
+#include "components/io/HostTransportStreams.h"
 #include "components/io/MidiDevicesAndExt.h"
 #include "components/io/MidiInOut.h"
 #include "components/stream/Biquad.h"
@@ -137,6 +140,8 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterAudioInputKinds(factory);
     RegisterAudioDeviceSelectKinds(factory);
     RegisterHostOutputKinds(factory);
+    RegisterHostTransportStreamKinds(factory);
+    RegisterHostTimingKinds(factory);
     RegisterStreamTapKinds(factory);
     RegisterDataEditKinds(factory);
     RegisterEditItemKinds(factory);
@@ -161,6 +166,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterMidiMessageKinds(factory);
     RegisterMidiGeneratorKinds(factory);
     RegisterMidiToVoicesKinds(factory);
+    RegisterHostVoiceKinds(factory);
     RegisterVoiceFilterLayerKinds(factory);
     RegisterMidiDeviceAndExtKinds(factory);
     RegisterDiagnosticKinds(factory);

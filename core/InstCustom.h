@@ -51,8 +51,9 @@ public:
     void SetFlags(uint8_t flags) { m_flags = flags; }
     bool GetErrorFlag() const { return (m_flags & kFlagError) != 0; }
     bool IsUnlocked() const { return (m_flags & kFlagLocked) == 0; }
-    int16_t GetModuleId() const { return m_moduleId; }
-    void SetModuleId(int16_t id) { m_moduleId = id; }
+    // 0: none. Unsigned: ids run to 65534 (the file keeps the same 16 bits).
+    uint16_t GetModuleId() const { return m_moduleId; }
+    void SetModuleId(uint16_t id) { m_moduleId = id; }
     float GetZoom() const { return m_zoom; }
     // Never below 1.0.
     void SetZoom(float zoom);
@@ -299,7 +300,7 @@ public:
     // Whether pModule or a module below it, outside the excluded module's
     // subtree, carries the id (at least 1); false for a component that is
     // not a module.
-    static bool IsModuleIdUsed(int16_t id, CInst* pModule, const CInst* pExcluded);
+    static bool IsModuleIdUsed(uint16_t id, CInst* pModule, const CInst* pExcluded);
     // 0 without an own id; else 1 plus, with an engine and the sync display
     // not suspended (0x04), the other modules of the tree carrying it
     // (this module's subtree left out).
@@ -310,7 +311,7 @@ public:
     // Id 0 on this module and every module below it.
     void ClearModuleIds();
     // One more than the highest id in the tree.
-    int16_t NewModuleId();
+    uint16_t NewModuleId();
 
 // Overrides of CInst
     CSynth* GetSynth() override { return m_pSynth; }
@@ -516,7 +517,7 @@ private:
     uint8_t m_panelShiftX = 0;
     uint8_t m_panelShiftY = 0;
     uint8_t m_flags = 0;
-    int16_t m_moduleId = 0;
+    uint16_t m_moduleId = 0;
     std::vector<CInstModStart*> m_startObjects;     // registered, in order; not owned
     CInstModStart* m_shownPanel = nullptr;          // not owned
     CInstModStart* m_frontPanel = nullptr;          // remembered while properties show

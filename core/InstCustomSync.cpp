@@ -32,7 +32,7 @@ void ForEachModule(CInstCustom* pModule, const std::function<void(CInstCustom*)>
 }
 
 // Modules at or below pModule carrying the id, the excluded subtree left out.
-int CountCarrying(int16_t id, CInstCustom* pModule, const CInstCustom* pExcluded)
+int CountCarrying(uint16_t id, CInstCustom* pModule, const CInstCustom* pExcluded)
 {
     if (pModule == pExcluded)
         return 0;
@@ -48,9 +48,9 @@ int CountCarrying(int16_t id, CInstCustom* pModule, const CInstCustom* pExcluded
 }
 }
 
-bool CInstCustom::IsModuleIdUsed(int16_t id, CInst* pModule, const CInst* pExcluded)
+bool CInstCustom::IsModuleIdUsed(uint16_t id, CInst* pModule, const CInst* pExcluded)
 {
-    if (id < 1 || !pModule || !pModule->IsModule() || pModule == pExcluded)
+    if (id == 0 || !pModule || !pModule->IsModule() || pModule == pExcluded)
         return false;
     auto* p = static_cast<CInstCustom*>(pModule);
     if (p->GetModuleId() == id)
@@ -64,7 +64,7 @@ bool CInstCustom::IsModuleIdUsed(int16_t id, CInst* pModule, const CInst* pExclu
 
 int CInstCustom::CountModulesWithId()
 {
-    if (m_moduleId < 1)
+    if (m_moduleId == 0)
         return 0;
     // Itself, and unless its sync display is suspended, the others of the
     // tree outside its own subtree.
@@ -74,7 +74,7 @@ int CInstCustom::CountModulesWithId()
 
 bool CInstCustom::HasDuplicateModuleId()
 {
-    if (!m_pSynth || m_moduleId < 1)
+    if (!m_pSynth || m_moduleId == 0)
         return false;
     return IsModuleIdUsed(m_moduleId, TopOf(this), this);
 }
@@ -84,9 +84,9 @@ void CInstCustom::ClearModuleIds()
     ForEachModule(this, [](CInstCustom* p) { p->SetModuleId(0); });
 }
 
-int16_t CInstCustom::NewModuleId()
+uint16_t CInstCustom::NewModuleId()
 {
-    int16_t highest = 0;
+    uint16_t highest = 0;
     ForEachModule(TopOf(this), [&](CInstCustom* p) { highest = std::max(highest, p->GetModuleId()); });
-    return static_cast<int16_t>(highest + 1);
+    return static_cast<uint16_t>(highest + 1);
 }

@@ -167,8 +167,8 @@ public:
     bool IsLocked() const;
     void SuspendSync() const;
     void ResumeSync() const;
-    void SetSyncId(int16_t id) const;
-    int16_t GetSyncId() const;
+    void SetSyncId(uint16_t id) const;
+    uint16_t GetSyncId() const;
     bool HasSyncId() const;
     bool SameSyncId(CInst* pOther) const;
     void EnsureSyncId() const;

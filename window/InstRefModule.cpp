@@ -2,6 +2,7 @@
 // comparison of two modules and the navigator's thumbnail of a module.
 #include "window/InstRef.h"
 
+#include "audio/Synth.h"
 #include "catalogue/Symbol.h"
 #include "core/Inst.h"
 #include "core/InstCustom.h"
@@ -83,16 +84,16 @@ void CInstRef::ResumeSync() const
         p->SetFlags(p->GetFlags() & ~CInstCustom::kFlagEditorMark);
 }
 
-void CInstRef::SetSyncId(int16_t id) const
+void CInstRef::SetSyncId(uint16_t id) const
 {
     if (CInstCustom* p = ModuleOf(m_pInst))
         p->SetModuleId(id);
 }
 
-int16_t CInstRef::GetSyncId() const
+uint16_t CInstRef::GetSyncId() const
 {
     CInstCustom* p = ModuleOf(m_pInst);
-    return p && p->GetModuleId() > 0 ? p->GetModuleId() : static_cast<int16_t>(0);
+    return p ? p->GetModuleId() : static_cast<uint16_t>(0);
 }
 
 bool CInstRef::HasSyncId() const
@@ -108,8 +109,12 @@ bool CInstRef::SameSyncId(CInst* pOther) const
 void CInstRef::EnsureSyncId() const
 {
     CInstCustom* p = ModuleOf(m_pInst);
-    if (p && p->GetModuleId() <= 0)
-        p->SetModuleId(p->NewModuleId());
+    if (!p || p->GetModuleId() != 0)
+        return;
+    // The engine issues ids document-wide; a module without one numbers
+    // after the highest id of its tree.
+    CSynth* pSynth = p->GetSynth();
+    p->SetModuleId(pSynth ? pSynth->NewModuleId() : p->NewModuleId());
 }
 
 int CInstRef::CountSyncedModules() const

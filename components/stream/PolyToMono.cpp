@@ -9,6 +9,7 @@
 #include "codegen/CodeWalk.h"
 #include "codegen/CompileEntry.h"
 #include "codegen/DisassemblyListing.h"
+#include "components/stream/VoicesToPoly.h"
 #include "audio/StreamProgram.h"
 #include "asm/Var.h"
 #include "core/InstInput.h"
@@ -586,10 +587,10 @@ int CInstPolyToMono::L2R_ReLink(uint32_t passId, int /*inIndex*/)
     if (passId != m_relinkPass)
     {
         m_relinkPass = passId;
-        if (m_pVoiceSource)
+        if (auto* pSource = dynamic_cast<CInstPolyVoiceSource*>(m_pVoiceSource))
         {
             CSoundProcess* pActive = pSynth->GetActiveSoundProcess();
-            m_pVoiceSource->vCompile(int(passId), pActive ? int(AddressOf(pActive->GetDataArea())) : 0);
+            pSource->RebuildPolySection(passId, pActive ? int(AddressOf(pActive->GetDataArea())) : 0);
         }
     }
     if (CInstOutput* pDump = GetOutputAt(1))

@@ -4,6 +4,7 @@
 
 #include "audio/SoundProcess.h"
 #include "audio/Synth.h"
+#include "audio/SynthInterfaces.h"
 #include "codegen/CodeWalk.h"
 #include "components/stream/PolyToMono.h"
 #include "core/InstOutput.h"
@@ -203,6 +204,8 @@ void CInstPolyVoiceSource::RebuildPolySection(uint32_t passId, int dataArea)
     CompileSection(passId, dataArea);
     {
         CGlobalAudioLock lock;
+        // Groups made after the relink start from the new section's constants.
+        BuildInitImage();
         for (CSoundProcess* pVoices : m_groups)
         {
             for (int lane = 0; lane < CSoundProcess::kLaneCount; lane++)
@@ -309,6 +312,7 @@ CString CInstPolyVoiceSource::R2L_GetString(uint32_t /*triggerId*/, int /*outInd
         return "No Sound Processes";
     CString text;
     text.Format("Sound Processes = %d\n", int(m_groups.size()));
+    AppendStatusHeader(text);
     int number = 1;
     for (CSoundProcess* pVoices : m_groups)
     {
@@ -329,7 +333,8 @@ CString CInstPolyVoiceSource::R2L_GetString(uint32_t /*triggerId*/, int /*outInd
 
 // ---- Lanes
 
-bool CInstPolyVoiceSource::PlaceVoice(const LaneVoice& voice, CInst* pOwner, bool attachExisting)
+bool CInstPolyVoiceSource::PlaceVoice(const LaneVoice& voice, CInst* pOwner, bool attachExisting,
+                                      PlacedVoice* pPlaced)
 {
     CSynth* pSynth = GetSynth();
     if (m_polySection.empty() || !pSynth)
@@ -347,6 +352,8 @@ bool CInstPolyVoiceSource::PlaceVoice(const LaneVoice& voice, CInst* pOwner, boo
         if (lane < 0)
             continue;
         start(pVoices, lane, attachExisting);
+        if (pPlaced)
+            *pPlaced = { pVoices, lane };
         for (CInst* pInst : m_polySection)
             pInst->PolyHook35(pSynth->NewTriggerId(), pVoices, lane);
         for (CInst* pInst : m_polySection)
@@ -365,6 +372,8 @@ bool CInstPolyVoiceSource::PlaceVoice(const LaneVoice& voice, CInst* pOwner, boo
     if (uint8_t* pImage = InitImage())
         std::memcpy(pVoices->GetDataArea(), pImage, size_t(std::min(m_initImageSize, pVoices->GetDataSize())));
     start(pVoices, 0, true);
+    if (pPlaced)
+        *pPlaced = { pVoices, 0 };
     pVoices->SetOwner(pOwner);
     m_groups.push_back(pVoices);
     pVoices->AddInst(this);
@@ -412,7 +421,12 @@ void CInstVoicesToPoly::L2R_VoiceEvent(int /*triggerId*/, int voiceId, float pit
     if (m_polySection.empty())
         return;
     CGlobalAudioLock lock;
-    PlaceVoice({ voiceId, 0, velocity & 0xFF, tag, pitch, pan }, pSource, false);
+    PlacedVoice placed;
+    if (!PlaceVoice({ voiceId, 0, velocity & 0xFF, tag, pitch, pan }, pSource, false, &placed))
+        return;
+    // A host voice component learns where its voice plays.
+    if (auto* pHost = dynamic_cast<CHostVoiceInst*>(placed.pVoices->GetOwner()))
+        pHost->AttachLane(placed.pVoices, placed.lane, voiceId);
 }
 
 void CInstVoicesToPoly::RestartLanes(int voiceId, int note, int velocity, int tag, float pitch, float pan,
@@ -495,6 +509,13 @@ void CInstVoicesToPoly::FillVoiceOffsets(StreamInitContext* pContext) const
     CInstPolyVoiceSource::FillVoiceOffsets(pContext);
     pContext->m_voiceTagOffset = m_outOffsets[5];
     pContext->m_panOffset = m_outOffsets[6];
+}
+
+void CInstVoicesToPoly::AppendStatusHeader(CString& text)
+{
+    auto* pHost = m_groups.empty() ? nullptr : dynamic_cast<CHostVoiceInst*>(m_groups.front()->GetOwner());
+    if (pHost)
+        text.AppendFormat("Voices = %d  Stolen = %d\n", pHost->GetHostVoiceCount(), pHost->GetHeldVoiceCount());
 }
 
 void CInstVoicesToPoly::AppendLaneStatus(CString& text, CSoundProcess* pVoices, int lane)

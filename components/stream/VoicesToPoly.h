@@ -72,9 +72,14 @@ protected:
     // Places the voice in the lowest free lane of the first group that has
     // one, else in lane 0 of a new group owned by pOwner. Runs the sections'
     // lane hooks. Answers
-    // false when no section is compiled or no group can be made. Caller
-    // holds the audio lock.
-    bool PlaceVoice(const LaneVoice& voice, CInst* pOwner, bool attachExisting);
+    // false when no section is compiled or no group can be made; else the
+    // group and lane in *pPlaced. Caller holds the audio lock.
+    struct PlacedVoice
+    {
+        CSoundProcess* pVoices = nullptr;
+        int lane = -1;
+    };
+    bool PlaceVoice(const LaneVoice& voice, CInst* pOwner, bool attachExisting, PlacedVoice* pPlaced = nullptr);
     // Every section member that hears of releases is told first.
     void TellRelease(CSoundProcess* pVoices, int lane);
     // Each section member's PolyHook194 for the lane.
@@ -86,6 +91,8 @@ protected:
     virtual bool BuildsOncePerPass() const { return false; }
     virtual bool ClearsVoicesOnStop() const { return false; }
     virtual void AppendLaneStatus(CString& /*text*/, CSoundProcess* /*pVoices*/, int /*lane*/) {}
+    // After the group count: Voices to Poly's host voice line.
+    virtual void AppendStatusHeader(CString& /*text*/) {}
 
     std::vector<CSoundProcess*> m_groups;       // creation order; the engine may delete them
     std::vector<CInst*> m_polySection;          // from the last build, not owned
@@ -137,6 +144,9 @@ protected:
     void FillVoiceOffsets(StreamInitContext* pContext) const override;
     bool ClearsVoicesOnStop() const override { return true; }
     void AppendLaneStatus(CString& text, CSoundProcess* pVoices, int lane) override;
+    // "Voices = %d  Stolen = %d" when the first group belongs to a host
+    // voice component.
+    void AppendStatusHeader(CString& text) override;
 
 private:
     // Every lane playing the voice: its section hears of the release first.

@@ -1,0 +1,312 @@
+// synth_bench: the reference synth built in code and rendered offline as
+// fast as the machine allows: 64 voices (notes 33 to 96) through Midi to
+// Voices and Voices to Poly, each a band-limited saw -> Filter Coefficients
+// (cutoff 2000/22050, Q 2) with Biquad Filter Coeff -> x ADSR (10 ms,
+// 100 ms, 0.7, 200 ms), gates open from the start; Poly to Mono x 1/64 into
+// an ASIO Out on the offline driver at 44.1 kHz. Prints the seconds taken
+// and the instructions per voice-sample (from the processor's counter; "n/a"
+// and why when the system refuses it), then checks the file.
+#include "audio/AsioDriverHost.h"
+#include "audio/Synth.h"
+#include "catalogue/SymbolLibrary.h"
+#include "components/Registry.h"
+#include "core/Inst.h"
+#include "core/InstCustom.h"
+#include "core/InstOptionSelector.h"
+#include "core/InstFactory.h"
+#include "core/MidiMessage.h"
+#include "core/ModuleContents.h"
+#include "platform/audio/AudioDriverOffline.h"
+#include "platform/base/Exception.h"
+#include "platform/thread/MainLoop.h"
+
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kModuleKind = 1;
+constexpr int kFloatKind = 11;
+constexpr int kIntKind = 29;
+constexpr int kMultKind = 20;
+constexpr int kSawKind = 27;
+constexpr int kPolyToMonoKind = 8;
+constexpr int kBiquadKind = 40;
+constexpr int kCoefsKind = 41;
+constexpr int kAsioOutKind = 160;
+constexpr int kAdsrKind = 217;
+constexpr int kMidiToVoicesKind = 365;
+constexpr int kVoicesToPolyKind = 366;
+
+constexpr int kVoices = 64;
+constexpr int kFirstNote = 33;
+constexpr double kSampleRate = 44100.0;
+
+// A value on one output, standing in for the constant components: an Int
+// or Float output answering a fixed number (on a stream input a stream
+// constant, written into the voice groups once).
+class CSynthBenchValue : public CInst
+{
+public:
+    CSynthBenchValue(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y, float value)
+        : CInst(pSynth, pParent, pSymbol, x, y), m_value(value) {}
+    float R2L_GetFloat(uint32_t, int) override { return m_value; }
+    int R2L_GetInt(uint32_t, int) override { return int(m_value); }
+
+private:
+    float m_value;
+};
+
+class CSynthSchematic
+{
+public:
+    CSynthSchematic()
+    {
+        CInstCustom* pRoot = m_synth.GetRootModule();
+        m_pTop = static_cast<CInstCustom*>(pRoot->NewInst(&m_synth, pRoot, kModuleKind, 10, 10));
+        pRoot->GetContents()->AddInstance(m_pTop);
+    }
+    CSynth& Synth() { return m_synth; }
+
+    CInst* Place(int typeId)
+    {
+        CInst* pInst = m_pTop->NewInst(&m_synth, m_pTop, typeId, 0, 0);
+        if (!pInst)
+            throw CInvalidArgException("The component of type id " + std::to_string(typeId) + " is not available");
+        m_pTop->GetContents()->AddInstance(pInst);
+        return pInst;
+    }
+    CInst* Value(int kind, float value)
+    {
+        auto* pInst = new CSynthBenchValue(&m_synth, m_pTop, GetSymbolByKind(kind), 0, 0, value);
+        m_pTop->GetContents()->AddInstance(pInst);
+        return pInst;
+    }
+    void Link(CInst* pFrom, int outIndex, CInst* pTo, int inIndex)
+    {
+        if (!m_pTop->AddLink(pFrom, pTo, outIndex, inIndex))
+            throw CInvalidArgException("Cannot link output " + std::to_string(outIndex) + " of \"" +
+                                       pFrom->GetDisplayName().Std() + "\" to input " + std::to_string(inIndex) +
+                                       " of \"" + pTo->GetDisplayName().Std() + "\"");
+    }
+
+private:
+    CSynth m_synth;
+    CInstCustom* m_pTop = nullptr;
+};
+
+OfflineDriverSetup s_offline;
+
+void InstallOfflineDriver(const std::string& path, double seconds)
+{
+    s_offline.filePath = path;
+    s_offline.seconds = seconds;
+    s_offline.sampleRate = kSampleRate;
+    s_offline.outputs = 1;
+    s_offline.blockSize = 64;
+    s_offline.hold = true;              // until the notes are playing
+    InstallAsioDriverHost();
+    std::vector<AudioDriverEntry> table = DefaultAudioDrivers();
+    for (AudioDriverEntry& entry : table)
+        entry.create = [] { return std::unique_ptr<CAudioDriver>(std::make_unique<CAudioDriverOffline>(s_offline)); };
+    CAsioDriverHost::Instance().SetDriverTable(std::move(table));
+}
+
+// Answers the allocator the notes go to.
+CInst* BuildSynth(CSynthSchematic& s)
+{
+    CInst* pOut = s.Place(kAsioOutKind);
+    auto* pSelector = dynamic_cast<CInstOptionSelector*>(pOut);
+    if (!pSelector || pSelector->GetOptionCount() < 1)
+        throw CInvalidArgException("The ASIO Out component offers no driver");
+    pSelector->SelectOption(0, true);
+
+    CInst* pAllocator = s.Place(kMidiToVoicesKind);     // Max unlinked: no limit
+    CInst* pVoices = s.Place(kVoicesToPolyKind);
+    s.Link(pAllocator, 0, pVoices, 0);
+    CInst* pSaw = s.Place(kSawKind);
+    s.Link(pVoices, 0, pSaw, 0);
+    CInst* pCoefs = s.Place(kCoefsKind);
+    s.Link(s.Value(kFloatKind, float(2000.0 / 22050.0)), 0, pCoefs, 0);
+    s.Link(s.Value(kFloatKind, 2.0f), 0, pCoefs, 1);
+    CInst* pFilter = s.Place(kBiquadKind);
+    s.Link(pSaw, 0, pFilter, 0);
+    for (int i = 0; i < 5; i++)
+        s.Link(pCoefs, i, pFilter, i + 1);
+    CInst* pEnvelope = s.Place(kAdsrKind);
+    const float stages[] = { 441.0f, 4410.0f, 0.7f, 8820.0f };
+    for (int i = 0; i < 4; i++)
+        s.Link(s.Value(i == 2 ? kFloatKind : kIntKind, stages[i]), 0, pEnvelope, i);
+    CInst* pTimes = s.Place(kMultKind);
+    s.Link(pFilter, 0, pTimes, 0);
+    s.Link(pEnvelope, 0, pTimes, 1);
+    CInst* pSection = s.Place(kPolyToMonoKind);
+    s.Link(pTimes, 0, pSection, 0);
+    CInst* pGain = s.Place(kMultKind);
+    s.Link(pSection, 0, pGain, 0);
+    s.Link(s.Value(kFloatKind, 1.0f / kVoices), 0, pGain, 1);
+    s.Link(pGain, 0, pOut, 0);
+    s.Synth().Recompile(true);
+    return pAllocator;
+}
+
+// The processor's instruction counter for this process and the threads it
+// starts from now on; -1 with the reason when the system refuses it.
+class CInstructionCounter
+{
+public:
+    CInstructionCounter()
+    {
+        perf_event_attr attr {};
+        attr.type = PERF_TYPE_HARDWARE;
+        attr.size = sizeof attr;
+        attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+        attr.disabled = 1;
+        attr.inherit = 1;
+        attr.exclude_kernel = 1;
+        attr.exclude_hv = 1;
+        m_fd = int(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+        if (m_fd < 0)
+            m_error = std::string("perf_event_open: ") + std::strerror(errno);
+    }
+    ~CInstructionCounter()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    void Start()
+    {
+        if (m_fd >= 0)
+            ioctl(m_fd, PERF_EVENT_IOC_ENABLE, 0);
+    }
+    // Counted instructions (threads that ended included, with inherit).
+    long long Stop()
+    {
+        if (m_fd < 0)
+            return -1;
+        ioctl(m_fd, PERF_EVENT_IOC_DISABLE, 0);
+        long long count = 0;
+        if (read(m_fd, &count, sizeof count) != sizeof count)
+        {
+            m_error = "the counter could not be read";
+            return -1;
+        }
+        return count;
+    }
+    const std::string& Error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    std::string m_error;
+};
+
+double CpuSeconds()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Channel 0 of the 32-bit float file the offline driver writes (44-byte
+// header).
+std::vector<float> ReadRender(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> samples;
+    for (size_t at = 44; at + 4 <= bytes.size(); at += 4)
+    {
+        float v;
+        std::memcpy(&v, bytes.data() + at, 4);
+        samples.push_back(v);
+    }
+    return samples;
+}
+
+int Render(const std::string& path, double seconds)
+{
+    InstallOfflineDriver(path, seconds);
+    CSynthSchematic s;
+    CInst* pAllocator = BuildSynth(s);
+    for (int k = 0; k < kVoices; k++)
+    {
+        MidiMessage on(144, 1, int16_t(kFirstNote + k), 100);
+        pAllocator->L2R_MidiEvent(pAllocator->NewTriggerId(), &on, 0);
+    }
+    auto* pDriver = dynamic_cast<CAudioDriverOffline*>(CAsioDriverHost::Instance().GetDriver());
+    if (!pDriver)
+    {
+        std::fprintf(stderr, "synth_bench: the offline driver did not start\n");
+        return 1;
+    }
+    CInstructionCounter counter;
+    const double cpu0 = CpuSeconds();
+    const auto wall0 = std::chrono::steady_clock::now();
+    counter.Start();
+    pDriver->Release();
+    while (!pDriver->IsFinished())
+        RunMainLoopFor(5);
+    const long long instructions = counter.Stop();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    const double cpu = CpuSeconds() - cpu0;
+    const double voiceSamples = double(kVoices) * seconds * kSampleRate;
+    std::printf("synth: %d voices, %.0f s at %.0f Hz -> %s\n", kVoices, seconds, kSampleRate, path.c_str());
+    std::printf("seconds: %.3f wall, %.3f CPU\n", wall, cpu);
+    if (instructions >= 0)
+        std::printf("instructions per voice-sample: %.2f\n", double(instructions) / voiceSamples);
+    else
+        std::printf("instructions per voice-sample: n/a (%s)\n", counter.Error().c_str());
+
+    // Not silent, nothing but finite samples, the whole length.
+    const std::vector<float> samples = ReadRender(path);
+    double peak = 0.0;
+    size_t nonFinite = 0;
+    for (float v : samples)
+    {
+        if (!std::isfinite(v))
+            nonFinite++;
+        else
+            peak = std::max(peak, double(std::fabs(v)));
+    }
+    const size_t expected = size_t(std::llround(seconds * kSampleRate));
+    const bool ok = samples.size() == expected && nonFinite == 0 && peak > 1e-3;
+    std::printf("check: %zu frames (expected %zu), peak %.4f, %zu not finite: %s\n", samples.size(), expected, peak,
+                nonFinite, ok ? "ok" : "FAILED");
+    return ok ? 0 : 1;
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::fprintf(stderr, "usage: synth_bench <file.wav> [seconds]\n");
+        return 2;
+    }
+    InitMainThread();
+    SymbolLibrary::Build();
+    RegisterAllKinds(CInstFactory::Instance());
+    try
+    {
+        return Render(argv[1], argc > 2 ? std::atof(argv[2]) : 60.0);
+    }
+    catch (const CException& e)
+    {
+        std::fprintf(stderr, "synth_bench: %s\n", e.GetErrorMessage());
+        return 1;
+    }
+}

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The reference synth beside the peer (Pure Data, Debian's puredata): 64
+# voices of band-limited saw -> low-pass biquad -> x ADSR, summed x 1/64,
+# 60 s at 44.1 kHz offline. Builds synth_bench, which prints its seconds and
+# instructions per voice-sample; renders the peer's patch (synth.pd) and
+# times both sides in alternation (CPU seconds, medians, ratio). A
+# benchmark, not a test (tests/ renders one second of ours).
+#   RUNS=n            timed pairs (default 3)
+#   BENCH_SECONDS=s   length of the renders (default 60)
+#   SKIP_PEER=1       our side only
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build}
+RUNS=${RUNS:-3}
+LENGTH=${BENCH_SECONDS:-60}
+mkdir -p "$BUILD_DIR/bench-out"
+OUT="$(cd "$BUILD_DIR/bench-out" && pwd)"
+PATCH="$PWD/bench/synth.pd"
+
+if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+    cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
+fi
+cmake --build "$BUILD_DIR" --target synth_bench engine_bench >/dev/null
+SYNTH_BENCH="$BUILD_DIR/bench/synth_bench"
+ENGINE_BENCH="$BUILD_DIR/bench/engine_bench"
+
+PEER=1
+[ "${SKIP_PEER:-0}" = 1 ] && PEER=0
+if [ "$PEER" = 1 ] && ! command -v pd >/dev/null; then
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+    echo "bench: installing puredata"
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends puredata >/dev/null
+fi
+
+peer() {    # peer <file> <seconds>
+    pd -batch -nogui -noaudio -nomidi -stderr -open "$PATCH" -send "bench-run $1 $(( $2 * 1000 ))" >/dev/null 2>&1
+}
+cpu_seconds() {  # cpu_seconds <command...>: user + system CPU seconds of the command
+    local TIMEFORMAT='%U %S'
+    local t
+    t=$( { time "$@" >/dev/null 2>&1; } 2>&1 )
+    awk '{ printf "%.3f", $1 + $2 }' <<<"$t"
+}
+median() {
+    sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+echo "== reference synth: 64 voices, $LENGTH s at 44100 Hz"
+"$SYNTH_BENCH" "$OUT/synth-ours.wav" "$LENGTH"
+if [ "$PEER" = 1 ]; then
+    peer "$OUT/synth-peer-check.wav" 2
+    "$ENGINE_BENCH" check "$OUT/synth-peer-check.wav" 2 || true
+fi
+
+echo "== CPU seconds, $RUNS pairs in alternation"
+: >"$OUT/synth-ours.times"
+: >"$OUT/synth-peer.times"
+for i in $(seq "$RUNS"); do
+    a=$(cpu_seconds "$SYNTH_BENCH" "$OUT/synth-ours.wav" "$LENGTH")
+    echo "$a" >>"$OUT/synth-ours.times"
+    line="   run $i: engine $a s"
+    if [ "$PEER" = 1 ]; then
+        b=$(cpu_seconds peer "$OUT/synth-peer.wav" "$LENGTH")
+        echo "$b" >>"$OUT/synth-peer.times"
+        line="$line, Pure Data $b s"
+    fi
+    echo "$line"
+done
+OURS=$(median <"$OUT/synth-ours.times")
+echo "   median: engine $OURS s"
+if [ "$PEER" = 1 ]; then
+    PEERS=$(median <"$OUT/synth-peer.times")
+    echo "   median: Pure Data $PEERS s; Pure Data / engine = $(awk "BEGIN { printf \"%.2f\", $PEERS / $OURS }") (target: 3 or more)"
+fi
