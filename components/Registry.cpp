@@ -56,6 +56,7 @@
 #include "components/gui/InstDispFFT.h"
 #include "components/gui/InstDispWave.h"
 #include "components/gui/InstDragAccumulators.h"
+#include "components/gui/InstDrawBitmaps.h"
 #include "components/gui/InstDrawCustom.h"
 #include "components/gui/InstDrawGradients.h"
 #include "components/gui/InstDrawGraphs.h"
@@ -208,4 +209,5 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterBitmapPixelKinds(factory);
     RegisterBitmapCanvasKinds(factory);
     RegisterColourMatrixKinds(factory);
+    RegisterBitmapDrawKinds(factory);
 }
