@@ -5,6 +5,7 @@
 
 #include "catalogue/ConnType.h"
 #include "catalogue/Symbol.h"
+#include "catalogue/SymbolLibrary.h"
 #include "core/ModuleContents.h"
 #include "core/MouseEvent.h"
 #include "platform/thread/MainLoop.h"
@@ -39,6 +40,7 @@ protected:
     {
         InitUserInterface(false);
         ASSERT_TRUE(h.IsCreated());
+        SymbolLibrary::Build();         // the connectors' kinds
         RunMainLoopFor(5);
         HeadlessMouseMove(&h.Wnd(), CPoint(1, 1));
         HeadlessMouseMove(&h.Wnd(), CPoint(2, 1));
