@@ -63,7 +63,9 @@ public:
     // A device menu command (ids 33000-33399): toggles the option. False
     // for any other id.
     bool OnDeviceCommand(unsigned id);
-    // The check state of a device menu item; false for any other id.
+    // The check state of a device menu item; false for any other id. A
+    // MIDI item is checked when the component the engine registered for
+    // its device has that option selected.
     bool IsDeviceCommandChecked(unsigned id);
     // Command 2011: the ASIO driver asked for a reset.
     void OnAudioReset();
@@ -99,6 +101,9 @@ private:
     // A device component made by the factory in the root module at the grid
     // point; null when the factory refuses the kind.
     CInst* CreateDevice(int typeId, int x, int y);
+    // The component the engine registered for the device of MIDI In
+    // (input) or MIDI Out option; null when none.
+    CInst* MidiDeviceHolder(bool input, int option) const;
     void ChooseDefaultAudio();
 
     CSynth        m_synth;

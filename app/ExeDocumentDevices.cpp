@@ -7,6 +7,7 @@
 #include "app/ExeApp.h"
 #include "audio/DXLMain.h"
 #include "audio/RedrawQueue.h"
+#include "audio/SynthInterfaces.h"
 #include "catalogue/ConnType.h"
 #include "catalogue/Symbol.h"
 #include "core/InstCustom.h"
@@ -355,8 +356,19 @@ bool CEXEDoc::IsDeviceCommandChecked(unsigned id)
         return false;
     if (id < kMidiInBase)
         return command.pSelector->GetFirstSelected() == command.index;
-    // MIDI devices are one per component until the MIDI registry comes.
-    return command.pSelector->IsSelected(command.index);
+    // A MIDI device belongs to whichever component the engine registered
+    // for it (another MIDI In may hold it): that one's choice is shown.
+    CInstOptionSelector* pHolder = AsSelector(MidiDeviceHolder(id < kMidiOutBase, command.index));
+    return pHolder != nullptr && pHolder->IsSelected(command.index);
+}
+
+CInst* CEXEDoc::MidiDeviceHolder(bool input, int option) const
+{
+    if (!input)
+        return m_synth.GetMidiOutSlot(option);
+    // MIDI In's option 0 is the computer keyboard, option k input port k - 1.
+    CMidiInputInst* pHolder = option == 0 ? m_synth.GetPcKeyboardIn() : m_synth.GetMidiInSlot(option - 1);
+    return dynamic_cast<CInst*>(pHolder);
 }
 
 void CEXEDoc::OnAudioReset()

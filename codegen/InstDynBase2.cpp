@@ -4,7 +4,9 @@
 #include "codegen/InstDynBase2.h"
 
 #include "asm/AsmPass.h"
+#include "audio/SoundProcess.h"
 #include "audio/Synth.h"
+#include "asm/Var.h"
 #include "codegen/CodeWalk.h"
 #include "codegen/CompileEntry.h"
 #include "core/InstCustom.h"
@@ -43,6 +45,16 @@ bool CInstDynBase2::IsOutputVarName(const CString& name) const
 uint8_t* CInstDynBase2::LaneAddress(uint8_t* pDataArea, const CVar* pVar, int lane)
 {
     return CodeLaneAddress(pDataArea, pVar, lane);
+}
+
+float* CInstDynBase2::LaneCell(CSoundProcess* pVoices, const char* name, int lane) const
+{
+    CCode* pCode = OwnCode();
+    CVar* pVar = pCode ? pCode->FindVar(name) : nullptr;
+    if (!pVoices || !pVar || lane < 0 || lane >= CSoundProcess::kLaneCount || pVar->m_address < 0
+        || pVar->m_address + 16 > pVoices->GetDataSize())
+        return nullptr;
+    return reinterpret_cast<float*>(pVoices->GetDataArea() + pVar->m_address + 4 * lane);
 }
 
 namespace

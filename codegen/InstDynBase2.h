@@ -94,6 +94,9 @@ protected:
     // The lane of variable pVar in a data area: 8-byte lanes for doubles,
     // 4-byte lanes otherwise.
     static uint8_t* LaneAddress(uint8_t* pDataArea, const CVar* pVar, int lane);
+    // Lane of float variable name in a voice group's data area; null when
+    // the code or the variable is missing or the cell lies outside the area.
+    float* LaneCell(CSoundProcess* pVoices, const char* name, int lane) const;
     void ForwardInitSound(uint32_t passId, CSoundProcess* pVoices, int lane);
     // Every variable of the code that is not an input operand into the
     // section record's float or double list.

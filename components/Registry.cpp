@@ -67,6 +67,7 @@
 #include "components/gui/InstMouseDrags.h"
 #include "components/gui/InstMouseEvents.h"
 #include "components/gui/InstRedraws.h"
+#include "components/gui/InstSchematicControls.h"
 #include "components/gui/InstViewGeometry.h"
 #include "components/io/AsioOut.h"
 #include "components/io/AudioDeviceSelect.h"
@@ -201,6 +202,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterMouseEventKinds(factory);
     RegisterMouseDragKinds(factory);
     RegisterDragAccumulatorKinds(factory);
+    RegisterSchematicControlKinds(factory);
     RegisterDrawCustomKinds(factory);
     RegisterGraphicsValueKinds(factory);
     RegisterColourConversionKinds(factory);

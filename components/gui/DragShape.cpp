@@ -22,6 +22,8 @@ void CDragShape::Refresh()
 
 bool CDragShape::HitTest(float px, float py, float cw, float ch)
 {
+    // Where it is drawn: the mirrored values may have changed (a load).
+    Refresh();
     return std::fabs(px - cw * m_x) <= CurrentWidth(cw) / 2 && std::fabs(py - ch * m_y) <= CurrentHeight(ch) / 2;
 }
 

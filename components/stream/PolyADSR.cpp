@@ -69,16 +69,6 @@ void CInstPolyADSRBase::R2L_InitData(uint32_t passId, StreamInitContext* pContex
         RegisterVariables(pContext);
 }
 
-float* CInstPolyADSRBase::LaneCell(CSoundProcess* pVoices, const char* name, int lane) const
-{
-    CCode* pCode = OwnCode();
-    CVar* pVar = pCode ? pCode->FindVar(name) : nullptr;
-    if (!pVoices || !pVar || lane < 0 || lane >= CSoundProcess::kLaneCount || pVar->m_address < 0
-        || pVar->m_address + 16 > pVoices->GetDataSize())
-        return nullptr;
-    return reinterpret_cast<float*>(pVoices->GetDataArea() + pVar->m_address + 4 * lane);
-}
-
 void CInstPolyADSRBase::Register(uint32_t /*passId*/, CSoundProcess* pVoices, int lane, bool hold, bool wait)
 {
     float* pStage = LaneCell(pVoices, "stage", lane);

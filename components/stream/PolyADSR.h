@@ -30,9 +30,6 @@ public:
 protected:
     // The inputs R2L_InitData passes the record through.
     virtual void ForwardInitData(uint32_t /*passId*/, StreamInitContext* /*pContext*/) {}
-    // Lane of variable name in the group's data area; null when the code
-    // or the variable is missing or the cell lies outside the area.
-    float* LaneCell(CSoundProcess* pVoices, const char* name, int lane) const;
     void Register(uint32_t passId, CSoundProcess* pVoices, int lane, bool hold, bool wait);
 };
 

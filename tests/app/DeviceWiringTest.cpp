@@ -10,6 +10,8 @@
 #include "core/InstOptionSelector.h"
 #include "core/InstOutput.h"
 #include "core/Link.h"
+#include "midi/MidiDevices.h"
+#include "platform/midi/MidiDevice.h"
 #include "platform/window/Menu.h"
 #include "settings/ProcessFlags.h"
 
@@ -29,6 +31,11 @@ constexpr int kTemplateIn = 138;
 constexpr int kTemplateOut = 139;
 constexpr int kFloatIn = 3;
 constexpr int kAsioIn = 158;
+constexpr int kMidiIn = 73;         // a module's Midi input and output
+constexpr int kMidiOut = 74;
+constexpr int kMidiInDevice = 144;
+constexpr int kMidiInDevices = 514;
+constexpr int kMidiOutDevices = 515;
 
 // A top module with module inputs and outputs of the given kinds (one
 // outer connector each, in order) and further components, written as a
@@ -91,6 +98,14 @@ std::set<std::string> Links(CEXEDoc& doc)
     return found;
 }
 
+// Loads the document as the run-time does.
+void LoadExported(CEXEDoc& doc, const Bytes& bytes)
+{
+    CMemFile file(const_cast<uint8_t*>(bytes.data()), bytes.size());
+    CArchive ar(&file, CArchive::load);
+    doc.ReadDocumentStream(ar);
+}
+
 struct WiringCase
 {
     const char* name;
@@ -112,13 +127,6 @@ protected:
     static void SetUpTestSuite() { RegisterAllKinds(CInstFactory::Instance()); }
     void TearDown() override { SetApplicationMode(false); }
 
-    static void Load(CEXEDoc& doc, const Bytes& bytes)
-    {
-        CMemFile file(const_cast<uint8_t*>(bytes.data()), bytes.size());
-        CArchive ar(&file, CArchive::load);
-        doc.ReadDocumentStream(ar);
-    }
-
     CMessageRecorder m_messages;
 };
 }
@@ -128,7 +136,7 @@ TEST_P(DeviceWiringTest, CreatesAndLinksTheDevices)
     const WiringCase& c = GetParam();
     SymbolLibrary::Build();
     CEXEDoc doc;
-    Load(doc, ExportedStream(c.inputs, c.outputs, c.others));
+    LoadExported(doc, ExportedStream(c.inputs, c.outputs, c.others));
     ASSERT_TRUE(doc.HasTopModule());
     EXPECT_EQ(c.devices, Devices(doc));
     EXPECT_EQ(c.links, Links(doc));
@@ -148,7 +156,14 @@ INSTANTIATE_TEST_SUITE_P(Table, DeviceWiringTest, ::testing::Values(
                 { "158@2,2 0/3", "552@2,2 0/2", "160@100,2 0/1", "169@100,12 2/1" },
                 { "158.0>top.0", "158.1>top.1", "158.2>top.2", "552.0>top.0", "552.1>top.1" } },
     WiringCase{ "NoAudioConnectorsGetNothing", { kFloatIn }, {}, {}, {}, {} },
-    WiringCase{ "AsioInWithoutAsioOutGetsOne", {}, {}, { kAsioIn }, { "160@100,2 0/1" }, {} }));
+    WiringCase{ "AsioInWithoutAsioOutGetsOne", {}, {}, { kAsioIn }, { "160@100,2 0/1" }, {} },
+    WiringCase{ "MidiEachWayGetsMidiInAndOut", { kMidiIn }, { kMidiOut }, {},
+                { "144@2,12 0/1", "330@100,22 1/0" }, { "144.0>top.0", "top.0>330.0" } },
+    WiringCase{ "OnlyTheFirstMidiInputIsFedEveryOutputFeedsOne", { kMidiIn, kMidiIn }, { kMidiOut, kMidiOut }, {},
+                { "144@2,12 0/1", "330@100,22 1/0" }, { "144.0>top.0", "top.0>330.0", "top.1>330.0" } },
+    WiringCase{ "MidiDeviceListsInsideAreUsedUnlinked", { kMidiIn }, { kMidiOut },
+                { kMidiInDevices, kMidiOutDevices }, {}, {} },
+    WiringCase{ "AMidiInInsideIsUsed", { kMidiIn }, {}, { kMidiInDevice }, {}, {} }));
 
 // ---- Menus
 
@@ -189,10 +204,7 @@ TEST(DeviceMenuTest, WithoutDevicesTheDeviceMenusGo)
     RegisterAllKinds(CInstFactory::Instance());
     CMessageRecorder messages;
     CEXEDoc doc;
-    const Bytes bytes = ExportedStream({ kFloatIn }, {}, {});
-    CMemFile file(const_cast<uint8_t*>(bytes.data()), bytes.size());
-    CArchive ar(&file, CArchive::load);
-    doc.ReadDocumentStream(ar);
+    LoadExported(doc, ExportedStream({ kFloatIn }, {}, {}));
     CMenu bar = DeviceMenuBar();
     BuildMenus(doc, bar);
     EXPECT_EQ(std::vector<std::string>{ "Zoom" }, Titles(bar));
@@ -207,10 +219,7 @@ TEST(DeviceMenuTest, AudioMenuListsTheOptionsAndACommandTogglesOne)
     RegisterAllKinds(CInstFactory::Instance());
     CMessageRecorder messages;
     CEXEDoc doc;
-    const Bytes bytes = ExportedStream({}, { kMonoOut }, {});
-    CMemFile file(const_cast<uint8_t*>(bytes.data()), bytes.size());
-    CArchive ar(&file, CArchive::load);
-    doc.ReadDocumentStream(ar);
+    LoadExported(doc, ExportedStream({}, { kMonoOut }, {}));
     auto* pDirectSound = dynamic_cast<CInstOptionSelector*>(doc.GetDirectSoundOut());
     auto* pAsio = dynamic_cast<CInstOptionSelector*>(doc.GetAsioOut());
     ASSERT_TRUE(pDirectSound && pAsio);
@@ -241,5 +250,86 @@ TEST(DeviceMenuTest, AudioMenuListsTheOptionsAndACommandTogglesOne)
     doc.OnDeviceCommand(33100 + lastAsio);
     EXPECT_FALSE(doc.IsDeviceCommandChecked(33100 + lastAsio));
     StopDocumentAudio();
+    SetApplicationMode(false);
+}
+
+namespace
+{
+// The MIDI ports of the loopback back end ("Loopback In 1/2", "Loopback
+// Out 1/2") for one test; every port closed and the usual list back after.
+class CLoopbackMidi
+{
+public:
+    CLoopbackMidi() { midi::UseBackEnds(midi::backEndLoopback); }
+    ~CLoopbackMidi()
+    {
+        CMIDIDevices::Reopen(nullptr);
+        midi::UseBackEnds(midi::DefaultBackEnds);
+    }
+};
+}
+
+TEST(DeviceMenuTest, MidiMenusListTheDevicesAndShowWhatTheEngineHolds)
+{
+    SymbolLibrary::Build();
+    RegisterAllKinds(CInstFactory::Instance());
+    CMessageRecorder messages;
+    CLoopbackMidi loopback;
+    {
+        CEXEDoc doc;
+        LoadExported(doc, ExportedStream({ kMidiIn }, { kMidiOut }, {}));
+        auto* pIn = dynamic_cast<CInstOptionSelector*>(doc.GetMidiIn());
+        auto* pOut = dynamic_cast<CInstOptionSelector*>(doc.GetMidiOut());
+        ASSERT_TRUE(pIn && pOut);
+
+        CMenu bar = DeviceMenuBar();
+        BuildMenus(doc, bar);
+        ASSERT_EQ((std::vector<std::string>{ "MIDI &In", "MIDI &Out", "Zoom" }), Titles(bar));
+        struct Listed
+        {
+            const CMenu* pMenu;
+            unsigned base;
+            std::vector<std::string> names;
+        };
+        for (const Listed& l : { Listed { bar.GetSubMenu(0), 33200, { "PC Keyboard", "Loopback In 1", "Loopback In 2" } },
+                                 Listed { bar.GetSubMenu(1), 33300, { "Loopback Out 1", "Loopback Out 2" } } })
+        {
+            ASSERT_NE(nullptr, l.pMenu);
+            ASSERT_EQ(int(l.names.size()), l.pMenu->GetItemCount());
+            for (int i = 0; i < l.pMenu->GetItemCount(); i++)
+            {
+                EXPECT_EQ(l.base + unsigned(i), l.pMenu->GetItem(i).id);
+                EXPECT_EQ(l.names[size_t(i)], l.pMenu->GetItem(i).text.Std());
+            }
+        }
+
+        // The load chose option 0 of each: the engine holds those devices.
+        struct Check
+        {
+            unsigned id;
+            bool checked;
+        };
+        const auto expectChecks = [&doc](std::initializer_list<Check> checks, const char* when)
+        {
+            for (const Check& c : checks)
+                EXPECT_EQ(c.checked, doc.IsDeviceCommandChecked(c.id)) << c.id << " " << when;
+        };
+        expectChecks({ { 33200, true }, { 33201, false }, { 33202, false }, { 33300, true }, { 33301, false } },
+                     "after the load");
+        EXPECT_TRUE(doc.OnDeviceCommand(33202));         // MIDI In takes port 1 as well
+        EXPECT_TRUE(doc.OnDeviceCommand(33300));         // MIDI Out lets port 0 go
+        EXPECT_TRUE(doc.OnDeviceCommand(33301));         // and takes port 1
+        expectChecks({ { 33200, true }, { 33202, true }, { 33300, false }, { 33301, true } }, "after the commands");
+        EXPECT_TRUE(pIn->IsSelected(2));
+        EXPECT_FALSE(pOut->IsSelected(0));
+
+        // The engine's registration decides: a port nobody holds is not
+        // checked, whatever a component shows.
+        doc.GetSynth().SetMidiInSlot(1, nullptr);
+        expectChecks({ { 33202, false }, { 33200, true } }, "with the port unregistered");
+        EXPECT_TRUE(pIn->IsSelected(2));
+        EXPECT_FALSE(doc.IsDeviceCommandChecked(33299)) << "an option beyond the list";
+        StopDocumentAudio();
+    }
     SetApplicationMode(false);
 }
