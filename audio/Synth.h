@@ -500,8 +500,8 @@ public:
     void AddDragInst(CInst* pInst);
     void RemoveDragInst(CInst* pInst);
     const std::vector<CInst*>& GetDragInsts() const { return m_dragInsts; }
-    // The editor ends every drag: a capture release goes up each listed
-    // component's input 0, then the list is empty.
+    // Each listed component gets a captured release at input 0 and a release up that input (SynthMouse.cpp);
+    // then no drag, no capture owner, no window capture. Main thread, under a mouse dispatch's locks.
     void EndAllDrags();
 
 // ---- Timed events (SynthEvents.cpp; the scheduler is core/TimedEventQueue.h)

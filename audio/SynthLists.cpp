@@ -1,4 +1,4 @@
-// CSynthLists: the trigger-limit mode and the load marks.
+// CSynthLists: the trigger-limit mode, the load marks and the first state flag.
 #include "audio/SynthLists.h"
 
 #include "core/Link.h"
@@ -14,6 +14,7 @@ void CSynthLists::Reset()
     SetTriggerMode(GetTriggerLimitSetting());
     m_codeRecompiled = false;
     m_stagesRenumbered = false;
+    m_firstStateFlag = false;
 }
 
 void CSynthLists::SetTriggerMode(int mode)

@@ -40,10 +40,17 @@ public:
     void MarkCodeRecompiled() { m_codeRecompiled = true; }
     void MarkStagesRenumbered() { m_stagesRenumbered = true; }
 
+    // The first of the engine's state flags; Reset clears it. Nothing in the
+    // program sets it yet (its meaning is not settled): while it is set,
+    // Redraw Limiter lets every trigger through at once.
+    bool IsFirstStateFlagSet() const { return m_firstStateFlag; }
+    void SetFirstStateFlag(bool set) { m_firstStateFlag = set; }
+
 private:
     int m_triggerMode;
     bool m_codeRecompiled = false;
     bool m_stagesRenumbered = false;
+    bool m_firstStateFlag = false;
     CInst* m_pWirelessSource = nullptr;
     CInst* m_pWirelessPartner = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "audio/Synth.h"
 #include "core/Inst.h"
 #include "core/InstInput.h"
+#include "core/MouseEvent.h"
 
 #include <algorithm>
 
@@ -39,12 +40,21 @@ void CSynth::RemoveCaptureInst(CInst* pInst)
 
 void CSynth::EndAllDrags()
 {
-    // A release may take its sender off the list: walk a copy.
-    const std::vector<CInst*> dragging = m_dragInsts;
-    m_dragInsts.clear();
-    for (CInst* pInst : dragging)
+    // Each component ends its drag as at a button release (its outputs, the
+    // cursor, the capture owner), then the links up to its front panel are
+    // released in case it did not. Taken off the list one at a time: a
+    // release may delete other listed components, which leave the list.
+    while (!m_dragInsts.empty())
     {
-        if (pInst->GetInputCount() > 0)
-            pInst->GetInputConnector(0)->R2L_ReleaseCapture(pInst->NewTriggerId());
+        CInst* pInst = m_dragInsts.front();
+        m_dragInsts.erase(m_dragInsts.begin());
+        if (pInst->GetInputCount() == 0)
+            continue;
+        MouseEvent end {};
+        end.m_kind = MouseLUpCaptured;
+        pInst->L2R_Mouse(pInst->NewTriggerId(), &end, 0);
+        pInst->GetInputConnector(0)->R2L_ReleaseCapture(pInst->NewTriggerId());
     }
+    m_pCaptureInst = nullptr;
+    ReleaseMouse();
 }

@@ -59,6 +59,7 @@
 #include "components/gui/InstDialogs.h"
 #include "components/gui/InstDispWave.h"
 #include "components/gui/InstDragAccumulators.h"
+#include "components/gui/InstDrawBitmaps.h"
 #include "components/gui/InstDrawCustom.h"
 #include "components/gui/InstDrawGradients.h"
 #include "components/gui/InstDrawGraphs.h"
@@ -234,4 +235,5 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterBitmapPixelKinds(factory);
     RegisterBitmapCanvasKinds(factory);
     RegisterColourMatrixKinds(factory);
+    RegisterBitmapDrawKinds(factory);
 }

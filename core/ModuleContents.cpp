@@ -43,6 +43,23 @@ void CModuleContents::AddInstance(CInst* pInst)
         pInst->SetArrayPosition(static_cast<int16_t>(position));
 }
 
+namespace
+{
+// True when pInst, or a component inside it, is in the engine's drag list.
+bool IsDragging(CSynth& synth, CInst* pInst)
+{
+    for (CInst* pDragging : synth.GetDragInsts())
+    {
+        for (CInst* p = pDragging; p; p = p->GetParent())
+        {
+            if (p == pInst)
+                return true;
+        }
+    }
+    return false;
+}
+}
+
 void CModuleContents::RemoveInst(CInst* pInst)
 {
     for (int i = 0; i < m_insts.GetSize(); i++)
@@ -50,8 +67,14 @@ void CModuleContents::RemoveInst(CInst* pInst)
         if (m_insts[i] == pInst)
         {
             m_insts.RemoveAt(i);
+            CSynth* pSynth = m_owner ? m_owner->GetSynth() : nullptr;
+            // A drag run by the component (or by one inside the module that
+            // goes) cannot go on: the drags end while their links still lead
+            // up to the front panel.
+            if (pSynth && IsDragging(*pSynth, pInst))
+                pSynth->EndAllDrags();
             pInst->Disable();
-            if (CSynth* pSynth = m_owner ? m_owner->GetSynth() : nullptr)
+            if (pSynth)
                 pSynth->UnqueueRedraw(pInst);
             Renumber();
             return;

@@ -58,7 +58,11 @@ CSchematicWnd::~CSchematicWnd()
     if (s_lastFocusSource == this)
         s_lastFocusSource = nullptr;
     if (CSynth* pSynth = GetSynth(); pSynth && pSynth->GetSchematicWnd() == this)
+    {
+        // No release can reach a drag through a closed window.
+        EndComponentCapture(m_mousePos);
         pSynth->SetSchematicWnd(nullptr);
+    }
     *m_alive = false;
     DestroyWindow();
 }
@@ -74,7 +78,11 @@ void CSchematicWnd::AttachDocument(CSynth* pSynth)
 {
     CSynth* pOld = GetSynth();
     if (pOld && pOld->GetSchematicWnd() == this)
+    {
+        // The old document's drags end while its view still delivers.
+        EndComponentCapture(m_mousePos);
         pOld->SetSchematicWnd(nullptr);
+    }
     m_mouseCaptured = false;
     m_captureRef.Clear();
     m_mouseOver = false;

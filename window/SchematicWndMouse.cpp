@@ -297,17 +297,26 @@ void CSchematicWnd::OnMouseMove(unsigned flags, CPoint point)
 
 void CSchematicWnd::EndComponentCapture(CPoint client)
 {
-    if (!m_mouseCaptured)
+    CSynth* pSynth = GetSynth();
+    const bool dragging = pSynth && !pSynth->GetDragInsts().empty();
+    if (!m_mouseCaptured && !dragging)
         return;
-    CDispatchLocks locks(GetSynth());
-    CClientGraphics graphics(this);
-    const CPoint v = ToViewPoint(client);
-    const float z = m_pModel->GetZoom();
-    m_mouseCaptured = false;
-    const CInstRef captured = m_captureRef;
-    m_captureRef.Clear();
-    captured.SendMouseLUpCaptured(v.x, v.y, z, graphics.Get());
-    captured.SendMouseLUp(v.x, v.y, z, graphics.Get());
+    CDispatchLocks locks(pSynth);
+    if (m_mouseCaptured)
+    {
+        CClientGraphics graphics(this);
+        const CPoint v = ToViewPoint(client);
+        const float z = m_pModel->GetZoom();
+        m_mouseCaptured = false;
+        const CInstRef captured = m_captureRef;
+        m_captureRef.Clear();
+        captured.SendMouseLUpCaptured(v.x, v.y, z, graphics.Get());
+        captured.SendMouseLUp(v.x, v.y, z, graphics.Get());
+    }
+    // Drags the release did not reach (their item is no longer the captured
+    // one, or the window lost the press) end here too.
+    if (pSynth)
+        pSynth->EndAllDrags();
 }
 
 void CSchematicWnd::OnRButtonDown(unsigned flags, CPoint point)

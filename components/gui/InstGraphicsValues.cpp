@@ -16,6 +16,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Pen.h"
 #include "platform/graphics/StringFormat.h"
+#include "platform/thread/MainLoop.h"
 #include "platform/window/ColourChooser.h"
 
 namespace
@@ -79,9 +80,27 @@ void CInstColour::OnEditMouse(MouseEvent* pEvent)
 {
     if (!pEvent || pEvent->m_kind != MouseLDown)
         return;
-    uint32_t chosen = ToColourRef(m_colour);
-    if (!ChooseColour(&chosen, nullptr))
-        return;
+    // The press arrives under the engine's dispatch locks, and the audio
+    // thread must never wait for the user: the dialog opens from the main
+    // loop once the press has returned, and only the choice is applied
+    // under the locks. The component may go while the dialog is open.
+    std::weak_ptr<int> alive = m_alive;
+    PostToMainThread([this, alive] {
+        if (alive.expired())
+            return;
+        uint32_t chosen = ToColourRef(m_colour);
+        if (!ChooseColour(&chosen, nullptr) || alive.expired())
+            return;
+        ApplyChoice(chosen);
+    });
+}
+
+void CInstColour::ApplyChoice(uint32_t chosen)
+{
+    CSynth* pSynth = GetSynth();
+    CGlobalAudioLock audioLock;
+    if (pSynth)
+        pSynth->LockTriggers();
     // Until the editor records the choice as an undoable action, the
     // choice is applied the way that action's redo applies it.
     CStringArray values;
@@ -91,6 +110,8 @@ void CInstColour::OnEditMouse(MouseEvent* pEvent)
     SetEditText(&values);
     PassTriggerOn(this, NewTriggerId());
     RedrawIfShown(nullptr);
+    if (pSynth)
+        pSynth->UnlockTriggers();
 }
 
 void CInstColour::SetEditText(CStringArray* pText)

@@ -29,8 +29,10 @@ public:
     void DrawZoomed(gfx::Graphics& graphics, float px, float py, float zoom) override;
     // The swatch: 1.25 <= x < 3.75, 2 <= y < 4 (grid units, own position).
     bool HitTestControl(float x, float y) override;
-    // A left press opens the colour dialog; OK applies the choice (always
-    // opaque) through SetEditText, sends a fresh trigger and redraws.
+    // A left press posts the colour dialog to the main loop (it opens after
+    // the press returns, with no engine lock held); OK applies the choice
+    // (always opaque) through SetEditText under the engine's locks, sends a
+    // fresh trigger and redraws.
     void OnEditMouse(MouseEvent* pEvent) override;
     // Element 0: the colour as 0x00BBGGRR in decimal (undo and redo);
     // then the property base's handling.
@@ -48,9 +50,14 @@ protected:
 private:
     void ReadArgb(CArchive& ar);
     void RedrawIfShown(CInst* pItem);
+    // chosen: 0x00BBGGRR from the dialog.
+    void ApplyChoice(uint32_t chosen);
 
     ArgbColour m_colour = 0xFF000000;
     uint32_t m_lastTriggerId = 0;       // last id taken from the property binding
+    // Expires with the component: a posted dialog checks it before and after
+    // it runs.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 // ---- CInstPen ----

@@ -3,6 +3,7 @@
 #include "components/gui/InstRedraws.h"
 
 #include "audio/Synth.h"
+#include "audio/SynthLists.h"
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
@@ -108,6 +109,12 @@ void CInstRedrawLimiter::Pass()
 
 void CInstRedrawLimiter::L2R_TriggerId(uint32_t, int)
 {
+    CSynth* pSynth = GetSynth();
+    if (pSynth && pSynth->GetLists().IsFirstStateFlagSet())
+    {
+        Pass();
+        return;
+    }
     // Timer redraws are always permitted in this program.
     if (IsDeferRedraws())
         m_passedThisPeriod = true;

@@ -5,6 +5,7 @@
 // reaches Is Key Pressed. Screenshots before and after go to the build
 // folder. Skipped without a display.
 #include "tests/support/WindowTestSupport.h"
+#include "tests/window_display/PanelBuilder.h"
 
 #include "catalogue/ConnType.h"
 #include "catalogue/Symbol.h"
@@ -44,95 +45,6 @@ Display* XDisplay()
     return gdk_x11_display_get_xdisplay(gdk_display_get_default());
 }
 
-// Every chain value on output 0; the kind decides the link type.
-class CPanelValue : public CInst
-{
-public:
-    using CInst::CInst;
-    Area* R2L_GetArea(uint32_t, int) override { return &m_area; }
-    gfx::Pen* R2L_GetPen(uint32_t, float, int) override { return &m_pen; }
-    ArgbColour* R2L_GetColor(uint32_t, int) override { return &m_colour; }
-    float R2L_GetFloat(uint32_t, int) override { return m_float; }
-    int R2L_GetInt(uint32_t, int) override { return static_cast<int>(m_float); }
-    bool R2L_GetBoolean(uint32_t, int) override { return m_float != 0; }
-    CString R2L_GetString(uint32_t, int, void*) override { return m_text; }
-    FloatVector* R2L_GetFloatArray(uint32_t, int) override { return &m_floats; }
-    PointArray* R2L_GetPointArray(uint32_t, int) override
-    {
-        m_points.count = static_cast<int32_t>(m_xs.size());
-        m_points.xs = m_xs.data();
-        m_points.ys = m_ys.data();
-        return &m_points;
-    }
-
-    Area m_area;
-    gfx::Pen m_pen { gfx::Color(0xFF000000), 0.2f };
-    ArgbColour m_colour = 0xFF000000;
-    float m_float = 0;
-    CString m_text;
-    FloatVector m_floats;
-    std::vector<float> m_xs;
-    std::vector<float> m_ys;
-    PointArray m_points { 0 };
-};
-
-class CPanelBuilder
-{
-public:
-    CPanelBuilder(CSynth* pSynth, CInstCustom* pModule, CInst* pStart)
-        : m_pSynth(pSynth), m_pModule(pModule), m_pStart(pStart)
-    {
-    }
-
-    // On the panel's View output (or pParent's output 0) unless onView is false.
-    CInst* Add(int typeId, CInst* pParent = nullptr, bool onView = true)
-    {
-        CInst* p = m_pModule->NewInst(m_pSynth, m_pModule, typeId, 0, 0);
-        EXPECT_NE(nullptr, p) << typeId;
-        m_pModule->GetContents()->AddInstance(p);
-        if (onView)
-            Link(pParent ? pParent : m_pStart, 0, p, 0);
-        return p;
-    }
-    CPanelValue* Value(CInst* pTo, int inIndex, int type)
-    {
-        auto pKind = std::make_unique<CSymbol>();
-        pKind->m_kindId = 930;
-        pKind->AddOutputAt(type, 6, 3, "");
-        auto* p = new CPanelValue(m_pSynth, m_pModule, pKind.get(), 0, 0);
-        m_kinds.push_back(std::move(pKind));
-        m_pModule->GetContents()->AddInstance(p);
-        Link(p, 0, pTo, inIndex);
-        return p;
-    }
-    void Link(CInst* pFrom, int out, CInst* pTo, int in)
-    {
-        EXPECT_NE(nullptr, m_pModule->AddLink(pFrom, pTo, out, in)) << out << " to " << in;
-    }
-    // A shape with its Area and pen or colour.
-    CInst* Shape(int typeId, Area area, bool filled, ArgbColour colour, CInst* pParent = nullptr)
-    {
-        CInst* p = Add(typeId, pParent);
-        Value(p, 1, ConnArea)->m_area = area;
-        CPanelValue* pLook = Value(p, 2, filled ? ConnColour : ConnPen);
-        pLook->m_colour = colour;
-        pLook->m_pen = gfx::Pen(gfx::Color(colour), 0.25f);
-        return p;
-    }
-
-private:
-    CSynth* m_pSynth;
-    CInstCustom* m_pModule;
-    CInst* m_pStart;
-    std::vector<std::unique_ptr<CSymbol>> m_kinds;      // the test deletes the module first
-};
-
-void Settle()
-{
-    gdk_display_sync(gdk_display_get_default());
-    RunMainLoopFor(150);
-}
-
 void MoveTo(CWnd& wnd, CPoint client)
 {
     const CPoint screen = wnd.ClientToScreen(client);
@@ -158,16 +70,9 @@ TEST(ViewComponentsDisplayTest, APanelOfDrawKindsAndAKnobTurnedByADrag)
 
     // The module at grid (1, 9); its panel area (1, 1, 36, 14) covers the
     // client pixels (16, 80) to (304, 192) at zoom 8.
-    auto* pModule = new CInstCustom(&h.Synth(), h.Root(), GetSymbolByKind(1), 1, 9);
-    pModule->SetCaption("Panel");
-    h.Root()->GetContents()->AddInstance(pModule);
-    CInst* pStartInst = pModule->NewInst(&h.Synth(), pModule, 16, 0, 0);
-    ASSERT_NE(nullptr, pStartInst);
-    pModule->GetContents()->AddInstance(pStartInst);
-    auto* pStart = static_cast<CInstModStart*>(pStartInst);
-    pStart->SetPanelSize(38, 16);
-    pStart->SetArea(1, 1, 36, 14, true);
-    pModule->RefreshPanel();
+    CInstModStart* pStart = nullptr;
+    CInstCustom* pModule = AddPanelModule(&h.Synth(), h.Root(), "Panel", &pStart);
+    ASSERT_NE(nullptr, pStart);
     {
         CPanelBuilder b(&h.Synth(), pModule, pStart);
         // Background, then the shapes in a row.

@@ -2,6 +2,7 @@
 // values and their keyword helpers, and the colour conversions.
 #include "tests/components/gui/GuiTestSupport.h"
 
+#include "audio/Synth.h"
 #include "components/data/GraphicsTextForms.h"
 #include "components/gui/InstColourConversions.h"
 #include "components/gui/InstGraphicsValues.h"
@@ -10,6 +11,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Pen.h"
 #include "platform/graphics/StringFormat.h"
+#include "platform/thread/MainLoop.h"
 #include "platform/window/WindowHeadless.h"
 
 namespace
@@ -24,6 +26,15 @@ ArgbColour PenColour(const gfx::Pen* pPen)
 
 class GraphicsValuesTest : public CGuiTest
 {
+protected:
+    void SetUp() override { InitMainThread(); }
+    // A press on the Colour, then the main loop served until the dialog it
+    // posted has been shown (the count of dialogs reaches shown).
+    void PressAndServe(CInstColour* pColour, MouseEvent* pEvent, int shown)
+    {
+        pColour->OnEditMouse(pEvent);
+        EXPECT_TRUE(RunMainLoopUntil([&] { return HeadlessColourDialogsShown() == shown; }, 2000));
+    }
 };
 
 }
@@ -254,24 +265,59 @@ TEST_F(GraphicsValuesTest, ColourSwatchOpensTheChooserAndAppliesAnOpaqueChoice)
     MouseEvent event {};
     event.m_kind = MouseRDown;          // only a left press opens it
     pColour->OnEditMouse(&event);
+    RunPendingWork();
     EXPECT_EQ(shown, HeadlessColourDialogsShown());
 
     HeadlessQueueColourChoice(false, 0);
     event.m_kind = MouseLDown;
-    pColour->OnEditMouse(&event);       // cancelled: nothing changes
+    PressAndServe(pColour, &event, shown + 1);      // cancelled: nothing changes
     EXPECT_EQ(0x302010u, HeadlessLastInitialColour());
     EXPECT_EQ(0x80102030, pColour->GetColour());
     EXPECT_EQ(0, pSink->Count());
 
     HeadlessQueueColourChoice(true, 0x00FF8040);
-    pColour->OnEditMouse(&event);
-    EXPECT_EQ(shown + 2, HeadlessColourDialogsShown());
+    PressAndServe(pColour, &event, shown + 2);
     EXPECT_EQ(0xFF4080FF, pColour->GetColour());
     EXPECT_EQ(1, pSink->Count());
 
     // Undo brings back the old red, green and blue, opaque.
     TypeLine(pColour, "3153936");       // 0x00302010
     EXPECT_EQ(0xFF102030, pColour->GetColour());
+}
+
+// The press arrives under the dispatch locks; the dialog must not run
+// inside it (the audio thread would wait on the user) and opens from the
+// main loop once the press has returned. A Colour deleted before then
+// opens nothing.
+TEST_F(GraphicsValuesTest, TheColourDialogOpensAfterThePressReturns)
+{
+    auto* pColour = MakeAs<CInstColour>(403);
+    CTestSink* pSink = Watch(pColour, 0);
+    const int shown = HeadlessColourDialogsShown();
+    MouseEvent event {};
+    event.m_kind = MouseLDown;
+    HeadlessQueueColourChoice(true, 0x000000FF);
+    {
+        CGlobalAudioLock dispatch;
+        s.Synth().LockTriggers();
+        pColour->OnEditMouse(&event);
+        EXPECT_EQ(shown, HeadlessColourDialogsShown());
+        EXPECT_EQ(0xFF000000, pColour->GetColour());
+        s.Synth().UnlockTriggers();
+    }
+    ASSERT_TRUE(RunMainLoopUntil([&] { return HeadlessColourDialogsShown() == shown + 1; }, 2000));
+    EXPECT_EQ(0xFFFF0000, pColour->GetColour());
+    EXPECT_EQ(1, pSink->Count());
+
+    auto* pGone = MakeAs<CInstColour>(403);
+    pGone->OnEditMouse(&event);
+    s.Contents()->RemoveInst(pGone);
+    delete pGone;
+    RunMainLoopFor(50);
+    EXPECT_EQ(shown + 1, HeadlessColourDialogsShown());
+    HeadlessQueueColourChoice(false, 0);        // the unused answer is not left for later tests
+    pColour->OnEditMouse(&event);
+    EXPECT_TRUE(RunMainLoopUntil([&] { return HeadlessColourDialogsShown() == shown + 2; }, 2000));
 }
 
 TEST_F(GraphicsValuesTest, IntToColourKeepsTheLowBytes)

@@ -4,7 +4,9 @@
 #include "tests/components/gui/ViewTestSupport.h"
 
 #include "components/gui/InstDrawTransforms.h"
+#include "platform/graphics/Font.h"
 #include "platform/graphics/Region.h"
+#include "platform/graphics/StringFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -344,4 +346,97 @@ TEST_F(ViewChainTest, LinearGradientFillsAnEllipseOnlyForEll)
         EXPECT_EQ(kRed, Px(16, 16)) << shape;
     }
 }
+
+// ---- Text and sunburst pixels
+
+bool Painted(ARGB c)
+{
+    return c != kWhite;
 }
+
+// Text Draw paints inside its Area only: centred both ways without a
+// linked font or format ("Arial Black" one grid unit high), at the linked
+// format's alignment and the linked font's size times the scale otherwise;
+// without a colour it paints nothing and still passes the draw on.
+TEST_F(ViewChainTest, TextDrawPaintsInsideItsAreaWhereItsFormatPutsIt)
+{
+    gfx::Font font("Arial", 2.0f, gfx::FontStyleRegular, gfx::UnitPixel);
+    gfx::StringFormat nearFormat;
+    nearFormat.SetAlignment(gfx::StringAlignmentNear);
+    nearFormat.SetLineAlignment(gfx::StringAlignmentNear);
+    struct Case { bool linked; int minLeft, maxLeft, minHeight; };
+    for (const Case& c : { Case { false, 8, 30, 4 }, Case { true, 0, 3, 10 } })
+    {
+        m_graphics.Clear(gfx::Color(kWhite));
+        m_pRoot = nullptr;
+        CInst* pText = OnView(96, { ConnArea, ConnColour, ConnString, ConnFont, ConnStringFormat });
+        V(0)->m_area = Area { 0, 1, 8, 3 };
+        V(1)->m_colour = kRed;
+        V(2)->m_text = "Wm";
+        V(3)->m_pFont = c.linked ? &font : nullptr;
+        V(4)->m_pFormat = c.linked ? &nearFormat : nullptr;
+        CChainRecorder* pAfter = Recorder("after");
+        Link(pText, 0, pAfter, 0);
+        Draw();
+        const gfx::Rect ink = gfxtest::BoundsWhere(*m_canvas, Painted);
+        ASSERT_FALSE(ink.IsEmptyArea()) << c.linked;
+        EXPECT_GE(ink.X, c.minLeft) << c.linked;
+        EXPECT_LE(ink.X, c.maxLeft) << c.linked;
+        EXPECT_GE(ink.Y, 8) << c.linked;
+        EXPECT_LE(ink.X + ink.Width, 64) << c.linked;
+        EXPECT_LE(ink.Y + ink.Height, 32) << c.linked;
+        EXPECT_GE(ink.Height, c.minHeight) << c.linked;
+        if (!c.linked)      // centred: as much room left as right, give or take
+        {
+            EXPECT_NEAR(32, ink.X + ink.Width / 2.0, 3);
+        }
+        EXPECT_EQ(std::vector<std::string> { "after:draw" }, m_log);
+        m_log.clear();
+    }
+
+    m_graphics.Clear(gfx::Color(kWhite));
+    V(1)->m_hasColour = false;
+    Draw();
+    EXPECT_EQ(0, gfxtest::CountWhere(*m_canvas, Painted));
+    EXPECT_EQ(std::vector<std::string> { "after:draw" }, m_log);
+}
+
+// Sunburst Gradient: the centre colour at the path's centre (or the linked
+// centre point), the boundary colour towards the edge; "rect" fills the
+// rectangle, anything else the ellipse, and nothing falls outside the Area.
+TEST_F(ViewChainTest, SunburstFillsFromItsCentreToItsBoundary)
+{
+    constexpr ARGB kBlue = 0xFF0000FF;
+    const auto red = [](ARGB c) { return static_cast<int>((c >> 16) & 0xFF); };
+    struct Case { const char* shape; bool centreLinked; int centreX; bool cornerFilled; };
+    for (const Case& c : { Case { "Rectangle", false, 32, true }, Case { "", false, 32, false },
+                           Case { "rect", true, 16, true } })
+    {
+        m_graphics.Clear(gfx::Color(kWhite));
+        m_pRoot = nullptr;
+        if (c.centreLinked)
+            OnView(447, { ConnArea, ConnString, ConnColour, ConnColour, ConnFloat, ConnFloat });
+        else
+            OnView(447, { ConnArea, ConnString, ConnColour, ConnColour });
+        V(0)->m_area = Area { 1, 1, 6, 6 };     // pixels 8..55
+        V(1)->m_text = c.shape;
+        V(2)->m_colour = kRed;
+        V(3)->m_colour = kBlue;
+        if (c.centreLinked)
+        {
+            V(4)->m_float = 2;
+            V(5)->m_float = 4;
+        }
+        Draw();
+        EXPECT_TRUE(gfxtest::PixelNear(*m_canvas, c.centreX, 32, kRed, 24)) << c.shape;
+        EXPECT_GT(red(Px(c.centreX, 32)), red(Px(c.centreX + 20, 32)) + 40) << c.shape;
+        EXPECT_EQ(c.cornerFilled, Px(9, 9) != kWhite) << c.shape;
+        EXPECT_EQ(kWhite, Px(6, 32)) << c.shape;
+        EXPECT_EQ(kWhite, Px(57, 32)) << c.shape;
+        const gfx::Rect filled = gfxtest::BoundsWhere(*m_canvas, Painted);
+        EXPECT_GE(filled.X, 8) << c.shape;
+        EXPECT_LE(filled.X + filled.Width, 56) << c.shape;
+    }
+}
+}
+

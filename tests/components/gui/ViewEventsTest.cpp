@@ -4,11 +4,13 @@
 #include "tests/components/gui/ViewTestSupport.h"
 
 #include "audio/Synth.h"
+#include "audio/SynthLists.h"
 #include "components/gui/InstDragAccumulators.h"
 #include "components/gui/InstMouseEvents.h"
 #include "components/gui/InstRedraws.h"
 #include "platform/window/KeyState.h"
 #include "platform/window/Pointer.h"
+#include "platform/window/WindowHeadless.h"
 #include "platform/window/WindowTypes.h"
 #include "settings/ProcessFlags.h"
 
@@ -112,6 +114,28 @@ TEST_F(CViewTest, RedrawLimiterPassesOneOfFiveAtOnceAndOneAtTheTick)
         pLimiter->L2R_TriggerId(Id(), 0);
     s.Synth().ResumeRedraws();
     EXPECT_EQ(5, pSink->Count());
+}
+
+// While the engine's first state flag is set every trigger passes at once
+// and the period is not marked: the first trigger after it passes too.
+TEST_F(CViewTest, RedrawLimiterPassesEveryTriggerWhileTheFirstStateFlagIsSet)
+{
+    auto* pLimiter = static_cast<CInstRedrawLimiter*>(Make(478));
+    CTestSink* pSink = Sink();
+    Link(pLimiter, 0, pSink, 0);
+    CSynthLists& lists = s.Synth().GetLists();
+    lists.SetFirstStateFlag(true);
+    for (int i = 0; i < 5; i++)
+        pLimiter->L2R_TriggerId(Id(), 0);
+    EXPECT_EQ(5, pSink->Count());
+    pLimiter->Tick();
+    EXPECT_EQ(5, pSink->Count());
+
+    lists.Reset();
+    EXPECT_FALSE(lists.IsFirstStateFlagSet());
+    pLimiter->L2R_TriggerId(Id(), 0);
+    pLimiter->L2R_TriggerId(Id(), 0);
+    EXPECT_EQ(6, pSink->Count());
 }
 
 // ---- Mouse
@@ -390,4 +414,195 @@ TEST_F(DragAccumulatorTest, CursorModeOneReturnsThePointerToThePressPoint)
     EXPECT_EQ(CPoint(300, 200), GetPointerRecord().lastWarp);
     ResetPointer();
 }
+}
+
+// ---- View geometry
+
+// View Area hands out the view's own Area and fires when the view's size
+// changes; Area To Float splits an Area and fires its four outputs in order
+// with the trigger's id, keeping the last fields when the Area goes; Grid to
+// Pixel multiplies by the default zoom, never hands out a null Area, and
+// passes a trigger id once.
+TEST_F(CViewTest, ViewAreaAreaToFloatAndGridToPixel)
+{
+    CInst* pViewArea = OnView(420, {});
+    EXPECT_EQ(&Root()->m_view, pViewArea->GetOutputAt(0)->R2L_GetArea(Id()));
+    EXPECT_EQ(nullptr, Make(420)->GetOutputAt(0)->R2L_GetArea(Id()));
+    CTestSink* pChanged = Sink();
+    Link(pViewArea, 0, pChanged, 0);
+    Root()->GetOutputAt(0)->L2R_ViewAreaChanged(Id());
+    EXPECT_EQ(1, pChanged->Count());
+
+    CInst* pSplit = Make(130);
+    CChainSource* pArea = ChainSource(ConnArea);
+    pArea->m_area = Area { 1, 2, 3, -4 };
+    Link(pArea, 0, pSplit, 0);
+    CTestSink* pFields = Sink(3);
+    for (int out = 0; out < 4; out++)
+        Link(pSplit, out, pFields, std::min(out, 2));
+    const uint32_t id = Id();
+    pSplit->L2R_TriggerId(id, 0);
+    EXPECT_EQ((std::vector<int> { 0, 1, 2, 2 }), pFields->Inputs());
+    for (const auto& trigger : pFields->m_triggers)
+        EXPECT_EQ(id, trigger.first);
+    pArea->m_hasArea = false;
+    EXPECT_EQ((std::vector<float> { 1, 2, 3, -4 }),
+              (std::vector<float> { PullFloat(pSplit, 0), PullFloat(pSplit, 1), PullFloat(pSplit, 2),
+                                    PullFloat(pSplit, 3) }));
+
+    CInst* pToPixel = Fed(422, { ConnFloat });
+    In(0)->m_float = 2.5f;
+    EXPECT_FLOAT_EQ(20, PullFloat(pToPixel));
+    CInst* pAreaToPixel = Make(423);
+    const Area* pZeros = pAreaToPixel->GetOutputAt(0)->R2L_GetArea(Id());
+    ASSERT_NE(nullptr, pZeros);
+    EXPECT_TRUE(SameArea(Area {}, *pZeros));
+    pArea->m_hasArea = true;
+    Link(pArea, 0, pAreaToPixel, 0);
+    EXPECT_TRUE(SameArea(Area { 8, 16, 24, -32 }, *pAreaToPixel->GetOutputAt(0)->R2L_GetArea(Id())));
+    CTestSink* pPassed = Sink();
+    Link(pAreaToPixel, 0, pPassed, 0);
+    const uint32_t once = Id();
+    pAreaToPixel->L2R_TriggerId(once, 0);
+    pAreaToPixel->L2R_TriggerId(once, 0);
+    EXPECT_EQ(1, pPassed->Count());
+    EXPECT_EQ(once, pPassed->m_triggers[0].first);
+}
+
+// ---- Mouse DragA
+
+// Mouse DragA reports the panel point (untouched by the chain's transforms)
+// while a drag that started in its Mouse Area runs. It neither marks the
+// press nor flags links: captured moves reach it only along links that a
+// capturing neighbour flagged, which the test does for it. A press while
+// another component holds the capture starts nothing.
+TEST_F(CViewTest, MouseDragAReportsThePanelPointDuringADrag)
+{
+    CInst* pTranslate = OnView(84, { ConnFloat, ConnFloat });
+    V(0)->m_float = 3;
+    CInst* pArea = Make(65);
+    Link(pTranslate, 0, pArea, 0);
+    CChainSource* pAreaValue = ChainSource(ConnArea);
+    pAreaValue->m_area = Area { 0, 0, 10, 10 };
+    Link(pAreaValue, 0, pArea, 1);
+    CInst* pDragA = Make(102);
+    Link(pArea, 0, pDragA, 0);
+    CTestSink* pOutputs = Sink(2);
+    Link(pDragA, 0, pOutputs, 0);
+    Link(pDragA, 1, pOutputs, 1);
+
+    Root()->Mouse(MouseLDown, 5, 2);
+    EXPECT_EQ(0, Root()->m_captures);
+    pDragA->GetInputConnector(0)->R2L_SetCapture(Id());
+    Root()->Mouse(MouseMoveCaptured, 6, 4);
+    EXPECT_FLOAT_EQ(6, PullFloat(pDragA, 0));       // the panel's x, not 6 - 3
+    EXPECT_FLOAT_EQ(4, PullFloat(pDragA, 1));
+    EXPECT_EQ(2, pOutputs->Count());
+    EXPECT_EQ((std::vector<int> { 0, 1 }), pOutputs->Inputs());
+    EXPECT_EQ(1, Root()->m_invalidates);
+
+    Root()->Mouse(MouseLUpCaptured, 6, 4);
+    Root()->Mouse(MouseMoveCaptured, 8, 8);         // the drag is over: ignored
+    EXPECT_FLOAT_EQ(6, PullFloat(pDragA, 0));
+    EXPECT_EQ(2, pOutputs->Count());
+
+    s.Synth().SetCaptureInst(pArea);
+    Root()->Mouse(MouseLDown, 5, 2);
+    pDragA->GetInputConnector(0)->R2L_SetCapture(Id());
+    Root()->Mouse(MouseMoveCaptured, 7, 7);
+    EXPECT_EQ(2, pOutputs->Count());
+    s.Synth().SetCaptureInst(nullptr);
+}
+
+// ---- Endless dragging
+
+// Y in cursor mode 1 drags endlessly: when the pointer reaches the top or
+// comes within 5 pixels of the bottom of the monitor that held the press
+// (here a second, shorter one), the value is re-anchored and the pointer
+// goes back to the press point, so the drag goes on from there. Mode 2
+// hides the pointer but never moves it.
+TEST_F(DragAccumulatorTest, YAtTheScreenEdgeReanchorsAndPutsThePointerBack)
+{
+    HeadlessSetMonitors({ CRect(0, 0, 1024, 768), CRect(1024, 0, 2048, 600) });
+    const CPoint press(1500, 300);
+    struct Case { int mode; int pointerY; bool warps; };
+    for (const Case& c : { Case { 1, 595, false }, Case { 1, 596, true }, Case { 1, 0, true },
+                           Case { 2, 596, false } })
+    {
+        ResetPointer();
+        m_pRoot = nullptr;
+        auto* p = static_cast<CInstMouseDragAcu*>(Accumulator(108));
+        m_limits[1]->m_float = 100;     // max
+        m_limits[2]->m_float = 1;       // scale
+        CChainSource* pMode = ChainSource(ConnInt);
+        pMode->m_int = c.mode;
+        Link(pMode, 0, p, 5);
+        WarpPointer(press);
+        Root()->Mouse(MouseLDown, 1, 10);
+        WarpPointer(CPoint(press.x, c.pointerY));
+        const int warps = GetPointerRecord().warps;
+        Root()->Mouse(MouseMoveCaptured, 1, 30);
+        EXPECT_FLOAT_EQ(20, p->GetValue(0)) << c.mode << " at " << c.pointerY;
+        EXPECT_EQ(c.warps ? warps + 1 : warps, GetPointerRecord().warps) << c.mode << " at " << c.pointerY;
+        if (c.warps)
+        {
+            EXPECT_EQ(press, GetPointerRecord().lastWarp);
+            // Back at the press point the value stays; it goes on from there.
+            Root()->Mouse(MouseMoveCaptured, 1, 10);
+            EXPECT_FLOAT_EQ(20, p->GetValue(0));
+            Root()->Mouse(MouseMoveCaptured, 1, 15);
+            EXPECT_FLOAT_EQ(25, p->GetValue(0));
+        }
+        Root()->Mouse(MouseLUpCaptured, 1, 15);
+        EXPECT_FALSE(IsPointerHidden());
+    }
+    HeadlessSetMonitors({});
+    ResetPointer();
+}
+
+// ---- Ending every drag
+
+// Where drags must end (the window loses its capture or closes, a component
+// leaves its module), each dragging component runs its own release: its
+// outputs fire, the pointer comes back, the owner and list are cleared and
+// a new press starts a new drag.
+TEST_F(DragAccumulatorTest, EndAllDragsReleasesEveryDragAndANewPressStartsAgain)
+{
+    ResetPointer();
+    auto* p = static_cast<CInstMouseDragAcu*>(Accumulator(110));
+    CChainSource* pMode = ChainSource(ConnInt);
+    pMode->m_int = 1;
+    Link(pMode, 0, p, 5);
+    CTestSink* pAfterDrag = Sink();
+    Link(p, 3, pAfterDrag, 0);
+    Root()->Mouse(MouseLDown, 10, 1);
+    Root()->Mouse(MouseMoveCaptured, 30, 1);
+    ASSERT_TRUE(IsPointerHidden());
+
+    s.Synth().EndAllDrags();
+    EXPECT_EQ(1, pAfterDrag->Count());
+    EXPECT_FALSE(PullBool(p, 4));
+    EXPECT_FALSE(IsPointerHidden());
+    EXPECT_EQ(nullptr, s.Synth().GetCaptureInst());
+    EXPECT_TRUE(s.Synth().GetDragInsts().empty());
+    EXPECT_EQ(2, Root()->m_releases);        // its own release, then the engine's
+    const float value = p->GetValue(0);
+    Root()->Mouse(MouseMoveCaptured, 90, 1);        // links released: nothing arrives
+    EXPECT_FLOAT_EQ(value, p->GetValue(0));
+
+    Root()->Mouse(MouseLDown, 10, 1);
+    EXPECT_EQ(p, s.Synth().GetCaptureInst());
+    Root()->Mouse(MouseMoveCaptured, 20, 1);
+    EXPECT_NEAR(value + 0.1f, p->GetValue(0), 1e-6);
+
+    // Removing an unrelated component leaves the drag; removing the
+    // dragging one ends it.
+    s.Contents()->RemoveInst(pAfterDrag);
+    EXPECT_EQ(p, s.Synth().GetCaptureInst());
+    s.Contents()->RemoveInst(p);
+    EXPECT_EQ(nullptr, s.Synth().GetCaptureInst());
+    EXPECT_FALSE(IsPointerHidden());
+    s.Contents()->RestoreInst(p);
+    s.Contents()->RestoreInst(pAfterDrag);
+    ResetPointer();
 }

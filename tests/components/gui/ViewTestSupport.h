@@ -6,6 +6,7 @@
 #include "catalogue/ConnType.h"
 #include "components/Registry.h"
 #include "core/Area.h"
+#include "core/ColourMatrix.h"
 #include "core/InstFactory.h"
 #include "core/MouseEvent.h"
 #include "core/PointArray.h"
@@ -75,6 +76,14 @@ public:
     bool R2L_GetBoolean(uint32_t, int) override { return m_bool; }
     CString R2L_GetString(uint32_t, int, void*) override { return m_text; }
     FloatVector* R2L_GetFloatArray(uint32_t, int) override { return m_hasArray ? &m_floats : nullptr; }
+    gfx::Bitmap* R2L_GetBitmap(uint32_t, int) override { return m_pBitmap; }
+    gfx::Font* R2L_GetFont(uint32_t, float, int) override { return m_pFont; }
+    gfx::StringFormat* R2L_GetStringFormat(uint32_t, int) override { return m_pFormat; }
+    ColourMatrix* R2L_GetColourMatrix(uint32_t, int) override
+    {
+        m_handedOut = m_matrix;             // every pull starts from the source's matrix
+        return m_hasMatrix ? &m_handedOut : nullptr;
+    }
     PointArray* R2L_GetPointArray(uint32_t, int) override
     {
         m_points.count = static_cast<int32_t>(std::min(m_xs.size(), m_ys.size()));
@@ -98,6 +107,12 @@ public:
     std::vector<float> m_xs;
     std::vector<float> m_ys;
     PointArray m_points { 0 };
+    gfx::Bitmap* m_pBitmap = nullptr;
+    gfx::Font* m_pFont = nullptr;           // not owned
+    gfx::StringFormat* m_pFormat = nullptr; // not owned
+    bool m_hasMatrix = true;
+    ColourMatrix m_matrix = ColourMatrix::Identity();
+    ColourMatrix m_handedOut;
 };
 
 // Notes the draws, hit tests and events reaching its View (or Mouse)
