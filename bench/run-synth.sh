@@ -24,28 +24,7 @@ cmake --build "$BUILD_DIR" --target synth_bench engine_bench >/dev/null
 SYNTH_BENCH="$BUILD_DIR/bench/synth_bench"
 ENGINE_BENCH="$BUILD_DIR/bench/engine_bench"
 
-PEER=1
-[ "${SKIP_PEER:-0}" = 1 ] && PEER=0
-if [ "$PEER" = 1 ] && ! command -v pd >/dev/null; then
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-    echo "bench: installing puredata"
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends puredata >/dev/null
-fi
-
-peer() {    # peer <file> <seconds>
-    pd -batch -nogui -noaudio -nomidi -stderr -open "$PATCH" -send "bench-run $1 $(( $2 * 1000 ))" >/dev/null 2>&1
-}
-cpu_seconds() {  # cpu_seconds <command...>: user + system CPU seconds of the command
-    local TIMEFORMAT='%U %S'
-    local t
-    t=$( { time "$@" >/dev/null 2>&1; } 2>&1 )
-    awk '{ printf "%.3f", $1 + $2 }' <<<"$t"
-}
-median() {
-    sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+. bench/common.sh
 
 echo "== reference synth: 64 voices, $LENGTH s at 44100 Hz"
 "$SYNTH_BENCH" "$OUT/synth-ours.wav" "$LENGTH"

@@ -29,30 +29,10 @@ if [ -z "${ENGINE_BENCH:-}" ]; then
     ENGINE_BENCH="$BUILD_DIR/bench/engine_bench"
 fi
 
-PEER=1
-[ "${SKIP_PEER:-0}" = 1 ] && PEER=0
-if [ "$PEER" = 1 ] && ! command -v pd >/dev/null; then
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-    echo "bench: installing puredata"
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends puredata >/dev/null
-fi
+. bench/common.sh
 
 ours() {    # ours <file> <seconds>
     "$ENGINE_BENCH" bank "$1" "$2" 64 >/dev/null
-}
-peer() {    # peer <file> <seconds>
-    pd -batch -nogui -noaudio -nomidi -stderr -open "$PATCH" -send "bench-run $1 $(( $2 * 1000 ))" >/dev/null 2>&1
-}
-cpu_seconds() {  # cpu_seconds <command...>: user + system CPU seconds of the command
-    local TIMEFORMAT='%U %S'
-    local t
-    t=$( { time "$@" >/dev/null 2>&1; } 2>&1 )
-    awk '{ printf "%.3f", $1 + $2 }' <<<"$t"
-}
-median() {
-    sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 echo "== checks (2 s renders)"
