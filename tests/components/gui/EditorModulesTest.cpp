@@ -60,6 +60,9 @@ const char* const kFieldColour = "(255:255:255:255)";
 const char* const kButtonColour = "(255:200:40:40)";
 const char* const kTextColour = "(255:0:0:0)";
 const char* const kOutlinePen = "(255:96:96:96),0.1";
+// Captions in a plain face smaller than the text draw's default, so that a
+// word of eight letters fits the caption's four grid units.
+const char* const kCaptionFont = "Arial,1.1";
 
 // One editor being written: its module, the shared parts and a way to add
 // components and links.
@@ -116,6 +119,7 @@ public:
         Link(Constant(kCaptionArea, 16, 20), 0, pCaption, 1);
         Link(m_textColour, 0, pCaption, 2);
         Link(m_caption, 0, pCaption, 3);
+        Link(Constant(kCaptionFont, 16, 32), 0, pCaption, 4);
     }
     // A press inside the control: the trigger of a Left Down.
     CInst* Press(int x, int y)
