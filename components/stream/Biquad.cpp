@@ -9,6 +9,24 @@ namespace
 
 const char kQuarterGate[] = "mov eax,ecx;\r\nand eax,3;\r\ncmp eax,0;\r\njnz end;\r\n";
 
+// After the quarter gate: skips the coefficient work when it would give what
+// the outputs already hold, i.e. when the coefficients were computed since
+// the lanes' variables were last initialised ("computed" all bits set) from
+// cutoff and res inputs bitwise equal to the present ones (the work is a
+// pure function of them and the fixed sine table). Constant inputs thus
+// cost a compare every 4th sample, not two table lookups per lane.
+CString InputsUnchanged(const char* cutoff, const char* res)
+{
+    CString text;
+    text.AppendFormat("movaps xmm0,%s;pcmpeqd xmm0,lastCutoff;movaps xmm1,%s;pcmpeqd xmm1,lastRes;"
+                      "andps xmm0,xmm1;andps xmm0,computed;movmskps eax,xmm0;cmp eax,15;jz end;\r\n"
+                      "movaps xmm0,%s;movaps lastCutoff,xmm0;movaps xmm0,%s;movaps lastRes,xmm0;"
+                      "movaps xmm0,one;cmpps xmm0,one,0;movaps computed,xmm0;\r\n",
+                      cutoff, res, cutoff, res);
+    return text;
+}
+const char kInputsUnchangedDeclarations[] = "float computed=0.0;\r\nfloat lastCutoff=0.0;\r\nfloat lastRes=0.0;\r\n";
+
 // sin or cos of pi*c/2 for each lane of variable target, c the clamped
 // cutoff operand; cosine adds a quarter of the table.
 CString TableLookup(const char* cutoff, const char* target, bool cosine)
@@ -73,7 +91,9 @@ CString FilterText()
                    "float mult=65536;\r\nfloat add=16384;\r\nfloat a0=0.0;\r\nfloat a1=0.0;\r\nfloat a2=0.0;\r\n"
                    "float b1=0.0;\r\nfloat b2=0.0;\r\nfloat d1=0.0;\r\nfloat d2=0.0;\r\nfloat e1=0.0;\r\n"
                    "float e2=0.0;\r\nfloat qmin=0.001;\r\n";
+    text += kInputsUnchangedDeclarations;
     text += kQuarterGate;
+    text += InputsUnchanged("in1", "in2");
     text += TableLookup("in1", "sin", false);
     text += TableLookup("in1", "cos", true);
     text += Coefficients("in2", "a0", "a2", "a1", "b1", "b2");
@@ -87,7 +107,9 @@ CString CoefficientsText()
     CString text = "float one=1.0;\r\nfloat mone=-1.0;\r\nfloat two=2.0;\r\nfloat sin=0.0;\r\nfloat cos=0.0;\r\n"
                    "float vmax=0.997;\r\nfloat vmin=0.01;\r\nfloat four=0.25;\r\nfloat mult=65536;\r\n"
                    "float add=16384;\r\nfloat qmin=0.001;\r\n";
+    text += kInputsUnchangedDeclarations;
     text += kQuarterGate;
+    text += InputsUnchanged("in0", "in1");
     text += TableLookup("in0", "sin", false);
     text += TableLookup("in0", "cos", true);
     text += Coefficients("in1", "out0", "out2", "out1", "out3", "out4");
@@ -127,6 +149,7 @@ CInstFilterLP::CInstFilterLP(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSym
 {
     if (GetSynth())
         RegisterSineTable();
+    m_usesComponentForms = true;    // the unchanged-inputs test
     m_codeText = BiquadProgramText(EBiquadProgram::Filter);
     GetCode(&s_code);
 }
@@ -142,6 +165,7 @@ CInstDynFilterCoefs::CInstDynFilterCoefs(CSynth* pSynth, CInstCustom* pParent, C
 {
     if (GetSynth())
         RegisterSineTable();
+    m_usesComponentForms = true;    // the unchanged-inputs test
     m_codeText = BiquadProgramText(EBiquadProgram::Coefficients);
     GetCode(&s_code);
 }
