@@ -442,9 +442,11 @@ CString CInstPolyToMono::GlueText(int mainDataBase)
                 "xorps xmm0,xmm0;mov ebp,%d;movaps mono,xmm0;"
                 "mov eax,%u;mov eax,[eax];mov esi,0;add esi,eax;",
                 mainDataBase, AddressOf(&m_sectionCodeEntry));
+    // The group's base in one indexed load from the table (edi is free
+    // until it holds that base).
     CString body;
     body.Format("dec ebx;"
-                "mov eax,%u;add eax,ebx;add eax,ebx;add eax,ebx;add eax,ebx;mov eax,[eax];mov edi,eax;call esi;"
+                "mov edi,%u;mov edi,dword ptr[edi+ebx*4+0];call esi;"
                 "mov ebp,edi;movaps xmm0,poly;andps xmm0,mask;"
                 "mov ebp,%d;movaps xmm1,mono;addps xmm1,xmm0;movaps mono,xmm1;"
                 "cmp ebx,0;",
