@@ -49,21 +49,22 @@ CString GateProgram(bool gateLinked, bool trigLinked)
 
 // The automatic ADSR's steady state, most of a held note's life: every lane
 // sustaining (stage exactly 3) or free (exactly 5), none under fast release.
-// There the full program below reduces, bit for bit, to what this path
-// computes: the level becomes clamp((0 + sustain) + 0) in sustaining lanes
-// and 0 in free ones, the stage keeps its value (it adds three zeros), and
-// "release" and "bcalculated" each gain + 0 (which turns -0 into +0). Any
-// other lane state takes the full program. The branch costs a dozen
-// instructions and saves some sixty per group and sample.
+// There the full program below reduces, bit for bit in every output and in
+// "stage" and "value", to what this path computes: the level becomes
+// clamp((0 + sustain) + 0) in sustaining lanes and 0 in free ones, and the
+// stage keeps its value (it adds three zeros). The full program also adds 0
+// to "release" and "bcalculated", which only turns a -0 into +0; that sign
+// reaches nothing (the level a release increment is added to is never -0,
+// and "bcalculated" is only compared with 0.5 or masked), so this path
+// leaves them be. Any other lane state takes the full program. The branch
+// costs a dozen instructions and saves some seventy per group and sample.
 CString SteadyProgram()
 {
     return "movaps xmm1,stage;movaps xmm2,xmm1;cmpps xmm2,three,0;movaps xmm3,xmm1;cmpps xmm3,five,0;"
            "orps xmm3,xmm2;movaps xmm4,fastRelease;pcmpeqd xmm4,zero;andps xmm3,xmm4;"
            "movmskps eax,xmm3;cmp eax,15;jnz full;\r\n"
            "movaps out1,xmm1;movaps xmm0,zero;addps xmm0,sustain;addps xmm0,zero;andps xmm0,xmm2;"
-           "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;"
-           "movaps xmm5,release;addps xmm5,zero;movaps release,xmm5;"
-           "movaps xmm5,bcalculated;addps xmm5,zero;movaps bcalculated,xmm5;jmp end;\r\n"
+           "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
            "full:\r\n";
 }
 

@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -214,11 +215,21 @@ protected:
     }
 
     // Every output and every variable of the former text, against the
-    // present text's, bit for bit; "" when they match.
+    // present text's, bit for bit; "" when they match. Variables named in
+    // m_zeroSignFree may hold -0 where the former text holds +0.
     std::string Difference()
     {
         auto compare = [this](const std::string& what, int presentOffset, int formerOffset) -> std::string {
-            if (std::memcmp(h.Data() + presentOffset, h.Data() + formerOffset, 16) == 0)
+            bool same = true;
+            for (int lane = 0; lane < 4; lane++)
+            {
+                uint32_t a, b;
+                std::memcpy(&a, h.Data() + presentOffset + 4 * lane, 4);
+                std::memcpy(&b, h.Data() + formerOffset + 4 * lane, 4);
+                const bool zeros = (a | b) == 0x80000000u && m_zeroSignFree.count(what) > 0;
+                same = same && (a == b || zeros);
+            }
+            if (same)
                 return "";
             std::string text = what + ":";
             for (int lane = 0; lane < 4; lane++)
@@ -271,6 +282,7 @@ protected:
     CTestCodeInst* m_pSources = nullptr;
     int m_outputs = 0;
     uint32_t m_seed = 2024;
+    std::set<std::string> m_zeroSignFree;
 };
 
 const float kInf = std::numeric_limits<float>::infinity();
@@ -281,10 +293,12 @@ const float kNan = std::numeric_limits<float>::quiet_NaN();
 // odd state: stages on and off the segment bounds, levels and sustain
 // levels out of range, -0 and NaN increments, fast-release masks; often all
 // four lanes sustaining or free together, with such values, so the steady
-// path meets them too.
+// path meets them too. The steady path leaves a -0 release increment or
+// flag as it is where the former text made it +0 (a sign no output sees).
 TEST_F(SteadyPathTexts, AutomaticAdsrMatchesTheBranchFreeTextBitForBit)
 {
     Build(CInstPolyADSRCommon::ProgramText(CInstPolyADSRCommon::variantAutomatic), kFormerAdsrText, 0, 2);
+    m_zeroSignFree = { "release", "bcalculated" };
     const float stages[] = { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 0.0f, 0.5f, 1.5f, 2.5f, 3.5f, 4.2f, 4.5f, 6.0f, 3.0001f,
                              -0.0f, kNan };
     const float levels[] = { 0.0f, 0.3f, 1.0f, 0.7f, -0.0f, 1.5f, -0.5f, 1e-40f, kNan };
