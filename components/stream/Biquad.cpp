@@ -7,7 +7,8 @@
 namespace
 {
 
-const char kQuarterGate[] = "mov eax,ecx;\r\nand eax,3;\r\ncmp eax,0;\r\njnz end;\r\n";
+// The "and" sets the zero flag itself: no compare with 0 after it.
+const char kQuarterGate[] = "mov eax,ecx;\r\nand eax,3;\r\njnz end;\r\n";
 
 // After the quarter gate: skips the coefficient work when it would give what
 // the outputs already hold, i.e. when the coefficients were computed since
