@@ -26,10 +26,17 @@ CString InputsUnchanged(const char* cutoff, const char* res)
                       cutoff, res, cutoff, res);
     return text;
 }
-const char kInputsUnchangedDeclarations[] = "float computed=0.0;\r\nfloat lastCutoff=0.0;\r\nfloat lastRes=0.0;\r\n";
+
+// The declarations of InputsUnchanged and TableLookup.
+const char kInputsUnchangedDeclarations[] = "float computed=0.0;\r\nfloat lastCutoff=0.0;\r\nfloat lastRes=0.0;\r\n"
+                                            "float tableIndex=0.0;\r\nint tableMask=65535;\r\n";
 
 // sin or cos of pi*c/2 for each lane of variable target, c the clamped
-// cutoff operand; cosine adds a quarter of the table.
+// cutoff operand; cosine adds a quarter of the table. The table indices are
+// made for all four lanes at once (the conversion rounds to nearest, as
+// the x87 store of an integer did) and the four table values gathered in
+// registers: four 4-byte stores read back as one vector would wait for the
+// stores to reach the cache.
 CString TableLookup(const char* cutoff, const char* target, bool cosine)
 {
     CString text;
@@ -38,11 +45,13 @@ CString TableLookup(const char* cutoff, const char* target, bool cosine)
                       cutoff);
     if (cosine)
         text += "addps xmm0,add;\r\n";
-    text.AppendFormat("movaps %s,xmm0;\r\n", target);
-    for (int lane = 0; lane < 4; lane++)
-        text.AppendFormat("fld %s[%d];\r\nfistp %s[%d];\r\nmov eax,%s[%d];\r\nand eax,65535;\r\nshl eax,2;\r\n"
-                          "add eax,sine;\r\nfld [eax];\r\nfstp %s[%d];\r\n",
-                          target, lane, target, lane, target, lane, target, lane);
+    text += "cvtps2dq xmm0,xmm0;\r\npand xmm0,tableMask;\r\npslld xmm0,2;\r\nmovaps tableIndex,xmm0;\r\n"
+            "mov eax,tableIndex[0];add eax,sine;movss xmm4,[eax];"
+            "mov eax,tableIndex[1];add eax,sine;movss xmm6,[eax];shufps xmm4,xmm6,0;\r\n"
+            "mov eax,tableIndex[2];add eax,sine;movss xmm3,[eax];"
+            "mov eax,tableIndex[3];add eax,sine;movss xmm6,[eax];shufps xmm3,xmm6,0;\r\n"
+            "shufps xmm4,xmm3,136;\r\n";
+    text.AppendFormat("movaps %s,xmm4;\r\n", target);
     return text;
 }
 
