@@ -6,7 +6,8 @@
 // opens a Message Box, a File Dialog or a Colour Dialog, each answered by a
 // click on its button. Pictures go to the build folder. Skipped without a
 // display.
-#include "tests/support/WindowTestSupport.h"
+#include "tests/window_display/PanelBuilder.h"
+#include "tests/window_display/WindowTestSupport.h"
 
 #include "catalogue/ConnType.h"
 #include "catalogue/Symbol.h"
@@ -34,110 +35,10 @@
 #include <string>
 #include <vector>
 
-// Last: Xlib's macros (None, Bool, Status) would break the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <gdk/gdkx.h>
-
 namespace
 {
-Display* XDisplay()
-{
-    return gdk_x11_display_get_xdisplay(gdk_display_get_default());
-}
-
-void ServerMove(CPoint screen)
-{
-    XTestFakeMotionEvent(XDisplay(), -1, screen.x, screen.y, CurrentTime);
-    XFlush(XDisplay());
-}
-
-void ServerButton(bool down)
-{
-    XTestFakeButtonEvent(XDisplay(), 1, down ? True : False, CurrentTime);
-    XFlush(XDisplay());
-}
-
-void ServerClick(CPoint screen)
-{
-    ServerMove(screen);
-    ServerButton(true);
-    ServerButton(false);
-}
-
-void Settle()
-{
-    gdk_display_sync(gdk_display_get_default());
-    RunMainLoopFor(200);
-}
-
-// A value of one type on output 0.
-class CPanelValue : public CInst
-{
-public:
-    using CInst::CInst;
-    Area* R2L_GetArea(uint32_t, int) override { return &m_area; }
-    ArgbColour* R2L_GetColor(uint32_t, int) override { return &m_colour; }
-    float R2L_GetFloat(uint32_t, int) override { return m_float; }
-    int R2L_GetInt(uint32_t, int) override { return static_cast<int>(m_float); }
-    CString R2L_GetString(uint32_t, int, void*) override { return m_text; }
-
-    Area m_area;
-    ArgbColour m_colour = 0xFF000000;
-    float m_float = 0;
-    CString m_text;
-};
-
-using CKindStore = std::vector<std::unique_ptr<CSymbol>>;
-
-// Places components and value sources; the value kinds go to a store that
-// must outlive every module holding the values.
-class CBuilder
-{
-public:
-    CBuilder(CSynth* pSynth, CInstCustom* pModule, CKindStore& kinds)
-        : m_pSynth(pSynth), m_pModule(pModule), m_kinds(kinds)
-    {
-    }
-
-    CInst* Add(int typeId, int x = 0, int y = 0)
-    {
-        CInst* p = m_pModule->NewInst(m_pSynth, m_pModule, typeId, x, y);
-        EXPECT_NE(nullptr, p) << typeId;
-        m_pModule->GetContents()->AddInstance(p);
-        return p;
-    }
-    CPanelValue* Value(CInst* pTo, int inIndex, int type)
-    {
-        auto pKind = std::make_unique<CSymbol>();
-        pKind->m_kindId = 930;
-        pKind->AddOutputAt(type, 6, 3, "");
-        auto* p = new CPanelValue(m_pSynth, m_pModule, pKind.get(), 0, 0);
-        m_kinds.push_back(std::move(pKind));
-        m_pModule->GetContents()->AddInstance(p);
-        Link(p, 0, pTo, inIndex);
-        return p;
-    }
-    void Link(CInst* pFrom, int out, CInst* pTo, int in)
-    {
-        EXPECT_NE(nullptr, m_pModule->AddLink(pFrom, pTo, out, in)) << out << " to " << in;
-    }
-    // The first output of the type.
-    static int OutputOfType(CInst* p, int type)
-    {
-        for (int i = 0; i < p->GetOutputCount(); i++)
-        {
-            if (p->GetOutputAt(static_cast<short>(i))->GetType() == type)
-                return i;
-        }
-        return -1;
-    }
-
-private:
-    CSynth* m_pSynth;
-    CInstCustom* m_pModule;
-    CKindStore& m_kinds;
-};
+// Dialogs and list windows take a while to map.
+constexpr int kSettleMs = 200;
 
 bool WidgetCentre(GtkWidget* pWidget, CPoint* pScreen)
 {
@@ -253,7 +154,7 @@ struct CDialogScript
         RunMainLoopUntil([this] { return clicked && !find(); }, 15000);
         if (!clicked)
             g_source_remove(source);
-        Settle();
+        Settle(kSettleMs);
     }
 };
 
@@ -279,18 +180,18 @@ TEST(ListsDialogsDisplayTest, PopupListAndDropListChooseByPointerOnAPanel)
     // to (304, 192): panel grid (gx, gy) is client (8 gx + 16, 8 gy + 80).
     auto* pModule = new CInstCustom(&h.Synth(), h.Root(), GetSymbolByKind(1), 1, 9);
     h.Root()->GetContents()->AddInstance(pModule);
-    CBuilder b(&h.Synth(), pModule, kinds);
-    auto* pStart = static_cast<CInstModStart*>(b.Add(16));
+    CPanelBuilder b(&h.Synth(), pModule, nullptr, kinds);
+    auto* pStart = static_cast<CInstModStart*>(b.AddAt(16, 0, 0));
     pStart->SetPanelSize(38, 16);
     pStart->SetArea(1, 1, 36, 14, true);
     pModule->RefreshPanel();
 
-    CInst* pBack = b.Add(218);
+    CInst* pBack = b.AddAt(218, 0, 0);
     b.Link(pStart, 0, pBack, 0);
     b.Value(pBack, 1, ConnArea)->m_area = Area { 0, 0, 36, 14 };
     b.Value(pBack, 2, ConnColour)->m_colour = 0xFFE8ECF0;
 
-    auto* pPopup = static_cast<CInstGuiPopupList*>(b.Add(194));
+    auto* pPopup = static_cast<CInstGuiPopupList*>(b.AddAt(194, 0, 0));
     b.Link(pStart, 0, pPopup, 0);
     b.Value(pPopup, 1, ConnArea)->m_area = Area { 2, 2, 10, 2 };
     b.Value(pPopup, 3, ConnColour)->m_colour = 0xFF102060;
@@ -299,26 +200,26 @@ TEST(ListsDialogsDisplayTest, PopupListAndDropListChooseByPointerOnAPanel)
     pPopup->L2R_TriggerId(h.Synth().NewTriggerId(), 5);
 
     // The drop list opens where a release on the Mouse Area happens.
-    auto* pDrop = static_cast<CInstGuiDropList*>(b.Add(237));
+    auto* pDrop = static_cast<CInstGuiDropList*>(b.AddAt(237, 0, 0));
     b.Link(pStart, 0, pDrop, 0);
     b.Value(pDrop, 1, ConnFloat)->m_float = 16;
     b.Value(pDrop, 2, ConnFloat)->m_float = 4;
     b.Value(pDrop, 3, ConnString)->m_text = "red,green,blue";
-    CInst* pDropFace = b.Add(218);
+    CInst* pDropFace = b.AddAt(218, 0, 0);
     b.Link(pStart, 0, pDropFace, 0);
     b.Value(pDropFace, 1, ConnArea)->m_area = Area { 16, 2, 8, 2 };
     b.Value(pDropFace, 2, ConnColour)->m_colour = 0xFF80A0C0;
-    CInst* pMouseArea = b.Add(65);
+    CInst* pMouseArea = b.AddAt(65, 0, 0);
     b.Link(pStart, 0, pMouseArea, 0);
     b.Value(pMouseArea, 1, ConnArea)->m_area = Area { 16, 2, 8, 2 };
-    CInst* pUp = b.Add(213);
+    CInst* pUp = b.AddAt(213, 0, 0);
     b.Link(pMouseArea, 0, pUp, 0);
-    const int upTrigger = CBuilder::OutputOfType(pUp, ConnTrigger);
+    const int upTrigger = CPanelBuilder::OutputOfType(pUp, ConnTrigger);
     ASSERT_GE(upTrigger, 0);
     b.Link(pUp, upTrigger, pDrop, 4);
 
     h.Wnd().RedrawAllNow();
-    Settle();
+    Settle(kSettleMs);
     EXPECT_TRUE(h.Wnd().SaveScreenPicture(BuildFolderFile("lists-panel-before.png").c_str()));
     EXPECT_STREQ("alpha", pPopup->GetCurrentText().GetString());
 
@@ -326,19 +227,19 @@ TEST(ListsDialogsDisplayTest, PopupListAndDropListChooseByPointerOnAPanel)
     // Press on the popup list (panel (7, 3)), drag two rows down, release.
     const CPoint popupAt = panelAt(7, 3);
     ServerMove(popupAt);
-    Settle();
+    Settle(kSettleMs);
     ServerButton(true);
-    Settle();
+    Settle(kSettleMs);
     CVQGuiPopupList& list = pPopup->GetListWindow();
     ASSERT_TRUE(list.IsOpen());
     ASSERT_GT(list.GetItemHeight(), 0);
     const int row = list.GetItemHeight();
     ServerMove(CPoint(popupAt.x, popupAt.y + 2 * row));
-    Settle();
+    Settle(kSettleMs);
     EXPECT_EQ(2, list.GetHot());
     EXPECT_TRUE(list.SaveScreenPicture(BuildFolderFile("lists-popup-open.png").c_str()));
     ServerButton(false);
-    Settle();
+    Settle(kSettleMs);
     EXPECT_FALSE(list.IsOpen());
     EXPECT_STREQ("gamma", pPopup->GetCurrentText().GetString());
 
@@ -353,7 +254,7 @@ TEST(ListsDialogsDisplayTest, PopupListAndDropListChooseByPointerOnAPanel)
     EXPECT_STREQ("green", pDrop->GetOutputAt(0)->R2L_GetString(h.Synth().NewTriggerId()).GetString());
 
     h.Wnd().RedrawAllNow();
-    Settle();
+    Settle(kSettleMs);
     EXPECT_TRUE(h.Wnd().SaveScreenPicture(BuildFolderFile("lists-panel-after.png").c_str()));
     h.Root()->GetContents()->RemoveInst(pModule);
     delete pModule;
@@ -369,20 +270,20 @@ TEST(ListsDialogsDisplayTest, TriggerButtonsOpenDialogsThatAClickAnswers)
     CWindowHarness h(WindowBackend::Gtk, true, 400, 300);      // the editor: buttons take the press
     ASSERT_TRUE(h.IsCreated());
     ASSERT_TRUE(WaitUntilShown(&h.Wnd(), 5000));
-    CBuilder b(&h.Synth(), h.Root(), kinds);
+    CPanelBuilder b(&h.Synth(), h.Root(), nullptr, kinds);
 
     // Three buttons at grid (2, 6), (2, 16) and (2, 26); each opens one
     // dialog placed in a column of its own.
-    CInst* pBoxButton = b.Add(17, 2, 6);
-    auto* pBox = static_cast<CInstMsgBox*>(b.Add(18, 14, 4));
+    CInst* pBoxButton = b.AddAt(17, 2, 6);
+    auto* pBox = static_cast<CInstMsgBox*>(b.AddAt(18, 14, 4));
     b.Link(pBoxButton, 0, pBox, 0);
     b.Value(pBox, 1, ConnString)->m_text = "Keep the changes?";
     b.Value(pBox, 2, ConnString)->m_text = "Question";
     b.Value(pBox, 3, ConnInt)->m_float = 2;
     b.Value(pBox, 4, ConnInt)->m_float = 2;
 
-    CInst* pFileButton = b.Add(17, 2, 16);
-    auto* pFile = static_cast<CInstFileDialog*>(b.Add(103, 26, 4));
+    CInst* pFileButton = b.AddAt(17, 2, 16);
+    auto* pFile = static_cast<CInstFileDialog*>(b.AddAt(103, 26, 4));
     b.Link(pFileButton, 0, pFile, 0);
     b.Value(pFile, 1, ConnString)->m_text = "Text (*.txt)|*.txt||";
     b.Value(pFile, 2, ConnInt)->m_float = 0;
@@ -390,19 +291,19 @@ TEST(ListsDialogsDisplayTest, TriggerButtonsOpenDialogsThatAClickAnswers)
     b.Value(pFile, 4, ConnString)->m_text = folder.c_str();
     std::remove(BuildFolderFile("filename.txt").c_str());
 
-    CInst* pColourButton = b.Add(17, 2, 26);
-    auto* pColour = static_cast<CInstColourDialog*>(b.Add(171, 38, 4));
+    CInst* pColourButton = b.AddAt(17, 2, 26);
+    auto* pColour = static_cast<CInstColourDialog*>(b.AddAt(171, 38, 4));
     b.Link(pColourButton, 0, pColour, 0);
     b.Value(pColour, 2, ConnColour)->m_colour = 0xFF2060A0;
 
     h.Wnd().RedrawAllNow();
-    Settle();
+    Settle(kSettleMs);
     EXPECT_TRUE(h.Wnd().SaveScreenPicture(BuildFolderFile("dialogs-buttons.png").c_str()));
     // The red button: grid (1, 2) to (3, 4) of the component at zoom 8.
     auto buttonAt = [&](int gy) { return h.Wnd().ClientToScreen(CPoint((2 + 2) * 8, (gy + 3) * 8)); };
     // A first click on empty board gives the window the pointer's focus.
     ServerClick(h.Wnd().ClientToScreen(CPoint(200, 280)));
-    Settle();
+    Settle(kSettleMs);
 
     CDialogScript box;
     box.find = [] { return FindTopLevel([](GtkWidget* w) { return GTK_IS_MESSAGE_DIALOG(w); }); };
