@@ -480,6 +480,10 @@ public:
     void RequestRedrawArea(CInst* pItem, const Area& area);
     void QueueRedrawArea(CInst* pItem, const Area& area);
     void FlushRedrawQueues();
+    // The component's connector labels repainted at once when the window
+    // exists (wide: see CRedrawTarget); with navigator, the navigator
+    // follows while "Navigator Updates" is below 2. Main thread.
+    void RedrawConnectors(CInst* pItem, bool wide, bool navigator);
     // The schematic window's redraw side; null until the view makes one.
     CRedrawTarget* GetSchematicWnd() const;
     void SetSchematicWnd(CRedrawTarget* pWnd);
