@@ -128,6 +128,15 @@ void UpdateNavigatorAfterRedraw(CRedrawTarget* pWnd, bool navigator, bool force)
 }
 }
 
+void CSynth::RedrawConnectors(CInst* pItem, bool wide, bool navigator)
+{
+    CRedrawTarget* pWnd = GetSchematicWnd();
+    if (!pWnd)
+        return;
+    pWnd->RedrawConnectorsNow(pItem, wide);
+    UpdateNavigatorAfterRedraw(pWnd, navigator, false);
+}
+
 int CSynth::RedrawNow(const RedrawRequest& request)
 {
     CSynthAudio& a = *m_pAudio;

@@ -44,6 +44,9 @@ public:
     virtual void RedrawAllNow() = 0;
     // 1: unconditionally.
     virtual void UpdateNavigator(int flag) = 0;
+    // Repaints at once the strips along the item's left and right edges
+    // where its connector labels are drawn (wide: 25 grid units or more).
+    virtual void RedrawConnectorsNow(CInst* pItem, bool wide) {}
     // A component takes (on) or gives back the mouse: the window keeps
     // getting it while the pointer is outside.
     virtual void CaptureMouse(bool on) {}

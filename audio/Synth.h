@@ -308,6 +308,11 @@ public:
     using PluginMidiSink = std::function<void(int status, int channel, int data1, int data2)>;
     void SetPluginMidiSink(PluginMidiSink sink) { m_pluginMidiSink = std::move(sink); }
     void SendMidiToPluginHost(int status, int channel, int data1, int data2);
+    // The Enter key's MIDI toggle: the MIDI In holding the PC keyboard has
+    // that device (option 0) switched off; without one, the first MIDI In
+    // of the root's tree whose keyboard option is off gets it switched on.
+    // Main thread.
+    void ToggleMidiIn();
     // Called with each engine at the start of its destructor (the MIDI
     // layer unbinds its ports); one hook per process, set by that layer.
     static void SetDestroyedHook(void (*pHook)(CSynth*));
@@ -475,6 +480,10 @@ public:
     void RequestRedrawArea(CInst* pItem, const Area& area);
     void QueueRedrawArea(CInst* pItem, const Area& area);
     void FlushRedrawQueues();
+    // The component's connector labels repainted at once when the window
+    // exists (wide: see CRedrawTarget); with navigator, the navigator
+    // follows while "Navigator Updates" is below 2. Main thread.
+    void RedrawConnectors(CInst* pItem, bool wide, bool navigator);
     // The schematic window's redraw side; null until the view makes one.
     CRedrawTarget* GetSchematicWnd() const;
     void SetSchematicWnd(CRedrawTarget* pWnd);
@@ -482,6 +491,28 @@ public:
     // children of pParent at the zoom and the scroll origin (whole pixels)
     // (SynthWindow.cpp).
     void CreateControlWindows(CWnd* pParent, float zoom, int scrollX, int scrollY);
+// ---- Switching the shown module (SynthWindow.cpp). Main thread.
+    // The old shown module renumbers its outer connectors, its components
+    // drop their control windows and leave the view; pModule becomes the
+    // shown module, its components enter the view and make their control
+    // windows in pWindow (none made without a window) at the zoom and scroll
+    // origin. The module offset: grows by pModule's box offset when pModule
+    // sits in the old shown module, -1 for the root (the start object is
+    // then forgotten), 0 for the module holding the start object. Null does
+    // nothing.
+    void ShowModule(CInstCustom* pModule, CWnd* pWindow, float zoom, int scrollX, int scrollY);
+    // The same for the module a component opens into (a reference's module,
+    // else the module holding it, as for a front-panel start); the component
+    // is remembered as the start object and the offset becomes 0. Nothing
+    // when there is no such module.
+    void ShowModuleAt(CInst* pObject, CWnd* pWindow, float zoom, int scrollX, int scrollY);
+    // The start object of the shown module (null: none) and the module
+    // offset (-1 while the root is shown).
+    CInst* GetShownStart() const { return m_pShownStart; }
+    int GetModuleOffset() const { return m_moduleOffset; }
+    // A component leaves its module: when it is, or holds, the start object
+    // or the shown module, these are forgotten; the root is shown then.
+    void ForgetShownWithin(CInst* pInst);
     // The module window dialog shown modally by a Custom Dialog component.
     void SetCustomDialog(CModalRedrawTarget* pDialog);
     bool AddPendingRedraw(CInst* pInst);
@@ -540,6 +571,8 @@ private:
     std::vector<CKeyListener*> m_keyUpListeners;    // not owned
     CString m_documentPath;
     CInstCustom* m_pCurrentModule = nullptr;
+    CInst* m_pShownStart = nullptr;             // not owned
+    int m_moduleOffset = -1;
     CInstCustom* m_pEditorMouseModule = nullptr;
     bool m_buildingPropertyWindows = false;
     std::vector<CWirelessSender*> m_wirelessOuts;   // not owned

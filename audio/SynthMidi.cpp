@@ -5,6 +5,9 @@
 
 #include "audio/SynthInterfaces.h"
 #include "core/Inst.h"
+#include "core/InstCustom.h"
+#include "core/InstOptionSelector.h"
+#include "core/ModuleContents.h"
 #include "core/MidiMessage.h"
 #include "settings/AppSettings.h"
 
@@ -136,6 +139,19 @@ void CSynth::PlayKeyAsMidi(int keyCode, bool down)
     }
     if (pIn)
         pIn->ReceiveMidi(message);
+}
+
+void CSynth::ToggleMidiIn()
+{
+    // The keyboard's holder is a MIDI In, an option selector; switching its
+    // option off unregisters it.
+    if (auto* pHolder = dynamic_cast<CInstOptionSelector*>(GetPcKeyboardIn()))
+    {
+        pHolder->ToggleOption(0);
+        return;
+    }
+    if (CInstCustom* pRoot = GetRootModule())
+        pRoot->GetContents()->EnableFirstMidiIn();
 }
 
 void CSynth::SetDestroyedHook(void (*pHook)(CSynth*))

@@ -330,6 +330,9 @@ public:
     virtual CString GetDescription() { return CString(); }
     virtual bool IsModule() { return false; }
     virtual bool IsReference() { return false; }
+    // The module a reference component stands for, which the editor opens
+    // in its place; null for other components.
+    virtual CInstCustom* GetReferencedModule() { return nullptr; }
     virtual bool IsViewInParent() { return false; }
     virtual bool IsTimer() { return false; }
     virtual bool IsProperty() { return false; }

@@ -75,7 +75,10 @@ void CModuleContents::RemoveInst(CInst* pInst)
                 pSynth->EndAllDrags();
             pInst->Disable();
             if (pSynth)
+            {
                 pSynth->UnqueueRedraw(pInst);
+                pSynth->ForgetShownWithin(pInst);
+            }
             Renumber();
             return;
         }

@@ -154,6 +154,11 @@ public:
     CInstRef DuplicateIntoParent() const;
     void RemoveFromModule() const;
     void RestoreToModule() const;
+    // Destroys the component (taken out of its module first when it is
+    // still there) with the engine's deleting flag raised, so what goes with
+    // it (host voices among them) knows it is being deleted; the flag's old
+    // value is restored. The reference is empty afterwards.
+    void DeleteInst();
     // AfterDuplicateCounted with the engine's loading flag raised.
     void RunAfterLoad() const;
     // The instance record and the array position, bitmaps written inline.

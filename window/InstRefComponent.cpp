@@ -139,6 +139,26 @@ void CInstRef::RemoveFromModule() const
     pParent->Resize(static_cast<float>(pParent->GetPanelWidth() + 2), static_cast<float>(pParent->GetPanelHeight()));
 }
 
+void CInstRef::DeleteInst()
+{
+    if (!m_pInst)
+        return;
+    CInst* pInst = m_pInst;
+    m_pInst = nullptr;
+    CSynth* pSynth = pInst->GetSynth();
+    const bool wasDeleting = pSynth && pSynth->IsDeletingComponent();
+    if (pSynth)
+        pSynth->SetDeletingComponent(true);
+    CInstCustom* pParent = pInst->GetParent();
+    if (pParent && pParent->GetContents()->ContainsInst(pInst))
+        CInstRef(pInst).RemoveFromModule();
+    // Script components would hand their deletion to the interpreter's
+    // thread here; the script host is not part of this program yet.
+    delete pInst;
+    if (pSynth)
+        pSynth->SetDeletingComponent(wasDeleting);
+}
+
 void CInstRef::RestoreToModule() const
 {
     CInstCustom* pParent = m_pInst ? m_pInst->GetParent() : nullptr;

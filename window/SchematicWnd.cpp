@@ -400,7 +400,9 @@ void CSchematicWnd::OnSetFocus(CWnd* pOldWnd)
             m_prevFocusWnd = pOldWnd;
     }
 
-    if (!hxHost)
+    // Focus that moves while components are deleted (a window closing its
+    // undo records) does not hand the drivers over.
+    if (!hxHost && !pSynth->IsDeletingComponent())
     {
         CDXLMain::Instance().SetActiveSynth(pSynth);
         CAsioDriverHost::Instance().SetActiveSynth(pSynth);

@@ -158,6 +158,7 @@ public:
     void RedrawItemAreaNow(CInst* pItem, const RedrawRect& rect) override;
     void RedrawAllNow() override;
     void UpdateNavigator(int flag) override;
+    void RedrawConnectorsNow(CInst* pItem, bool wide) override { RedrawConnectorLabelsNow(CInstRef(pItem), wide); }
     // A front-panel component's drag: the window keeps the mouse; the
     // release leaves a press's own capture to the button-up.
     void CaptureMouse(bool on) override;

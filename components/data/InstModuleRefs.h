@@ -54,6 +54,7 @@ public:
     CInstCustom* Refresh();
 
     bool IsReference() override { return true; }
+    CInstCustom* GetReferencedModule() override { return m_pModule; }
     void Reset() override;
     void AfterDuplicate() override { RebuildVars(); }
     void GetRect(int* pX, int* pY, int* pW, int* pH, float scale) override;

@@ -20,9 +20,10 @@ class CFakeWindow : public CRedrawTarget
 public:
     struct CCall
     {
-        char kind;              // 'i' item, 'a' area, 'v' whole view
+        char kind;              // 'i' item, 'a' area, 'v' whole view, 'c' connector labels
         CInst* pItem;
         RedrawRect rect;
+        bool wide = false;
     };
 
     bool IsVisible() override { return m_visible; }
@@ -30,6 +31,7 @@ public:
     void RedrawItemAreaNow(CInst* pItem, const RedrawRect& rect) override { m_calls.push_back({ 'a', pItem, rect }); }
     void RedrawAllNow() override { m_calls.push_back({ 'v', nullptr, {} }); }
     void UpdateNavigator(int flag) override { m_navigator.push_back(flag); }
+    void RedrawConnectorsNow(CInst* pItem, bool wide) override { m_calls.push_back({ 'c', pItem, {}, wide }); }
 
     bool m_visible = true;
     std::vector<CCall> m_calls;
@@ -217,6 +219,39 @@ TEST_F(RedrawQueueTest, RedrawNowShiftsByTheViewOriginAndFollowsTheNavigatorSett
     EXPECT_EQ((std::vector<int> { 1, 1 }), m_window.m_navigator);
     EXPECT_EQ(3, dialog.m_invalidations);
     h.Synth().SetCustomDialog(nullptr);
+}
+
+TEST_F(RedrawQueueTest, ConnectorLabelsRepaintAtOnceAndTheNavigatorFollowsTheSetting)
+{
+    struct Case
+    {
+        int setting;
+        bool navigator;
+        bool wide;
+        std::vector<int> updates;
+    };
+    const Case cases[] = {
+        { 0, true, true, { 1 } },
+        { 1, true, false, { 0 } },
+        { 2, true, true, {} },
+        { 0, false, false, {} },
+    };
+    for (const Case& c : cases)
+    {
+        m_window.m_calls.clear();
+        m_window.m_navigator.clear();
+        CAppSettings::Instance().m_navigatorUpdates = c.setting;
+        h.Synth().RedrawConnectors(m_pItem, c.wide, c.navigator);
+        ASSERT_EQ(1u, m_window.m_calls.size()) << c.setting;
+        EXPECT_EQ('c', m_window.m_calls[0].kind);
+        EXPECT_EQ(m_pItem, m_window.m_calls[0].pItem);
+        EXPECT_EQ(c.wide, m_window.m_calls[0].wide);
+        EXPECT_EQ(c.updates, m_window.m_navigator) << c.setting << (c.navigator ? " asked" : " not asked");
+    }
+    m_window.m_calls.clear();
+    h.Synth().SetSchematicWnd(nullptr);
+    h.Synth().RedrawConnectors(m_pItem, false, true);
+    EXPECT_TRUE(m_window.m_calls.empty()) << "no window: nothing to paint";
 }
 
 TEST_F(RedrawQueueTest, APendingComponentMayRemoveItselfWhileItRestores)

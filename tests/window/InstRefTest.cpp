@@ -288,3 +288,66 @@ TEST(InstRefSaving, ADamagedRecordThrowsAndLeavesTheReference)
     EXPECT_EQ(pIn, ref.Get());
     EXPECT_EQ(before, s.Contents()->GetInstCount());
 }
+
+// Notes whether its engine was deleting components when it went.
+class CDeletionWitness : public CInst
+{
+public:
+    using CInst::CInst;
+    ~CDeletionWitness() override
+    {
+        CSynth* pSynth = GetSynth();
+        *m_pSawFlag = pSynth && pSynth->IsDeletingComponent();
+    }
+    bool* m_pSawFlag = nullptr;
+};
+
+TEST(InstRefDeleting, TheEngineIsDeletingWhileTheComponentAndItsContentsGo)
+{
+    struct Case
+    {
+        const char* what;
+        bool deletingBefore;    // an outer deletion already under way
+        bool takenOutFirst;     // as an undo record holds it
+        bool inModule;          // the witness sits in a module that is deleted
+    };
+    const Case cases[] = {
+        { "a component still in its module", false, false, false },
+        { "a component taken out before", false, true, false },
+        { "a module with the witness inside", false, false, true },
+        { "inside an outer deletion", true, false, false },
+    };
+    for (const Case& c : cases)
+    {
+        CTestSchematic s;
+        CInstCustom* pHome = s.Module();
+        CInst* pDeleted = nullptr;
+        if (c.inModule)
+        {
+            pHome = static_cast<CInstCustom*>(Place(s.Module(), 1, 0, 0));
+            pDeleted = pHome;
+        }
+        auto* pWitness = new CDeletionWitness(&s.Synth(), pHome, s.MakeKind({}, {}), 0, 0);
+        pHome->GetContents()->AddInstance(pWitness);
+        bool sawFlag = false;
+        pWitness->m_pSawFlag = &sawFlag;
+        if (!pDeleted)
+            pDeleted = pWitness;
+        if (c.takenOutFirst)
+            CInstRef(pDeleted).RemoveFromModule();
+        const int count = s.Contents()->GetInstCount();
+
+        s.Synth().SetDeletingComponent(c.deletingBefore);
+        CInstRef ref(pDeleted);
+        ref.DeleteInst();
+        EXPECT_TRUE(sawFlag) << c.what;
+        EXPECT_EQ(c.deletingBefore, s.Synth().IsDeletingComponent()) << c.what << ": the old value comes back";
+        EXPECT_TRUE(ref.IsEmpty()) << c.what;
+        EXPECT_EQ(c.takenOutFirst ? count : count - 1, s.Contents()->GetInstCount()) << c.what;
+        EXPECT_FALSE(s.Contents()->ContainsInst(pDeleted)) << c.what;
+        s.Synth().SetDeletingComponent(false);
+    }
+    CInstRef empty;
+    empty.DeleteInst();
+    EXPECT_TRUE(empty.IsEmpty());
+}

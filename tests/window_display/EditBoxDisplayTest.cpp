@@ -5,7 +5,7 @@
 // two lines; on a module's front panel an Edit Control is typed into.
 // Pictures while typing and at the end go to the build folder. Skipped
 // without a display.
-#include "tests/support/WindowTestSupport.h"
+#include "tests/window_display/WindowTestSupport.h"
 
 #include "catalogue/SymbolLibrary.h"
 #include "components/Registry.h"
@@ -28,64 +28,10 @@
 
 #include <memory>
 
-// Last: Xlib's macros (None, Bool, Status) would break the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <gdk/gdkx.h>
 
 namespace
 {
-
-Display* XDisplay()
-{
-    return gdk_x11_display_get_xdisplay(gdk_display_get_default());
-}
-
-void Settle()
-{
-    gdk_display_sync(gdk_display_get_default());
-    RunMainLoopFor(150);
-}
-
-void MoveTo(CWnd& wnd, CPoint client)
-{
-    const CPoint screen = wnd.ClientToScreen(client);
-    XTestFakeMotionEvent(XDisplay(), -1, screen.x, screen.y, CurrentTime);
-    XFlush(XDisplay());
-}
-
-void Button(bool down)
-{
-    XTestFakeButtonEvent(XDisplay(), 1, down ? True : False, CurrentTime);
-    XFlush(XDisplay());
-}
-
-void Click(CWnd& wnd, CPoint client)
-{
-    MoveTo(wnd, client);
-    Settle();
-    Button(true);
-    Settle();
-    Button(false);
-    Settle();
-}
-
-void PressKey(KeySym sym)
-{
-    const KeyCode code = XKeysymToKeycode(XDisplay(), sym);
-    XTestFakeKeyEvent(XDisplay(), code, True, CurrentTime);
-    XTestFakeKeyEvent(XDisplay(), code, False, CurrentTime);
-    XFlush(XDisplay());
-}
-
-// Lower-case letters and digits.
-void TypeText(const char* text)
-{
-    for (const char* c = text; *c; c++)
-        PressKey(static_cast<KeySym>(*c));
-    Settle();
-}
 
 // Answers an area and a boolean on output 0 (its kind's type decides).
 class CPanelInput : public CInst
@@ -162,7 +108,7 @@ TEST(EditBoxDisplayTest, TypingDraggingAndClickingTheBoxesThroughTheServer)
     const CPoint handle(100, 152);
     MoveTo(h.Wnd(), handle);
     Settle();
-    Button(true);
+    ServerButton(true);
     Settle();
     EXPECT_TRUE(pInt->IsDragging());
     for (int step = 1; step <= 3; step++)
@@ -170,7 +116,7 @@ TEST(EditBoxDisplayTest, TypingDraggingAndClickingTheBoxesThroughTheServer)
         MoveTo(h.Wnd(), CPoint(handle.x, handle.y - 8 * step));
         Settle();
     }
-    Button(false);
+    ServerButton(false);
     Settle();
     EXPECT_FALSE(pInt->IsDragging());
     EXPECT_EQ(45, pInt->GetIntValue());

@@ -6,7 +6,8 @@
 // opens a Message Box, a File Dialog or a Colour Dialog, each answered by a
 // click on its button. Pictures go to the build folder. Skipped without a
 // display.
-#include "tests/support/WindowTestSupport.h"
+#include "tests/window_display/PanelBuilder.h"
+#include "tests/window_display/WindowTestSupport.h"
 
 #include "catalogue/ConnType.h"
 #include "catalogue/Symbol.h"
@@ -38,110 +39,12 @@
 #include <vector>
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <gdk/gdkx.h>
 
 namespace
 {
-Display* XDisplay()
-{
-    return gdk_x11_display_get_xdisplay(gdk_display_get_default());
-}
-
-void ServerMove(CPoint screen)
-{
-    XTestFakeMotionEvent(XDisplay(), -1, screen.x, screen.y, CurrentTime);
-    XFlush(XDisplay());
-}
-
-void ServerButton(bool down)
-{
-    XTestFakeButtonEvent(XDisplay(), 1, down ? True : False, CurrentTime);
-    XFlush(XDisplay());
-}
-
-void ServerClick(CPoint screen)
-{
-    ServerMove(screen);
-    ServerButton(true);
-    ServerButton(false);
-}
-
-void Settle()
-{
-    gdk_display_sync(gdk_display_get_default());
-    RunMainLoopFor(200);
-}
-
-// A value of one type on output 0.
-class CPanelValue : public CInst
-{
-public:
-    using CInst::CInst;
-    Area* R2L_GetArea(uint32_t, int) override { return &m_area; }
-    ArgbColour* R2L_GetColor(uint32_t, int) override { return &m_colour; }
-    float R2L_GetFloat(uint32_t, int) override { return m_float; }
-    int R2L_GetInt(uint32_t, int) override { return static_cast<int>(m_float); }
-    CString R2L_GetString(uint32_t, int, void*) override { return m_text; }
-
-    Area m_area;
-    ArgbColour m_colour = 0xFF000000;
-    float m_float = 0;
-    CString m_text;
-};
-
-using CKindStore = std::vector<std::unique_ptr<CSymbol>>;
-
-// Places components and value sources; the value kinds go to a store that
-// must outlive every module holding the values.
-class CBuilder
-{
-public:
-    CBuilder(CSynth* pSynth, CInstCustom* pModule, CKindStore& kinds)
-        : m_pSynth(pSynth), m_pModule(pModule), m_kinds(kinds)
-    {
-    }
-
-    CInst* Add(int typeId, int x = 0, int y = 0)
-    {
-        CInst* p = m_pModule->NewInst(m_pSynth, m_pModule, typeId, x, y);
-        EXPECT_NE(nullptr, p) << typeId;
-        m_pModule->GetContents()->AddInstance(p);
-        return p;
-    }
-    CPanelValue* Value(CInst* pTo, int inIndex, int type)
-    {
-        auto pKind = std::make_unique<CSymbol>();
-        pKind->m_kindId = 930;
-        pKind->AddOutputAt(type, 6, 3, "");
-        auto* p = new CPanelValue(m_pSynth, m_pModule, pKind.get(), 0, 0);
-        m_kinds.push_back(std::move(pKind));
-        m_pModule->GetContents()->AddInstance(p);
-        Link(p, 0, pTo, inIndex);
-        return p;
-    }
-    void Link(CInst* pFrom, int out, CInst* pTo, int in)
-    {
-        EXPECT_NE(nullptr, m_pModule->AddLink(pFrom, pTo, out, in)) << out << " to " << in;
-    }
-    // The first output of the type.
-    static int OutputOfType(CInst* p, int type)
-    {
-        for (int i = 0; i < p->GetOutputCount(); i++)
-        {
-            if (p->GetOutputAt(static_cast<short>(i))->GetType() == type)
-                return i;
-        }
-        return -1;
-    }
-
-private:
-    CSynth* m_pSynth;
-    CInstCustom* m_pModule;
-    CKindStore& m_kinds;
-};
+// Dialogs and list windows take a while to map.
+constexpr int kSettleMs = 200;
 
 bool WidgetCentre(GtkWidget* pWidget, CPoint* pScreen)
 {
@@ -257,7 +160,7 @@ struct CDialogScript
         RunMainLoopUntil([this] { return clicked && !find(); }, 15000);
         if (!clicked)
             g_source_remove(source);
-        Settle();
+        Settle(kSettleMs);
     }
 };
 
@@ -274,14 +177,14 @@ CInstCustom* AddPanelModule(CWindowHarness& h, CKindStore& kinds, int startKind,
 {
     auto* pModule = new CInstCustom(&h.Synth(), h.Root(), GetSymbolByKind(1), 1, 9);
     h.Root()->GetContents()->AddInstance(pModule);
-    CBuilder b(&h.Synth(), pModule, kinds);
-    auto* pStart = static_cast<CInstModStart*>(b.Add(startKind));
+    CPanelBuilder b(&h.Synth(), pModule, nullptr, kinds);
+    auto* pStart = static_cast<CInstModStart*>(b.AddAt(startKind, 0, 0));
     pStart->SetPanelSize(38, 16);
     pStart->SetArea(1, 1, 36, 14, true);
     // The properties panel is shown by its own step.
     if (startKind == CInstModStart::kTypeId)
         pModule->RefreshPanel();
-    CInst* pBack = b.Add(218);
+    CInst* pBack = b.AddAt(218, 0, 0);
     b.Link(pStart, 0, pBack, 0);
     b.Value(pBack, 1, ConnArea)->m_area = Area { 0, 0, 36, 14 };
     b.Value(pBack, 2, ConnColour)->m_colour = 0xFFE8ECF0;
@@ -291,18 +194,18 @@ CInstCustom* AddPanelModule(CWindowHarness& h, CKindStore& kinds, int startKind,
 
 // The drop list's face in the area, and a Mouse Area over it whose release
 // opens the list.
-void AddDropFace(CBuilder& b, CInstModStart* pStart, CInstGuiDropList* pDrop, const Area& face)
+void AddDropFace(CPanelBuilder& b, CInstModStart* pStart, CInstGuiDropList* pDrop, const Area& face)
 {
-    CInst* pFace = b.Add(218);
+    CInst* pFace = b.AddAt(218, 0, 0);
     b.Link(pStart, 0, pFace, 0);
     b.Value(pFace, 1, ConnArea)->m_area = face;
     b.Value(pFace, 2, ConnColour)->m_colour = 0xFF80A0C0;
-    CInst* pMouseArea = b.Add(65);
+    CInst* pMouseArea = b.AddAt(65, 0, 0);
     b.Link(pStart, 0, pMouseArea, 0);
     b.Value(pMouseArea, 1, ConnArea)->m_area = face;
-    CInst* pUp = b.Add(213);
+    CInst* pUp = b.AddAt(213, 0, 0);
     b.Link(pMouseArea, 0, pUp, 0);
-    const int upTrigger = CBuilder::OutputOfType(pUp, ConnTrigger);
+    const int upTrigger = CPanelBuilder::OutputOfType(pUp, ConnTrigger);
     ASSERT_GE(upTrigger, 0);
     b.Link(pUp, upTrigger, pDrop, 4);
 }
@@ -322,9 +225,9 @@ TEST(ListsDialogsDisplayTest, PopupListAndDropListChooseByPointerOnAPanel)
 
     CInstModStart* pStart = nullptr;
     CInstCustom* pModule = AddPanelModule(h, kinds, CInstModStart::kTypeId, &pStart);
-    CBuilder b(&h.Synth(), pModule, kinds);
+    CPanelBuilder b(&h.Synth(), pModule, nullptr, kinds);
 
-    auto* pPopup = static_cast<CInstGuiPopupList*>(b.Add(194));
+    auto* pPopup = static_cast<CInstGuiPopupList*>(b.AddAt(194, 0, 0));
     b.Link(pStart, 0, pPopup, 0);
     b.Value(pPopup, 1, ConnArea)->m_area = Area { 2, 2, 10, 2 };
     b.Value(pPopup, 3, ConnColour)->m_colour = 0xFF102060;
@@ -333,7 +236,7 @@ TEST(ListsDialogsDisplayTest, PopupListAndDropListChooseByPointerOnAPanel)
     pPopup->L2R_TriggerId(h.Synth().NewTriggerId(), 5);
 
     // The drop list opens where a release on the Mouse Area happens.
-    auto* pDrop = static_cast<CInstGuiDropList*>(b.Add(237));
+    auto* pDrop = static_cast<CInstGuiDropList*>(b.AddAt(237, 0, 0));
     b.Link(pStart, 0, pDrop, 0);
     b.Value(pDrop, 1, ConnFloat)->m_float = 16;
     b.Value(pDrop, 2, ConnFloat)->m_float = 4;
@@ -341,7 +244,7 @@ TEST(ListsDialogsDisplayTest, PopupListAndDropListChooseByPointerOnAPanel)
     AddDropFace(b, pStart, pDrop, Area { 16, 2, 8, 2 });
 
     h.Wnd().RedrawAllNow();
-    Settle();
+    Settle(kSettleMs);
     EXPECT_TRUE(h.Wnd().SaveScreenPicture(BuildFolderFile("lists-panel-before.png").c_str()));
     EXPECT_STREQ("alpha", pPopup->GetCurrentText().GetString());
 
@@ -349,19 +252,19 @@ TEST(ListsDialogsDisplayTest, PopupListAndDropListChooseByPointerOnAPanel)
     // Press on the popup list (panel (7, 3)), drag two rows down, release.
     const CPoint popupAt = panelAt(7, 3);
     ServerMove(popupAt);
-    Settle();
+    Settle(kSettleMs);
     ServerButton(true);
-    Settle();
+    Settle(kSettleMs);
     CVQGuiPopupList& list = pPopup->GetListWindow();
     ASSERT_TRUE(list.IsOpen());
     ASSERT_GT(list.GetItemHeight(), 0);
     const int row = list.GetItemHeight();
     ServerMove(CPoint(popupAt.x, popupAt.y + 2 * row));
-    Settle();
+    Settle(kSettleMs);
     EXPECT_EQ(2, list.GetHot());
     EXPECT_TRUE(list.SaveScreenPicture(BuildFolderFile("lists-popup-open.png").c_str()));
     ServerButton(false);
-    Settle();
+    Settle(kSettleMs);
     EXPECT_FALSE(list.IsOpen());
     EXPECT_STREQ("gamma", pPopup->GetCurrentText().GetString());
 
@@ -376,7 +279,7 @@ TEST(ListsDialogsDisplayTest, PopupListAndDropListChooseByPointerOnAPanel)
     EXPECT_STREQ("green", pDrop->GetOutputAt(0)->R2L_GetString(h.Synth().NewTriggerId()).GetString());
 
     h.Wnd().RedrawAllNow();
-    Settle();
+    Settle(kSettleMs);
     EXPECT_TRUE(h.Wnd().SaveScreenPicture(BuildFolderFile("lists-panel-after.png").c_str()));
     h.Root()->GetContents()->RemoveInst(pModule);
     delete pModule;
@@ -392,20 +295,20 @@ TEST(ListsDialogsDisplayTest, TriggerButtonsOpenDialogsThatAClickAnswers)
     CWindowHarness h(WindowBackend::Gtk, true, 400, 300);      // the editor: buttons take the press
     ASSERT_TRUE(h.IsCreated());
     ASSERT_TRUE(WaitUntilShown(&h.Wnd(), 5000));
-    CBuilder b(&h.Synth(), h.Root(), kinds);
+    CPanelBuilder b(&h.Synth(), h.Root(), nullptr, kinds);
 
     // Three buttons at grid (2, 6), (2, 16) and (2, 26); each opens one
     // dialog placed in a column of its own.
-    CInst* pBoxButton = b.Add(17, 2, 6);
-    auto* pBox = static_cast<CInstMsgBox*>(b.Add(18, 14, 4));
+    CInst* pBoxButton = b.AddAt(17, 2, 6);
+    auto* pBox = static_cast<CInstMsgBox*>(b.AddAt(18, 14, 4));
     b.Link(pBoxButton, 0, pBox, 0);
     b.Value(pBox, 1, ConnString)->m_text = "Keep the changes?";
     b.Value(pBox, 2, ConnString)->m_text = "Question";
     b.Value(pBox, 3, ConnInt)->m_float = 2;
     b.Value(pBox, 4, ConnInt)->m_float = 2;
 
-    CInst* pFileButton = b.Add(17, 2, 16);
-    auto* pFile = static_cast<CInstFileDialog*>(b.Add(103, 26, 4));
+    CInst* pFileButton = b.AddAt(17, 2, 16);
+    auto* pFile = static_cast<CInstFileDialog*>(b.AddAt(103, 26, 4));
     b.Link(pFileButton, 0, pFile, 0);
     b.Value(pFile, 1, ConnString)->m_text = "Text (*.txt)|*.txt||";
     b.Value(pFile, 2, ConnInt)->m_float = 0;
@@ -413,19 +316,19 @@ TEST(ListsDialogsDisplayTest, TriggerButtonsOpenDialogsThatAClickAnswers)
     b.Value(pFile, 4, ConnString)->m_text = folder.c_str();
     std::remove(BuildFolderFile("filename.txt").c_str());
 
-    CInst* pColourButton = b.Add(17, 2, 26);
-    auto* pColour = static_cast<CInstColourDialog*>(b.Add(171, 38, 4));
+    CInst* pColourButton = b.AddAt(17, 2, 26);
+    auto* pColour = static_cast<CInstColourDialog*>(b.AddAt(171, 38, 4));
     b.Link(pColourButton, 0, pColour, 0);
     b.Value(pColour, 2, ConnColour)->m_colour = 0xFF2060A0;
 
     h.Wnd().RedrawAllNow();
-    Settle();
+    Settle(kSettleMs);
     EXPECT_TRUE(h.Wnd().SaveScreenPicture(BuildFolderFile("dialogs-buttons.png").c_str()));
     // The red button: grid (1, 2) to (3, 4) of the component at zoom 8.
     auto buttonAt = [&](int gy) { return h.Wnd().ClientToScreen(CPoint((2 + 2) * 8, (gy + 3) * 8)); };
     // A first click on empty board gives the window the pointer's focus.
     ServerClick(h.Wnd().ClientToScreen(CPoint(200, 280)));
-    Settle();
+    Settle(kSettleMs);
 
     CDialogScript box;
     box.find = [] { return FindTopLevel([](GtkWidget* w) { return GTK_IS_MESSAGE_DIALOG(w); }); };
@@ -467,11 +370,11 @@ TEST(ListsDialogsDisplayTest, ADropListsStyleBreaksItsMenuIntoColumns)
 
     CInstModStart* pStart = nullptr;
     CInstCustom* pModule = AddPanelModule(h, kinds, CInstModStart::kTypeId, &pStart);
-    CBuilder b(&h.Synth(), pModule, kinds);
+    CPanelBuilder b(&h.Synth(), pModule, nullptr, kinds);
 
     // Twelve entries, five a column: columns of one..five, six..ten and
     // eleven, twelve.
-    auto* pDrop = static_cast<CInstGuiDropList*>(b.Add(237));
+    auto* pDrop = static_cast<CInstGuiDropList*>(b.AddAt(237, 0, 0));
     b.Link(pStart, 0, pDrop, 0);
     b.Value(pDrop, 1, ConnFloat)->m_float = 2;
     b.Value(pDrop, 2, ConnFloat)->m_float = 4;
@@ -479,7 +382,7 @@ TEST(ListsDialogsDisplayTest, ADropListsStyleBreaksItsMenuIntoColumns)
     b.Value(pDrop, 6, ConnString)->m_text = "5";
     AddDropFace(b, pStart, pDrop, Area { 2, 2, 8, 2 });
     h.Wnd().RedrawAllNow();
-    Settle();
+    Settle(kSettleMs);
 
     // Where the entries sit in the open menu, measured before "eight" is
     // clicked.
@@ -522,26 +425,6 @@ public:
     int m_count = 0;
 };
 
-void TypeKeys(const char* text)
-{
-    for (const char* c = text; *c; c++)
-    {
-        const KeyCode code = XKeysymToKeycode(XDisplay(), static_cast<KeySym>(*c));
-        XTestFakeKeyEvent(XDisplay(), code, True, CurrentTime);
-        XTestFakeKeyEvent(XDisplay(), code, False, CurrentTime);
-    }
-    XFlush(XDisplay());
-    Settle();
-}
-
-void PressReturn()
-{
-    const KeyCode code = XKeysymToKeycode(XDisplay(), XK_Return);
-    XTestFakeKeyEvent(XDisplay(), code, True, CurrentTime);
-    XTestFakeKeyEvent(XDisplay(), code, False, CurrentTime);
-    XFlush(XDisplay());
-    Settle();
-}
 }
 
 // A module's properties panel holding the editors of five property
@@ -564,25 +447,25 @@ TEST(ListsDialogsDisplayTest, ThePropertyEditorsOnAPropertiesPanelEditTheirOwner
     CAppSettings::Instance().m_animateModules = false;
     CInstModStart* pProps = nullptr;
     CInstCustom* pModule = AddPanelModule(h, kinds, CInstModStart::kPropertiesTypeId, &pProps);
-    CBuilder b(&h.Synth(), pModule, kinds);
+    CPanelBuilder b(&h.Synth(), pModule, nullptr, kinds);
     // Its View goes to the editors through the "Properties" sender.
-    CInst* pSender = b.Add(401, 10, 0);
+    CInst* pSender = b.AddAt(401, 10, 0);
     pSender->SetInputType(0, ConnView);
     pSender->SetCaption("Properties");
     b.Link(pProps, 0, pSender, 0);
 
-    CInst* pFloatBox = b.Add(118, 40, 2);
-    CInst* pColour = b.Add(403, 40, 8);
-    CInst* pButton = b.Add(17, 40, 14);
+    CInst* pFloatBox = b.AddAt(118, 40, 2);
+    CInst* pColour = b.AddAt(403, 40, 8);
+    CInst* pButton = b.AddAt(17, 40, 14);
     auto kind = std::make_unique<CSymbol>();
     kind->m_kindId = 931;
     kind->AddInputAt(ConnTrigger, 0, 2, "");
     auto* pFired = new CTriggerCount(&h.Synth(), pModule, kind.get(), 50, 14);
     pModule->GetContents()->AddInstance(pFired);
     b.Link(pButton, 0, pFired, 0);
-    auto* pToggle = dynamic_cast<CInstAllEdit*>(b.Add(406, 40, 20));
+    auto* pToggle = dynamic_cast<CInstAllEdit*>(b.AddAt(406, 40, 20));
     ASSERT_NE(nullptr, pToggle);
-    auto* pSelector = static_cast<CInstIndexSelector*>(b.Add(408, 40, 26));
+    auto* pSelector = static_cast<CInstIndexSelector*>(b.AddAt(408, 40, 26));
     b.Value(pSelector, 0, ConnString)->m_text = "Red,Green,Blue";
     pSelector->RebuildOptions();
 
@@ -610,7 +493,7 @@ TEST(ListsDialogsDisplayTest, ThePropertyEditorsOnAPropertiesPanelEditTheirOwner
     EXPECT_EQ(38, pModule->GetPanelWidth());
     h.Wnd().RepaintBackBuffer();
     h.Wnd().Invalidate(false);
-    Settle();
+    Settle(kSettleMs);
     EXPECT_TRUE(h.Wnd().SaveScreenPicture(BuildFolderFile("property-editors-before.png").c_str()));
 
     // Panel grid (gx, gy) is client (8 gx + 16, 8 gy + 80); row i's control
@@ -618,13 +501,14 @@ TEST(ListsDialogsDisplayTest, ThePropertyEditorsOnAPropertiesPanelEditTheirOwner
     auto rowAt = [&](int row) { return h.Wnd().ClientToScreen(CPoint(8 * 8 + 16, int(8 * (2 + 2.5 * row)) + 80)); };
     // A first click on the board gives the window the pointer's focus.
     ServerClick(h.Wnd().ClientToScreen(CPoint(380, 20)));
-    Settle();
+    Settle(kSettleMs);
 
     ServerClick(rowAt(0));
-    Settle();
-    TypeKeys("42");
+    Settle(kSettleMs);
+    TypeText("42");
     EXPECT_TRUE(h.Wnd().SaveScreenPicture(BuildFolderFile("property-editors-typing.png").c_str()));
-    PressReturn();
+    PressKey(XK_Return);
+    Settle(kSettleMs);
     EXPECT_FLOAT_EQ(42.0f, pFloatBox->GetOutputAt(0)->R2L_GetFloat(h.Synth().NewTriggerId()));
 
     CDialogScript colour;
@@ -635,12 +519,12 @@ TEST(ListsDialogsDisplayTest, ThePropertyEditorsOnAPropertiesPanelEditTheirOwner
 
     const int fired = pFired->m_count;
     ServerClick(rowAt(2));
-    Settle();
+    Settle(kSettleMs);
     EXPECT_EQ(fired + 1, pFired->m_count);
 
     EXPECT_FALSE(pToggle->GetBoolValue());
     ServerClick(rowAt(3));
-    Settle();
+    Settle(kSettleMs);
     EXPECT_TRUE(pToggle->GetBoolValue());
 
     CDialogScript menu;
@@ -653,7 +537,7 @@ TEST(ListsDialogsDisplayTest, ThePropertyEditorsOnAPropertiesPanelEditTheirOwner
 
     h.Wnd().RepaintBackBuffer();
     h.Wnd().Invalidate(false);
-    Settle();
+    Settle(kSettleMs);
     EXPECT_TRUE(h.Wnd().SaveScreenPicture(BuildFolderFile("property-editors-after.png").c_str()));
     h.Root()->GetContents()->RemoveInst(pModule);
     delete pModule;

@@ -8,12 +8,14 @@
 #include "core/ColourMatrix.h"
 #include "catalogue/SymbolLibrary.h"
 #include "core/InstCustom.h"
+#include "core/InstOutput.h"
 #include "core/InstGuiObject.h"
 #include "core/ModuleContents.h"
 #include "core/PointArray.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Pen.h"
 #include "platform/thread/MainLoop.h"
+#include "tests/window_display/WindowTestSupport.h"
 
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
@@ -63,22 +65,38 @@ public:
     ColourMatrix m_handedOut;
 };
 
+// Value kinds made for the sources; they must outlive every module that
+// holds the sources.
+using CKindStore = std::vector<std::unique_ptr<CSymbol>>;
+
 class CPanelBuilder
 {
 public:
+    // The builder keeps the value kinds: the test deletes the module first.
     CPanelBuilder(CSynth* pSynth, CInstCustom* pModule, CInst* pStart)
-        : m_pSynth(pSynth), m_pModule(pModule), m_pStart(pStart)
+        : m_pSynth(pSynth), m_pModule(pModule), m_pStart(pStart), m_kinds(m_ownKinds)
+    {
+    }
+    // The value kinds go to the caller's store.
+    CPanelBuilder(CSynth* pSynth, CInstCustom* pModule, CInst* pStart, CKindStore& kinds)
+        : m_pSynth(pSynth), m_pModule(pModule), m_pStart(pStart), m_kinds(kinds)
     {
     }
 
     // On the panel's View output (or pParent's output 0) unless onView is false.
     CInst* Add(int typeId, CInst* pParent = nullptr, bool onView = true)
     {
-        CInst* p = m_pModule->NewInst(m_pSynth, m_pModule, typeId, 0, 0);
-        EXPECT_NE(nullptr, p) << typeId;
-        m_pModule->GetContents()->AddInstance(p);
+        CInst* p = AddAt(typeId, 0, 0);
         if (onView)
             Link(pParent ? pParent : m_pStart, 0, p, 0);
+        return p;
+    }
+    // At a grid point, linked to nothing.
+    CInst* AddAt(int typeId, int x, int y)
+    {
+        CInst* p = m_pModule->NewInst(m_pSynth, m_pModule, typeId, x, y);
+        EXPECT_NE(nullptr, p) << typeId;
+        m_pModule->GetContents()->AddInstance(p);
         return p;
     }
     CPanelValue* Value(CInst* pTo, int inIndex, int type)
@@ -106,12 +124,23 @@ public:
         pLook->m_pen = gfx::Pen(gfx::Color(colour), 0.25f);
         return p;
     }
+    // The first output of the type; -1 when none.
+    static int OutputOfType(CInst* p, int type)
+    {
+        for (int i = 0; i < p->GetOutputCount(); i++)
+        {
+            if (p->GetOutputAt(static_cast<short>(i))->GetType() == type)
+                return i;
+        }
+        return -1;
+    }
 
 private:
     CSynth* m_pSynth;
     CInstCustom* m_pModule;
     CInst* m_pStart;
-    std::vector<std::unique_ptr<CSymbol>> m_kinds;      // the test deletes the module first
+    CKindStore m_ownKinds;
+    CKindStore& m_kinds;
 };
 
 // A module at grid (1, 9) of the root with a front panel whose area
@@ -131,11 +160,4 @@ inline CInstCustom* AddPanelModule(CSynth* pSynth, CInstCustom* pRoot, const cha
     (*ppStart)->SetArea(1, 1, 36, 14, true);
     pModule->RefreshPanel();
     return pModule;
-}
-
-// The display has everything asked of it and the loop has served it.
-inline void Settle()
-{
-    gdk_display_sync(gdk_display_get_default());
-    RunMainLoopFor(150);
 }

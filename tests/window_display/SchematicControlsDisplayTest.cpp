@@ -4,7 +4,7 @@
 // the values follow, the window shows them, and a record saved after the
 // drag loads into a twin with the same values. Pictures before and after
 // go to the build folder. Skipped without a display.
-#include "tests/support/WindowTestSupport.h"
+#include "tests/window_display/WindowTestSupport.h"
 
 #include "catalogue/SymbolLibrary.h"
 #include "components/Registry.h"
@@ -22,46 +22,9 @@
 
 #include <vector>
 
-// Last: Xlib's macros (None, Bool, Status) would break the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <gdk/gdkx.h>
-
 namespace
 {
 constexpr float kZoom = 8.0f;      // the harness window's zoom, origin (0, 0)
-
-Display* XDisplay()
-{
-    return gdk_x11_display_get_xdisplay(gdk_display_get_default());
-}
-
-void Settle()
-{
-    gdk_display_sync(gdk_display_get_default());
-    RunMainLoopFor(150);
-}
-
-// A drag by the X server from one client point to another, in steps.
-void ServerDrag(CWnd& wnd, CPoint from, CPoint to)
-{
-    const auto moveTo = [&wnd](CPoint client)
-    {
-        const CPoint screen = wnd.ClientToScreen(client);
-        XTestFakeMotionEvent(XDisplay(), -1, screen.x, screen.y, CurrentTime);
-        XFlush(XDisplay());
-        Settle();
-    };
-    moveTo(from);
-    XTestFakeButtonEvent(XDisplay(), 1, True, CurrentTime);
-    XFlush(XDisplay());
-    Settle();
-    for (int step = 1; step <= 4; step++)
-        moveTo(CPoint(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4));
-    XTestFakeButtonEvent(XDisplay(), 1, False, CurrentTime);
-    XFlush(XDisplay());
-    Settle();
-}
 
 // The client pixel of a body point (grid units) of a control.
 CPoint BodyPixel(CInst* p, float bx, float by)

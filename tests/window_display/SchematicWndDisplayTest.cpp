@@ -3,7 +3,7 @@
 // reaches the probe module as the same events as headless, and the display shows the front panel; the
 // window layer's GTK back end shows its surface and turns keys into
 // virtual keys. Skipped without a display.
-#include "tests/support/WindowTestSupport.h"
+#include "tests/window_display/WindowTestSupport.h"
 
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
@@ -17,10 +17,7 @@
 #include <string>
 #include <vector>
 
-// Last: Xlib's macros (None, Bool, Status) would break the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <gdk/gdkx.h>
+#include <X11/keysym.h>
 
 namespace
 {
@@ -28,53 +25,6 @@ bool StartDisplay()
 {
     return InitUserInterface(true);
 }
-
-// Input made by the X server itself (XTest on GDK's display): the pointer
-// moves, and buttons and keys go down and up as a user's would, so the
-// server's implicit grab and the window's own event masks apply.
-Display* XDisplay()
-{
-    return gdk_x11_display_get_xdisplay(gdk_display_get_default());
-}
-
-void PressKey(KeySym key, bool down)
-{
-    XTestFakeKeyEvent(XDisplay(), XKeysymToKeycode(XDisplay(), key), down ? True : False, CurrentTime);
-    XFlush(XDisplay());
-}
-
-class CXTestInput : public CInputDriver
-{
-public:
-    explicit CXTestInput(CWnd* pWnd) : m_pWnd(pWnd) {}
-
-    void Press(CPoint client) override
-    {
-        Move(client);
-        XTestFakeButtonEvent(XDisplay(), 1, True, CurrentTime);
-        XFlush(XDisplay());
-    }
-    void Release(CPoint client) override
-    {
-        Move(client);
-        XTestFakeButtonEvent(XDisplay(), 1, False, CurrentTime);
-        XFlush(XDisplay());
-    }
-    void Move(CPoint client) override
-    {
-        const CPoint screen = m_pWnd->ClientToScreen(client);
-        XTestFakeMotionEvent(XDisplay(), -1, screen.x, screen.y, CurrentTime);
-        XFlush(XDisplay());
-    }
-    void Settle() override
-    {
-        gdk_display_sync(gdk_display_get_default());
-        RunMainLoopFor(150);
-    }
-
-private:
-    CWnd* m_pWnd;
-};
 
 TEST(SchematicWindowDisplayTest, InputFromTheXServerReachesTheProbeAsHeadless)
 {
@@ -84,8 +34,8 @@ TEST(SchematicWindowDisplayTest, InputFromTheXServerReachesTheProbeAsHeadless)
     ASSERT_TRUE(h.IsCreated());
     ASSERT_FALSE(h.Wnd().IsHeadless());
     ASSERT_TRUE(WaitUntilShown(&h.Wnd(), 5000));
-    CXTestInput input(&h.Wnd());
-    RunClickScenario(h, input, BuildFolderFile("schematic-window-display.png"));
+    const auto pInput = MakeServerInput(&h.Wnd());
+    RunClickScenario(h, *pInput, BuildFolderFile("schematic-window-display.png"));
 }
 
 // A shared scenario on a shown GTK window with input from the X server.
@@ -94,8 +44,8 @@ void RunOnDisplay(void (*scenario)(CWindowHarness&, CInputDriver&, const std::st
     CWindowHarness h(WindowBackend::Gtk);
     ASSERT_TRUE(h.IsCreated());
     ASSERT_TRUE(WaitUntilShown(&h.Wnd(), 5000));
-    CXTestInput input(&h.Wnd());
-    scenario(h, input, BuildFolderFile(pngName));
+    const auto pInput = MakeServerInput(&h.Wnd());
+    scenario(h, *pInput, BuildFolderFile(pngName));
 }
 
 TEST(SchematicWindowDisplayTest, AModuleShowsItsFrontPanelAndPassesItTheMouse)
@@ -124,7 +74,7 @@ TEST(SchematicWindowDisplayTest, TheCustomDialogRunsModallyAndTakesTheMouse)
         [](CWnd* pDialog) -> std::unique_ptr<CInputDriver> {
             EXPECT_FALSE(pDialog->IsHeadless()) << "the dialog opens on its owner's back end";
             EXPECT_TRUE(WaitUntilShown(pDialog, 5000));
-            return std::make_unique<CXTestInput>(pDialog);
+            return MakeServerInput(pDialog);
         },
         BuildFolderFile("custom-dialog-display.png"));
 }
@@ -140,7 +90,7 @@ TEST(SchematicWindowDisplayTest, TheLibraryNoticeTakesClicksOnItsControls)
         h.Frame(),
         [](CWnd* pControl) -> std::unique_ptr<CInputDriver> {
             EXPECT_TRUE(WaitUntilShown(pControl, 5000));
-            return std::make_unique<CXTestInput>(pControl);
+            return MakeServerInput(pControl);
         },
         BuildFolderFile("library-notice-display.png"));
 }
@@ -180,13 +130,13 @@ TEST(WindowGtkTest, TheDisplayShowsTheScreenSurfaceAndKeysArriveAsVirtualKeys)
     EXPECT_EQ(0xFF2080FFu, c.GetValue());
 
     // Without a window manager the keyboard follows the pointer.
-    CXTestInput(&wnd).Move(CPoint(50, 30));
+    MakeServerInput(&wnd)->Move(CPoint(50, 30));
     wnd.SetFocus();
     RunMainLoopFor(50);
-    for (KeySym key : { XK_a, XK_Home })
+    for (KeySymbol key : { XK_a, XK_Home })
     {
-        PressKey(key, true);
-        PressKey(key, false);
+        ServerKey(key, true);
+        ServerKey(key, false);
     }
     gdk_display_sync(gdk_display_get_default());
     RunMainLoopUntil([&] { return wnd.m_keys.size() >= 2; }, 2000);

@@ -4,8 +4,8 @@
 // drag synthesised by the X server turns; a key pressed through the server
 // reaches Is Key Pressed. Screenshots before and after go to the build
 // folder. Skipped without a display.
-#include "tests/support/WindowTestSupport.h"
 #include "tests/window_display/PanelBuilder.h"
+#include "tests/window_display/WindowTestSupport.h"
 
 #include "catalogue/ConnType.h"
 #include "catalogue/Symbol.h"
@@ -33,31 +33,10 @@
 #include <memory>
 #include <vector>
 
-// Last: Xlib's macros (None, Bool, Status) would break the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <gdk/gdkx.h>
+#include <X11/keysym.h>
 
 namespace
 {
-Display* XDisplay()
-{
-    return gdk_x11_display_get_xdisplay(gdk_display_get_default());
-}
-
-void MoveTo(CWnd& wnd, CPoint client)
-{
-    const CPoint screen = wnd.ClientToScreen(client);
-    XTestFakeMotionEvent(XDisplay(), -1, screen.x, screen.y, CurrentTime);
-    XFlush(XDisplay());
-}
-
-void Button(bool down)
-{
-    XTestFakeButtonEvent(XDisplay(), 1, down ? True : False, CurrentTime);
-    XFlush(XDisplay());
-}
-
 TEST(ViewComponentsDisplayTest, APanelOfDrawKindsAndAKnobTurnedByADrag)
 {
     if (!InitUserInterface(true))
@@ -176,14 +155,14 @@ TEST(ViewComponentsDisplayTest, APanelOfDrawKindsAndAKnobTurnedByADrag)
         const CPoint press(16 + 5 * 8, 80 + 11 * 8 + 4);
         MoveTo(h.Wnd(), press);
         Settle();
-        Button(true);
+        ServerButton(true);
         Settle();
         for (int step = 1; step <= 6; step++)
         {
             MoveTo(h.Wnd(), CPoint(press.x + step * 8, press.y));
             Settle();
         }
-        Button(false);
+        ServerButton(false);
         Settle();
         EXPECT_NEAR(0.5f, pKnob->GetValue(0), 0.02f);
         EXPECT_EQ(nullptr, h.Synth().GetCaptureInst());
@@ -191,12 +170,10 @@ TEST(ViewComponentsDisplayTest, APanelOfDrawKindsAndAKnobTurnedByADrag)
         // A key through the server.
         h.Wnd().SetFocus();
         Settle();
-        XTestFakeKeyEvent(XDisplay(), XKeysymToKeycode(XDisplay(), XK_a), True, CurrentTime);
-        XFlush(XDisplay());
+        ServerKey(XK_a, true);
         Settle();
         EXPECT_TRUE(pKey->GetOutputAt(0)->R2L_GetBoolean(h.Synth().NewTriggerId())) << "a held";
-        XTestFakeKeyEvent(XDisplay(), XKeysymToKeycode(XDisplay(), XK_a), False, CurrentTime);
-        XFlush(XDisplay());
+        ServerKey(XK_a, false);
         Settle();
         EXPECT_FALSE(pKey->GetOutputAt(0)->R2L_GetBoolean(h.Synth().NewTriggerId())) << "a released";
 

@@ -2,12 +2,14 @@
 // per voice, a notifier that records what the host is told, and a Voices
 // receiver that records the voice calls and places voices on the lanes of
 // one group as Voices to Poly would (voices are named v0, v1 ... in order of
-// birth). Also Internal Controller's host call and saved index.
+// birth). A note whose group goes in an editor deletion is given up. Also
+// Internal Controller's host call and saved index.
 #include "DataTestSupport.h"
 
 #include "audio/SoundProcess.h"
 #include "components/data/InstHostVoices.h"
 #include "platform/ui/MessageRecorder.h"
+#include "window/InstRef.h"
 
 #include <array>
 #include <cstring>
@@ -312,6 +314,36 @@ TEST_F(HostVoicesTest, ClearingDuringADeletionGivesEveryVoiceUpElseMarksThemEnde
     s.Synth().SetDeletingComponent(false);
     EXPECT_EQ((Log { "h1:0", "h2:0" }), m_host.Take());
     EXPECT_EQ(0, p->GetHostVoiceCount());
+}
+
+TEST_F(HostVoicesTest, ANoteWhoseGroupTheEditorDeletesIsGivenUpElseItEnds)
+{
+    struct Case
+    {
+        bool byEditor;
+        const char* told;
+    };
+    for (const Case& c : { Case { true, "h1:0" }, Case { false, "h1:1" } })
+    {
+        CInstHXMultiVoices* p = Multi(4, { 0 }, { 127 });
+        void* pNote = p->TriggerHostVoice(m_blocks[0].Get(), 1);
+        ASSERT_NE(nullptr, pNote);
+        ASSERT_NE(nullptr, m_rec->m_pGroup);
+        // As Voices to Poly does: the voice component owns the group and
+        // hears of each lane's voice when the group goes.
+        m_rec->m_pGroup->SetOwner(p);
+        if (c.byEditor)
+            CInstRef(m_rec).DeleteInst();
+        else
+        {
+            s.Contents()->RemoveInst(m_rec);
+            delete m_rec;
+        }
+        m_rec = nullptr;
+        EXPECT_EQ((Log { c.told }), m_host.Take()) << (c.byEditor ? "deleted in the editor" : "deleted otherwise");
+        EXPECT_TRUE(p->GetHostVoices().empty());
+        p->FreeHostVoice(pNote);
+    }
 }
 
 TEST_F(HostVoicesTest, TheLastStartedComponentIsTheEnginesAndItsVoicesClearWithTheEngines)

@@ -316,4 +316,38 @@ TEST_F(MidiDevicesTest, PcKeyboardPlaysOneNotePerHeldKey)
     s.Synth().OnKeyUp('2', 1, 0);
 }
 
+TEST_F(MidiDevicesTest, TheMidiToggleSwitchesTheKeyboardsHolderOffElseTheFirstMidiInOn)
+{
+    CInstCustom* pRoot = s.Synth().GetRootModule();
+    s.Synth().ToggleMidiIn();
+    EXPECT_EQ(nullptr, s.Synth().GetPcKeyboardIn()) << "no MIDI In at all";
+
+    // root [ inner [ first ], second ]: the search goes depth first.
+    auto* pFirst = dynamic_cast<CInstXMidiIn*>(Place(PlaceModule(pRoot, 0, 0, "inner"), 144, 0, 0));
+    auto* pSecond = dynamic_cast<CInstXMidiIn*>(Place(pRoot, 144, 20, 0));
+    ASSERT_NE(nullptr, pFirst);
+    ASSERT_NE(nullptr, pSecond);
+    struct Step
+    {
+        const char* what;
+        CInstXMidiIn* ticked;       // ticked by the user before the toggle
+        CInstXMidiIn* holder;       // the keyboard's MIDI In after it
+    };
+    const Step steps[] = {
+        { "none holds it: the first is switched on", nullptr, pFirst },
+        { "the holder is switched off", nullptr, nullptr },
+        { "the second ticked by the user is the one switched off", pSecond, nullptr },
+        { "the first again", nullptr, pFirst },
+    };
+    for (const Step& step : steps)
+    {
+        if (step.ticked)
+            step.ticked->ToggleOption(0);
+        s.Synth().ToggleMidiIn();
+        EXPECT_EQ(static_cast<CMidiInputInst*>(step.holder), s.Synth().GetPcKeyboardIn()) << step.what;
+        EXPECT_EQ(step.holder == pFirst, pFirst->IsSelected(0)) << step.what;
+        EXPECT_FALSE(pSecond->IsSelected(0)) << step.what;
+    }
+}
+
 }
