@@ -40,35 +40,46 @@ void AppendTableChoice(CString& text, EBandLimitedWave wave)
 void AppendDeclarations(CString& text, bool sse2, uint32_t tableAddress)
 {
     text += "float var=0.0;\r\nfloat one=1.0;\r\nfloat waveIndex=0.0;\r\nfloat mult=2048;\r\nfloat half=-0.5;\r\n"
-            "float h=0.5;\r\nfloat max=255;\r\nfloat two=2.0;\r\nfloat iLower=0.0;\r\nfloat iUpper=0.0;\r\n"
-            "float fRest=0.0;\r\nfloat fUpper=0.0;\r\nfloat fLower=0.0;\r\n";
+            "float h=0.5;\r\nfloat max=255;\r\nfloat two=2.0;\r\n";
     if (sse2)
     {
-        text += "int tff=255;\r\nint iOne=1;\r\nint mask=2047;\r\n";
+        // mask: bits 2 to 12, the index within a wave already times 4.
+        text += "int tff=255;\r\nint four=4;\r\nint mask=8188;\r\n";
         text.AppendFormat("int offset=%d;\r\n", static_cast<int32_t>(tableAddress));
+    }
+    else
+    {
+        text += "float iLower=0.0;\r\nfloat iUpper=0.0;\r\nfloat fRest=0.0;\r\nfloat fUpper=0.0;\r\nfloat fLower=0.0;\r\n";
     }
     text += "float prev=0.0;\r\n";
 }
 
+// Four table values gathered into register xmmX from the four addresses in
+// register xmmA, with scalar loads and shuffles (xmm6, xmm7 scratch): lanes
+// stored one by one and read back as one vector would wait for the stores.
+void AppendGather(CString& text, const char* xmmA, const char* xmmX)
+{
+    text.AppendFormat("movaps tmp,%s;mov eax,tmp[0];movss %s,[eax];mov eax,tmp[1];movss xmm6,[eax];"
+                      "shufps %s,xmm6,0;mov eax,tmp[2];movss xmm7,[eax];mov eax,tmp[3];movss xmm6,[eax];"
+                      "shufps xmm7,xmm6,0;shufps %s,xmm7,-120;\r\n",
+                      xmmA, xmmX, xmmX, xmmX);
+}
+
+// waveIndex holds the wave's byte offset plus the table's address, so an
+// end's address is one masked add: ((i & 2047) << 2) equals ((i << 2) &
+// mask), and the upper end's ((i + 1) & 2047) << 2 equals (((i << 2) + 4) &
+// mask), all modulo 2^32 like the adds they replace.
 void AppendSse2Body(CString& text, EBandLimitedWave wave)
 {
     AppendTableChoice(text, wave);
-    text += "cvtps2dq xmm2,xmm0;pand xmm2,tff;pslld xmm2,13;movaps waveIndex,xmm2;\r\n";
-    text += "movaps xmm0,xmm1;addps xmm0,in1;mulps xmm0,mult;movaps out0,xmm0;cvtps2dq xmm2,xmm0;"
-            "movaps iLower,xmm2;paddd xmm2,iOne;movaps iUpper,xmm2;movaps xmm0,out0;cvtps2dq xmm2,xmm0;"
-            "cvtdq2ps xmm2,xmm2;subps xmm2,xmm0;\r\n";
-    // Each end's four table values are gathered into a register (xmm4 the
-    // lower, xmm5 the upper) with scalar loads and shuffles: lanes stored
-    // one by one and read back as one vector would wait for the stores.
-    static const char* const kEnds[2][2] = { { "iLower", "xmm4" }, { "iUpper", "xmm5" } };
-    for (const auto& names : kEnds)
-    {
-        text.AppendFormat("movaps xmm0,%s;pand xmm0,mask;pslld xmm0,2;paddd xmm0,offset;paddd xmm0,waveIndex;"
-                          "movaps tmp,xmm0;\r\n", names[0]);
-        text.AppendFormat("mov eax,tmp[0];movss %s,[eax];mov eax,tmp[1];movss xmm6,[eax];shufps %s,xmm6,0;"
-                          "mov eax,tmp[2];movss xmm3,[eax];mov eax,tmp[3];movss xmm6,[eax];shufps xmm3,xmm6,0;"
-                          "shufps %s,xmm3,-120;\r\n", names[1], names[1], names[1]);
-    }
+    text += "cvtps2dq xmm2,xmm0;pand xmm2,tff;pslld xmm2,13;paddd xmm2,offset;movaps waveIndex,xmm2;\r\n";
+    // xmm3: the lower index; xmm2: its distance below the position.
+    text += "movaps xmm0,xmm1;addps xmm0,in1;mulps xmm0,mult;cvtps2dq xmm3,xmm0;cvtdq2ps xmm2,xmm3;"
+            "subps xmm2,xmm0;pslld xmm3,2;\r\n";
+    text += "movaps xmm0,xmm3;pand xmm0,mask;paddd xmm0,waveIndex;\r\n";
+    AppendGather(text, "xmm0", "xmm4");
+    text += "paddd xmm3,four;pand xmm3,mask;paddd xmm3,waveIndex;\r\n";
+    AppendGather(text, "xmm3", "xmm5");
     text += "movaps xmm0,xmm4;subps xmm0,xmm5;mulps xmm0,xmm2;addps xmm0,xmm4;movaps out0,xmm0;\r\n";
 }
 
