@@ -116,6 +116,13 @@ void AddMoveAndRestForms(CAsmForms& f, const CAsmTokens& t)
         s.Byte(8 * s.X());
         return true;
     });
+    f.Add("movsd", t.xmmA >> ',' >> t.memRegA, [](CAsmParseState& s)
+    {
+        if (!s.m_pass.TakesComponentForms() || !s.Pick({ { regEax, { 0xF2, 0x0F, 0x10 } } }))
+            return false;
+        s.Byte(8 * s.X());
+        return true;
+    });
     f.Add("mov", t.memRegA >> ',' >> t.regB, EncodeRegs({ { regEax, regEbx, { 0x89, 0x18 } },
                                                            { regEax, regEbp, { 0x89, 0x28 } },
                                                            { regEbx, regEax, { 0x89, 0x03 } },

@@ -311,6 +311,8 @@ CString DisassembleInstruction(const uint8_t* pCode, int32_t length, int32_t* pP
     SDecoded d;
     if (c.B(0) == 0xF3 && c.B(1) == 0x0F && c.B(2) == 0x10 && (c.B(3) & 0xC7) == 0x00)
         d = Row(4, "movss xmm%u,dword ptr[eax]", Reg(c.B(3)));   // a component form only
+    else if (c.B(0) == 0xF2 && c.B(1) == 0x0F && c.B(2) == 0x10 && (c.B(3) & 0xC7) == 0x00)
+        d = Row(4, "movsd xmm%u,qword ptr[eax]", Reg(c.B(3)));   // a component form only
     else if (c.B(0) == 0x0F)
         d = Decode0F(c);
     else if (c.B(0) == 0x66 && c.B(1) == 0x0F)
