@@ -123,6 +123,18 @@ void AddMoveAndRestForms(CAsmForms& f, const CAsmTokens& t)
         s.Byte(8 * s.X());
         return true;
     });
+    // A component form too, for processors with SSE4.1 only (the component
+    // asks first): lane imm >> 6 of xmmB into lane (imm >> 4) & 3 of xmmA,
+    // then the lanes of xmmA whose bit is set in imm & 15 cleared.
+    f.Add("insertps", t.xmmA >> ',' >> t.xmmB >> ',' >> t.intImm, [](CAsmParseState& s)
+    {
+        if (!s.m_pass.TakesComponentForms())
+            return false;
+        s.Op({ 0x66, 0x0F, 0x3A, 0x21 });
+        s.Byte(0xC0 + 8 * s.X() + s.Y());
+        s.Imm8();
+        return true;
+    });
     f.Add("mov", t.memRegA >> ',' >> t.regB, EncodeRegs({ { regEax, regEbx, { 0x89, 0x18 } },
                                                            { regEax, regEbp, { 0x89, 0x28 } },
                                                            { regEbx, regEax, { 0x89, 0x03 } },

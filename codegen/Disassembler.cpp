@@ -288,6 +288,10 @@ SDecoded Decode660F(const CInstructionBytes& c)
     switch (c.B(2))
     {
     case 0x5B: return DecodeSse(c, 3, "cvtps2dq", "", "dword ptr[ebp+%d]");
+    case 0x3A:      // a component form only
+        if (m == 0x21 && (c.B(4) & 0xC0) == 0xC0)
+            return Row(6, "insertps xmm%u,xmm%u,%u", Reg(c.B(4)), c.B(4) & 7, c.B(5));
+        break;
     case 0x72:
         if (m >= 0xF0 && m <= 0xF7) return Row(5, "pslld xmm%u,%u;", m - 0xF0, c.B(4));
         break;

@@ -110,8 +110,9 @@ public:
     // lane, lanes 1 to 3 zero): a reader's 16-byte load is forwarded from
     // it, where a 4-byte store into lane 0 would stall the load. Lanes are
     // moved as bits (the x87 load and store this replaces kept them too, and
-    // only quietened a signalling NaN, which stream code never makes).
-    static CString ProgramText();
+    // only quietened a signalling NaN, which stream code never makes). With
+    // SSE4.1 one insertps per output; without, shuffles against a zero.
+    static CString ProgramText(bool sse41);
     CString GetDisplayName() override;
     CString GetDescription() override;
     void AfterDuplicate() override;

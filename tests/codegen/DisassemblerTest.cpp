@@ -166,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, DisassemblerRowTest, ::testing::Values(
     SRowCase{{0x66, 0x0F, 0xDB, 0x85, 0x10, 0, 0, 0}, "pand xmm0,dword ptr[ebp+16]"},
     SRowCase{{0x66, 0x0F, 0xFE, 0xC1}, "paddd xmm0,xmm1"},
     SRowCase{{0xF3, 0x0F, 0x10, 0x28}, "movss xmm5,dword ptr[eax]"},     // component forms
-    SRowCase{{0xF2, 0x0F, 0x10, 0x38}, "movsd xmm7,qword ptr[eax]"}));
+    SRowCase{{0xF2, 0x0F, 0x10, 0x38}, "movsd xmm7,qword ptr[eax]"},
+    SRowCase{{0x66, 0x0F, 0x3A, 0x21, 0xC8, 0x8E}, "insertps xmm1,xmm0,142"}));
 
 TEST(DisassemblerTest, UnknownBytesGiveNothingAndStay)
 {

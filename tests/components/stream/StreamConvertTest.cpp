@@ -2,6 +2,8 @@
 // both program forms, Pack and Unpack, event values into streams, the table
 // lookup with its patched copy, the capture, and factory registration.
 #include "components/stream/StreamConvert.h"
+#include "asm/AsmPass.h"
+#include "audio/ProcessorFeatures.h"
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
 #include "tests/components/stream/StreamMathsFixture.h"
@@ -179,13 +181,38 @@ TEST_F(StreamConvert, PackGivesTheLanesOfItsFormerX87Text)
 // The Unpack's text writes each output whole from registers; the text it
 // replaced loaded and stored lane 0 of each output through the x87 stack and
 // left lanes 1 to 3 at their initial zeros.
+CString FormerUnpackText()
+{
+    CString text;
+    for (int n = 0; n < 4; n++)
+        text.AppendFormat("fld in0[%d];\r\nfstp out%d[0];\r\n", n, n);
+    return text;
+}
+
 TEST_F(StreamConvert, UnpackGivesTheLanesOfItsFormerX87Text)
 {
-    CString oldText;
-    for (int n = 0; n < 4; n++)
-        oldText.AppendFormat("fld in0[%d];\r\nfstp out%d[0];\r\n", n, n);
-    ExpectTheLanesOfTheFormerText(m_h.Add<CInstUnpack>(Kind(206)), oldText, 1, 4);
+    auto* pUnpack = m_h.Add<CInstUnpack>(Kind(206));
+    ASSERT_NE(nullptr, pUnpack->GetCodeObject()) << pUnpack->GetBuildError().GetString();
+    ExpectTheLanesOfTheFormerText(pUnpack, FormerUnpackText(), 1, 4);
 }
+
+// Both of the Unpack's texts, whichever the processor made the class take.
+class UnpackForms : public StreamConvert, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(UnpackForms, TextGivesTheLanesOfTheFormerX87Text)
+{
+    if (GetParam() && !ProcessorHasSSE41())
+        GTEST_SKIP() << "the processor has no SSE4.1";
+    const CComponentTextScope componentText;    // as the class assembles it
+    CTestCodeInst* pNew = m_h.AddCode(CInstUnpack::ProgramText(GetParam()), 1, 4);
+    ASSERT_NE(nullptr, pNew) << CInstUnpack::ProgramText(GetParam()).GetString();
+    ExpectTheLanesOfTheFormerText(pNew, FormerUnpackText(), 1, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, UnpackForms, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "SSE41" : "SSE"; });
 
 TEST_F(StreamConvert, IntToPolyIntCopiesThePulledIntegerIntoEveryLane)
 {
