@@ -116,6 +116,25 @@ void AddMoveAndRestForms(CAsmForms& f, const CAsmTokens& t)
         s.Byte(8 * s.X());
         return true;
     });
+    f.Add("movsd", t.xmmA >> ',' >> t.memRegA, [](CAsmParseState& s)
+    {
+        if (!s.m_pass.TakesComponentForms() || !s.Pick({ { regEax, { 0xF2, 0x0F, 0x10 } } }))
+            return false;
+        s.Byte(8 * s.X());
+        return true;
+    });
+    // A component form too, for processors with SSE4.1 only (the component
+    // asks first): lane imm >> 6 of xmmB into lane (imm >> 4) & 3 of xmmA,
+    // then the lanes of xmmA whose bit is set in imm & 15 cleared.
+    f.Add("insertps", t.xmmA >> ',' >> t.xmmB >> ',' >> t.intImm, [](CAsmParseState& s)
+    {
+        if (!s.m_pass.TakesComponentForms())
+            return false;
+        s.Op({ 0x66, 0x0F, 0x3A, 0x21 });
+        s.Byte(0xC0 + 8 * s.X() + s.Y());
+        s.Imm8();
+        return true;
+    });
     // Component forms too: the lane signs into eax, and a bitwise lane
     // compare with a variable (the tests of a text's steady-state path).
     f.Add("movmskps", t.regA >> ',' >> t.xmmA, [](CAsmParseState& s)

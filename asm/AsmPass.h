@@ -75,7 +75,9 @@ struct CAsmDeclaration
 // Component texts (the engine's own, built by its components, never typed
 // by a user nor saved) may use forms beyond the language's table:
 // "movss" xmmX, "[" "eax" "]" (F3 0F 10 M, M = 8X), one float from the
-// address in eax into lane 0, lanes 1 to 3 cleared, bits unchanged. A pass
+// address in eax into lane 0, lanes 1 to 3 cleared, bits unchanged;
+// "movsd" xmmX, "[" "eax" "]" (F2 0F 10 M), two floats from there into
+// lanes 0 and 1, lanes 2 and 3 cleared, bits unchanged. A pass
 // takes them only when it begins while such a scope is open on its thread;
 // otherwise they are unknown statements, as the language has them.
 class CComponentTextScope

@@ -29,6 +29,8 @@ struct COscTable
     bool oddHarmonics;              // triangle: harmonics 1, 3, 5, ... with 1/t^2
     float* pData = nullptr;         // low memory, owned
     std::atomic<bool> built { false };
+    float* pPairs = nullptr;        // the pair form (see LoadSawPairTable), low memory, owned
+    std::atomic<bool> pairsBuilt { false };
 };
 
 std::mutex s_lock;
@@ -205,12 +207,46 @@ void LoadTable(COscTable& table)
     table.built.store(true, std::memory_order_release);
 }
 
+// Entry 2k is sample k, entry 2k + 1 the sample after it in the same row
+// (the row's first after its last).
+const float* LoadPairs(COscTable& table)
+{
+    if (table.pairsBuilt.load(std::memory_order_acquire))
+        return table.pPairs;
+    LoadTable(table);
+    std::lock_guard<std::mutex> lock(s_lock);
+    if (!table.pairsBuilt.load(std::memory_order_relaxed))
+    {
+        if (!table.pPairs)
+        {
+            table.pPairs = static_cast<float*>(LowAlloc(2 * kOscTableBytes));
+            if (!table.pPairs)
+                throw CMemoryException("Memory error");
+        }
+        for (int row = 0; row < kOscTableRows; row++)
+        {
+            const float* pRow = table.pData + row * kOscTableRowSamples;
+            float* pOut = table.pPairs + 2 * row * kOscTableRowSamples;
+            for (int k = 0; k < kOscTableRowSamples; k++)
+            {
+                pOut[2 * k] = pRow[k];
+                pOut[2 * k + 1] = pRow[(k + 1) % kOscTableRowSamples];
+            }
+        }
+        table.pairsBuilt.store(true, std::memory_order_release);
+    }
+    return table.pPairs;
+}
+
 void FreeTable(COscTable& table)
 {
     table.built.store(false, std::memory_order_release);
+    table.pairsBuilt.store(false, std::memory_order_release);
     SetWaveTableAddress(table.waveTable, 0);
     LowFree(table.pData);
     table.pData = nullptr;
+    LowFree(table.pPairs);
+    table.pPairs = nullptr;
 }
 
 }
@@ -223,6 +259,16 @@ void LoadSawTable()
 void LoadTriTable()
 {
     LoadTable(s_tri);
+}
+
+const float* LoadSawPairTable()
+{
+    return LoadPairs(s_saw);
+}
+
+const float* LoadTriPairTable()
+{
+    return LoadPairs(s_tri);
 }
 
 void RegisterSineTable()

@@ -18,6 +18,13 @@ constexpr size_t kOscTableBytes = size_t(kOscTableRows) * kOscTableRowSamples * 
 // for the first one. Throws CMemoryException when low memory runs out.
 void LoadSawTable();
 void LoadTriTable();
+// The table loaded (as above), then its pair form, built once per process
+// and answered: element 2 * (n * 2048 + s) is sample s of row n and the
+// next element sample (s + 1) % 2048 of the same row, so that one 8-byte
+// load fetches both ends of a linear interpolation. 4 MB of low memory at
+// one address until FreeWaveTables. Any thread.
+const float* LoadSawPairTable();
+const float* LoadTriPairTable();
 // Makes sure the sine table exists and registers its address for the
 // assemblers ("sine"). Called by every component whose code reads it.
 void RegisterSineTable();

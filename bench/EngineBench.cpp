@@ -3,12 +3,14 @@
 // rendered by the offline driver, the load of a large schematic, the compile
 // of many stream components, and a check of rendered wave files (ours and
 // the peer's). Timing pairs and instruction counts are bench/run.sh's.
-#include "settings/AppSettings.h"
 #include "audio/AsioDriverHost.h"
 #include "audio/Synth.h"
 #include "audio/SynthInterfaces.h"
 #include "catalogue/SymbolLibrary.h"
-#include "components/Registry.h"
+#include "components/io/AsioOut.h"
+#include "components/stream/OscKinds.h"
+#include "components/stream/StreamConvert.h"
+#include "components/stream/StreamMaths.h"
 #include "core/Inst.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
@@ -477,7 +479,14 @@ int main(int argc, char** argv)
 {
     InitMainThread();
     SymbolLibrary::Build();
-    RegisterAllKinds(CInstFactory::Instance());
+    // Only the families the bench places: the program then links none of
+    // the others, nor the shared libraries only they need (HTTP, database,
+    // wave files), which the dynamic loader would map and relocate at every
+    // start (about a third of a short run's CPU time on the build machine).
+    RegisterStreamMathsKinds(CInstFactory::Instance());
+    RegisterStreamConvertKinds(CInstFactory::Instance());
+    RegisterOscillatorKinds(CInstFactory::Instance());
+    RegisterAsioOutKinds(CInstFactory::Instance());
     try
     {
         return Run(argc, argv);

@@ -78,6 +78,8 @@ if command -v valgrind >/dev/null; then
     IPV=$(awk "BEGIN { printf \"%.1f\", ($b - $a) / ($VOICES * 2 * $RATE) }")
     IPS=$(awk "BEGIN { printf \"%.2f\", $IPV * $VOICES * $LENGTH * $RATE / $OURS / 1e9 }")
     echo "   engine: $IPV instructions per voice-sample; $IPS G instructions per CPU second"
+    # What a render of no length would take: loader, tables, building.
+    echo "   engine start-up: $(awk "BEGIN { printf \"%.1f\", ($a - ($b - $a) / 2) / 1e6 }") M instructions"
     if [ "$PEER" = 1 ]; then
         a=$(count peer.1 pd -batch -nogui -noaudio -nomidi -stderr -open "$PATCH" -send "bench-run $OUT/cg-peer-1.wav 1000")
         b=$(count peer.3 pd -batch -nogui -noaudio -nomidi -stderr -open "$PATCH" -send "bench-run $OUT/cg-peer-3.wav 3000")
@@ -97,6 +99,14 @@ if command -v valgrind >/dev/null; then
 else
     echo "== instructions: valgrind is not installed (apt-get install valgrind)"
 fi
+
+echo "== start-up: CPU seconds of a 10 ms bank render (median of $RUNS)"
+: >"$OUT/start.times"
+for i in $(seq "$RUNS"); do
+    cpu_seconds "$ENGINE_BENCH" bank "$OUT/start.wav" 0.01 64 >>"$OUT/start.times"
+    echo >>"$OUT/start.times"
+done
+echo "   $(median <"$OUT/start.times") s"
 
 echo "== empty schematic: CPU seconds for $LENGTH s (median of $RUNS)"
 : >"$OUT/empty.times"

@@ -292,6 +292,10 @@ SDecoded Decode660F(const CInstructionBytes& c)
     switch (c.B(2))
     {
     case 0x5B: return DecodeSse(c, 3, "cvtps2dq", "", "dword ptr[ebp+%d]");
+    case 0x3A:      // a component form only
+        if (m == 0x21 && (c.B(4) & 0xC0) == 0xC0)
+            return Row(6, "insertps xmm%u,xmm%u,%u", Reg(c.B(4)), c.B(4) & 7, c.B(5));
+        break;
     case 0x72:
         if (m >= 0xF0 && m <= 0xF7) return Row(5, "pslld xmm%u,%u;", m - 0xF0, c.B(4));
         break;
@@ -318,6 +322,8 @@ CString DisassembleInstruction(const uint8_t* pCode, int32_t length, int32_t* pP
     SDecoded d;
     if (c.B(0) == 0xF3 && c.B(1) == 0x0F && c.B(2) == 0x10 && (c.B(3) & 0xC7) == 0x00)
         d = Row(4, "movss xmm%u,dword ptr[eax]", Reg(c.B(3)));   // a component form only
+    else if (c.B(0) == 0xF2 && c.B(1) == 0x0F && c.B(2) == 0x10 && (c.B(3) & 0xC7) == 0x00)
+        d = Row(4, "movsd xmm%u,qword ptr[eax]", Reg(c.B(3)));   // a component form only
     else if (c.B(0) == 0x0F)
         d = Decode0F(c);
     else if (c.B(0) == 0x66 && c.B(1) == 0x0F)

@@ -40,35 +40,39 @@ void AppendTableChoice(CString& text, EBandLimitedWave wave)
 void AppendDeclarations(CString& text, bool sse2, uint32_t tableAddress)
 {
     text += "float var=0.0;\r\nfloat one=1.0;\r\nfloat waveIndex=0.0;\r\nfloat mult=2048;\r\nfloat half=-0.5;\r\n"
-            "float h=0.5;\r\nfloat max=255;\r\nfloat two=2.0;\r\nfloat iLower=0.0;\r\nfloat iUpper=0.0;\r\n"
-            "float fRest=0.0;\r\nfloat fUpper=0.0;\r\nfloat fLower=0.0;\r\n";
+            "float h=0.5;\r\nfloat max=255;\r\nfloat two=2.0;\r\n";
     if (sse2)
     {
-        text += "int tff=255;\r\nint iOne=1;\r\nint mask=2047;\r\n";
+        // mask: bits 3 to 13, the index within a row already times 8.
+        text += "int tff=255;\r\nint mask=16376;\r\n";
         text.AppendFormat("int offset=%d;\r\n", static_cast<int32_t>(tableAddress));
+    }
+    else
+    {
+        text += "float iLower=0.0;\r\nfloat iUpper=0.0;\r\nfloat fRest=0.0;\r\nfloat fUpper=0.0;\r\nfloat fLower=0.0;\r\n";
     }
     text += "float prev=0.0;\r\n";
 }
 
+// Reads the pair form of the table (audio/OscTables.h: sample s of a row and
+// the next one side by side), so that one 8-byte load per lane fetches both
+// ends: the four pairs are gathered with scalar loads and shuffles into the
+// lower ends (xmm4) and the upper ends (xmm5), where lanes stored one by one
+// and read back as one vector would wait for the stores. waveIndex holds the
+// row's byte offset plus the table's address, so a lane's address is
+// ((i << 3) & mask) + waveIndex, i the lower index; (i & 2047) is the row's
+// sample, and the pair holds sample (i + 1) & 2047 beside it.
 void AppendSse2Body(CString& text, EBandLimitedWave wave)
 {
     AppendTableChoice(text, wave);
-    text += "cvtps2dq xmm2,xmm0;pand xmm2,tff;pslld xmm2,13;movaps waveIndex,xmm2;\r\n";
-    text += "movaps xmm0,xmm1;addps xmm0,in1;mulps xmm0,mult;movaps out0,xmm0;cvtps2dq xmm2,xmm0;"
-            "movaps iLower,xmm2;paddd xmm2,iOne;movaps iUpper,xmm2;movaps xmm0,out0;cvtps2dq xmm2,xmm0;"
-            "cvtdq2ps xmm2,xmm2;subps xmm2,xmm0;\r\n";
-    // Each end's four table values are gathered into a register (xmm4 the
-    // lower, xmm5 the upper) with scalar loads and shuffles: lanes stored
-    // one by one and read back as one vector would wait for the stores.
-    static const char* const kEnds[2][2] = { { "iLower", "xmm4" }, { "iUpper", "xmm5" } };
-    for (const auto& names : kEnds)
-    {
-        text.AppendFormat("movaps xmm0,%s;pand xmm0,mask;pslld xmm0,2;paddd xmm0,offset;paddd xmm0,waveIndex;"
-                          "movaps tmp,xmm0;\r\n", names[0]);
-        text.AppendFormat("mov eax,tmp[0];movss %s,[eax];mov eax,tmp[1];movss xmm6,[eax];shufps %s,xmm6,0;"
-                          "mov eax,tmp[2];movss xmm3,[eax];mov eax,tmp[3];movss xmm6,[eax];shufps xmm3,xmm6,0;"
-                          "shufps %s,xmm3,-120;\r\n", names[1], names[1], names[1]);
-    }
+    text += "cvtps2dq xmm2,xmm0;pand xmm2,tff;pslld xmm2,14;paddd xmm2,offset;movaps waveIndex,xmm2;\r\n";
+    // xmm3: the lower index; xmm2: its distance below the position.
+    text += "movaps xmm0,xmm1;addps xmm0,in1;mulps xmm0,mult;cvtps2dq xmm3,xmm0;cvtdq2ps xmm2,xmm3;"
+            "subps xmm2,xmm0;\r\n"
+            "pslld xmm3,3;pand xmm3,mask;paddd xmm3,waveIndex;movaps tmp,xmm3;\r\n"
+            "mov eax,tmp[0];movsd xmm4,[eax];mov eax,tmp[1];movsd xmm6,[eax];shufps xmm4,xmm6,68;\r\n"
+            "mov eax,tmp[2];movsd xmm7,[eax];mov eax,tmp[3];movsd xmm6,[eax];shufps xmm7,xmm6,68;\r\n"
+            "movaps xmm5,xmm4;shufps xmm4,xmm7,-120;shufps xmm5,xmm7,-35;\r\n";
     text += "movaps xmm0,xmm4;subps xmm0,xmm5;mulps xmm0,xmm2;addps xmm0,xmm4;movaps out0,xmm0;\r\n";
 }
 
@@ -94,19 +98,20 @@ void AppendX87Body(CString& text, EBandLimitedWave wave)
     }
 }
 
-// Loads the table the wave reads (with an engine only) and answers its
-// 32-bit address; 0 without an engine.
-uint32_t PrepareTable(CInst* pInst, EBandLimitedWave wave)
+// Loads the table the wave reads (with an engine only) and answers the
+// 32-bit address the text reads: the pair form's for the SSE2 text, the
+// table's otherwise (the x87 text names the table). 0 without an engine.
+uint32_t PrepareTable(CInst* pInst, EBandLimitedWave wave, bool sse2)
 {
     if (!pInst->GetSynth())
         return 0;
     if (wave == EBandLimitedWave::Triangle)
     {
         LoadTriTable();
-        return LowAddress32(GetTriTable());
+        return LowAddress32(sse2 ? LoadTriPairTable() : GetTriTable());
     }
     LoadSawTable();
-    return LowAddress32(GetSawTable());
+    return LowAddress32(sse2 ? LoadSawPairTable() : GetSawTable());
 }
 
 void DeleteShared(std::shared_ptr<CCode>& pShared)
@@ -185,8 +190,8 @@ CString SawNIText()
     Class::~Class() = default;                                                                             \
     void Class::BuildCode()                                                                                \
     {                                                                                                      \
-        const uint32_t address = PrepareTable(this, Wave);                                                 \
-        m_codeText = BandLimitedOscText(Wave, HasSSE2(), address);                                         \
+        const bool sse2 = HasSSE2();                                                                       \
+        m_codeText = BandLimitedOscText(Wave, sse2, PrepareTable(this, Wave, sse2));                       \
         GetCode(&s_pSharedCode);                                                                           \
     }                                                                                                      \
     CString Class::GetDescription() { return Description; }                                                \

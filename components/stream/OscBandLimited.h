@@ -15,7 +15,8 @@ enum class EBandLimitedWave
 
 // The program text of an interpolating oscillator: SSE2 integer forms, or
 // the x87 forms for processors without SSE2. tableAddress is the 32-bit
-// address of the table block the SSE2 text embeds.
+// address the SSE2 text embeds: the pair form of the wave's table
+// (LoadSawPairTable, LoadTriPairTable in audio/OscTables.h).
 CString BandLimitedOscText(EBandLimitedWave wave, bool sse2, uint32_t tableAddress);
 // The program text of Sawtooth NI.
 CString SawNIText();

@@ -4,6 +4,7 @@
 #include "components/stream/StreamConvert.h"
 
 #include "audio/SoundProcess.h"
+#include "audio/ProcessorFeatures.h"
 #include "audio/Synth.h"
 #include "catalogue/ConnType.h"
 #include "core/InstFactory.h"
@@ -276,16 +277,34 @@ CInstUnpack::CInstUnpack(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol,
     RegisterAfterLoad();
     if (!GetSynth())
         return;
-    // Formatted once: every Unpack has the same text.
-    static const CString s_text = []
-    {
-        CString text;
-        for (int n = 0; n < 4; n++)
-            text.AppendFormat("fld in0[%d];\r\nfstp out%d[0];\r\n", n, n);
-        return text;
-    }();
+    // Formatted once: every Unpack has the same text (insertps is a
+    // component form).
+    m_usesComponentForms = true;
+    static const CString s_text = ProgramText(ProcessorHasSSE41());
     m_codeText = s_text;
     GetCode(&s_unpackCode.pCode);
+}
+
+CString CInstUnpack::ProgramText(bool sse41)
+{
+    CString text = "movaps xmm0,in0;\r\n";
+    if (sse41)
+    {
+        // Lane n of xmm0 into lane 0 of xmm1, lanes 1 to 3 cleared.
+        for (int n = 0; n < 4; n++)
+            text.AppendFormat("insertps xmm1,xmm0,%d;movaps out%d,xmm1;\r\n", n << 6 | 0x0E, n);
+        return text;
+    }
+    // xmm7 = 0 (~x & x, whatever xmm7 held). Per pair of lanes (a, b):
+    // (in a, in b, 0, 0), then (in a, 0, 0, 0) and (in b, 0, 0, 0).
+    text += "andnps xmm7,xmm7;\r\n";
+    for (int a = 0; a < 4; a += 2)
+    {
+        text.AppendFormat("movaps xmm1,xmm0;shufps xmm1,xmm7,%d;movaps xmm2,xmm1;shufps xmm1,xmm7,8;"
+                          "shufps xmm2,xmm7,9;movaps out%d,xmm1;movaps out%d,xmm2;\r\n",
+                          a | (a + 1) << 2, a, a + 1);
+    }
+    return text;
 }
 
 CInstUnpack::~CInstUnpack() = default;

@@ -99,12 +99,20 @@ public:
     void L2R_LinkChanged(uint32_t passId, int inIndex) override;
 };
 
-// Lane n of the Mono4 input into lane 0 of output n; other lanes untouched.
+// Lane n of the Mono4 input into lane 0 of output n; lanes 1 to 3 of every
+// output stay 0, their initial value.
 class CInstUnpack : public CInstDynBase2
 {
 public:
     CInstUnpack(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y);
     ~CInstUnpack() override;
+    // Each output written whole with one 16-byte store (lane 0 the input's
+    // lane, lanes 1 to 3 zero): a reader's 16-byte load is forwarded from
+    // it, where a 4-byte store into lane 0 would stall the load. Lanes are
+    // moved as bits (the x87 load and store this replaces kept them too, and
+    // only quietened a signalling NaN, which stream code never makes). With
+    // SSE4.1 one insertps per output; without, shuffles against a zero.
+    static CString ProgramText(bool sse41);
     CString GetDisplayName() override;
     CString GetDescription() override;
     void AfterDuplicate() override;

@@ -284,7 +284,7 @@ TEST_F(AsmForms, StatementsOutsideTheLanguageFailBothPasses)
         "push edx;", "push edi;", "pop edi;", "shl ebx,1;", "shr ecx,1;", "sub eax,ecx;", "sub ebx,5;",
         "fld st(8);", "cmpps xmm0,xmm1,8;", "fld x[8];", "addps xmm0;", "fsin", "mov eax,2147483648;",
         "pslld xmm1,xmm2;", "cvtps2pd xmm1,v;", "paddd xmm1 xmm2;", "fcomp x[0];", "nop;", "float a[3] = rand(1);",
-        "int i = 1.5;", "streamin ;", "memout m;", "stage;", "movss xmm0,[eax];",
+        "int i = 1.5;", "streamin ;", "memout m;", "stage;", "movss xmm0,[eax];", "movsd xmm0,[eax];", "insertps xmm1,xmm0,14;",
     };
     for (const char* statement : statements)
     {
@@ -322,20 +322,26 @@ static void ExpectSizedAndWritten(const char* text, const char* bytes)
     EXPECT_EQ(FromHex(bytes), Bytes(pCode->GetStage(1), pCode->GetStage(1) + pCode->GetStageSize(1)));
 }
 
-// The component form: taken only while a component text is assembled, with
+// The component forms: taken only while a component text is assembled, with
 // the sizing pass counting what the assembler writes; other registers are
 // no form there either.
 TEST_F(AsmForms, ComponentTextsTakeTheScalarLoadThroughEax)
 {
     const CComponentTextScope componentText;
     for (const auto& [text, bytes] : { std::pair<const char*, const char*>{ "movss xmm0,[eax];", "F3 0F 10 00" },
-                                       { "movss xmm6,[eax];", "F3 0F 10 30" } })
+                                       { "movss xmm6,[eax];", "F3 0F 10 30" },
+                                       { "movsd xmm0,[eax];", "F2 0F 10 00" },
+                                       { "movsd xmm7,[eax];", "F2 0F 10 38" },
+                                       { "insertps xmm1,xmm0,142;", "66 0F 3A 21 C8 8E" },
+                                       { "movaps xmm0,xmm2;\r\ninsertps xmm1,xmm0,14;movaps xmm3,xmm1;\r\n", "0F 28 C2 66 0F 3A 21 C8 0E 0F 28 D9" } })
     {
         SCOPED_TRACE(text);
         ExpectSizedAndWritten(text, bytes);
     }
     CCodeTextError error;
     EXPECT_EQ(nullptr, BuildCodeFromText("ret; movss xmm0,[ebx];", nullptr, 0, &error));
+    EXPECT_EQ(5, error.m_offset);
+    EXPECT_EQ(nullptr, BuildCodeFromText("ret; movsd xmm0,[ebx];", nullptr, 0, &error));
     EXPECT_EQ(5, error.m_offset);
 }
 

@@ -25,6 +25,7 @@ struct COscTableCase
     const char* name;
     void (*load)();
     const float* (*get)();
+    const float* (*loadPairs)();
     CString (*path)();
     const char* fileName;
     bool cosine;        // row 1 is a cosine (triangle) or a sine (saw)
@@ -42,8 +43,8 @@ double TrianglePeak()
 }
 
 const COscTableCase kTables[] = {
-    { "Saw", &LoadSawTable, &GetSawTable, &GetSawTablePath, "saw2KtableVQ.dat", false, 1.8519370 },
-    { "Triangle", &LoadTriTable, &GetTriTable, &GetTriTablePath, "tri2KtableVQ.dat", true, TrianglePeak() },
+    { "Saw", &LoadSawTable, &GetSawTable, &LoadSawPairTable, &GetSawTablePath, "saw2KtableVQ.dat", false, 1.8519370 },
+    { "Triangle", &LoadTriTable, &GetTriTable, &LoadTriPairTable, &GetTriTablePath, "tri2KtableVQ.dat", true, TrianglePeak() },
 };
 
 std::vector<float> ReadFile(const std::string& path)
@@ -127,6 +128,38 @@ TEST_P(OscTableTest, FileIsWrittenWholeAndReadBackAtTheNextStart)
     marked[100 * kOscTableRowSamples + 7] += 2e-6f;
     WriteFile(m_file, marked);
     EXPECT_EQ(marked, Copy(Reload()));
+    std::filesystem::remove(m_file);
+}
+
+// The pair form: every sample beside the next one of its row (the row's
+// first after its last), in low memory; a table loaded afresh (here from a
+// file with one value changed) gets a pair form built from it, not the one
+// of the table before.
+TEST_P(OscTableTest, PairFormHoldsEachSampleBesideTheNextOfItsRow)
+{
+    std::filesystem::remove(m_file);
+    std::vector<float> table = Copy(Reload());
+    for (int round = 0; round < 2; round++)
+    {
+        SCOPED_TRACE(round == 0 ? "computed table" : "table read from a changed file");
+        const float* pPairs = GetParam().loadPairs();
+        ASSERT_NE(nullptr, pPairs);
+        EXPECT_TRUE(IsLowAddress(pPairs, 2 * kOscTableBytes));
+        EXPECT_EQ(pPairs, GetParam().loadPairs());
+        for (int row = 0; row < kOscTableRows; row++)
+        {
+            const size_t first = size_t(row) * kOscTableRowSamples;
+            for (int s = 0; s < kOscTableRowSamples; s++)
+            {
+                const float pair[2] = { table[first + size_t(s)], table[first + size_t((s + 1) % kOscTableRowSamples)] };
+                ASSERT_EQ(0, std::memcmp(pair, pPairs + 2 * (first + size_t(s)), sizeof pair))
+                    << "row " << row << ", sample " << s;
+            }
+        }
+        table[7 * kOscTableRowSamples + kOscTableRowSamples - 1] += 2e-6f;
+        WriteFile(m_file, table);
+        ASSERT_EQ(table, Copy(Reload()));
+    }
     std::filesystem::remove(m_file);
 }
 

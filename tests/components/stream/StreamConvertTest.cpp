@@ -2,12 +2,15 @@
 // both program forms, Pack and Unpack, event values into streams, the table
 // lookup with its patched copy, the capture, and factory registration.
 #include "components/stream/StreamConvert.h"
+#include "asm/AsmPass.h"
+#include "audio/ProcessorFeatures.h"
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
 #include "tests/components/stream/StreamMathsFixture.h"
 
 #include <limits>
 #include <ostream>
+#include <vector>
 
 namespace
 {
@@ -16,6 +19,8 @@ constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
 
 class StreamConvert : public CStreamMathsFixture
 {
+protected:
+    void ExpectTheLanesOfTheFormerText(CInst* pNew, const CString& oldText, int inputs, int outputs);
 };
 
 // Both program forms run, whichever the processor flag chose for the class.
@@ -108,29 +113,11 @@ TEST_F(StreamConvert, PackAndUnpackMoveLanes)
         EXPECT_EQ(m_h.OutputLanes(pUnpack, n), (CLanes { float(n + 1), 0.0f, 0.0f, 0.0f })) << "output " << n;
 }
 
-// The Pack's text gathers its lanes in registers; the text it replaced
-// loaded and stored each lane through the x87 stack. Both, fed the same
-// inputs, give the same bits in every lane over a sweep of every kind of
-// float: zeros, denormals, normals, infinities and quiet NaNs with payloads
-// (a signalling NaN, which no stream code makes, the x87 text quietened).
-TEST_F(StreamConvert, PackGivesTheLanesOfItsFormerX87Text)
+// Bit patterns of every kind of float: zeros, denormals, normals,
+// infinities and quiet NaNs with payloads, then pseudo-random ones (a
+// signalling NaN, which no stream code makes, the x87 texts quietened).
+std::vector<uint32_t> FloatBitsSweep()
 {
-    CInst* pPack = m_h.Add<CInstPack>(Kind(205));
-    CString oldText;
-    for (int n = 0; n < 4; n++)
-        oldText.AppendFormat("fld in%d[0];\r\nfstp out0[%d];\r\n", n, n);
-    CTestCodeInst* pOld = m_h.AddCode(oldText, 4, 1);
-    ASSERT_NE(nullptr, pOld);
-    for (int n = 0; n < 4; n++)
-    {
-        m_sources[n] = AddSource();
-        m_h.Link(m_sources[n], 0, pPack, n);
-        m_h.Link(m_sources[n], 0, pOld, n);
-    }
-    m_h.Link(pPack, 0, m_h.AddSink(), 0);
-    m_h.Link(pOld, 0, m_h.AddSink(), 0);
-    ASSERT_TRUE(m_h.Compile());
-
     std::vector<uint32_t> sweep = { 0x00000000u, 0x80000000u, 0x00000001u, 0x807FFFFFu, 0x00400000u,
                                     0x00800000u, 0x3F800000u, 0xBF800000u, 0x7F7FFFFFu, 0x7F800000u,
                                     0xFF800000u, 0x7FC00000u, 0xFFC00000u, 0x7FC12345u, 0xFFFFFFFFu };
@@ -142,9 +129,33 @@ TEST_F(StreamConvert, PackGivesTheLanesOfItsFormerX87Text)
         if (!signalling)
             sweep.push_back(x);
     }
+    return sweep;
+}
+
+// A component whose text replaced an x87 one, beside that former text: both
+// fed the same inputs (input n's lane k is sweep entry i + 5n + k), sample
+// after sample, give the same bits in every lane of every output.
+void StreamConvert::ExpectTheLanesOfTheFormerText(CInst* pNew, const CString& oldText, int inputs, int outputs)
+{
+    CTestCodeInst* pOld = m_h.AddCode(oldText, inputs, outputs);
+    ASSERT_NE(nullptr, pOld);
+    for (int n = 0; n < inputs; n++)
+    {
+        m_sources[n] = AddSource();
+        m_h.Link(m_sources[n], 0, pNew, n);
+        m_h.Link(m_sources[n], 0, pOld, n);
+    }
+    for (int n = 0; n < outputs; n++)
+    {
+        m_h.Link(pNew, n, m_h.AddSink(), 0);
+        m_h.Link(pOld, n, m_h.AddSink(), 0);
+    }
+    ASSERT_TRUE(m_h.Compile());
+
+    const std::vector<uint32_t> sweep = FloatBitsSweep();
     for (size_t i = 0; i < sweep.size(); i++)
     {
-        for (int n = 0; n < 4; n++)
+        for (int n = 0; n < inputs; n++)
         {
             CIntLanes lanes;
             for (int k = 0; k < 4; k++)
@@ -152,9 +163,56 @@ TEST_F(StreamConvert, PackGivesTheLanesOfItsFormerX87Text)
             SetIntLanes(n, lanes);
         }
         RunOnce();
-        EXPECT_EQ(IntLanes(pOld), IntLanes(pPack)) << "sweep entry " << i;
+        for (int n = 0; n < outputs; n++)
+            EXPECT_EQ(IntLanes(pOld, n), IntLanes(pNew, n)) << "sweep entry " << i << ", output " << n;
     }
 }
+
+// The Pack's text gathers its lanes in registers; the text it replaced
+// loaded and stored each lane through the x87 stack.
+TEST_F(StreamConvert, PackGivesTheLanesOfItsFormerX87Text)
+{
+    CString oldText;
+    for (int n = 0; n < 4; n++)
+        oldText.AppendFormat("fld in%d[0];\r\nfstp out0[%d];\r\n", n, n);
+    ExpectTheLanesOfTheFormerText(m_h.Add<CInstPack>(Kind(205)), oldText, 4, 1);
+}
+
+// The Unpack's text writes each output whole from registers; the text it
+// replaced loaded and stored lane 0 of each output through the x87 stack and
+// left lanes 1 to 3 at their initial zeros.
+CString FormerUnpackText()
+{
+    CString text;
+    for (int n = 0; n < 4; n++)
+        text.AppendFormat("fld in0[%d];\r\nfstp out%d[0];\r\n", n, n);
+    return text;
+}
+
+TEST_F(StreamConvert, UnpackGivesTheLanesOfItsFormerX87Text)
+{
+    auto* pUnpack = m_h.Add<CInstUnpack>(Kind(206));
+    ASSERT_NE(nullptr, pUnpack->GetCodeObject()) << pUnpack->GetBuildError().GetString();
+    ExpectTheLanesOfTheFormerText(pUnpack, FormerUnpackText(), 1, 4);
+}
+
+// Both of the Unpack's texts, whichever the processor made the class take.
+class UnpackForms : public StreamConvert, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(UnpackForms, TextGivesTheLanesOfTheFormerX87Text)
+{
+    if (GetParam() && !ProcessorHasSSE41())
+        GTEST_SKIP() << "the processor has no SSE4.1";
+    const CComponentTextScope componentText;    // as the class assembles it
+    CTestCodeInst* pNew = m_h.AddCode(CInstUnpack::ProgramText(GetParam()), 1, 4);
+    ASSERT_NE(nullptr, pNew) << CInstUnpack::ProgramText(GetParam()).GetString();
+    ExpectTheLanesOfTheFormerText(pNew, FormerUnpackText(), 1, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, UnpackForms, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "SSE41" : "SSE"; });
 
 TEST_F(StreamConvert, IntToPolyIntCopiesThePulledIntegerIntoEveryLane)
 {
