@@ -38,7 +38,6 @@
 #include <string>
 #include <vector>
 
-// Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/keysym.h>
 
 namespace
