@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <optional>
 
 namespace
@@ -56,6 +57,21 @@ void ApplyExcessiveGuard(CTimedEventBase* pEvent)
     CScriptHost* pHost = GetScriptHost();
     if (pHost && IsScriptComponent(pTarget))
         pHost->SwitchOffExcessive(pTarget);
+}
+
+// How many of a block's n samples (sample k at start + k / rate) come
+// before an event due at due: those with their time earlier than due. The
+// position is computed from the times, not by adding 1 / rate per sample,
+// whose rounding grows with the clock: an event posted k samples ahead of
+// the clock then ran a sample late depending on how far the clock had
+// moved before the block. An event within a millionth of a sample of a
+// sample's time counts as at that sample (the rounding of the times).
+int SamplesBefore(double due, double start, double rate, int n)
+{
+    if (!(rate > 0.0))
+        return 0;
+    const double samples = std::ceil((due - start) * rate - 1e-6);
+    return samples <= 0.0 ? 0 : samples >= n ? n : int(samples);
 }
 
 }
@@ -222,11 +238,9 @@ void CTimedEventQueue::RunBlock(int frames, CAudioBlockSteps& steps)
     steps.BeginBlock(n);
 
     const double rate = steps.GetSampleRate();
-    // A missing rate steps no time: only events already due run.
-    const double dt = rate > 0.0 ? 1.0 / rate : 0.0;
     const double start = GetTime();
+    // A missing rate steps no time: only events already due run.
     const double end = rate > 0.0 ? start + n / rate : start;
-    double t = start;
     int i = 0;
     {
         // The driver host's block already holds the audio lock; other
@@ -240,12 +254,11 @@ void CTimedEventQueue::RunBlock(int frames, CAudioBlockSteps& steps)
         while (CTimedEventBase* pEvent = MayHoldTimedEvents() ? PopIf(m_timedHeap, end, false) : nullptr)
         {
             const double due = pEvent->GetTime();
-            while (i < n && t < due)
+            const int position = SamplesBefore(due, start, rate, n);
+            for (; i < position; i++)
             {
                 if (!silent)
                     steps.RunSample(i);
-                t += dt;
-                i++;
             }
             SetTime(due);
             if (RunCounted(pEvent, count))
@@ -284,13 +297,19 @@ void CTimedEventQueue::OnTimerTick()
     if (IsAudioRunning() || IsShuttingDown())
         return;
     const double limit = GetTime() + 0.01;
-    // Ticks without due events leave the audio lock alone.
+    // Ticks without due events leave the audio lock alone. The engine starts
+    // its audio clock under the audio lock: once we hold it, look again.
     if (HasDue(limit) && LockAudioUnlessShuttingDown())
     {
-        DispatchDue(limit);
+        if (!IsAudioRunning())
+            DispatchDue(limit);
         GlobalAudioUnlock();
     }
-    SetTime(limit);
+    // Audio that started during this tick owns the clock: a step now would
+    // move it under events posted since, by up to 10 ms.
+    std::lock_guard<std::mutex> lock(m_clockLock);
+    if (!IsAudioRunning())
+        SetTime(limit);
 }
 
 void CTimedEventQueue::ProcessDelayed()
@@ -315,6 +334,12 @@ void CTimedEventQueue::OnViewTimer()
 }
 
 // ---- State
+
+void CTimedEventQueue::SetAudioRunning(bool running)
+{
+    std::lock_guard<std::mutex> lock(m_clockLock);
+    m_audioRunning.store(running, std::memory_order_release);
+}
 
 void CTimedEventQueue::BeginShutdown()
 {

@@ -102,8 +102,10 @@ public:
     void BeginShutdown();
     bool IsShuttingDown() const { return m_shuttingDown.load(std::memory_order_acquire); }
     // Set by the engine while an audio stream drives the clock; the timer
-    // then dispatches nothing.
-    void SetAudioRunning(bool running) { m_audioRunning.store(running, std::memory_order_release); }
+    // then dispatches nothing and no longer moves the clock, also a tick
+    // already under way (so a time read once this returns stays until the
+    // first block).
+    void SetAudioRunning(bool running);
     bool IsAudioRunning() const { return m_audioRunning.load(std::memory_order_acquire); }
     // True while the 10 ms timer thread runs.
     bool IsTimerMode() const { return m_timerMode.load(std::memory_order_acquire); }
@@ -139,6 +141,7 @@ private:
     CHeap m_timedHeap;                          // owned events, min-heap by (time, sequence)
     CHeap m_mainThreadHeap;
     mutable std::mutex m_lock;                  // guards both heaps only
+    std::mutex m_clockLock;                     // the audio flag against a tick's clock step
     CPeriodicTimer m_timer;
 };
 

@@ -90,6 +90,36 @@ TEST(SchedulerBlockTest, ASilentBlockRunsEventsButNoSingleSamples)
     EXPECT_EQ((std::vector<std::string> { "silence", "begin", "e", "rest1-10", "end", "after" }), log.Entries());
 }
 
+// An event posted k samples ahead of the clock runs right before sample k,
+// wherever the clock stood: after ticks of 10 ms (whose sums are not exact)
+// or far into a session. Adding 1 / rate per sample drifted a sample late.
+TEST(SchedulerBlockTest, AnEventKSamplesAheadRunsBeforeSampleKWhereverTheClockStands)
+{
+    double ticked = 0.0;
+    for (int tick = 0; tick < 5; tick++)
+        ticked += 0.01;
+    constexpr double kRate = 44100.0;
+    constexpr int kFrames = 512;
+    for (double start : { 0.0, 0.02, ticked, 3600.0 + 1.0 / 3.0 })
+    {
+        for (int k : { 1, 64, 441, 511 })
+        {
+            SCOPED_TRACE("clock " + std::to_string(start) + ", " + std::to_string(k) + " samples ahead");
+            CEventLog log;
+            CTimedEventQueue queue(nullptr, false);
+            queue.SetTime(start);
+            queue.Post(new CLogEvent(log, "e", queue.GetTime() + k / kRate));
+            CLogSteps steps(log, kRate);
+            queue.RunBlock(kFrames, steps);
+            const auto entries = log.Entries();
+            const ptrdiff_t at = IndexOf(entries, "e");
+            ASSERT_GT(at, 0);
+            EXPECT_EQ("s" + std::to_string(k - 1), entries[size_t(at - 1)]);
+            EXPECT_EQ("rest" + std::to_string(k) + "-" + std::to_string(kFrames), entries[size_t(at + 1)]);
+        }
+    }
+}
+
 // A block passes an empty heap without its lock; whatever other schedulers
 // did with their events (run, removed, cleared, delayed ones cleared with
 // them), an event posted here still runs between its samples.
