@@ -9,6 +9,7 @@
 #include "app/SchematicArchive.h"
 #include "app/Splash.h"
 #include "catalogue/Symbol.h"
+#include "editor/SchematicModifier.h"
 #include "core/BitmapStore.h"
 #include "core/InstCustom.h"
 #include "core/ModuleContents.h"
@@ -149,6 +150,13 @@ void CEXEDoc::ReadDocumentStream(CArchive& ar)
     ApplyViewOrigin(1.0f);
     ChooseDefaultAudio();
     m_backgroundColour = tail.GetBackgroundColour();
+}
+
+uint32_t CEXEDoc::GetBackgroundColour() const
+{
+    ArgbColour colour = m_backgroundColour;
+    FindExeBackgroundColour(m_pTopModule, &colour);
+    return colour;
 }
 
 bool CEXEDoc::IsEmpty() const

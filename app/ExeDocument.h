@@ -85,8 +85,10 @@ public:
     CString GetTitle() const { return m_title.IsEmpty() ? CString("Application") : m_title; }
     float GetViewScale() const { return m_viewScale; }
     int GetProgressTotal() const { return m_progressTotal; }
-    // Opaque ARGB; white until a stream says otherwise.
-    uint32_t GetBackgroundColour() const { return m_backgroundColour; }
+    // Opaque ARGB around the front panel: the colour of the first Exe
+    // Background Colour in the top module (as it is now), else the one the
+    // exporter stored; white until a stream says otherwise.
+    uint32_t GetBackgroundColour() const;
     const CDocumentStreamFields& GetFields() const { return m_fields; }
 
 private:

@@ -250,9 +250,14 @@ void CInstGuiObject::L2R_Draw(uint32_t passId, gfx::Graphics* pGraphics, float o
         return;
     float x, y, w, h;
     GetPanelRect(&x, &y, &w, &h);
-    Area clip{ originX + x * scale, originY + y * scale, w * scale, h * scale };
-    const float childX = originX + scale * m_originX;
-    const float childY = originY + scale * m_originY;
+    // Origins are subtracted from scaled grid positions down the View chain
+    // (a component draws grid x at x * scale - originX): the sub-view's
+    // rectangle lies at its scaled position less the received origin, and
+    // its children get the received origin less the scaled offset, so that
+    // they draw moved by the component's origin.
+    Area clip{ x * scale - originX, y * scale - originY, w * scale, h * scale };
+    const float childX = originX - scale * m_originX;
+    const float childY = originY - scale * m_originY;
     if (pClip)
     {
         const float left = std::max(clip.x, pClip->x), top = std::max(clip.y, pClip->y);

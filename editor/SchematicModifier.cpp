@@ -76,9 +76,29 @@ void CSchematicModifier::SetDocument(CSynth* pSynth)
 {
     m_pSynth = pSynth;
     m_selection.clear();
-    // The first Exe Background Colour component of the document gives this
-    // colour once that component exists.
+    // Without an Exe Background Colour component the stand-alone window
+    // around the panel is white.
     m_background = 0xFFFFFFFF;
+}
+
+gfx::ARGB CSchematicModifier::GetBackgroundColour() const
+{
+    // Looked up at every paint: the component may change its colour, come
+    // or go at any time, and the walk is cheap next to painting.
+    ArgbColour colour = m_background;
+    if (m_pSynth)
+        FindExeBackgroundColour(m_pSynth->GetRootModule(), &colour);
+    return colour;
+}
+
+bool FindExeBackgroundColour(CInstCustom* pModule, ArgbColour* pColour)
+{
+    CInst* pFirst = pModule ? pModule->FindInstByType(kExeBackgroundColourKind) : nullptr;
+    const ArgbColour* pHeld = pFirst ? pFirst->R2L_GetColor(0, 0) : nullptr;
+    if (!pHeld)
+        return false;
+    *pColour = *pHeld;
+    return true;
 }
 
 bool CSchematicModifier::IsApplicationMode() const
@@ -574,7 +594,7 @@ void CSchematicModifier::ResizeSelectionBy(float dx, float dy)
 void CSchematicModifier::DrawModuleView(gfx::Graphics& graphics, const gfx::RectF& view)
 {
     const bool application = IsApplicationMode();
-    gfx::SolidBrush back{gfx::Color(application && IsStandAlone() ? m_background : kEditorBackground)};
+    gfx::SolidBrush back{gfx::Color(application && IsStandAlone() ? GetBackgroundColour() : kEditorBackground)};
     graphics.FillRectangle(&back, view);
     const gfx::PointF o = GetScrollOrigin();
     if (!application)
@@ -590,7 +610,7 @@ void CSchematicModifier::DrawCanvas(gfx::Graphics& graphics, int /*flag*/)
         return;
     const float side = GetCanvasPixels();
     const gfx::RectF board(0, 0, side, side);
-    gfx::SolidBrush back{gfx::Color(IsStandAlone() ? m_background : kEditorBackground)};
+    gfx::SolidBrush back{gfx::Color(IsStandAlone() ? GetBackgroundColour() : kEditorBackground)};
     graphics.FillRectangle(&back, board);
     if (!IsStandAlone())
         DrawGrid(graphics, 0, 0, side, side, 0, 0);

@@ -6,6 +6,7 @@
 // painting are added by the editor's own work; until then their questions
 // answer "none" (named in each place).
 #pragma once
+#include "core/ValueTypes.h"
 #include "platform/base/Collections.h"
 #include "platform/graphics/Types.h"
 #include "window/InstRef.h"
@@ -42,8 +43,9 @@ public:
     // document's own application flag is set.
     bool IsApplicationMode() const override;
     CSchematicWnd* GetWindow() const { return m_pWnd; }
-    // Around the front panel in stand-alone runs.
-    gfx::ARGB GetBackgroundColour() const { return m_background; }
+    // The stand-alone window's background around the panel: the colour of
+    // the document's first Exe Background Colour component, white without one.
+    gfx::ARGB GetBackgroundColour() const;
 
 // ---- The shown module and the transforms (view = grid x zoom; client =
 // view - scroll origin). Without a document: zoom 8, origin (0, 0), setters
@@ -201,3 +203,11 @@ std::unique_ptr<CSchematicModel> MakeSchematicModifier(CSchematicWnd* pWnd);
 
 // Position of the first reference to the component in the list; -1 when none.
 int IndexOfComponent(const CInst* pInst, const std::vector<CInstRef>& list);
+
+// The Exe Background Colour component (it answers its colour to any colour
+// pull).
+constexpr int kExeBackgroundColourKind = 1055;
+// The colour of the first Exe Background Colour found depth-first in the
+// module (content order, a nested module searched before the components
+// after it); false without one or without a module.
+bool FindExeBackgroundColour(CInstCustom* pModule, ArgbColour* pColour);

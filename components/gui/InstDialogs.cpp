@@ -1,5 +1,6 @@
-// The dialog components. The dialogs run modally inside the trigger that
-// opens them, on the main thread.
+// The dialog components. On the main thread the dialogs run modally inside
+// the trigger that opens them; a trigger on another thread posts the
+// request to the main thread, which answers the component later.
 #include "components/gui/InstDialogs.h"
 
 #include "audio/ComponentWindowHost.h"
@@ -12,12 +13,14 @@
 #include "core/ParsePath.h"
 #include "platform/file/Archive.h"
 #include "platform/file/PosixPath.h"
+#include "platform/thread/MainLoop.h"
 #include "platform/window/ColourChooser.h"
 #include "platform/window/DHtmlDialog.h"
 #include "platform/window/FileChooser.h"
 #include "platform/window/MessageBox.h"
 
 #include <cstdlib>
+#include <functional>
 
 namespace
 {
@@ -27,6 +30,37 @@ CWnd* HostWnd(CSynth* pSynth)
 {
     CComponentWindowHost* pHost = GetComponentWindowHost(pSynth);
     return pHost ? pHost->GetHostWnd() : nullptr;
+}
+
+// A dialog never opens on a thread other than the main thread (once the
+// process has one).
+bool OffMainThread()
+{
+    return HasMainThread() && !IsMainThread();
+}
+
+// Runs dialog on the main thread from its loop, so that no lock of the
+// poster is held while the user answers; dialog returns the work that
+// hands the answer over, which runs under the engine's dispatch locks
+// (global audio lock, then trigger lock) as a trigger does. Nothing runs
+// once the component is gone (alive expired); deletion happens on the
+// main thread too, so the check holds until the work is done.
+void PostDialog(CInst* pInst, const std::weak_ptr<int>& alive, std::function<std::function<void()>()> dialog)
+{
+    PostToMainThread([pInst, alive, dialog = std::move(dialog)] {
+        if (alive.expired())
+            return;
+        const std::function<void()> answer = dialog();
+        if (alive.expired() || !answer)
+            return;
+        CSynth* pSynth = pInst->GetSynth();
+        CGlobalAudioLock audioLock;
+        if (pSynth)
+            pSynth->LockTriggers();
+        answer();
+        if (pSynth)
+            pSynth->UnlockTriggers();
+    });
 }
 }
 
@@ -55,10 +89,29 @@ void CInstMsgBox::L2R_TriggerId(uint32_t triggerId, int inIndex)
     const CString caption = GetInputConnector(2)->R2L_GetString(triggerId);
     const int icon = GetInputConnector(3)->R2L_GetInt(triggerId);
     const int type = GetInputConnector(4)->R2L_GetInt(triggerId);
+    const unsigned style = BoxType(icon, type);
+    if (OffMainThread())
+    {
+        PostDialog(this, m_alive, [this, text, caption, style, triggerId]() -> std::function<void()> {
+            const int answer = Show(text, caption, style);
+            return [this, answer, triggerId] { TakeAnswer(answer, triggerId); };
+        });
+        return;
+    }
+    TakeAnswer(Show(text, caption, style), triggerId);
+}
+
+int CInstMsgBox::Show(const CString& text, const CString& caption, unsigned style)
+{
     // A box that cannot be shown (no window, no display) answers 0: false,
     // never a Yes nobody gave.
-    CWnd* pWnd = HostWnd(pSynth);
-    m_result = pWnd ? ShowMessageBox(pWnd, text, caption, BoxType(icon, type)) : 0;
+    CWnd* pWnd = HostWnd(GetSynth());
+    return pWnd ? ShowMessageBox(pWnd, text, caption, style) : 0;
+}
+
+void CInstMsgBox::TakeAnswer(int answer, uint32_t triggerId)
+{
+    m_result = answer;
     GetOutputAt(0)->L2R_TriggerId(triggerId);
 }
 
@@ -105,10 +158,8 @@ CString CInstFileDialog::StartFolder(uint32_t triggerId)
     return path.GetFullPath();
 }
 
-void CInstFileDialog::L2R_TriggerId(uint32_t triggerId, int inIndex)
+CFileChooserRequest CInstFileDialog::MakeRequest(uint32_t triggerId)
 {
-    if (inIndex != 0)
-        return;
     CFileChooserRequest request;
     const CString custom = GetInputConnector(1)->R2L_GetString(triggerId);
     request.filter = custom.IsEmpty() ? CString(kAllFilesFilter) : custom;
@@ -122,11 +173,33 @@ void CInstFileDialog::L2R_TriggerId(uint32_t triggerId, int inIndex)
         request.name = GetInputConnector(5)->R2L_GetString(triggerId);
     if (IsInputLinked(this, 6))
         request.defaultExt = GetInputConnector(6)->R2L_GetString(triggerId);
+    return request;
+}
 
+void CInstFileDialog::L2R_TriggerId(uint32_t triggerId, int inIndex)
+{
+    if (inIndex != 0)
+        return;
+    const CFileChooserRequest request = MakeRequest(triggerId);
+    if (OffMainThread())
+    {
+        PostDialog(this, m_alive, [this, request]() -> std::function<void()> {
+            CString chosen;
+            const bool ok = ChooseFile(HostWnd(GetSynth()), request, &chosen);
+            return [this, ok, chosen] { TakeAnswer(ok, chosen); };
+        });
+        return;
+    }
+    CString chosen;
+    const bool ok = ChooseFile(HostWnd(GetSynth()), request, &chosen);
+    TakeAnswer(ok, chosen);
+}
+
+void CInstFileDialog::TakeAnswer(bool ok, const CString& chosen)
+{
     CSynth* pSynth = GetSynth();
     CComponentWindowHost* pHost = GetComponentWindowHost(pSynth);
-    CString chosen;
-    if (ChooseFile(pHost ? pHost->GetHostWnd() : nullptr, request, &chosen))
+    if (ok)
     {
         // With a window the choice is recorded (undoable); without one the
         // path is still taken, so OK never reports a path it did not keep.
@@ -172,14 +245,29 @@ void CInstColourDialog::L2R_TriggerId(uint32_t triggerId, int inIndex)
     if (inIndex != 0)
         return;
     TakeSetColour(triggerId);
-    CSynth* pSynth = GetSynth();
-    uint32_t colour = ((m_working >> 16) & 0xFF) | (m_working & 0xFF00) | ((m_working & 0xFF) << 16);
-    if (ChooseColour(&colour, HostWnd(pSynth)))
+    const uint32_t initial = ((m_working >> 16) & 0xFF) | (m_working & 0xFF00) | ((m_working & 0xFF) << 16);
+    if (OffMainThread())
+    {
+        PostDialog(this, m_alive, [this, initial, triggerId]() -> std::function<void()> {
+            uint32_t colour = initial;
+            const bool ok = ChooseColour(&colour, HostWnd(GetSynth()));
+            return [this, ok, colour, triggerId] { TakeAnswer(ok, colour, triggerId); };
+        });
+        return;
+    }
+    uint32_t colour = initial;
+    const bool ok = ChooseColour(&colour, HostWnd(GetSynth()));
+    TakeAnswer(ok, colour, triggerId);
+}
+
+void CInstColourDialog::TakeAnswer(bool ok, uint32_t colour, uint32_t triggerId)
+{
+    if (ok)
     {
         m_chosen = colour & 0x00FFFFFF;
         GetOutputAt(0)->L2R_TriggerId(triggerId);
         GetOutputAt(1)->L2R_TriggerId(triggerId);
-        RedrawWithNavigator(pSynth);
+        RedrawWithNavigator(GetSynth());
     }
     else
         GetOutputAt(2)->L2R_TriggerId(triggerId);
@@ -228,6 +316,20 @@ void CInstDHtmlDialog::L2R_TriggerId(uint32_t triggerId, int inIndex)
     if (inIndex != 1)
         return;
     const CString text = GetInputConnector(0)->R2L_GetString(triggerId);
+    if (OffMainThread())
+    {
+        std::weak_ptr<int> alive = m_alive;
+        PostToMainThread([this, alive, text] {
+            if (!alive.expired())
+                ShowPage(text);
+        });
+        return;
+    }
+    ShowPage(text);
+}
+
+void CInstDHtmlDialog::ShowPage(const CString& text)
+{
     if (!m_pDialog)
         m_pDialog = std::make_unique<CVQDHtmlDialog>();
     m_pDialog->SetText(text);

@@ -2,8 +2,17 @@
 // Colour Dialog (modal over the schematic window, answers on their outputs)
 // and DHtml Dialog (modeless, a page from a string). The dialogs themselves
 // are platform/window's.
+//
+// Threads: a trigger on the main thread opens the dialog at once and
+// returns when it is answered. A trigger on any other thread (timer, MIDI,
+// audio) never waits for the user and never touches GTK: the request is
+// posted to the main thread, which opens the dialog with no engine lock
+// held and hands the answer to the component under the engine's dispatch
+// locks (the global audio lock, then the trigger lock), as a trigger of its
+// own. A component deleted meanwhile gets nothing.
 #pragma once
 #include "core/Inst.h"
+#include "platform/window/FileChooser.h"
 
 #include <memory>
 
@@ -28,7 +37,12 @@ public:
     int GetLastResult() const { return m_result; }
 
 private:
+    // Main thread: the box over the schematic window; 0 without one.
+    int Show(const CString& text, const CString& caption, unsigned style);
+    void TakeAnswer(int answer, uint32_t triggerId);
+
     int32_t m_result = 1;       // the last answer; 0: the box could not be shown
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 // ---- CInstFileDialog ----
@@ -54,8 +68,14 @@ public:
 
 private:
     CString StartFolder(uint32_t triggerId);
+    // The request from the inputs, on the triggering thread.
+    CFileChooserRequest MakeRequest(uint32_t triggerId);
+    // Main thread: the dialog, then the answer applied.
+    void RunDialog(const CFileChooserRequest& request);
+    void TakeAnswer(bool ok, const CString& chosen);
 
     CString m_path;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 // ---- CInstColourDialog ----
@@ -81,9 +101,11 @@ public:
 
 private:
     void TakeSetColour(uint32_t triggerId);
+    void TakeAnswer(bool ok, uint32_t colour, uint32_t triggerId);
 
     uint32_t m_chosen = 0;              // COLORREF; opaque black until chosen
     ArgbColour m_working = 0xFF000000;  // offered when the dialog opens; last given out
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 // ---- CInstDHtmlDialog ----
@@ -101,7 +123,11 @@ public:
     CVQDHtmlDialog* GetDialog() const { return m_pDialog.get(); }
 
 private:
+    // Main thread.
+    void ShowPage(const CString& text);
+
     std::unique_ptr<CVQDHtmlDialog> m_pDialog;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 class CInstFactory;

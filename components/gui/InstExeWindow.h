@@ -58,6 +58,8 @@ public:
 class CInstExeBackCol : public CInst
 {
 public:
+    static constexpr int kTypeId = 1055;
+
     using CInst::CInst;
     CString GetDisplayName() override { return "Exe Background Colour"; }
     CString GetDescription() override
@@ -71,6 +73,10 @@ public:
     void SaveData(CArchive& ar) override;
 
     ArgbColour GetColour() const { return m_colour; }
+    // The held colour, whatever the index: the component has no outputs,
+    // and the exported program's window reads its background this way
+    // without knowing the class.
+    ArgbColour* R2L_GetColor(uint32_t triggerId, int outIndex) override { return &m_colour; }
 
 private:
     ArgbColour m_colour = 0xFFFFFFFF;

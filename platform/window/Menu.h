@@ -14,7 +14,8 @@ constexpr unsigned MF_STRING = 0x0000;
 constexpr unsigned MF_GRAYED = 0x0001;
 constexpr unsigned MF_CHECKED = 0x0008;
 constexpr unsigned MF_POPUP = 0x0010;
-// Starts a new column (GTK shows one scrolling column instead).
+// Starts a new column at the top of the menu (GTK lays such a menu out as a
+// grid of columns).
 constexpr unsigned MF_MENUBARBREAK = 0x0020;
 constexpr unsigned MF_SEPARATOR = 0x0800;
 

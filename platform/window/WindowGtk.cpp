@@ -614,9 +614,21 @@ std::string MenuLabel(const CString& text)
     return label;
 }
 
+bool HasColumnBreaks(const CMenu& menu)
+{
+    for (int i = 0; i < menu.GetItemCount(); i++)
+        if (menu.GetItem(i).flags & MF_MENUBARBREAK)
+            return true;
+    return false;
+}
+
 GtkWidget* BuildGtkMenuWith(const CMenu& menu, const ConnectMenuItem& connect)
 {
     GtkWidget* pMenu = gtk_menu_new();
+    // A menu with column breaks is laid out as a grid: an item with the
+    // break flag starts the next column at the top.
+    const bool columns = HasColumnBreaks(menu);
+    unsigned column = 0, row = 0;
     for (int i = 0; i < menu.GetItemCount(); i++)
     {
         const CMenu::CItem& item = menu.GetItem(i);
@@ -644,7 +656,18 @@ GtkWidget* BuildGtkMenuWith(const CMenu& menu, const ConnectMenuItem& connect)
                 connect(pItem, item.id);
         }
         gtk_widget_show(pItem);
-        gtk_menu_shell_append(GTK_MENU_SHELL(pMenu), pItem);
+        if (!columns)
+        {
+            gtk_menu_shell_append(GTK_MENU_SHELL(pMenu), pItem);
+            continue;
+        }
+        if ((item.flags & MF_MENUBARBREAK) && i > 0)
+        {
+            column++;
+            row = 0;
+        }
+        gtk_menu_attach(GTK_MENU(pMenu), pItem, column, column + 1, row, row + 1);
+        row++;
     }
     return pMenu;
 }

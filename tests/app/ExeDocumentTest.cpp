@@ -8,6 +8,7 @@
 #include "app/ExeDocument.h"
 #include "app/SchematicArchive.h"
 #include "app/SelfExtractor.h"
+#include "editor/SchematicModifier.h"
 #include "settings/ProcessFlags.h"
 
 #include "core/ModuleTestSupport.h"
@@ -151,6 +152,37 @@ TEST_F(CExeDocumentTest, StreamWithASmallTopModuleLoads)
     EXPECT_FALSE(IsAsioDriverMuted());
     EXPECT_FALSE(IsDirectSoundDriverMuted());
     EXPECT_EQ(0u, m_messages.GetCount());
+}
+
+namespace
+{
+// Stands for an Exe Background Colour: it answers its colour to any pull.
+class CBackgroundColour : public CInst
+{
+public:
+    using CInst::CInst;
+    ArgbColour* R2L_GetColor(uint32_t, int) override { return &m_colour; }
+    ArgbColour m_colour = 0xFF405060;
+};
+}
+
+TEST_F(CExeDocumentTest, TheFirstBackgroundColourComponentGivesTheBackgroundOverTheStoredOne)
+{
+    CEXEDoc doc;
+    Load(doc, m_exported.Stream({ { 1, 1 } }));
+    ASSERT_TRUE(doc.HasTopModule());
+    EXPECT_EQ(0xFF0A141Eu, doc.GetBackgroundColour()) << "the stored colour without the component";
+
+    CSymbol kind;
+    kind.m_kindId = kExeBackgroundColourKind;
+    auto* pVoice = static_cast<CInstCustom*>(doc.GetTopModule()->GetContents()->GetInstAt(1));
+    auto* pColour = new CBackgroundColour(&doc.GetSynth(), pVoice, &kind, 30, 2);
+    pVoice->GetContents()->AddInstance(pColour);
+    EXPECT_EQ(0xFF405060u, doc.GetBackgroundColour());
+    pColour->m_colour = 0xFF112233;
+    EXPECT_EQ(0xFF112233u, doc.GetBackgroundColour()) << "the colour as it is now";
+    pVoice->GetContents()->RemoveInst(pColour);
+    delete pColour;
 }
 
 TEST_F(CExeDocumentTest, PresetPathsThatLeadElsewhere)

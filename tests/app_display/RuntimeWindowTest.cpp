@@ -372,6 +372,33 @@ protected:
 };
 }
 
+TEST_F(RuntimeWindowTest, TheFirstExeBackgroundColourFillsTheWindowAroundThePanel)
+{
+    CProgramShape shape;
+    shape.options = kOptionNoMenuBar;
+    shape.background = 0x306090;
+    const std::string path = Export(shape);
+    CProgramOnDisplay program(m_folder, path, false);
+    Window w = 0;
+    ASSERT_TRUE(WaitFor([&] { return (w = m_screen.FindWindowOf(program.Pid())) != 0; }, 20000)) << program.Errors();
+    const CGeometry g = m_screen.GeometryOf(w);
+    // The bottom-right corner lies outside the small panel at the top left;
+    // once the load has ended it shows the component's colour, not the
+    // stream's white.
+    uint32_t corner = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        std::unique_ptr<gfx::Bitmap> pShot = m_screen.Capture();
+        gfx::Color c;
+        if (pShot)
+            pShot->GetPixel(g.x + g.width - 4, g.y + g.height - 4, &c);
+        corner = c.GetValue() & 0xffffff;
+        return corner == 0x306090u;
+    }, 20000)) << std::hex << corner;
+    m_screen.Save("runtime-window-background.png");
+    ::kill(program.Pid(), SIGTERM);
+    program.WaitForExit(10000);
+}
+
 TEST_F(RuntimeWindowTest, LoadingShowsTheWordAndTheProgressBarBeforeThePanel)
 {
     CProgramShape shape;

@@ -332,6 +332,55 @@ TEST_F(ModifierTest, TheGridDrawsMajorLinesEveryFifthUnit)
     EXPECT_EQ(0xFFCDCDCDu, at(4, 3));
 }
 
+namespace
+{
+// Stands for an Exe Background Colour: it answers its colour to any pull.
+class CBackgroundColour : public CInst
+{
+public:
+    using CInst::CInst;
+    ArgbColour* R2L_GetColor(uint32_t, int) override { return &m_colour; }
+    ArgbColour m_colour = 0;
+};
+}
+
+TEST_F(ModifierTest, TheStandAloneBackgroundIsTheFirstBackgroundColourComponentFoundDepthFirst)
+{
+    const bool savedStandAlone = IsStandAlone();
+    SetStandAlone(true);
+    SetApplicationMode(true);
+    CSymbol kind;
+    kind.m_kindId = kExeBackgroundColourKind;
+    kind.SetBounds(0, 0, 1, 5);
+    const auto paintedAt = [&]() {
+        gfx::Bitmap bitmap(40, 40, gfx::PixelFormat32bppARGB);
+        gfx::Graphics g(&bitmap);
+        m.DrawModuleView(g, gfx::RectF(0, 0, 40, 40));
+        gfx::Color c;
+        bitmap.GetPixel(20, 20, &c);
+        return c.GetValue();
+    };
+    EXPECT_EQ(0xFFFFFFFFu, m.GetBackgroundColour()) << "white without the component";
+    EXPECT_EQ(0xFFFFFFFFu, paintedAt());
+
+    Add(2, 2);      // a component of another kind first
+    CInstCustom* pNested = AddModule(20, 20);
+    auto* pLater = new CBackgroundColour(&m_synth, Root(), &kind, 30, 30);
+    pLater->m_colour = 0xFF203040;
+    Root()->GetContents()->AddInstance(pLater);
+    auto* pInner = new CBackgroundColour(&m_synth, pNested, &kind, 1, 1);
+    pInner->m_colour = 0xFF405060;
+    pNested->GetContents()->AddInstance(pInner);
+    EXPECT_EQ(0xFF405060u, m.GetBackgroundColour()) << "the nested module comes before what follows it";
+    EXPECT_EQ(0xFF405060u, paintedAt());
+    pInner->m_colour = 0xFF708090;
+    EXPECT_EQ(0xFF708090u, paintedAt()) << "a new colour shows at the next paint";
+
+    SetStandAlone(false);
+    EXPECT_NE(0xFF708090u, paintedAt()) << "the editor keeps its own background";
+    SetStandAlone(savedStandAlone);
+}
+
 TEST_F(ModifierTest, WirelessHighlightIsTheEnginesPair)
 {
     CInst* a = Add(10, 5);

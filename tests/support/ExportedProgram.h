@@ -25,6 +25,7 @@ struct CProgramShape
     int32_t progressTotal = 3;
     uint8_t splash = 0;
     int monoPairs = 1;              // Mono inputs, and as many outputs
+    uint32_t background = 0;        // not 0: an Exe Background Colour of this RGB
 };
 
 // The whole exported document stream: header, fields, the engine's
@@ -61,6 +62,17 @@ inline Bytes Stream(const CProgramShape& shape)
     }
     if (shape.panel)
         Place(pTop.get(), kModuleGui, 10, 10 + 4 * shape.monoPairs);
+    if (shape.background != 0)
+    {
+        // Its record is the red, green and blue bytes; the stream's own
+        // colour (the tail's) stays white.
+        constexpr int kBackgroundColour = 1055;
+        CInst* pColour = Place(pTop.get(), kBackgroundColour, 20, 2);
+        const Bytes rgb { uint8_t(shape.background >> 16), uint8_t(shape.background >> 8), uint8_t(shape.background) };
+        CMemFile file(const_cast<uint8_t*>(rgb.data()), unsigned(rgb.size()));
+        CArchive ar(&file, CArchive::load);
+        pColour->LoadData(ar, 131);
+    }
     CDocumentStreamHeader header;
     header.m_windowWidth = shape.width;
     header.m_windowHeight = shape.height;

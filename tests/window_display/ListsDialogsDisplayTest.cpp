@@ -12,9 +12,12 @@
 #include "catalogue/Symbol.h"
 #include "catalogue/SymbolLibrary.h"
 #include "components/Registry.h"
+#include "components/data/InstAllEdit.h"
 #include "components/gui/InstDialogs.h"
+#include "components/gui/InstIndexSelector.h"
 #include "components/gui/InstListControls.h"
 #include "core/Area.h"
+#include "settings/AppSettings.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
 #include "core/InstGuiObject.h"
@@ -37,6 +40,7 @@
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <gdk/gdkx.h>
 
 namespace
@@ -262,6 +266,47 @@ GtkWidget* ResponseButton(GtkWidget* pDialog, int response)
     return gtk_dialog_get_widget_for_response(GTK_DIALOG(pDialog), response);
 }
 
+// A module at grid (1, 9) of the root with a panel start of the kind (16
+// front panel, 400 properties panel) whose area (1, 1, 36, 14) covers client
+// pixels (16, 80) to (304, 192): panel grid (gx, gy) is client (8 gx + 16,
+// 8 gy + 80). A light background fills the panel.
+CInstCustom* AddPanelModule(CWindowHarness& h, CKindStore& kinds, int startKind, CInstModStart** ppStart)
+{
+    auto* pModule = new CInstCustom(&h.Synth(), h.Root(), GetSymbolByKind(1), 1, 9);
+    h.Root()->GetContents()->AddInstance(pModule);
+    CBuilder b(&h.Synth(), pModule, kinds);
+    auto* pStart = static_cast<CInstModStart*>(b.Add(startKind));
+    pStart->SetPanelSize(38, 16);
+    pStart->SetArea(1, 1, 36, 14, true);
+    // The properties panel is shown by its own step.
+    if (startKind == CInstModStart::kTypeId)
+        pModule->RefreshPanel();
+    CInst* pBack = b.Add(218);
+    b.Link(pStart, 0, pBack, 0);
+    b.Value(pBack, 1, ConnArea)->m_area = Area { 0, 0, 36, 14 };
+    b.Value(pBack, 2, ConnColour)->m_colour = 0xFFE8ECF0;
+    *ppStart = pStart;
+    return pModule;
+}
+
+// The drop list's face in the area, and a Mouse Area over it whose release
+// opens the list.
+void AddDropFace(CBuilder& b, CInstModStart* pStart, CInstGuiDropList* pDrop, const Area& face)
+{
+    CInst* pFace = b.Add(218);
+    b.Link(pStart, 0, pFace, 0);
+    b.Value(pFace, 1, ConnArea)->m_area = face;
+    b.Value(pFace, 2, ConnColour)->m_colour = 0xFF80A0C0;
+    CInst* pMouseArea = b.Add(65);
+    b.Link(pStart, 0, pMouseArea, 0);
+    b.Value(pMouseArea, 1, ConnArea)->m_area = face;
+    CInst* pUp = b.Add(213);
+    b.Link(pMouseArea, 0, pUp, 0);
+    const int upTrigger = CBuilder::OutputOfType(pUp, ConnTrigger);
+    ASSERT_GE(upTrigger, 0);
+    b.Link(pUp, upTrigger, pDrop, 4);
+}
+
 }
 
 TEST(ListsDialogsDisplayTest, PopupListAndDropListChooseByPointerOnAPanel)
@@ -275,20 +320,9 @@ TEST(ListsDialogsDisplayTest, PopupListAndDropListChooseByPointerOnAPanel)
     SymbolLibrary::Build();
     RegisterAllKinds(CInstFactory::Instance());
 
-    // The module's panel area (1, 1, 36, 14) covers client pixels (16, 80)
-    // to (304, 192): panel grid (gx, gy) is client (8 gx + 16, 8 gy + 80).
-    auto* pModule = new CInstCustom(&h.Synth(), h.Root(), GetSymbolByKind(1), 1, 9);
-    h.Root()->GetContents()->AddInstance(pModule);
+    CInstModStart* pStart = nullptr;
+    CInstCustom* pModule = AddPanelModule(h, kinds, CInstModStart::kTypeId, &pStart);
     CBuilder b(&h.Synth(), pModule, kinds);
-    auto* pStart = static_cast<CInstModStart*>(b.Add(16));
-    pStart->SetPanelSize(38, 16);
-    pStart->SetArea(1, 1, 36, 14, true);
-    pModule->RefreshPanel();
-
-    CInst* pBack = b.Add(218);
-    b.Link(pStart, 0, pBack, 0);
-    b.Value(pBack, 1, ConnArea)->m_area = Area { 0, 0, 36, 14 };
-    b.Value(pBack, 2, ConnColour)->m_colour = 0xFFE8ECF0;
 
     auto* pPopup = static_cast<CInstGuiPopupList*>(b.Add(194));
     b.Link(pStart, 0, pPopup, 0);
@@ -304,18 +338,7 @@ TEST(ListsDialogsDisplayTest, PopupListAndDropListChooseByPointerOnAPanel)
     b.Value(pDrop, 1, ConnFloat)->m_float = 16;
     b.Value(pDrop, 2, ConnFloat)->m_float = 4;
     b.Value(pDrop, 3, ConnString)->m_text = "red,green,blue";
-    CInst* pDropFace = b.Add(218);
-    b.Link(pStart, 0, pDropFace, 0);
-    b.Value(pDropFace, 1, ConnArea)->m_area = Area { 16, 2, 8, 2 };
-    b.Value(pDropFace, 2, ConnColour)->m_colour = 0xFF80A0C0;
-    CInst* pMouseArea = b.Add(65);
-    b.Link(pStart, 0, pMouseArea, 0);
-    b.Value(pMouseArea, 1, ConnArea)->m_area = Area { 16, 2, 8, 2 };
-    CInst* pUp = b.Add(213);
-    b.Link(pMouseArea, 0, pUp, 0);
-    const int upTrigger = CBuilder::OutputOfType(pUp, ConnTrigger);
-    ASSERT_GE(upTrigger, 0);
-    b.Link(pUp, upTrigger, pDrop, 4);
+    AddDropFace(b, pStart, pDrop, Area { 16, 2, 8, 2 });
 
     h.Wnd().RedrawAllNow();
     Settle();
@@ -429,4 +452,210 @@ TEST(ListsDialogsDisplayTest, TriggerButtonsOpenDialogsThatAClickAnswers)
     EXPECT_TRUE(colour.clicked);
     // The colour offered (the Set Colour input's) is the one chosen.
     EXPECT_EQ(0xA06020u, pColour->GetChosen());
+}
+
+TEST(ListsDialogsDisplayTest, ADropListsStyleBreaksItsMenuIntoColumns)
+{
+    if (!InitUserInterface(true))
+        GTEST_SKIP() << "no display (run under xvfb-run or with DISPLAY set)";
+    CKindStore kinds;
+    CWindowHarness h(WindowBackend::Gtk, false, 400, 260);
+    ASSERT_TRUE(h.IsCreated());
+    ASSERT_TRUE(WaitUntilShown(&h.Wnd(), 5000));
+    SymbolLibrary::Build();
+    RegisterAllKinds(CInstFactory::Instance());
+
+    CInstModStart* pStart = nullptr;
+    CInstCustom* pModule = AddPanelModule(h, kinds, CInstModStart::kTypeId, &pStart);
+    CBuilder b(&h.Synth(), pModule, kinds);
+
+    // Twelve entries, five a column: columns of one..five, six..ten and
+    // eleven, twelve.
+    auto* pDrop = static_cast<CInstGuiDropList*>(b.Add(237));
+    b.Link(pStart, 0, pDrop, 0);
+    b.Value(pDrop, 1, ConnFloat)->m_float = 2;
+    b.Value(pDrop, 2, ConnFloat)->m_float = 4;
+    b.Value(pDrop, 3, ConnString)->m_text = "one,two,three,four,five,six,seven,eight,nine,ten,eleven,twelve";
+    b.Value(pDrop, 6, ConnString)->m_text = "5";
+    AddDropFace(b, pStart, pDrop, Area { 2, 2, 8, 2 });
+    h.Wnd().RedrawAllNow();
+    Settle();
+
+    // Where the entries sit in the open menu, measured before "eight" is
+    // clicked.
+    struct CPlace { CPoint one, five, six, eleven; bool measured = false; };
+    CPlace place;
+    auto centre = [](const char* text) {
+        CPoint at(-1, -1);
+        if (GtkWidget* p = FindMenuItem(text))
+            WidgetCentre(p, &at);
+        return at;
+    };
+    CDialogScript menu;
+    menu.find = [] { return FindMenuItem("eight") ? gtk_widget_get_toplevel(FindMenuItem("eight")) : nullptr; };
+    menu.button = [&](GtkWidget*) {
+        place = CPlace { centre("one"), centre("five"), centre("six"), centre("eleven"), true };
+        return FindMenuItem("eight");
+    };
+    menu.picturePath = BuildFolderFile("lists-drop-menu-columns.png");
+    menu.Run(h.Wnd().ClientToScreen(CPoint(8 * 6 + 16, 8 * 3 + 80)));
+    EXPECT_TRUE(menu.clicked);
+    ASSERT_TRUE(place.measured);
+    EXPECT_EQ(place.one.x, place.five.x) << "one to five share the first column";
+    EXPECT_GT(place.five.y, place.one.y);
+    EXPECT_GT(place.six.x, place.one.x) << "six starts the second column";
+    EXPECT_EQ(place.one.y, place.six.y) << "at the top";
+    EXPECT_GT(place.eleven.x, place.six.x) << "eleven starts the third";
+    EXPECT_EQ(7, pDrop->GetSelection());
+    h.Root()->GetContents()->RemoveInst(pModule);
+    delete pModule;
+}
+
+namespace
+{
+// Counts the triggers reaching its input 0.
+class CTriggerCount : public CInst
+{
+public:
+    using CInst::CInst;
+    void L2R_TriggerId(uint32_t, int) override { m_count++; }
+    int m_count = 0;
+};
+
+void TypeKeys(const char* text)
+{
+    for (const char* c = text; *c; c++)
+    {
+        const KeyCode code = XKeysymToKeycode(XDisplay(), static_cast<KeySym>(*c));
+        XTestFakeKeyEvent(XDisplay(), code, True, CurrentTime);
+        XTestFakeKeyEvent(XDisplay(), code, False, CurrentTime);
+    }
+    XFlush(XDisplay());
+    Settle();
+}
+
+void PressReturn()
+{
+    const KeyCode code = XKeysymToKeycode(XDisplay(), XK_Return);
+    XTestFakeKeyEvent(XDisplay(), code, True, CurrentTime);
+    XTestFakeKeyEvent(XDisplay(), code, False, CurrentTime);
+    XFlush(XDisplay());
+    Settle();
+}
+}
+
+// A module's properties panel holding the editors of five property
+// components, one row each (moved there as the panel's author would):
+// typing into the edit field, the colour swatch's dialog, the button, the
+// toggle and the drop list, all by pointer and keys through the server.
+TEST(ListsDialogsDisplayTest, ThePropertyEditorsOnAPropertiesPanelEditTheirOwners)
+{
+    if (!InitUserInterface(true))
+        GTEST_SKIP() << "no display (run under xvfb-run or with DISPLAY set)";
+    CKindStore kinds;
+    CWindowHarness h(WindowBackend::Gtk, false, 400, 260);
+    ASSERT_TRUE(h.IsCreated());
+    ASSERT_TRUE(WaitUntilShown(&h.Wnd(), 5000));
+    SymbolLibrary::Build();
+    RegisterAllKinds(CInstFactory::Instance());
+
+    // The author's properties panel, shown at once (no animation).
+    const bool animate = CAppSettings::Instance().m_animateModules;
+    CAppSettings::Instance().m_animateModules = false;
+    CInstModStart* pProps = nullptr;
+    CInstCustom* pModule = AddPanelModule(h, kinds, CInstModStart::kPropertiesTypeId, &pProps);
+    CBuilder b(&h.Synth(), pModule, kinds);
+    // Its View goes to the editors through the "Properties" sender.
+    CInst* pSender = b.Add(401, 10, 0);
+    pSender->SetInputType(0, ConnView);
+    pSender->SetCaption("Properties");
+    b.Link(pProps, 0, pSender, 0);
+
+    CInst* pFloatBox = b.Add(118, 40, 2);
+    CInst* pColour = b.Add(403, 40, 8);
+    CInst* pButton = b.Add(17, 40, 14);
+    auto kind = std::make_unique<CSymbol>();
+    kind->m_kindId = 931;
+    kind->AddInputAt(ConnTrigger, 0, 2, "");
+    auto* pFired = new CTriggerCount(&h.Synth(), pModule, kind.get(), 50, 14);
+    pModule->GetContents()->AddInstance(pFired);
+    b.Link(pButton, 0, pFired, 0);
+    auto* pToggle = dynamic_cast<CInstAllEdit*>(b.Add(406, 40, 20));
+    ASSERT_NE(nullptr, pToggle);
+    auto* pSelector = static_cast<CInstIndexSelector*>(b.Add(408, 40, 26));
+    b.Value(pSelector, 0, ConnString)->m_text = "Red,Green,Blue";
+    pSelector->RebuildOptions();
+
+    CInst* owners[] = { pFloatBox, pColour, pButton, pToggle, pSelector };
+    const char* captions[] = { "Cutoff", "Tint", "Reset", "Bypass", "Wave" };
+    for (int i = 0; i < 5; i++)
+    {
+        owners[i]->SetCaption(captions[i]);
+        owners[i]->ShowProperty();
+        ASSERT_TRUE(owners[i]->HasPropertyPanel()) << i;
+        CInstCustom* pEditor = owners[i]->GetPropertyPanelModule();
+        ASSERT_NE(nullptr, pEditor) << i;
+        for (int k = 0; k < pEditor->GetContents()->GetInstCount(); k++)
+        {
+            CInst* p = pEditor->GetContents()->GetInstAt(k);
+            if (p->GetSymbol() && p->GetSymbol()->m_kindId == 146)
+                static_cast<CInstGuiObject*>(p)->SetOrigin(1.0f, 1.0f + 2.5f * i);
+        }
+    }
+    if (!pModule->HasPropertiesPanel())
+        pModule->ShowPropertiesPanel();
+    h.Synth().RelinkAllWireless();
+    ASSERT_TRUE(pModule->HasPropertiesPanel());
+    ASSERT_EQ(pProps, pModule->GetShownPanel());
+    EXPECT_EQ(38, pModule->GetPanelWidth());
+    h.Wnd().RepaintBackBuffer();
+    h.Wnd().Invalidate(false);
+    Settle();
+    EXPECT_TRUE(h.Wnd().SaveScreenPicture(BuildFolderFile("property-editors-before.png").c_str()));
+
+    // Panel grid (gx, gy) is client (8 gx + 16, 8 gy + 80); row i's control
+    // spans gx 5 to 11 at gy 1 + 2.5 i to 3 + 2.5 i.
+    auto rowAt = [&](int row) { return h.Wnd().ClientToScreen(CPoint(8 * 8 + 16, int(8 * (2 + 2.5 * row)) + 80)); };
+    // A first click on the board gives the window the pointer's focus.
+    ServerClick(h.Wnd().ClientToScreen(CPoint(380, 20)));
+    Settle();
+
+    ServerClick(rowAt(0));
+    Settle();
+    TypeKeys("42");
+    EXPECT_TRUE(h.Wnd().SaveScreenPicture(BuildFolderFile("property-editors-typing.png").c_str()));
+    PressReturn();
+    EXPECT_FLOAT_EQ(42.0f, pFloatBox->GetOutputAt(0)->R2L_GetFloat(h.Synth().NewTriggerId()));
+
+    CDialogScript colour;
+    colour.find = [] { return FindTopLevel([](GtkWidget* w) { return GTK_IS_COLOR_CHOOSER_DIALOG(w); }); };
+    colour.button = [](GtkWidget* d) { return ResponseButton(d, GTK_RESPONSE_OK); };
+    colour.Run(rowAt(1));
+    EXPECT_TRUE(colour.clicked);
+
+    const int fired = pFired->m_count;
+    ServerClick(rowAt(2));
+    Settle();
+    EXPECT_EQ(fired + 1, pFired->m_count);
+
+    EXPECT_FALSE(pToggle->GetBoolValue());
+    ServerClick(rowAt(3));
+    Settle();
+    EXPECT_TRUE(pToggle->GetBoolValue());
+
+    CDialogScript menu;
+    menu.find = [] { return FindMenuItem("Green") ? gtk_widget_get_toplevel(FindMenuItem("Green")) : nullptr; };
+    menu.button = [](GtkWidget*) { return FindMenuItem("Green"); };
+    menu.picturePath = BuildFolderFile("property-editors-menu.png");
+    menu.Run(rowAt(4));
+    EXPECT_TRUE(menu.clicked);
+    EXPECT_EQ(1, pSelector->GetOutputAt(0)->R2L_GetInt(h.Synth().NewTriggerId()));
+
+    h.Wnd().RepaintBackBuffer();
+    h.Wnd().Invalidate(false);
+    Settle();
+    EXPECT_TRUE(h.Wnd().SaveScreenPicture(BuildFolderFile("property-editors-after.png").c_str()));
+    h.Root()->GetContents()->RemoveInst(pModule);
+    delete pModule;
+    CAppSettings::Instance().m_animateModules = animate;
 }

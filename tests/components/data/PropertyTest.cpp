@@ -89,7 +89,10 @@ TEST_F(PropertyTest, TheEditorModuleLoadsOnceAndIsReused)
     p->ShowProperty();
     EXPECT_EQ(pEditor, p->GetPropertyPanelModule()) << "switched on again: the same editor";
     EXPECT_TRUE(IsRunning(s.Module(), p));
-    EXPECT_EQ(1, pEditor->GetContents()->GetLinkCount()) << "replacing the connectors kept the panel link";
+    std::unique_ptr<CInstCustom> pFresh(LoadModuleResource(184, &s.Synth()));
+    ASSERT_NE(nullptr, pFresh);
+    EXPECT_EQ(pFresh->GetContents()->GetLinkCount(), pEditor->GetContents()->GetLinkCount())
+        << "replacing the connectors kept every link of the editor";
 }
 
 TEST_F(PropertyTest, EditorInputsAnswerValueCaptionAndEmptyAndItsOutputHandsTheEditBack)

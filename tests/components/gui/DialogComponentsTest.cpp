@@ -11,7 +11,14 @@
 #include "platform/ui/MessageRecorder.h"
 #include "platform/window/WindowHeadless.h"
 
+#include "audio/Synth.h"
+#include "platform/thread/MainLoop.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -237,6 +244,71 @@ TEST_F(DialogComponentsTest, SetColourChangesTheColourOfferedNotTheColourGivenOu
     auto* pLoaded = MakeAs<CInstColourDialog>(171);
     LoadSavedData(pLoaded, Bytes{ 1, 2, 3 }, 60);
     EXPECT_EQ(0xFF010203u, *pLoaded->GetOutputAt(0)->R2L_GetColor(Id()));
+}
+
+// ---- Dialogs asked for from another thread
+
+// The component triggered on a worker thread while the main thread holds
+// the global audio lock: the worker returns without an answer (nobody
+// waits for the user off the main thread, and nothing deadlocks); the main
+// thread shows the dialog from its loop and the answer reaches the outputs.
+TEST_F(DialogComponentsTest, AWorkerThreadsRequestIsAnsweredOnTheMainThread)
+{
+    struct WorkerCase
+    {
+        int typeId;
+        int outputCount;
+        std::function<void()> script;                  // the scripted answer
+        std::vector<int> outputs;                      // the sink inputs that fire
+        std::function<void(CInst*)> check;
+    };
+    const WorkerCase cases[] = {
+        { 18, 1, [this] { m_messages.QueueAnswer(IDNO); }, { 0 },
+          [](CInst* p) { EXPECT_EQ(IDNO, static_cast<CInstMsgBox*>(p)->GetLastResult()); } },
+        { 103, 3, [] { HeadlessQueueFileChoice(true, "/tmp/worker.txt"); }, { 0, 1 },
+          [](CInst* p) { EXPECT_STREQ("/tmp/worker.txt", static_cast<CInstFileDialog*>(p)->GetPath().GetString()); } },
+        { 171, 3, [] { HeadlessQueueColourChoice(true, 0x00302010); }, { 0, 1 },
+          [](CInst* p) { EXPECT_EQ(0x00302010u, static_cast<CInstColourDialog*>(p)->GetChosen()); } },
+    };
+    for (const WorkerCase& c : cases)
+    {
+        CInst* p = MakeOpened(c.typeId, c.outputCount);
+        c.script();
+        const int files = HeadlessFileDialogsShown();
+        const int colours = HeadlessColourDialogsShown();
+        const size_t boxes = m_messages.GetCount();
+        uint32_t id = 0;
+        {
+            CGlobalAudioLock held;
+            std::thread worker([&] { id = m_pOpen->Fire(); });
+            worker.join();
+            EXPECT_EQ(0, m_pSink->Count()) << c.typeId << ": no answer on the worker";
+        }
+        EXPECT_EQ(files, HeadlessFileDialogsShown());
+        EXPECT_EQ(colours, HeadlessColourDialogsShown());
+        EXPECT_EQ(boxes, m_messages.GetCount()) << "nothing shown before the main loop runs";
+        EXPECT_TRUE(RunMainLoopUntil([&] { return m_pSink->Count() >= static_cast<int>(c.outputs.size()); }, 2000))
+            << c.typeId;
+        EXPECT_EQ(c.outputs, m_pSink->Inputs()) << c.typeId;
+        if (c.typeId != 103)
+        {
+            EXPECT_EQ(id, m_pSink->m_triggers[0].first) << c.typeId << ": the arriving trigger id";
+        }
+        c.check(p);
+    }
+}
+
+TEST_F(DialogComponentsTest, AComponentDeletedBeforeTheMainThreadAnswersGetsNothing)
+{
+    CInst* p = MakeOpened(18, 1);
+    m_messages.QueueAnswer(IDYES);
+    std::thread worker([&] { m_pOpen->Fire(); });
+    worker.join();
+    s.Contents()->RemoveInst(p);
+    delete p;
+    RunMainLoopFor(50);
+    EXPECT_EQ(0u, m_messages.GetCount()) << "no box for a component that is gone";
+    EXPECT_EQ(0, m_pSink->Count());
 }
 
 // ---- DHtml Dialog
