@@ -523,21 +523,19 @@ void CAsioDriverHost::ProcessBuffer(int index)
 
 int CAsioDriverHost::RunBlock(int frames)
 {
+    // One lock for the whole block: the owner's callback lock is the global
+    // audio lock, which the engine's block needs anyway.
+    GlobalAudioLock();
     CSynth* pOwner = m_pOwner.load();
-    if (pOwner)
-        pOwner->LockCallback();
     if (IsAsioDriverMuted() || !pOwner)
     {
-        if (pOwner)
-            pOwner->UnlockCallback();
+        GlobalAudioUnlock();
         for (int j = 0; j < m_selectedOutputs; ++j)
             std::fill(m_outputBuffers[j], m_outputBuffers[j] + frames, 0.0f);
         return 0;
     }
-    GlobalAudioLock();
     const int result = pOwner->ProcessAsioBlock(m_inputBuffers, m_outputBuffers, m_selectedInputs,
                                                 m_selectedOutputs, frames, double(m_samplePosition));
     GlobalAudioUnlock();
-    pOwner->UnlockCallback();
     return result;
 }

@@ -126,8 +126,11 @@ public:
     void LowerDuplicationCount() { m_duplicationCount.fetch_sub(1, std::memory_order_relaxed); }
 
 // ---- Locks (recursive; a thread holding one may take it again)
-    void LockCallback() { m_callbackLock.Lock(); }
-    void UnlockCallback() { m_callbackLock.Unlock(); }
+    // The driver callback's lock is the global audio lock itself: a block
+    // takes one lock, and while a thread holds it no block of any engine
+    // is in flight (what a change of the mute flags waits for).
+    void LockCallback() { GlobalAudioLock(); }
+    void UnlockCallback() { GlobalAudioUnlock(); }
     // Held while module contents draw.
     void LockTriggers() { m_triggerLock.Lock(); }
     void UnlockTriggers() { m_triggerLock.Unlock(); }
@@ -440,6 +443,8 @@ public:
     // The scheduler's block stepping calls these for the ASIO output.
     void RunSample(int frame, int channelCount);
     void RunSamples(int first, int end, int channelCount);
+    // The current ASIO output's channels into the driver's buffers; the
+    // caller holds the global audio lock.
     void CopyOutputs(float* const* pBuffers, int channelCount, int frames);
     // True when the current ASIO output has built code.
     bool IsAsioCodeReady();
@@ -550,6 +555,13 @@ public:
     void CancelTimedEvents(const CInst* pInst);
 
 private:
+    // One chunk of an ASIO block (at most the components' buffer length)
+    // on engine, the engine of the current ASIO output.
+    // The CPU load of a block that started at start (CBlockLoadClock::Now)
+    // and lasts blockSeconds of audio.
+    void EndLoadMeasure(uint64_t start, double blockSeconds);
+    void RunAsioChunk(CSynth& engine, float* const* pInputs, float* const* pOutputs, int inputs, int outputs,
+                      int frames, double samplePosition, bool asioRuns);
     // Runs the destroyed hook (SynthMidi.cpp).
     void NotifyDestroyed();
     // The computer keyboard as a MIDI keyboard (SynthMidi.cpp): key state,
@@ -559,7 +571,6 @@ private:
     std::unique_ptr<CSynthLists> m_pLists;
     std::atomic<int> m_fanOutCount { 0 };
     std::atomic<int> m_duplicationCount { 0 };
-    CMutex m_callbackLock;
     CMutex m_triggerLock;
     CMutex m_arrayLock;
     bool m_loading = false;

@@ -4,6 +4,7 @@
 // queues. CSynth's audio operations (Synth*.cpp, RedrawQueue.cpp) work on it;
 // nothing else includes this file.
 #pragma once
+#include "audio/BlockLoadClock.h"
 #include "audio/HostTransport.h"
 #include "audio/RedrawQueue.h"
 #include "audio/StreamProgram.h"
@@ -49,6 +50,13 @@ public:
     // list, release the drivers, destroy the program and the root module.
     void Shutdown();
 
+    // Any component the blocks call before their stepping (hosted
+    // plug-ins, audio inputs, frame components, Mono to Ruby taps).
+    bool HasBlockComponents() const
+    {
+        return !(m_vstPlugins.empty() && m_audioIns.empty() && m_rubyToMonos.empty() && m_monoToGraphs.empty());
+    }
+
     // An engine that was destroyed gets no posted work: serials are not
     // reused, addresses may be.
     uint64_t GetSerial() const { return m_serial; }
@@ -75,6 +83,7 @@ public:
     int m_suspendCount = 0;
     int m_uncountedSuspends = 0;
 
+    CBlockLoadClock m_loadClock;                // the block thread's
     double m_loadAverage = 0.0;                 // percent
     double m_loadTime = 0.0;                    // seconds accumulated
     int m_loadCount = 0;

@@ -2,6 +2,7 @@
 // running output's per-sample calls, the CPU load, and the audio state
 // (start and stop of both drivers, sample rate, suspend and resume).
 // Stepping a block between timed events is the scheduler's.
+#include "audio/BlockLoadClock.h"
 #include "audio/SoundProcess.h"
 #include "audio/Synth.h"
 #include "audio/SynthAudio.h"
@@ -13,7 +14,6 @@
 #include "platform/ui/MessageService.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -46,11 +46,6 @@ void ZeroFloatBuffers(float* const* pBuffers, int count, int frames)
     }
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 bool InternalProcessing()
 {
     return CAppSettings::Instance().m_internal == kInternalPluginProcessing;
@@ -59,6 +54,7 @@ bool InternalProcessing()
 // The component calls every block makes before the stepping: hosted
 // plug-ins (only under the hidden setting), audio inputs, frame components
 // and the Mono to Ruby taps.
+// Called only when a.HasBlockComponents(): most schematics have none.
 void RunBlockComponents(CSynthAudio& a, int frames, int audioInCount, bool audioInsToo)
 {
     // The setting is read only when there are plug-ins to hand the block.
@@ -100,22 +96,26 @@ public:
         : m_synth(synth), m_pOutputs(pOutputs), m_outputCount(outputCount), m_frames(frames) {}
 
     double GetSampleRate() override { return m_synth.GetSampleRate(); }
-    bool IsSilent() override { return m_synth.IsMuted() || !m_synth.IsAsioCodeReady(); }
+    bool IsSilent() override
+    {
+        m_silent = m_synth.IsMuted() || !m_synth.IsAsioCodeReady();
+        return m_silent;
+    }
     void FillSilence() override { ZeroFloatBuffers(m_pOutputs, m_outputCount, m_frames); }
     void BeginBlock(int frames) override { m_synth.NotifyBlockStart(frames); }
     void RunSample(int position) override { m_synth.RunSample(position, m_outputCount); }
     // The output's own built flag decides whether its program runs: a muted
     // block of a built output still computes its frames.
     void RunRest(int from, int to) override { m_synth.RunSamples(from, to, m_outputCount); }
+    // The output goes to the driver while the block still holds the lock:
+    // the output component cannot go away meanwhile, and no second lock
+    // is taken for the copy.
     void EndBlockLocked(int frames) override
     {
+        if (!m_silent)
+            m_synth.CopyOutputs(m_pOutputs, m_outputCount, frames);
         m_synth.NotifyBlockEnd(frames);
         m_synth.UpdateSoundProcesses(frames);
-    }
-    void EndBlockUnlocked(int frames, bool silent) override
-    {
-        if (!silent)
-            m_synth.CopyOutputs(m_pOutputs, m_outputCount, frames);
     }
 
 private:
@@ -123,6 +123,7 @@ private:
     float* const* m_pOutputs;
     int m_outputCount;
     int m_frames;
+    bool m_silent = true;       // as IsSilent answered it for this block
 };
 
 // The same for one DirectSound buffer of interleaved 16-bit stereo.
@@ -194,7 +195,7 @@ int CSynth::ProcessAsioBlock(float* const* pInputs, float* const* pOutputs, int 
     if (!pEngine)
         pEngine = this;
     const double blockSeconds = frames / double(pEngine->GetSampleRate());
-    const auto start = std::chrono::steady_clock::now();
+    const uint64_t start = CBlockLoadClock::Now();
     const bool asioRuns = GetAudioState() == audioAsio;
 
     // A driver block longer than the components' channel buffers is run as
@@ -204,29 +205,44 @@ int CSynth::ProcessAsioBlock(float* const* pInputs, float* const* pOutputs, int 
     // driver's buffers.
     const int inputs = std::clamp(inputCount, 0, kMaxAsioChannels);
     const int outputs = std::clamp(outputCount, 0, kMaxAsioChannels);
-    float* inputChunk[kMaxAsioChannels];
-    float* outputChunk[kMaxAsioChannels];
-    for (int first = 0; first < frames; first += kMaxAsioChunk)
+    if (frames <= kMaxAsioChunk && pInputs && pOutputs)
     {
-        const int length = std::min(kMaxAsioChunk, frames - first);
-        // Only the first `inputs` and `outputs` entries are read.
-        OffsetBuffers(pInputs, inputs, first, inputChunk);
-        OffsetBuffers(pOutputs, outputs, first, outputChunk);
-        RunBlockComponents(*m_pAudio, length, 2 * length, asioRuns);
-        if (asioRuns)
+        // The usual block: one chunk at offset 0 is the driver's buffers.
+        RunAsioChunk(*pEngine, pInputs, pOutputs, inputs, outputs, frames, samplePosition, asioRuns);
+    }
+    else
+    {
+        float* inputChunk[kMaxAsioChannels];
+        float* outputChunk[kMaxAsioChannels];
+        for (int first = 0; first < frames; first += kMaxAsioChunk)
         {
-            if (CAudioInputInst* pIn = GetCurrentAsioInput())
-                pIn->CopyAsioInputs(inputChunk, outputChunk, inputs, outputs, length, samplePosition + first);
-            StepAsioBlock(*pEngine, outputChunk, outputs, length);
-        }
-        else
-        {
-            ZeroFloatBuffers(outputChunk, outputs, length);
+            const int length = std::min(kMaxAsioChunk, frames - first);
+            // Only the first `inputs` and `outputs` entries are read.
+            OffsetBuffers(pInputs, inputs, first, inputChunk);
+            OffsetBuffers(pOutputs, outputs, first, outputChunk);
+            RunAsioChunk(*pEngine, inputChunk, outputChunk, inputs, outputs, length, samplePosition + first,
+                         asioRuns);
         }
     }
-    if (blockSeconds > 0.0)
-        pEngine->UpdateCpuLoad(SecondsSince(start) / blockSeconds * 100.0, blockSeconds);
+    pEngine->EndLoadMeasure(start, blockSeconds);
     return 0;
+}
+
+void CSynth::RunAsioChunk(CSynth& engine, float* const* pInputs, float* const* pOutputs, int inputs, int outputs,
+                          int frames, double samplePosition, bool asioRuns)
+{
+    if (m_pAudio->HasBlockComponents())
+        RunBlockComponents(*m_pAudio, frames, 2 * frames, asioRuns);
+    if (asioRuns)
+    {
+        if (CAudioInputInst* pIn = GetCurrentAsioInput())
+            pIn->CopyAsioInputs(pInputs, pOutputs, inputs, outputs, frames, samplePosition);
+        StepAsioBlock(engine, pOutputs, outputs, frames);
+    }
+    else
+    {
+        ZeroFloatBuffers(pOutputs, outputs, frames);
+    }
 }
 
 void CSynth::FillDirectSoundBuffer(int samples, int16_t* pBuffer)
@@ -242,9 +258,10 @@ void CSynth::FillDirectSoundBuffer(int samples, int16_t* pBuffer)
     }
     const int frames = samples / 2;
     const double blockSeconds = samples / (2.0 * a.m_sampleRate);
-    const auto start = std::chrono::steady_clock::now();
+    const uint64_t start = CBlockLoadClock::Now();
 
-    RunBlockComponents(a, frames, samples, true);
+    if (a.HasBlockComponents())
+        RunBlockComponents(a, frames, samples, true);
     if (a.m_pDirectSoundOut && GetAudioState() == audioDirectSound && a.m_pProgram)
     {
         StepDirectSoundBlock(*this, samples, pBuffer);
@@ -255,8 +272,16 @@ void CSynth::FillDirectSoundBuffer(int samples, int16_t* pBuffer)
     {
         std::memset(pBuffer, 0, sizeof(int16_t) * size_t(std::max(samples, 0)));
     }
+    EndLoadMeasure(start, blockSeconds);
+}
+
+void CSynth::EndLoadMeasure(uint64_t start, double blockSeconds)
+{
     if (blockSeconds > 0.0)
-        UpdateCpuLoad(SecondsSince(start) / blockSeconds * 100.0, blockSeconds);
+    {
+        const double busy = m_pAudio->m_loadClock.SecondsBetween(start, CBlockLoadClock::Now());
+        UpdateCpuLoad(busy / blockSeconds * 100.0, blockSeconds);
+    }
 }
 
 void CSynth::PassDirectSoundInput(int samples, const int16_t* pInput)
@@ -281,12 +306,9 @@ void CSynth::RunSamples(int first, int end, int channelCount)
         pOut->RunSamples(first, end, channelCount);
 }
 
-// The block hands its output over after the scheduler released the global
-// audio lock; the component may be deleted on the main thread meanwhile, so
-// it is looked up and called under the lock again.
+// Under the global audio lock, which the block holds while it runs.
 void CSynth::CopyOutputs(float* const* pBuffers, int channelCount, int frames)
 {
-    CGlobalAudioLock lock;
     if (CAudioOutputInst* pOut = GetCurrentAsioOutput())
         pOut->CopyToDriver(pBuffers, channelCount, frames);
 }

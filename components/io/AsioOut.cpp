@@ -152,7 +152,8 @@ void CInstAsioOut::ClearCapture()
 
 void CInstAsioOut::OnFramesStored(int first, int end, int channels)
 {
-    if (channels <= 0 || m_captureStarted.load(std::memory_order_relaxed))
+    // A silent channel holds nothing to find.
+    if (channels <= 0 || m_captureStarted.load(std::memory_order_relaxed) || IsChannelSilent(0))
         return;
     // NaN counts as sound: only an exact 0.0 leaves the capture waiting.
     // The caller keeps first and end inside the buffers.
@@ -200,7 +201,8 @@ void CInstAsioOut::CopyToDriver(float* const* pBuffers, int channelCount, int fr
         float* pOut = pBuffers[c];
         if (!pOut)
             continue;
-        if (const float* pChannel = GetChannel(c))
+        const float* pChannel = GetChannel(c);
+        if (pChannel && !IsChannelSilent(c))
             std::memcpy(pOut, pChannel, sizeof(float) * size_t(held));
         else
             std::memset(pOut, 0, sizeof(float) * size_t(held));

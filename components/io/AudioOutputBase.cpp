@@ -16,6 +16,8 @@
 #include "settings/AppSettings.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -230,15 +232,27 @@ void CInstAudioOutSelector::RunSpan(int first, int end, int channels)
     {
         GeneratedTap taps[kMaxChannelTaps];
         int tapCount = 0;
+        // Without per-sample code a channel's source keeps its value through
+        // the span: a 0.0 copied into a silent channel would change nothing.
+        const bool constantSources = m_program.IsMainEmpty();
         for (int c = 0; c < channels && tapCount < kMaxChannelTaps; c++)
         {
-            if (m_sources[size_t(c)])
-                taps[tapCount++] = { m_sources[size_t(c)],
-                                     m_channels.get() + size_t(c) * size_t(m_shape.channelFrames) + size_t(first) };
+            const float* pSource = m_sources[size_t(c)];
+            if (!pSource)
+                continue;
+            if (constantSources && IsChannelSilent(c) && std::bit_cast<uint32_t>(*pSource) == 0)
+                continue;
+            taps[tapCount++] = { pSource, m_channels.get() + size_t(c) * size_t(m_shape.channelFrames) + size_t(first) };
+            if (c < kSilentMaskBits)
+                m_silentChannels &= ~(1u << c);
         }
-        m_program.RunSpan(stored - first, taps, tapCount);
-        m_dirtyFrames = std::max(m_dirtyFrames, stored);
-        OnFramesStored(first, stored, channels);
+        m_program.RunSpan(stored - first, tapCount > 0 ? taps : nullptr, tapCount);
+        // A span that stored no channel left every buffer as it was.
+        if (tapCount > 0)
+        {
+            m_dirtyFrames = std::max(m_dirtyFrames, stored);
+            OnFramesStored(first, stored, channels);
+        }
     }
     const int beyond = std::max(first, stored);
     if (beyond < end)
@@ -287,6 +301,7 @@ void CInstAudioOutSelector::ZeroChannels()
     for (int c = 0; c < m_shape.channels && m_dirtyFrames > 0; c++)
         std::memset(m_channels.get() + size_t(c) * size_t(m_shape.channelFrames), 0, sizeof(float) * size_t(m_dirtyFrames));
     m_dirtyFrames = 0;
+    m_silentChannels = 0xFFFFFFFFu;
 }
 
 // ---- Pulls and walks

@@ -115,6 +115,14 @@ protected:
     int GetChannelCount() const { return m_shape.channels; }
     // Every channel 0.0 again; caller holds the global audio lock.
     void ZeroChannels();
+    // True when every frame of the channel's buffer holds +0.0 (nothing has
+    // stored a sample other than silence since ZeroChannels): readers may
+    // take silence without reading the buffer. Audio thread or under the
+    // global audio lock.
+    bool IsChannelSilent(int channel) const
+    {
+        return channel >= 0 && channel < kSilentMaskBits && (m_silentChannels >> channel & 1u) != 0;
+    }
 
 // ---- What differs between the devices
     // The engine's slot for this kind of output.
@@ -131,7 +139,7 @@ protected:
     // At the start of a full build, under the global audio lock.
     virtual void OnBuildStarted() {}
     // Audio thread: after frames first to end - 1 (inside the buffers)
-    // stored channels.
+    // stored channels; not called for a span that stored none.
     virtual void OnFramesStored(int /*first*/, int /*end*/, int /*channels*/) {}
     // Audio thread: after RunSamples ran up to end.
     virtual void OnBlockRun(int /*end*/) {}
@@ -162,6 +170,12 @@ private:
     // Frames 0 .. m_dirtyFrames - 1 of every channel may be other than 0.0
     // (a span stored them since ZeroChannels); written under the audio lock.
     int m_dirtyFrames = 0;
+    // Bit c: channel c is silent (IsChannelSilent). A program without
+    // per-sample code that copies a 0.0 into a silent channel leaves it
+    // alone, so an output with nothing linked stores nothing per block.
+    // Channels past the mask are never taken as silent.
+    static constexpr int kSilentMaskBits = 32;
+    uint32_t m_silentChannels = 0xFFFFFFFFu;
     // Per channel, into the voice group's data area; null for none.
     std::unique_ptr<const float*[]> m_sources;
     int m_codeSize = 0;

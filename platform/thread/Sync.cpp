@@ -3,7 +3,16 @@
 // shorten or stretch them.
 #include "platform/thread/Sync.h"
 
+#include <algorithm>
 #include <chrono>
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <ctime>
+#include <unistd.h>
+
+// The futex calls take the atomic's address as a plain int.
+static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
 
 namespace
 {
@@ -23,12 +32,39 @@ bool CMutex::Lock(int timeoutMs)
         ++m_depth;
         return true;
     }
-    if (timeoutMs < 0)
-        m_mutex.lock();
-    else if (!m_mutex.try_lock_until(DeadlineAfter(timeoutMs)))
+    int expected = 0;
+    if (!m_state.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed) &&
+        !LockContended(timeoutMs))
         return false;
     m_owner.store(self, std::memory_order_relaxed);
     m_depth = 1;
+    return true;
+}
+
+bool CMutex::LockContended(int timeoutMs)
+{
+    const auto deadline = DeadlineAfter(std::max(timeoutMs, 0));
+    // Marked 2 while anyone may sleep, so the holder's unlock wakes one;
+    // whoever takes the lock from here leaves it marked (one spare wake at
+    // worst, never a missed one).
+    while (m_state.exchange(2, std::memory_order_acquire) != 0)
+    {
+        const timespec* pTimeout = nullptr;
+        timespec left {};
+        if (timeoutMs >= 0)
+        {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline)
+                return false;
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
+            left.tv_sec = time_t(ns / 1000000000);
+            left.tv_nsec = long(ns % 1000000000);
+            pTimeout = &left;
+        }
+        // Sleeps only while the word still says 2; a timeout or a signal
+        // comes back here to look again.
+        syscall(SYS_futex, reinterpret_cast<int*>(&m_state), FUTEX_WAIT_PRIVATE, 2, pTimeout, nullptr, 0);
+    }
     return true;
 }
 
@@ -39,9 +75,15 @@ bool CMutex::Unlock()
     if (--m_depth == 0)
     {
         m_owner.store(std::thread::id(), std::memory_order_relaxed);
-        m_mutex.unlock();
+        if (m_state.exchange(0, std::memory_order_release) == 2)
+            WakeWaiter();
     }
     return true;
+}
+
+void CMutex::WakeWaiter()
+{
+    syscall(SYS_futex, reinterpret_cast<int*>(&m_state), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 bool CMutex::IsLockedByCurrentThread() const

@@ -28,6 +28,9 @@ public:
 // A recursive mutex: the owning thread may lock it again and must unlock it
 // as often. Unlocking from a thread that does not own it is refused (false)
 // rather than undefined, so a stray Unlock cannot release another thread's lock.
+// A free lock is taken and given back with one atomic operation each and no
+// call into the C library (the audio block takes one per block); only a
+// thread that has to wait sleeps in the kernel.
 class CMutex : public CSyncObject
 {
 public:
@@ -40,7 +43,12 @@ public:
     bool IsLockedByCurrentThread() const;
 
 private:
-    std::timed_mutex m_mutex;
+    // Waits until the lock is taken (true) or the timeout passed (false).
+    bool LockContended(int timeoutMs);
+    void WakeWaiter();
+
+    // 0 free, 1 held, 2 held with (possibly) sleeping waiters.
+    std::atomic<int> m_state{0};
     std::atomic<std::thread::id> m_owner{};
     int m_depth = 0;                // touched only by the owner
 };

@@ -3,6 +3,7 @@
 // state changes, the CPU load and sample-rate changes.
 #include "tests/support/StreamHarness.h"
 
+#include "audio/BlockLoadClock.h"
 #include "audio/PerfCounter.h"
 #include "audio/SoundProcess.h"
 #include "core/TimedEvent.h"
@@ -284,6 +285,25 @@ TEST(SynthCpuLoad, PublishesTheAverageOfAWindowWithoutItsFirstBlock)
     EXPECT_DOUBLE_EQ(15.0, synth.GetCpuLoad());
     synth.UpdateCpuLoad(0.0, 0.0);
     EXPECT_EQ(-1.0, synth.GetCpuLoad());
+}
+
+// The block clock has no rate before its second reading; from then on its
+// seconds follow the steady clock (loose bounds: the machine may be busy),
+// and a count that went backwards gives no time rather than a huge one.
+TEST(BlockLoadClock, ConvertsCountsWithARateMeasuredOnTheFlyAndNeverGoesNegative)
+{
+    CBlockLoadClock clock;
+    const uint64_t first = CBlockLoadClock::Now();
+    EXPECT_EQ(0.0, clock.SecondsBetween(first, CBlockLoadClock::Now())) << "no rate yet";
+    const auto start = std::chrono::steady_clock::now();
+    const uint64_t from = CBlockLoadClock::Now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const double seconds = clock.SecondsBetween(from, CBlockLoadClock::Now());
+    const double steady = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GT(seconds, 0.02);
+    EXPECT_LE(seconds, steady * 1.05);
+    const uint64_t later = CBlockLoadClock::Now();
+    EXPECT_EQ(0.0, clock.SecondsBetween(later, later - 1000));
 }
 
 TEST(PerfCounter, MeasuresFromItsStartOrItsRestart)

@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -338,6 +339,30 @@ TEST_F(AsioOutTest, AConstantReachesItsDriverBufferAndAnUnlinkedInputIsSilent)
         }
     }
     EXPECT_EQ(1024u, pOut->GetSampleCounter());
+}
+
+// Nothing linked: the program has no per-sample code and the channels stay
+// untouched, yet every block hands the driver silence over whatever its
+// buffers held, the counter moves on by the block and no capture starts.
+TEST_F(AsioOutTest, AnOutputWithNothingLinkedGivesSilenceOverOldBufferContents)
+{
+    CInstAsioOut* pOut = RunningOutput(nullptr);
+    for (const int frames : { 1, 64, 512, 4096 })
+    {
+        const uint32_t before = pOut->GetSampleCounter();
+        for (int block = 0; block < 3; block++)
+        {
+            ProcessBlock(frames);       // the buffers start as -7.0
+            for (size_t c = 0; c < m_outputs.size(); c++)
+                for (int k = 0; k < frames; k++)
+                    ASSERT_EQ(0u, std::bit_cast<uint32_t>(m_outputs[c][size_t(k)]))
+                        << frames << " frames, block " << block << ", channel " << c << ", frame " << k;
+        }
+        EXPECT_EQ(before + 3u * uint32_t(frames), pOut->GetSampleCounter()) << frames << " frames";
+        EXPECT_EQ(0.0f, pOut->GetChannelSample(0, frames - 1)) << frames << " frames";
+    }
+    EXPECT_EQ(nullptr, pOut->R2L_GetFloatArray(0, 0));
+    EXPECT_EQ(0, pOut->GetCapturedCount());
 }
 
 // ---- Silence, counter, events and long blocks

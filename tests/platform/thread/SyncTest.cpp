@@ -90,6 +90,41 @@ TEST(MutexTest, LockWithTimeoutGivesUpAfterAboutTheTimeout)
     mutex.Unlock();
 }
 
+// Waiters that sleep: one whose timeout passed leaves the lock as it was,
+// one with time left (or none) is woken by the last unlock and takes it.
+TEST(MutexTest, SleepingWaitersWakeOnTheUnlockAndTimedOutOnesLeaveNoTrace)
+{
+    CMutex mutex;
+    ASSERT_TRUE(mutex.Lock());
+    EXPECT_FALSE(OnOtherThread([&] { return mutex.Lock(10); }));
+    ASSERT_TRUE(mutex.Unlock());
+    EXPECT_TRUE(OnOtherThread([&] { return mutex.Lock(0) && mutex.Unlock(); })) << "free after a timed-out wait";
+
+    for (const int timeoutMs : { 5000, kWaitForever })
+    {
+        ASSERT_TRUE(mutex.Lock());
+        std::atomic<bool> waiting { false };
+        auto waiter = std::async(std::launch::async, [&] {
+            waiting = true;
+            const Clock::time_point start = Clock::now();
+            const bool taken = mutex.Lock(timeoutMs);
+            const bool owns = mutex.IsLockedByCurrentThread();
+            if (taken)
+                mutex.Unlock();
+            return std::make_pair(taken && owns, MsSince(start));
+        });
+        while (!waiting)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ASSERT_TRUE(mutex.Unlock());
+        const auto [taken, waited] = waiter.get();
+        EXPECT_TRUE(taken) << "timeout " << timeoutMs;
+        EXPECT_LT(waited, 4000) << "timeout " << timeoutMs;
+        EXPECT_TRUE(mutex.Lock(0)) << "timeout " << timeoutMs;
+        mutex.Unlock();
+    }
+}
+
 TEST(EventTest, AutoResetReleasesOneWaitPerSet)
 {
     CEvent event(false, false);
