@@ -116,6 +116,19 @@ void AddMoveAndRestForms(CAsmForms& f, const CAsmTokens& t)
         s.Byte(8 * s.X());
         return true;
     });
+    // Component forms too: the lane signs into eax, and a bitwise lane
+    // compare with a variable (the tests of a text's steady-state path).
+    f.Add("movmskps", t.regA >> ',' >> t.xmmA, [](CAsmParseState& s)
+    {
+        if (!s.m_pass.TakesComponentForms() || !s.Pick({ { regEax, { 0x0F, 0x50 } } }))
+            return false;
+        s.Byte(0xC0 + s.X());
+        return true;
+    });
+    f.Add("pcmpeqd", xn, [encode = EncodeXmmVar({ 0x66, 0x0F, 0x76 })](CAsmParseState& s)
+    {
+        return s.m_pass.TakesComponentForms() && encode(s);
+    });
     f.Add("mov", t.memRegA >> ',' >> t.regB, EncodeRegs({ { regEax, regEbx, { 0x89, 0x18 } },
                                                            { regEax, regEbp, { 0x89, 0x28 } },
                                                            { regEbx, regEax, { 0x89, 0x03 } },

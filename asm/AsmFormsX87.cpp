@@ -86,6 +86,15 @@ void AddX87AndJumpForms(CAsmForms& f, const CAsmTokens& t)
 
     f.Add("inc", t.memRegA, EncodeMemEax(0xFF, 0x00));
 
+    // A component form (see CComponentTextScope): elsewhere no form.
+    f.Add("jmp", t.label, [](CAsmParseState& s)
+    {
+        if (!s.m_pass.TakesComponentForms())
+            return false;
+        s.Op({ 0xE9 });
+        s.Rel32Label();
+        return true;
+    });
     f.Add("jnz", t.label, EncodeJump(0x85));
     f.Add("jz", t.label, EncodeJump(0x84));
     f.Add("jg", t.label, EncodeJump(0x8F));

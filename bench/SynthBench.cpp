@@ -5,7 +5,8 @@
 // 100 ms, 0.7, 200 ms), gates open from the start; Poly to Mono x 1/64 into
 // an ASIO Out on the offline driver at 44.1 kHz. Prints the seconds taken
 // and the instructions per voice-sample (from the processor's counter; "n/a"
-// and why when the system refuses it), then checks the file.
+// and why when the system refuses it), then checks the file. With
+// --listing it first prints the code one voice group runs per sample.
 #include "audio/AsioDriverHost.h"
 #include "audio/Synth.h"
 #include "catalogue/SymbolLibrary.h"
@@ -16,6 +17,7 @@
 #include "core/InstFactory.h"
 #include "core/MidiMessage.h"
 #include "core/ModuleContents.h"
+#include "components/stream/PolyToMono.h"
 #include "platform/audio/AudioDriverOffline.h"
 #include "platform/base/Exception.h"
 #include "platform/thread/MainLoop.h"
@@ -126,8 +128,13 @@ void InstallOfflineDriver(const std::string& path, double seconds)
     CAsioDriverHost::Instance().SetDriverTable(std::move(table));
 }
 
-// Answers the allocator the notes go to.
-CInst* BuildSynth(CSynthSchematic& s)
+struct SynthParts
+{
+    CInst* pAllocator = nullptr;    // the notes go here
+    CInst* pSection = nullptr;      // the Poly to Mono: its String output lists the section's code
+};
+
+SynthParts BuildSynth(CSynthSchematic& s)
 {
     CInst* pOut = s.Place(kAsioOutKind);
     auto* pSelector = dynamic_cast<CInstOptionSelector*>(pOut);
@@ -161,7 +168,7 @@ CInst* BuildSynth(CSynthSchematic& s)
     s.Link(s.Value(kFloatKind, 1.0f / kVoices), 0, pGain, 1);
     s.Link(pGain, 0, pOut, 0);
     s.Synth().Recompile(true);
-    return pAllocator;
+    return { pAllocator, pSection };
 }
 
 // The processor's instruction counter for this process and the threads it
@@ -214,6 +221,20 @@ private:
     std::string m_error;
 };
 
+// The section's code dump, and its machine code in <file>.section.bin for a
+// full disassembler (objdump -D -b binary -m i386:x86-64 <file>.section.bin).
+void WriteListing(const std::string& path, CInst* pSection)
+{
+    std::printf("%s\n", pSection->R2L_GetString(0, 1, nullptr).GetString());
+    auto* pPolyToMono = dynamic_cast<CInstPolyToMono*>(pSection);
+    if (!pPolyToMono || !pPolyToMono->GetSectionCode())
+        return;
+    const std::string binary = path + ".section.bin";
+    std::ofstream out(binary, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(pPolyToMono->GetSectionCode()), pPolyToMono->GetSectionCodeSize());
+    std::printf("machine code: %s (%d bytes)\n", binary.c_str(), pPolyToMono->GetSectionCodeSize());
+}
+
 double CpuSeconds()
 {
     timespec ts {};
@@ -237,16 +258,19 @@ std::vector<float> ReadRender(const std::string& path)
     return samples;
 }
 
-int Render(const std::string& path, double seconds)
+int Render(const std::string& path, double seconds, bool listing)
 {
     InstallOfflineDriver(path, seconds);
     CSynthSchematic s;
-    CInst* pAllocator = BuildSynth(s);
+    const SynthParts parts = BuildSynth(s);
+    CInst* pAllocator = parts.pAllocator;
     for (int k = 0; k < kVoices; k++)
     {
         MidiMessage on(144, 1, int16_t(kFirstNote + k), 100);
         pAllocator->L2R_MidiEvent(pAllocator->NewTriggerId(), &on, 0);
     }
+    if (listing)
+        WriteListing(path, parts.pSection);
     auto* pDriver = dynamic_cast<CAudioDriverOffline*>(CAsioDriverHost::Instance().GetDriver());
     if (!pDriver)
     {
@@ -292,9 +316,17 @@ int Render(const std::string& path, double seconds)
 
 int main(int argc, char** argv)
 {
+    // --listing first prints the poly section's code as the Poly to Mono
+    // lists it (what one voice group runs per sample).
+    const bool listing = argc > 1 && std::strcmp(argv[1], "--listing") == 0;
+    if (listing)
+    {
+        argv++;
+        argc--;
+    }
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: synth_bench <file.wav> [seconds]\n");
+        std::fprintf(stderr, "usage: synth_bench [--listing] <file.wav> [seconds]\n");
         return 2;
     }
     InitMainThread();
@@ -302,7 +334,7 @@ int main(int argc, char** argv)
     RegisterAllKinds(CInstFactory::Instance());
     try
     {
-        return Render(argv[1], argc > 2 ? std::atof(argv[2]) : 60.0);
+        return Render(argv[1], argc > 2 ? std::atof(argv[2]) : 60.0, listing);
     }
     catch (const CException& e)
     {

@@ -3,8 +3,9 @@
 # voices of band-limited saw -> low-pass biquad -> x ADSR, summed x 1/64,
 # 60 s at 44.1 kHz offline. Builds synth_bench, which prints its seconds and
 # instructions per voice-sample; renders the peer's patch (synth.pd) and
-# times both sides in alternation (CPU seconds, medians, ratio). A
-# benchmark, not a test (tests/ renders one second of ours).
+# times both sides in alternation (CPU seconds, medians, ratio); with
+# valgrind, instructions per voice-sample from callgrind runs of 1 s and 3 s.
+# A benchmark, not a test (tests/ renders one second of ours).
 #   RUNS=n            timed pairs (default 3)
 #   BENCH_SECONDS=s   length of the renders (default 60)
 #   SKIP_PEER=1       our side only
@@ -31,6 +32,20 @@ echo "== reference synth: 64 voices, $LENGTH s at 44100 Hz"
 if [ "$PEER" = 1 ]; then
     peer "$OUT/synth-peer-check.wav" 2
     "$ENGINE_BENCH" check "$OUT/synth-peer-check.wav" 2 || true
+fi
+
+if command -v valgrind >/dev/null; then
+    # Without the processor's counter (virtual machines refuse it): two
+    # lengths under callgrind, so start-up and compile cancel out.
+    count() {   # count <tag> <seconds>: instructions of the whole run
+        local f="$OUT/callgrind.synth.$1"
+        valgrind --tool=callgrind --callgrind-out-file="$f" "$SYNTH_BENCH" "$OUT/cg-synth-$1.wav" "$2" >/dev/null 2>&1
+        awk '/^(summary|totals):/ { print $2; exit }' "$f"
+    }
+    a=$(count 1 1)
+    b=$(count 3 3)
+    echo "== callgrind: $(awk "BEGIN { printf \"%.1f\", ($b - $a) / (64 * 2 * 44100) }") instructions per" \
+        "voice-sample (runs of 1 s and 3 s; the difference; target 25 or fewer)"
 fi
 
 echo "== CPU seconds, $RUNS pairs in alternation"

@@ -87,6 +87,7 @@ SDecoded DecodeOneByte(const CInstructionBytes& c)
         if (m == 0xD8) return Row(2, "cmp ebx,eax;");
         break;
     case 0x3D: return Row(5, "cmp eax,%d;", c.D(1));
+    case 0xE9: return Row(5, "jmp %d", c.D(1));                 // a component form
     // Long mode reads 48 and 4B as prefixes; older code holds them still.
     case 0x48: return Row(1, "dec eax;");
     case 0x4B: return Row(1, "dec ebx;");
@@ -246,6 +247,9 @@ SDecoded Decode0F(const CInstructionBytes& c)
     {
     case 0x28: return DecodeMovaps(c, false);
     case 0x29: return DecodeMovaps(c, true);
+    case 0x50:
+        if (IsRegisterForm(m) && Reg(m) == 0) return Row(3, "movmskps eax,xmm%u;", Rm(m));   // a component form
+        break;
     case 0x51: return DecodeSse(c, 2, "sqrtps", ";", nullptr);
     case 0x53: return DecodeSse(c, 2, "rcpps", ";", nullptr);
     case 0x54: return DecodeSse(c, 2, "andps", "", spaced);
@@ -293,6 +297,9 @@ SDecoded Decode660F(const CInstructionBytes& c)
         break;
     case 0x7E:
         if ((m & 0xC7) == 0xC0) return Row(4, "movd eax,xmm%u;", Reg(m));
+        break;
+    case 0x76:
+        if (IsEbpDisp32(m)) return Row(8, "pcmpeqd xmm%u,dword ptr[ebp+%d]", Reg(m), c.D(4));   // a component form
         break;
     case 0xDB: return DecodeSse(c, 3, "pand", "", "dword ptr[ebp+%d]");
     case 0xFE: return DecodeSse(c, 3, "paddd", "", "dword ptr[ebp+%d]");

@@ -7,10 +7,36 @@
 namespace
 {
 
-const char kQuarterGate[] = "mov eax,ecx;\r\nand eax,3;\r\ncmp eax,0;\r\njnz end;\r\n";
+// The "and" sets the zero flag itself: no compare with 0 after it.
+const char kQuarterGate[] = "mov eax,ecx;\r\nand eax,3;\r\njnz end;\r\n";
+
+// After the quarter gate: skips the coefficient work when it would give what
+// the outputs already hold, i.e. when the coefficients were computed since
+// the lanes' variables were last initialised ("computed" all bits set) from
+// cutoff and res inputs bitwise equal to the present ones (the work is a
+// pure function of them and the fixed sine table). Constant inputs thus
+// cost a compare every 4th sample, not two table lookups per lane.
+CString InputsUnchanged(const char* cutoff, const char* res)
+{
+    CString text;
+    text.AppendFormat("movaps xmm0,%s;pcmpeqd xmm0,lastCutoff;movaps xmm1,%s;pcmpeqd xmm1,lastRes;"
+                      "andps xmm0,xmm1;andps xmm0,computed;movmskps eax,xmm0;cmp eax,15;jz end;\r\n"
+                      "movaps xmm0,%s;movaps lastCutoff,xmm0;movaps xmm0,%s;movaps lastRes,xmm0;"
+                      "movaps xmm0,one;cmpps xmm0,one,0;movaps computed,xmm0;\r\n",
+                      cutoff, res, cutoff, res);
+    return text;
+}
+
+// The declarations of InputsUnchanged and TableLookup.
+const char kInputsUnchangedDeclarations[] = "float computed=0.0;\r\nfloat lastCutoff=0.0;\r\nfloat lastRes=0.0;\r\n"
+                                            "float tableIndex=0.0;\r\nint tableMask=65535;\r\n";
 
 // sin or cos of pi*c/2 for each lane of variable target, c the clamped
-// cutoff operand; cosine adds a quarter of the table.
+// cutoff operand; cosine adds a quarter of the table. The table indices are
+// made for all four lanes at once (the conversion rounds to nearest, as
+// the x87 store of an integer did) and the four table values gathered in
+// registers: four 4-byte stores read back as one vector would wait for the
+// stores to reach the cache.
 CString TableLookup(const char* cutoff, const char* target, bool cosine)
 {
     CString text;
@@ -19,11 +45,13 @@ CString TableLookup(const char* cutoff, const char* target, bool cosine)
                       cutoff);
     if (cosine)
         text += "addps xmm0,add;\r\n";
-    text.AppendFormat("movaps %s,xmm0;\r\n", target);
-    for (int lane = 0; lane < 4; lane++)
-        text.AppendFormat("fld %s[%d];\r\nfistp %s[%d];\r\nmov eax,%s[%d];\r\nand eax,65535;\r\nshl eax,2;\r\n"
-                          "add eax,sine;\r\nfld [eax];\r\nfstp %s[%d];\r\n",
-                          target, lane, target, lane, target, lane, target, lane);
+    text += "cvtps2dq xmm0,xmm0;\r\npand xmm0,tableMask;\r\npslld xmm0,2;\r\nmovaps tableIndex,xmm0;\r\n"
+            "mov eax,tableIndex[0];add eax,sine;movss xmm4,[eax];"
+            "mov eax,tableIndex[1];add eax,sine;movss xmm6,[eax];shufps xmm4,xmm6,0;\r\n"
+            "mov eax,tableIndex[2];add eax,sine;movss xmm3,[eax];"
+            "mov eax,tableIndex[3];add eax,sine;movss xmm6,[eax];shufps xmm3,xmm6,0;\r\n"
+            "shufps xmm4,xmm3,136;\r\n";
+    text.AppendFormat("movaps %s,xmm4;\r\n", target);
     return text;
 }
 
@@ -73,7 +101,9 @@ CString FilterText()
                    "float mult=65536;\r\nfloat add=16384;\r\nfloat a0=0.0;\r\nfloat a1=0.0;\r\nfloat a2=0.0;\r\n"
                    "float b1=0.0;\r\nfloat b2=0.0;\r\nfloat d1=0.0;\r\nfloat d2=0.0;\r\nfloat e1=0.0;\r\n"
                    "float e2=0.0;\r\nfloat qmin=0.001;\r\n";
+    text += kInputsUnchangedDeclarations;
     text += kQuarterGate;
+    text += InputsUnchanged("in1", "in2");
     text += TableLookup("in1", "sin", false);
     text += TableLookup("in1", "cos", true);
     text += Coefficients("in2", "a0", "a2", "a1", "b1", "b2");
@@ -87,7 +117,9 @@ CString CoefficientsText()
     CString text = "float one=1.0;\r\nfloat mone=-1.0;\r\nfloat two=2.0;\r\nfloat sin=0.0;\r\nfloat cos=0.0;\r\n"
                    "float vmax=0.997;\r\nfloat vmin=0.01;\r\nfloat four=0.25;\r\nfloat mult=65536;\r\n"
                    "float add=16384;\r\nfloat qmin=0.001;\r\n";
+    text += kInputsUnchangedDeclarations;
     text += kQuarterGate;
+    text += InputsUnchanged("in0", "in1");
     text += TableLookup("in0", "sin", false);
     text += TableLookup("in0", "cos", true);
     text += Coefficients("in1", "out0", "out2", "out1", "out3", "out4");
@@ -127,6 +159,7 @@ CInstFilterLP::CInstFilterLP(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSym
 {
     if (GetSynth())
         RegisterSineTable();
+    m_usesComponentForms = true;    // the unchanged-inputs test
     m_codeText = BiquadProgramText(EBiquadProgram::Filter);
     GetCode(&s_code);
 }
@@ -142,6 +175,7 @@ CInstDynFilterCoefs::CInstDynFilterCoefs(CSynth* pSynth, CInstCustom* pParent, C
 {
     if (GetSynth())
         RegisterSineTable();
+    m_usesComponentForms = true;    // the unchanged-inputs test
     m_codeText = BiquadProgramText(EBiquadProgram::Coefficients);
     GetCode(&s_code);
 }

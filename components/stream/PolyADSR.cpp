@@ -13,7 +13,7 @@
 
 namespace
 {
-CString Declarations(bool manual)
+CString Declarations(bool manual, bool steady)
 {
     CString text = "float attack=0.0005;\r\nfloat decay=-0.0005;\r\nfloat sustain=0.5;\r\nfloat release=-0.0001;\r\n"
                    "float relSamples=-500;\r\nfloat value=0.0;\r\n";
@@ -22,6 +22,8 @@ CString Declarations(bool manual)
             "float stageFree=4.5;\r\nfloat one=1.0;\r\nfloat zero=0.0;\r\nfloat half=0.5;\r\nfloat bcalculated=0.0;\r\n";
     text += manual ? "float fastReleaseAmt=-0.001;\r\n" : "float fastReleaseAmt=-0.01;\r\n";
     text += "float fastRelease=0.0;\r\n";
+    if (steady)
+        text += "float three=3.0;\r\nfloat five=5.0;\r\n";
     if (manual)
         text += "float gate=0.0;\r\nfloat trig=0.0;\r\nfloat atRelease=4.0;\r\nfloat bfirstTrig=0.0;\r\n";
     return text;
@@ -43,6 +45,27 @@ CString GateProgram(bool gateLinked, bool trigLinked)
             "movaps xmm5,one;andps xmm5,xmm6;andnps xmm6,xmm7;addps xmm6,xmm5;movaps stage,xmm6;"
             "movaps xmm0,bfirstTrig;orps xmm0,xmm4;movaps bfirstTrig,xmm0;movaps gate,xmm1;\r\n";
     return text;
+}
+
+// The automatic ADSR's steady state, most of a held note's life: every lane
+// sustaining (stage exactly 3) or free (exactly 5), none under fast release.
+// There the full program below reduces, bit for bit in every output and in
+// "stage" and "value", to what this path computes: the level becomes
+// clamp((0 + sustain) + 0) in sustaining lanes and 0 in free ones, and the
+// stage keeps its value (it adds three zeros). The full program also adds 0
+// to "release" and "bcalculated", which only turns a -0 into +0; that sign
+// reaches nothing (the level a release increment is added to is never -0,
+// and "bcalculated" is only compared with 0.5 or masked), so this path
+// leaves them be. Any other lane state takes the full program. The branch
+// costs a dozen instructions and saves some seventy per group and sample.
+CString SteadyProgram()
+{
+    return "movaps xmm1,stage;movaps xmm2,xmm1;cmpps xmm2,three,0;movaps xmm3,xmm1;cmpps xmm3,five,0;"
+           "orps xmm3,xmm2;movaps xmm4,fastRelease;pcmpeqd xmm4,zero;andps xmm3,xmm4;"
+           "movmskps eax,xmm3;cmp eax,15;jnz full;\r\n"
+           "movaps out1,xmm1;movaps xmm0,zero;addps xmm0,sustain;addps xmm0,zero;andps xmm0,xmm2;"
+           "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
+           "full:\r\n";
 }
 
 // Lane copy of a float into a group's data area, skipped outside it.
@@ -99,9 +122,11 @@ CInstPolyADSRCommon::CInstPolyADSRCommon(CSynth* pSynth, CInstCustom* pParent, C
 CString CInstPolyADSRCommon::ProgramText(EVariant variant, bool gateLinked, bool trigLinked)
 {
     const bool four = variant == variantFour;
-    CString text = Declarations(variant == variantManual);
+    CString text = Declarations(variant == variantManual, variant == variantAutomatic);
     if (variant == variantManual)
         text += GateProgram(gateLinked, trigLinked);
+    if (variant == variantAutomatic)
+        text += SteadyProgram();
     // 1: the stage as it was before this update goes to output 1.
     text += "movaps xmm0,value;";
     if (four)
@@ -196,6 +221,7 @@ std::shared_ptr<CCode> CInstPolyADSRsr::s_code;
 CInstPolyADSRsr::CInstPolyADSRsr(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
     : CInstPolyADSRCommon(pSynth, pParent, pSymbol, x, y, variantAutomatic)
 {
+    m_usesComponentForms = true;    // the steady path's lane tests
     m_codeText = ProgramText(variantAutomatic);
     GetCode(&s_code);
 }

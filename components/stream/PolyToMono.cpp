@@ -35,13 +35,16 @@ const char* const kInitTooLarge =
     "The stage(0) audio code in a poly section has exceeded the limit. Please report to the support team";
 const char* const kTableFull = "CInstPolyToMono> more than 1000 voice groups: the further ones are not run";
 
+// The per-sample buffer's only caller is the glue below, which wants ebp on
+// the group's data area after the call anyway: the section sets ebp and
+// leaves it there (no save and restore), and keeps ecx.
 CString SectionPrologue()
 {
     CString text;
-    text.Format("push ebp;mov ebp,edi;push ecx;mov eax,[ebp+%d];sub ecx,eax;", CSoundProcess::kStartCounterOffset);
+    text.Format("mov ebp,edi;push ecx;mov eax,[ebp+%d];sub ecx,eax;", CSoundProcess::kStartCounterOffset);
     return text;
 }
-const char* const kSectionEpilogue = "pop ecx;pop ebp;ret;";
+const char* const kSectionEpilogue = "pop ecx;ret;";
 const char* const kInitPrologue = "push ebp;mov ebp,edi;";
 const char* const kInitEpilogue = "pop ebp;ret;";
 
@@ -442,10 +445,12 @@ CString CInstPolyToMono::GlueText(int mainDataBase)
                 "xorps xmm0,xmm0;mov ebp,%d;movaps mono,xmm0;"
                 "mov eax,%u;mov eax,[eax];mov esi,0;add esi,eax;",
                 mainDataBase, AddressOf(&m_sectionCodeEntry));
+    // The group's base in one indexed load from the table (edi is free
+    // until it holds that base); the section returns with ebp on it.
     CString body;
     body.Format("dec ebx;"
-                "mov eax,%u;add eax,ebx;add eax,ebx;add eax,ebx;add eax,ebx;mov eax,[eax];mov edi,eax;call esi;"
-                "mov ebp,edi;movaps xmm0,poly;andps xmm0,mask;"
+                "mov edi,%u;mov edi,dword ptr[edi+ebx*4+0];call esi;"
+                "movaps xmm0,poly;andps xmm0,mask;"
                 "mov ebp,%d;movaps xmm1,mono;addps xmm1,xmm0;movaps mono,xmm1;"
                 "cmp ebx,0;",
                 AddressOf(m_groupTable), mainDataBase);

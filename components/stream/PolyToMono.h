@@ -101,6 +101,8 @@ public:
     CInst* GetVoiceSource() const { return m_pVoiceSource; }
     int GetSectionDataSize() const { return m_sectionDataSize; }
     int GetSectionCodeSize() const { return m_sectionCodeSize; }
+    // The per-sample buffer (read-only: for listings and measurements).
+    const uint8_t* GetSectionCode() const { return m_pSectionCode; }
     int GetInitCodeSize() const { return m_initCodeSize; }
     bool IsSectionBuilt() const { return m_sectionBuilt; }
     int GetGroupsToRun() const { return m_groupsToRun; }

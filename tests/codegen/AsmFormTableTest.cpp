@@ -305,6 +305,23 @@ TEST_F(AsmForms, StatementsOutsideTheLanguageFailBothPasses)
     }
 }
 
+// The sizing pass counts the bytes the assembler writes into stage 1, and
+// those are `bytes` (hexadecimal).
+static void ExpectSizedAndWritten(const char* text, const char* bytes)
+{
+    int counts[4] = {};
+    CStringArray labelNames;
+    CDWordArray labelPositions;
+    CCodeTextError error;
+    ASSERT_TRUE(MeasureCodeText(text, &counts[0], &counts[1], &counts[2], &counts[3], &labelNames, &labelPositions,
+                                &error))
+        << error.m_message;
+    EXPECT_EQ(static_cast<int>(FromHex(bytes).size()), counts[1]);
+    std::unique_ptr<CCode> pCode = BuildCodeFromText(text, nullptr, 0, &error);
+    ASSERT_NE(nullptr, pCode) << error.m_message;
+    EXPECT_EQ(FromHex(bytes), Bytes(pCode->GetStage(1), pCode->GetStage(1) + pCode->GetStageSize(1)));
+}
+
 // The component form: taken only while a component text is assembled, with
 // the sizing pass counting what the assembler writes; other registers are
 // no form there either.
@@ -315,19 +332,41 @@ TEST_F(AsmForms, ComponentTextsTakeTheScalarLoadThroughEax)
                                        { "movss xmm6,[eax];", "F3 0F 10 30" } })
     {
         SCOPED_TRACE(text);
-        int counts[4] = {};
-        CStringArray labelNames;
-        CDWordArray labelPositions;
-        CCodeTextError error;
-        ASSERT_TRUE(MeasureCodeText(text, &counts[0], &counts[1], &counts[2], &counts[3], &labelNames,
-                                    &labelPositions, &error))
-            << error.m_message;
-        EXPECT_EQ(4, counts[1]);
-        std::unique_ptr<CCode> pCode = BuildCodeFromText(text, nullptr, 0, &error);
-        ASSERT_NE(nullptr, pCode) << error.m_message;
-        EXPECT_EQ(FromHex(bytes), Bytes(pCode->GetStage(1), pCode->GetStage(1) + pCode->GetStageSize(1)));
+        ExpectSizedAndWritten(text, bytes);
     }
     CCodeTextError error;
     EXPECT_EQ(nullptr, BuildCodeFromText("ret; movss xmm0,[ebx];", nullptr, 0, &error));
     EXPECT_EQ(5, error.m_offset);
+}
+
+// The steady-path forms of the components' own texts (lane signs into eax,
+// bitwise lane compare, unconditional jump): taken, sized and written inside
+// a component text; outside one, no form, at the statement's place.
+TEST_F(AsmForms, ComponentTextsTakeTheLaneTestsAndTheJump)
+{
+    const std::pair<const char*, const char*> forms[] = {
+        { "movmskps eax,xmm0;", "0F 50 C0" },
+        { "movmskps eax,xmm7;", "0F 50 C7" },
+        { "float v=0.0; pcmpeqd xmm2,v;", "66 0F 76 95 00 00 00 00" },
+        { "jmp e; e:", "E9 00 00 00 00" },
+        { "e: movmskps eax,xmm3; jmp e;", "0F 50 C3 E9 F8 FF FF FF" },
+    };
+    for (const auto& [text, bytes] : forms)
+    {
+        SCOPED_TRACE(text);
+        {
+            const CComponentTextScope componentText;
+            ExpectSizedAndWritten(text, bytes);
+        }
+        CCodeTextError error;
+        EXPECT_EQ(nullptr, BuildCodeFromText(text, nullptr, 0, &error));
+    }
+    const CComponentTextScope componentText;
+    for (const char* text : { "ret; movmskps ebx,xmm0;", "ret; pcmpeqd xmm0,[eax];", "ret; jmp 5;" })
+    {
+        SCOPED_TRACE(text);
+        CCodeTextError error;
+        EXPECT_EQ(nullptr, BuildCodeFromText(text, nullptr, 0, &error));
+        EXPECT_EQ(5, error.m_offset);
+    }
 }

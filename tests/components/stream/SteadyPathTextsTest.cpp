@@ -1,0 +1,416 @@
+// The texts that skip work in a steady state (the automatic ADSR's sustain
+// and free lanes, the coefficient programs' unchanged inputs) against the
+// texts they replaced, kept here as the reference: both run side by side in
+// one program over a sweep of states and inputs, and every output lane and
+// every variable they share must match bit for bit after every sample.
+#include "asm/AsmPass.h"
+#include "asm/Code.h"
+#include "asm/Var.h"
+#include "audio/OscTables.h"
+#include "codegen/CodeWalk.h"
+#include "components/stream/Biquad.h"
+#include "components/stream/PolyADSR.h"
+#include "tests/support/StreamHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+// ---- The former texts
+
+const char kFormerAdsrText[] =
+    "float attack=0.0005;\r\nfloat decay=-0.0005;\r\nfloat sustain=0.5;\r\nfloat release=-0.0001;\r\n"
+    "float relSamples=-500;\r\nfloat value=0.0;\r\nfloat stage=1.0;\r\n"
+    "float stageAttack=0.5;\r\nfloat stageDecay=1.5;\r\nfloat stageSustain=2.5;\r\nfloat stageRelease=3.5;\r\n"
+    "float stageFree=4.5;\r\nfloat one=1.0;\r\nfloat zero=0.0;\r\nfloat half=0.5;\r\nfloat bcalculated=0.0;\r\n"
+    "float fastReleaseAmt=-0.01;\r\nfloat fastRelease=0.0;\r\n"
+    "movaps xmm0,value;movaps xmm1,stage;movaps out1,xmm1;\r\n"
+    "movaps xmm2,xmm1;movaps xmm3,xmm1;cmpps xmm2,stageAttack,5;cmpps xmm3,stageDecay,2;andps xmm3,xmm2;"
+    "movaps xmm4,xmm3;andps xmm3,attack;addps xmm0,xmm3;\r\n"
+    "movaps xmm2,xmm1;movaps xmm3,xmm1;cmpps xmm2,stageDecay,5;cmpps xmm3,stageSustain,2;andps xmm3,xmm2;"
+    "movaps xmm5,xmm3;andps xmm3,decay;addps xmm0,xmm3;"
+    "movaps xmm7,xmm0;subps xmm7,sustain;movaps xmm6,xmm7;cmpps xmm6,zero,2;andps xmm6,xmm5;"
+    "andps xmm6,xmm7;subps xmm0,xmm6;\r\n"
+    "movaps xmm2,xmm1;movaps xmm3,xmm1;cmpps xmm2,stageSustain,5;cmpps xmm3,stageRelease,2;andps xmm3,xmm2;"
+    "movaps xmm7,xmm3;andnps xmm7,xmm0;movaps xmm0,xmm7;andps xmm3,sustain;addps xmm0,xmm3;\r\n"
+    "movaps xmm2,xmm1;movaps xmm3,xmm1;cmpps xmm2,stageRelease,5;cmpps xmm3,stageFree,2;andps xmm3,xmm2;"
+    "movaps xmm6,xmm3;andps xmm2,release;addps xmm0,xmm2;\r\n"
+    "movaps xmm2,xmm0;cmpps xmm2,one,5;andps xmm2,xmm4;andps xmm2,one;"
+    "movaps xmm3,xmm0;cmpps xmm3,sustain,2;andps xmm3,xmm5;andps xmm3,one;"
+    "movaps xmm4,xmm0;cmpps xmm4,zero,2;andps xmm4,xmm6;andps xmm4,one;"
+    "movaps xmm1,stage;addps xmm1,xmm2;addps xmm1,xmm3;addps xmm1,xmm4;movaps stage,xmm1;\r\n"
+    "movaps xmm2,xmm1;movaps xmm3,bcalculated;cmpps xmm3,half,2;andps xmm3,xmm6;movaps xmm4,value;"
+    "movaps xmm5,relSamples;rcpps xmm5,xmm5;mulps xmm5,xmm4;andps xmm5,xmm3;movaps xmm4,release;"
+    "movaps xmm6,xmm3;andnps xmm6,xmm4;addps xmm6,xmm5;"
+    "movaps xmm5,fastRelease;movaps xmm2,xmm5;movaps xmm4,fastReleaseAmt;andps xmm5,xmm4;andnps xmm2,xmm6;"
+    "addps xmm5,xmm2;movaps release,xmm5;"
+    "movaps xmm5,xmm3;andps xmm5,one;movaps xmm4,bcalculated;movaps xmm6,xmm3;andnps xmm6,xmm4;"
+    "addps xmm6,xmm5;movaps bcalculated,xmm6;\r\n"
+    "movaps xmm2,xmm1;cmpps xmm2,stageFree,2;andps xmm0,xmm2;maxps xmm0,zero;minps xmm0,one;"
+    "movaps value,xmm0;\r\n"
+    "end:\r\nmovaps out0,xmm0;\r\n";
+
+CString FormerTableLookup(const char* cutoff, const char* target, bool cosine)
+{
+    CString text;
+    text.AppendFormat("movaps xmm0,%s;\r\nminps xmm0,vmax;\r\nmaxps xmm0,vmin;\r\nmulps xmm0,mult;\r\n"
+                      "mulps xmm0,four;\r\n",
+                      cutoff);
+    if (cosine)
+        text += "addps xmm0,add;\r\n";
+    text.AppendFormat("movaps %s,xmm0;\r\n", target);
+    for (int lane = 0; lane < 4; lane++)
+        text.AppendFormat("fld %s[%d];\r\nfistp %s[%d];\r\nmov eax,%s[%d];\r\nand eax,65535;\r\nshl eax,2;\r\n"
+                          "add eax,sine;\r\nfld [eax];\r\nfstp %s[%d];\r\n",
+                          target, lane, target, lane, target, lane, target, lane);
+    return text;
+}
+
+CString FormerCoefficients(const char* res, const char* a0, const char* a2, const char* a1, const char* b1,
+                           const char* b2)
+{
+    CString text = "movaps xmm0,cos;\r\nrcpps xmm0,xmm0;\r\nmovaps cos,xmm0;\r\nmovaps xmm7,sin;\r\n"
+                   "movaps xmm1,cos;\r\nmulps xmm7,xmm1;\r\nmovaps xmm0,xmm7;\r\nmulps xmm0,xmm0;\r\n";
+    text.AppendFormat("movaps xmm1,%s;\r\nmaxps xmm1,qmin;\r\n", res);
+    text += "rcpps xmm1,xmm1;\r\nmulps xmm1,xmm7;\r\nmovaps xmm2,xmm0;\r\naddps xmm2,one;\r\nmovaps xmm3,xmm2;\r\n"
+            "addps xmm3,xmm1;\r\nrcpps xmm3,xmm3;\r\nmovaps xmm4,xmm3;\r\nmulps xmm4,xmm0;\r\n";
+    text.AppendFormat("movaps %s,xmm4;\r\nmovaps %s,xmm4;\r\nmulps xmm4,two;\r\nmovaps %s,xmm4;\r\n", a0, a2, a1);
+    text += "movaps xmm5,xmm0;\r\naddps xmm5,mone;\r\nmulps xmm5,two;\r\nmulps xmm5,xmm3;\r\n";
+    text.AppendFormat("movaps %s,xmm5;\r\n", b1);
+    text += "movaps xmm6,xmm1;\r\nmulps xmm6,mone;\r\naddps xmm6,xmm2;\r\nmulps xmm6,xmm3;\r\n";
+    text.AppendFormat("movaps %s,xmm6;\r\nend:\r\n", b2);
+    return text;
+}
+
+CString FormerSection(const char* in, const char* d1, const char* d2)
+{
+    CString text;
+    text += "movaps xmm3,b1;\r\nmulps xmm3,mone;\r\nmovaps xmm7,b2;\r\nmulps xmm7,mone;\r\n";
+    text.AppendFormat("movaps xmm2,%s;\r\nmulps xmm2,xmm7;\r\nmovaps xmm1,%s;\r\nmulps xmm1,xmm3;\r\n"
+                      "addps xmm1,xmm2;\r\naddps xmm1,%s;\r\n",
+                      d2, d1, in);
+    text.AppendFormat("movaps xmm4,%s;\r\nmulps xmm4,a1;\r\nmovaps xmm5,%s;\r\nmulps xmm5,a2;\r\n"
+                      "movaps xmm6,xmm1;\r\nmulps xmm6,a0;\r\naddps xmm6,xmm5;\r\naddps xmm6,xmm4;\r\n",
+                      d1, d2);
+    text.AppendFormat("movaps xmm3,%s;\r\naddps xmm3,aa;\r\naddps xmm3,ss;\r\nmovaps %s,xmm1;\r\nmovaps %s,xmm3;\r\n"
+                      "movaps out0,xmm6;\r\n",
+                      d1, d1, d2);
+    return text;
+}
+
+const char kQuarterGate[] = "mov eax,ecx;\r\nand eax,3;\r\ncmp eax,0;\r\njnz end;\r\n";
+
+CString FormerFilterText()
+{
+    CString text = "float aa=1e-18;\r\nfloat ss=-1e-18;\r\nfloat one=1.0;\r\nfloat mone=-1.0;\r\nfloat two=2.0;\r\n"
+                   "float sin=0.0;\r\nfloat cos=0.0;\r\nfloat vmax=0.99;\r\nfloat vmin=0.005;\r\nfloat four=0.25;\r\n"
+                   "float mult=65536;\r\nfloat add=16384;\r\nfloat a0=0.0;\r\nfloat a1=0.0;\r\nfloat a2=0.0;\r\n"
+                   "float b1=0.0;\r\nfloat b2=0.0;\r\nfloat d1=0.0;\r\nfloat d2=0.0;\r\nfloat e1=0.0;\r\n"
+                   "float e2=0.0;\r\nfloat qmin=0.001;\r\n";
+    text += kQuarterGate;
+    text += FormerTableLookup("in1", "sin", false);
+    text += FormerTableLookup("in1", "cos", true);
+    text += FormerCoefficients("in2", "a0", "a2", "a1", "b1", "b2");
+    text += FormerSection("in0", "d1", "d2");
+    text += FormerSection("out0", "e1", "e2");
+    return text;
+}
+
+CString FormerCoefficientsText()
+{
+    CString text = "float one=1.0;\r\nfloat mone=-1.0;\r\nfloat two=2.0;\r\nfloat sin=0.0;\r\nfloat cos=0.0;\r\n"
+                   "float vmax=0.997;\r\nfloat vmin=0.01;\r\nfloat four=0.25;\r\nfloat mult=65536;\r\n"
+                   "float add=16384;\r\nfloat qmin=0.001;\r\n";
+    text += kQuarterGate;
+    text += FormerTableLookup("in0", "sin", false);
+    text += FormerTableLookup("in0", "cos", true);
+    text += FormerCoefficients("in1", "out0", "out2", "out1", "out3", "out4");
+    return text;
+}
+
+// ---- The side-by-side run
+
+uint32_t Bits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+float FromBits(uint32_t u)
+{
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+class SteadyPathTexts : public ::testing::Test
+{
+protected:
+    void SetUp() override { RegisterSineTable(); }
+
+    // The present text and the former one, each fed by the same sources and
+    // read by a sink, so the engine compiles both into one program.
+    void Build(const CString& present, const CString& former, int inputs, int outputs)
+    {
+        const CComponentTextScope componentText;
+        m_pPresent = h.AddCode(present, inputs, outputs);
+        m_pFormer = h.AddCode(former, inputs, outputs);
+        ASSERT_NE(nullptr, m_pPresent);
+        ASSERT_NE(nullptr, m_pFormer);
+        if (inputs > 0)
+        {
+            m_pSources = h.AddCode("float unused=0.0;", 0, inputs);
+            ASSERT_NE(nullptr, m_pSources);
+            for (int i = 0; i < inputs; i++)
+            {
+                h.Link(m_pSources, i, m_pPresent, i);
+                h.Link(m_pSources, i, m_pFormer, i);
+            }
+        }
+        h.Link(m_pPresent, 0, h.AddSink(), 0);
+        h.Link(m_pFormer, 0, h.AddSink(), 0);
+        ASSERT_TRUE(h.Compile());
+        m_outputs = outputs;
+    }
+
+    CVar* Var(CTestCodeInst* pInst, const char* name) { return pInst->GetCodeObject()->FindVar(name); }
+
+    // Writes lane `lane` of variable `name` of both texts.
+    void SetBoth(const char* name, int lane, float value)
+    {
+        for (CTestCodeInst* pInst : { m_pPresent, m_pFormer })
+        {
+            CVar* pVar = Var(pInst, name);
+            ASSERT_NE(nullptr, pVar) << name;
+            std::memcpy(CodeLaneAddress(h.Data(), pVar, lane), &value, 4);
+        }
+    }
+
+    void SetInput(int input, int lane, float value)
+    {
+        std::memcpy(h.Data() + m_pSources->R2L_GetOffset(input) + 4 * lane, &value, 4);
+    }
+
+    // What a voice start does to a lane: every variable back to its
+    // declared value, in both texts.
+    void InitialiseLane(int lane)
+    {
+        for (CTestCodeInst* pInst : { m_pPresent, m_pFormer })
+        {
+            CCode* pCode = pInst->GetCodeObject();
+            for (int i = 0; i < pCode->GetVarCount(); i++)
+            {
+                CVar* pVar = pCode->GetVar(i);
+                if (pVar->m_name.Left(2) != "in")
+                    pVar->GetValue(CodeLaneAddress(h.Data(), pVar, lane));
+            }
+        }
+    }
+
+    // Every output and every variable of the former text, against the
+    // present text's, bit for bit; "" when they match. Variables named in
+    // m_zeroSignFree may hold -0 where the former text holds +0.
+    std::string Difference()
+    {
+        auto compare = [this](const std::string& what, int presentOffset, int formerOffset) -> std::string {
+            bool same = true;
+            for (int lane = 0; lane < 4; lane++)
+            {
+                uint32_t a, b;
+                std::memcpy(&a, h.Data() + presentOffset + 4 * lane, 4);
+                std::memcpy(&b, h.Data() + formerOffset + 4 * lane, 4);
+                const bool zeros = (a | b) == 0x80000000u && m_zeroSignFree.count(what) > 0;
+                same = same && (a == b || zeros);
+            }
+            if (same)
+                return "";
+            std::string text = what + ":";
+            for (int lane = 0; lane < 4; lane++)
+            {
+                float a, b;
+                std::memcpy(&a, h.Data() + presentOffset + 4 * lane, 4);
+                std::memcpy(&b, h.Data() + formerOffset + 4 * lane, 4);
+                text += " " + std::to_string(a) + "/" + std::to_string(b);
+            }
+            return text;
+        };
+        for (int i = 0; i < m_outputs; i++)
+        {
+            const std::string d = compare("out" + std::to_string(i), m_pPresent->R2L_GetOffset(i),
+                                          m_pFormer->R2L_GetOffset(i));
+            if (!d.empty())
+                return d;
+        }
+        CCode* pFormerCode = m_pFormer->GetCodeObject();
+        for (int i = 0; i < pFormerCode->GetVarCount(); i++)
+        {
+            CVar* pFormerVar = pFormerCode->GetVar(i);
+            if (pFormerVar->m_name.Left(2) == "in" || pFormerVar->m_name.Left(3) == "out")
+                continue;
+            CVar* pPresentVar = Var(m_pPresent, pFormerVar->m_name.GetString());
+            if (!pPresentVar)
+                return std::string("no variable ") + pFormerVar->m_name.GetString();
+            const std::string d = compare(pFormerVar->m_name.GetString(), pPresentVar->m_address,
+                                          pFormerVar->m_address);
+            if (!d.empty())
+                return d;
+        }
+        return "";
+    }
+
+    uint32_t Next()
+    {
+        m_seed = m_seed * 1664525u + 1013904223u;
+        return m_seed >> 8;
+    }
+    template <size_t N>
+    float Pick(const float (&values)[N])
+    {
+        return values[Next() % N];
+    }
+
+    CStreamHarness h;
+    CTestCodeInst* m_pPresent = nullptr;
+    CTestCodeInst* m_pFormer = nullptr;
+    CTestCodeInst* m_pSources = nullptr;
+    int m_outputs = 0;
+    uint32_t m_seed = 2024;
+    std::set<std::string> m_zeroSignFree;
+};
+
+const float kInf = std::numeric_limits<float>::infinity();
+const float kNan = std::numeric_limits<float>::quiet_NaN();
+
+// The automatic ADSR: lanes left to run their envelopes (through attack,
+// decay, sustain, release and free), and now and then a lane forced into an
+// odd state: stages on and off the segment bounds, levels and sustain
+// levels out of range, -0 and NaN increments, fast-release masks; often all
+// four lanes sustaining or free together, with such values, so the steady
+// path meets them too. The steady path leaves a -0 release increment or
+// flag as it is where the former text made it +0 (a sign no output sees).
+TEST_F(SteadyPathTexts, AutomaticAdsrMatchesTheBranchFreeTextBitForBit)
+{
+    Build(CInstPolyADSRCommon::ProgramText(CInstPolyADSRCommon::variantAutomatic), kFormerAdsrText, 0, 2);
+    m_zeroSignFree = { "release", "bcalculated" };
+    const float stages[] = { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 0.0f, 0.5f, 1.5f, 2.5f, 3.5f, 4.2f, 4.5f, 6.0f, 3.0001f,
+                             -0.0f, kNan };
+    const float levels[] = { 0.0f, 0.3f, 1.0f, 0.7f, -0.0f, 1.5f, -0.5f, 1e-40f, kNan };
+    const float sustains[] = { 0.7f, 0.0f, -0.0f, 1.0f, 1.5f, -0.2f, 1e-40f, kInf, kNan };
+    const float increments[] = { -0.001f, -0.0f, 0.0f, -0.25f, 0.01f, -kInf, kNan, -1e-40f };
+    const float flags[] = { 0.0f, 1.0f, 0.5f, -0.0f, 2.0f };
+    const uint32_t masks[] = { 0u, 0xFFFFFFFFu, 0x80000000u, 0x3F800000u };
+    int steadySamples = 0;
+    for (uint32_t n = 0; n < 40000; n++)
+    {
+        if (Next() % 200 == 0)
+        {
+            const bool steady = Next() % 2 == 0;
+            for (int lane = 0; lane < 4; lane++)
+            {
+                if (!steady && Next() % 2)
+                    continue;
+                if (Next() % 4 == 0)
+                    InitialiseLane(lane);
+                SetBoth("stage", lane, steady ? (Next() % 3 ? 3.0f : 5.0f) : Pick(stages));
+                SetBoth("value", lane, Pick(levels));
+                SetBoth("sustain", lane, Pick(sustains));
+                SetBoth("release", lane, Pick(increments));
+                SetBoth("attack", lane, Next() % 2 ? 0.01f : Pick(increments));
+                SetBoth("decay", lane, Next() % 2 ? -0.005f : Pick(increments));
+                SetBoth("relSamples", lane, Next() % 2 ? -100.0f : Pick(increments));
+                SetBoth("bcalculated", lane, Pick(flags));
+                SetBoth("fastRelease", lane, FromBits(steady && Next() % 4 ? 0u : masks[Next() % std::size(masks)]));
+            }
+        }
+        bool steadyNow = true;
+        for (int lane = 0; lane < 4; lane++)
+        {
+            float stage, fast;
+            std::memcpy(&stage, CodeLaneAddress(h.Data(), Var(m_pFormer, "stage"), lane), 4);
+            std::memcpy(&fast, CodeLaneAddress(h.Data(), Var(m_pFormer, "fastRelease"), lane), 4);
+            steadyNow = steadyNow && (stage == 3.0f || stage == 5.0f) && Bits(fast) == 0;
+        }
+        steadySamples += steadyNow ? 1 : 0;
+        h.Run(1, n);
+        const std::string difference = Difference();
+        ASSERT_EQ("", difference) << "sample " << n;
+    }
+    // The sweep reached the steady path often, and the full program too.
+    EXPECT_GT(steadySamples, 5000);
+    EXPECT_LT(steadySamples, 38000);
+}
+
+struct CCoefficientTextCase
+{
+    const char* name;
+    EBiquadProgram program;
+    CString (*former)();
+    int inputs;
+    int outputs;
+    int cutoffInput;
+    int resInput;
+};
+
+class CoefficientTexts : public SteadyPathTexts, public ::testing::WithParamInterface<CCoefficientTextCase>
+{
+};
+
+// Cutoff and res held for stretches (so the skipping path runs), changed in
+// some lanes (values on and past the clamps, -0 against +0, NaN, infinite,
+// Q 0), lanes initialised as a voice start does, the sample counter now and
+// then jumping (the quarter gate's phase moves).
+TEST_P(CoefficientTexts, MatchTheTextThatAlwaysComputedBitForBit)
+{
+    const CCoefficientTextCase& c = GetParam();
+    Build(BiquadProgramText(c.program), c.former(), c.inputs, c.outputs);
+    const float cutoffs[] = { 0.0907f, 0.0907f, 0.5f, 0.001f, 0.005f, 0.01f, 0.99f, 0.997f, 1.0f, 3.0f, -0.2f,
+                              0.0f, -0.0f, kInf, kNan };
+    const float resonances[] = { 2.0f, 2.0f, 0.7071f, 0.0f, -0.0f, 0.0005f, 30.0f, -1.0f, kInf, kNan };
+    for (int lane = 0; lane < 4; lane++)
+    {
+        SetInput(c.cutoffInput, lane, 0.0907f);
+        SetInput(c.resInput, lane, 2.0f);
+    }
+    uint32_t counter = 0;
+    for (int n = 0; n < 30000; n++)
+    {
+        if (Next() % 40 == 0)
+        {
+            for (int lane = 0; lane < 4; lane++)
+            {
+                if (Next() % 2)
+                    SetInput(c.cutoffInput, lane, Pick(cutoffs));
+                if (Next() % 2)
+                    SetInput(c.resInput, lane, Pick(resonances));
+            }
+        }
+        if (Next() % 300 == 0)
+            InitialiseLane(int(Next() % 4));
+        if (c.inputs > 2)
+        {
+            // The audio the filter runs on.
+            for (int lane = 0; lane < 4; lane++)
+                SetInput(0, lane, float(int(Next() % 2001) - 1000) * 1e-3f);
+        }
+        counter += Next() % 500 == 0 ? Next() % 7 : 1;
+        h.Run(1, counter);
+        const std::string difference = Difference();
+        ASSERT_EQ("", difference) << "sample " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, CoefficientTexts,
+                         ::testing::Values(CCoefficientTextCase{ "FilterCoefficients", EBiquadProgram::Coefficients,
+                                                                 &FormerCoefficientsText, 2, 5, 0, 1 },
+                                           CCoefficientTextCase{ "BiquadFilter", EBiquadProgram::Filter,
+                                                                 &FormerFilterText, 3, 1, 1, 2 }),
+                         [](const ::testing::TestParamInfo<CCoefficientTextCase>& info)
+                         { return std::string(info.param.name); });
+}
