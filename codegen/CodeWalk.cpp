@@ -246,22 +246,55 @@ void InitInputLanes(CInst& inst, uint32_t passId, CSoundProcess* pVoices, int la
         inst.GetInputAt(short(i))->R2L_InitSound(passId, pVoices, lane);
 }
 
-uint8_t* InitCodeLane(CInst& inst, const CCode* pCode, uint32_t passId, CSoundProcess* pVoices, int lane)
+namespace
+{
+bool HasOwnStorage(const CInst& inst, const CVar& var)
+{
+    // Operands named like connectors hold no storage, except the outputs'
+    // own blocks.
+    if (IsInputOperand(var.m_name))
+        return false;
+    return !IsConnectorOperand(var.m_name) || IsOutputOperand(inst, var.m_name);
+}
+}
+
+const std::vector<const CVar*>& CStoredVars::Of(const CInst& inst, const CCode& code, uint32_t passId)
+{
+    if (m_pCode == &code && m_passId == passId && m_varCount == code.GetVarCount()
+        && m_outputCount == inst.GetOutputCount())
+        return m_vars;
+    m_vars.clear();
+    for (int i = 0; i < code.GetVarCount(); i++)
+    {
+        const CVar* pVar = code.GetVar(i);
+        if (HasOwnStorage(inst, *pVar))
+            m_vars.push_back(pVar);
+    }
+    m_pCode = &code;
+    m_passId = passId;
+    m_varCount = code.GetVarCount();
+    m_outputCount = inst.GetOutputCount();
+    return m_vars;
+}
+
+uint8_t* InitCodeLane(CInst& inst, const CCode* pCode, uint32_t passId, CSoundProcess* pVoices, int lane,
+                      CStoredVars* pStored)
 {
     InitInputLanes(inst, passId, pVoices, lane);
     uint8_t* pData = pVoices ? pVoices->GetDataArea() : nullptr;
     if (!pCode || !pData)
         return pData;
+    if (pStored)
+    {
+        for (const CVar* pVar : pStored->Of(inst, *pCode, passId))
+            pVar->GetValue(CodeLaneAddress(pData, pVar, lane));
+        return pData;
+    }
     for (int i = 0; i < pCode->GetVarCount(); i++)
     {
         const CVar* pVar = pCode->GetVar(i);
-        // Operands named like connectors hold no storage, except the
-        // outputs' own blocks.
-        if (IsInputOperand(pVar->m_name))
-            continue;
-        if (IsConnectorOperand(pVar->m_name) && !IsOutputOperand(inst, pVar->m_name))
-            continue;
-        pVar->GetValue(CodeLaneAddress(pData, pVar, lane));
+        if (HasOwnStorage(inst, *pVar))
+            pVar->GetValue(CodeLaneAddress(pData, pVar, lane));
     }
     return pData;
 }

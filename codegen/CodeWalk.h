@@ -49,10 +49,29 @@ void CompileCodeStage(CInst& inst, const CCode* pCode, uint32_t passId, int data
                       uint8_t* pBuffer, int& writePos);
 // Hands the lane initialisation on to every input.
 void InitInputLanes(CInst& inst, uint32_t passId, CSoundProcess* pVoices, int lane);
+// The variables of a component's code that have storage of their own (not
+// operands named like connectors, except the outputs' own blocks), found by
+// their names once per pass: the other lanes of the pass take the list as
+// it stands. One per component.
+class CStoredVars
+{
+public:
+    const std::vector<const CVar*>& Of(const CInst& inst, const CCode& code, uint32_t passId);
+
+private:
+    const CCode* m_pCode = nullptr;
+    uint32_t m_passId = 0xFFFFFFFFu;
+    int m_varCount = -1;
+    int m_outputCount = -1;
+    std::vector<const CVar*> m_vars;
+};
+
 // Initialises the inputs' lane, then writes the initial value of every
 // variable of pCode that has storage into that lane of the voice group's
 // data area (8-byte lanes for doubles, 4-byte ones otherwise). Answers the
-// data area (null without voices or without one).
-uint8_t* InitCodeLane(CInst& inst, const CCode* pCode, uint32_t passId, CSoundProcess* pVoices, int lane);
+// data area (null without voices or without one). With pStored, the
+// variables are picked once per pass.
+uint8_t* InitCodeLane(CInst& inst, const CCode* pCode, uint32_t passId, CSoundProcess* pVoices, int lane,
+                      CStoredVars* pStored = nullptr);
 // The lane of pVar in a data area.
 uint8_t* CodeLaneAddress(uint8_t* pDataArea, const CVar* pVar, int lane);

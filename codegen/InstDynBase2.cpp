@@ -206,7 +206,7 @@ void* CInstDynBase2::R2L_InitSound(uint32_t passId, CSoundProcess* pVoices, int 
 {
     if (!FirstLaneVisit(m_initSoundPass, m_initSoundLane, passId, lane))
         return nullptr;
-    InitCodeLane(*this, OwnCode(), passId, pVoices, lane);
+    InitCodeLane(*this, OwnCode(), passId, pVoices, lane, &m_storedVars);
     return OnCodeBuilt(passId, pVoices, lane, extra);
 }
 

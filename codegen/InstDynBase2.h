@@ -7,6 +7,7 @@
 #include "asm/AsmPass.h"
 #include "asm/Code.h"
 #include "asm/CodeNeighbours.h"
+#include "codegen/CodeWalk.h"
 #include "core/Inst.h"
 
 #include <cstdint>
@@ -120,4 +121,6 @@ protected:
     int m_initSoundLane = -1;
     uint32_t m_relinkPass = 0xFFFFFFFFu;
     CString m_buildError;
+    // The variables the lanes get initial values for, picked once per pass.
+    CStoredVars m_storedVars;
 };

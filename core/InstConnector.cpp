@@ -35,6 +35,10 @@ int CInstConnector::AddLink(CLink* pLink, bool renumber, bool sort)
         ShowMessage(text);
         return -1;
     }
+    // The heap's smallest block holds three pointers: a first link gets
+    // room for three, so that most connectors allocate once in their life.
+    if (n == 0)
+        m_links.Reserve(kFirstLinkRoom);
     m_links.Add(pLink);
     if (renumber)
         Renumber();

@@ -6,6 +6,7 @@
 #include "core/ValueTypes.h"
 #include "platform/base/Collections.h"
 #include "platform/base/String.h"
+#include "platform/mem/BlockPool.h"
 
 #include <cstdint>
 
@@ -14,13 +15,15 @@ class CInstCustom;
 class CLink;
 
 // Main thread for everything that changes the list; traffic (triggers,
-// pulls) may also run on the threads that dispatch timed events.
-class CInstConnector : public CObject
+// pulls) may also run on the threads that dispatch timed events (pooled).
+class CInstConnector : public CObject, public CPooledObject
 {
 public:
     // A link stores its place in each connector's list in one byte (and the
     // link record does too), so a connector holds at most this many links.
     static constexpr int kMaxLinks = 256;
+    // Room the link list gets with its first link.
+    static constexpr int kFirstLinkRoom = 3;
 
     CInstConnector(const CInstConnector&) = delete;
     CInstConnector& operator=(const CInstConnector&) = delete;

@@ -8,6 +8,7 @@
 #include "core/ValueTypes.h"
 #include "platform/base/Collections.h"
 #include "platform/base/String.h"
+#include "platform/mem/BlockPool.h"
 
 #include <atomic>
 #include <cstdint>
@@ -38,8 +39,8 @@ private:
 // contents reader; listed in the module's contents and in both connectors'
 // lists while attached. Destroyed by the first of its connectors to die.
 // Crossed on whatever thread carries the trigger or pull; the depth counters
-// are plain fields, as each link is crossed by one thread at a time.
-class CLink : public CObject
+// are plain fields, as each link is crossed by one thread at a time (links: from the small-block pool).
+class CLink : public CObject, public CPooledObject
 {
 public:
     // Flags

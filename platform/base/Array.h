@@ -44,6 +44,12 @@ public:
         m_items.resize(static_cast<size_t>(newSize));
     }
     void FreeExtra() { m_items.shrink_to_fit(); }
+    // Room for count elements in all without moving them; never shrinks.
+    void Reserve(int count)
+    {
+        if (count > 0)
+            m_items.reserve(static_cast<size_t>(count));
+    }
     void RemoveAll() { m_items.clear(); }
 
     const TYPE& GetAt(int index) const { return m_items[Checked("CArray::GetAt", index)]; }

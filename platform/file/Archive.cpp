@@ -332,12 +332,11 @@ void CArchive::CheckStoring()
         throw CArchiveException(CArchiveException::readOnly, "cannot write to an archive opened for loading");
 }
 
-void CArchive::CheckLoading()
+void CArchive::ThrowNotLoading() const
 {
     if (!m_pFile)
         throw CArchiveException(CArchiveException::genericException, "the archive is closed");
-    if (!m_loading)
-        throw CArchiveException(CArchiveException::writeOnly, "cannot read from an archive opened for storing");
+    throw CArchiveException(CArchiveException::writeOnly, "cannot read from an archive opened for storing");
 }
 
 void CArchive::FillBuffer()

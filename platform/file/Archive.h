@@ -118,7 +118,13 @@ private:
     template <class T> T    Load();
 
     void     CheckStoring();
-    void     CheckLoading();
+    // Inline: every value read asks it.
+    void     CheckLoading()
+    {
+        if (!m_pFile || !m_loading)
+            ThrowNotLoading();
+    }
+    [[noreturn]] void ThrowNotLoading() const;
     void     FillBuffer();
     void     ReadExact(void* pBuffer, size_t count);     // throws endOfFile when short
     // Bytes still to read, when the file can tell; UINT64_MAX when not.

@@ -90,6 +90,30 @@ TEST(StreamBase2, InitialValuesGoToEachLaneOncePerPassAndLane)
     EXPECT_EQ((CLanes { 0, 0, 0, 0.5f }), h.Lanes(a));
 }
 
+TEST(StreamBase2, ANewTextBetweenBuildsGetsItsOwnInitialValues)
+{
+    // The variables a lane initialisation writes are picked once per build:
+    // a component given another text (other names, another kind) has the
+    // new text's variables written in every lane of the next build.
+    CStreamHarness h;
+    CTestCodeInst* pInst = h.AddCode("float a=0.5;float b=1.5;movaps xmm0,a;addps xmm0,b;movaps out0,xmm0;"
+                                     "movaps out1,xmm0;", 0, 2);
+    ASSERT_NE(nullptr, pInst);
+    CTestStreamSink* pSink = h.AddSink();
+    h.Link(pInst, 0, pSink, 0);
+    ASSERT_TRUE(h.Compile());
+    EXPECT_EQ((CLanes { 0.5f, 0.5f, 0.5f, 0.5f }), h.Lanes(pInst->GetCodeObject()->FindVar("a")->m_address));
+
+    ASSERT_TRUE(pInst->SetText("float c=2.5;int n=7;movaps xmm0,c;movaps out0,xmm0;"));
+    ASSERT_TRUE(h.Compile());
+    const int c = pInst->GetCodeObject()->FindVar("c")->m_address;
+    const int n = pInst->GetCodeObject()->FindVar("n")->m_address;
+    EXPECT_EQ((CLanes { 2.5f, 2.5f, 2.5f, 2.5f }), h.Lanes(c));
+    EXPECT_EQ((CIntLanes { 7, 7, 7, 7 }), h.IntLanes(n));
+    h.Run(1, 0);
+    EXPECT_EQ((CLanes { 2.5f, 2.5f, 2.5f, 2.5f }), h.SinkLanes(pSink));
+}
+
 TEST(StreamBase2, DataInitialisationListsTheVariablesOncePerPass)
 {
     CStreamHarness h;
