@@ -125,15 +125,20 @@ void CInstEditBase::SetEditTextRaw(const CString& text)
     FireChanged();
 }
 
-void CInstEditBase::RestoreEditState()
+void RestoreEditRedraw(CInst& inst, uint8_t& redrawPending)
 {
-    CSynth* pSynth = GetSynth();
+    CSynth* pSynth = inst.GetSynth();
     if (!pSynth)
         return;
-    if (IsInCurrentModule())
-        pSynth->RequestRedraw(this, false, 0, 0, 0, 0, false);
-    pSynth->RemovePendingRedraw(this);
-    m_redrawPending = 0;
+    if (inst.IsInCurrentModule())
+        pSynth->RequestRedraw(&inst, false, 0, 0, 0, 0, false);
+    pSynth->RemovePendingRedraw(&inst);
+    redrawPending = 0;
+}
+
+void CInstEditBase::RestoreEditState()
+{
+    RestoreEditRedraw(*this, m_redrawPending);
 }
 
 // ---- The in-place edit box

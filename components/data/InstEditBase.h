@@ -11,6 +11,10 @@ class CNamedArea;
 // The module property base the edit components stand on.
 using CInstPropertyBase = CInstProperty;
 
+// An edit component's redraw after its edit ends: drawn again when it is in
+// view, and out of the engine's pending-redraw list (its flag cleared).
+void RestoreEditRedraw(CInst& inst, uint8_t& redrawPending);
+
 class CInstEditBase : public CInstPropertyBase, public IEditBoxOwner
 {
 public:

@@ -4,6 +4,7 @@
 
 #include "audio/RedrawQueue.h"
 #include "audio/Synth.h"
+#include "components/data/InstEditBase.h"
 #include "components/data/InstTimers.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
@@ -167,13 +168,7 @@ void CInstMultiLineEdit::RequestRedraw()
 
 void CInstMultiLineEdit::RestoreEditState()
 {
-    CSynth* pSynth = GetSynth();
-    if (!pSynth)
-        return;
-    if (IsInCurrentModule())
-        pSynth->RequestRedraw(this, false, 0, 0, 0, 0, false);
-    pSynth->RemovePendingRedraw(this);
-    m_redrawPending = 0;
+    RestoreEditRedraw(*this, m_redrawPending);
 }
 
 void CInstMultiLineEdit::StopRunning()

@@ -168,6 +168,24 @@ GtkWidget* ResponseButton(GtkWidget* pDialog, int response)
     return gtk_dialog_get_widget_for_response(GTK_DIALOG(pDialog), response);
 }
 
+// A shown GTK window of 400 x 260 (a run-time board, not the editor) with
+// every kind registered; null without a display or when it does not show
+// (the latter a failure).
+std::unique_ptr<CWindowHarness> OpenBoard()
+{
+    if (!InitUserInterface(true))
+        return nullptr;
+    auto pBoard = std::make_unique<CWindowHarness>(WindowBackend::Gtk, false, 400, 260);
+    if (!pBoard->IsCreated() || !WaitUntilShown(&pBoard->Wnd(), 5000))
+    {
+        ADD_FAILURE() << "the window was not created or not shown";
+        return nullptr;
+    }
+    SymbolLibrary::Build();
+    RegisterAllKinds(CInstFactory::Instance());
+    return pBoard;
+}
+
 // A module at grid (1, 9) of the root with a panel start of the kind (16
 // front panel, 400 properties panel) whose area (1, 1, 36, 14) covers client
 // pixels (16, 80) to (304, 192): panel grid (gx, gy) is client (8 gx + 16,
@@ -213,14 +231,11 @@ void AddDropFace(CPanelBuilder& b, CInstModStart* pStart, CInstGuiDropList* pDro
 
 TEST(ListsDialogsDisplayTest, PopupListAndDropListChooseByPointerOnAPanel)
 {
-    if (!InitUserInterface(true))
+    std::unique_ptr<CWindowHarness> pBoard = OpenBoard();
+    if (!pBoard)
         GTEST_SKIP() << "no display (run under xvfb-run or with DISPLAY set)";
+    CWindowHarness& h = *pBoard;
     CKindStore kinds;
-    CWindowHarness h(WindowBackend::Gtk, false, 400, 260);
-    ASSERT_TRUE(h.IsCreated());
-    ASSERT_TRUE(WaitUntilShown(&h.Wnd(), 5000));
-    SymbolLibrary::Build();
-    RegisterAllKinds(CInstFactory::Instance());
 
     CInstModStart* pStart = nullptr;
     CInstCustom* pModule = AddPanelModule(h, kinds, CInstModStart::kTypeId, &pStart);
@@ -358,14 +373,11 @@ TEST(ListsDialogsDisplayTest, TriggerButtonsOpenDialogsThatAClickAnswers)
 
 TEST(ListsDialogsDisplayTest, ADropListsStyleBreaksItsMenuIntoColumns)
 {
-    if (!InitUserInterface(true))
+    std::unique_ptr<CWindowHarness> pBoard = OpenBoard();
+    if (!pBoard)
         GTEST_SKIP() << "no display (run under xvfb-run or with DISPLAY set)";
+    CWindowHarness& h = *pBoard;
     CKindStore kinds;
-    CWindowHarness h(WindowBackend::Gtk, false, 400, 260);
-    ASSERT_TRUE(h.IsCreated());
-    ASSERT_TRUE(WaitUntilShown(&h.Wnd(), 5000));
-    SymbolLibrary::Build();
-    RegisterAllKinds(CInstFactory::Instance());
 
     CInstModStart* pStart = nullptr;
     CInstCustom* pModule = AddPanelModule(h, kinds, CInstModStart::kTypeId, &pStart);
@@ -432,14 +444,11 @@ public:
 // toggle and the drop list, all by pointer and keys through the server.
 TEST(ListsDialogsDisplayTest, ThePropertyEditorsOnAPropertiesPanelEditTheirOwners)
 {
-    if (!InitUserInterface(true))
+    std::unique_ptr<CWindowHarness> pBoard = OpenBoard();
+    if (!pBoard)
         GTEST_SKIP() << "no display (run under xvfb-run or with DISPLAY set)";
+    CWindowHarness& h = *pBoard;
     CKindStore kinds;
-    CWindowHarness h(WindowBackend::Gtk, false, 400, 260);
-    ASSERT_TRUE(h.IsCreated());
-    ASSERT_TRUE(WaitUntilShown(&h.Wnd(), 5000));
-    SymbolLibrary::Build();
-    RegisterAllKinds(CInstFactory::Instance());
 
     // The author's properties panel, shown at once (no animation).
     const bool animate = CAppSettings::Instance().m_animateModules;
