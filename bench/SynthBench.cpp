@@ -10,7 +10,13 @@
 #include "audio/AsioDriverHost.h"
 #include "audio/Synth.h"
 #include "catalogue/SymbolLibrary.h"
-#include "components/Registry.h"
+#include "components/data/InstMidiToVoices.h"
+#include "components/io/AsioOut.h"
+#include "components/stream/Biquad.h"
+#include "components/stream/OscKinds.h"
+#include "components/stream/PolyADSR.h"
+#include "components/stream/StreamMaths.h"
+#include "components/stream/VoicesToPoly.h"
 #include "core/Inst.h"
 #include "core/InstCustom.h"
 #include "core/InstOptionSelector.h"
@@ -331,7 +337,18 @@ int main(int argc, char** argv)
     }
     InitMainThread();
     SymbolLibrary::Build();
-    RegisterAllKinds(CInstFactory::Instance());
+    // Only the families the synth places, as engine_bench does: the program
+    // then links none of the others, nor the shared libraries only they
+    // need, which the dynamic loader would map and relocate at every start.
+    CInstFactory& factory = CInstFactory::Instance();
+    RegisterStreamMathsKinds(factory);
+    RegisterOscillatorKinds(factory);
+    RegisterBiquadKinds(factory);
+    RegisterEnvelopeKinds(factory);
+    RegisterVoiceSourceKinds(factory);
+    RegisterPolySectionKinds(factory);
+    RegisterMidiToVoicesKinds(factory);
+    RegisterAsioOutKinds(factory);
     try
     {
         return Render(argv[1], argc > 2 ? std::atof(argv[2]) : 60.0, listing);
