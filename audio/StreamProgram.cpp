@@ -293,14 +293,8 @@ void CStreamProgram::RunSpan(int count, const GeneratedTap* pTaps, int tapCount)
         m_sampleCounter -= kCounterWrap;
 }
 
-void CStreamProgram::AdvanceCounter(uint32_t count)
+void CStreamProgram::AdvanceCounterWrapping(uint32_t count)
 {
-    // As the runs count: up to kCounterWrap itself, then 1.
-    if (m_sampleCounter <= kCounterWrap && count <= kCounterWrap - m_sampleCounter)
-    {
-        m_sampleCounter += count;       // no wrap inside: every block but one in hours
-        return;
-    }
     while (count > 0)
     {
         if (m_sampleCounter > kCounterWrap)

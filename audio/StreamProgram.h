@@ -90,6 +90,13 @@ public:
     // within the span, so the copies are made directly.
     static constexpr int kMaxSpanTaps = 64;
     void RunSpan(int count, const GeneratedTap* pTaps, int tapCount);
+    // RunSpan(count, nullptr, 0) of a program without per-sample code (the
+    // caller has seen IsMainEmpty): only the counter moves.
+    void RunEmptySpan(int count)
+    {
+        if (m_built && m_pSoundProcess && count > 0)
+            AdvanceCounter(uint32_t(count));
+    }
     // The per-sample program holds no code of the components.
     bool IsMainEmpty() const { return m_mainEmpty; }
     uint32_t GetSampleCounter() const { return m_sampleCounter; }
@@ -129,7 +136,15 @@ private:
         void Free();
     };
 
-    void AdvanceCounter(uint32_t count);
+    // As the runs count: up to kCounterWrap itself, then 1.
+    void AdvanceCounter(uint32_t count)
+    {
+        if (m_sampleCounter <= kCounterWrap && count <= kCounterWrap - m_sampleCounter)
+            m_sampleCounter += count;       // no wrap inside: every block but one in hours
+        else
+            AdvanceCounterWrapping(count);
+    }
+    void AdvanceCounterWrapping(uint32_t count);
     int MeasureSection(uint32_t passId, const CStreamRootList& roots, int section) const;
     void CompileSection(uint32_t passId, const CStreamRootList& roots, int section, uint8_t* pCode, int& position);
     bool AssembleProgram(uint32_t passId, const CStreamRootList& roots, const int* sections, int sectionCount,

@@ -20,11 +20,9 @@
 
 namespace
 {
-CMutex& AudioMutex()
-{
-    static CMutex s_mutex;
-    return s_mutex;
-}
+// Constant-initialised (no guard to test on every lock, and in place before
+// any static constructor could lock it).
+constinit CMutex s_audioMutex;
 
 std::atomic<int> s_audioState { audioStopped };
 std::atomic<CInst*> s_pCurrentAsioOut { nullptr };
@@ -102,17 +100,17 @@ int SelectedAudioDevice(CInst* pInst)
 
 void GlobalAudioLock()
 {
-    AudioMutex().Lock(kWaitForever);
+    s_audioMutex.LockHere(kWaitForever);
 }
 
 void GlobalAudioUnlock()
 {
-    AudioMutex().Unlock();
+    s_audioMutex.UnlockHere();
 }
 
 CMutex& GetGlobalAudioMutex()
 {
-    return AudioMutex();
+    return s_audioMutex;
 }
 
 int GetAudioState()

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -35,6 +36,27 @@ void OffsetBuffers(float* const* pBuffers, int count, int first, float** pChunk)
 {
     for (int c = 0; c < count; c++)
         pChunk[c] = (pBuffers && pBuffers[c]) ? pBuffers[c] + first : nullptr;
+}
+
+// One block's load into the engine's window (CSynth::UpdateCpuLoad); inline
+// in the block's own measure.
+inline void AddLoadSample(CSynthAudio& a, double loadPercent, double blockSeconds)
+{
+    // The first block of each window only starts it: its time includes
+    // whatever happened before the window.
+    if (a.m_loadCount > 0)
+        a.m_loadAverage = (loadPercent + a.m_loadCount * a.m_loadAverage) / (a.m_loadCount + 1);
+    else
+        a.m_loadAverage = 0.0;
+    a.m_loadCount++;
+    a.m_loadTime += blockSeconds;
+    if (a.m_loadTime >= kLoadWindowSeconds)
+    {
+        a.m_publishedLoad = a.m_loadAverage;
+        a.m_loadTime = 0.0;
+        a.m_loadCount = 0;
+        a.m_loadAverage = 0.0;
+    }
 }
 
 void ZeroFloatBuffers(float* const* pBuffers, int count, int frames)
@@ -160,8 +182,47 @@ private:
     int16_t* m_pBuffer;
 };
 
-void StepAsioBlock(CSynth& synth, float* const* pOutputs, int outputCount, int frames)
+// A block with no timed event to run and no block-start notice to give:
+// CAsioBlockSteps' steps in the scheduler's order without its stepping.
+// Silence first when muted or not built, the output's frames in one call,
+// the clock to the block's end, the copy (not when silent), the voice
+// updates. Under the global audio lock, as the stepped block: the driver
+// host's block holds it already; other callers get it here.
+void RunQuietAsioBlock(CSynth& synth, CSynthAudio& a, float* const* pOutputs, int outputCount, int frames)
 {
+    std::optional<CGlobalAudioLock> audioLock;
+    if (!GetGlobalAudioMutex().IsLockedByCurrentThread())
+        audioLock.emplace();
+    const int n = std::max(frames, 0);
+    CAudioOutputInst* pOut = GetCurrentAsioOutput();
+    const bool silent = a.m_muted || !pOut || !pOut->IsBuilt();
+    if (silent)
+        ZeroFloatBuffers(pOutputs, outputCount, n);
+    CTimedEventQueue& scheduler = synth.GetScheduler();
+    // Read before the frames run, as the stepping reads it; nothing else
+    // moves the clock while audio drives it.
+    const double end = scheduler.BlockEndTime(n, a.m_sampleRate);
+    if (pOut)
+        pOut->RunBlockToDriver(pOutputs, outputCount, n, silent);
+    scheduler.SetTime(end);
+    if (!a.m_activeProcesses.empty())
+        synth.UpdateSoundProcesses(n);
+}
+
+// Whether an engine's block has no timed event to run and no block-start
+// notice to give (RunQuietAsioBlock may run it).
+bool IsQuietBlock(const CSynthAudio& a)
+{
+    return a.m_vstIns.empty() && !CTimedEventQueue::MayHoldTimedEvents();
+}
+
+void StepAsioBlock(CSynth& synth, CSynthAudio& a, float* const* pOutputs, int outputCount, int frames)
+{
+    if (IsQuietBlock(a))
+    {
+        RunQuietAsioBlock(synth, a, pOutputs, outputCount, frames);
+        return;
+    }
     CAsioBlockSteps steps(synth, pOutputs, outputCount, frames);
     synth.GetScheduler().RunBlock(frames, steps);
 }
@@ -197,6 +258,21 @@ int CSynth::ProcessAsioBlock(float* const* pInputs, float* const* pOutputs, int 
     const double blockSeconds = frames / double(pEngine->GetSampleRate());
     const uint64_t start = CBlockLoadClock::Now();
     const bool asioRuns = GetAudioState() == audioAsio;
+
+    // The usual block (one chunk, nothing to hand the components before it,
+    // no timed event) straight to the output: RunAsioChunk's steps less its
+    // tests.
+    if (asioRuns && frames <= kMaxAsioChunk && pInputs && pOutputs && !m_pAudio->HasBlockComponents() &&
+        IsQuietBlock(*pEngine->m_pAudio))
+    {
+        const int outputs = std::clamp(outputCount, 0, kMaxAsioChannels);
+        if (CAudioInputInst* pIn = GetCurrentAsioInput())
+            pIn->CopyAsioInputs(pInputs, pOutputs, std::clamp(inputCount, 0, kMaxAsioChannels), outputs, frames,
+                                samplePosition);
+        RunQuietAsioBlock(*pEngine, *pEngine->m_pAudio, pOutputs, outputs, frames);
+        pEngine->EndLoadMeasure(start, blockSeconds);
+        return 0;
+    }
 
     // A driver block longer than the components' channel buffers is run as
     // consecutive chunks, each a block of its own: every frame runs once and
@@ -237,7 +313,7 @@ void CSynth::RunAsioChunk(CSynth& engine, float* const* pInputs, float* const* p
     {
         if (CAudioInputInst* pIn = GetCurrentAsioInput())
             pIn->CopyAsioInputs(pInputs, pOutputs, inputs, outputs, frames, samplePosition);
-        StepAsioBlock(engine, pOutputs, outputs, frames);
+        StepAsioBlock(engine, *engine.m_pAudio, pOutputs, outputs, frames);
     }
     else
     {
@@ -279,8 +355,9 @@ void CSynth::EndLoadMeasure(uint64_t start, double blockSeconds)
 {
     if (blockSeconds > 0.0)
     {
-        const double busy = m_pAudio->m_loadClock.SecondsBetween(start, CBlockLoadClock::Now());
-        UpdateCpuLoad(busy / blockSeconds * 100.0, blockSeconds);
+        CSynthAudio& a = *m_pAudio;
+        const double busy = a.m_loadClock.SecondsBetween(start, CBlockLoadClock::Now());
+        AddLoadSample(a, busy / blockSeconds * 100.0, blockSeconds);
     }
 }
 
@@ -356,21 +433,7 @@ void CSynth::UpdateCpuLoad(double loadPercent, double blockSeconds)
         a.m_publishedLoad = -1.0;
         return;
     }
-    // The first block of each window only starts it: its time includes
-    // whatever happened before the window.
-    if (a.m_loadCount > 0)
-        a.m_loadAverage = (loadPercent + a.m_loadCount * a.m_loadAverage) / (a.m_loadCount + 1);
-    else
-        a.m_loadAverage = 0.0;
-    a.m_loadCount++;
-    a.m_loadTime += blockSeconds;
-    if (a.m_loadTime >= kLoadWindowSeconds)
-    {
-        a.m_publishedLoad = a.m_loadAverage;
-        a.m_loadTime = 0.0;
-        a.m_loadCount = 0;
-        a.m_loadAverage = 0.0;
-    }
+    AddLoadSample(a, loadPercent, blockSeconds);
 }
 
 void CSynth::AllSampleRateChanged(double rate)

@@ -42,6 +42,16 @@ public:
     virtual void RunSamples(int first, int end, int channelCount) = 0;
     // ASIO form: channelCount float buffers of frames samples each.
     virtual void CopyToDriver(float* const* pBuffers, int channelCount, int frames) {}
+    // A whole ASIO block with no timed event inside: RunSamples(0, frames,
+    // channelCount), then CopyToDriver unless the block is silent (muted or
+    // not built; the caller has filled the buffers with silence). An output
+    // may do both in one step; the result must be the same.
+    virtual void RunBlockToDriver(float* const* pBuffers, int channelCount, int frames, bool silent)
+    {
+        RunSamples(0, frames, channelCount);
+        if (!silent)
+            CopyToDriver(pBuffers, channelCount, frames);
+    }
     // DirectSound form: valueCount interleaved 16-bit stereo values.
     virtual void ConvertToInt16(int valueCount, int16_t* pBuffer) {}
 

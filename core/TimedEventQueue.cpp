@@ -16,17 +16,6 @@
 namespace
 {
 
-// Events in the timed heaps of all schedulers, changed under the heap's
-// lock together with the heap. While it is zero an audio block passes the
-// heap without taking that lock; any other value (even one that only
-// another scheduler's events make) takes the locked look.
-std::atomic<long> s_timedEventCount { 0 };
-
-bool MayHoldTimedEvents()
-{
-    return s_timedEventCount.load(std::memory_order_acquire) != 0;
-}
-
 // std::push_heap keeps the greatest element on top; "greater" here means
 // "runs later", so the earliest event is on top. Equal times run in the
 // order of construction.
@@ -240,7 +229,7 @@ void CTimedEventQueue::RunBlock(int frames, CAudioBlockSteps& steps)
     const double rate = steps.GetSampleRate();
     const double start = GetTime();
     // A missing rate steps no time: only events already due run.
-    const double end = rate > 0.0 ? start + n / rate : start;
+    const double end = BlockEndTime(n, rate);
     int i = 0;
     {
         // The driver host's block already holds the audio lock; other

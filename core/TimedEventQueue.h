@@ -5,6 +5,7 @@
 #pragma once
 #include "platform/thread/PeriodicTimer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -88,6 +89,18 @@ public:
     // and the clock ends at the block's end. Stops after the guard trips:
     // due events left over run at the start of the next block.
     void RunBlock(int frames, CAudioBlockSteps& steps);
+    // False only while no scheduler holds a timed event: a block then has
+    // none to run and may skip the stepping (the ASIO block's direct path).
+    // An event posted meanwhile on another thread waits for the next block,
+    // as it would have at RunBlock's look at the heap.
+    static bool MayHoldTimedEvents() { return s_timedEventCount.load(std::memory_order_acquire) != 0; }
+    // The clock at the end of a block of frames samples from now at rate:
+    // where RunBlock leaves it. A missing rate steps no time.
+    double BlockEndTime(int frames, double rate) const
+    {
+        const double start = GetTime();
+        return rate > 0.0 ? start + std::max(frames, 0) / rate : start;
+    }
     // The timer thread's 10 ms step while no audio runs: the events due by
     // now + 0.01 s run, then the clock moves there.
     void OnTimerTick();
@@ -132,6 +145,12 @@ private:
     // Runs E and counts it; true when the guard tripped (dispatch must stop).
     bool RunCounted(CTimedEventBase* pEvent, int& count);
     void DispatchDue(double limit);
+
+    // Events in the timed heaps of all schedulers, changed under the heap's
+    // lock together with the heap. While it is zero an audio block passes the
+    // heap without taking that lock; any other value (even one that only
+    // another scheduler's events make) takes the locked look.
+    static inline std::atomic<long> s_timedEventCount { 0 };
 
     CSynth* m_pOwner;                           // not owned
     std::atomic<bool> m_audioRunning { false };

@@ -211,6 +211,25 @@ void CInstAsioOut::CopyToDriver(float* const* pBuffers, int channelCount, int fr
     }
 }
 
+void CInstAsioOut::RunBlockToDriver(float* const* pBuffers, int channelCount, int frames, bool silent)
+{
+    // What RunSamples and CopyToDriver do with a quiet span inside the
+    // buffers: no tap, so no frame stored and every channel still silent,
+    // hence a memset of every driver buffer.
+    if (silent || !pBuffers || frames <= 0 || frames > kChannelFrames || !IsQuietSpan(GetStoredChannels(channelCount)))
+    {
+        CAudioOutputInst::RunBlockToDriver(pBuffers, channelCount, frames, silent);
+        return;
+    }
+    m_program.RunEmptySpan(frames);
+    OnBlockRun(frames);
+    for (int c = 0; c < channelCount; c++)
+    {
+        if (pBuffers[c])
+            std::memset(pBuffers[c], 0, sizeof(float) * size_t(frames));
+    }
+}
+
 FloatVector* CInstAsioOut::R2L_GetFloatArray(uint32_t /*triggerId*/, int /*outIndex*/)
 {
     if (!m_captureStarted.load(std::memory_order_acquire))

@@ -60,6 +60,9 @@ public:
     // The driver that ASIO was started with: chosen here too.
     void ShowDriver(int device) override;
     void CopyToDriver(float* const* pBuffers, int channelCount, int frames) override;
+    // A quiet block (IsQuietSpan) moves the counter and hands the driver
+    // silence without the span's steps; any other runs and copies.
+    void RunBlockToDriver(float* const* pBuffers, int channelCount, int frames, bool silent) override;
 
 // ---- Overrides of CInst
     CString GetDisplayName() override { return "ASIO Out"; }

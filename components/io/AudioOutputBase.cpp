@@ -237,12 +237,10 @@ void CInstAudioOutSelector::RunSpan(int first, int end, int channels)
         const bool constantSources = m_program.IsMainEmpty();
         for (int c = 0; c < channels && tapCount < kMaxChannelTaps; c++)
         {
-            const float* pSource = m_sources[size_t(c)];
-            if (!pSource)
+            if (SkipsTap(c, constantSources))
                 continue;
-            if (constantSources && IsChannelSilent(c) && std::bit_cast<uint32_t>(*pSource) == 0)
-                continue;
-            taps[tapCount++] = { pSource, m_channels.get() + size_t(c) * size_t(m_shape.channelFrames) + size_t(first) };
+            taps[tapCount++] = { m_sources[size_t(c)],
+                                 m_channels.get() + size_t(c) * size_t(m_shape.channelFrames) + size_t(first) };
             if (c < kSilentMaskBits)
                 m_silentChannels &= ~(1u << c);
         }

@@ -8,6 +8,7 @@
 #include "audio/SynthInterfaces.h"
 #include "core/InstOptionSelector.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -115,6 +116,28 @@ protected:
     int GetChannelCount() const { return m_shape.channels; }
     // Every channel 0.0 again; caller holds the global audio lock.
     void ZeroChannels();
+    // True when a span of the program now would store nothing at all into
+    // the first channels channels and none of them holds anything: built,
+    // no per-sample code, every one silent with no source or a 0.0 source.
+    // Such a span only moves the sample counter. Audio thread.
+    bool IsQuietSpan(int channels) const
+    {
+        if (!m_program.IsBuilt() || !m_program.IsMainEmpty())
+            return false;
+        for (int c = 0; c < channels; c++)
+        {
+            if (!IsChannelSilent(c) || !SkipsTap(c, true))
+                return false;
+        }
+        return true;
+    }
+    // Channel c's tap of a span is left out: no source, or a program
+    // without per-sample code would copy a 0.0 into a silent channel.
+    bool SkipsTap(int c, bool constantSources) const
+    {
+        const float* pSource = m_sources[size_t(c)];
+        return !pSource || (constantSources && IsChannelSilent(c) && std::bit_cast<uint32_t>(*pSource) == 0);
+    }
     // True when every frame of the channel's buffer holds +0.0 (nothing has
     // stored a sample other than silence since ZeroChannels): readers may
     // take silence without reading the buffer. Audio thread or under the

@@ -24,23 +24,6 @@ std::chrono::steady_clock::time_point DeadlineAfter(int timeoutMs)
 
 // ---- CMutex ----
 
-bool CMutex::Lock(int timeoutMs)
-{
-    const std::thread::id self = std::this_thread::get_id();
-    if (m_owner.load(std::memory_order_relaxed) == self)
-    {
-        ++m_depth;
-        return true;
-    }
-    int expected = 0;
-    if (!m_state.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed) &&
-        !LockContended(timeoutMs))
-        return false;
-    m_owner.store(self, std::memory_order_relaxed);
-    m_depth = 1;
-    return true;
-}
-
 bool CMutex::LockContended(int timeoutMs)
 {
     const auto deadline = DeadlineAfter(std::max(timeoutMs, 0));
@@ -68,29 +51,9 @@ bool CMutex::LockContended(int timeoutMs)
     return true;
 }
 
-bool CMutex::Unlock()
-{
-    if (!IsLockedByCurrentThread())
-        return false;
-    if (--m_depth == 0)
-    {
-        m_owner.store(std::thread::id(), std::memory_order_relaxed);
-        if (m_state.exchange(0, std::memory_order_release) == 2)
-            WakeWaiter();
-    }
-    return true;
-}
-
 void CMutex::WakeWaiter()
 {
     syscall(SYS_futex, reinterpret_cast<int*>(&m_state), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
-}
-
-bool CMutex::IsLockedByCurrentThread() const
-{
-    // Only the owner itself can see its own id here, so a relaxed load is
-    // enough: another thread's id never equals ours.
-    return m_owner.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
 // ---- CEvent ----

@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -34,22 +35,62 @@ public:
 class CMutex : public CSyncObject
 {
 public:
-    CMutex() = default;
+    constexpr CMutex() = default;
 
-    bool Lock(int timeoutMs = kWaitForever) override;
-    bool Unlock() override;
+    bool Lock(int timeoutMs = kWaitForever) override { return LockHere(timeoutMs); }
+    bool Unlock() override { return UnlockHere(); }
+    // The same without the virtual call, inline where the caller knows it
+    // holds a CMutex (the audio block takes and gives back one per block).
+    bool LockHere(int timeoutMs = kWaitForever)
+    {
+        const uintptr_t self = CurrentThreadTag();
+        if (m_owner.load(std::memory_order_relaxed) == self)
+        {
+            ++m_depth;
+            return true;
+        }
+        int expected = 0;
+        if (!m_state.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed) &&
+            !LockContended(timeoutMs))
+            return false;
+        m_owner.store(self, std::memory_order_relaxed);
+        m_depth = 1;
+        return true;
+    }
+    bool UnlockHere()
+    {
+        if (!IsLockedByCurrentThread())
+            return false;
+        if (--m_depth == 0)
+        {
+            m_owner.store(0, std::memory_order_relaxed);
+            if (m_state.exchange(0, std::memory_order_release) == 2)
+                WakeWaiter();
+        }
+        return true;
+    }
 
-    // For contracts such as "the caller holds the audio lock".
-    bool IsLockedByCurrentThread() const;
+    // For contracts such as "the caller holds the audio lock". Only the
+    // owner itself can see its own id here, so a relaxed load is enough:
+    // another thread's id never equals ours.
+    bool IsLockedByCurrentThread() const
+    {
+        return m_owner.load(std::memory_order_relaxed) == CurrentThreadTag();
+    }
 
 private:
+    // Names the calling thread: the address of its thread control block,
+    // distinct among live threads and never 0, read with one instruction
+    // (a thread id costs a library call).
+    static uintptr_t CurrentThreadTag() { return reinterpret_cast<uintptr_t>(__builtin_thread_pointer()); }
     // Waits until the lock is taken (true) or the timeout passed (false).
     bool LockContended(int timeoutMs);
     void WakeWaiter();
 
     // 0 free, 1 held, 2 held with (possibly) sleeping waiters.
     std::atomic<int> m_state{0};
-    std::atomic<std::thread::id> m_owner{};
+    // The owner's CurrentThreadTag; 0 while free.
+    std::atomic<uintptr_t> m_owner{0};
     int m_depth = 0;                // touched only by the owner
 };
 

@@ -18,9 +18,11 @@
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
+#include "core/Link.h"
 #include "core/ModuleContents.h"
 #include "core/MouseEvent.h"
 #include "core/TimedEvent.h"
+#include "core/TimedEventQueue.h"
 #include "platform/audio/AudioDriverOffline.h"
 #include "platform/audio/AudioDriverSimulated.h"
 #include "platform/base/Exception.h"
@@ -493,6 +495,82 @@ TEST_F(AsioOutTest, ABlockLongerThanTheChannelBuffersRunsInChunks)
         EXPECT_LE(rest.second, 4096) << rest.first;
     for (int frame : pOut->m_single)
         EXPECT_LT(frame, 4096);
+}
+
+// A block with no timed event anywhere goes from the engine straight to the
+// output in one call; a timed event waiting far beyond the block sends the
+// same blocks through the scheduler's stepping. Both give the same driver
+// buffers bit for bit, the same sample counter and the same clock after
+// every block: the first block after a build, blocks of 64 and 4,096
+// frames, a block after a rebuild, an output whose source is unlinked (its
+// program then has no per-sample code), muted blocks and the one after.
+TEST_F(AsioOutTest, ADirectBlockMatchesTheSteppedOneBitForBit)
+{
+    CTestCodeInst* pCounter = AddCounter();
+    CInstAsioOut* pOut = RunningOutput(nullptr);
+    struct SBlock
+    {
+        std::vector<uint32_t> bits;     // both channels
+        uint32_t counter;
+        double elapsed;                 // clock since the run began
+    };
+    auto run = [&](bool stepped)
+    {
+        std::vector<SBlock> blocks;
+        std::vector<uint32_t> never;
+        CSynth& synth = h.Synth();
+        CLink* pLink = h.Link(pCounter, 0, pOut, 0);
+        EXPECT_NE(nullptr, pLink);
+        synth.Recompile(true);
+        const double start = synth.GetTimedEventTime();
+        if (stepped)
+            synth.PostTimedEvent(new CCounterProbe(start + 1e6, pOut, &never));
+        EXPECT_EQ(stepped, CTimedEventQueue::MayHoldTimedEvents());
+        auto block = [&](int frames)
+        {
+            // As the driver host hands it: an input array even without inputs.
+            m_outputs.assign(2, std::vector<float>(size_t(frames), -7.0f));
+            float* inputs[1] = { nullptr };
+            float* outputs[2] = { m_outputs[0].data(), m_outputs[1].data() };
+            EXPECT_EQ(0, synth.ProcessAsioBlock(inputs, outputs, 0, 2, frames, 0.0));
+            SBlock b { {}, pOut->GetSampleCounter(), synth.GetTimedEventTime() - start };
+            for (const std::vector<float>& channel : m_outputs)
+                for (float v : channel)
+                    b.bits.push_back(std::bit_cast<uint32_t>(v));
+            blocks.push_back(std::move(b));
+        };
+        block(64);
+        block(4096);
+        block(64);
+        synth.Recompile(true);
+        block(64);
+        pLink->Detach(true);
+        delete pLink;
+        synth.Recompile(true);
+        block(64);
+        block(4096);
+        synth.SuspendAudio(true, true, false);
+        block(64);
+        synth.ResumeAudio(false, false, false);
+        block(64);
+        synth.GetScheduler().Clear();
+        EXPECT_TRUE(never.empty());
+        return blocks;
+    };
+    const std::vector<SBlock> direct = run(false);
+    const std::vector<SBlock> stepped = run(true);
+    ASSERT_EQ(stepped.size(), direct.size());
+    for (size_t i = 0; i < direct.size(); i++)
+    {
+        EXPECT_EQ(stepped[i].bits, direct[i].bits) << "block " << i;
+        EXPECT_EQ(stepped[i].counter, direct[i].counter) << "block " << i;
+        EXPECT_EQ(stepped[i].elapsed, direct[i].elapsed) << "block " << i;
+    }
+    // The runs sounded where linked and gave silence where not.
+    EXPECT_EQ(std::bit_cast<uint32_t>(1.0f), direct[0].bits[0]);
+    EXPECT_EQ(4096u + 128u, direct[2].counter);
+    EXPECT_EQ(0u, direct[5].bits[4095]);
+    EXPECT_EQ(64u + 4096u, direct[5].counter);
 }
 
 // One schematic rendered frame by frame (blocks of one frame: a full entry
