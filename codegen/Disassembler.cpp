@@ -82,6 +82,10 @@ SDecoded DecodeOneByte(const CInstructionBytes& c)
         break;
     case 0x05: return Row(5, "add eax,%d", c.D(1));
     case 0x25: return Row(5, "and eax,%d;", c.D(1));
+    case 0x2B:
+        if (m == 0x8D) return Row(6, "sub ecx,dword ptr[ebp+%d];", c.D(2));   // a component form
+        if (m == 0xC8) return Row(2, "sub ecx,eax;");
+        break;
     case 0x3B:
         if (m == 0xC3) return Row(2, "cmp eax,ebx;");
         if (m == 0xD8) return Row(2, "cmp ebx,eax;");
@@ -125,8 +129,11 @@ SDecoded DecodeOneByte(const CInstructionBytes& c)
         default: break;
         }
         if (IsSibDisp32(m, c.B(2)))
-            return Row(7, "mov %s,dword ptr[%s+%s*%d+%d];", kReg32[Reg(m)], SibBase(c.B(2)), SibIndex(c.B(2)),
-                       Scale(c.B(2)), c.D(3));
+        {
+            const int32_t d = int32_t(c.D(3));
+            return Row(7, "mov %s,dword ptr[%s+%s*%d%c%u];", kReg32[Reg(m)], SibBase(c.B(2)), SibIndex(c.B(2)),
+                       Scale(c.B(2)), d < 0 ? '-' : '+', d < 0 ? 0u - uint32_t(d) : uint32_t(d));
+        }
         break;
     case 0xB8: return Row(5, "mov eax,%d;", c.D(1));
     case 0xBD: return Row(5, "mov ebp,%d;", c.D(1));
@@ -170,6 +177,9 @@ SDecoded DecodeOneByte(const CInstructionBytes& c)
         if (m == 0xC1) return Row(2, "fadd");
         if (m == 0xC9) return Row(2, "fmul");
         if (m == 0xE9) return Row(2, "fsub");
+        break;
+    case 0xF7:
+        if (m == 0xC1) return Row(6, "test ecx,%d;", c.D(2));                 // a component form
         break;
     case 0xFE:
         if (m == 0x00) return Row(2, "inc [eax];");

@@ -53,15 +53,25 @@ CString GateProgram(bool gateLinked, bool trigLinked)
 // "stage" and "value", to what this path computes: the level becomes
 // clamp((0 + sustain) + 0) in sustaining lanes and 0 in free ones, and the
 // stage keeps its value (it adds three zeros). The full program also adds 0
-// to "release" and "bcalculated", which only turns a -0 into +0; that sign
-// reaches nothing (the level a release increment is added to is never -0,
-// and "bcalculated" is only compared with 0.5 or masked), so this path
-// leaves them be. Any other lane state takes the full program. The branch
-// costs a dozen instructions and saves some seventy per group and sample.
+// to "release" and "bcalculated", which only turns a -0 into +0 (or quiets
+// a signalling NaN); that reaches nothing (the level a release increment is
+// added to passes an addition and the clamp first, and "bcalculated" is only
+// compared with 0.5 or masked), so this path leaves them be. Any other lane
+// state takes the full program.
+// A group whose four lanes all sustain, the usual case by far, is tested
+// first and takes the shortest path: its level is clamp(sustain + 0), the
+// same bits as clamp((0 + sustain) + 0) (adding +0 once or twice turns -0
+// into +0 and quiets a NaN alike, and flushes alike when the processor
+// flushes). The stage==3 and fast-release masks carry over to the second
+// test.
 CString SteadyProgram()
 {
-    return "movaps xmm1,stage;movaps xmm2,xmm1;cmpps xmm2,three,0;movaps xmm3,xmm1;cmpps xmm3,five,0;"
-           "orps xmm3,xmm2;movaps xmm4,fastRelease;pcmpeqd xmm4,zero;andps xmm3,xmm4;"
+    return "movaps xmm1,stage;movaps xmm2,xmm1;cmpps xmm2,three,0;movaps xmm4,fastRelease;pcmpeqd xmm4,zero;"
+           "movaps xmm3,xmm4;andps xmm3,xmm2;movmskps eax,xmm3;cmp eax,15;jnz steady;\r\n"
+           "movaps out1,xmm1;movaps xmm0,sustain;addps xmm0,zero;maxps xmm0,zero;minps xmm0,one;"
+           "movaps value,xmm0;jmp end;\r\n"
+           "steady:\r\n"
+           "movaps xmm3,xmm1;cmpps xmm3,five,0;orps xmm3,xmm2;andps xmm3,xmm4;"
            "movmskps eax,xmm3;cmp eax,15;jnz full;\r\n"
            "movaps out1,xmm1;movaps xmm0,zero;addps xmm0,sustain;addps xmm0,zero;andps xmm0,xmm2;"
            "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
@@ -153,15 +163,25 @@ CString CInstPolyADSRCommon::ProgramText(EVariant variant, bool gateLinked, bool
     if (!four)
         text += "movaps xmm1,stage;";
     text += "addps xmm1,xmm2;addps xmm1,xmm3;addps xmm1,xmm4;movaps stage,xmm1;\r\n";
-    // 7: the release increment, once per release and lane.
-    text += "movaps xmm2,xmm1;movaps xmm3,bcalculated;cmpps xmm3,half,2;andps xmm3,xmm6;movaps xmm4,value;"
-            "movaps xmm5,relSamples;rcpps xmm5,xmm5;mulps xmm5,xmm4;andps xmm5,xmm3;movaps xmm4,release;"
+    // 7: the release increment, once per release and lane. The automatic
+    // variant skips it when no lane starts its release (the mask in xmm3 is
+    // clear) and none is under fast release: then it would only add 0 to
+    // "release" and "bcalculated" (see SteadyProgram: a sign no output sees).
+    if (variant == variantAutomatic)
+        text += "movaps xmm3,bcalculated;cmpps xmm3,half,2;andps xmm3,xmm6;"
+                "movaps xmm4,fastRelease;orps xmm4,xmm3;pcmpeqd xmm4,zero;movmskps eax,xmm4;cmp eax,15;jz clamp;"
+                "movaps xmm4,value;";
+    else
+        text += "movaps xmm2,xmm1;movaps xmm3,bcalculated;cmpps xmm3,half,2;andps xmm3,xmm6;movaps xmm4,value;";
+    text += "movaps xmm5,relSamples;rcpps xmm5,xmm5;mulps xmm5,xmm4;andps xmm5,xmm3;movaps xmm4,release;"
             "movaps xmm6,xmm3;andnps xmm6,xmm4;addps xmm6,xmm5;"
             "movaps xmm5,fastRelease;movaps xmm2,xmm5;movaps xmm4,fastReleaseAmt;andps xmm5,xmm4;andnps xmm2,xmm6;"
             "addps xmm5,xmm2;movaps release,xmm5;"
             "movaps xmm5,xmm3;andps xmm5,one;movaps xmm4,bcalculated;movaps xmm6,xmm3;andnps xmm6,xmm4;"
             "addps xmm6,xmm5;movaps bcalculated,xmm6;\r\n";
     // 8: free stage, clamp, store.
+    if (variant == variantAutomatic)
+        text += "clamp:\r\n";
     text += "movaps xmm2,xmm1;cmpps xmm2,stageFree,2;andps xmm0,xmm2;maxps xmm0,zero;minps xmm0,one;";
     if (variant == variantManual)
         text += "movaps xmm1,bfirstTrig;andps xmm0,xmm1;";

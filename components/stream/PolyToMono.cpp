@@ -11,6 +11,7 @@
 #include "codegen/DisassemblyListing.h"
 #include "components/stream/VoicesToPoly.h"
 #include "audio/StreamProgram.h"
+#include "asm/AsmPass.h"
 #include "asm/Var.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
@@ -35,13 +36,15 @@ const char* const kInitTooLarge =
     "The stage(0) audio code in a poly section has exceeded the limit. Please report to the support team";
 const char* const kTableFull = "CInstPolyToMono> more than 1000 voice groups: the further ones are not run";
 
-// The per-sample buffer's only caller is the glue below, which wants ebp on
-// the group's data area after the call anyway: the section sets ebp and
-// leaves it there (no save and restore), and keeps ecx.
+// The per-sample buffer's only caller is the glue below, which enters it
+// with ebp already on the group's data area and wants it there after the
+// call: the section keeps ebp (no save and restore) and ecx, and rebases the
+// sample counter on the group's start with one subtraction from memory (a
+// component form, as the prologue is the engine's own text).
 CString SectionPrologue()
 {
     CString text;
-    text.Format("mov ebp,edi;push ecx;mov eax,[ebp+%d];sub ecx,eax;", CSoundProcess::kStartCounterOffset);
+    text.Format("push ecx;sub ecx,[ebp+%d];", CSoundProcess::kStartCounterOffset);
     return text;
 }
 const char* const kSectionEpilogue = "pop ecx;ret;";
@@ -59,6 +62,7 @@ void ResetToRet(unsigned char** ppBuffer, int* pSize)
 // does not assemble (the glue grammar's measure does not know its forms).
 int32_t CodeTextSize(const CString& text)
 {
+    const CComponentTextScope componentText;
     uint8_t scratch[256];
     int32_t position = 0;
     return AssembleAtPosition(text, scratch, int32_t(sizeof scratch), &position) ? position : -1;
@@ -194,8 +198,11 @@ bool CInstPolyToMono::BuildSectionCode(int measureId, int compileId)
     }
     ResizeExecBuffer(&m_pSectionCode, &m_sectionCodeSize, int(bound));
     int32_t position = 0;
-    if (!AssembleAtPosition(prologue, m_pSectionCode, int32_t(bound), &position))
-        return false;
+    {
+        const CComponentTextScope componentText;
+        if (!AssembleAtPosition(prologue, m_pSectionCode, int32_t(bound), &position))
+            return false;
+    }
     for (int section : kSections)
     {
         if (pInput)
@@ -445,15 +452,19 @@ CString CInstPolyToMono::GlueText(int mainDataBase)
                 "xorps xmm0,xmm0;mov ebp,%d;movaps mono,xmm0;"
                 "mov eax,%u;mov eax,[eax];mov esi,0;add esi,eax;",
                 mainDataBase, AddressOf(&m_sectionCodeEntry));
-    // The group's base in one indexed load from the table (edi is free
-    // until it holds that base); the section returns with ebp on it.
+    // ebp is on the main data base at the top of each round (the head and
+    // the sum leave it there), so the group's base comes from its table in
+    // one load relative to it, straight into ebp for the section, which
+    // returns with ebp still on the group. Groups run from the last to the
+    // first, as ebx counts down.
+    const int64_t tableFromBase = int64_t(AddressOf(m_groupTable)) - 4 - int64_t(uint32_t(mainDataBase));
     CString body;
-    body.Format("dec ebx;"
-                "mov edi,%u;mov edi,dword ptr[edi+ebx*4+0];call esi;"
+    body.Format("mov ebp,dword ptr[ebp+ebx*4%c%lld];call esi;"
                 "movaps xmm0,poly;andps xmm0,mask;"
                 "mov ebp,%d;movaps xmm1,mono;addps xmm1,xmm0;movaps mono,xmm1;"
-                "cmp ebx,0;",
-                AddressOf(m_groupTable), mainDataBase);
+                "dec ebx;",
+                tableFromBase < 0 ? '-' : '+', static_cast<long long>(tableFromBase < 0 ? -tableFromBase : tableFromBase),
+                mainDataBase);
     CString loop;
     loop.Format("%sjnz %d;", body.GetString(), -(AssembleCodeSize(body) + 6));
     CString text = head;
