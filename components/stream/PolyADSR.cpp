@@ -62,8 +62,18 @@ CString GateProgram(bool gateLinked, bool trigLinked)
 // first and takes the shortest path: its level is clamp(sustain + 0), the
 // same bits as clamp((0 + sustain) + 0) (adding +0 once or twice turns -0
 // into +0 and quiets a NaN alike, and flushes alike when the processor
-// flushes). The stage==3 and fast-release masks carry over to the second
-// test.
+// flushes). The stage==3 and fast-release masks carry over to the tests
+// after it.
+// A group whose four lanes share one stage (a chord struck or released
+// together), none under fast release, takes that stage's path: attack (1),
+// decay (2) or release (4, while no lane starts its release increment).
+// Each is the full program with the work of the other stages left out: the
+// masks of those are clear, so they add +0 to the level (or subtract it),
+// which changes at most the sign of a zero level or quiets a NaN one; the
+// clamp at the end makes every such level +0 and every comparison on the
+// way treats both zeros alike, so stage, level and outputs keep their bits.
+// The stage adds exact 0s and 1s to 1, 2 or 4. Any other lane state takes
+// the full program.
 CString SteadyProgram()
 {
     return "movaps xmm1,stage;movaps xmm2,xmm1;cmpps xmm2,three,0;movaps xmm4,fastRelease;pcmpeqd xmm4,zero;"
@@ -72,8 +82,27 @@ CString SteadyProgram()
            "movaps value,xmm0;jmp end;\r\n"
            "steady:\r\n"
            "movaps xmm3,xmm1;cmpps xmm3,five,0;orps xmm3,xmm2;andps xmm3,xmm4;"
-           "movmskps eax,xmm3;cmp eax,15;jnz full;\r\n"
+           "movmskps eax,xmm3;cmp eax,15;jnz alike;\r\n"
            "movaps out1,xmm1;movaps xmm0,zero;addps xmm0,sustain;addps xmm0,zero;andps xmm0,xmm2;"
+           "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
+           // Every lane's stage equal to lane 0's, none fast: by lane 0's bits.
+           "alike:\r\n"
+           "movaps xmm3,xmm1;shufps xmm3,xmm3,0;cmpps xmm3,xmm1,0;andps xmm3,xmm4;"
+           "movmskps eax,xmm3;cmp eax,15;jnz full;\r\n"
+           "movd eax,xmm1;cmp eax,1065353216;jz onAttack;cmp eax,1073741824;jz onDecay;cmp eax,1082130432;jnz full;\r\n"
+           // Release: only while no lane's release increment is due.
+           "movaps xmm3,bcalculated;cmpps xmm3,half,2;movmskps eax,xmm3;cmp eax,0;jnz full;\r\n"
+           "movaps out1,xmm1;movaps xmm0,value;addps xmm0,release;movaps xmm4,xmm0;cmpps xmm4,zero,2;"
+           "andps xmm4,one;addps xmm1,xmm4;movaps stage,xmm1;cmpps xmm1,stageFree,2;andps xmm0,xmm1;"
+           "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
+           "onAttack:\r\n"
+           "movaps out1,xmm1;movaps xmm0,value;addps xmm0,attack;movaps xmm2,xmm0;cmpps xmm2,one,5;"
+           "andps xmm2,one;addps xmm1,xmm2;movaps stage,xmm1;"
+           "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
+           "onDecay:\r\n"
+           "movaps out1,xmm1;movaps xmm0,value;addps xmm0,decay;movaps xmm7,xmm0;subps xmm7,sustain;"
+           "movaps xmm6,xmm7;cmpps xmm6,zero,2;andps xmm6,xmm7;subps xmm0,xmm6;"
+           "movaps xmm3,xmm0;cmpps xmm3,sustain,2;andps xmm3,one;addps xmm1,xmm3;movaps stage,xmm1;"
            "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
            "full:\r\n";
 }

@@ -305,8 +305,8 @@ const float kNan = std::numeric_limits<float>::quiet_NaN();
 // decay, sustain, release and free), and now and then a lane forced into an
 // odd state: stages on and off the segment bounds, levels and sustain
 // levels out of range, -0 and NaN increments, fast-release masks; often all
-// four lanes sustaining or free together, with such values, so the steady
-// path meets them too. The steady path leaves a -0 release increment or
+// four lanes sustaining or free together, or all in one moving stage, with
+// such values, so the short paths meet them too. The steady path leaves a -0 release increment or
 // flag as it is where the former text made it +0 (a sign no output sees).
 TEST_F(SteadyPathTexts, AutomaticAdsrMatchesTheBranchFreeTextBitForBit)
 {
@@ -321,19 +321,23 @@ TEST_F(SteadyPathTexts, AutomaticAdsrMatchesTheBranchFreeTextBitForBit)
     const uint32_t masks[] = { 0u, 0xFFFFFFFFu, 0x80000000u, 0x3F800000u };
     int steadySamples = 0;
     int sustainSamples = 0;     // all four lanes sustaining: the shortest path
-    int movingSamples = 0;      // no lane sustaining or free, none fast: the full program
-    for (uint32_t n = 0; n < 40000; n++)
+    int movingSamples = 0;      // no lane sustaining or free, none fast
+    int alikeSamples[3] = {};   // all four lanes in attack, in decay, in release; none fast
+    for (uint32_t n = 0; n < 60000; n++)
     {
         if (Next() % 200 == 0)
         {
             // Half the time every lane in a steady state; else some lanes
             // odd, or every lane sustaining, or every lane in attack, decay
             // or release (a release increment due in some).
-            const uint32_t mode = Next() % 8;
+            const uint32_t mode = Next() % 9;
             const bool steady = mode < 4;
             const bool sustaining = mode == 6;
-            const bool moving = mode == 7;
+            const bool moving = mode >= 7;
             const float movingStages[] = { 1.0f, 2.0f, 4.0f, 1.0f, 2.0f, 4.0f, 1.5f, 4.2f };
+            // Moving lanes all in one stage half the time (a chord together).
+            const bool alike = moving && Next() % 2 == 0;
+            const float alikeStage = Pick(movingStages);
             for (int lane = 0; lane < 4; lane++)
             {
                 if (mode < 6 && !steady && Next() % 2)
@@ -341,19 +345,21 @@ TEST_F(SteadyPathTexts, AutomaticAdsrMatchesTheBranchFreeTextBitForBit)
                 if (Next() % 4 == 0)
                     InitialiseLane(lane);
                 const float stage = sustaining ? 3.0f
-                                    : moving   ? Pick(movingStages)
+                                    : moving   ? (alike ? alikeStage : Pick(movingStages))
                                     : steady   ? (Next() % 3 ? 3.0f : 5.0f)
                                                : Pick(stages);
                 SetBoth("stage", lane, stage);
-                SetBoth("value", lane, Pick(levels));
-                SetBoth("sustain", lane, Pick(sustains));
-                SetBoth("release", lane, Pick(increments));
+                const float plainLevels[] = { 0.2f, 0.5f, 0.8f };
+                SetBoth("value", lane, (alike || (moving && Next() % 2)) ? Pick(plainLevels) : Pick(levels));
+                SetBoth("sustain", lane, alike && Next() % 2 ? 0.4f : Pick(sustains));
+                SetBoth("release", lane, alike && Next() % 2 ? -0.002f : Pick(increments));
                 SetBoth("attack", lane, Next() % 2 ? 0.01f : Pick(increments));
                 SetBoth("decay", lane, Next() % 2 ? -0.005f : Pick(increments));
                 SetBoth("relSamples", lane, Next() % 2 ? -100.0f : Pick(increments));
                 SetBoth("bcalculated", lane, Pick(flags));
                 SetBoth("fastRelease", lane,
-                        FromBits((steady || sustaining || moving) && Next() % 4 ? 0u : masks[Next() % std::size(masks)]));
+                        FromBits(alike || ((steady || sustaining || moving) && Next() % 4) ? 0u
+                                                                                          : masks[Next() % std::size(masks)]));
             }
         }
         bool steadyNow = true;
@@ -368,6 +374,17 @@ TEST_F(SteadyPathTexts, AutomaticAdsrMatchesTheBranchFreeTextBitForBit)
             sustainNow = sustainNow && stage == 3.0f && Bits(fast) == 0;
             movingNow = movingNow && stage != 3.0f && stage != 5.0f && Bits(fast) == 0;
         }
+        float stage0;
+        std::memcpy(&stage0, CodeLaneAddress(h.Data(), Var(m_pFormer, "stage"), 0), 4);
+        bool alikeNow = movingNow && (stage0 == 1.0f || stage0 == 2.0f || stage0 == 4.0f);
+        for (int lane = 1; lane < 4; lane++)
+        {
+            float stage;
+            std::memcpy(&stage, CodeLaneAddress(h.Data(), Var(m_pFormer, "stage"), lane), 4);
+            alikeNow = alikeNow && stage == stage0;
+        }
+        if (alikeNow)
+            alikeSamples[stage0 == 1.0f ? 0 : stage0 == 2.0f ? 1 : 2]++;
         steadySamples += steadyNow ? 1 : 0;
         sustainSamples += sustainNow ? 1 : 0;
         movingSamples += movingNow ? 1 : 0;
@@ -378,9 +395,12 @@ TEST_F(SteadyPathTexts, AutomaticAdsrMatchesTheBranchFreeTextBitForBit)
     // The sweep reached the steady paths often (the all-sustaining one among
     // them), and the full program too, with and without fast release.
     EXPECT_GT(steadySamples, 5000);
-    EXPECT_LT(steadySamples, 38000);
+    EXPECT_LT(steadySamples, 57000);
     EXPECT_GT(sustainSamples, 1000);
     EXPECT_GT(movingSamples, 200);
+    EXPECT_GT(alikeSamples[0], 20);
+    EXPECT_GT(alikeSamples[1], 20);
+    EXPECT_GT(alikeSamples[2], 20);
 }
 
 struct CCoefficientTextCase
