@@ -62,8 +62,7 @@ CString GateProgram(bool gateLinked, bool trigLinked)
 // first and takes the shortest path: its level is clamp(sustain + 0), the
 // same bits as clamp((0 + sustain) + 0) (adding +0 once or twice turns -0
 // into +0 and quiets a NaN alike, and flushes alike when the processor
-// flushes). The stage==3 and fast-release masks carry over to the tests
-// after it.
+// flushes). Its stage==3 mask carries over to the tests after it.
 // A group whose four lanes share one stage (a chord struck or released
 // together), none under fast release, takes that stage's path: attack (1),
 // decay (2) or release (4, while no lane starts its release increment).
@@ -77,11 +76,11 @@ CString GateProgram(bool gateLinked, bool trigLinked)
 CString SteadyProgram()
 {
     return "movaps xmm1,stage;movaps xmm2,xmm1;cmpps xmm2,three,0;movaps xmm4,fastRelease;pcmpeqd xmm4,zero;"
-           "movaps xmm3,xmm4;andps xmm3,xmm2;movmskps eax,xmm3;cmp eax,15;jnz steady;\r\n"
+           "andps xmm4,xmm2;movmskps eax,xmm4;cmp eax,15;jnz steady;\r\n"
            "movaps out1,xmm1;movaps xmm0,sustain;addps xmm0,zero;maxps xmm0,zero;minps xmm0,one;"
            "movaps value,xmm0;jmp end;\r\n"
            "steady:\r\n"
-           "movaps xmm3,xmm1;cmpps xmm3,five,0;orps xmm3,xmm2;andps xmm3,xmm4;"
+           "movaps xmm4,fastRelease;pcmpeqd xmm4,zero;movaps xmm3,xmm1;cmpps xmm3,five,0;orps xmm3,xmm2;andps xmm3,xmm4;"
            "movmskps eax,xmm3;cmp eax,15;jnz alike;\r\n"
            "movaps out1,xmm1;movaps xmm0,zero;addps xmm0,sustain;addps xmm0,zero;andps xmm0,xmm2;"
            "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
