@@ -37,17 +37,18 @@ const char* const kInitTooLarge =
 const char* const kTableFull = "CInstPolyToMono> more than 1000 voice groups: the further ones are not run";
 
 // The per-sample buffer's only caller is the glue below, which enters it
-// with ebp already on the group's data area and wants it there after the
-// call: the section keeps ebp (no save and restore) and ecx, and rebases the
-// sample counter on the group's start with one subtraction from memory (a
-// component form, as the prologue is the engine's own text).
+// with ebp on the group's data area and ecx on the main program's sample
+// counter, and wants ebp there after the call: the section keeps ebp (no
+// save and restore) and rebases the counter on the group's start with one
+// subtraction from memory (a component form, as the prologue is the
+// engine's own text). The glue sets ecx again before each call.
 CString SectionPrologue()
 {
     CString text;
-    text.Format("push ecx;sub ecx,[ebp+%d];", CSoundProcess::kStartCounterOffset);
+    text.Format("sub ecx,[ebp+%d];", CSoundProcess::kStartCounterOffset);
     return text;
 }
-const char* const kSectionEpilogue = "pop ecx;ret;";
+const char* const kSectionEpilogue = "ret;";
 const char* const kInitPrologue = "push ebp;mov ebp,edi;";
 const char* const kInitEpilogue = "pop ebp;ret;";
 
@@ -447,24 +448,25 @@ void CInstPolyToMono::R2L_AllocateOffsets(uint32_t passId, int& offset, int /*ou
 
 CString CInstPolyToMono::GlueText(int mainDataBase)
 {
+    // ecx stays on the stack for the whole glue: each group's call starts
+    // from it, and it comes back for the main program's code after it.
     CString head;
-    head.Format("push ebp;push ebx;"
+    head.Format("push ebp;push ebx;push ecx;"
                 "xorps xmm0,xmm0;mov ebp,%d;movaps mono,xmm0;"
                 "mov eax,%u;mov eax,[eax];mov esi,0;add esi,eax;",
                 mainDataBase, AddressOf(&m_sectionCodeEntry));
-    // ebp is on the main data base at the top of each round (the head and
-    // the sum leave it there), so the group's base comes from its table in
-    // one load relative to it, straight into ebp for the section, which
-    // returns with ebp still on the group. Groups run from the last to the
-    // first, as ebx counts down.
-    const int64_t tableFromBase = int64_t(AddressOf(m_groupTable)) - 4 - int64_t(uint32_t(mainDataBase));
+    // The group's base comes from its table in one load, straight into ebp
+    // for the section, which returns with ebp still on the group; the mix
+    // in the main data area is read and written at its absolute address
+    // (both areas lie below 2 GB). Groups run from the last to the first,
+    // as ebx counts down.
+    const uint32_t mono = uint32_t(mainDataBase) + uint32_t(std::max(m_monoOffset, 0));
     CString body;
-    body.Format("mov ebp,dword ptr[ebp+ebx*4%c%lld];call esi;"
+    body.Format("mov ebp,dword ptr[ebx*4+%u];mov ecx,dword ptr[esp];call esi;"
                 "movaps xmm0,poly;andps xmm0,mask;"
-                "mov ebp,%d;movaps xmm1,mono;addps xmm1,xmm0;movaps mono,xmm1;"
+                "movaps xmm1,dword ptr[%u];addps xmm1,xmm0;movaps dword ptr[%u],xmm1;"
                 "dec ebx;",
-                tableFromBase < 0 ? '-' : '+', static_cast<long long>(tableFromBase < 0 ? -tableFromBase : tableFromBase),
-                mainDataBase);
+                AddressOf(m_groupTable) - 4u, mono, mono);
     CString loop;
     loop.Format("%sjnz %d;", body.GetString(), -(AssembleCodeSize(body) + 6));
     CString text = head;
@@ -477,7 +479,7 @@ CString CInstPolyToMono::GlueText(int mainDataBase)
                           "fst mono[0];\nfst mono[1];\nfst mono[2];\nfstp mono[3];\n",
                           mainDataBase);
     }
-    text += "pop ebx;pop ebp;";
+    text += "pop ecx;pop ebx;pop ebp;";
     return text;
 }
 
@@ -488,8 +490,8 @@ int CInstPolyToMono::R2L_GetCodeSize(uint32_t passId, int /*section*/, int /*out
     m_lastSizePass = passId;
     if (!HasUpstream())
         return 0;
-    // The immediates are 32-bit whatever their value.
-    return std::max(AssembleCodeSize(GlueText(0x7FFFFFF0)), 0);
+    // The immediates and addresses are 32-bit whatever their value.
+    return std::max(AssembleCodeSize(GlueText(0)), 0);
 }
 
 void CInstPolyToMono::R2L_Compile(uint32_t passId, int dataBase, int /*section*/, uint8_t* pCode, int& writePos,
