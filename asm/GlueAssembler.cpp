@@ -385,8 +385,7 @@ bool CAssembler::ReadOperand(const char*& p, const char* end, EOperand operand, 
                 Hint(start, "displacement above 2147483647");
                 return false;
             }
-            // Slot 1: the displacement follows a minus sign.
-            m_ops.displacement = slot == 1 ? -static_cast<int32_t>(value) : static_cast<int32_t>(value);
+            m_ops.displacement = static_cast<int32_t>(value);
             colour = EColour::none;
         }
         break;

@@ -57,7 +57,7 @@ public:
         lane,           // one digit 0..3
         signedInt,      // [+|-]digits, 32-bit signed
         scale,          // unsigned 1, 2, 4 or 8
-        displacement,   // unsigned up to 2^31 - 1; slot 1 negates it (after "-")
+        displacement,   // unsigned up to 2^31 - 1
         predicate,      // one digit 0..7
         table,          // "table_sine" or "table_saw"
         real,           // a declaration's value

@@ -164,17 +164,13 @@ CGlueRules::CGlueRules(CAssembler* pAsm) : m_pAsm(pAsm)
     m_max = Mn("maxps") >> X0 >> Pu(",") >> N >> semi >> E(F::maxpsName);
     m_min = Mn("minps") >> X0 >> Pu(",") >> N >> semi >> E(F::minpsName);
 
-    // "mov" with general operands; "mov R,dword ptr[B+J*scale+disp]" (or
-    // "-disp": a table below the base register's area).
+    // "mov" with general operands; "mov R,dword ptr[B+J*scale+disp]".
     m_mov = (Mn("mov") >> Rg("eax") >> Pu(",") >> N >> lane >> semi >> E(F::movEaxLane))
           | (Mn("mov") >> N >> lane >> Pu(",") >> L("eax") >> semi >> E(F::movLaneEax))
           | (L("mov ebx,eax") >> semi >> E(F::movEbxEax))
           | (Mn("mov") >> Op(O::pointerReg, 0) >> Pu(",") >> Mn("dword") >> Mn("ptr") >> Pu("[")
              >> Op(O::pointerReg, 1) >> Pu("+") >> Op(O::indexReg, 2) >> Pu("*") >> Op(O::scale)
              >> Pu("+") >> Op(O::displacement) >> Pu("]") >> semi >> E(F::movRegIndexed))
-          | (Mn("mov") >> Op(O::pointerReg, 0) >> Pu(",") >> Mn("dword") >> Mn("ptr") >> Pu("[")
-             >> Op(O::pointerReg, 1) >> Pu("+") >> Op(O::indexReg, 2) >> Pu("*") >> Op(O::scale)
-             >> Pu("-") >> Op(O::displacement, 1) >> Pu("]") >> semi >> E(F::movRegIndexed))
           // No base: an absolute table indexed by J.
           | (Mn("mov") >> Op(O::pointerReg, 0) >> Pu(",") >> Mn("dword") >> Mn("ptr") >> Pu("[")
              >> Op(O::indexReg, 2) >> Pu("*") >> Op(O::scale) >> Pu("+") >> Op(O::displacement) >> Pu("]") >> semi

@@ -137,11 +137,8 @@ SDecoded DecodeOneByte(const CInstructionBytes& c)
         if (IsAbsIndexed(m, c.B(2)))
             return Row(7, "mov %s,dword ptr[%s*%d+%d];", kReg32[Reg(m)], SibIndex(c.B(2)), Scale(c.B(2)), c.D(3));
         if (IsSibDisp32(m, c.B(2)))
-        {
-            const int32_t d = int32_t(c.D(3));
-            return Row(7, "mov %s,dword ptr[%s+%s*%d%c%u];", kReg32[Reg(m)], SibBase(c.B(2)), SibIndex(c.B(2)),
-                       Scale(c.B(2)), d < 0 ? '-' : '+', d < 0 ? 0u - uint32_t(d) : uint32_t(d));
-        }
+            return Row(7, "mov %s,dword ptr[%s+%s*%d+%d];", kReg32[Reg(m)], SibBase(c.B(2)), SibIndex(c.B(2)),
+                       Scale(c.B(2)), c.D(3));
         break;
     case 0xB8: return Row(5, "mov eax,%d;", c.D(1));
     case 0xBD: return Row(5, "mov ebp,%d;", c.D(1));

@@ -105,8 +105,6 @@ inline const std::vector<SGlueFormCase>& GlueFormCases()
          "mov esi,dword ptr[edi+ebx*2+0];"},
         {F::movRegIndexed, "mov ebp,dword ptr[esi+eax*1+2147483647];", {0x8B, 0xAC, 0x06, 0xFF, 0xFF, 0xFF, 0x7F},
          "mov ebp,dword ptr[esi+eax*1+2147483647];"},
-        {F::movRegIndexed, "mov ebp,dword ptr[ebp+ebx*4-16];", {0x8B, 0xAC, 0x9D, 0xF0, 0xFF, 0xFF, 0xFF},
-         "mov ebp,dword ptr[ebp+ebx*4-16];"},
         {F::movRegAbsIndexed, "mov ebp,dword ptr[ebx*4+4096];", {0x8B, 0x2C, 0x9D, 0x00, 0x10, 0, 0},
          "mov ebp,dword ptr[ebx*4+4096];"},
         {F::movRegAbsIndexed, "mov edi,dword ptr[eax*1+2147483647];", {0x8B, 0x3C, 0x05, 0xFF, 0xFF, 0xFF, 0x7F},
