@@ -88,7 +88,7 @@ SDecoded DecodeOneByte(const CInstructionBytes& c)
     case 0x25: return Row(5, "and eax,%d;", c.D(1));
     case 0x2B:
         if (m == 0x8D) return Row(6, "sub ecx,dword ptr[ebp+%d];", c.D(2));   // a component form
-        if (m == 0xC8) return Row(2, "sub ecx,eax;");
+        if (m == 0xC8) return Row(2, "sub ecx,eax;");       // a poly section's counter rebase
         break;
     case 0x3B:
         if (m == 0xC3) return Row(2, "cmp eax,ebx;");
