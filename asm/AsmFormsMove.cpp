@@ -214,6 +214,22 @@ void AddMoveAndRestForms(CAsmForms& f, const CAsmTokens& t)
     f.Add("sub", t.regA >> ',' >> t.immIT, EncodeRegImm32({ { regEax, { 0x2D } } }));
     f.Add("subps", xn, EncodeXmmVar({ 0x0F, 0x5C }));
     f.Add("subpd", xn, EncodeXmmVar({ 0x66, 0x0F, 0x5C }, CAsmInstruction::createDouble));
+    // Component forms too: a poly section's rebase of the sample counter on
+    // its group's start, and the quarter gates' test of its low bits.
+    f.Add("sub", sp::str_p("ecx") >> ',' >> '[' >> sp::str_p("ebp") >> '+' >> t.intImm >> ']',
+          [](CAsmParseState& s)
+    {
+        if (!s.m_pass.TakesComponentForms())
+            return false;
+        s.Op({ 0x2B, 0x8D });
+        s.Imm32();
+        return true;
+    });
+    f.Add("test", t.regA >> ',' >> t.intImm, [encode = EncodeRegImm32({ { regEcx, { 0xF7, 0xC1 } } })](
+                                                CAsmParseState& s)
+    {
+        return s.m_pass.TakesComponentForms() && encode(s);
+    });
 
     f.Add("sqrtps", xx, EncodeXmmXmm({ 0x0F, 0x51 }));
     f.Add("shufps", xx >> ',' >> t.intImm, [](CAsmParseState& s)

@@ -558,6 +558,16 @@ int CAssembler::Encode(EGlueForm form, uint8_t* pBytes) const
     case F::subpsName: w.B(0x0F).B(0x5C).B(loadRm).D(name); break;
     case F::xorpsReg: w.B(0x0F).B(0x57).B(regRm); break;
     case F::declareFloat: break;
+    case F::movRegAbsIndexed:
+        // mod 00, rm 100: SIB with base 101, d32 and no base register.
+        w.B(0x8B).B(0x04 + 8 * o.reg[0]).B(ScaleCode(o.scale) << 6 | o.reg[2] << 3 | 0x05)
+            .D(static_cast<uint32_t>(o.displacement));
+        break;
+    case F::movapsLoadAbs: w.B(0x0F).B(0x28).B(0x04 + 8 * o.xmm[0]).B(0x25).D(static_cast<uint32_t>(o.displacement)); break;
+    case F::movapsStoreAbs: w.B(0x0F).B(0x29).B(0x04 + 8 * o.xmm[1]).B(0x25).D(static_cast<uint32_t>(o.displacement)); break;
+    case F::pushEcx: w.B(0x51); break;
+    case F::popEcx: w.B(0x59); break;
+    case F::movEcxMemEsp: w.B(0x8B).B(0x0C).B(0x24); break;
     }
     return w.Count();
 }

@@ -28,9 +28,11 @@ enum class EGlueForm
     popEbp, popEsi, popEax, popEbx,
     rcppsReg, ret, shlEaxImm, shlLaneImm, subpsReg, subpsName, xorpsReg,
     declareFloat,
+    // Added later; the numbers above stay.
+    movRegAbsIndexed, movapsLoadAbs, movapsStoreAbs, pushEcx, popEcx, movEcxMemEsp,
 };
-constexpr int kGlueFormCount = 68;
-static_assert(static_cast<int>(EGlueForm::declareFloat) == kGlueFormCount);
+constexpr int kGlueFormCount = 74;
+static_assert(static_cast<int>(EGlueForm::movEcxMemEsp) == kGlueFormCount);
 
 // One parse of one text. Not shared between threads; a fresh object per call.
 class CAssembler

@@ -170,7 +170,12 @@ CGlueRules::CGlueRules(CAssembler* pAsm) : m_pAsm(pAsm)
           | (L("mov ebx,eax") >> semi >> E(F::movEbxEax))
           | (Mn("mov") >> Op(O::pointerReg, 0) >> Pu(",") >> Mn("dword") >> Mn("ptr") >> Pu("[")
              >> Op(O::pointerReg, 1) >> Pu("+") >> Op(O::indexReg, 2) >> Pu("*") >> Op(O::scale)
-             >> Pu("+") >> Op(O::displacement) >> Pu("]") >> semi >> E(F::movRegIndexed));
+             >> Pu("+") >> Op(O::displacement) >> Pu("]") >> semi >> E(F::movRegIndexed))
+          // No base: an absolute table indexed by J.
+          | (Mn("mov") >> Op(O::pointerReg, 0) >> Pu(",") >> Mn("dword") >> Mn("ptr") >> Pu("[")
+             >> Op(O::indexReg, 2) >> Pu("*") >> Op(O::scale) >> Pu("+") >> Op(O::displacement) >> Pu("]") >> semi
+             >> E(F::movRegAbsIndexed))
+          | (L("mov ecx,dword ptr[esp]") >> semi >> E(F::movEcxMemEsp));
 
     // The packed moves, then the fixed-register "mov" statements; together
     // they are the "mov" group in the order of trial.
@@ -179,6 +184,11 @@ CGlueRules::CGlueRules(CAssembler* pAsm) : m_pAsm(pAsm)
                >> E(F::movapsStoreIndexed))
             | (Mn("movaps") >> X0 >> L(",") >> X1 >> semi >> E(F::movapsReg))
             | (L("movaps dword ptr[esi+") >> K >> L("]") >> L(",") >> X1 >> semi >> E(F::movapsStoreEsi))
+            // Absolute addresses (below 2 GB): a cell of another data area.
+            | (L("movaps dword ptr[") >> Op(O::displacement) >> L("]") >> L(",") >> X1 >> semi
+               >> E(F::movapsStoreAbs))
+            | (Mn("movaps") >> X0 >> L(",") >> L("dword ptr[") >> Op(O::displacement) >> L("]") >> semi
+               >> E(F::movapsLoadAbs))
             | (Mn("movaps") >> X0 >> L(",") >> N >> semi >> E(F::movapsLoadName))
             | (L("movaps") >> N >> L(",") >> X1 >> semi >> E(F::movapsStoreName))
             | (L("mov eax,[eax];") >> E(F::movEaxMemEax))
@@ -195,11 +205,13 @@ CGlueRules::CGlueRules(CAssembler* pAsm) : m_pAsm(pAsm)
           | (Mn("mulps") >> X0 >> L(",") >> N >> semi >> E(F::mulpsName));
 
     m_push = (L("push ebp") >> semi >> E(F::pushEbp))
+           | (L("push ecx") >> semi >> E(F::pushEcx))
            | (L("push esi") >> semi >> E(F::pushEsi))
            | (L("push eax") >> semi >> E(F::pushEax))
            | (L("push ebx") >> semi >> E(F::pushEbx));
 
     m_pop = (L("pop ebp") >> semi >> E(F::popEbp))
+          | (L("pop ecx") >> semi >> E(F::popEcx))
           | (L("pop esi") >> semi >> E(F::popEsi))
           | (L("pop eax") >> semi >> E(F::popEax))
           | (L("pop ebx") >> semi >> E(F::popEbx));

@@ -67,6 +67,10 @@ bool IsEbpDisp32(unsigned modRm) { return (modRm & 0xC7) == 0x85; }
 // [base + index*scale + d32]: mod 10, rm 100, and a SIB with an index.
 bool IsSibDisp32(unsigned modRm, unsigned sib) { return (modRm & 0xC7) == 0x84 && (sib >> 3 & 7) != 4; }
 int Scale(unsigned sib) { return 1 << (sib >> 6); }
+// [index*scale + d32], no base: mod 00, rm 100, SIB base 101.
+bool IsAbsIndexed(unsigned modRm, unsigned sib) { return (modRm & 0xC7) == 0x04 && (sib & 7) == 5 && (sib >> 3 & 7) != 4; }
+// [d32] alone: mod 00, rm 100, SIB 25.
+bool IsAbsolute(unsigned modRm, unsigned sib) { return (modRm & 0xC7) == 0x04 && sib == 0x25; }
 const char* SibBase(unsigned sib) { return kReg32[sib & 7]; }
 const char* SibIndex(unsigned sib) { return kReg32[sib >> 3 & 7]; }
 
@@ -83,6 +87,7 @@ SDecoded DecodeOneByte(const CInstructionBytes& c)
     case 0x05: return Row(5, "add eax,%d", c.D(1));
     case 0x25: return Row(5, "and eax,%d;", c.D(1));
     case 0x2B:
+        if (m == 0x8D) return Row(6, "sub ecx,dword ptr[ebp+%d];", c.D(2));   // a component form
         if (m == 0xC8) return Row(2, "sub ecx,eax;");       // a poly section's counter rebase
         break;
     case 0x3B:
@@ -127,6 +132,10 @@ SDecoded DecodeOneByte(const CInstructionBytes& c)
         case 0xF8: return Row(2, "mov edi,eax;");
         default: break;
         }
+        if (m == 0x0C && c.B(2) == 0x24)
+            return Row(3, "mov ecx,dword ptr[esp];");
+        if (IsAbsIndexed(m, c.B(2)))
+            return Row(7, "mov %s,dword ptr[%s*%d+%d];", kReg32[Reg(m)], SibIndex(c.B(2)), Scale(c.B(2)), c.D(3));
         if (IsSibDisp32(m, c.B(2)))
             return Row(7, "mov %s,dword ptr[%s+%s*%d+%d];", kReg32[Reg(m)], SibBase(c.B(2)), SibIndex(c.B(2)),
                        Scale(c.B(2)), c.D(3));
@@ -174,6 +183,9 @@ SDecoded DecodeOneByte(const CInstructionBytes& c)
         if (m == 0xC9) return Row(2, "fmul");
         if (m == 0xE9) return Row(2, "fsub");
         break;
+    case 0xF7:
+        if (m == 0xC1) return Row(6, "test ecx,%d;", c.D(2));                 // a component form
+        break;
     case 0xFE:
         if (m == 0x00) return Row(2, "inc [eax];");
         break;
@@ -205,6 +217,8 @@ SDecoded DecodeMovaps(const CInstructionBytes& c, bool store)
         return store ? Row(3, "movaps dword ptr[eax],xmm%u", x) : Row(3, "movaps xmm%u,dword ptr[eax]", x);
     if ((m & 0xC7) == 0x03)
         return store ? Row(3, "movaps dword ptr[ebx],xmm%u", x) : Row(3, "movaps xmm%u,dword ptr[ebx]", x);
+    if (IsAbsolute(m, c.B(3)))
+        return store ? Row(8, "movaps dword ptr[%d],xmm%u", c.D(4), x) : Row(8, "movaps xmm%u,dword ptr[%d]", x, c.D(4));
     if (IsSibDisp32(m, c.B(3)))
     {
         const unsigned sib = c.B(3);

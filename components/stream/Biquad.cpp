@@ -7,8 +7,8 @@
 namespace
 {
 
-// The "and" sets the zero flag itself: no compare with 0 after it.
-const char kQuarterGate[] = "mov eax,ecx;\r\nand eax,3;\r\njnz end;\r\n";
+// Every 4th sample (the counter's low two bits clear): one test of them.
+const char kQuarterGate[] = "test ecx,3;\r\njnz end;\r\n";
 
 // After the quarter gate: skips the coefficient work when it would give what
 // the outputs already hold, i.e. when the coefficients were computed since
@@ -76,15 +76,16 @@ CString Coefficients(const char* res, const char* a0, const char* a2, const char
 // One direct-form-II section: w = x - b1*d1 - b2*d2, y = w*a0 + d2*a2 +
 // d1*a1; the second cell passes through +1e-18 - 1e-18, which flushes
 // denormals to zero. Operands name the coefficient and cell variables.
+// The feedback terms are d*b*(-1): the same bits as d*(b*(-1)) (negation is
+// exact and rounding symmetric; a NaN operand passes either way as the
+// first NaN of d, b), one load fewer per term than negating b first.
 CString Section(const char* in, const char* a0, const char* a1, const char* a2, const char* b1, const char* b2,
                 const char* d1, const char* d2, const char* minus)
 {
     CString text;
-    text.AppendFormat("movaps xmm3,%s;\r\nmulps xmm3,%s;\r\nmovaps xmm7,%s;\r\nmulps xmm7,%s;\r\n", b1, minus, b2,
-                      minus);
-    text.AppendFormat("movaps xmm2,%s;\r\nmulps xmm2,xmm7;\r\nmovaps xmm1,%s;\r\nmulps xmm1,xmm3;\r\n"
-                      "addps xmm1,xmm2;\r\naddps xmm1,%s;\r\n",
-                      d2, d1, in);
+    text.AppendFormat("movaps xmm2,%s;\r\nmulps xmm2,%s;\r\nmulps xmm2,%s;\r\nmovaps xmm1,%s;\r\nmulps xmm1,%s;\r\n"
+                      "mulps xmm1,%s;\r\naddps xmm1,xmm2;\r\naddps xmm1,%s;\r\n",
+                      d2, b2, minus, d1, b1, minus, in);
     text.AppendFormat("movaps xmm4,%s;\r\nmulps xmm4,%s;\r\nmovaps xmm5,%s;\r\nmulps xmm5,%s;\r\n"
                       "movaps xmm6,xmm1;\r\nmulps xmm6,%s;\r\naddps xmm6,xmm5;\r\naddps xmm6,xmm4;\r\n",
                       d1, a1, d2, a2, a0);

@@ -53,17 +53,55 @@ CString GateProgram(bool gateLinked, bool trigLinked)
 // "stage" and "value", to what this path computes: the level becomes
 // clamp((0 + sustain) + 0) in sustaining lanes and 0 in free ones, and the
 // stage keeps its value (it adds three zeros). The full program also adds 0
-// to "release" and "bcalculated", which only turns a -0 into +0; that sign
-// reaches nothing (the level a release increment is added to is never -0,
-// and "bcalculated" is only compared with 0.5 or masked), so this path
-// leaves them be. Any other lane state takes the full program. The branch
-// costs a dozen instructions and saves some seventy per group and sample.
+// to "release" and "bcalculated", which only turns a -0 into +0 (or quiets
+// a signalling NaN); that reaches nothing (the level a release increment is
+// added to passes an addition and the clamp first, and "bcalculated" is only
+// compared with 0.5 or masked), so this path leaves them be. Any other lane
+// state takes the full program.
+// A group whose four lanes all sustain, the usual case by far, is tested
+// first and takes the shortest path: its level is clamp(sustain + 0), the
+// same bits as clamp((0 + sustain) + 0) (adding +0 once or twice turns -0
+// into +0 and quiets a NaN alike, and flushes alike when the processor
+// flushes). Its stage==3 mask carries over to the tests after it.
+// A group whose four lanes share one stage (a chord struck or released
+// together), none under fast release, takes that stage's path: attack (1),
+// decay (2) or release (4, while no lane starts its release increment).
+// Each is the full program with the work of the other stages left out: the
+// masks of those are clear, so they add +0 to the level (or subtract it),
+// which changes at most the sign of a zero level or quiets a NaN one; the
+// clamp at the end makes every such level +0 and every comparison on the
+// way treats both zeros alike, so stage, level and outputs keep their bits.
+// The stage adds exact 0s and 1s to 1, 2 or 4. Any other lane state takes
+// the full program.
 CString SteadyProgram()
 {
-    return "movaps xmm1,stage;movaps xmm2,xmm1;cmpps xmm2,three,0;movaps xmm3,xmm1;cmpps xmm3,five,0;"
-           "orps xmm3,xmm2;movaps xmm4,fastRelease;pcmpeqd xmm4,zero;andps xmm3,xmm4;"
-           "movmskps eax,xmm3;cmp eax,15;jnz full;\r\n"
+    return "movaps xmm1,stage;movaps xmm2,xmm1;cmpps xmm2,three,0;movaps xmm4,fastRelease;pcmpeqd xmm4,zero;"
+           "andps xmm4,xmm2;movmskps eax,xmm4;cmp eax,15;jnz steady;\r\n"
+           "movaps out1,xmm1;movaps xmm0,sustain;addps xmm0,zero;maxps xmm0,zero;minps xmm0,one;"
+           "movaps value,xmm0;jmp end;\r\n"
+           "steady:\r\n"
+           "movaps xmm4,fastRelease;pcmpeqd xmm4,zero;movaps xmm3,xmm1;cmpps xmm3,five,0;orps xmm3,xmm2;andps xmm3,xmm4;"
+           "movmskps eax,xmm3;cmp eax,15;jnz alike;\r\n"
            "movaps out1,xmm1;movaps xmm0,zero;addps xmm0,sustain;addps xmm0,zero;andps xmm0,xmm2;"
+           "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
+           // Every lane's stage equal to lane 0's, none fast: by lane 0's bits.
+           "alike:\r\n"
+           "movaps xmm3,xmm1;shufps xmm3,xmm3,0;cmpps xmm3,xmm1,0;andps xmm3,xmm4;"
+           "movmskps eax,xmm3;cmp eax,15;jnz full;\r\n"
+           "movd eax,xmm1;cmp eax,1065353216;jz onAttack;cmp eax,1073741824;jz onDecay;cmp eax,1082130432;jnz full;\r\n"
+           // Release: only while no lane's release increment is due.
+           "movaps xmm3,bcalculated;cmpps xmm3,half,2;movmskps eax,xmm3;cmp eax,0;jnz full;\r\n"
+           "movaps out1,xmm1;movaps xmm0,value;addps xmm0,release;movaps xmm4,xmm0;cmpps xmm4,zero,2;"
+           "andps xmm4,one;addps xmm1,xmm4;movaps stage,xmm1;cmpps xmm1,stageFree,2;andps xmm0,xmm1;"
+           "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
+           "onAttack:\r\n"
+           "movaps out1,xmm1;movaps xmm0,value;addps xmm0,attack;movaps xmm2,xmm0;cmpps xmm2,one,5;"
+           "andps xmm2,one;addps xmm1,xmm2;movaps stage,xmm1;"
+           "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
+           "onDecay:\r\n"
+           "movaps out1,xmm1;movaps xmm0,value;addps xmm0,decay;movaps xmm7,xmm0;subps xmm7,sustain;"
+           "movaps xmm6,xmm7;cmpps xmm6,zero,2;andps xmm6,xmm7;subps xmm0,xmm6;"
+           "movaps xmm3,xmm0;cmpps xmm3,sustain,2;andps xmm3,one;addps xmm1,xmm3;movaps stage,xmm1;"
            "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
            "full:\r\n";
 }
@@ -153,15 +191,25 @@ CString CInstPolyADSRCommon::ProgramText(EVariant variant, bool gateLinked, bool
     if (!four)
         text += "movaps xmm1,stage;";
     text += "addps xmm1,xmm2;addps xmm1,xmm3;addps xmm1,xmm4;movaps stage,xmm1;\r\n";
-    // 7: the release increment, once per release and lane.
-    text += "movaps xmm2,xmm1;movaps xmm3,bcalculated;cmpps xmm3,half,2;andps xmm3,xmm6;movaps xmm4,value;"
-            "movaps xmm5,relSamples;rcpps xmm5,xmm5;mulps xmm5,xmm4;andps xmm5,xmm3;movaps xmm4,release;"
+    // 7: the release increment, once per release and lane. The automatic
+    // variant skips it when no lane starts its release (the mask in xmm3 is
+    // clear) and none is under fast release: then it would only add 0 to
+    // "release" and "bcalculated" (see SteadyProgram: a sign no output sees).
+    if (variant == variantAutomatic)
+        text += "movaps xmm3,bcalculated;cmpps xmm3,half,2;andps xmm3,xmm6;"
+                "movaps xmm4,fastRelease;orps xmm4,xmm3;pcmpeqd xmm4,zero;movmskps eax,xmm4;cmp eax,15;jz clamp;"
+                "movaps xmm4,value;";
+    else
+        text += "movaps xmm2,xmm1;movaps xmm3,bcalculated;cmpps xmm3,half,2;andps xmm3,xmm6;movaps xmm4,value;";
+    text += "movaps xmm5,relSamples;rcpps xmm5,xmm5;mulps xmm5,xmm4;andps xmm5,xmm3;movaps xmm4,release;"
             "movaps xmm6,xmm3;andnps xmm6,xmm4;addps xmm6,xmm5;"
             "movaps xmm5,fastRelease;movaps xmm2,xmm5;movaps xmm4,fastReleaseAmt;andps xmm5,xmm4;andnps xmm2,xmm6;"
             "addps xmm5,xmm2;movaps release,xmm5;"
             "movaps xmm5,xmm3;andps xmm5,one;movaps xmm4,bcalculated;movaps xmm6,xmm3;andnps xmm6,xmm4;"
             "addps xmm6,xmm5;movaps bcalculated,xmm6;\r\n";
     // 8: free stage, clamp, store.
+    if (variant == variantAutomatic)
+        text += "clamp:\r\n";
     text += "movaps xmm2,xmm1;cmpps xmm2,stageFree,2;andps xmm0,xmm2;maxps xmm0,zero;minps xmm0,one;";
     if (variant == variantManual)
         text += "movaps xmm1,bfirstTrig;andps xmm0,xmm1;";

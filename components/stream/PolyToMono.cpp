@@ -11,6 +11,7 @@
 #include "codegen/DisassemblyListing.h"
 #include "components/stream/VoicesToPoly.h"
 #include "audio/StreamProgram.h"
+#include "asm/AsmPass.h"
 #include "asm/Var.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
@@ -35,16 +36,19 @@ const char* const kInitTooLarge =
     "The stage(0) audio code in a poly section has exceeded the limit. Please report to the support team";
 const char* const kTableFull = "CInstPolyToMono> more than 1000 voice groups: the further ones are not run";
 
-// The per-sample buffer's only caller is the glue below, which wants ebp on
-// the group's data area after the call anyway: the section sets ebp and
-// leaves it there (no save and restore), and keeps ecx.
+// The per-sample buffer's only caller is the glue below, which enters it
+// with ebp on the group's data area and ecx on the main program's sample
+// counter, and wants ebp there after the call: the section keeps ebp (no
+// save and restore) and rebases the counter on the group's start with one
+// subtraction from memory (a component form, as the prologue is the
+// engine's own text). The glue sets ecx again before each call.
 CString SectionPrologue()
 {
     CString text;
-    text.Format("mov ebp,edi;push ecx;mov eax,[ebp+%d];sub ecx,eax;", CSoundProcess::kStartCounterOffset);
+    text.Format("sub ecx,[ebp+%d];", CSoundProcess::kStartCounterOffset);
     return text;
 }
-const char* const kSectionEpilogue = "pop ecx;ret;";
+const char* const kSectionEpilogue = "ret;";
 const char* const kInitPrologue = "push ebp;mov ebp,edi;";
 const char* const kInitEpilogue = "pop ebp;ret;";
 
@@ -59,6 +63,7 @@ void ResetToRet(unsigned char** ppBuffer, int* pSize)
 // does not assemble (the glue grammar's measure does not know its forms).
 int32_t CodeTextSize(const CString& text)
 {
+    const CComponentTextScope componentText;
     uint8_t scratch[256];
     int32_t position = 0;
     return AssembleAtPosition(text, scratch, int32_t(sizeof scratch), &position) ? position : -1;
@@ -194,8 +199,11 @@ bool CInstPolyToMono::BuildSectionCode(int measureId, int compileId)
     }
     ResizeExecBuffer(&m_pSectionCode, &m_sectionCodeSize, int(bound));
     int32_t position = 0;
-    if (!AssembleAtPosition(prologue, m_pSectionCode, int32_t(bound), &position))
-        return false;
+    {
+        const CComponentTextScope componentText;
+        if (!AssembleAtPosition(prologue, m_pSectionCode, int32_t(bound), &position))
+            return false;
+    }
     for (int section : kSections)
     {
         if (pInput)
@@ -440,20 +448,25 @@ void CInstPolyToMono::R2L_AllocateOffsets(uint32_t passId, int& offset, int /*ou
 
 CString CInstPolyToMono::GlueText(int mainDataBase)
 {
+    // ecx stays on the stack for the whole glue: each group's call starts
+    // from it, and it comes back for the main program's code after it.
     CString head;
-    head.Format("push ebp;push ebx;"
+    head.Format("push ebp;push ebx;push ecx;"
                 "xorps xmm0,xmm0;mov ebp,%d;movaps mono,xmm0;"
                 "mov eax,%u;mov eax,[eax];mov esi,0;add esi,eax;",
                 mainDataBase, AddressOf(&m_sectionCodeEntry));
-    // The group's base in one indexed load from the table (edi is free
-    // until it holds that base); the section returns with ebp on it.
+    // The group's base comes from its table in one load, straight into ebp
+    // for the section, which returns with ebp still on the group; the mix
+    // in the main data area is read and written at its absolute address
+    // (both areas lie below 2 GB). Groups run from the last to the first,
+    // as ebx counts down.
+    const uint32_t mono = uint32_t(mainDataBase) + uint32_t(std::max(m_monoOffset, 0));
     CString body;
-    body.Format("dec ebx;"
-                "mov edi,%u;mov edi,dword ptr[edi+ebx*4+0];call esi;"
+    body.Format("mov ebp,dword ptr[ebx*4+%u];mov ecx,dword ptr[esp];call esi;"
                 "movaps xmm0,poly;andps xmm0,mask;"
-                "mov ebp,%d;movaps xmm1,mono;addps xmm1,xmm0;movaps mono,xmm1;"
-                "cmp ebx,0;",
-                AddressOf(m_groupTable), mainDataBase);
+                "movaps xmm1,dword ptr[%u];addps xmm1,xmm0;movaps dword ptr[%u],xmm1;"
+                "dec ebx;",
+                AddressOf(m_groupTable) - 4u, mono, mono);
     CString loop;
     loop.Format("%sjnz %d;", body.GetString(), -(AssembleCodeSize(body) + 6));
     CString text = head;
@@ -466,7 +479,7 @@ CString CInstPolyToMono::GlueText(int mainDataBase)
                           "fst mono[0];\nfst mono[1];\nfst mono[2];\nfstp mono[3];\n",
                           mainDataBase);
     }
-    text += "pop ebx;pop ebp;";
+    text += "pop ecx;pop ebx;pop ebp;";
     return text;
 }
 
@@ -477,8 +490,8 @@ int CInstPolyToMono::R2L_GetCodeSize(uint32_t passId, int /*section*/, int /*out
     m_lastSizePass = passId;
     if (!HasUpstream())
         return 0;
-    // The immediates are 32-bit whatever their value.
-    return std::max(AssembleCodeSize(GlueText(0x7FFFFFF0)), 0);
+    // The immediates and addresses are 32-bit whatever their value.
+    return std::max(AssembleCodeSize(GlueText(0)), 0);
 }
 
 void CInstPolyToMono::R2L_Compile(uint32_t passId, int dataBase, int /*section*/, uint8_t* pCode, int& writePos,

@@ -346,7 +346,8 @@ TEST_F(AsmForms, ComponentTextsTakeTheScalarLoadThroughEax)
 }
 
 // The steady-path forms of the components' own texts (lane signs into eax,
-// bitwise lane compare, unconditional jump): taken, sized and written inside
+// bitwise lane compare, unconditional jump, the quarter gates' test of the
+// counter, the poly section's rebase of it): taken, sized and written inside
 // a component text; outside one, no form, at the statement's place.
 TEST_F(AsmForms, ComponentTextsTakeTheLaneTestsAndTheJump)
 {
@@ -356,6 +357,8 @@ TEST_F(AsmForms, ComponentTextsTakeTheLaneTestsAndTheJump)
         { "float v=0.0; pcmpeqd xmm2,v;", "66 0F 76 95 00 00 00 00" },
         { "jmp e; e:", "E9 00 00 00 00" },
         { "e: movmskps eax,xmm3; jmp e;", "0F 50 C3 E9 F8 FF FF FF" },
+        { "test ecx,3;", "F7 C1 03 00 00 00" },
+        { "sub ecx,[ebp+4144];", "2B 8D 30 10 00 00" },
     };
     for (const auto& [text, bytes] : forms)
     {
@@ -368,7 +371,8 @@ TEST_F(AsmForms, ComponentTextsTakeTheLaneTestsAndTheJump)
         EXPECT_EQ(nullptr, BuildCodeFromText(text, nullptr, 0, &error));
     }
     const CComponentTextScope componentText;
-    for (const char* text : { "ret; movmskps ebx,xmm0;", "ret; pcmpeqd xmm0,[eax];", "ret; jmp 5;" })
+    for (const char* text : { "ret; movmskps ebx,xmm0;", "ret; pcmpeqd xmm0,[eax];", "ret; jmp 5;", "ret; test eax,3;",
+                              "ret; sub eax,[ebp+16];" })
     {
         SCOPED_TRACE(text);
         CCodeTextError error;

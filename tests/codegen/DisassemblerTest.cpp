@@ -119,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, DisassemblerRowTest, ::testing::Values(
     SRowCase{{0x51}, "push ecx;"},
     SRowCase{{0x59}, "pop ecx"},
     SRowCase{{0x2B, 0xC8}, "sub ecx,eax;"},
+    SRowCase{{0x2B, 0x8D, 0x30, 0x10, 0, 0}, "sub ecx,dword ptr[ebp+4144];"},
+    SRowCase{{0xF7, 0xC1, 0x03, 0, 0, 0}, "test ecx,3;"},
     SRowCase{{0x3B, 0xC3}, "cmp eax,ebx;"},
     SRowCase{{0x3B, 0xD8}, "cmp ebx,eax;"},
     SRowCase{{0x89, 0x28}, "mov [eax],ebp;"},

@@ -187,8 +187,11 @@ TEST_F(PolySectionTest, CodeDumpShowsSizesAndBothPrograms)
     EXPECT_GT(m_pSection->GetSectionDataSize(), CSoundProcess::kFirstFreeOffset);
     const int rate = dump.Find("***** Sample Rate ***** \r\n");
     ASSERT_GT(rate, 0);
-    // The section begins with its prologue.
-    EXPECT_GT(dump.Find("push", rate), rate);
+    // The section begins with its prologue: the counter rebased on the
+    // group's start.
+    CString prologue;
+    prologue.Format("sub ecx,dword ptr[ebp+%d];", CSoundProcess::kStartCounterOffset);
+    EXPECT_GT(dump.Find(prologue, rate), rate) << dump.GetString();
 }
 
 TEST_F(PolySectionTest, ASectionTooLargeIsNotBuiltAndReportedOnce)

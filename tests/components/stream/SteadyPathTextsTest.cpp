@@ -1,6 +1,7 @@
 // The texts that skip work in a steady state (the automatic ADSR's sustain
-// and free lanes, the coefficient programs' unchanged inputs) against the
-// texts they replaced, kept here as the reference: both run side by side in
+// and free lanes and its release increment, the coefficient programs'
+// unchanged inputs) or take fewer instructions (the biquad section) against
+// the texts they replaced, kept here as the reference: both run side by side in
 // one program over a sweep of states and inputs, and every output lane and
 // every variable they share must match bit for bit after every sample.
 #include "asm/AsmPass.h"
@@ -133,6 +134,18 @@ CString FormerCoefficientsText()
     text += FormerCoefficients("in1", "out0", "out2", "out1", "out3", "out4");
     return text;
 }
+
+// The biquad section of Biquad Filter Coeff before its feedback terms took
+// d*b*(-1) in place of d*(b*(-1)).
+const char kFormerSectionText[] =
+    "float aa=1e-18;\r\nfloat ss=-1e-18;\r\nfloat a0=0.0;\r\nfloat a1=0.0;\r\nfloat a2=0.0;\r\n"
+    "float b1=0.0;\r\nfloat b2=0.0;\r\nfloat d1=0.0;\r\nfloat d2=0.0;\r\nfloat minus1=-1.0;\r\n"
+    "movaps xmm3,in4;\r\nmulps xmm3,minus1;\r\nmovaps xmm7,in5;\r\nmulps xmm7,minus1;\r\n"
+    "movaps xmm2,d2;\r\nmulps xmm2,xmm7;\r\nmovaps xmm1,d1;\r\nmulps xmm1,xmm3;\r\naddps xmm1,xmm2;\r\n"
+    "addps xmm1,in0;\r\nmovaps xmm4,d1;\r\nmulps xmm4,in2;\r\nmovaps xmm5,d2;\r\nmulps xmm5,in3;\r\n"
+    "movaps xmm6,xmm1;\r\nmulps xmm6,in1;\r\naddps xmm6,xmm5;\r\naddps xmm6,xmm4;\r\n"
+    "movaps xmm3,d1;\r\naddps xmm3,aa;\r\naddps xmm3,ss;\r\nmovaps d1,xmm1;\r\nmovaps d2,xmm3;\r\n"
+    "movaps out0,xmm6;\r\n";
 
 // ---- The side-by-side run
 
@@ -292,8 +305,8 @@ const float kNan = std::numeric_limits<float>::quiet_NaN();
 // decay, sustain, release and free), and now and then a lane forced into an
 // odd state: stages on and off the segment bounds, levels and sustain
 // levels out of range, -0 and NaN increments, fast-release masks; often all
-// four lanes sustaining or free together, with such values, so the steady
-// path meets them too. The steady path leaves a -0 release increment or
+// four lanes sustaining or free together, or all in one moving stage, with
+// such values, so the short paths meet them too. The steady path leaves a -0 release increment or
 // flag as it is where the former text made it +0 (a sign no output sees).
 TEST_F(SteadyPathTexts, AutomaticAdsrMatchesTheBranchFreeTextBitForBit)
 {
@@ -307,44 +320,87 @@ TEST_F(SteadyPathTexts, AutomaticAdsrMatchesTheBranchFreeTextBitForBit)
     const float flags[] = { 0.0f, 1.0f, 0.5f, -0.0f, 2.0f };
     const uint32_t masks[] = { 0u, 0xFFFFFFFFu, 0x80000000u, 0x3F800000u };
     int steadySamples = 0;
-    for (uint32_t n = 0; n < 40000; n++)
+    int sustainSamples = 0;     // all four lanes sustaining: the shortest path
+    int movingSamples = 0;      // no lane sustaining or free, none fast
+    int alikeSamples[3] = {};   // all four lanes in attack, in decay, in release; none fast
+    for (uint32_t n = 0; n < 60000; n++)
     {
         if (Next() % 200 == 0)
         {
-            const bool steady = Next() % 2 == 0;
+            // Half the time every lane in a steady state; else some lanes
+            // odd, or every lane sustaining, or every lane in attack, decay
+            // or release (a release increment due in some).
+            const uint32_t mode = Next() % 9;
+            const bool steady = mode < 4;
+            const bool sustaining = mode == 6;
+            const bool moving = mode >= 7;
+            const float movingStages[] = { 1.0f, 2.0f, 4.0f, 1.0f, 2.0f, 4.0f, 1.5f, 4.2f };
+            // Moving lanes all in one stage half the time (a chord together).
+            const bool alike = moving && Next() % 2 == 0;
+            const float alikeStage = Pick(movingStages);
             for (int lane = 0; lane < 4; lane++)
             {
-                if (!steady && Next() % 2)
+                if (mode < 6 && !steady && Next() % 2)
                     continue;
                 if (Next() % 4 == 0)
                     InitialiseLane(lane);
-                SetBoth("stage", lane, steady ? (Next() % 3 ? 3.0f : 5.0f) : Pick(stages));
-                SetBoth("value", lane, Pick(levels));
-                SetBoth("sustain", lane, Pick(sustains));
-                SetBoth("release", lane, Pick(increments));
+                const float stage = sustaining ? 3.0f
+                                    : moving   ? (alike ? alikeStage : Pick(movingStages))
+                                    : steady   ? (Next() % 3 ? 3.0f : 5.0f)
+                                               : Pick(stages);
+                SetBoth("stage", lane, stage);
+                const float plainLevels[] = { 0.2f, 0.5f, 0.8f };
+                SetBoth("value", lane, (alike || (moving && Next() % 2)) ? Pick(plainLevels) : Pick(levels));
+                SetBoth("sustain", lane, alike && Next() % 2 ? 0.4f : Pick(sustains));
+                SetBoth("release", lane, alike && Next() % 2 ? -0.002f : Pick(increments));
                 SetBoth("attack", lane, Next() % 2 ? 0.01f : Pick(increments));
                 SetBoth("decay", lane, Next() % 2 ? -0.005f : Pick(increments));
                 SetBoth("relSamples", lane, Next() % 2 ? -100.0f : Pick(increments));
                 SetBoth("bcalculated", lane, Pick(flags));
-                SetBoth("fastRelease", lane, FromBits(steady && Next() % 4 ? 0u : masks[Next() % std::size(masks)]));
+                SetBoth("fastRelease", lane,
+                        FromBits(alike || ((steady || sustaining || moving) && Next() % 4) ? 0u
+                                                                                          : masks[Next() % std::size(masks)]));
             }
         }
         bool steadyNow = true;
+        bool sustainNow = true;
+        bool movingNow = true;
         for (int lane = 0; lane < 4; lane++)
         {
             float stage, fast;
             std::memcpy(&stage, CodeLaneAddress(h.Data(), Var(m_pFormer, "stage"), lane), 4);
             std::memcpy(&fast, CodeLaneAddress(h.Data(), Var(m_pFormer, "fastRelease"), lane), 4);
             steadyNow = steadyNow && (stage == 3.0f || stage == 5.0f) && Bits(fast) == 0;
+            sustainNow = sustainNow && stage == 3.0f && Bits(fast) == 0;
+            movingNow = movingNow && stage != 3.0f && stage != 5.0f && Bits(fast) == 0;
         }
+        float stage0;
+        std::memcpy(&stage0, CodeLaneAddress(h.Data(), Var(m_pFormer, "stage"), 0), 4);
+        bool alikeNow = movingNow && (stage0 == 1.0f || stage0 == 2.0f || stage0 == 4.0f);
+        for (int lane = 1; lane < 4; lane++)
+        {
+            float stage;
+            std::memcpy(&stage, CodeLaneAddress(h.Data(), Var(m_pFormer, "stage"), lane), 4);
+            alikeNow = alikeNow && stage == stage0;
+        }
+        if (alikeNow)
+            alikeSamples[stage0 == 1.0f ? 0 : stage0 == 2.0f ? 1 : 2]++;
         steadySamples += steadyNow ? 1 : 0;
+        sustainSamples += sustainNow ? 1 : 0;
+        movingSamples += movingNow ? 1 : 0;
         h.Run(1, n);
         const std::string difference = Difference();
         ASSERT_EQ("", difference) << "sample " << n;
     }
-    // The sweep reached the steady path often, and the full program too.
+    // The sweep reached the steady paths often (the all-sustaining one among
+    // them), and the full program too, with and without fast release.
     EXPECT_GT(steadySamples, 5000);
-    EXPECT_LT(steadySamples, 38000);
+    EXPECT_LT(steadySamples, 57000);
+    EXPECT_GT(sustainSamples, 1000);
+    EXPECT_GT(movingSamples, 200);
+    EXPECT_GT(alikeSamples[0], 20);
+    EXPECT_GT(alikeSamples[1], 20);
+    EXPECT_GT(alikeSamples[2], 20);
 }
 
 struct CCoefficientTextCase
@@ -413,4 +469,44 @@ INSTANTIATE_TEST_SUITE_P(Programs, CoefficientTexts,
                                                                  &FormerFilterText, 3, 1, 1, 2 }),
                          [](const ::testing::TestParamInfo<CCoefficientTextCase>& info)
                          { return std::string(info.param.name); });
+}
+
+namespace
+{
+// Biquad Filter Coeff's section: a low-pass's coefficients (as Filter
+// Coefficients makes them) most of the time, now and then lanes of any
+// coefficient, of the input or of a cell set to signed zeros, denormals,
+// huge values, infinities and NaNs of both signs and several payloads (the
+// NaN a product returns depends on its operands' order), lanes initialised
+// as a voice start does.
+TEST_F(SteadyPathTexts, BiquadSectionMatchesTheTextThatNegatedItsCoefficientsFirst)
+{
+    Build(BiquadProgramText(EBiquadProgram::Section), kFormerSectionText, 6, 1);
+    const float odd[] = { 0.0f, -0.0f, 1e-40f, -1e-40f, 3e38f, -3e38f, kInf, -kInf, kNan, FromBits(0xFFC00000u),
+                          FromBits(0x7FC12345u), FromBits(0xFFD00001u), 1.0f, -2.0f, 0.5f };
+    const float lowPass[] = { 0.0185f, 0.0370f, 0.0185f, -1.5547f, 0.6286f };
+    for (int lane = 0; lane < 4; lane++)
+    {
+        for (int i = 0; i < 5; i++)
+            SetInput(1 + i, lane, lowPass[i]);
+    }
+    for (uint32_t n = 0; n < 30000; n++)
+    {
+        if (Next() % 60 == 0)
+        {
+            const int lane = int(Next() % 4);
+            const int input = 1 + int(Next() % 5);
+            SetInput(input, lane, Next() % 3 ? Pick(odd) : lowPass[input - 1]);
+        }
+        if (Next() % 400 == 0)
+            SetBoth(Next() % 2 ? "d1" : "d2", int(Next() % 4), Pick(odd));
+        if (Next() % 500 == 0)
+            InitialiseLane(int(Next() % 4));
+        for (int lane = 0; lane < 4; lane++)
+            SetInput(0, lane, Next() % 50 ? float(int(Next() % 2001) - 1000) * 1e-3f : Pick(odd));
+        h.Run(1, n);
+        const std::string difference = Difference();
+        ASSERT_EQ("", difference) << "sample " << n;
+    }
+}
 }
