@@ -5,6 +5,8 @@
 // and states, every output lane and every variable of the former text
 // compared bit for bit after every sample.
 #include "audio/OscTables.h"
+#include "components/stream/Delay.h"
+#include "components/stream/FrameConvert.h"
 #include "components/stream/OscBandLimited.h"
 #include "components/stream/OscLfo.h"
 #include "components/stream/OscSine.h"
@@ -105,6 +107,41 @@ CString FormerSineApproxText(ESineApprox function)
                    "movaps xmm0,in0;mulps xmm0,mult;addps xmm0,add;movaps out0,xmm0;\r\n")
            + FormerSineLookup();
 }
+
+CString FormerStreamDelayText(int max)
+{
+    const int cells = max + 1;
+    CString text;
+    text.Format("float ring[%d];\r\nint pos=0;\r\nint dist=0;\r\nfloat zero=0.0;\r\nfloat most=%d.0;\r\n",
+                cells, max);
+    text += "movaps xmm1,in2;\r\nmaxps xmm1,zero;\r\nminps xmm1,most;\r\nmovaps xmm2,zero;\r\n"
+            "subps xmm2,xmm1;\r\ncvtps2dq xmm2,xmm2;\r\nmovaps dist,xmm2;\r\n";
+    for (int lane = 0; lane < 4; lane++)
+    {
+        const int column = 4 * lane;
+        text.AppendFormat("mov eax,pos[%d];\r\nshl eax,4;\r\nadd eax,%d;\r\nfld in0[%d];\r\nfstp ring[eax];\r\n",
+                          lane, column, lane);
+        text.AppendFormat("mov eax,pos[%d];\r\nadd eax,dist[%d];\r\ncmp eax,0;\r\njnl inside%d;\r\n"
+                          "add eax,%d;\r\ninside%d:\r\nshl eax,4;\r\nadd eax,%d;\r\nfld ring[eax];\r\n"
+                          "fstp out0[%d];\r\n",
+                          lane, lane, lane, cells, lane, column, lane);
+        text.AppendFormat("mov eax,pos[%d];\r\nadd eax,1;\r\ncmp eax,%d;\r\njl advance%d;\r\nmov eax,0;\r\n"
+                          "advance%d:\r\nmov pos[%d],eax;\r\n",
+                          lane, cells, lane, lane, lane);
+    }
+    return text;
+}
+
+const char kFormerFrameToPolyText[] =
+    "mov eax,in0[0];\r\ncmp eax,0;\r\njz skip2;\r\nmov eax,ecx;\r\nand eax,255;\r\nshl eax,2;\r\n"
+    "add eax,in0[0];\r\nfld [eax];\r\nfstp out0[0];\r\nadd eax,1024;\r\nfld [eax];\r\nfstp out0[1];\r\n"
+    "add eax,1024;\r\nfld [eax];\r\nfstp out0[2];\r\nadd eax,1024;\r\nfld [eax];\r\nfstp out0[3];\r\n"
+    "skip2:\r\n";
+
+// Audio values a lane may carry, signalling NaNs (which the x87 loads
+// quieted) and signed zeros among them.
+const float kSignals[] = { 0.0f, -0.0f, 0.5f, -0.75f, 1.0f, 1e-40f, -1e-40f, 3e38f, kInf, -kInf, kNan,
+                           FromBits(0x7F800001u), FromBits(0xFFA00005u), FromBits(0x7FC00001u) };
 
 // ---- The cases
 
@@ -232,5 +269,60 @@ TEST_P(LaneGatherTexts, MatchTheTextsThatStoredLaneByLaneBitForBit)
 
 INSTANTIATE_TEST_SUITE_P(Texts, LaneGatherTexts, ::testing::ValuesIn(kGatherTextCases),
                          [](const ::testing::TestParamInfo<CGatherTextCase>& info) { return info.param.name; });
+
+// The Stream Delay over a short ring (so positions wrap often): each lane
+// with its own delay (0, inside, at and past the ring, negative, fractional,
+// NaN), input values of every kind, lanes initialised as a voice start does.
+TEST_F(FormerTextRun, StreamDelayMatchesTheTextThatStoredLaneByLaneBitForBit)
+{
+    const int max = 7;
+    Build(CInstStreamDelay::ProgramText(max), FormerStreamDelayText(max), 3, 1);
+    const float delays[] = { 0.0f, 1.0f, 3.0f, 6.0f, 7.0f, 8.0f, 100.0f, -2.0f, 2.5f, 3.5f, kNan, kInf };
+    for (int lane = 0; lane < 4; lane++)
+        SetInput(2, lane, float(lane + 1));
+    int moving = 0;
+    for (uint32_t n = 0; n < 20000; n++)
+    {
+        for (int lane = 0; lane < 4; lane++)
+            SetInput(0, lane, Next() % 4 ? float(int(Next() % 2001) - 1000) * 1e-3f : Pick(kSignals));
+        if (Next() % 40 == 0)
+            SetInput(2, int(Next() % 4), Pick(delays));
+        if (Next() % 500 == 0)
+            InitialiseLane(int(Next() % 4));
+        h.Run(1, n);
+        const std::string difference = Difference();
+        ASSERT_EQ("", difference) << "sample " << n;
+        float out;
+        std::memcpy(&out, h.Data() + m_pPresent->R2L_GetOffset(0) + 8, 4);
+        moving += out != 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(moving, 10000);
+}
+
+// Frame to Poly: sample (counter & 255) of each row of a frame block of
+// audio values of every kind, the block's address in lane 0 of the input
+// and now and then 0 (the output holds).
+TEST_F(FormerTextRun, FrameToPolyMatchesTheTextThatStoredLaneByLaneBitForBit)
+{
+    Build(CInstFrameToPoly::ProgramText(), kFormerFrameToPolyText, 1, 1);
+    auto* pBlock = static_cast<float*>(LowAlloc(4 * 256 * sizeof(float)));
+    ASSERT_NE(nullptr, pBlock);
+    const float address = FromBits(LowAddress32(pBlock));
+    int moving = 0;
+    for (uint32_t n = 0; n < 5000; n++)
+    {
+        for (int i = 0; i < 4 * 256; i++)
+            pBlock[i] = Next() % 3 ? float(int(Next() % 2001) - 1000) * 1e-3f : Pick(kSignals);
+        SetInput(0, 0, Next() % 20 ? address : 0.0f);
+        h.Run(1, n * 7 + Next() % 3);
+        const std::string difference = Difference();
+        ASSERT_EQ("", difference) << "sample " << n;
+        float out;
+        std::memcpy(&out, h.Data() + m_pPresent->R2L_GetOffset(0) + 12, 4);
+        moving += out != 0.0f ? 1 : 0;
+    }
+    LowFree(pBlock);
+    EXPECT_GT(moving, 2500);
+}
 
 }
