@@ -11,12 +11,14 @@
 #include "components/stream/OscLfo.h"
 #include "components/stream/OscSine.h"
 #include "components/stream/SineApprox.h"
+#include "components/stream/StreamConvert.h"
 #include "core/PitchTables.h"
 #include "platform/mem/LowMemory.h"
 #include "tests/components/stream/FormerTextRun.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,19 @@ const char kFormerFrameToPolyText[] =
     "add eax,in0[0];\r\nfld [eax];\r\nfstp out0[0];\r\nadd eax,1024;\r\nfld [eax];\r\nfstp out0[1];\r\n"
     "add eax,1024;\r\nfld [eax];\r\nfstp out0[2];\r\nadd eax,1024;\r\nfld [eax];\r\nfstp out0[3];\r\n"
     "skip2:\r\n";
+
+CString FormerGraphToPolyText(uint32_t tableCell)
+{
+    CString text = "push ebx;\r\n";
+    for (int k = 0; k < 4; k++)
+    {
+        text.AppendFormat("mov eax,in1[%d];\r\nand eax,2047;\r\nshl eax,2;\r\nmov ebx,eax;\r\n", k);
+        text.AppendFormat("mov eax,%u;\r\nmov eax,[eax];\r\nadd eax,ebx;\r\n", tableCell);
+        text.AppendFormat("fld [eax];\r\nfstp out0[%d];\r\n", k);
+    }
+    text += "pop ebx;\r\n";
+    return text;
+}
 
 // Audio values a lane may carry, signalling NaNs (which the x87 loads
 // quieted) and signed zeros among them.
@@ -323,6 +338,37 @@ TEST_F(FormerTextRun, FrameToPolyMatchesTheTextThatStoredLaneByLaneBitForBit)
     }
     LowFree(pBlock);
     EXPECT_GT(moving, 2500);
+}
+
+// Float Array to Poly: indexes in, past and below the table (they wrap),
+// over a table of values of every kind rewritten as the sweep goes.
+TEST_F(FormerTextRun, FloatArrayToPolyMatchesTheTextThatStoredLaneByLaneBitForBit)
+{
+    auto* pTable = static_cast<float*>(LowCalloc(CInstGraphToPoly::kTableSize, sizeof(float)));
+    auto* pCell = static_cast<uint32_t*>(LowAlloc(sizeof(uint32_t)));
+    ASSERT_NE(nullptr, pTable);
+    ASSERT_NE(nullptr, pCell);
+    *pCell = LowAddress32(pTable);
+    Build(CInstGraphToPoly::ProgramText(LowAddress32(pCell)), FormerGraphToPolyText(LowAddress32(pCell)), 2, 1);
+    const int32_t indexes[] = { 0, 1, 2047, 2048, -1, 5000, INT32_MIN, INT32_MAX };
+    int moving = 0;
+    for (uint32_t n = 0; n < 5000; n++)
+    {
+        for (int i = 0; i < 64; i++)
+            pTable[Next() % CInstGraphToPoly::kTableSize] =
+                Next() % 3 ? float(int(Next() % 2001) - 1000) * 1e-3f : Pick(kSignals);
+        for (int lane = 0; lane < 4; lane++)
+            SetInput(1, lane, FromBits(uint32_t(Next() % 4 ? int32_t(Next() % 2048) : indexes[Next() % std::size(indexes)])));
+        h.Run(1, n);
+        const std::string difference = Difference();
+        ASSERT_EQ("", difference) << "sample " << n;
+        float out;
+        std::memcpy(&out, h.Data() + m_pPresent->R2L_GetOffset(0) + 4, 4);
+        moving += out != 0.0f ? 1 : 0;
+    }
+    LowFree(pCell);
+    LowFree(pTable);
+    EXPECT_GT(moving, 1000);
 }
 
 }
