@@ -66,24 +66,28 @@ const float* TrigTable(const COscTable& table)
 
 // Rows are running float sums over the harmonics in increasing order, so
 // row r is row r - 1 plus harmonic r's term, then all is scaled to a peak
-// of 1.
+// of 1. The peak is taken while the rows are summed (row 0's zeros
+// included), so the table is walked twice, not four times: it is built at
+// start-up, and a pass over its 2 MB costs more in cache misses than in
+// arithmetic.
 void ComputeTable(const COscTable& table)
 {
     const float* pTrig = TrigTable(table);
     float* pData = table.pData;
-    std::memset(pData, 0, kOscTableBytes);
+    std::memset(pData, 0, kOscTableRowSamples * sizeof(float));
+    float peak = 0.0f;
     for (int h = 1; h < kOscTableRows; h++)
     {
         const CHarmonic harmonic = HarmonicOfRow(table, h);
         const float* pPrev = pData + (h - 1) * kOscTableRowSamples;
         float* pRow = pData + h * kOscTableRowSamples;
         for (int s = 0; s < kOscTableRowSamples; s++)
+        {
             pRow[s] = pPrev[s] + harmonic.amplitude * TrigAt(pTrig, harmonic.number, s);
+            if (pRow[s] > peak)
+                peak = pRow[s];
+        }
     }
-    float peak = -1000.0f;
-    for (int i = 0; i < kTableFloats; i++)
-        if (pData[i] > peak)
-            peak = pData[i];
     const float scale = 1.0f / peak;
     for (int i = 0; i < kTableFloats; i++)
         pData[i] *= scale;

@@ -10,7 +10,13 @@
 #include "audio/AsioDriverHost.h"
 #include "audio/Synth.h"
 #include "catalogue/SymbolLibrary.h"
-#include "components/Registry.h"
+#include "components/data/InstMidiToVoices.h"
+#include "components/io/AsioOut.h"
+#include "components/stream/Biquad.h"
+#include "components/stream/OscKinds.h"
+#include "components/stream/PolyADSR.h"
+#include "components/stream/StreamMaths.h"
+#include "components/stream/VoicesToPoly.h"
 #include "core/Inst.h"
 #include "core/InstCustom.h"
 #include "core/InstOptionSelector.h"
@@ -27,6 +33,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -35,7 +42,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -242,20 +248,42 @@ double CpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-// Channel 0 of the 32-bit float file the offline driver writes (44-byte
-// header).
-std::vector<float> ReadRender(const std::string& path)
+// What the check needs of the 32-bit float file the offline driver writes
+// (44-byte header, one channel): its samples counted, the non-finite ones,
+// the peak. Read in blocks: a 60 s render is 10 MB, and reading it whole
+// byte by byte into a growing vector, then copying it into another, cost
+// the process more CPU time (page faults mostly) than its start-up.
+struct CRenderSummary
 {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<float> samples;
-    for (size_t at = 44; at + 4 <= bytes.size(); at += 4)
+    size_t samples = 0;
+    size_t nonFinite = 0;
+    double peak = 0.0;
+};
+
+CRenderSummary SummariseRender(const std::string& path)
+{
+    CRenderSummary summary;
+    std::FILE* pFile = std::fopen(path.c_str(), "rb");
+    if (!pFile)
+        return summary;
+    if (std::fseek(pFile, 44, SEEK_SET) == 0)
     {
-        float v;
-        std::memcpy(&v, bytes.data() + at, 4);
-        samples.push_back(v);
+        std::vector<float> block(16384);
+        size_t count;
+        while ((count = std::fread(block.data(), sizeof(float), block.size(), pFile)) > 0)
+        {
+            summary.samples += count;
+            for (size_t i = 0; i < count; i++)
+            {
+                if (!std::isfinite(block[i]))
+                    summary.nonFinite++;
+                else
+                    summary.peak = std::max(summary.peak, double(std::fabs(block[i])));
+            }
+        }
     }
-    return samples;
+    std::fclose(pFile);
+    return summary;
 }
 
 int Render(const std::string& path, double seconds, bool listing)
@@ -296,20 +324,11 @@ int Render(const std::string& path, double seconds, bool listing)
         std::printf("instructions per voice-sample: n/a (%s)\n", counter.Error().c_str());
 
     // Not silent, nothing but finite samples, the whole length.
-    const std::vector<float> samples = ReadRender(path);
-    double peak = 0.0;
-    size_t nonFinite = 0;
-    for (float v : samples)
-    {
-        if (!std::isfinite(v))
-            nonFinite++;
-        else
-            peak = std::max(peak, double(std::fabs(v)));
-    }
+    const CRenderSummary render = SummariseRender(path);
     const size_t expected = size_t(std::llround(seconds * kSampleRate));
-    const bool ok = samples.size() == expected && nonFinite == 0 && peak > 1e-3;
-    std::printf("check: %zu frames (expected %zu), peak %.4f, %zu not finite: %s\n", samples.size(), expected, peak,
-                nonFinite, ok ? "ok" : "FAILED");
+    const bool ok = render.samples == expected && render.nonFinite == 0 && render.peak > 1e-3;
+    std::printf("check: %zu frames (expected %zu), peak %.4f, %zu not finite: %s\n", render.samples, expected,
+                render.peak, render.nonFinite, ok ? "ok" : "FAILED");
     return ok ? 0 : 1;
 }
 }
@@ -331,7 +350,18 @@ int main(int argc, char** argv)
     }
     InitMainThread();
     SymbolLibrary::Build();
-    RegisterAllKinds(CInstFactory::Instance());
+    // Only the families the synth places, as engine_bench does: the program
+    // then links none of the others, nor the shared libraries only they
+    // need, which the dynamic loader would map and relocate at every start.
+    CInstFactory& factory = CInstFactory::Instance();
+    RegisterStreamMathsKinds(factory);
+    RegisterOscillatorKinds(factory);
+    RegisterBiquadKinds(factory);
+    RegisterEnvelopeKinds(factory);
+    RegisterVoiceSourceKinds(factory);
+    RegisterPolySectionKinds(factory);
+    RegisterMidiToVoicesKinds(factory);
+    RegisterAsioOutKinds(factory);
     try
     {
         return Render(argv[1], argc > 2 ? std::atof(argv[2]) : 60.0, listing);

@@ -43,6 +43,12 @@ constexpr uint32_t kEnd = 4;
 constexpr size_t kHeader = 16;
 constexpr size_t kMinBlock = 32;        // header + the two free-list links
 constexpr size_t kPage = 4096;
+// The processor's large page. Blocks of this size and more (the oscillators'
+// tables, 2 and 4 MB) start on such a boundary and are marked for large
+// pages: filling a table then takes one page fault per 2 MB instead of one
+// per 4 KB, which on a virtual machine costs more than computing the table,
+// and the oscillators reading it miss the TLB less.
+constexpr size_t kHugePage = size_t(2) << 20;
 
 // A free arena block keeps its list links where its payload would be.
 struct CFreeLinks
@@ -79,6 +85,18 @@ void Unpoison(const void* p, size_t bytes)
     __asan_unpoison_memory_region(p, bytes);
 #else
     (void)p;
+    (void)bytes;
+#endif
+}
+
+// Advice only: without transparent large pages (or with them switched off)
+// the range stays in small pages and works the same.
+void AdviseHugePages(char* base, size_t bytes)
+{
+#if defined(MADV_HUGEPAGE)
+    madvise(base, bytes & ~(kHugePage - 1), MADV_HUGEPAGE);
+#else
+    (void)base;
     (void)bytes;
 #endif
 }
@@ -174,10 +192,13 @@ LOW_HEAP_RAW CLowBlock* CLowHeap::HeaderOf(void* p) const
 
 // ---- mappings ----
 
-void* CLowHeap::MapLow(size_t bytes)
+void* CLowHeap::MapLow(size_t bytes, size_t align)
 {
     const int prot = m_protection == readWriteExecute ? PROT_READ | PROT_WRITE | PROT_EXEC : PROT_READ | PROT_WRITE;
-    void* p = mmap(nullptr, bytes, prot, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+    // An alignment beyond the page's: map that much more and give back the
+    // ends, so that an aligned range of the length asked for remains.
+    const size_t slack = align > kPage ? align : 0;
+    void* p = mmap(nullptr, bytes + slack, prot, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
     if (p == MAP_FAILED)
     {
         const int error = errno;
@@ -186,6 +207,16 @@ void* CLowHeap::MapLow(size_t bytes)
         if (m_protection == readWriteExecute && (error == EACCES || error == EPERM))
             message += "; the system refuses memory that is both writable and executable";
         throw CMemoryException(message);
+    }
+    if (slack != 0)
+    {
+        char* raw = static_cast<char*>(p);
+        char* aligned = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(raw), align));
+        if (aligned != raw)
+            munmap(raw, size_t(aligned - raw));
+        if (aligned + bytes != raw + bytes + slack)
+            munmap(aligned + bytes, size_t(raw + slack - aligned));
+        p = aligned;
     }
     if (reinterpret_cast<uintptr_t>(p) + bytes > kLowAddressLimit)
     {
@@ -256,7 +287,9 @@ LOW_HEAP_RAW void* CLowHeap::AllocateBig(size_t size, size_t align, bool /*zeroe
 {
     const size_t offset = std::max<size_t>(align, 2 * kHeader);
     const size_t bytes = RoundUp(offset + std::max<size_t>(size, 1), kPage);
-    char* base = static_cast<char*>(MapLow(bytes));
+    char* base = static_cast<char*>(MapLow(bytes, bytes >= kHugePage ? kHugePage : kPage));
+    if (bytes >= kHugePage)
+        AdviseHugePages(base, bytes);
     char* p = base + offset;
     CLowBlock* pBlock = reinterpret_cast<CLowBlock*>(p) - 1;
     pBlock->size = uint32_t(bytes);

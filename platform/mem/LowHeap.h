@@ -15,7 +15,8 @@
 // smallest bin that can hold the request. An arena that becomes wholly free
 // is unmapped, except for one kept as a spare against map/unmap churn.
 // Blocks of a quarter arena or more get a mapping of their own, unmapped at
-// once when freed. One mutex guards the arenas; big blocks need no lock.
+// once when freed; one of 2 MB or more starts on a 2 MB boundary and is
+// advised to use large pages. One mutex guards the arenas; big blocks need no lock.
 // Under AddressSanitizer, headers, free space and the tail past the size
 // asked for are poisoned, and every mapping is a LeakSanitizer root (objects
 // in low memory own ordinary heap memory).
@@ -68,7 +69,8 @@ private:
     void RemoveFree(CLowBlock* pBlock);
     bool IsWholeArena(CLowBlock* pBlock);
 
-    void* MapLow(size_t bytes);
+    // align: a power of two, the page's or more.
+    void* MapLow(size_t bytes, size_t align = 4096);
     void UnmapLow(void* p, size_t bytes);
     uint32_t CheckOf(const CLowBlock* pBlock) const;
     CLowBlock* HeaderOf(void* p) const;

@@ -118,6 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LowAllocTest, ::testing::Values(
     AllocCase{ 200000, 4096 },          // just under the big-block limit
     AllocCase{ 262144, 16 },            // a mapping of its own
     AllocCase{ 3 << 20, 4096 },
+    AllocCase{ (2 << 20) - 32, 16 },    // a mapping of exactly one large page
+    AllocCase{ (4 << 20) + 1, 4096 },
     AllocCase{ (1 << 20) + 7, 64 }));
 
 // ---- many threads ----
@@ -200,6 +202,26 @@ TEST(LowFreeRelease, BigBlockIsUnmappedAtOnce)
     EXPECT_FALSE(IsMapped(p));
     EXPECT_EQ(before.mappedBytes, GetLowMemStats().mappedBytes);
     EXPECT_EQ(before.usedBlocks, GetLowMemStats().usedBlocks);
+}
+
+// Blocks of 2 MB and more (the oscillator tables) start within the first
+// page after a 2 MB boundary, so that large pages can back them; the
+// mapping's over-allocation for that placement is given back and counted
+// out again on free.
+TEST(LowFreeRelease, LargeBlocksStartOnLargePageBoundaries)
+{
+    constexpr size_t kLargePage = size_t(2) << 20;
+    const CLowMemStats before = GetLowMemStats();
+    for (size_t size : { kLargePage - 32, kLargePage, 3 * kLargePage + 5 })
+    {
+        char* p = static_cast<char*>(LowAlloc(size));
+        EXPECT_LT(reinterpret_cast<uintptr_t>(p) % kLargePage, size_t(4096)) << size;
+        EXPECT_LT(GetLowMemStats().mappedBytes, before.mappedBytes + size + 2 * 4096) << size;
+        std::memset(p, 0x6B, size);
+        LowFree(p);
+        EXPECT_FALSE(IsMapped(p)) << size;
+        EXPECT_EQ(before.mappedBytes, GetLowMemStats().mappedBytes) << size;
+    }
 }
 
 // Freeing every block of many arenas in random order must merge each arena
