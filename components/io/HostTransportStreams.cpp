@@ -18,13 +18,14 @@ int32_t Address(const void* p)
     return static_cast<int32_t>(LowAddress32(p));
 }
 
-// "mov eax,<value>;fld [eax];fst outN[0];fst outN[1];fst outN[2];fstp outN[3];"
+// One scalar load, spread to the four lanes and stored as one vector: four
+// lane stores read back as one vector by the next component would wait for
+// the stores. Adding -0 quiets a signalling NaN as an x87 load does and
+// leaves every other value as it is.
 void AppendLaneCopy(CString& text, const float* pValue, int outIndex)
 {
-    text.AppendFormat("mov eax,%d;fld [eax];", Address(pValue));
-    for (int lane = 0; lane < 3; lane++)
-        text.AppendFormat("fst out%d[%d];", outIndex, lane);
-    text.AppendFormat("fstp out%d[3];", outIndex);
+    text.AppendFormat("mov eax,%d;movss xmm0,[eax];shufps xmm0,xmm0,0;addps xmm0,mzero;movaps out%d,xmm0;\r\n",
+                      Address(pValue), outIndex);
 }
 
 const char* const kTimeSignatureText =
@@ -33,6 +34,15 @@ const char* const kTimeSignatureText =
     "details see the VST sdk documentation";
 
 } // namespace
+
+CString TransportStreamText(std::initializer_list<const float*> values)
+{
+    CString text = "float mzero=-0.0;\r\n";
+    int outIndex = 0;
+    for (const float* pValue : values)
+        AppendLaneCopy(text, pValue, outIndex++);
+    return text;
+}
 
 CString TimeSignatureDescription()
 {
@@ -47,9 +57,8 @@ CInstTransportStream::CInstTransportStream(CSynth* pSynth, CInstCustom* pParent,
 {
     if (!GetSynth())
         return;
-    int outIndex = 0;
-    for (const float* pValue : values)
-        AppendLaneCopy(m_codeText, pValue, outIndex++);
+    m_codeText = TransportStreamText(values);
+    m_usesComponentForms = true;    // movss
     RebuildCode();
 }
 

@@ -122,6 +122,10 @@ private:
     int32_t m_readIndex = 0;
 };
 
+// The text of CInstTransportStream: the float at each address into all four
+// lanes of output 0, 1, ... (low addresses).
+CString TransportStreamText(std::initializer_list<const float*> values);
+
 // The description Time Signature (stream and event) shares.
 CString TimeSignatureDescription();
 

@@ -137,14 +137,19 @@ CString CInstStreamDelay::ProgramText(int max)
         const int column = 4 * lane;
         text.AppendFormat("mov eax,pos[%d];\r\nshl eax,4;\r\nadd eax,%d;\r\nfld in0[%d];\r\nfstp ring[eax];\r\n",
                           lane, column, lane);
+        // The whole cell into xmm4 + lane; its column `lane` is the lane's
+        // output (the later lanes write only their own columns).
         text.AppendFormat("mov eax,pos[%d];\r\nadd eax,dist[%d];\r\ncmp eax,0;\r\njnl inside%d;\r\n"
-                          "add eax,%d;\r\ninside%d:\r\nshl eax,4;\r\nadd eax,%d;\r\nfld ring[eax];\r\n"
-                          "fstp out0[%d];\r\n",
-                          lane, lane, lane, cells, lane, column, lane);
+                          "add eax,%d;\r\ninside%d:\r\nshl eax,4;\r\nmovaps xmm%d,ring[eax];\r\n",
+                          lane, lane, lane, cells, lane, 4 + lane);
         text.AppendFormat("mov eax,pos[%d];\r\nadd eax,1;\r\ncmp eax,%d;\r\njl advance%d;\r\nmov eax,0;\r\n"
                           "advance%d:\r\nmov pos[%d],eax;\r\n",
                           lane, cells, lane, lane, lane);
     }
+    // Column k of lane k's cell, for each lane, stored with one vector
+    // store: four lane stores read back as one vector by the next component
+    // would wait for the stores to reach the cache.
+    text += "shufps xmm4,xmm5,80;\r\nshufps xmm6,xmm7,250;\r\nshufps xmm4,xmm6,136;\r\nmovaps out0,xmm4;\r\n";
     return text;
 }
 

@@ -39,14 +39,26 @@ void* CInstPolyToFrame::R2L_InitSound(uint32_t passId, CSoundProcess* pVoices, i
 CInstFrameToPoly::CInstFrameToPoly(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
     : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
 {
-    m_codeText = "mov eax,in0[0];\r\ncmp eax,0;\r\njz skip2;\r\nmov eax,ecx;\r\nand eax,255;\r\nshl eax,2;\r\n"
-                 "add eax,in0[0];\r\nfld [eax];\r\nfstp out0[0];\r\nadd eax,1024;\r\nfld [eax];\r\nfstp out0[1];\r\n"
-                 "add eax,1024;\r\nfld [eax];\r\nfstp out0[2];\r\nadd eax,1024;\r\nfld [eax];\r\nfstp out0[3];\r\n"
-                 "skip2:\r\n";
+    m_codeText = ProgramText();
+    m_usesComponentForms = true;    // movss
     RebuildCode();
 }
 
 CInstFrameToPoly::~CInstFrameToPoly() = default;
+
+CString CInstFrameToPoly::ProgramText()
+{
+    // The four lanes are gathered in registers and stored as one vector
+    // (four lane stores read back as one vector by the next component would
+    // wait for the stores); adding -0 quiets a signalling NaN as the x87
+    // load did and leaves every other value as it is.
+    return "float mzero=-0.0;\r\n"
+           "mov eax,in0[0];\r\ncmp eax,0;\r\njz skip2;\r\nmov eax,ecx;\r\nand eax,255;\r\nshl eax,2;\r\n"
+           "add eax,in0[0];\r\nmovss xmm4,[eax];\r\nadd eax,1024;\r\nmovss xmm6,[eax];\r\n"
+           "shufps xmm4,xmm6,0;\r\nadd eax,1024;\r\nmovss xmm7,[eax];\r\nadd eax,1024;\r\n"
+           "movss xmm6,[eax];\r\nshufps xmm7,xmm6,0;\r\nshufps xmm4,xmm7,136;\r\naddps xmm4,mzero;\r\n"
+           "movaps out0,xmm4;\r\nskip2:\r\n";
+}
 
 // ---- CInstFrameSine
 

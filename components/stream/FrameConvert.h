@@ -26,6 +26,9 @@ public:
     CInstFrameToPoly(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y);
     ~CInstFrameToPoly() override;
     CString GetDisplayName() override { return "Frame to Poly converter"; }
+    // Reads sample (ECX & 255) of each lane's row from the frame block whose
+    // address lane 0 of in0 holds (nothing while it is 0).
+    static CString ProgramText();
 };
 
 // out[k][i] = sin(2 pi (acc[k] + phase[k][i])), then acc[k] += freq[k][i]

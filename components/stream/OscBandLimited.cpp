@@ -20,8 +20,14 @@ void AppendPerLane(CString& text, const char* fmt)
 const char kSyncText[] =
     "movaps xmm2,in2;movaps xmm1,prev;movaps prev,xmm2;andnps xmm1,xmm2;movaps xmm3,var;andnps xmm1,xmm3;\r\n";
 
+// The phase (xmm1) advanced by half of Freq and wrapped below 1. The SSE2
+// text adds the half it keeps in step (the same product, made when Freq
+// changed).
 const char kPhaseUpdateText[] =
     "movaps xmm0,in0;mulps xmm0,h;addps xmm0,xmm1;movaps xmm1,xmm0;cmpps xmm1,one,5;andps xmm1,one;"
+    "subps xmm0,xmm1;movaps var,xmm0;\r\n";
+const char kStepPhaseUpdateText[] =
+    "movaps xmm0,step;addps xmm0,xmm1;movaps xmm1,xmm0;cmpps xmm1,one,5;andps xmm1,one;"
     "subps xmm0,xmm1;movaps var,xmm0;\r\n";
 
 // "movaps xmm0,in0;" ... "movaps waveIndex," without the final register:
@@ -46,6 +52,8 @@ void AppendDeclarations(CString& text, bool sse2, uint32_t tableAddress)
         // mask: bits 3 to 13, the index within a row already times 8.
         text += "int tff=255;\r\nint mask=16376;\r\n";
         text.AppendFormat("int offset=%d;\r\n", static_cast<int32_t>(tableAddress));
+        // What the table choice and the step were made from (see AppendSse2Body).
+        text += "float computed=0.0;\r\nfloat seen=0.0;\r\nfloat step=0.0;\r\n";
     }
     else
     {
@@ -62,10 +70,19 @@ void AppendDeclarations(CString& text, bool sse2, uint32_t tableAddress)
 // row's byte offset plus the table's address, so a lane's address is
 // ((i << 3) & mask) + waveIndex, i the lower index; (i & 2047) is the row's
 // sample, and the pair holds sample (i + 1) & 2047 beside it.
+// The table row (waveIndex) and the phase step depend on Freq alone, which
+// mostly holds still for a voice's life: they are made again only when a
+// lane's Freq bits differ from those they were made from (seen), or when
+// the lanes hold none yet (computed clear: the declared state, or data that
+// was zeroed), so every lane ends each sample as if they were made afresh.
 void AppendSse2Body(CString& text, EBandLimitedWave wave)
 {
+    text += "movaps xmm0,in0;pcmpeqd xmm0,seen;andps xmm0,computed;movmskps eax,xmm0;cmp eax,15;jz chosen;\r\n"
+            "movaps xmm0,one;cmpps xmm0,one,0;movaps computed,xmm0;\r\n"
+            "movaps xmm0,in0;movaps seen,xmm0;mulps xmm0,h;movaps step,xmm0;\r\n";
     AppendTableChoice(text, wave);
-    text += "cvtps2dq xmm2,xmm0;pand xmm2,tff;pslld xmm2,14;paddd xmm2,offset;movaps waveIndex,xmm2;\r\n";
+    text += "cvtps2dq xmm2,xmm0;pand xmm2,tff;pslld xmm2,14;paddd xmm2,offset;movaps waveIndex,xmm2;\r\n"
+            "chosen:\r\n";
     // xmm3: the lower index; xmm2: its distance below the position.
     text += "movaps xmm0,xmm1;addps xmm0,in1;mulps xmm0,mult;cvtps2dq xmm3,xmm0;cvtdq2ps xmm2,xmm3;"
             "subps xmm2,xmm0;\r\n"
@@ -126,10 +143,15 @@ CString FormatBandLimitedOscText(EBandLimitedWave wave, bool sse2, uint32_t tabl
     AppendDeclarations(text, sse2, tableAddress);
     text += kSyncText;
     if (sse2)
+    {
         AppendSse2Body(text, wave);
+        text += kStepPhaseUpdateText;
+    }
     else
+    {
         AppendX87Body(text, wave);
-    text += kPhaseUpdateText;
+        text += kPhaseUpdateText;
+    }
     return text;
 }
 

@@ -10,9 +10,36 @@ const char kQuarterRateGate[] = "mov eax,ecx;and eax,3;cmp eax,0;jnz end;\r\n";
 
 std::shared_ptr<CCode> CInstPolySSine::s_pSharedCode;
 
-CString SineLookupText()
+CString SineLookupDeclarations(bool sse2)
 {
+    return sse2 ? "int sineMask=65535;\r\n" : "";
+}
+
+CString GatherLanesText(const char* index, const char* table)
+{
+    // Lanes stored one by one and read back as one vector would wait for
+    // the stores to reach the cache: the values are gathered in registers.
     CString text;
+    const char* const regs[4] = { "xmm4", "xmm6", "xmm7", "xmm6" };
+    for (int lane = 0; lane < 4; lane++)
+    {
+        text.AppendFormat("mov eax,%s[%d];", index, lane);
+        if (table)
+            text.AppendFormat("add eax,%s;", table);
+        text.AppendFormat("movss %s,[eax];", regs[lane]);
+        if (lane % 2)
+            text.AppendFormat("shufps %s,xmm6,0;\r\n", regs[lane - 1]);
+    }
+    text += "shufps xmm4,xmm7,136;movaps out0,xmm4;\r\n";
+    return text;
+}
+
+CString SineLookupText(bool sse2)
+{
+    if (sse2)
+        return "cvtps2dq xmm0,xmm0;pand xmm0,sineMask;pslld xmm0,2;movaps sineIndex,xmm0;\r\n"
+               + GatherLanesText("sineIndex", "sine");
+    CString text = "movaps out0,xmm0;\r\n";
     for (int lane = 0; lane < 4; lane++)
         text.AppendFormat("fld out0[%d];fistp out0[%d];mov eax,out0[%d];and eax,65535;shl eax,2;add eax,sine;"
                           "fld [eax];fstp out0[%d];\r\n",
@@ -20,13 +47,14 @@ CString SineLookupText()
     return text;
 }
 
-CString SineLfoText()
+CString SineLfoText(bool sse2)
 {
     CString text = "float var=0.0;\r\nfloat one=1.0;\r\nfloat four=4.0;\r\nfloat mult=65536;\r\n";
+    text += SineLookupDeclarations(sse2);
     text += kQuarterRateGate;
     text += "movaps xmm0,in0;mulps xmm0,four;addps xmm0,var;movaps xmm1,xmm0;cmpps xmm1,one,5;andps xmm1,one;"
-            "subps xmm0,xmm1;movaps var,xmm0;addps xmm0,in1;mulps xmm0,mult;movaps out0,xmm0;\r\n";
-    text += SineLookupText();
+            "subps xmm0,xmm1;movaps var,xmm0;addps xmm0,in1;mulps xmm0,mult;\r\n";
+    text += SineLookupText(sse2);
     text += "end:\r\n";
     return text;
 }
@@ -45,7 +73,8 @@ CInstPolySSine::CInstPolySSine(CSynth* pSynth, CInstCustom* pParent, CSymbol* pS
 {
     if (GetSynth())
         RegisterSineTable();
-    m_codeText = SineLfoText();
+    m_usesComponentForms = true;    // the SSE2 lookup's gather
+    m_codeText = SineLfoText(HasSSE2());
     GetCode(&s_pSharedCode);
 }
 

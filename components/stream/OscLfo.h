@@ -4,12 +4,20 @@
 #pragma once
 #include "codegen/InstDynBase2.h"
 
-// x87 lookup of lanes 0-3: out0[k] = sine[int(out0[k]) & 65535].
-CString SineLookupText();
+// Lookup of lanes 0-3 from the positions in xmm0 (table samples, rounded to
+// nearest): out0[k] = sine[int(xmm0[k]) & 65535]. The SSE2 text gathers the
+// four values in xmm4 (xmm6, xmm7 scratch) and stores out0 once; the x87
+// text stores and converts lane by lane. Its declarations go first in the
+// text; the SSE2 text takes the component forms (movss).
+CString SineLookupDeclarations(bool sse2);
+CString SineLookupText(bool sse2);
+// The SSE2 gather alone: the floats at index[k] (plus the table symbol
+// table when not null) into out0, as SineLookupText describes.
+CString GatherLanesText(const char* index, const char* table);
 // The gate that skips three samples in four (the counter in ECX).
 extern const char kQuarterRateGate[];
 
-CString SineLfoText();
+CString SineLfoText(bool sse2);
 CString RampLfoText();
 
 // Main thread: construction. The Sine LFO's class code lives until exit.

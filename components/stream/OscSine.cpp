@@ -20,17 +20,16 @@ CString SineOscText(bool sse2, uint32_t sineAddress)
     }
     text += "float prev=0.0;\r\n"
             "movaps xmm2,in2;movaps xmm1,prev;movaps prev,xmm2;andnps xmm1,xmm2;movaps xmm3,var;andnps xmm1,xmm3;\r\n";
+    text += "movaps xmm0,xmm1;addps xmm0,in1;mulps xmm0,mult;\r\n";
     if (sse2)
     {
-        text += "movaps xmm0,xmm1;addps xmm0,in1;mulps xmm0,mult;cvtps2dq xmm0,xmm0;movaps out0,xmm0;"
-                "movaps xmm0,out0;pand xmm0,mask;pslld xmm0,2;paddd xmm0,offset;movaps tmp,xmm0;\r\n";
-        for (int lane = 0; lane < 4; lane++)
-            text.AppendFormat("mov eax,tmp[%d];fld [eax];fstp out0[%d];\r\n", lane, lane);
+        // The table's address is in the text: one add for all four lanes.
+        text += "cvtps2dq xmm0,xmm0;pand xmm0,mask;pslld xmm0,2;paddd xmm0,offset;movaps tmp,xmm0;\r\n";
+        text += GatherLanesText("tmp", nullptr);
     }
     else
     {
-        text += "movaps xmm0,xmm1;addps xmm0,in1;mulps xmm0,mult;movaps out0,xmm0;\r\n";
-        text += SineLookupText();
+        text += SineLookupText(false);
     }
     text += "movaps xmm0,in0;mulps xmm0,half;addps xmm0,xmm1;movaps xmm1,xmm0;cmpps xmm1,one,5;andps xmm1,one;"
             "subps xmm0,xmm1;movaps var,xmm0;\r\n";
@@ -51,6 +50,7 @@ CString RampOscText()
 CInstDynSine::CInstDynSine(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
     : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
 {
+    m_usesComponentForms = true;    // the SSE2 text's gather
     BuildCode();
 }
 

@@ -2,30 +2,33 @@
 #include "components/stream/SineApprox.h"
 
 #include "audio/OscTables.h"
+#include "audio/Synth.h"
 #include "components/stream/OscLfo.h"
 
-CString SineApproxText(ESineApprox function)
+CString SineApproxText(ESineApprox function, bool sse2)
 {
     CString text;
     switch (function)
     {
     case ESineApprox::Sine:
         text = "float max=0.997;\r\nfloat mult=65536;\r\nfloat four=0.25;\r\n";
+        text += SineLookupDeclarations(sse2);
         text += kQuarterRateGate;
-        text += "movaps xmm0,in0;minps xmm0,max;mulps xmm0,mult;mulps xmm0,four;movaps out0,xmm0;\r\n";
+        text += "movaps xmm0,in0;minps xmm0,max;mulps xmm0,mult;mulps xmm0,four;\r\n";
         break;
     case ESineApprox::Cosine:
         text = "float max=0.997;\r\nfloat four=0.25;\r\nfloat mult=65536;\r\nfloat add=16384;\r\n";
+        text += SineLookupDeclarations(sse2);
         text += kQuarterRateGate;
-        text += "movaps xmm0,in0;minps xmm0,max;mulps xmm0,mult;mulps xmm0,four;addps xmm0,add;"
-                "movaps out0,xmm0;\r\n";
+        text += "movaps xmm0,in0;minps xmm0,max;mulps xmm0,mult;mulps xmm0,four;addps xmm0,add;\r\n";
         break;
     case ESineApprox::Tangent:
-        text = "float mult=65536;\r\nfloat add=16384;\r\n"
-               "movaps xmm0,in0;mulps xmm0,mult;addps xmm0,add;movaps out0,xmm0;\r\n";
+        text = "float mult=65536;\r\nfloat add=16384;\r\n";
+        text += SineLookupDeclarations(sse2);
+        text += "movaps xmm0,in0;mulps xmm0,mult;addps xmm0,add;\r\n";
         break;
     }
-    text += SineLookupText();
+    text += SineLookupText(sse2);
     if (function != ESineApprox::Tangent)
         text += "end:\r\n";
     return text;
@@ -35,11 +38,13 @@ namespace
 {
 
 // The three classes differ only in their text.
-void BuildApprox(CInst* pInst, ESineApprox function, CString& codeText)
+// The SSE2 lookup gathers with a component form (movss).
+void BuildApprox(CInst* pInst, ESineApprox function, CString& codeText, bool& usesComponentForms)
 {
     if (pInst->GetSynth())
         RegisterSineTable();
-    codeText = SineApproxText(function);
+    usesComponentForms = true;
+    codeText = SineApproxText(function, HasSSE2());
 }
 
 }
@@ -47,7 +52,7 @@ void BuildApprox(CInst* pInst, ESineApprox function, CString& codeText)
 CInstDynMathSine::CInstDynMathSine(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
     : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
 {
-    BuildApprox(this, ESineApprox::Sine, m_codeText);
+    BuildApprox(this, ESineApprox::Sine, m_codeText, m_usesComponentForms);
     RebuildCode();
 }
 
@@ -56,7 +61,7 @@ CInstDynMathSine::~CInstDynMathSine() = default;
 CInstDynMathCosine::CInstDynMathCosine(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
     : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
 {
-    BuildApprox(this, ESineApprox::Cosine, m_codeText);
+    BuildApprox(this, ESineApprox::Cosine, m_codeText, m_usesComponentForms);
     RebuildCode();
 }
 
@@ -65,7 +70,7 @@ CInstDynMathCosine::~CInstDynMathCosine() = default;
 CInstDynMathTan::CInstDynMathTan(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
     : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
 {
-    BuildApprox(this, ESineApprox::Tangent, m_codeText);
+    BuildApprox(this, ESineApprox::Tangent, m_codeText, m_usesComponentForms);
     RebuildCode();
 }
 

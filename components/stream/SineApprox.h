@@ -11,7 +11,8 @@ enum class ESineApprox
     Tangent,
 };
 
-CString SineApproxText(ESineApprox function);
+// sse2 picks the lookup's SSE2 or x87 text (SineLookupText).
+CString SineApproxText(ESineApprox function, bool sse2);
 
 // Main thread: construction. Code per instance.
 class CInstDynMathSine : public CInstDynBase2

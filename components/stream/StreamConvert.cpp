@@ -343,6 +343,7 @@ CInstGraphToPoly::CInstGraphToPoly(CSynth* pSynth, CInstCustom* pParent, CSymbol
     if (!GetSynth())
         return;
     m_codeText = ProgramText();
+    m_usesComponentForms = true;    // movss
     GetCode(&s_graphToPolyCode.pCode);
     PatchTableAddress();
 }
@@ -353,16 +354,23 @@ CInstGraphToPoly::~CInstGraphToPoly()
     LowFree(m_pTable);
 }
 
-CString CInstGraphToPoly::ProgramText()
+CString CInstGraphToPoly::ProgramText(uint32_t tableCell)
 {
-    CString text = "push ebx;\r\n";
+    // The four values are gathered in registers and stored as one vector
+    // (four lane stores read back as one vector by the next component would
+    // wait for the stores); adding -0 quiets a signalling NaN as an x87
+    // load does and leaves every other value as it is.
+    CString text = "float mzero=-0.0;\r\npush ebx;\r\n";
+    const char* const regs[4] = { "xmm4", "xmm6", "xmm7", "xmm6" };
     for (int k = 0; k < 4; k++)
     {
         text.AppendFormat("mov eax,in1[%d];\r\nand eax,2047;\r\nshl eax,2;\r\nmov ebx,eax;\r\n", k);
-        text.AppendFormat("mov eax,%u;\r\nmov eax,[eax];\r\nadd eax,ebx;\r\n", kPlaceholder);
-        text.AppendFormat("fld [eax];\r\nfstp out0[%d];\r\n", k);
+        text.AppendFormat("mov eax,%u;\r\nmov eax,[eax];\r\nadd eax,ebx;\r\n", tableCell);
+        text.AppendFormat("movss %s,[eax];\r\n", regs[k]);
+        if (k % 2)
+            text.AppendFormat("shufps %s,xmm6,0;\r\n", regs[k - 1]);
     }
-    text += "pop ebx;\r\n";
+    text += "shufps xmm4,xmm7,136;\r\naddps xmm4,mzero;\r\nmovaps out0,xmm4;\r\npop ebx;\r\n";
     return text;
 }
 

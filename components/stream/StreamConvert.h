@@ -140,7 +140,9 @@ public:
     // How many placeholders the instance's copy had (4 when the copy was
     // patched).
     int GetPatchCount() const { return m_patchCount; }
-    static CString ProgramText();
+    // The program reading the table's address from the 32-bit cell at
+    // tableCell (kPlaceholder in the shared code, patched per instance).
+    static CString ProgramText(uint32_t tableCell = kPlaceholder);
 
 private:
     void FillTable();
