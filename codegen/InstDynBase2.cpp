@@ -157,15 +157,20 @@ void CInstDynBase2::AllocateOffsets(uint32_t passId, int& offset, int outputBloc
 void CInstDynBase2::R2L_Compile(uint32_t passId, int dataBase, int section, uint8_t* pCode, int& writePos,
                                 int /*outIndex*/)
 {
-    if (FirstStageVisit(m_stagePass, passId, section))
+    if (FirstCodeStageVisit(passId, section))
         CompileCodeStage(*this, OwnCode(), passId, dataBase, section, pCode, writePos);
 }
 
 int CInstDynBase2::R2L_GetCodeSize(uint32_t passId, int section, int /*outIndex*/)
 {
-    if (!FirstStageVisit(m_stagePass, passId, section))
+    if (!FirstCodeStageVisit(passId, section))
         return 0;
     return CodeStageSize(*this, OwnCode(), passId, section);
+}
+
+bool CInstDynBase2::FirstCodeStageVisit(uint32_t passId, int section)
+{
+    return FirstStageVisit(m_stagePass, passId, section);
 }
 
 void CInstDynBase2::R2L_InitData(uint32_t passId, StreamInitContext* pContext, int /*outIndex*/)
