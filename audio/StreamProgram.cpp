@@ -225,16 +225,17 @@ void CStreamProgram::InitSound(uint32_t passId, const CStreamRootList& roots)
 {
     if (!m_pSoundProcess)
         return;
+    // One walk into a list; the four lanes of each root come from it.
+    CCodeWalkPlan plan;
+    plan.ClearLanes();
     for (const CStreamRoot& root : roots)
     {
-        for (int lane = 0; lane < CSoundProcess::kLaneCount; lane++)
-        {
-            if (root.pInput)
-                root.pInput->R2L_InitSound(passId, m_pSoundProcess, lane);
-            else if (root.pInst)
-                root.pInst->R2L_InitSound(passId, m_pSoundProcess, lane, -1);
-        }
+        if (root.pInput)
+            plan.RecordLaneInput(root.pInput);
+        else if (root.pInst)
+            plan.RecordLaneRoot(root.pInst);
     }
+    plan.InitLanes(passId, m_pSoundProcess, CSoundProcess::kLaneCount);
 }
 
 void CStreamProgram::RunInitCode()

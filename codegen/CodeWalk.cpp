@@ -289,6 +289,12 @@ uint8_t* InitCodeLane(CInst& inst, const CCode* pCode, uint32_t passId, CSoundPr
                       CStoredVars* pStored)
 {
     InitInputLanes(inst, passId, pVoices, lane);
+    return WriteCodeLane(inst, pCode, passId, pVoices, lane, pStored);
+}
+
+uint8_t* WriteCodeLane(CInst& inst, const CCode* pCode, uint32_t passId, CSoundProcess* pVoices, int lane,
+                       CStoredVars* pStored)
+{
     uint8_t* pData = pVoices ? pVoices->GetDataArea() : nullptr;
     if (!pCode || !pData)
         return pData;

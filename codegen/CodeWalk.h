@@ -77,5 +77,8 @@ private:
 // variables are picked once per pass.
 uint8_t* InitCodeLane(CInst& inst, const CCode* pCode, uint32_t passId, CSoundProcess* pVoices, int lane,
                       CStoredVars* pStored = nullptr);
+// InitCodeLane without the inputs.
+uint8_t* WriteCodeLane(CInst& inst, const CCode* pCode, uint32_t passId, CSoundProcess* pVoices, int lane,
+                       CStoredVars* pStored = nullptr);
 // The lane of pVar in a data area.
 uint8_t* CodeLaneAddress(uint8_t* pDataArea, const CVar* pVar, int lane);

@@ -209,10 +209,21 @@ void CInstDynBase2::ForwardInitSound(uint32_t passId, CSoundProcess* pVoices, in
 
 void* CInstDynBase2::R2L_InitSound(uint32_t passId, CSoundProcess* pVoices, int lane, int extra)
 {
-    if (!FirstLaneVisit(m_initSoundPass, m_initSoundLane, passId, lane))
+    if (!FirstInitLaneVisit(passId, lane))
         return nullptr;
-    InitCodeLane(*this, OwnCode(), passId, pVoices, lane, &m_storedVars);
-    return OnCodeBuilt(passId, pVoices, lane, extra);
+    InitInputLanes(*this, passId, pVoices, lane);
+    return InitOwnLane(passId, pVoices, lane, extra);
+}
+
+bool CInstDynBase2::FirstInitLaneVisit(uint32_t passId, int lane)
+{
+    return FirstLaneVisit(m_initSoundPass, m_initSoundLane, passId, lane);
+}
+
+void* CInstDynBase2::InitOwnLane(uint32_t passId, CSoundProcess* pVoices, int lane, int outIndex)
+{
+    WriteCodeLane(*this, OwnCode(), passId, pVoices, lane, &m_storedVars);
+    return OnCodeBuilt(passId, pVoices, lane, outIndex);
 }
 
 int CInstDynBase2::R2L_GetOffset(int outIndex)

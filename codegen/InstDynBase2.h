@@ -78,6 +78,15 @@ public:
     bool FirstCodeStageVisit(uint32_t passId, int section) override;
     const CCode* GetStageCode() override { return OwnCode(); }
     bool FirstPlanVisit(uint32_t planId) override { return FirstVisit(m_planPass, planId); }
+    // True while R2L_InitSound does no more than this, for any output index:
+    // on the first visit of a pass and lane (FirstInitLaneVisit), every
+    // input's lane in input order, then InitOwnLane. The engine then walks
+    // the component from a flat list (CCodeWalkPlan); a class that
+    // overrides R2L_InitSound answers false.
+    virtual bool HasPlainInitLanes() const { return true; }
+    bool FirstInitLaneVisit(uint32_t passId, int lane);
+    // The lane's initial values of the own code's variables, then OnCodeBuilt.
+    void* InitOwnLane(uint32_t passId, CSoundProcess* pVoices, int lane, int outIndex);
     bool L2R_AmIRunning(uint32_t triggerId, int inIndex) override;
     bool HasStreamId(uint32_t id) override { return id == m_listPass; }
 

@@ -160,6 +160,9 @@ public:
     bool FirstMergedCompile(uint32_t passId, int section);
     void EmitMergedSum(uint8_t* pCode, int& writePos);
     int MergedSumSize(int section) const;
+    // As FirstMergedCompile, for R2L_InitSound: the first time the pass
+    // reaches the links in this lane.
+    bool FirstMergedInit(uint32_t passId, int lane);
 
 // ---- Pushes that arrive through a link: the owner's operation with this
 // input's index; nothing without an owner.

@@ -120,12 +120,18 @@ void CInstInput::R2L_InitSound(uint32_t passId, CSoundProcess* pProcess, int val
         GetLink(0)->R2L_InitSound(passId, pProcess, value);
         return;
     }
+    if (FirstMergedInit(passId, value))
+        ForEachLink([&](CLink* pLink) { pLink->R2L_InitSound(passId, pProcess, value); });
+}
+
+bool CInstInput::FirstMergedInit(uint32_t passId, int lane)
+{
     CInputMergeRecord& record = GetMergeRecord();
-    if (record.m_initStamp == passId && record.m_soundArgument == value)
-        return;
+    if (record.m_initStamp == passId && record.m_soundArgument == lane)
+        return false;
     record.m_initStamp = passId;
-    record.m_soundArgument = value;
-    ForEachLink([&](CLink* pLink) { pLink->R2L_InitSound(passId, pProcess, value); });
+    record.m_soundArgument = lane;
+    return true;
 }
 
 // ---- Named passes (Bus inputs: no type test)

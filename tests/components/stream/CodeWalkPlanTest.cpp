@@ -1,10 +1,11 @@
-// The code sections' flat walk (CCodeWalkPlan) against the recursive walk it
-// replaces, kept here as the reference: the same sizes and the same bytes in
-// every section, on graphs that mix components walked from the list with
-// components that walk themselves, summing inputs, feedback, stream taps
-// and a poly section.
+// The flat walks (CCodeWalkPlan) against the recursive walks they replace,
+// kept here as the reference: the same sizes and the same bytes in every
+// code section, the same initial values in every lane, on graphs that mix
+// components walked from the lists with components that walk themselves,
+// summing inputs, feedback, stream taps and a poly section.
 #include "tests/support/StreamHarness.h"
 
+#include "audio/SoundProcess.h"
 #include "audio/StreamProgram.h"
 #include "catalogue/ConnType.h"
 #include "codegen/CodeWalkPlan.h"
@@ -15,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -32,13 +35,27 @@ public:
     }
 };
 
+// Its lanes walk themselves (through the base's walk all the same).
+class CLaneWalkerInst : public CPlainCodeInst
+{
+public:
+    using CPlainCodeInst::CPlainCodeInst;
+    bool HasPlainInitLanes() const override { return false; }
+    void* R2L_InitSound(uint32_t passId, CSoundProcess* pVoices, int lane, int outIndex) override
+    {
+        m_lanesWalked++;
+        return CPlainCodeInst::R2L_InitSound(passId, pVoices, lane, outIndex);
+    }
+    int m_lanesWalked = 0;
+};
+
 // "mov eax,base+section" in every section: the bytes show whose code
-// came in which order.
+// came in which order; a variable with an initial value of its own.
 CString MarkerText(int base)
 {
     CString text;
-    text.Format("stage 1;mov eax,%d;stage2;mov eax,%d;stage 3;mov eax,%d;stage 0;mov eax,%d;", base + 1,
-                base + 2, base + 3, base + 0);
+    text.Format("float k=%d.5;stage 1;mov eax,%d;stage2;mov eax,%d;stage 3;mov eax,%d;stage 0;mov eax,%d;",
+                base, base + 1, base + 2, base + 3, base + 0);
     return text;
 }
 
@@ -109,11 +126,52 @@ protected:
 
     int DataBase() { return int(LowAddress32(h.Data())); }
 
-    // Every section, measured and written both ways, after the engine's
-    // compile laid the data out.
-    void ExpectSameAsFormer(const CStreamRootList& roots)
+    // The data area after the recursive walk's lanes, root by root, from
+    // a filled area.
+    std::vector<uint8_t> FormerLanes(const CStreamRootList& roots)
+    {
+        CSoundProcess* pVoices = h.Program().GetSoundProcess();
+        std::memset(h.Data(), 0xA5, size_t(h.Program().GetDataSize()));
+        const uint32_t passId = h.Synth().NewTriggerId();
+        for (const CStreamRoot& root : roots)
+        {
+            for (int lane = 0; lane < CSoundProcess::kLaneCount; lane++)
+            {
+                if (root.pInput)
+                    root.pInput->R2L_InitSound(passId, pVoices, lane);
+                else
+                    root.pInst->R2L_InitSound(passId, pVoices, lane, -1);
+            }
+        }
+        return std::vector<uint8_t>(h.Data(), h.Data() + h.Program().GetDataSize());
+    }
+
+    std::vector<uint8_t> PlannedLanes(const CStreamRootList& roots)
+    {
+        std::memset(h.Data(), 0xA5, size_t(h.Program().GetDataSize()));
+        CCodeWalkPlan plan;
+        plan.ClearLanes();
+        for (const CStreamRoot& root : roots)
+        {
+            if (root.pInput)
+                plan.RecordLaneInput(root.pInput);
+            else
+                plan.RecordLaneRoot(root.pInst);
+        }
+        plan.InitLanes(h.Synth().NewTriggerId(), h.Program().GetSoundProcess(), CSoundProcess::kLaneCount);
+        return std::vector<uint8_t>(h.Data(), h.Data() + h.Program().GetDataSize());
+    }
+
+    // Every section, measured and written both ways, and every lane's
+    // initial values, after the engine's compile laid the data out.
+    void ExpectSameAsFormer(const CStreamRootList& roots, float k = 100.5f)
     {
         ASSERT_TRUE(h.Compile());
+        const std::vector<uint8_t> former = FormerLanes(roots);
+        EXPECT_EQ(former, PlannedLanes(roots));
+        EXPECT_NE(former.end(), std::search(former.begin(), former.end(), reinterpret_cast<const uint8_t*>(&k),
+                                            reinterpret_cast<const uint8_t*>(&k) + 4))
+            << "a component's initial value is among the lanes";
         for (int section = 0; section < 4; section++)
         {
             SCOPED_TRACE(section);
@@ -187,8 +245,11 @@ TEST_F(CodeWalkPlanTest, FeedbackLoopsGiveTheFormerBytes)
     CInst* pA = Plain(100, 2);
     CInst* pB = Plain(200, 1);
     CInst* pW = Walker(300, 1);
+    auto* pL = h.Add<CLaneWalkerInst>(h.MakeMonoKind(1, 1));
+    ASSERT_TRUE(pL->SetText(MarkerText(600)));
     CInst* pC = Plain(400, 1);
-    h.Link(pB, 0, pA, 0);
+    h.Link(pB, 0, pL, 0);
+    h.Link(pL, 0, pA, 0);
     h.Link(pA, 0, pB, 0);
     h.Link(pW, 0, pA, 1);
     h.Link(pC, 0, pW, 0);
@@ -197,6 +258,7 @@ TEST_F(CodeWalkPlanTest, FeedbackLoopsGiveTheFormerBytes)
     h.Link(pA, 0, pSink, 0);
     h.Link(pC, 0, pSink, 0);
     ExpectSameAsFormer(SinkRoots({ pSink }));
+    EXPECT_LT(0, pL->m_lanesWalked);
 }
 
 TEST_F(CodeWalkPlanTest, TapRootsAndAPolySectionGiveTheFormerBytes)
@@ -223,7 +285,7 @@ TEST_F(CodeWalkPlanTest, TapRootsAndAPolySectionGiveTheFormerBytes)
     CStreamRootList roots = SinkRoots({ pSink });
     roots.push_back({ nullptr, pTapPlain });
     roots.push_back({ nullptr, pTapWalker });
-    ExpectSameAsFormer(roots);
+    ExpectSameAsFormer(roots, 200.5f);
     h.Synth().RemoveMonoToFloat(pTapPlain);
     h.Synth().RemoveMonoToGraph(pTapWalker);
 }
