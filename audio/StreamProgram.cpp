@@ -4,6 +4,7 @@
 
 #include "audio/SoundProcess.h"
 #include "audio/Synth.h"
+#include "codegen/CodeWalkPlan.h"
 #include "codegen/CompileEntry.h"
 #include "core/Inst.h"
 #include "core/InstInput.h"
@@ -127,33 +128,28 @@ void CStreamProgram::ReplaceSoundProcess(int dataSize)
 
 // ---- Measuring and assembling
 
-int CStreamProgram::MeasureSection(uint32_t passId, const CStreamRootList& roots, int section) const
+namespace
 {
-    int bytes = 0;
+void RecordCodeWalk(const CStreamRootList& roots, CCodeWalkPlan& plan)
+{
+    plan.Clear();
     for (const CStreamRoot& root : roots)
     {
         if (root.pInput)
-            bytes += root.pInput->R2L_GetCodeSize(passId, section);
+            plan.RecordInput(root.pInput);
         else if (root.pInst)
-            bytes += root.pInst->R2L_GetCodeSize(passId, section, -1);
+            plan.RecordRoot(root.pInst);
     }
-    return bytes;
+}
 }
 
-void CStreamProgram::CompileSection(uint32_t passId, const CStreamRootList& roots, int section, uint8_t* pCode,
+void CStreamProgram::CompileSection(uint32_t passId, const CCodeWalkPlan& plan, int section, uint8_t* pCode,
                                     int& position)
 {
-    const int dataBase = int(LowAddress32(GetDataArea()));
-    for (const CStreamRoot& root : roots)
-    {
-        if (root.pInput)
-            root.pInput->R2L_Compile(passId, dataBase, section, pCode, position);
-        else if (root.pInst)
-            root.pInst->R2L_Compile(passId, dataBase, section, pCode, position, -1);
-    }
+    plan.Compile(passId, int(LowAddress32(GetDataArea())), section, pCode, position);
 }
 
-bool CStreamProgram::AssembleProgram(uint32_t passId, const CStreamRootList& roots, const int* sections,
+bool CStreamProgram::AssembleProgram(uint32_t passId, const CCodeWalkPlan& plan, const int* sections,
                                      int sectionCount, CExecBuffer& buffer, int capacity)
 {
     buffer.Resize(capacity);
@@ -166,7 +162,7 @@ bool CStreamProgram::AssembleProgram(uint32_t passId, const CStreamRootList& roo
         return false;
     const int32_t bodyStart = position;
     for (int i = 0; i < sectionCount; i++)
-        CompileSection(passId, roots, sections[i], buffer.pData, position);
+        CompileSection(passId, plan, sections[i], buffer.pData, position);
     m_lastBodyEmpty = position == bodyStart;
     // The measured bound was checked against the capacity before anything
     // was written; a position past it means a component wrote more than it
@@ -186,14 +182,18 @@ CStreamProgram::EBuildResult CStreamProgram::AssembleCode(uint32_t passId, const
     if (!m_pSoundProcess)
         return buildNoVoices;
 
+    // The graph is walked once into a list; the sizes and the bytes of
+    // every section come from that list.
+    CCodeWalkPlan plan;
+    RecordCodeWalk(roots, plan);
     const uint32_t measureId = m_pSynth ? m_pSynth->NewTriggerId() : CInst::NewProcessTriggerId();
     static const int kMainSections[] = { 2, 1, 3 };
     static const int kInitSections[] = { 0 };
     const int64_t wrappers = int64_t(AssembleCodeSize(kPrologue)) + AssembleCodeSize(kEpilogue);
     int64_t mainBound = wrappers;
     for (int section : kMainSections)
-        mainBound += MeasureSection(measureId, roots, section);
-    const int64_t initBound = wrappers + int64_t(MeasureSection(measureId, roots, 0));
+        mainBound += plan.Measure(measureId, section);
+    const int64_t initBound = wrappers + int64_t(plan.Measure(measureId, 0));
     m_measuredMain = int(std::min<int64_t>(mainBound, INT32_MAX));
     m_measuredInit = int(std::min<int64_t>(initBound, INT32_MAX));
     if (mainBound > workingSize)
@@ -203,9 +203,9 @@ CStreamProgram::EBuildResult CStreamProgram::AssembleCode(uint32_t passId, const
 
     CCompilingScope scope(this);
     EBuildResult result = buildOk;
-    const bool mainBuilt = AssembleProgram(passId, roots, kMainSections, 3, m_main, int(mainBound));
+    const bool mainBuilt = AssembleProgram(passId, plan, kMainSections, 3, m_main, int(mainBound));
     m_mainEmpty = m_lastBodyEmpty;
-    if (!mainBuilt || !AssembleProgram(passId, roots, kInitSections, 1, m_init, int(initBound)))
+    if (!mainBuilt || !AssembleProgram(passId, plan, kInitSections, 1, m_init, int(initBound)))
         result = buildFailed;
     m_compileCapacity = 0;
     if (result != buildOk)
@@ -225,16 +225,17 @@ void CStreamProgram::InitSound(uint32_t passId, const CStreamRootList& roots)
 {
     if (!m_pSoundProcess)
         return;
+    // One walk into a list; the four lanes of each root come from it.
+    CCodeWalkPlan plan;
+    plan.ClearLanes();
     for (const CStreamRoot& root : roots)
     {
-        for (int lane = 0; lane < CSoundProcess::kLaneCount; lane++)
-        {
-            if (root.pInput)
-                root.pInput->R2L_InitSound(passId, m_pSoundProcess, lane);
-            else if (root.pInst)
-                root.pInst->R2L_InitSound(passId, m_pSoundProcess, lane, -1);
-        }
+        if (root.pInput)
+            plan.RecordLaneInput(root.pInput);
+        else if (root.pInst)
+            plan.RecordLaneRoot(root.pInst);
     }
+    plan.InitLanes(passId, m_pSoundProcess, CSoundProcess::kLaneCount);
 }
 
 void CStreamProgram::RunInitCode()

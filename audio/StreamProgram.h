@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+class CCodeWalkPlan;
 class CInst;
 class CInstInput;
 class CSoundProcess;
@@ -145,9 +146,8 @@ private:
             AdvanceCounterWrapping(count);
     }
     void AdvanceCounterWrapping(uint32_t count);
-    int MeasureSection(uint32_t passId, const CStreamRootList& roots, int section) const;
-    void CompileSection(uint32_t passId, const CStreamRootList& roots, int section, uint8_t* pCode, int& position);
-    bool AssembleProgram(uint32_t passId, const CStreamRootList& roots, const int* sections, int sectionCount,
+    void CompileSection(uint32_t passId, const CCodeWalkPlan& plan, int section, uint8_t* pCode, int& position);
+    bool AssembleProgram(uint32_t passId, const CCodeWalkPlan& plan, const int* sections, int sectionCount,
                          CExecBuffer& buffer, int capacity);
 
     CSynth* m_pSynth;

@@ -216,9 +216,22 @@ int CodeStageSize(CInst& inst, const CCode* pCode, uint32_t passId, int section)
     int size = 0;
     for (int i = 0; i < inst.GetInputCount(); i++)
         size += inst.GetInputAt(short(i))->R2L_GetCodeSize(passId, section);
-    if (pCode)
-        size += pCode->GetStageSize(section);
-    return size;
+    return size + OwnStageSize(pCode, section);
+}
+
+int OwnStageSize(const CCode* pCode, int section)
+{
+    return pCode ? pCode->GetStageSize(section) : 0;
+}
+
+void AppendOwnStage(const CCode* pCode, int section, uint8_t* pBuffer, int& writePos)
+{
+    if (!pCode)
+        return;
+    const int size = pCode->GetStageSize(section);
+    if (size > 0)
+        std::memcpy(pBuffer + writePos, pCode->GetStage(section), size_t(size));
+    writePos += size;
 }
 
 void CompileCodeStage(CInst& inst, const CCode* pCode, uint32_t passId, int dataBase, int section,
@@ -226,12 +239,7 @@ void CompileCodeStage(CInst& inst, const CCode* pCode, uint32_t passId, int data
 {
     for (int i = 0; i < inst.GetInputCount(); i++)
         inst.GetInputAt(short(i))->R2L_Compile(passId, dataBase, section, pBuffer, writePos);
-    if (!pCode)
-        return;
-    const int size = pCode->GetStageSize(section);
-    if (size > 0)
-        std::memcpy(pBuffer + writePos, pCode->GetStage(section), size_t(size));
-    writePos += size;
+    AppendOwnStage(pCode, section, pBuffer, writePos);
 }
 
 uint8_t* CodeLaneAddress(uint8_t* pDataArea, const CVar* pVar, int lane)
@@ -281,6 +289,12 @@ uint8_t* InitCodeLane(CInst& inst, const CCode* pCode, uint32_t passId, CSoundPr
                       CStoredVars* pStored)
 {
     InitInputLanes(inst, passId, pVoices, lane);
+    return WriteCodeLane(inst, pCode, passId, pVoices, lane, pStored);
+}
+
+uint8_t* WriteCodeLane(CInst& inst, const CCode* pCode, uint32_t passId, CSoundProcess* pVoices, int lane,
+                       CStoredVars* pStored)
+{
     uint8_t* pData = pVoices ? pVoices->GetDataArea() : nullptr;
     if (!pCode || !pData)
         return pData;

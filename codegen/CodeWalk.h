@@ -47,6 +47,10 @@ int CodeStageSize(CInst& inst, const CCode* pCode, uint32_t passId, int section)
 // and advances it. The caller sized pBuffer by CodeStageSize.
 void CompileCodeStage(CInst& inst, const CCode* pCode, uint32_t passId, int dataBase, int section,
                       uint8_t* pBuffer, int& writePos);
+// pCode's bytes of section (none for a null pCode).
+int OwnStageSize(const CCode* pCode, int section);
+// Appends them at writePos and advances it.
+void AppendOwnStage(const CCode* pCode, int section, uint8_t* pBuffer, int& writePos);
 // Hands the lane initialisation on to every input.
 void InitInputLanes(CInst& inst, uint32_t passId, CSoundProcess* pVoices, int lane);
 // The variables of a component's code that have storage of their own (not
@@ -73,5 +77,8 @@ private:
 // variables are picked once per pass.
 uint8_t* InitCodeLane(CInst& inst, const CCode* pCode, uint32_t passId, CSoundProcess* pVoices, int lane,
                       CStoredVars* pStored = nullptr);
+// InitCodeLane without the inputs.
+uint8_t* WriteCodeLane(CInst& inst, const CCode* pCode, uint32_t passId, CSoundProcess* pVoices, int lane,
+                       CStoredVars* pStored = nullptr);
 // The lane of pVar in a data area.
 uint8_t* CodeLaneAddress(uint8_t* pDataArea, const CVar* pVar, int lane);

@@ -157,15 +157,20 @@ void CInstDynBase2::AllocateOffsets(uint32_t passId, int& offset, int outputBloc
 void CInstDynBase2::R2L_Compile(uint32_t passId, int dataBase, int section, uint8_t* pCode, int& writePos,
                                 int /*outIndex*/)
 {
-    if (FirstStageVisit(m_stagePass, passId, section))
+    if (FirstCodeStageVisit(passId, section))
         CompileCodeStage(*this, OwnCode(), passId, dataBase, section, pCode, writePos);
 }
 
 int CInstDynBase2::R2L_GetCodeSize(uint32_t passId, int section, int /*outIndex*/)
 {
-    if (!FirstStageVisit(m_stagePass, passId, section))
+    if (!FirstCodeStageVisit(passId, section))
         return 0;
     return CodeStageSize(*this, OwnCode(), passId, section);
+}
+
+bool CInstDynBase2::FirstCodeStageVisit(uint32_t passId, int section)
+{
+    return FirstStageVisit(m_stagePass, passId, section);
 }
 
 void CInstDynBase2::R2L_InitData(uint32_t passId, StreamInitContext* pContext, int /*outIndex*/)
@@ -204,10 +209,21 @@ void CInstDynBase2::ForwardInitSound(uint32_t passId, CSoundProcess* pVoices, in
 
 void* CInstDynBase2::R2L_InitSound(uint32_t passId, CSoundProcess* pVoices, int lane, int extra)
 {
-    if (!FirstLaneVisit(m_initSoundPass, m_initSoundLane, passId, lane))
+    if (!FirstInitLaneVisit(passId, lane))
         return nullptr;
-    InitCodeLane(*this, OwnCode(), passId, pVoices, lane, &m_storedVars);
-    return OnCodeBuilt(passId, pVoices, lane, extra);
+    InitInputLanes(*this, passId, pVoices, lane);
+    return InitOwnLane(passId, pVoices, lane, extra);
+}
+
+bool CInstDynBase2::FirstInitLaneVisit(uint32_t passId, int lane)
+{
+    return FirstLaneVisit(m_initSoundPass, m_initSoundLane, passId, lane);
+}
+
+void* CInstDynBase2::InitOwnLane(uint32_t passId, CSoundProcess* pVoices, int lane, int outIndex)
+{
+    WriteCodeLane(*this, OwnCode(), passId, pVoices, lane, &m_storedVars);
+    return OnCodeBuilt(passId, pVoices, lane, outIndex);
 }
 
 int CInstDynBase2::R2L_GetOffset(int outIndex)

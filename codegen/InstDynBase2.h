@@ -74,6 +74,19 @@ public:
     int L2R_ReLink(uint32_t passId, int inIndex) override;
     int L2R_StreamInputChanged(uint32_t triggerId, short inIndex) override;
     int R2L_GetCodeSize(uint32_t passId, int section, int outIndex) override;
+    bool HasPlainCodeStages() const override { return true; }
+    bool FirstCodeStageVisit(uint32_t passId, int section) override;
+    const CCode* GetStageCode() override { return OwnCode(); }
+    bool FirstPlanVisit(uint32_t planId) override { return FirstVisit(m_planPass, planId); }
+    // True while R2L_InitSound does no more than this, for any output index:
+    // on the first visit of a pass and lane (FirstInitLaneVisit), every
+    // input's lane in input order, then InitOwnLane. The engine then walks
+    // the component from a flat list (CCodeWalkPlan); a class that
+    // overrides R2L_InitSound answers false.
+    virtual bool HasPlainInitLanes() const { return true; }
+    bool FirstInitLaneVisit(uint32_t passId, int lane);
+    // The lane's initial values of the own code's variables, then OnCodeBuilt.
+    void* InitOwnLane(uint32_t passId, CSoundProcess* pVoices, int lane, int outIndex);
     bool L2R_AmIRunning(uint32_t triggerId, int inIndex) override;
     bool HasStreamId(uint32_t id) override { return id == m_listPass; }
 
@@ -114,6 +127,7 @@ protected:
     uint32_t m_initDataPass = 0xFFFFFFFFu;
     uint32_t m_listPass = 0xFFFFFFFFu;
     uint32_t m_stagePass[CODE_STAGE_COUNT] = { 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu };
+    uint32_t m_planPass = 0xFFFFFFFFu;
     std::vector<int> m_outOffsets;
     CString m_codeText;
     bool m_usesComponentForms = false;

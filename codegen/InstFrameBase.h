@@ -45,6 +45,7 @@ public:
     // Once per pass and lane, so that every lane pointer of every output
     // block is set; then OnFrameInit.
     void* R2L_InitSound(uint32_t passId, CSoundProcess* pVoices, int lane, int outIndex) override;
+    bool HasPlainInitLanes() const override { return false; }
 
 private:
     static CString StubText(CInstFrameBase* pInst);

@@ -216,6 +216,18 @@ public:
     virtual int  R2L_GetOffset(int outIndex) { return 0; }
     virtual int  R2L_BusGetOffset(CString name, int outIndex) { return 0; }
     virtual int  R2L_GetCodeSize(uint32_t passId, int section, int outIndex) { return 0; }
+    // True when R2L_GetCodeSize and R2L_Compile do no more than this, for
+    // any output index: on the first visit of a pass and section (marked by
+    // FirstCodeStageVisit), every input's code in input order, then the
+    // section's bytes of GetStageCode() (none when null). The engine then
+    // walks such components from a flat list (CCodeWalkPlan). A class that
+    // overrides either walk answers false again.
+    virtual bool HasPlainCodeStages() const { return false; }
+    virtual bool FirstCodeStageVisit(uint32_t passId, int section) { return false; }
+    virtual const CCode* GetStageCode() { return nullptr; }
+    // With HasPlainCodeStages: true the first time a plan's recording
+    // (planId) reaches this component; marks it.
+    virtual bool FirstPlanVisit(uint32_t planId) { return false; }
     virtual void R2L_GetCompileInsts(CObArray* pList, uint32_t passId, int outIndex) {}
     virtual void L2R_GetCompileInsts(CObArray* pList, uint32_t passId, int inIndex) {}
     virtual void L2R_BusGetCompileInsts(CString name, CObArray* pList, uint32_t passId, int inIndex) {}

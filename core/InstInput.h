@@ -152,6 +152,17 @@ public:
     void R2L_BusInitSound(CString name, uint32_t passId, CSoundProcess* pProcess, int value);
     // True for the types that take part in these passes.
     bool TakesStreamPasses() const;
+    // The steps of R2L_Compile and R2L_GetCodeSize for a stream input with
+    // several links, for walks that visit the links themselves: true the
+    // first time the pass reaches the sum in this section (marks it);
+    // section 1's summing code (after the links' code, which it reads); the
+    // bytes of that code (0 in other sections).
+    bool FirstMergedCompile(uint32_t passId, int section);
+    void EmitMergedSum(uint8_t* pCode, int& writePos);
+    int MergedSumSize(int section) const;
+    // As FirstMergedCompile, for R2L_InitSound: the first time the pass
+    // reaches the links in this lane.
+    bool FirstMergedInit(uint32_t passId, int lane);
 
 // ---- Pushes that arrive through a link: the owner's operation with this
 // input's index; nothing without an owner.

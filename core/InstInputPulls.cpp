@@ -183,10 +183,14 @@ int CInstInput::R2L_GetCodeSize(uint32_t passId, int section)
 {
     int size = 0;
     ForEachLink([&](CLink* pLink) { size += pLink->R2L_GetCodeSize(passId, section); });
-    const int links = GetLinkCount();
-    if (section == 1 && links >= 2 && TakesStreamPasses())
-        size += 7 * (links + 1);
+    if (GetLinkCount() >= 2 && TakesStreamPasses())
+        size += MergedSumSize(section);
     return size;
+}
+
+int CInstInput::MergedSumSize(int section) const
+{
+    return section == 1 ? 7 * (GetLinkCount() + 1) : 0;
 }
 
 // ---- First link only

@@ -71,16 +71,28 @@ void CInstInput::R2L_Compile(uint32_t passId, int value, int section, uint8_t* p
     if (!TakesStreamPasses() || GetLinkCount() == 0)
         return;
     GetLink(0)->R2L_Compile(passId, value, section, pCode, writePos);
-    if (GetLinkCount() < 2 || !IsCodeSection(section))
+    if (GetLinkCount() < 2 || !FirstMergedCompile(passId, section))
         return;
+    ForEachLink([&](CLink* pLink) { pLink->R2L_Compile(passId, value, section, pCode, writePos); });
+    if (section == 1)
+        EmitMergedSum(pCode, writePos);
+}
+
+bool CInstInput::FirstMergedCompile(uint32_t passId, int section)
+{
+    if (!IsCodeSection(section))
+        return false;
     CInputMergeRecord& record = GetMergeRecord();
     if (record.m_compileStamps[section] == passId)
-        return;
+        return false;
     record.m_compileStamps[section] = passId;
-    ForEachLink([&](CLink* pLink) { pLink->R2L_Compile(passId, value, section, pCode, writePos); });
+    return true;
+}
+
+void CInstInput::EmitMergedSum(uint8_t* pCode, int& writePos)
+{
     // Upstream offsets are read now, as the code is written.
-    if (section == 1)
-        EmitSum([](CLink* pLink) { return pLink->R2L_GetOffset(); }, record.m_sumOffset, pCode, writePos);
+    EmitSum([](CLink* pLink) { return pLink->R2L_GetOffset(); }, GetMergeRecord().m_sumOffset, pCode, writePos);
 }
 
 void CInstInput::R2L_InitData(uint32_t passId, StreamInitContext* pContext)
@@ -108,12 +120,18 @@ void CInstInput::R2L_InitSound(uint32_t passId, CSoundProcess* pProcess, int val
         GetLink(0)->R2L_InitSound(passId, pProcess, value);
         return;
     }
+    if (FirstMergedInit(passId, value))
+        ForEachLink([&](CLink* pLink) { pLink->R2L_InitSound(passId, pProcess, value); });
+}
+
+bool CInstInput::FirstMergedInit(uint32_t passId, int lane)
+{
     CInputMergeRecord& record = GetMergeRecord();
-    if (record.m_initStamp == passId && record.m_soundArgument == value)
-        return;
+    if (record.m_initStamp == passId && record.m_soundArgument == lane)
+        return false;
     record.m_initStamp = passId;
-    record.m_soundArgument = value;
-    ForEachLink([&](CLink* pLink) { pLink->R2L_InitSound(passId, pProcess, value); });
+    record.m_soundArgument = lane;
+    return true;
 }
 
 // ---- Named passes (Bus inputs: no type test)

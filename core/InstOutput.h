@@ -192,6 +192,9 @@ public:
     int  R2L_SetInOutType(uint32_t passId, int type);
     int  R2L_GetCodeSize(uint32_t passId, int section);
     void R2L_Compile(uint32_t passId, int value, int section, uint8_t* pCode, int& writePos);
+    // The component these two passes go to (for a pseudo output, not the
+    // owner it shows); null when none.
+    CInst* GetCodeOwner() const { return m_pOwner; }
     void R2L_BusCompile(CString name, uint32_t passId, int value, int section, uint8_t* pCode, int& writePos);
     void R2L_BusAllocateOffsets(CString name, uint32_t passId, int& offset);
     void R2L_BusInitData(CString name, uint32_t passId, StreamInitContext* pContext);

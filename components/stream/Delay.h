@@ -34,6 +34,7 @@ public:
     void AfterDuplicate() override;
     void R2L_InitData(uint32_t passId, StreamInitContext* pContext, int outIndex) override;
     void* R2L_InitSound(uint32_t passId, CSoundProcess* pVoices, int lane, int outIndex) override;
+    bool HasPlainInitLanes() const override { return false; }
     void L2R_TriggerId(uint32_t triggerId, int inIndex) override;
     // Upstream type-adaptive components adopt Mono; not passed on.
     void L2R_LinkChanged(uint32_t passId, int inIndex) override;

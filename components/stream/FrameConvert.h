@@ -16,6 +16,7 @@ public:
     void R2L_AllocateOffsets(uint32_t passId, int& offset, int outIndex) override;
     // Upstream first, then the lane's pointer of each frame block.
     void* R2L_InitSound(uint32_t passId, CSoundProcess* pVoices, int lane, int outIndex) override;
+    bool HasPlainInitLanes() const override { return false; }
 };
 
 // While the frame's lane-0 pointer is 0 (no frame set up upstream), the

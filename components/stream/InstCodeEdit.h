@@ -53,6 +53,7 @@ public:
     void R2L_AllocateOffsets(uint32_t passId, int& offset, int outIndex) override;
     void R2L_InitData(uint32_t passId, StreamInitContext* pContext, int outIndex) override;
     void* R2L_InitSound(uint32_t passId, CSoundProcess* pVoices, int lane, int outIndex) override;
+    bool HasPlainInitLanes() const override { return false; }
     // The block of output outIndex (1 on); 0 for output 0 and past the end.
     int R2L_GetOffset(int outIndex) override;
     float R2L_GetFloat(uint32_t triggerId, int outIndex) override;

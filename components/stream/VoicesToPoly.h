@@ -35,6 +35,7 @@ public:
     int R2L_GetCodeSize(uint32_t passId, int section, int outIndex) override;
     void R2L_Compile(uint32_t passId, int dataBase, int section, uint8_t* pCode, int& writePos,
                      int outIndex) override;
+    bool HasPlainCodeStages() const override { return false; }
     // An output's block; past the outputs a message box and -1.
     int R2L_GetOffset(int outIndex) override;
     CString R2L_GetString(uint32_t triggerId, int outIndex, void* pContext) override;

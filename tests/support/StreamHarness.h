@@ -39,6 +39,8 @@ public:
 
     void R2L_Compile(uint32_t passId, int dataBase, int section, uint8_t* pCode, int& writePos,
                      int outIndex) override;
+    // Its compile counts: walked through R2L_Compile, not from a plan.
+    bool HasPlainCodeStages() const override { return false; }
 
     int m_sectionsWritten[4] = {};
 };

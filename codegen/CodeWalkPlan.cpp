@@ -1,0 +1,286 @@
+// CCodeWalkPlan: recording the code sections' walk once, and replaying it
+// for the sizes and the bytes of each section.
+#include "codegen/CodeWalkPlan.h"
+
+#include "asm/Code.h"
+#include "codegen/CodeWalk.h"
+#include "codegen/InstDynBase2.h"
+#include "core/Inst.h"
+#include "core/InstInput.h"
+#include "core/InstOutput.h"
+#include "core/Link.h"
+
+namespace
+{
+// Recordings mark the components they reach with an id of their own, so
+// no walk's marks are touched.
+uint32_t s_lastPlanId = 0;     // main thread only
+
+uint32_t NewPlanId()
+{
+    if (++s_lastPlanId == 0xFFFFFFFFu)
+        s_lastPlanId = 0;
+    return s_lastPlanId;
+}
+}
+
+void CCodeWalkPlan::Clear()
+{
+    m_steps.clear();
+    m_planId = NewPlanId();
+}
+
+int CCodeWalkPlan::Push(EKind kind, void* pTarget, bool compileOnly)
+{
+    m_steps.push_back({ pTarget, 0, kind, compileOnly, -1 });
+    return int(m_steps.size()) - 1;
+}
+
+void CCodeWalkPlan::RecordRoot(CInst* pInst)
+{
+    if (!pInst)
+        return;
+    if (pInst->HasPlainCodeStages())
+        RecordNode(pInst);
+    else
+        Push(kRoot, pInst);
+}
+
+void CCodeWalkPlan::RecordInput(CInstInput* pInput)
+{
+    if (!pInput->TakesStreamPasses())
+    {
+        // Measured through its links all the same; compiled not at all.
+        Push(kInput, pInput);
+        return;
+    }
+    const int links = pInput->GetLinkCount();
+    if (links == 0)
+        return;
+    // The compile walks the first link before it looks at the sum's mark,
+    // then every link.
+    RecordLink(pInput->GetLink(0)->GetOutput(), false);
+    if (links < 2)
+        return;
+    const int merge = Push(kMerge, pInput);
+    for (int i = 0; i < links; i++)
+        RecordLink(pInput->GetLink(i)->GetOutput(), i == 0);
+    Push(kSum, pInput);
+    m_steps[size_t(merge)].next = int32_t(m_steps.size());
+}
+
+void CCodeWalkPlan::RecordLink(CInstOutput* pOutput, bool again)
+{
+    CInst* pOwner = pOutput ? pOutput->GetCodeOwner() : nullptr;
+    if (!pOwner)
+        return;
+    if (!pOwner->HasPlainCodeStages())
+        Push(kOutput, pOutput, again);
+    else if (!again)
+        RecordNode(pOwner);
+    // A plain component met again is marked by then: its walk does nothing.
+}
+
+void CCodeWalkPlan::RecordNode(CInst* pInst)
+{
+    if (!pInst->FirstPlanVisit(m_planId))
+        return;     // reached before: marked in the replay by the time it comes here again
+    const int enter = Push(kEnter, pInst);
+    for (int i = 0; i < pInst->GetInputCount(); i++)
+        RecordInput(pInst->GetInputAt(short(i)));
+    Push(kExit, pInst);
+    m_steps[size_t(enter)].next = int32_t(m_steps.size());
+}
+
+int CCodeWalkPlan::Measure(uint32_t passId, int section) const
+{
+    int size = 0;
+    const int count = int(m_steps.size());
+    for (int i = 0; i < count; i++)
+    {
+        const CStep& step = m_steps[size_t(i)];
+        switch (step.kind)
+        {
+        case kEnter:
+            if (!static_cast<CInst*>(step.pTarget)->FirstCodeStageVisit(passId, section))
+                i = step.next - 1;
+            break;
+        case kExit:
+            size += OwnStageSize(static_cast<CInst*>(step.pTarget)->GetStageCode(), section);
+            break;
+        case kOutput:
+            if (!step.compileOnly)
+                size += static_cast<CInstOutput*>(step.pTarget)->R2L_GetCodeSize(passId, section);
+            break;
+        case kRoot:
+            size += static_cast<CInst*>(step.pTarget)->R2L_GetCodeSize(passId, section, -1);
+            break;
+        case kInput:
+            size += static_cast<CInstInput*>(step.pTarget)->R2L_GetCodeSize(passId, section);
+            break;
+        case kMerge:
+            break;      // measuring has no mark for the sum: it counts every time
+        case kSum:
+            size += static_cast<CInstInput*>(step.pTarget)->MergedSumSize(section);
+            break;
+        }
+    }
+    return size;
+}
+
+void CCodeWalkPlan::Compile(uint32_t passId, int dataBase, int section, uint8_t* pCode, int& writePos) const
+{
+    const int count = int(m_steps.size());
+    for (int i = 0; i < count; i++)
+    {
+        const CStep& step = m_steps[size_t(i)];
+        switch (step.kind)
+        {
+        case kEnter:
+            if (!static_cast<CInst*>(step.pTarget)->FirstCodeStageVisit(passId, section))
+                i = step.next - 1;
+            break;
+        case kExit:
+            AppendOwnStage(static_cast<CInst*>(step.pTarget)->GetStageCode(), section, pCode, writePos);
+            break;
+        case kOutput:
+            static_cast<CInstOutput*>(step.pTarget)->R2L_Compile(passId, dataBase, section, pCode, writePos);
+            break;
+        case kRoot:
+            static_cast<CInst*>(step.pTarget)->R2L_Compile(passId, dataBase, section, pCode, writePos, -1);
+            break;
+        case kInput:
+            static_cast<CInstInput*>(step.pTarget)->R2L_Compile(passId, dataBase, section, pCode, writePos);
+            break;
+        case kMerge:
+            if (!static_cast<CInstInput*>(step.pTarget)->FirstMergedCompile(passId, section))
+                i = step.next - 1;
+            break;
+        case kSum:
+            if (section == 1)
+                static_cast<CInstInput*>(step.pTarget)->EmitMergedSum(pCode, writePos);
+            break;
+        }
+    }
+}
+
+// ---- The lanes
+
+void CCodeWalkPlan::ClearLanes()
+{
+    m_laneSteps.clear();
+    m_laneRootEnds.clear();
+}
+
+int CCodeWalkPlan::PushLane(EKind kind, void* pTarget, int outIndex)
+{
+    m_laneSteps.push_back({ pTarget, 0, kind, false, int16_t(outIndex) });
+    return int(m_laneSteps.size()) - 1;
+}
+
+void CCodeWalkPlan::RecordLaneRoot(CInst* pInst)
+{
+    m_planId = NewPlanId();
+    auto* pPlain = dynamic_cast<CInstDynBase2*>(pInst);
+    if (pPlain && pPlain->HasPlainInitLanes())
+        RecordLaneNode(pPlain, -1);
+    else if (pInst)
+        PushLane(kRoot, pInst);
+    m_laneRootEnds.push_back(m_laneSteps.size());
+}
+
+void CCodeWalkPlan::RecordLaneInput(CInstInput* pInput)
+{
+    // Each root is walked anew: the marks of its components hold another lane.
+    m_planId = NewPlanId();
+    RecordInputLanes(pInput);
+    m_laneRootEnds.push_back(m_laneSteps.size());
+}
+
+void CCodeWalkPlan::RecordInputLanes(CInstInput* pInput)
+{
+    const int links = pInput->GetLinkCount();
+    if (!pInput->TakesStreamPasses() || links == 0)
+        return;
+    if (links == 1)
+    {
+        RecordLaneLink(pInput->GetLink(0)->GetOutput());
+        return;
+    }
+    const int merge = PushLane(kMerge, pInput);
+    for (int i = 0; i < links; i++)
+        RecordLaneLink(pInput->GetLink(i)->GetOutput());
+    m_laneSteps[size_t(merge)].next = int32_t(m_laneSteps.size());
+}
+
+void CCodeWalkPlan::RecordLaneLink(CInstOutput* pOutput)
+{
+    if (!pOutput)
+        return;
+    CInst* pOwner = pOutput->GetCodeOwner();
+    // A stream constant's output writes its own lanes.
+    if (!pOutput->KeepsStreamConst())
+    {
+        if (!pOwner)
+            return;
+        auto* pPlain = dynamic_cast<CInstDynBase2*>(pOwner);
+        if (pPlain && pPlain->HasPlainInitLanes())
+        {
+            RecordLaneNode(pPlain, pOutput->GetIndex());
+            return;
+        }
+    }
+    PushLane(kOutput, pOutput);
+}
+
+void CCodeWalkPlan::RecordLaneNode(CInstDynBase2* pInst, int outIndex)
+{
+    if (!pInst->FirstPlanVisit(m_planId))
+        return;
+    const int enter = PushLane(kEnter, pInst);
+    for (int i = 0; i < pInst->GetInputCount(); i++)
+        RecordInputLanes(pInst->GetInputAt(short(i)));
+    PushLane(kExit, pInst, outIndex);
+    m_laneSteps[size_t(enter)].next = int32_t(m_laneSteps.size());
+}
+
+void CCodeWalkPlan::InitLanes(uint32_t passId, CSoundProcess* pVoices, int laneCount) const
+{
+    size_t first = 0;
+    for (size_t end : m_laneRootEnds)
+    {
+        for (int lane = 0; lane < laneCount; lane++)
+            ReplayLane(first, end, passId, pVoices, lane);
+        first = end;
+    }
+}
+
+void CCodeWalkPlan::ReplayLane(size_t first, size_t end, uint32_t passId, CSoundProcess* pVoices, int lane) const
+{
+    for (size_t i = first; i < end; i++)
+    {
+        const CStep& step = m_laneSteps[i];
+        switch (step.kind)
+        {
+        case kEnter:
+            if (!static_cast<CInstDynBase2*>(step.pTarget)->FirstInitLaneVisit(passId, lane))
+                i = size_t(step.next) - 1;
+            break;
+        case kExit:
+            static_cast<CInstDynBase2*>(step.pTarget)->InitOwnLane(passId, pVoices, lane, step.outIndex);
+            break;
+        case kOutput:
+            static_cast<CInstOutput*>(step.pTarget)->R2L_InitSound(passId, pVoices, lane);
+            break;
+        case kRoot:
+            static_cast<CInst*>(step.pTarget)->R2L_InitSound(passId, pVoices, lane, -1);
+            break;
+        case kMerge:
+            if (!static_cast<CInstInput*>(step.pTarget)->FirstMergedInit(passId, lane))
+                i = size_t(step.next) - 1;
+            break;
+        default:
+            break;
+        }
+    }
+}

@@ -1,0 +1,85 @@
+// CCodeWalkPlan: the engine's walks over the code sections (measuring and
+// compiling, four sections each) and over the lanes' initial values (four
+// lanes) taken from flat lists recorded once per build instead of twelve
+// walks through every component, connector and link.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CInst;
+class CInstDynBase2;
+class CSoundProcess;
+class CInstInput;
+class CInstOutput;
+
+// Main thread, under the global audio lock, over a graph that does not
+// change between Record and the last replay. The list holds the depth-first
+// walk R2L_GetCodeSize and R2L_Compile make from the same roots: the
+// components with plain code stages (CInst::HasPlainCodeStages) as entry
+// and exit steps, the inputs that sum several links as their own steps, and
+// every other component (or input that takes no stream passes) as one call
+// of its own walk at the place the walk reaches it. A replay keeps every
+// first-visit mark as the walk would set it, so a component reached through
+// such a call first is skipped where the list meets it again: sizes, bytes
+// and their order are the walk's. The lanes' list is the same for
+// R2L_InitSound (components with CInstDynBase2::HasPlainInitLanes), recorded
+// root by root: a lane's mark holds only the last lane, so the walk of each
+// root meets every component again.
+class CCodeWalkPlan
+{
+public:
+    // Replaces the list: the roots in order, each an input (pInput) or a
+    // component asked with no output index (pInst).
+    void Clear();
+    void RecordInput(CInstInput* pInput);
+    void RecordRoot(CInst* pInst);
+
+    // What the walk's R2L_GetCodeSize of the roots in order sums to.
+    int Measure(uint32_t passId, int section) const;
+    // What the walk's R2L_Compile of the roots in order writes at writePos.
+    void Compile(uint32_t passId, int dataBase, int section, uint8_t* pCode, int& writePos) const;
+
+// ---- The lanes' initial values (R2L_InitSound), a list of their own
+    // Replaces it: the roots in order, as for the code sections.
+    void ClearLanes();
+    void RecordLaneInput(CInstInput* pInput);
+    void RecordLaneRoot(CInst* pInst);
+    // What the walk's R2L_InitSound of lanes 0 to laneCount - 1 of each
+    // root in turn does.
+    void InitLanes(uint32_t passId, CSoundProcess* pVoices, int laneCount) const;
+
+private:
+    enum EKind : uint8_t
+    {
+        kEnter,         // a plain component: its mark; unmarked, its inputs follow
+        kExit,          // ... and its own stage bytes
+        kOutput,        // another output's owner: its own walk
+        kRoot,          // a root component that is not plain: its own walk
+        kInput,         // an input outside the stream passes: its own walk
+        kMerge,         // an input that sums links: its mark, then the links again
+        kSum,           // ... and its summing code
+    };
+    struct CStep
+    {
+        void* pTarget;
+        int32_t next;       // kEnter, kMerge: the step after the matching exit
+        EKind kind;
+        bool compileOnly;   // the merge's second pass over its first link
+        int16_t outIndex;   // kExit of the lanes: the output the walk came through
+    };
+
+    void RecordLink(CInstOutput* pOutput, bool again);
+    void RecordNode(CInst* pInst);
+    int Push(EKind kind, void* pTarget, bool compileOnly = false);
+    void RecordInputLanes(CInstInput* pInput);
+    void RecordLaneLink(CInstOutput* pOutput);
+    void RecordLaneNode(CInstDynBase2* pInst, int outIndex);
+    int PushLane(EKind kind, void* pTarget, int outIndex = -1);
+    void ReplayLane(std::size_t first, std::size_t end, uint32_t passId, CSoundProcess* pVoices, int lane) const;
+
+    std::vector<CStep> m_steps;
+    std::vector<CStep> m_laneSteps;
+    std::vector<std::size_t> m_laneRootEnds;     // where each root's steps end
+    uint32_t m_planId = 0;
+};
