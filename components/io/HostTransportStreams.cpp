@@ -49,7 +49,7 @@ CInstTransportStream::CInstTransportStream(CSynth* pSynth, CInstCustom* pParent,
         return;
     int outIndex = 0;
     for (const float* pValue : values)
-        AppendLaneCopy(m_codeText, pValue, outIndex++);
+        AppendLaneCopy(m_codeText.Edit(), pValue, outIndex++);
     RebuildCode();
 }
 

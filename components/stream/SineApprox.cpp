@@ -47,7 +47,7 @@ void BuildApprox(CInst* pInst, ESineApprox function, CString& codeText)
 CInstDynMathSine::CInstDynMathSine(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
     : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
 {
-    BuildApprox(this, ESineApprox::Sine, m_codeText);
+    BuildApprox(this, ESineApprox::Sine, m_codeText.Edit());
     RebuildCode();
 }
 
@@ -56,7 +56,7 @@ CInstDynMathSine::~CInstDynMathSine() = default;
 CInstDynMathCosine::CInstDynMathCosine(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
     : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
 {
-    BuildApprox(this, ESineApprox::Cosine, m_codeText);
+    BuildApprox(this, ESineApprox::Cosine, m_codeText.Edit());
     RebuildCode();
 }
 
@@ -65,7 +65,7 @@ CInstDynMathCosine::~CInstDynMathCosine() = default;
 CInstDynMathTan::CInstDynMathTan(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
     : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
 {
-    BuildApprox(this, ESineApprox::Tangent, m_codeText);
+    BuildApprox(this, ESineApprox::Tangent, m_codeText.Edit());
     RebuildCode();
 }
 
