@@ -51,3 +51,10 @@ void CSynth::RunAfterLoad()
     for (CInst* pInst : pending)
         pInst->AfterDuplicate();
 }
+
+void CSynth::SetModified(bool modified)
+{
+    m_modified = modified;
+    if (m_modifiedObserver)
+        m_modifiedObserver(modified);
+}

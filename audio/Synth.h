@@ -524,11 +524,20 @@ public:
     bool RemovePendingRedraw(CInst* pInst);
     void RunPendingRedraws();
 
+// ---- The document's modified flag. Main thread.
+    // Stores the flag and tells the observer, when one is set (the run-time
+    // sets none; an editor's document may).
+    void SetModified(bool modified);
+    bool IsModified() const { return m_modified; }
+    void SetModifiedObserver(std::function<void(bool)> observer) { m_modifiedObserver = std::move(observer); }
+
 // ---- Mouse capture and drags of front-panel components (SynthMouse.cpp).
 // Main thread.
     // The window keeps the mouse (also outside it) until ReleaseMouse.
+    // Every call counts, with or without a window.
     void CaptureMouse();
     void ReleaseMouse();
+    int GetCaptureCount() const { return m_captureCount; }
     // The component holding the capture; null: none (not owned).
     CInst* GetCaptureInst() const { return m_pCaptureInst; }
     void SetCaptureInst(CInst* pInst) { m_pCaptureInst = pInst; }
@@ -609,6 +618,9 @@ private:
     uint8_t m_keyState[256] = {};   // 1 while a key is held (auto-repeat ignored)
     CBitmapStore m_bitmapStore;
     CInst* m_pCaptureInst = nullptr;            // not owned
+    int m_captureCount = 0;
+    bool m_modified = false;
+    std::function<void(bool)> m_modifiedObserver;
     int m_redrawSuspendCount = 0;
     std::vector<CInst*> m_dragInsts;            // not owned
     // The engine's audio state; built by the constructor, torn down first

@@ -10,6 +10,7 @@
 
 void CSynth::CaptureMouse()
 {
+    m_captureCount++;
     if (CRedrawTarget* pWnd = GetSchematicWnd())
         pWnd->CaptureMouse(true);
 }

@@ -82,6 +82,9 @@ SDecoded DecodeOneByte(const CInstructionBytes& c)
         break;
     case 0x05: return Row(5, "add eax,%d", c.D(1));
     case 0x25: return Row(5, "and eax,%d;", c.D(1));
+    case 0x2B:
+        if (m == 0xC8) return Row(2, "sub ecx,eax;");       // a poly section's counter rebase
+        break;
     case 0x3B:
         if (m == 0xC3) return Row(2, "cmp eax,ebx;");
         if (m == 0xD8) return Row(2, "cmp ebx,eax;");

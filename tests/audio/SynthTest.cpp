@@ -1,6 +1,8 @@
 // The engine as the schematic core sees it: trigger ids, the trigger mode
 // and the loop limits it sets, the fan-out and duplication counters, the
-// after-load run and its recursive locks.
+// after-load run and its recursive locks, the mouse-capture count and the
+// modified flag.
+#include "audio/RedrawQueue.h"
 #include "audio/Synth.h"
 #include "core/Inst.h"
 #include "core/Link.h"
@@ -41,6 +43,53 @@ TEST(Synth, TriggerIdsStayUniqueAcrossThreads)
             seen[id] = true;
         }
     }
+}
+
+// A window that only records whether it holds the mouse.
+class CCaptureRecorder : public CRedrawTarget
+{
+public:
+    bool IsVisible() override { return true; }
+    void RedrawItemNow(CInst*) override {}
+    void RedrawItemAreaNow(CInst*, const RedrawRect&) override {}
+    void RedrawAllNow() override {}
+    void UpdateNavigator(int) override {}
+    void CaptureMouse(bool on) override { m_captured = on; }
+    bool m_captured = false;
+};
+
+TEST(Synth, EveryCaptureCountsWithOrWithoutAWindow)
+{
+    CSynth synth;
+    EXPECT_EQ(0, synth.GetCaptureCount());
+    synth.CaptureMouse();
+    EXPECT_EQ(1, synth.GetCaptureCount());
+
+    CCaptureRecorder wnd;
+    synth.SetSchematicWnd(&wnd);
+    synth.CaptureMouse();
+    EXPECT_TRUE(wnd.m_captured);
+    EXPECT_EQ(2, synth.GetCaptureCount());
+    // A release gives the mouse back; the count is of captures taken.
+    synth.ReleaseMouse();
+    EXPECT_FALSE(wnd.m_captured);
+    EXPECT_EQ(2, synth.GetCaptureCount());
+    synth.SetSchematicWnd(nullptr);
+}
+
+TEST(Synth, ModifiedFlagIsStoredAndToldToTheObserver)
+{
+    CSynth synth;
+    EXPECT_FALSE(synth.IsModified());
+    synth.SetModified(true);  // no observer: only stored
+    EXPECT_TRUE(synth.IsModified());
+
+    std::vector<bool> told;
+    synth.SetModifiedObserver([&told](bool modified) { told.push_back(modified); });
+    synth.SetModified(false);
+    synth.SetModified(true);
+    EXPECT_TRUE(synth.IsModified());
+    EXPECT_EQ((std::vector<bool> { false, true }), told);
 }
 
 TEST(Synth, TriggerModeFollowsTheSettingAndSetsTheLoopLimits)

@@ -118,6 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, DisassemblerRowTest, ::testing::Values(
     SRowCase{{0x4B}, "dec ebx;"},
     SRowCase{{0x51}, "push ecx;"},
     SRowCase{{0x59}, "pop ecx"},
+    SRowCase{{0x2B, 0xC8}, "sub ecx,eax;"},
     SRowCase{{0x3B, 0xC3}, "cmp eax,ebx;"},
     SRowCase{{0x3B, 0xD8}, "cmp ebx,eax;"},
     SRowCase{{0x89, 0x28}, "mov [eax],ebp;"},
