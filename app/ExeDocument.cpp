@@ -18,6 +18,7 @@
 #include "platform/file/MemFile.h"
 #include "platform/ui/MessageService.h"
 
+#include <initializer_list>
 #include <memory>
 
 namespace
@@ -185,10 +186,18 @@ void CEXEDoc::DiscardTopModule()
 {
     if (m_pTopModule == nullptr)
         return;
-    m_synth.GetRootModule()->GetContents()->RemoveInst(m_pTopModule);
+    CModuleContents* pRootContents = m_synth.GetRootModule()->GetContents();
+    pRootContents->RemoveInst(m_pTopModule);
     delete m_pTopModule;
     m_pTopModule = nullptr;
     m_pPresetManager = nullptr;
+    // Devices found inside the top module went with it (their memory serves
+    // the next component); those made beside it in the root module stay.
+    for (CInst** ppDevice : { &m_pAsioIn, &m_pAsioOut, &m_pDirectSoundIn, &m_pDirectSoundOut, &m_pMidiIn, &m_pMidiOut })
+    {
+        if (*ppDevice != nullptr && !pRootContents->ContainsInst(*ppDevice))
+            *ppDevice = nullptr;
+    }
 }
 
 void CEXEDoc::ApplyFields()

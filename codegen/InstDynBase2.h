@@ -8,6 +8,7 @@
 #include "asm/Code.h"
 #include "asm/CodeNeighbours.h"
 #include "codegen/CodeWalk.h"
+#include "codegen/SharedCodeText.h"
 #include "core/Inst.h"
 
 #include <cstdint>
@@ -129,7 +130,9 @@ protected:
     uint32_t m_stagePass[CODE_STAGE_COUNT] = { 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu };
     uint32_t m_planPass = 0xFFFFFFFFu;
     std::vector<int> m_outOffsets;
-    CString m_codeText;
+    // Shared by the members of a class that assign it one class-wide text
+    // (no copy a component); changing it makes it this component's own.
+    CSharedCodeText m_codeText;
     bool m_usesComponentForms = false;
     uint32_t m_markPass = 0xFFFFFFFFu;
     int m_initSoundLane = -1;

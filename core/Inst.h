@@ -7,7 +7,7 @@
 #include "core/ValueTypes.h"
 #include "platform/base/Collections.h"
 #include "platform/base/String.h"
-#include "platform/mem/LowMemory.h"
+#include "platform/mem/LowPool.h"
 
 #include <cstdint>
 
@@ -21,14 +21,14 @@ class CSynth;
 // Components are built by the factory or a module, live in one module's
 // contents and run on the main thread, except that triggers and pulls
 // started by timed events also run on the audio-driver and timer threads.
-// Objects come from the low-memory allocator: generated code holds the
-// addresses of their members.
+// Objects come from the low-memory pool (a load makes them by the hundred
+// thousand): generated code holds the addresses of their members.
 //
 // Argument conventions: a pull (R2L_) carries the trigger id first and the
 // index of the output asked last; an operation arriving through an input
 // carries that input's index last. The connector objects add the indices.
 // Bus variants take the bus member name first, by value.
-class CInst : public CObject, public CLowMemObject
+class CInst : public CObject, public CLowPooledObject
 {
 public:
     // The context is accepted and not kept: GetSynth asks the parent.

@@ -35,15 +35,18 @@ int CInstConnector::AddLink(CLink* pLink, bool renumber, bool sort)
         ShowMessage(text);
         return -1;
     }
-    // The heap's smallest block holds three pointers: a first link gets
-    // room for three, so that most connectors allocate once in their life.
+    // A first link gets room for four (one 32-byte block of the small-block
+    // pool), so that nearly every connector allocates once in its life.
     if (n == 0)
         m_links.Reserve(kFirstLinkRoom);
     m_links.Add(pLink);
     if (renumber)
         Renumber();
     else if (sort)
-        SortLinks();
+    {
+        if (n > 0)
+            SortLinks();    // a list of one link is in order already
+    }
     else
         SetPosition(pLink, n);
     return n;

@@ -6,7 +6,7 @@
 #include "core/ValueTypes.h"
 #include "platform/base/Collections.h"
 #include "platform/base/String.h"
-#include "platform/mem/BlockPool.h"
+#include "platform/base/BlockPool.h"
 
 #include <cstdint>
 
@@ -23,7 +23,7 @@ public:
     // link record does too), so a connector holds at most this many links.
     static constexpr int kMaxLinks = 256;
     // Room the link list gets with its first link.
-    static constexpr int kFirstLinkRoom = 3;
+    static constexpr int kFirstLinkRoom = 4;
 
     CInstConnector(const CInstConnector&) = delete;
     CInstConnector& operator=(const CInstConnector&) = delete;

@@ -8,7 +8,7 @@
 #include "core/ValueTypes.h"
 #include "platform/base/Collections.h"
 #include "platform/base/String.h"
-#include "platform/mem/BlockPool.h"
+#include "platform/base/BlockPool.h"
 
 #include <atomic>
 #include <cstdint>

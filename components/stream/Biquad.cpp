@@ -161,7 +161,8 @@ CInstFilterLP::CInstFilterLP(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSym
     if (GetSynth())
         RegisterSineTable();
     m_usesComponentForms = true;    // the unchanged-inputs test
-    m_codeText = BiquadProgramText(EBiquadProgram::Filter);
+    static const CSharedCodeText s_text = BiquadProgramText(EBiquadProgram::Filter);   // one, shared
+    m_codeText = s_text;
     GetCode(&s_code);
 }
 
@@ -177,7 +178,8 @@ CInstDynFilterCoefs::CInstDynFilterCoefs(CSynth* pSynth, CInstCustom* pParent, C
     if (GetSynth())
         RegisterSineTable();
     m_usesComponentForms = true;    // the unchanged-inputs test
-    m_codeText = BiquadProgramText(EBiquadProgram::Coefficients);
+    static const CSharedCodeText s_text = BiquadProgramText(EBiquadProgram::Coefficients);   // one, shared
+    m_codeText = s_text;
     GetCode(&s_code);
 }
 
@@ -190,7 +192,8 @@ std::shared_ptr<CCode> CInstDynFilter2P2Z::s_code;
 CInstDynFilter2P2Z::CInstDynFilter2P2Z(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
     : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
 {
-    m_codeText = BiquadProgramText(EBiquadProgram::Section);
+    static const CSharedCodeText s_text = BiquadProgramText(EBiquadProgram::Section);   // one, shared
+    m_codeText = s_text;
     GetCode(&s_code);
 }
 

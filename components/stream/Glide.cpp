@@ -61,7 +61,9 @@ std::shared_ptr<CCode> CInstGlide::s_code;
 CInstGlide::CInstGlide(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
     : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
 {
-    m_codeText = ProgramText();
+    // One text for every Glide, shared, not copied.
+    static const CSharedCodeText s_text = ProgramText();
+    m_codeText = s_text;
     GetCode(&s_code);
 }
 

@@ -129,7 +129,7 @@ void CInstCodeEdit::CompileSource()
     }
     else if (m_nMode == modeCode)
     {
-        CompileEasyText(m_sSource, &m_codeText);
+        CompileEasyText(m_sSource, &m_codeText.Edit());
         SendTextTrigger();
     }
 }
@@ -637,7 +637,7 @@ CString CInstCodeEdit::R2L_GetString(uint32_t /*triggerId*/, int /*outIndex*/, v
     const CCode* pCode = GetCodeObject();
     if (!pCode)
         return CString();
-    return m_nMode == modeEvents ? pCode->GetEventCodeText() : m_codeText;
+    return m_nMode == modeEvents ? pCode->GetEventCodeText() : m_codeText.Get();
 }
 
 void CInstCodeEdit::L2R_TriggerId(uint32_t /*triggerId*/, int inIndex)

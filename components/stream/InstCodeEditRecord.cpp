@@ -140,7 +140,7 @@ void CInstCodeEdit::SaveData(CArchive& ar)
         ar << m_sSource;
     ar << m_fCodeWidth << m_fCodeHeight;
     ar << uint8_t(GetInputCount()) << uint8_t(GetOutputCount() - 1);
-    ar << (exporting ? CString() : m_codeText);
+    ar << (exporting ? CString() : m_codeText.Get());
     ar << uint8_t(HasSSE2() ? 1 : 0);
     const std::unique_ptr<CCode> pAlternative = AlternativeCode();
     ar << uint8_t(pAlternative ? 1 : 0);
@@ -216,7 +216,7 @@ void CInstCodeEdit::LoadData(CArchive& ar, int version)
     }
     else if (m_nMode == modeCode && rebuild)
     {
-        CompileEasyText(m_sSource, &m_codeText);
+        CompileEasyText(m_sSource, &m_codeText.Edit());
         SendTextTrigger();
     }
     if (rebuild)
@@ -271,7 +271,7 @@ void CInstCodeEdit::LoadData(CArchive& ar, int version)
     {
         if (m_nMode == modeCode)
         {
-            CompileEasyText(m_sSource, &m_codeText);
+            CompileEasyText(m_sSource, &m_codeText.Edit());
             MarkCodeRecompiled();
             m_bCodeFromFile = false;
         }

@@ -159,6 +159,11 @@ CString FormatBandLimitedOscText(EBandLimitedWave wave, bool sse2, uint32_t tabl
 
 CString BandLimitedOscText(EBandLimitedWave wave, bool sse2, uint32_t tableAddress)
 {
+    return SharedBandLimitedOscText(wave, sse2, tableAddress).Get();
+}
+
+CSharedCodeText SharedBandLimitedOscText(EBandLimitedWave wave, bool sse2, uint32_t tableAddress)
+{
     // Every instance of a wave asks for the same text: the last one built
     // per wave is kept (main thread), so a load of many oscillators formats
     // it once.
@@ -167,7 +172,7 @@ CString BandLimitedOscText(EBandLimitedWave wave, bool sse2, uint32_t tableAddre
         bool built = false;
         bool sse2 = false;
         uint32_t tableAddress = 0;
-        CString text;
+        CSharedCodeText text;
     };
     static CLastText s_last[4];
     CLastText& last = s_last[static_cast<int>(wave) & 3];
@@ -213,7 +218,7 @@ CString SawNIText()
     void Class::BuildCode()                                                                                \
     {                                                                                                      \
         const bool sse2 = HasSSE2();                                                                       \
-        m_codeText = BandLimitedOscText(Wave, sse2, PrepareTable(this, Wave, sse2));                       \
+        m_codeText = SharedBandLimitedOscText(Wave, sse2, PrepareTable(this, Wave, sse2));                      \
         GetCode(&s_pSharedCode);                                                                           \
     }                                                                                                      \
     CString Class::GetDescription() { return Description; }                                                \

@@ -18,6 +18,8 @@ enum class EBandLimitedWave
 // address the SSE2 text embeds: the pair form of the wave's table
 // (LoadSawPairTable, LoadTriPairTable in audio/OscTables.h).
 CString BandLimitedOscText(EBandLimitedWave wave, bool sse2, uint32_t tableAddress);
+// The same text, one object shared by every oscillator that holds it.
+CSharedCodeText SharedBandLimitedOscText(EBandLimitedWave wave, bool sse2, uint32_t tableAddress);
 // The program text of Sawtooth NI.
 CString SawNIText();
 

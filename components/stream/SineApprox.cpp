@@ -52,7 +52,7 @@ void BuildApprox(CInst* pInst, ESineApprox function, CString& codeText, bool& us
 CInstDynMathSine::CInstDynMathSine(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
     : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
 {
-    BuildApprox(this, ESineApprox::Sine, m_codeText, m_usesComponentForms);
+    BuildApprox(this, ESineApprox::Sine, m_codeText.Edit(), m_usesComponentForms);
     RebuildCode();
 }
 
@@ -61,7 +61,7 @@ CInstDynMathSine::~CInstDynMathSine() = default;
 CInstDynMathCosine::CInstDynMathCosine(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
     : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
 {
-    BuildApprox(this, ESineApprox::Cosine, m_codeText, m_usesComponentForms);
+    BuildApprox(this, ESineApprox::Cosine, m_codeText.Edit(), m_usesComponentForms);
     RebuildCode();
 }
 
@@ -70,7 +70,7 @@ CInstDynMathCosine::~CInstDynMathCosine() = default;
 CInstDynMathTan::CInstDynMathTan(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
     : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
 {
-    BuildApprox(this, ESineApprox::Tangent, m_codeText, m_usesComponentForms);
+    BuildApprox(this, ESineApprox::Tangent, m_codeText.Edit(), m_usesComponentForms);
     RebuildCode();
 }
 

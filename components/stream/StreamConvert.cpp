@@ -227,7 +227,8 @@ CInstPack::CInstPack(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int
     RegisterAfterLoad();
     if (!GetSynth())
         return;
-    m_codeText = ProgramText();
+    static const CSharedCodeText s_text = ProgramText();    // one, shared by every Pack
+    m_codeText = s_text;
     GetCode(&s_packCode.pCode);
 }
 
@@ -277,10 +278,10 @@ CInstUnpack::CInstUnpack(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol,
     RegisterAfterLoad();
     if (!GetSynth())
         return;
-    // Formatted once: every Unpack has the same text (insertps is a
-    // component form).
+    // Formatted once and shared: every Unpack has the same text (insertps
+    // is a component form).
     m_usesComponentForms = true;
-    static const CString s_text = ProgramText(ProcessorHasSSE41());
+    static const CSharedCodeText s_text = ProgramText(ProcessorHasSSE41());
     m_codeText = s_text;
     GetCode(&s_unpackCode.pCode);
 }

@@ -18,20 +18,23 @@
 
 CString CInstDynMathsBase::ProgramText(const char* instruction)
 {
+    CString text = "movaps xmm0,in0;";
+    text += instruction;
+    text += "movaps out0,xmm0;";
+    return text;
+}
+
+CSharedCodeText CInstDynMathsBase::SharedProgramText(const char* instruction)
+{
     // Every member of a class has the same text: it is formatted once per
-    // instruction and copied, not rebuilt for each of the (possibly
-    // hundreds of thousands of) components a load makes.
+    // instruction and shared, not rebuilt or copied for each of the
+    // (possibly hundreds of thousands of) components a load makes.
     static std::mutex s_lock;
-    static std::map<std::string, CString, std::less<>> s_texts;
+    static std::map<std::string, CSharedCodeText, std::less<>> s_texts;
     const std::lock_guard<std::mutex> lock(s_lock);
     auto it = s_texts.find(std::string_view(instruction));
     if (it == s_texts.end())
-    {
-        CString text = "movaps xmm0,in0;";
-        text += instruction;
-        text += "movaps out0,xmm0;";
-        it = s_texts.emplace(instruction, text).first;
-    }
+        it = s_texts.emplace(instruction, ProgramText(instruction)).first;
     return it->second;
 }
 
@@ -39,7 +42,7 @@ CInstDynMathsBase::CInstDynMathsBase(CSynth* pSynth, CInstCustom* pParent, CSymb
                                      const char* instruction, CSharedCode* pShared)
     : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
 {
-    m_codeText = ProgramText(instruction);
+    m_codeText = SharedProgramText(instruction);
     if (!pShared)
     {
         RebuildCode();

@@ -15,6 +15,8 @@ class CInstDynMathsBase : public CInstDynBase2
 public:
     // The whole program of a member whose instruction is `instruction`.
     static CString ProgramText(const char* instruction);
+    // The same, one text object per instruction shared by every holder.
+    static CSharedCodeText SharedProgramText(const char* instruction);
 
 protected:
     // A class-wide compiled program and how often it was built (tests read

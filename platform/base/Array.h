@@ -2,6 +2,7 @@
 // rules (an index out of range throws CInvalidArgException). The named
 // arrays (CObArray, CStringArray, ...) are in Collections.h.
 #pragma once
+#include "platform/base/BlockPool.h"
 #include "platform/base/Exception.h"
 #include "platform/base/Object.h"
 
@@ -14,7 +15,10 @@ namespace ArrayDetail
 }
 
 // Elements live in one contiguous block (GetData); growth is geometric, so
-// the growBy hint of SetSize is accepted and otherwise ignored. A value
+// the growBy hint of SetSize is accepted and otherwise ignored. A block of
+// up to kMaxPooledBlock bytes comes from the small-block pool: most arrays
+// of a schematic (a component's connectors, a connector's links) are a few
+// pointers long, and a load makes them by the hundred thousand. A value
 // passed by reference may be an element of the same array.
 template <typename TYPE, typename ARG_TYPE = const TYPE&>
 class CArray : public CObject
@@ -126,7 +130,7 @@ public:
     {
         if (!pNew || index < 0)
             ArrayDetail::ThrowIndex("CArray::InsertAt", index, pNew ? pNew->GetSize() : -1, GetSize());
-        const std::vector<TYPE> copy(pNew->m_items);
+        const Items copy(pNew->m_items);
         if (index > GetSize())
             SetSize(index);
         m_items.insert(m_items.begin() + index, copy.begin(), copy.end());
@@ -154,5 +158,6 @@ private:
         return static_cast<size_t>(index);
     }
 
-    std::vector<TYPE> m_items;
+    using Items = std::vector<TYPE, CPoolAllocator<TYPE>>;
+    Items m_items;
 };

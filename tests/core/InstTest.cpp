@@ -93,6 +93,43 @@ TEST_F(InstTest, ConnectorsComeFromTheDescriptorOutputsFirst)
     EXPECT_TRUE(IsLowAddress(s.Module(), sizeof(CInstCustom)));
 }
 
+TEST_F(InstTest, ADeletedComponentsBlockServesTheNextOneAsANewComponent)
+{
+    // Components come from the low-memory pool: the block of a deleted one
+    // is the next one of its size. Nothing of the old one may show through:
+    // its links are gone from both ends, and the new one's lists are empty.
+    CSymbol* pSource = s.MakeKind({}, { ConnFloat });
+    CSymbol* pSink = s.MakeKind({ ConnFloat, ConnInt }, { ConnFloat });
+    CInst* pFrom = s.Add(pSource);
+    CProbeInst* pOld = s.Add<CProbeInst>(pSink);
+    s.Link(pFrom, 0, pOld, 0);
+    s.Link(pFrom, 0, pOld, 1);
+    ASSERT_EQ(2, pFrom->GetOutputAt(0)->GetLinkCount());
+    const void* pOldBlock = pOld;
+    s.Contents()->RemoveInst(pOld);
+    delete pOld;
+    EXPECT_EQ(0, pFrom->GetOutputAt(0)->GetLinkCount());
+
+    CProbeInst* pNew = s.Add<CProbeInst>(pSink);
+    if (IsLowPoolActive())
+    {
+        EXPECT_EQ(pOldBlock, static_cast<const void*>(pNew));
+    }
+    EXPECT_TRUE(IsLowAddress(pNew, sizeof(CProbeInst)));
+    ASSERT_EQ(2, pNew->GetInputCount());
+    for (int i = 0; i < 2; i++)
+    {
+        EXPECT_EQ(0, pNew->GetInputAt(i)->GetLinkCount());
+        EXPECT_EQ(pNew, pNew->GetInputAt(i)->GetOwner());
+    }
+    EXPECT_TRUE(pNew->triggers.empty());
+    s.Link(pFrom, 0, pNew, 0);
+    pNew->GetInputAt(0)->LinksChanged();
+    ASSERT_EQ(1u, pNew->triggers.size());
+    EXPECT_EQ(1, pFrom->GetOutputAt(0)->GetLinkCount());
+    EXPECT_EQ(pNew, pFrom->GetOutputAt(0)->GetLink(0)->GetInput()->GetOwner());
+}
+
 TEST_F(InstTest, ModuleKindAndMissingDescriptorGiveNoConnectors)
 {
     CSymbol* pModuleKind = s.MakeKind({ ConnFloat }, { ConnFloat }, 1);

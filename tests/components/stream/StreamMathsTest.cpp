@@ -212,6 +212,50 @@ TEST_F(CStreamMathsFixture, SharedProgramIsCompiledOncePerClass)
     EXPECT_NE(pA->GetCodeObject(), CInstDynAdd::GetSharedCode());
 }
 
+namespace
+{
+// An Add whose text the test changes after construction, as an editor of
+// a component's program would.
+class CTextChangingAdd : public CInstDynAdd
+{
+public:
+    using CInstDynAdd::CInstDynAdd;
+    void AppendToText(const char* text)
+    {
+        m_codeText += text;
+        RebuildCode();
+    }
+    const CSharedCodeText& Text() const { return m_codeText; }
+};
+}
+
+TEST_F(CStreamMathsFixture, MembersShareTheClassTextUntilOneChangesIt)
+{
+    auto* pA = m_h.Add<CTextChangingAdd>(Kind(15));
+    auto* pC = m_h.Add<CTextChangingAdd>(Kind(298));
+    auto* pB = AddWired<CTextChangingAdd>(15, 2);
+    EXPECT_TRUE(pA->Text().IsSharedWith(pB->Text()));
+    EXPECT_TRUE(pA->Text().IsSharedWith(pC->Text()));
+    const CString classText = pA->GetCodeText();
+    EXPECT_EQ(CInstDynMathsBase::ProgramText("addps xmm0,in1;"), classText);
+
+    // B adds its second input once more: its text and code are its own, the
+    // others keep the class's.
+    pB->AppendToText("addps xmm0,in1;movaps out0,xmm0;");
+    EXPECT_FALSE(pB->Text().IsSharedWith(pA->Text()));
+    EXPECT_TRUE(pA->Text().IsSharedWith(pC->Text()));
+    EXPECT_EQ(classText, pA->GetCodeText());
+    EXPECT_EQ(classText + "addps xmm0,in1;movaps out0,xmm0;", pB->GetCodeText());
+    ASSERT_TRUE(m_h.Compile());
+    SetLanes(0, { 1.0f, -2.0f, 0.5f, 8.0f });
+    SetLanes(1, { 2.0f, 3.0f, 0.25f, -4.0f });
+    RunOnce();
+    EXPECT_EQ(m_h.OutputLanes(pB, 0), (CLanes { 5.0f, 4.0f, 1.0f, 0.0f }));
+    // A new Add still gets the class's text.
+    auto* pD = m_h.Add<CTextChangingAdd>(Kind(15));
+    EXPECT_TRUE(pD->Text().IsSharedWith(pA->Text()));
+}
+
 TEST_F(CStreamMathsFixture, ResetStateMakesTheNextMultiplyCompileAgain)
 {
     CInst* pOld = m_h.Add<CInstDynMult>(Kind(20));

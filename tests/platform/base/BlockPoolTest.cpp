@@ -1,7 +1,8 @@
 // Tests of the small-block pool: blocks of every size are aligned, distinct
 // and keep their bytes while others come and go (also from several threads),
 // freed blocks are reused, sizes past the pool go to the heap, and classes
-// built on CPooledObject are freed with their most derived size.
+// built on CPooledObject are freed with their most derived size; arrays
+// keep small element blocks in the pool.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,7 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/mem/BlockPool.h"
+#include "platform/base/BlockPool.h"
+#include "platform/base/Collections.h"
 
 namespace
 {
@@ -173,5 +175,33 @@ TEST(BlockPoolTest, NullIsIgnored)
     const CPoolStats before = GetPoolStats();
     PoolFree(nullptr, 16);
     PoolFree(nullptr, kMaxPooledBlock + 1);
+    EXPECT_EQ(GetPoolStats().blocksInUse, before.blocksInUse);
+}
+
+TEST(BlockPoolTest, ArraysKeepSmallElementBlocksInThePool)
+{
+    if (!IsPoolActive())
+        GTEST_SKIP() << "the heap serves every block in this build";
+    const CPoolStats before = GetPoolStats();
+    std::vector<CObArray> arrays(50);
+    for (size_t a = 0; a < arrays.size(); a++)
+    {
+        arrays[a].Reserve(4);
+        for (int i = 0; i < 3; i++)
+            arrays[a].Add(reinterpret_cast<CObject*>(a * 16 + i));
+    }
+    EXPECT_EQ(GetPoolStats().blocksInUse, before.blocksInUse + 50);
+    // Past kMaxPooledBlock bytes the block is the heap's: the array's pool
+    // block goes back as it grows, and the elements move along.
+    const int many = int(kMaxPooledBlock / sizeof(CObject*)) + 1;
+    for (int i = 3; i < many; i++)
+        arrays[0].Add(reinterpret_cast<CObject*>(i));
+    EXPECT_EQ(GetPoolStats().blocksInUse, before.blocksInUse + 49);
+    EXPECT_EQ(arrays[0].GetSize(), many);
+    EXPECT_EQ(arrays[0][2], reinterpret_cast<CObject*>(2));
+    EXPECT_EQ(arrays[0][many - 1], reinterpret_cast<CObject*>(many - 1));
+    for (size_t a = 1; a < arrays.size(); a++)
+        EXPECT_EQ(arrays[a][1], reinterpret_cast<CObject*>(a * 16 + 1));
+    arrays.clear();
     EXPECT_EQ(GetPoolStats().blocksInUse, before.blocksInUse);
 }
