@@ -77,6 +77,16 @@ void CInstGuiObject::MoveOrigin(float dx, float dy)
             pOut->L2R_TriggerId(NewTriggerId());
 }
 
+namespace
+{
+// A stored panel size less its border, in 64 bits: a damaged record may
+// hold any size, down to the smallest int.
+float PanelExtent(int size, int border)
+{
+    return static_cast<float>(int64_t(size) - border);
+}
+}
+
 void CInstGuiObject::LoadData(CArchive& ar, int version)
 {
     ar >> m_originX >> m_originY;
@@ -91,12 +101,12 @@ void CInstGuiObject::LoadData(CArchive& ar, int version)
         }
         else if (m_snapFlags & kBorderHiddenBit)
         {
-            m_area = Area{ -1.0f, 0.0f, static_cast<float>(m_panelWidth - 2), static_cast<float>(m_panelHeight) };
+            m_area = Area{ -1.0f, 0.0f, PanelExtent(m_panelWidth, 2), static_cast<float>(m_panelHeight) };
         }
         else
         {
-            m_area.width = static_cast<float>(m_panelWidth - 4);
-            m_area.height = static_cast<float>(m_panelHeight - 2);
+            m_area.width = PanelExtent(m_panelWidth, 4);
+            m_area.height = PanelExtent(m_panelHeight, 2);
         }
     }
     if (version >= 56)
