@@ -17,6 +17,7 @@
 #include "platform/base/Exception.h"
 #include "platform/file/Archive.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -303,13 +304,18 @@ void CModuleContents::AddMidiInFor(CInst* pVoices)
 void CModuleContents::DeleteAll()
 {
     CSynth* pSynth = m_owner ? m_owner->GetSynth() : nullptr;
-    for (int i = 0; i < m_insts.GetSize(); i++)
+    // Each component leaves the list before it is deleted: what runs while
+    // one goes (a module's teardown walks its parents' contents for wireless
+    // senders) must never meet one already deleted. Deleted in the stored
+    // order, taken from the back of the reversed list (a step each).
+    std::reverse(m_insts.GetData(), m_insts.GetData() + m_insts.GetSize());
+    while (m_insts.GetSize() > 0)
     {
-        CInst* pInst = static_cast<CInst*>(m_insts[i]);
+        CInst* pInst = static_cast<CInst*>(m_insts[m_insts.GetSize() - 1]);
+        m_insts.RemoveAt(m_insts.GetSize() - 1);
         ForgetAfterLoad(pSynth, pInst);
         delete pInst;
     }
-    m_insts.RemoveAll();
     while (m_links.GetSize() > 0)
     {
         CLink* pLink = static_cast<CLink*>(m_links[m_links.GetSize() - 1]);
