@@ -440,6 +440,42 @@ TEST_F(SteadyGroupTest, ScriptedGroupsTurnSteadyOnlyWhenNoUpdateCouldChangeThem)
     }
 }
 
+// The engine's update walks past steady groups to the ones that change:
+// a held group before and after a releasing one, and a block in which
+// every group is steady changes nothing.
+TEST_F(SteadyGroupTest, TheEngineSkipsSteadyGroupsAndUpdatesTheOthers)
+{
+    CSoundProcess* pHeldFirst = NewGroup();
+    CSoundProcess* pReleasing = NewGroup();
+    CSoundProcess* pHeldLast = NewGroup();
+    float stage = 0.0f;
+    pReleasing->AddReleaseAddress(&stage, 1, false, true, nullptr);
+    for (CSoundProcess* pGroup : { pHeldFirst, pReleasing, pHeldLast })
+    {
+        pGroup->StartLane(0, 60, 100, 0, 0, 0);
+        pGroup->StartLane(1, 62, 100, 0, 0, 0);
+        pGroup->RetriggerLane(0, true);     // into the engine's list
+    }
+    h.Synth().UpdateSoundProcesses(64);
+    for (CSoundProcess* pGroup : { pHeldFirst, pReleasing, pHeldLast })
+        EXPECT_TRUE(pGroup->IsSteady());
+    h.Synth().UpdateSoundProcesses(64);     // nothing to do
+    EXPECT_EQ(0, pReleasing->GetAge(1));
+    pReleasing->ReleaseLane(1);
+    EXPECT_FALSE(pReleasing->IsSteady());
+    h.Synth().UpdateSoundProcesses(64);     // raises the stage to release
+    EXPECT_EQ(4.0f, stage);
+    h.Synth().UpdateSoundProcesses(64);
+    EXPECT_EQ(64, pReleasing->GetAge(1));
+    stage = 4.5f;
+    h.Synth().UpdateSoundProcesses(64);
+    EXPECT_TRUE(pReleasing->IsFree(1));
+    EXPECT_TRUE(pReleasing->IsSteady());
+    EXPECT_EQ(3, h.Synth().GetActiveSoundProcessCount());
+    for (CSoundProcess* pGroup : { pHeldFirst, pReleasing, pHeldLast })
+        pGroup->Destroy(nullptr);
+}
+
 // A sweep: long random runs of lane calls, list changes and stage writes
 // between blocks, the two groups compared after every step.
 TEST_F(SteadyGroupTest, SkippedAndFullUpdatesAgreeOverRandomRuns)
