@@ -227,7 +227,10 @@ EBandLimitedForms BandLimitedFormsOf(bool sse2)
 {
     if (!sse2)
         return EBandLimitedForms::X87;
-    return ProcessorHasSSE41() ? EBandLimitedForms::Sse41 : EBandLimitedForms::Sse2;
+    // Asked once: cpuid traps to the hypervisor on virtual machines, and a
+    // load builds every oscillator's code.
+    static const bool s_sse41 = ProcessorHasSSE41();
+    return s_sse41 ? EBandLimitedForms::Sse41 : EBandLimitedForms::Sse2;
 }
 
 CString BandLimitedOscText(EBandLimitedWave wave, EBandLimitedForms forms, uint32_t tableAddress)
