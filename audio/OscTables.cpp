@@ -16,6 +16,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <emmintrin.h>
+
 namespace
 {
 
@@ -212,7 +214,29 @@ void LoadTable(COscTable& table)
 }
 
 // Entry 2k is sample k, entry 2k + 1 the sample after it in the same row
-// (the row's first after its last).
+// (the row's first after its last). Four samples a step, interleaved with
+// their successors (one unaligned load apart); the last pair, which wraps,
+// on its own.
+void BuildPairRow(const float* pRow, float* pOut)
+{
+    constexpr int last = kOscTableRowSamples - 1;
+    int k = 0;
+    for (; k + 4 < kOscTableRowSamples; k += 4)
+    {
+        const __m128 here = _mm_loadu_ps(pRow + k);
+        const __m128 next = _mm_loadu_ps(pRow + k + 1);
+        _mm_storeu_ps(pOut + 2 * k, _mm_unpacklo_ps(here, next));
+        _mm_storeu_ps(pOut + 2 * k + 4, _mm_unpackhi_ps(here, next));
+    }
+    for (; k < last; k++)
+    {
+        pOut[2 * k] = pRow[k];
+        pOut[2 * k + 1] = pRow[k + 1];
+    }
+    pOut[2 * last] = pRow[last];
+    pOut[2 * last + 1] = pRow[0];
+}
+
 const float* LoadPairs(COscTable& table)
 {
     if (table.pairsBuilt.load(std::memory_order_acquire))
@@ -228,15 +252,7 @@ const float* LoadPairs(COscTable& table)
                 throw CMemoryException("Memory error");
         }
         for (int row = 0; row < kOscTableRows; row++)
-        {
-            const float* pRow = table.pData + row * kOscTableRowSamples;
-            float* pOut = table.pPairs + 2 * row * kOscTableRowSamples;
-            for (int k = 0; k < kOscTableRowSamples; k++)
-            {
-                pOut[2 * k] = pRow[k];
-                pOut[2 * k + 1] = pRow[(k + 1) % kOscTableRowSamples];
-            }
-        }
+            BuildPairRow(table.pData + row * kOscTableRowSamples, table.pPairs + 2 * row * kOscTableRowSamples);
         table.pairsBuilt.store(true, std::memory_order_release);
     }
     return table.pPairs;
