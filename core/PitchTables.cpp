@@ -15,8 +15,11 @@ namespace
 std::mutex s_tableLock;
 std::atomic<bool> s_filled { false };
 double* s_pNotes = nullptr;         // low memory, owned
-float* s_pSine = nullptr;
-float* s_pCosine = nullptr;
+float* s_pSine = nullptr;           // low memory, owned: kTrigBlockBytes
+float* s_pCosine = nullptr;         // in s_pSine's block, after the sine table
+
+constexpr size_t kTrigBlockBytes = size_t(2) << 20;
+static_assert(kTrigBlockBytes >= 2 * kSineTableSize * sizeof(float));
 
 void FillNotes(double* pNotes)
 {
@@ -94,9 +97,14 @@ void InitPitchAndSineTables()
     if (!s_pNotes)
         s_pNotes = static_cast<double*>(LowAlloc(kNoteTableSize * sizeof(double)));
     if (!s_pSine)
-        s_pSine = static_cast<float*>(LowAlloc(kSineTableSize * sizeof(float)));
-    if (!s_pCosine)
-        s_pCosine = static_cast<float*>(LowAlloc(kSineTableSize * sizeof(float)));
+    {
+        // Both tables in one block of a large page's size: the low heap maps
+        // it on a 2 MB boundary and advises large pages, so filling the
+        // 512 KB takes one page fault, not 128 (a page fault costs about as
+        // much as the whole fill of its 4 KB).
+        s_pSine = static_cast<float*>(LowAlloc(kTrigBlockBytes));
+        s_pCosine = s_pSine + kSineTableSize;
+    }
     FillNotes(s_pNotes);
     FillSines(s_pSine, s_pCosine);
     s_filled.store(true, std::memory_order_release);
@@ -107,8 +115,7 @@ void FreePitchAndSineTables()
     std::lock_guard<std::mutex> lock(s_tableLock);
     s_filled.store(false, std::memory_order_release);
     LowFree(s_pNotes);
-    LowFree(s_pSine);
-    LowFree(s_pCosine);
+    LowFree(s_pSine);           // the cosine table's block too
     s_pNotes = nullptr;
     s_pSine = nullptr;
     s_pCosine = nullptr;
