@@ -20,6 +20,7 @@
 #include "platform/thread/Timers.h"
 #include "platform/ui/MessageService.h"
 #include "platform/window/Menu.h"
+#include "platform/window/UserInterface.h"
 
 #include <climits>
 #include <csignal>

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <emmintrin.h>
+
 namespace
 {
 
@@ -75,19 +77,33 @@ void ComputeTable(const COscTable& table)
     const float* pTrig = TrigTable(table);
     float* pData = table.pData;
     std::memset(pData, 0, kOscTableRowSamples * sizeof(float));
-    float peak = 0.0f;
+    // Four samples a step, each lane's sum exactly the scalar one (a product
+    // and a sum per sample); each lane keeps its own peak, and the largest
+    // of the four is the peak of the whole.
+    __m128 peaks = _mm_setzero_ps();
     for (int h = 1; h < kOscTableRows; h++)
     {
         const CHarmonic harmonic = HarmonicOfRow(table, h);
         const float* pPrev = pData + (h - 1) * kOscTableRowSamples;
         float* pRow = pData + h * kOscTableRowSamples;
-        for (int s = 0; s < kOscTableRowSamples; s++)
+        const __m128 amplitude = _mm_set1_ps(harmonic.amplitude);
+        // TrigAt's index of sample s, advanced by the harmonic's step.
+        const int step = 32 * harmonic.number;
+        constexpr int mask = kSineTableSize - 1;
+        int index = 0;
+        for (int s = 0; s < kOscTableRowSamples; s += 4)
         {
-            pRow[s] = pPrev[s] + harmonic.amplitude * TrigAt(pTrig, harmonic.number, s);
-            if (pRow[s] > peak)
-                peak = pRow[s];
+            const __m128 trig = _mm_setr_ps(pTrig[index], pTrig[(index + step) & mask],
+                                            pTrig[(index + 2 * step) & mask], pTrig[(index + 3 * step) & mask]);
+            index = (index + 4 * step) & mask;
+            const __m128 value = _mm_add_ps(_mm_loadu_ps(pPrev + s), _mm_mul_ps(amplitude, trig));
+            _mm_storeu_ps(pRow + s, value);
+            peaks = _mm_max_ps(value, peaks);
         }
     }
+    peaks = _mm_max_ps(peaks, _mm_movehl_ps(peaks, peaks));
+    peaks = _mm_max_ps(peaks, _mm_shuffle_ps(peaks, peaks, 1));
+    const float peak = _mm_cvtss_f32(peaks);
     const float scale = 1.0f / peak;
     for (int i = 0; i < kTableFloats; i++)
         pData[i] *= scale;
@@ -212,7 +228,29 @@ void LoadTable(COscTable& table)
 }
 
 // Entry 2k is sample k, entry 2k + 1 the sample after it in the same row
-// (the row's first after its last).
+// (the row's first after its last). Four samples a step, interleaved with
+// their successors (one unaligned load apart); the last pair, which wraps,
+// on its own.
+void BuildPairRow(const float* pRow, float* pOut)
+{
+    constexpr int last = kOscTableRowSamples - 1;
+    int k = 0;
+    for (; k + 4 < kOscTableRowSamples; k += 4)
+    {
+        const __m128 here = _mm_loadu_ps(pRow + k);
+        const __m128 next = _mm_loadu_ps(pRow + k + 1);
+        _mm_storeu_ps(pOut + 2 * k, _mm_unpacklo_ps(here, next));
+        _mm_storeu_ps(pOut + 2 * k + 4, _mm_unpackhi_ps(here, next));
+    }
+    for (; k < last; k++)
+    {
+        pOut[2 * k] = pRow[k];
+        pOut[2 * k + 1] = pRow[k + 1];
+    }
+    pOut[2 * last] = pRow[last];
+    pOut[2 * last + 1] = pRow[0];
+}
+
 const float* LoadPairs(COscTable& table)
 {
     if (table.pairsBuilt.load(std::memory_order_acquire))
@@ -228,15 +266,7 @@ const float* LoadPairs(COscTable& table)
                 throw CMemoryException("Memory error");
         }
         for (int row = 0; row < kOscTableRows; row++)
-        {
-            const float* pRow = table.pData + row * kOscTableRowSamples;
-            float* pOut = table.pPairs + 2 * row * kOscTableRowSamples;
-            for (int k = 0; k < kOscTableRowSamples; k++)
-            {
-                pOut[2 * k] = pRow[k];
-                pOut[2 * k + 1] = pRow[(k + 1) % kOscTableRowSamples];
-            }
-        }
+            BuildPairRow(table.pData + row * kOscTableRowSamples, table.pPairs + 2 * row * kOscTableRowSamples);
         table.pairsBuilt.store(true, std::memory_order_release);
     }
     return table.pPairs;

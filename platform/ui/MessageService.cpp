@@ -1,13 +1,13 @@
-// Message boxes: the GTK dialog, the standard-error line of headless runs,
-// posting from other threads, and the start of GTK. The test recorder is in
-// MessageRecorder.cpp.
+// Message boxes: the standard-error line of headless runs, the dialog of
+// the display side once one is open, posting from other threads, and the
+// start of the user interface. The GTK side is in MessageDisplayGtk.cpp, the
+// test recorder in MessageRecorder.cpp.
 #include "platform/ui/MessageService.h"
 
 #include "platform/thread/MainLoop.h"
+#include "platform/ui/MessageDisplay.h"
 #include "platform/ui/MessageRecorder.h"
 #include "platform/base/CodePage.h"
-
-#include <gtk/gtk.h>
 
 #include <atomic>
 #include <cstdio>
@@ -35,6 +35,9 @@ constexpr CButtonSet kButtonSets[] =
 };
 
 std::atomic<bool> s_hasDisplay{false};
+// Set once, on the main thread, before s_hasDisplay turns true; read only
+// where s_hasDisplay is.
+const CMessageDisplay* s_pDisplay = nullptr;
 std::mutex s_captionLock;
 CString s_defaultCaption;           // guarded by s_captionLock
 
@@ -46,29 +49,6 @@ const CButtonSet& ButtonSetOf(unsigned style)
             return set;
     }
     return kButtonSets[0];
-}
-
-const char* ButtonLabel(int answer)
-{
-    switch (answer)
-    {
-    case IDCANCEL: return "_Cancel";
-    case IDYES:    return "_Yes";
-    case IDNO:     return "_No";
-    default:       return "_OK";
-    }
-}
-
-GtkMessageType MessageTypeOf(unsigned style)
-{
-    switch (style & MB_ICONMASK)
-    {
-    case MB_ICONERROR:       return GTK_MESSAGE_ERROR;
-    case MB_ICONQUESTION:    return GTK_MESSAGE_QUESTION;
-    case MB_ICONWARNING:     return GTK_MESSAGE_WARNING;
-    case MB_ICONINFORMATION: return GTK_MESSAGE_INFO;
-    default:                 return GTK_MESSAGE_OTHER;
-    }
 }
 
 std::string EffectiveCaption(const CString& caption)
@@ -127,16 +107,10 @@ int WriteToStandardError(const CString& text, unsigned style, const CString& cap
 int RunDialog(const CString& text, unsigned style, const CString& caption)
 {
     const CButtonSet& set = ButtonSetOf(style);
-    const std::string body = Windows1252ToUtf8(WithoutCarriageReturns(text.Std()));
-    GtkWidget* pDialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, MessageTypeOf(style),
-                                                GTK_BUTTONS_NONE, "%s", body.c_str());
-    gtk_window_set_title(GTK_WINDOW(pDialog), Windows1252ToUtf8(EffectiveCaption(caption)).c_str());
-    gtk_window_set_position(GTK_WINDOW(pDialog), GTK_WIN_POS_CENTER);
-    for (int i = 0; i < set.count; ++i)
-        gtk_dialog_add_button(GTK_DIALOG(pDialog), ButtonLabel(set.buttons[i]), set.buttons[i]);
-    gtk_dialog_set_default_response(GTK_DIALOG(pDialog), set.buttons[0]);
-    const int response = gtk_dialog_run(GTK_DIALOG(pDialog));
-    gtk_widget_destroy(pDialog);
+    const CMessageDialogRequest request = { Windows1252ToUtf8(WithoutCarriageReturns(text.Std())),
+                                            Windows1252ToUtf8(EffectiveCaption(caption)), style,
+                                            set.buttons, set.count };
+    const int response = s_pDisplay->runDialog(request);
     for (int i = 0; i < set.count; ++i)
     {
         if (set.buttons[i] == response)
@@ -184,19 +158,16 @@ void SetDefaultMessageCaption(const CString& caption)
     s_defaultCaption = caption;
 }
 
-bool InitUserInterface(bool wantDisplay)
+bool StartUserInterface(const CMessageDisplay* pDisplay)
 {
     InitMainThread();
     if (!IsMainThread())
         return false;
     SetUncaughtExceptionReporter(ReportUncaughtException);
-    if (wantDisplay && !s_hasDisplay.load())
+    if (pDisplay && !s_hasDisplay.load() && pDisplay->open())
     {
-        // GTK would otherwise adopt the user's locale, and with it a decimal
-        // comma in every number the system formats or parses.
-        gtk_disable_setlocale();
-        if (gtk_init_check(nullptr, nullptr))
-            s_hasDisplay.store(true);
+        s_pDisplay = pDisplay;
+        s_hasDisplay.store(true);
     }
     return s_hasDisplay.load();
 }

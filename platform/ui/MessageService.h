@@ -1,6 +1,7 @@
-// The message service: the system's message boxes, and the start of the user
-// interface (GTK when a display is there and wanted). Windows and dialogs
-// other than message boxes are the window layer's.
+// The message service: the system's message boxes, and whether a display
+// runs. The user interface is started by InitUserInterface
+// (platform/window/UserInterface.h); windows and dialogs other than message
+// boxes are the window layer's.
 #pragma once
 #include "platform/base/String.h"
 
@@ -49,13 +50,6 @@ int GetDefaultMessageAnswer(unsigned style);
 // until set. Any thread.
 void SetDefaultMessageCaption(const CString& caption);
 
-// Starts the user interface on the calling thread, which becomes the main
-// thread if none is recorded yet (GTK is only ever called from it). GTK is
-// started when a display is wanted and can be opened, with the process
-// locale left alone (numbers stay in the C locale). Also routes exceptions
-// that escape main-loop callbacks to ShowMessage. Answers HasDisplay(); false
-// on a thread other than the main thread, where nothing is started.
-bool InitUserInterface(bool wantDisplay);
-
-// True once GTK runs: messages and windows go to the display.
+// True once InitUserInterface opened the display (GTK): messages and windows
+// go to it.
 bool HasDisplay();

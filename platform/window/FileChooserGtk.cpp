@@ -32,6 +32,8 @@ std::string Utf8(const CString& text)
 
 }
 
+namespace gtkside
+{
 bool ChooseFileGtk(CWnd* pOwner, const CFileChooserRequest& request, CString* pPath)
 {
     const GtkFileChooserAction action = request.open ? GTK_FILE_CHOOSER_ACTION_OPEN : GTK_FILE_CHOOSER_ACTION_SAVE;
@@ -65,4 +67,5 @@ bool ChooseFileGtk(CWnd* pOwner, const CFileChooserRequest& request, CString* pP
     }
     gtk_widget_destroy(pDialog);
     return ok;
+}
 }

@@ -98,3 +98,32 @@ bool SetGtkClipboardBitmap(const gfx::Bitmap& bitmap);
 std::unique_ptr<gfx::Bitmap> GetGtkClipboardBitmap();
 bool SetGtkClipboardText(const CString& text);
 bool GetGtkClipboardText(CString* pText);
+
+// ---- The display side
+
+// The ...Gtk functions above pass through this table (DisplaySide.cpp), so
+// that the layer names no GTK function and a program that never opens a
+// display links and loads none of GTK and GDK. InitUserInterface(true)
+// installs the GTK side once the display is open; until then each call
+// answers as GTK does without a display (no back end, no pointer, no
+// monitors, no choice, no clipboard).
+struct CWindowDisplay
+{
+    std::unique_ptr<CWndBackend> (*createBackend)();
+    CPoint (*getCursorPos)(bool* pKnown);
+    void (*setPointerHidden)(bool hidden);
+    bool (*warpPointer)(CPoint screen);
+    std::vector<CRect> (*getMonitorRects)();
+    unsigned (*trackMenu)(const CMenu& menu, CPoint screen, CWnd* pOwner);
+    bool (*chooseColour)(uint32_t* pColour, CWnd* pOwner);
+    bool (*chooseFile)(CWnd* pOwner, const CFileChooserRequest& request, CString* pPath);
+    bool (*setClipboardBitmap)(const gfx::Bitmap& bitmap);
+    std::unique_ptr<gfx::Bitmap> (*getClipboardBitmap)();
+    bool (*setClipboardText)(const CString& text);
+    bool (*getClipboardText)(CString* pText);
+};
+
+// Main thread, before the first window on the display.
+void InstallWindowDisplay(const CWindowDisplay& display);
+// The GTK side (WindowGtk.cpp); named only by InitUserInterface.
+const CWindowDisplay& GtkWindowDisplay();

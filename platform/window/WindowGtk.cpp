@@ -723,6 +723,10 @@ GtkWidget* BuildGtkMenuBar(const CMenu& menu, CWnd* pOwner, const std::shared_pt
 }
 }
 
+// ---- The display side (named only through GtkWindowDisplay)
+
+namespace gtkside
+{
 std::vector<CRect> GetGtkMonitorRects()
 {
     std::vector<CRect> rects;
@@ -788,6 +792,8 @@ bool WarpGtkPointer(CPoint screen)
     return true;
 }
 
+}
+
 GdkWindow* GetClientGdkWindow(CWnd* pWnd)
 {
     CGtkBackend* pBackend = GtkBackendOf(pWnd);
@@ -806,6 +812,8 @@ bool WaitUntilShown(CWnd* pWnd, int timeoutMs)
     return shown;
 }
 
+namespace gtkside
+{
 unsigned TrackMenuGtk(const CMenu& menu, CPoint screen, CWnd* pOwner)
 {
     CGtkBackend* pBackend = GtkBackendOf(pOwner);
@@ -899,4 +907,17 @@ bool GetGtkClipboardText(CString* pText)
     g_free(pUtf8);
     *pText = CString(text.c_str(), static_cast<int>(text.size()));
     return true;
+}
+}
+
+const CWindowDisplay& GtkWindowDisplay()
+{
+    static const CWindowDisplay display =
+    {
+        &gtkside::CreateGtkBackend, &gtkside::GetGtkCursorPos, &gtkside::SetGtkPointerHidden,
+        &gtkside::WarpGtkPointer, &gtkside::GetGtkMonitorRects, &gtkside::TrackMenuGtk,
+        &gtkside::ChooseColourGtk, &gtkside::ChooseFileGtk, &gtkside::SetGtkClipboardBitmap,
+        &gtkside::GetGtkClipboardBitmap, &gtkside::SetGtkClipboardText, &gtkside::GetGtkClipboardText,
+    };
+    return display;
 }

@@ -3,8 +3,11 @@
 // display shows. Code outside platform/ and tests uses Window.h only.
 #pragma once
 
+#include "platform/base/String.h"
+
 typedef struct _GdkWindow GdkWindow;
 class CWnd;
+struct CFileChooserRequest;
 
 // The GDK window of pWnd's client area; null for a headless or uncreated
 // window.
@@ -13,3 +16,9 @@ GdkWindow* GetClientGdkWindow(CWnd* pWnd);
 // Serves the loop until pWnd's client area is on the display and every
 // paint asked for has reached it (or timeoutMs passed); false on timeout.
 bool WaitUntilShown(CWnd* pWnd, int timeoutMs);
+
+namespace gtkside
+{
+// GTK's file chooser (FileChooserGtk.cpp), reached through the display side.
+bool ChooseFileGtk(CWnd* pOwner, const CFileChooserRequest& request, CString* pPath);
+}

@@ -71,6 +71,24 @@ TEST(PitchTableTest, NotesAndSinesHaveTheirValues)
     EXPECT_TRUE(IsLowAddress(pNotes, kNoteTableSize * sizeof(double)));
 }
 
+// Every sine and cosine entry is the float of the double library function
+// at the angle the tables have always used, bit for bit (the former
+// builder called the library for each entry).
+TEST(PitchTableTest, SinesAreTheLibraryValuesRoundedToFloatBitForBit)
+{
+    InitPitchAndSineTables();
+    const float* pSine = GetSineTable();
+    const float* pCosine = GetCosineTable();
+    ASSERT_NE(nullptr, pSine);
+    for (int i = 0; i < kSineTableSize; i++)
+    {
+        const double theta = static_cast<double>(static_cast<float>(i)) * 6.283185307179586 * 0.0000152587890625;
+        const float former[2] = { static_cast<float>(std::sin(theta)), static_cast<float>(std::cos(theta)) };
+        const float present[2] = { pSine[i], pCosine[i] };
+        ASSERT_EQ(0, std::memcmp(former, present, sizeof former)) << "entry " << i;
+    }
+}
+
 TEST(PitchTableTest, ALaterEngineLeavesTheTablesAlone)
 {
     InitPitchAndSineTables();

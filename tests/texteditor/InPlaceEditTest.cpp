@@ -4,6 +4,7 @@
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
 #include "platform/window/Clipboard.h"
+#include "platform/window/UserInterface.h"
 #include "platform/window/WindowHeadless.h"
 #include "texteditor/EditChangeNotify.h"
 #include "texteditor/InPlaceEdit.h"

@@ -8,6 +8,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
+#include "platform/window/UserInterface.h"
 #include "platform/window/WindowHeadless.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageRecorder.h"
 #include "platform/ui/MessageService.h"
+#include "platform/window/UserInterface.h"
 #include "window/CachedSurface.h"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #include "platform/window/KeyState.h"
 #include "platform/window/Menu.h"
 #include "platform/window/StatusBar.h"
+#include "platform/window/UserInterface.h"
 #include "platform/window/WindowHeadless.h"
 #include "settings/ProcessFlags.h"
 #include "window/ToolboxPanel.h"

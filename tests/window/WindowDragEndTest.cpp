@@ -10,6 +10,7 @@
 #include "core/MouseEvent.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
+#include "platform/window/UserInterface.h"
 #include "platform/window/WindowHeadless.h"
 
 #include <gtest/gtest.h>

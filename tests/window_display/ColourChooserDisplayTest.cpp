@@ -13,6 +13,7 @@
 #include "core/ModuleContents.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
+#include "platform/window/UserInterface.h"
 #include "platform/window/WindowGtk.h"
 
 #include <gtest/gtest.h>

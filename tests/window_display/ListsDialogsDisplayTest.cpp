@@ -26,6 +26,7 @@
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
 #include "platform/window/PopupListWnd.h"
+#include "platform/window/UserInterface.h"
 #include "platform/window/WindowGtk.h"
 
 #include <gtest/gtest.h>

@@ -15,6 +15,7 @@
 #include "platform/file/MemFile.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
+#include "platform/window/UserInterface.h"
 #include "platform/window/WindowGtk.h"
 
 #include <gtest/gtest.h>

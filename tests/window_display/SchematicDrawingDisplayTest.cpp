@@ -16,6 +16,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
+#include "platform/window/UserInterface.h"
 #include "platform/window/WindowGtk.h"
 
 #include <gtest/gtest.h>

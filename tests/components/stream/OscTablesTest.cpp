@@ -112,6 +112,44 @@ TEST_P(OscTableTest, ComputedTableHasSilentRowZeroScaledRowOneAndPeakOne)
     EXPECT_NEAR(1.0f, *std::max_element(pTable, pEnd), 1.2e-7f);
 }
 
+// The builder the tables had before they were summed four samples a step,
+// kept as the reference: rows are running float sums of harmonic h's term
+// (h or 2h - 1, 1/h or 1/(2h - 1)^2) read from the sine or cosine table at
+// (32 * number * s) mod its size, then all scaled to a peak of 1.
+std::vector<float> FormerTable(bool oddHarmonics)
+{
+    const float* pTrig = oddHarmonics ? GetCosineTable() : GetSineTable();
+    std::vector<float> data(kOscTableBytes / sizeof(float), 0.0f);
+    float peak = 0.0f;
+    for (int h = 1; h < kOscTableRows; h++)
+    {
+        const int number = oddHarmonics ? 2 * h - 1 : h;
+        const float amplitude = oddHarmonics ? 1.0f / float(number * number) : 1.0f / float(number);
+        for (int s = 0; s < kOscTableRowSamples; s++)
+        {
+            float& value = data[size_t(h) * kOscTableRowSamples + size_t(s)];
+            value = data[size_t(h - 1) * kOscTableRowSamples + size_t(s)]
+                + amplitude * pTrig[(32 * number * s) & (kSineTableSize - 1)];
+            if (value > peak)
+                peak = value;
+        }
+    }
+    const float scale = 1.0f / peak;
+    for (float& value : data)
+        value *= scale;
+    return data;
+}
+
+TEST_P(OscTableTest, ComputedTableIsTheFormerBuildersBitForBit)
+{
+    std::filesystem::remove(m_file);
+    const std::vector<float> table = Copy(Reload());
+    const std::vector<float> former = FormerTable(GetParam().cosine);
+    for (size_t i = 0; i < former.size(); i++)
+        ASSERT_EQ(0, std::memcmp(&former[i], &table[i], sizeof(float))) << "element " << i;
+    std::filesystem::remove(m_file);
+}
+
 TEST_P(OscTableTest, FileIsWrittenWholeAndReadBackAtTheNextStart)
 {
     std::filesystem::remove(m_file);

@@ -7,6 +7,7 @@
 #include "platform/thread/Sync.h"
 #include "platform/thread/Timers.h"
 #include "platform/ui/MessageRecorder.h"
+#include "platform/window/UserInterface.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

@@ -3,6 +3,7 @@
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
 #include "platform/window/EditChild.h"
+#include "platform/window/UserInterface.h"
 #include "platform/window/WindowHeadless.h"
 
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@
 #include "platform/window/KeyState.h"
 #include "platform/window/Menu.h"
 #include "platform/window/Popups.h"
+#include "platform/window/UserInterface.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowHeadless.h"
 
