@@ -134,6 +134,7 @@ CAudioInputInst* GetCurrentAsioInput()
 
 void SetCurrentAsio(CInst* pOut, CInst* pIn)
 {
+    CAudioBlockRecord::s_pAsioEngine.store(pOut ? pOut->GetSynth() : nullptr, std::memory_order_release);
     CAudioBlockRecord::s_pAsioOutput.store(AsAudioOutput(pOut), std::memory_order_release);
     CAudioBlockRecord::s_pAsioInput.store(AsAudioInput(pIn), std::memory_order_release);
     CAudioBlockRecord::s_pAsioOut.store(pOut, std::memory_order_release);

@@ -265,7 +265,8 @@ int CSynth::ProcessAsioBlock(float* const* pInputs, float* const* pOutputs, int 
         ZeroFloatBuffers(pOutputs, outputCount, frames);
         return 0;
     }
-    CSynth* pEngine = pCurrent->GetSynth();
+    // pCurrent->GetSynth(), read from the record.
+    CSynth* pEngine = CAudioBlockRecord::AsioEngine();
     if (!pEngine)
         pEngine = this;
     CSynthAudio& engine = *pEngine->m_pAudio;
