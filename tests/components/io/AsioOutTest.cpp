@@ -526,11 +526,11 @@ TEST_F(AsioOutTest, ADirectBlockMatchesTheSteppedOneBitForBit)
         CLink* pLink = h.Link(pCounter, 0, pOut, 0);
         EXPECT_NE(nullptr, pLink);
         synth.Recompile(true);
-        // Both runs from the same clock: a 10 ms timer step before audio
-        // started (a busy machine) leaves it at a value whose sums with the
-        // blocks' lengths round differently from run to run.
-        EXPECT_TRUE(synth.GetScheduler().IsAudioRunning());
-        synth.GetScheduler().SetTime(1.0);
+        // Both runs from one clock value with nothing else moving it: the
+        // timer's 10 ms steps (while no audio runs) would make the starts
+        // differ, and the same sums from two starts round apart.
+        synth.GetScheduler().StopTimer();
+        synth.GetScheduler().SetTime(0.0);
         const double start = synth.GetTimedEventTime();
         if (stepped)
             synth.PostTimedEvent(new CCounterProbe(start + 1e6, pOut, &never));
