@@ -2,6 +2,7 @@
 // buffers, the block path (convert in, engine, convert out) and the
 // messages. The driver back ends are in platform/audio.
 #include "audio/AsioDriverHost.h"
+#include "audio/AudioBlockRecord.h"
 #include "audio/Synth.h"
 #include "platform/base/Collections.h"
 #include "platform/thread/MainLoop.h"
@@ -525,17 +526,17 @@ int CAsioDriverHost::RunBlock(int frames)
 {
     // One lock for the whole block: the owner's callback lock is the global
     // audio lock, which the engine's block needs anyway.
-    GlobalAudioLock();
-    CSynth* pOwner = m_pOwner.load();
-    if (IsAsioDriverMuted() || !pOwner)
+    CAudioBlockRecord::Lock();
+    CSynth* pOwner = m_pOwner.load(std::memory_order_acquire);
+    if (CAudioBlockRecord::DriversMuted() || !pOwner)
     {
-        GlobalAudioUnlock();
+        CAudioBlockRecord::Unlock();
         for (int j = 0; j < m_selectedOutputs; ++j)
             std::fill(m_outputBuffers[j], m_outputBuffers[j] + frames, 0.0f);
         return 0;
     }
     const int result = pOwner->ProcessAsioBlock(m_inputBuffers, m_outputBuffers, m_selectedInputs,
                                                 m_selectedOutputs, frames, double(m_samplePosition));
-    GlobalAudioUnlock();
+    CAudioBlockRecord::Unlock();
     return result;
 }

@@ -4,6 +4,7 @@
 // RedrawQueue.cpp.
 #include "audio/SynthAudio.h"
 
+#include "audio/AudioBlockRecord.h"
 #include "audio/SoundProcess.h"
 #include "audio/Synth.h"
 #include "audio/SynthInterfaces.h"
@@ -20,18 +21,6 @@
 
 namespace
 {
-// Constant-initialised (no guard to test on every lock, and in place before
-// any static constructor could lock it).
-constinit CMutex s_audioMutex;
-
-std::atomic<int> s_audioState { audioStopped };
-std::atomic<CInst*> s_pCurrentAsioOut { nullptr };
-std::atomic<CInst*> s_pCurrentAsioIn { nullptr };
-// Their audio interfaces, cast once when they are set (a cast per block
-// costs more than the rest of an empty block).
-std::atomic<CAudioOutputInst*> s_pCurrentAsioOutput { nullptr };
-std::atomic<CAudioInputInst*> s_pCurrentAsioInput { nullptr };
-std::atomic<bool> s_driversMuted { false };
 std::atomic<bool> s_hasSSE2 { false };
 std::atomic<CAudioDriverHost*> s_pDriverHost { nullptr };
 
@@ -100,70 +89,71 @@ int SelectedAudioDevice(CInst* pInst)
 
 void GlobalAudioLock()
 {
-    s_audioMutex.LockHere(kWaitForever);
+    CAudioBlockRecord::Lock();
 }
 
 void GlobalAudioUnlock()
 {
-    s_audioMutex.UnlockHere();
+    CAudioBlockRecord::Unlock();
 }
 
 CMutex& GetGlobalAudioMutex()
 {
-    return s_audioMutex;
+    return CAudioBlockRecord::Mutex();
 }
 
 int GetAudioState()
 {
-    return s_audioState.load(std::memory_order_acquire);
+    return CAudioBlockRecord::State();
 }
 
 void SetAudioState(int state)
 {
-    s_audioState.store(state, std::memory_order_release);
+    CAudioBlockRecord::s_audioState.store(state, std::memory_order_release);
 }
 
 CInst* GetCurrentAsioOut()
 {
-    return s_pCurrentAsioOut.load(std::memory_order_acquire);
+    return CAudioBlockRecord::AsioOut();
 }
 
 CInst* GetCurrentAsioIn()
 {
-    return s_pCurrentAsioIn.load(std::memory_order_acquire);
+    return CAudioBlockRecord::AsioIn();
 }
 
 CAudioOutputInst* GetCurrentAsioOutput()
 {
-    return s_pCurrentAsioOutput.load(std::memory_order_acquire);
+    return CAudioBlockRecord::AsioOutput();
 }
 
 CAudioInputInst* GetCurrentAsioInput()
 {
-    return s_pCurrentAsioInput.load(std::memory_order_acquire);
+    return CAudioBlockRecord::AsioInput();
 }
 
 void SetCurrentAsio(CInst* pOut, CInst* pIn)
 {
-    s_pCurrentAsioOutput.store(AsAudioOutput(pOut), std::memory_order_release);
-    s_pCurrentAsioInput.store(AsAudioInput(pIn), std::memory_order_release);
-    s_pCurrentAsioOut.store(pOut, std::memory_order_release);
-    s_pCurrentAsioIn.store(pIn, std::memory_order_release);
+    CAudioBlockRecord::s_pAsioEngine.store(pOut ? pOut->GetSynth() : nullptr, std::memory_order_release);
+    CAudioBlockRecord::s_pAsioOutput.store(AsAudioOutput(pOut), std::memory_order_release);
+    CAudioBlockRecord::s_pAsioInput.store(AsAudioInput(pIn), std::memory_order_release);
+    CAudioBlockRecord::s_pAsioOut.store(pOut, std::memory_order_release);
+    CAudioBlockRecord::s_pAsioIn.store(pIn, std::memory_order_release);
 }
 
 bool IsAsioDriverMuted()
 {
-    return s_driversMuted.load(std::memory_order_acquire);
+    return CAudioBlockRecord::DriversMuted();
 }
 
 bool IsDirectSoundDriverMuted()
 {
-    return s_driversMuted.load(std::memory_order_acquire);
+    return CAudioBlockRecord::DriversMuted();
 }
 
 void SetDriverMuteFlags(bool muted)
 {
-    s_driversMuted.store(muted, std::memory_order_release);
+    CAudioBlockRecord::s_driversMuted.store(muted, std::memory_order_release);
 }
 
 bool HasSSE2()

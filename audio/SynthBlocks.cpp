@@ -2,6 +2,7 @@
 // running output's per-sample calls, the CPU load, and the audio state
 // (start and stop of both drivers, sample rate, suspend and resume).
 // Stepping a block between timed events is the scheduler's.
+#include "audio/AudioBlockRecord.h"
 #include "audio/BlockLoadClock.h"
 #include "audio/SoundProcess.h"
 #include "audio/Synth.h"
@@ -56,6 +57,17 @@ inline void AddLoadSample(CSynthAudio& a, double loadPercent, double blockSecond
         a.m_loadTime = 0.0;
         a.m_loadCount = 0;
         a.m_loadAverage = 0.0;
+    }
+}
+
+// A block's end: its load into the engine's window (CSynth::EndLoadMeasure;
+// inline in the usual block).
+inline void EndBlockLoad(CSynthAudio& a, uint64_t start, double blockSeconds)
+{
+    if (blockSeconds > 0.0)
+    {
+        const double busy = a.m_loadClock.SecondsBetween(start, CBlockLoadClock::Now());
+        AddLoadSample(a, busy / blockSeconds * 100.0, blockSeconds);
     }
 }
 
@@ -188,20 +200,21 @@ private:
 // the clock to the block's end, the copy (not when silent), the voice
 // updates. Under the global audio lock, as the stepped block: the driver
 // host's block holds it already; other callers get it here.
-void RunQuietAsioBlock(CSynth& synth, CSynthAudio& a, float* const* pOutputs, int outputCount, int frames)
+[[gnu::always_inline]] inline void RunQuietAsioBlock(CSynth& synth, CSynthAudio& a, float* const* pOutputs,
+                                                     int outputCount, int frames)
 {
     std::optional<CGlobalAudioLock> audioLock;
-    if (!GetGlobalAudioMutex().IsLockedByCurrentThread())
+    if (!CAudioBlockRecord::Mutex().IsLockedByCurrentThread())
         audioLock.emplace();
     const int n = std::max(frames, 0);
-    CAudioOutputInst* pOut = GetCurrentAsioOutput();
-    const bool silent = a.m_muted || !pOut || !pOut->IsBuilt();
+    CAudioOutputInst* pOut = CAudioBlockRecord::AsioOutput();
+    const bool silent = a.m_muted.load(std::memory_order_acquire) || !pOut || !pOut->IsBuilt();
     if (silent)
         ZeroFloatBuffers(pOutputs, outputCount, n);
     CTimedEventQueue& scheduler = synth.GetScheduler();
     // Read before the frames run, as the stepping reads it; nothing else
     // moves the clock while audio drives it.
-    const double end = scheduler.BlockEndTime(n, a.m_sampleRate);
+    const double end = scheduler.BlockEndTime(n, a.m_sampleRate.load(std::memory_order_relaxed));
     if (pOut)
         pOut->RunBlockToDriver(pOutputs, outputCount, n, silent);
     scheduler.SetTime(end);
@@ -246,61 +259,68 @@ void SetAudioClock(CSynth& synth, bool on)
 int CSynth::ProcessAsioBlock(float* const* pInputs, float* const* pOutputs, int inputCount, int outputCount,
                              int frames, double samplePosition)
 {
-    CInst* pCurrent = GetCurrentAsioOut();
+    CInst* pCurrent = CAudioBlockRecord::AsioOut();
     if (!pCurrent)
     {
         ZeroFloatBuffers(pOutputs, outputCount, frames);
         return 0;
     }
-    CSynth* pEngine = pCurrent->GetSynth();
+    // pCurrent->GetSynth(), read from the record.
+    CSynth* pEngine = CAudioBlockRecord::AsioEngine();
     if (!pEngine)
         pEngine = this;
-    const double blockSeconds = frames / double(pEngine->GetSampleRate());
+    CSynthAudio& engine = *pEngine->m_pAudio;
+    const float rate = engine.m_sampleRate.load(std::memory_order_relaxed);
     const uint64_t start = CBlockLoadClock::Now();
-    const bool asioRuns = GetAudioState() == audioAsio;
+    const bool asioRuns = CAudioBlockRecord::State() == audioAsio;
 
     // The usual block (one chunk, nothing to hand the components before it,
     // no timed event) straight to the output: RunAsioChunk's steps less its
     // tests.
-    if (asioRuns && frames <= kMaxAsioChunk && pInputs && pOutputs && !m_pAudio->HasBlockComponents() &&
-        IsQuietBlock(*pEngine->m_pAudio))
+    if (asioRuns && unsigned(outputCount) <= unsigned(kMaxAsioChannels) && frames <= kMaxAsioChunk && pInputs &&
+        pOutputs && !m_pAudio->HasBlockComponents() && IsQuietBlock(engine))
     {
-        const int outputs = std::clamp(outputCount, 0, kMaxAsioChannels);
-        if (CAudioInputInst* pIn = GetCurrentAsioInput())
-            pIn->CopyAsioInputs(pInputs, pOutputs, std::clamp(inputCount, 0, kMaxAsioChannels), outputs, frames,
+        if (CAudioInputInst* pIn = CAudioBlockRecord::AsioInput())
+            pIn->CopyAsioInputs(pInputs, pOutputs, std::clamp(inputCount, 0, kMaxAsioChannels), outputCount, frames,
                                 samplePosition);
-        RunQuietAsioBlock(*pEngine, *pEngine->m_pAudio, pOutputs, outputs, frames);
-        pEngine->EndLoadMeasure(start, blockSeconds);
+        RunQuietAsioBlock(*pEngine, engine, pOutputs, outputCount, frames);
+        EndBlockLoad(engine, start, frames / double(rate));
         return 0;
     }
 
-    // A driver block longer than the components' channel buffers is run as
-    // consecutive chunks, each a block of its own: every frame runs once and
-    // in order, the scheduler's clock runs on across chunks (timed events
-    // land on their frame), and the chunk's pointers are offset into the
-    // driver's buffers.
-    const int inputs = std::clamp(inputCount, 0, kMaxAsioChannels);
-    const int outputs = std::clamp(outputCount, 0, kMaxAsioChannels);
-    if (frames <= kMaxAsioChunk && pInputs && pOutputs)
+    // Any other block, out of the usual block's line (its chunk arrays would
+    // cost the usual block a large stack frame).
+    auto other = [=, this]() __attribute__((noinline, cold))
     {
-        // The usual block: one chunk at offset 0 is the driver's buffers.
-        RunAsioChunk(*pEngine, pInputs, pOutputs, inputs, outputs, frames, samplePosition, asioRuns);
-    }
-    else
-    {
-        float* inputChunk[kMaxAsioChannels];
-        float* outputChunk[kMaxAsioChannels];
-        for (int first = 0; first < frames; first += kMaxAsioChunk)
+        // A driver block longer than the components' channel buffers is run
+        // as consecutive chunks, each a block of its own: every frame runs
+        // once and in order, the scheduler's clock runs on across chunks
+        // (timed events land on their frame), and the chunk's pointers are
+        // offset into the driver's buffers.
+        const int inputs = std::clamp(inputCount, 0, kMaxAsioChannels);
+        const int outputs = std::clamp(outputCount, 0, kMaxAsioChannels);
+        if (frames <= kMaxAsioChunk && pInputs && pOutputs)
         {
-            const int length = std::min(kMaxAsioChunk, frames - first);
-            // Only the first `inputs` and `outputs` entries are read.
-            OffsetBuffers(pInputs, inputs, first, inputChunk);
-            OffsetBuffers(pOutputs, outputs, first, outputChunk);
-            RunAsioChunk(*pEngine, inputChunk, outputChunk, inputs, outputs, length, samplePosition + first,
-                         asioRuns);
+            // The usual block: one chunk at offset 0 is the driver's buffers.
+            RunAsioChunk(*pEngine, pInputs, pOutputs, inputs, outputs, frames, samplePosition, asioRuns);
         }
-    }
-    pEngine->EndLoadMeasure(start, blockSeconds);
+        else
+        {
+            float* inputChunk[kMaxAsioChannels];
+            float* outputChunk[kMaxAsioChannels];
+            for (int first = 0; first < frames; first += kMaxAsioChunk)
+            {
+                const int length = std::min(kMaxAsioChunk, frames - first);
+                // Only the first `inputs` and `outputs` entries are read.
+                OffsetBuffers(pInputs, inputs, first, inputChunk);
+                OffsetBuffers(pOutputs, outputs, first, outputChunk);
+                RunAsioChunk(*pEngine, inputChunk, outputChunk, inputs, outputs, length, samplePosition + first,
+                             asioRuns);
+            }
+        }
+        pEngine->EndLoadMeasure(start, frames / double(rate));
+    };
+    other();
     return 0;
 }
 
@@ -353,12 +373,7 @@ void CSynth::FillDirectSoundBuffer(int samples, int16_t* pBuffer)
 
 void CSynth::EndLoadMeasure(uint64_t start, double blockSeconds)
 {
-    if (blockSeconds > 0.0)
-    {
-        CSynthAudio& a = *m_pAudio;
-        const double busy = a.m_loadClock.SecondsBetween(start, CBlockLoadClock::Now());
-        AddLoadSample(a, busy / blockSeconds * 100.0, blockSeconds);
-    }
+    EndBlockLoad(*m_pAudio, start, blockSeconds);
 }
 
 void CSynth::PassDirectSoundInput(int samples, const int16_t* pInput)

@@ -222,7 +222,8 @@ void CInstAsioOut::RunBlockToDriver(float* const* pBuffers, int channelCount, in
         return;
     }
     m_program.RunEmptySpan(frames);
-    OnBlockRun(frames);
+    if (m_captureStarted.load(std::memory_order_acquire))
+        OnBlockRun(frames);
     for (int c = 0; c < channelCount; c++)
     {
         if (pBuffers[c])

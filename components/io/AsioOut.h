@@ -8,6 +8,7 @@
 #include "core/SpareConnectors.h"
 #include "core/ValueTypes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -88,7 +89,9 @@ protected:
     void ClearDevice(int index) override;
     void OnBuildStarted() override;
     void OnFramesStored(int first, int end, int channels) override;
-    void OnBlockRun(int end) override;
+    // Final, as GetStoredChannels: the quiet block calls both directly.
+    void OnBlockRun(int end) final;
+    int GetStoredChannels(int channelCount) const final { return std::clamp(channelCount, 0, GetChannelCount()); }
 
 private:
     void ClearCapture();

@@ -122,11 +122,19 @@ protected:
     // Such a span only moves the sample counter. Audio thread.
     bool IsQuietSpan(int channels) const
     {
-        if (!m_program.IsBuilt() || !m_program.IsMainEmpty())
+        // Channels past the silence mask are never silent.
+        if (!m_program.IsBuilt() || !m_program.IsMainEmpty() || channels > kSilentMaskBits)
             return false;
+        if (channels <= 0)
+            return true;
+        const uint32_t wanted = channels == kSilentMaskBits ? ~0u : (1u << channels) - 1u;
+        if ((m_silentChannels & wanted) != wanted)
+            return false;
+        // Every channel silent: SkipsTap(c, true) is a 0.0 source or none.
         for (int c = 0; c < channels; c++)
         {
-            if (!IsChannelSilent(c) || !SkipsTap(c, true))
+            const float* pSource = m_sources[size_t(c)];
+            if (pSource && std::bit_cast<uint32_t>(*pSource) != 0)
                 return false;
         }
         return true;

@@ -503,14 +503,18 @@ TEST_F(AsioOutTest, ABlockLongerThanTheChannelBuffersRunsInChunks)
 // buffers bit for bit, the same sample counter and the same clock after
 // every block: the first block after a build, blocks of 64 and 4,096
 // frames, a block after a rebuild, an output whose source is unlinked (its
-// program then has no per-sample code), muted blocks and the one after.
+// program then has no per-sample code), blocks handed over with the audio
+// lock held (as the driver host hands them), an unlinked input's source
+// set from outside to a value other than 0.0 and back (the channel is no
+// longer silent then, so the output may not take its quiet form), muted
+// blocks and the one after.
 TEST_F(AsioOutTest, ADirectBlockMatchesTheSteppedOneBitForBit)
 {
     CTestCodeInst* pCounter = AddCounter();
     CInstAsioOut* pOut = RunningOutput(nullptr);
     struct SBlock
     {
-        std::vector<uint32_t> bits;     // both channels
+        std::vector<uint32_t> bits;     // both channels, then the component's last frames
         uint32_t counter;
         double elapsed;                 // clock since the run began
     };
@@ -531,17 +535,24 @@ TEST_F(AsioOutTest, ADirectBlockMatchesTheSteppedOneBitForBit)
         if (stepped)
             synth.PostTimedEvent(new CCounterProbe(start + 1e6, pOut, &never));
         EXPECT_EQ(stepped, CTimedEventQueue::MayHoldTimedEvents());
-        auto block = [&](int frames)
+        auto block = [&](int frames, bool locked = false)
         {
             // As the driver host hands it: an input array even without inputs.
             m_outputs.assign(2, std::vector<float>(size_t(frames), -7.0f));
             float* inputs[1] = { nullptr };
             float* outputs[2] = { m_outputs[0].data(), m_outputs[1].data() };
+            if (locked)
+                GlobalAudioLock();
             EXPECT_EQ(0, synth.ProcessAsioBlock(inputs, outputs, 0, 2, frames, 0.0));
+            if (locked)
+                GlobalAudioUnlock();
             SBlock b { {}, pOut->GetSampleCounter(), synth.GetTimedEventTime() - start };
             for (const std::vector<float>& channel : m_outputs)
                 for (float v : channel)
                     b.bits.push_back(std::bit_cast<uint32_t>(v));
+            // What the component holds of the block (its capture reads it).
+            for (int c = 0; c < 2; c++)
+                b.bits.push_back(std::bit_cast<uint32_t>(pOut->GetChannelSample(c, frames - 1)));
             blocks.push_back(std::move(b));
         };
         block(64);
@@ -554,6 +565,15 @@ TEST_F(AsioOutTest, ADirectBlockMatchesTheSteppedOneBitForBit)
         synth.Recompile(true);
         block(64);
         block(4096);
+        block(64, true);
+        // Where the unlinked inputs read (offset 0 of the data area).
+        uint8_t* pZero = pOut->GetSoundProcess()->GetDataArea();
+        const float half = 0.5f;
+        std::memcpy(pZero, &half, sizeof half);
+        block(64, true);
+        std::memset(pZero, 0, sizeof half);
+        block(64);
+        block(64, true);
         synth.SuspendAudio(true, true, false);
         block(64);
         synth.ResumeAudio(false, false, false);
@@ -576,6 +596,31 @@ TEST_F(AsioOutTest, ADirectBlockMatchesTheSteppedOneBitForBit)
     EXPECT_EQ(4096u + 128u, direct[2].counter);
     EXPECT_EQ(0u, direct[5].bits[4095]);
     EXPECT_EQ(64u + 4096u, direct[5].counter);
+    // The value set from outside reached both channels, and its 0.0 after it.
+    EXPECT_EQ(std::bit_cast<uint32_t>(0.5f), direct[7].bits[0]);
+    EXPECT_EQ(std::bit_cast<uint32_t>(0.5f), direct[7].bits[64 + 63]);
+    EXPECT_EQ(0u, direct[8].bits[0]);
+}
+
+// The driver hands its blocks to the engine that opened it; the block runs
+// the engine of the running output wherever the call arrives: the output's
+// frames and that engine's clock move, another engine's clock stays.
+TEST_F(AsioOutTest, ABlockArrivingAtAnotherEngineRunsTheOutputsEngine)
+{
+    CInstAsioOut* pOut = RunningOutput(AddConstant(0.25f));
+    CStreamHarness other;
+    const double ownStart = h.Synth().GetTimedEventTime();
+    const double otherStart = other.Synth().GetTimedEventTime();
+    const uint32_t counter = pOut->GetSampleCounter();
+    m_outputs.assign(2, std::vector<float>(64, -7.0f));
+    float* inputs[1] = { nullptr };
+    float* outputs[2] = { m_outputs[0].data(), m_outputs[1].data() };
+    EXPECT_EQ(0, other.Synth().ProcessAsioBlock(inputs, outputs, 0, 2, 64, 0.0));
+    EXPECT_EQ(counter + 64, pOut->GetSampleCounter());
+    EXPECT_EQ(0.25f, m_outputs[0][63]);
+    EXPECT_EQ(0.0f, m_outputs[1][0]);
+    EXPECT_DOUBLE_EQ(ownStart + 64 * kDt, h.Synth().GetTimedEventTime());
+    EXPECT_EQ(otherStart, other.Synth().GetTimedEventTime());
 }
 
 // One schematic rendered frame by frame (blocks of one frame: a full entry
