@@ -1,7 +1,10 @@
 // libFuzzer target: a module record in the resource layout (uint32 length,
 // uint16 version, type id, record) is loaded into a fresh engine's top
-// module; what loads is saved and must load again. A damaged record may
-// only end in a CException. Built by the clang build folder (SCHEMATIC_FUZZ).
+// module; what loads is finished as a document load finishes it (wireless
+// links, each component's after-load step), compiled and run for a block;
+// then saved, and what is saved must load again. A damaged record may only
+// end in a CException. Built by the clang build folder (SCHEMATIC_FUZZ).
+#include "audio/StreamProgram.h"
 #include "audio/Synth.h"
 #include "catalogue/SymbolLibrary.h"
 #include "components/Registry.h"
@@ -79,8 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<CInstCustom> pTop = Load(&synth, record, version);
     if (!pTop)
         return 0;
-    // As a document load ends: stored wireless paths become links.
+    // As a document load ends: stored wireless paths become links, the
+    // components finish their loading, and the engine compiles and plays.
     synth.ResolveAllWireless();
+    synth.RunAfterLoad();
+    synth.Compile(true);
+    if (synth.GetProgram().IsBuilt())
+    {
+        CGlobalAudioLock lock;
+        synth.GetProgram().RunSamples(64);
+    }
 
     std::vector<uint8_t> saved;
     try
