@@ -3,6 +3,8 @@
 // tried, each with the bytes it writes.
 #include "asm/AsmGrammarRules.h"
 
+#include <vector>
+
 namespace
 {
 // Opcode bytes for the listed register(s), then a 32-bit immediate.
@@ -145,6 +147,53 @@ void AddMoveAndRestForms(CAsmForms& f, const CAsmTokens& t)
         return true;
     });
     f.Add("pcmpeqd", xn, [encode = EncodeXmmVar({ 0x66, 0x0F, 0x76 })](CAsmParseState& s)
+    {
+        return s.m_pass.TakesComponentForms() && encode(s);
+    });
+    // Component forms of the band-limited oscillators' SSE4.1 text: lane
+    // imm of xmmA into eax, the pair of floats at eax * 8 into the low or the
+    // high half of xmmA, the differences of neighbouring lanes (SSE3), a
+    // bitwise test of xmmA against xmmB (zero flag: no bit in common), a
+    // bitwise exclusive or and an and-not with a variable.
+    f.Add("pextrd", t.regA >> ',' >> t.xmmA >> ',' >> t.intImm, [](CAsmParseState& s)
+    {
+        if (!s.m_pass.TakesComponentForms() || !s.Pick({ { regEax, { 0x66, 0x0F, 0x3A, 0x16 } } }))
+            return false;
+        s.Byte(0xC0 + 8 * s.X());
+        s.Imm8();
+        return true;
+    });
+    const auto eaxTimes8 = '[' >> sp::str_p("eax") >> '*' >> '8' >> ']';
+    auto pairLoad = [](std::vector<uint8_t> opcode)
+    {
+        return [opcode](CAsmParseState& s)
+        {
+            if (!s.m_pass.TakesComponentForms())
+                return false;
+            for (uint8_t b : opcode)
+                s.Byte(b);
+            s.Byte(0x04 + 8 * s.X());   // a SIB byte follows: no base register
+            s.Byte(0xC5);               // eax * 8 + disp32
+            for (int i = 0; i < 4; i++)
+                s.Byte(0);
+            return true;
+        };
+    };
+    f.Add("movsd", t.xmmA >> ',' >> eaxTimes8, pairLoad({ 0xF2, 0x0F, 0x10 }));
+    f.Add("movhps", t.xmmA >> ',' >> eaxTimes8, pairLoad({ 0x0F, 0x16 }));
+    f.Add("hsubps", xx, [encode = EncodeXmmXmm({ 0xF2, 0x0F, 0x7D })](CAsmParseState& s)
+    {
+        return s.m_pass.TakesComponentForms() && encode(s);
+    });
+    f.Add("ptest", xx, [encode = EncodeXmmXmm({ 0x66, 0x0F, 0x38, 0x17 })](CAsmParseState& s)
+    {
+        return s.m_pass.TakesComponentForms() && encode(s);
+    });
+    f.Add("pxor", xn, [encode = EncodeXmmVar({ 0x66, 0x0F, 0xEF })](CAsmParseState& s)
+    {
+        return s.m_pass.TakesComponentForms() && encode(s);
+    });
+    f.Add("andnps", xn, [encode = EncodeXmmVar({ 0x0F, 0x55 })](CAsmParseState& s)
     {
         return s.m_pass.TakesComponentForms() && encode(s);
     });

@@ -53,6 +53,7 @@ float* CSoundProcess::LaneCellFloat(int offset, int lane) const
 
 void CSoundProcess::DetachEverything(CInst* pCaller)
 {
+    m_steady = false;
     if (m_pSynth)
         m_pSynth->RemoveSoundProcess(this);
     // A component told to drop the group may register or unregister others:
@@ -140,12 +141,14 @@ void CSoundProcess::RemoveConstantOutput(CInstOutput* pOutput)
 
 void CSoundProcess::AddReleaseAddress(float* pStage, int lane, bool fixed, bool wait, int32_t* pFastRelease)
 {
+    m_steady = false;
     if (m_accepting)
         m_releaseA[lane].push_back(new CReleaseAddress(pStage, fixed, wait, pFastRelease));
 }
 
 void CSoundProcess::AddReleaseAddress2(float* pStage, int lane, bool fixed, bool wait, int32_t* pFastRelease)
 {
+    m_steady = false;
     if (m_accepting)
         m_releaseB[lane].push_back(new CReleaseAddress(pStage, fixed, wait, pFastRelease));
 }
@@ -157,6 +160,7 @@ int CSoundProcess::GetReleaseCount(int lane, bool listA) const
 
 void CSoundProcess::ClearReleaseLists(int lane)
 {
+    m_steady = false;
     DeleteRecords(m_releaseA[lane]);
     DeleteRecords(m_releaseB[lane]);
 }
@@ -215,6 +219,7 @@ void CSoundProcess::PrimeLane(int lane)
 
 void CSoundProcess::StartLane(int16_t lane, uint8_t note, uint8_t velocity, int32_t value, float a, float b)
 {
+    m_steady = false;
     m_laneValues[0][lane] = a;
     m_laneValues[1][lane] = b;
     m_laneValues[2][lane] = static_cast<float>(value);
@@ -230,6 +235,7 @@ void CSoundProcess::StartLane(int16_t lane, uint8_t note, uint8_t velocity, int3
 
 void CSoundProcess::UpdateLane(int16_t lane, uint8_t note, uint8_t velocity, int32_t value, float a, float b)
 {
+    m_steady = false;
     if (velocity == 0)
     {
         // A note-off carried as an update: ask every envelope of the lane
@@ -263,6 +269,7 @@ void CSoundProcess::UpdateLane(int16_t lane, uint8_t note, uint8_t velocity, int
 
 void CSoundProcess::RetriggerLane(int16_t lane, bool attach)
 {
+    m_steady = false;
     m_age[lane] = 0;
     m_started[lane] = 1;
     m_free[lane] = 0;
@@ -274,6 +281,7 @@ void CSoundProcess::RetriggerLane(int16_t lane, bool attach)
 
 void CSoundProcess::ReleaseLane(int16_t lane)
 {
+    m_steady = false;
     *LaneCell(kGateMaskOffset, lane) = 0;
     m_previousNote[lane] = m_note[lane];
     m_note[lane] = 0;
@@ -302,6 +310,7 @@ void CSoundProcess::ReleaseAllLanes()
 
 void CSoundProcess::ReleaseLaneIfPlaying(int16_t lane)
 {
+    m_steady = false;
     if (m_started[lane] || m_free[lane])
         return;
     for (CReleaseList* pList : { &m_releaseA[lane], &m_releaseB[lane] })
@@ -314,7 +323,19 @@ void CSoundProcess::ReleaseLaneIfPlaying(int16_t lane)
     }
 }
 
-void CSoundProcess::UpdateLanes(int frames)
+bool CSoundProcess::IsLaneSteady(int lane) const
+{
+    // UpdateLanesFully skips a free lane. A started lane changes only when
+    // every list A stage has finished and none waits for the note-off; the
+    // walk stops at the first stage that is unfinished or waits, so a lane
+    // whose first record waits (or with no record) never changes while it
+    // stays started, whatever its stages read.
+    if (m_free[lane])
+        return true;
+    return m_started[lane] && (m_releaseA[lane].empty() || m_releaseA[lane].front()->m_wait);
+}
+
+void CSoundProcess::UpdateLanesFully(int frames)
 {
     for (int lane = 0; lane < kLaneCount; lane++)
     {
@@ -354,5 +375,9 @@ void CSoundProcess::UpdateLanes(int frames)
             m_age[lane] += frames;
     }
     if (m_free[0] && m_free[1] && m_free[2] && m_free[3])
+    {
         Destroy(nullptr);
+        return;
+    }
+    m_steady = IsLaneSteady(0) && IsLaneSteady(1) && IsLaneSteady(2) && IsLaneSteady(3);
 }

@@ -104,7 +104,21 @@ public:
     // Once per block for every active group (audio thread): ages released
     // lanes, frees those whose envelopes finished and deletes the group when
     // its last busy lane has become free. The object may be gone on return.
-    void UpdateLanes(int frames);
+    // Nothing runs while the group is steady (IsSteady).
+    void UpdateLanes(int frames)
+    {
+        if (!m_steady)
+            UpdateLanesFully(frames);
+    }
+    // The whole update, steady or not (the former path; tests compare both).
+    void UpdateLanesFully(int frames);
+    // Whether the last update found every lane free or started with nothing
+    // to watch (list A empty, or its first stage waits for the note-off),
+    // and not all four free: then no update can change the group until a
+    // lane or a release list changes, which every such member function says
+    // by clearing the flag. A held note's group is steady from its first
+    // block on, so the engine's block skips it.
+    bool IsSteady() const { return m_steady; }
 
 // ---- Data area and state
     uint8_t* GetDataArea() const { return m_pDataArea; }
@@ -139,6 +153,7 @@ private:
     void PrimeLane(int lane);
     static void DeleteRecords(CReleaseList& list);
     void TellOwner(int32_t voiceId);
+    bool IsLaneSteady(int lane) const;
 
     CInst* m_pOwner = nullptr;          // told when a lane with a voice id frees
     bool m_accepting = true;
@@ -158,4 +173,5 @@ private:
     CReleaseList m_releaseB[kLaneCount];
     int m_dataSize;
     float m_laneValues[3][kLaneCount] = {};
+    bool m_steady = false;              // see IsSteady; cleared by every lane or list change
 };

@@ -617,12 +617,21 @@ void CSynth::NotifyBlockEnd(int /*frames*/)
 void CSynth::UpdateSoundProcesses(int frames)
 {
     // A group that frees its last lane destroys itself and leaves the list:
-    // step on only when the entry is still the one just updated.
+    // step on only when the entry is still the one just updated. A steady
+    // group (every voice held, say) has nothing to update; while every
+    // group is, one pass over the list is the whole update.
     auto& list = m_pAudio->m_activeProcesses;
+    if (std::all_of(list.begin(), list.end(), [](const CSoundProcess* p) { return p->IsSteady(); }))
+        return;
     for (size_t i = 0; i < list.size();)
     {
         CSoundProcess* pProcess = list[i];
-        pProcess->UpdateLanes(frames);
+        if (pProcess->IsSteady())
+        {
+            i++;
+            continue;
+        }
+        pProcess->UpdateLanesFully(frames);
         if (i < list.size() && list[i] == pProcess)
             i++;
     }

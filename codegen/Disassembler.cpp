@@ -283,6 +283,10 @@ SDecoded Decode0F(const CInstructionBytes& c)
         return DecodeSse(c, 2, "minps", "", spaced);
     case 0x5E: return DecodeSse(c, 2, "divps", "", tight);
     case 0x5F: return DecodeSse(c, 2, "maxps", "", spaced);
+    case 0x16:      // a component form: the pair at eax * 8
+        if ((m & 0xC7) == 0x04 && c.B(3) == 0xC5 && c.D(4) == 0)
+            return Row(8, "movhps xmm%u,qword ptr[eax*8]", Reg(m));
+        break;
     case 0x84: return Row(6, "jz %d", c.D(2));
     case 0x85: return Row(6, "jnz %d", c.D(2));
     case 0x8C: return Row(6, "jl %d", c.D(2));
@@ -309,9 +313,15 @@ SDecoded Decode660F(const CInstructionBytes& c)
     switch (c.B(2))
     {
     case 0x5B: return DecodeSse(c, 3, "cvtps2dq", "", "dword ptr[ebp+%d]");
-    case 0x3A:      // a component form only
+    case 0x38:      // a component form only
+        if (m == 0x17 && (c.B(4) & 0xC0) == 0xC0)
+            return Row(5, "ptest xmm%u,xmm%u", Reg(c.B(4)), c.B(4) & 7);
+        break;
+    case 0x3A:      // component forms only
         if (m == 0x21 && (c.B(4) & 0xC0) == 0xC0)
             return Row(6, "insertps xmm%u,xmm%u,%u", Reg(c.B(4)), c.B(4) & 7, c.B(5));
+        if (m == 0x16 && (c.B(4) & 0xC7) == 0xC0)
+            return Row(6, "pextrd eax,xmm%u,%u", Reg(c.B(4)), c.B(5));
         break;
     case 0x72:
         if (m >= 0xF0 && m <= 0xF7) return Row(5, "pslld xmm%u,%u;", m - 0xF0, c.B(4));
@@ -323,6 +333,9 @@ SDecoded Decode660F(const CInstructionBytes& c)
         if (IsEbpDisp32(m)) return Row(8, "pcmpeqd xmm%u,dword ptr[ebp+%d]", Reg(m), c.D(4));   // a component form
         break;
     case 0xDB: return DecodeSse(c, 3, "pand", "", "dword ptr[ebp+%d]");
+    case 0xEF:
+        if (IsEbpDisp32(m)) return Row(8, "pxor xmm%u,dword ptr[ebp+%d]", Reg(m), c.D(4));   // a component form
+        break;
     case 0xFE: return DecodeSse(c, 3, "paddd", "", "dword ptr[ebp+%d]");
     default:
         break;
@@ -341,6 +354,11 @@ CString DisassembleInstruction(const uint8_t* pCode, int32_t length, int32_t* pP
         d = Row(4, "movss xmm%u,dword ptr[eax]", Reg(c.B(3)));   // a component form only
     else if (c.B(0) == 0xF2 && c.B(1) == 0x0F && c.B(2) == 0x10 && (c.B(3) & 0xC7) == 0x00)
         d = Row(4, "movsd xmm%u,qword ptr[eax]", Reg(c.B(3)));   // a component form only
+    else if (c.B(0) == 0xF2 && c.B(1) == 0x0F && c.B(2) == 0x10 && (c.B(3) & 0xC7) == 0x04 && c.B(4) == 0xC5
+             && c.D(5) == 0)
+        d = Row(9, "movsd xmm%u,qword ptr[eax*8]", Reg(c.B(3)));   // a component form only
+    else if (c.B(0) == 0xF2 && c.B(1) == 0x0F && c.B(2) == 0x7D && IsRegisterForm(c.B(3)))
+        d = Row(4, "hsubps xmm%u,xmm%u", Reg(c.B(3)), Rm(c.B(3)));   // a component form only
     else if (c.B(0) == 0x0F)
         d = Decode0F(c);
     else if (c.B(0) == 0x66 && c.B(1) == 0x0F)

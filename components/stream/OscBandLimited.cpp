@@ -4,6 +4,7 @@
 
 #include "asm/Code.h"
 #include "audio/OscTables.h"
+#include "audio/ProcessorFeatures.h"
 #include "audio/Synth.h"
 #include "platform/mem/LowMemory.h"
 
@@ -29,6 +30,10 @@ const char kPhaseUpdateText[] =
 const char kStepPhaseUpdateText[] =
     "movaps xmm0,step;addps xmm0,xmm1;movaps xmm1,xmm0;cmpps xmm1,one,5;andps xmm1,one;"
     "subps xmm0,xmm1;movaps var,xmm0;\r\n";
+// The same update leaving xmm1 (the phase before it) as it was.
+const char kStepPhaseUpdateFromXmm1[] =
+    "movaps xmm0,step;addps xmm0,xmm1;movaps xmm3,xmm0;cmpps xmm3,one,5;andps xmm3,one;"
+    "subps xmm0,xmm3;movaps var,xmm0;\r\n";
 
 // "movaps xmm0,in0;" ... "movaps waveIndex," without the final register:
 // the reciprocal of Freq (with the variant's doubling), clamped and biased.
@@ -43,23 +48,51 @@ void AppendTableChoice(CString& text, EBandLimitedWave wave)
     text += "minps xmm0,max;addps xmm0,half;";
 }
 
-void AppendDeclarations(CString& text, bool sse2, uint32_t tableAddress)
+// The table row a lane of Freq +0 reads (the declared state of the SSE4.1
+// text): rcpps gives +inf, the clamp 255, the bias 254.5, rounded to even
+// 254; doubling 0 or +inf changes nothing, so it holds for every wave.
+constexpr int kRowOfFreqZero = 254;
+
+void AppendDeclarations(CString& text, EBandLimitedForms forms, uint32_t tableAddress)
 {
-    text += "float var=0.0;\r\nfloat one=1.0;\r\nfloat waveIndex=0.0;\r\nfloat mult=2048;\r\nfloat half=-0.5;\r\n"
-            "float h=0.5;\r\nfloat max=255;\r\nfloat two=2.0;\r\n";
-    if (sse2)
+    text += "float var=0.0;\r\nfloat one=1.0;\r\n";
+    if (forms != EBandLimitedForms::Sse41)
+        text += "float waveIndex=0.0;\r\n";
+    text += "float mult=2048;\r\nfloat half=-0.5;\r\nfloat h=0.5;\r\nfloat max=255;\r\nfloat two=2.0;\r\n";
+    switch (forms)
     {
+    case EBandLimitedForms::X87:
+        text += "float iLower=0.0;\r\nfloat iUpper=0.0;\r\nfloat fRest=0.0;\r\nfloat fUpper=0.0;\r\nfloat fLower=0.0;\r\n";
+        break;
+    case EBandLimitedForms::Sse2:
         // mask: bits 3 to 13, the index within a row already times 8.
         text += "int tff=255;\r\nint mask=16376;\r\n";
         text.AppendFormat("int offset=%d;\r\n", static_cast<int32_t>(tableAddress));
         // What the table choice and the step were made from (see AppendSse2Body).
         text += "float computed=0.0;\r\nfloat seen=0.0;\r\nfloat step=0.0;\r\n";
-    }
-    else
-    {
-        text += "float iLower=0.0;\r\nfloat iUpper=0.0;\r\nfloat fRest=0.0;\r\nfloat fUpper=0.0;\r\nfloat fLower=0.0;\r\n";
+        break;
+    case EBandLimitedForms::Sse41:
+        // Addresses in eighths (the loads scale by 8): the row's start is
+        // (row << 11) + offsetEighths. The declared row, step and Freq seen
+        // are those of Freq +0 (see AppendSse41Body).
+        text += "int tff=255;\r\nint rowMask=2047;\r\n";
+        text.AppendFormat("int offsetEighths=%d;\r\nint rowEighths=%d;\r\n", static_cast<int32_t>(tableAddress / 8),
+                          static_cast<int32_t>(tableAddress / 8 + (kRowOfFreqZero << 11)));
+        text += "float seen=0.0;\r\nfloat step=0.0;\r\n";
+        break;
     }
     text += "float prev=0.0;\r\n";
+}
+
+// What the SSE texts make when Freq changed: the Freq seen, the step, the
+// table row (0 to 255) in xmm2, stored by storeRow; then the label chosen.
+void AppendStepAndRow(CString& text, EBandLimitedWave wave, const char* storeRow)
+{
+    text += "movaps xmm0,in0;movaps seen,xmm0;mulps xmm0,h;movaps step,xmm0;\r\n";
+    AppendTableChoice(text, wave);
+    text += "cvtps2dq xmm2,xmm0;pand xmm2,tff;";
+    text += storeRow;
+    text += "chosen:\r\n";
 }
 
 // Reads the pair form of the table (audio/OscTables.h: sample s of a row and
@@ -78,11 +111,8 @@ void AppendDeclarations(CString& text, bool sse2, uint32_t tableAddress)
 void AppendSse2Body(CString& text, EBandLimitedWave wave)
 {
     text += "movaps xmm0,in0;pcmpeqd xmm0,seen;andps xmm0,computed;movmskps eax,xmm0;cmp eax,15;jz chosen;\r\n"
-            "movaps xmm0,one;cmpps xmm0,one,0;movaps computed,xmm0;\r\n"
-            "movaps xmm0,in0;movaps seen,xmm0;mulps xmm0,h;movaps step,xmm0;\r\n";
-    AppendTableChoice(text, wave);
-    text += "cvtps2dq xmm2,xmm0;pand xmm2,tff;pslld xmm2,14;paddd xmm2,offset;movaps waveIndex,xmm2;\r\n"
-            "chosen:\r\n";
+            "movaps xmm0,one;cmpps xmm0,one,0;movaps computed,xmm0;\r\n";
+    AppendStepAndRow(text, wave, "pslld xmm2,14;paddd xmm2,offset;movaps waveIndex,xmm2;\r\n");
     // xmm3: the lower index; xmm2: its distance below the position.
     text += "movaps xmm0,xmm1;addps xmm0,in1;mulps xmm0,mult;cvtps2dq xmm3,xmm0;cvtdq2ps xmm2,xmm3;"
             "subps xmm2,xmm0;\r\n"
@@ -91,6 +121,34 @@ void AppendSse2Body(CString& text, EBandLimitedWave wave)
             "mov eax,tmp[2];movsd xmm7,[eax];mov eax,tmp[3];movsd xmm6,[eax];shufps xmm7,xmm6,68;\r\n"
             "movaps xmm5,xmm4;shufps xmm4,xmm7,-120;shufps xmm5,xmm7,-35;\r\n";
     text += "movaps xmm0,xmm4;subps xmm0,xmm5;mulps xmm0,xmm2;addps xmm0,xmm4;movaps out0,xmm0;\r\n";
+}
+
+// The SSE2 text's work with SSE4.1 forms, in fewer instructions and the
+// same bits: the sync and-nots the phase in memory; the test of Freq is one
+// exclusive or against the Freq seen and one bit test, and needs no flag for
+// "made": the declared state (Freq seen +0, step +0, the row of Freq +0) is
+// what Freq +0 makes, and any other Freq differs from it. The phase is
+// advanced before the position is made, so the position takes the phase
+// register itself. The lanes' addresses stay in eighths (index within the
+// row plus rowEighths), read by 8-byte loads that scale eax by 8, the
+// second pair of each register into its high half (movhps): xmm4 and xmm7
+// hold lower end, upper end, lower end, upper end. One shuffle gathers the
+// lower ends and hsubps makes lower - upper for the four lanes in lane order,
+// the same subtraction as the SSE2 text's; the product and the sum follow
+// in its order.
+void AppendSse41Body(CString& text, EBandLimitedWave wave)
+{
+    text += "movaps xmm2,in2;movaps xmm1,prev;movaps prev,xmm2;andnps xmm1,xmm2;andnps xmm1,var;\r\n"
+            "movaps xmm0,in0;pxor xmm0,seen;ptest xmm0,xmm0;jz chosen;\r\n";
+    AppendStepAndRow(text, wave, "pslld xmm2,11;paddd xmm2,offsetEighths;movaps rowEighths,xmm2;\r\n");
+    text += kStepPhaseUpdateFromXmm1;
+    // xmm3: the lower index; xmm2: its distance below the position.
+    text += "addps xmm1,in1;mulps xmm1,mult;cvtps2dq xmm3,xmm1;cvtdq2ps xmm2,xmm3;subps xmm2,xmm1;\r\n"
+            "pand xmm3,rowMask;paddd xmm3,rowEighths;\r\n"
+            "movd eax,xmm3;movsd xmm4,[eax*8];pextrd eax,xmm3,1;movhps xmm4,[eax*8];\r\n"
+            "pextrd eax,xmm3,2;movsd xmm7,[eax*8];pextrd eax,xmm3,3;movhps xmm7,[eax*8];\r\n"
+            "movaps xmm5,xmm4;shufps xmm5,xmm7,-120;hsubps xmm4,xmm7;\r\n"
+            "mulps xmm4,xmm2;addps xmm4,xmm5;movaps out0,xmm4;\r\n";
 }
 
 void AppendX87Body(CString& text, EBandLimitedWave wave)
@@ -116,19 +174,20 @@ void AppendX87Body(CString& text, EBandLimitedWave wave)
 }
 
 // Loads the table the wave reads (with an engine only) and answers the
-// 32-bit address the text reads: the pair form's for the SSE2 text, the
+// 32-bit address the text reads: the pair form's for the SSE texts, the
 // table's otherwise (the x87 text names the table). 0 without an engine.
-uint32_t PrepareTable(CInst* pInst, EBandLimitedWave wave, bool sse2)
+uint32_t PrepareTable(CInst* pInst, EBandLimitedWave wave, EBandLimitedForms forms)
 {
     if (!pInst->GetSynth())
         return 0;
+    const bool pairs = forms != EBandLimitedForms::X87;
     if (wave == EBandLimitedWave::Triangle)
     {
         LoadTriTable();
-        return LowAddress32(sse2 ? LoadTriPairTable() : GetTriTable());
+        return LowAddress32(pairs ? LoadTriPairTable() : GetTriTable());
     }
     LoadSawTable();
-    return LowAddress32(sse2 ? LoadSawPairTable() : GetSawTable());
+    return LowAddress32(pairs ? LoadSawPairTable() : GetSawTable());
 }
 
 void DeleteShared(std::shared_ptr<CCode>& pShared)
@@ -137,32 +196,49 @@ void DeleteShared(std::shared_ptr<CCode>& pShared)
     pShared.reset();
 }
 
-CString FormatBandLimitedOscText(EBandLimitedWave wave, bool sse2, uint32_t tableAddress)
+CString FormatBandLimitedOscText(EBandLimitedWave wave, EBandLimitedForms forms, uint32_t tableAddress)
 {
+    if (forms == EBandLimitedForms::Sse41 && tableAddress % 8 != 0)
+        forms = EBandLimitedForms::Sse2;
     CString text;
-    AppendDeclarations(text, sse2, tableAddress);
-    text += kSyncText;
-    if (sse2)
+    AppendDeclarations(text, forms, tableAddress);
+    if (forms != EBandLimitedForms::Sse41)
+        text += kSyncText;      // the SSE4.1 body has its own, shorter
+    switch (forms)
     {
+    case EBandLimitedForms::Sse41:
+        AppendSse41Body(text, wave);
+        break;
+    case EBandLimitedForms::Sse2:
         AppendSse2Body(text, wave);
         text += kStepPhaseUpdateText;
-    }
-    else
-    {
+        break;
+    case EBandLimitedForms::X87:
         AppendX87Body(text, wave);
         text += kPhaseUpdateText;
+        break;
     }
     return text;
 }
 
 }
 
-CString BandLimitedOscText(EBandLimitedWave wave, bool sse2, uint32_t tableAddress)
+EBandLimitedForms BandLimitedFormsOf(bool sse2)
 {
-    return SharedBandLimitedOscText(wave, sse2, tableAddress).Get();
+    if (!sse2)
+        return EBandLimitedForms::X87;
+    // Asked once: cpuid traps to the hypervisor on virtual machines, and a
+    // load builds every oscillator's code.
+    static const bool s_sse41 = ProcessorHasSSE41();
+    return s_sse41 ? EBandLimitedForms::Sse41 : EBandLimitedForms::Sse2;
 }
 
-CSharedCodeText SharedBandLimitedOscText(EBandLimitedWave wave, bool sse2, uint32_t tableAddress)
+CString BandLimitedOscText(EBandLimitedWave wave, EBandLimitedForms forms, uint32_t tableAddress)
+{
+    return SharedBandLimitedOscText(wave, forms, tableAddress).Get();
+}
+
+CSharedCodeText SharedBandLimitedOscText(EBandLimitedWave wave, EBandLimitedForms forms, uint32_t tableAddress)
 {
     // Every instance of a wave asks for the same text: the last one built
     // per wave is kept (main thread), so a load of many oscillators formats
@@ -170,16 +246,16 @@ CSharedCodeText SharedBandLimitedOscText(EBandLimitedWave wave, bool sse2, uint3
     struct CLastText
     {
         bool built = false;
-        bool sse2 = false;
+        EBandLimitedForms forms = EBandLimitedForms::Sse2;
         uint32_t tableAddress = 0;
         CSharedCodeText text;
     };
     static CLastText s_last[4];
     CLastText& last = s_last[static_cast<int>(wave) & 3];
-    if (!last.built || last.sse2 != sse2 || last.tableAddress != tableAddress)
+    if (!last.built || last.forms != forms || last.tableAddress != tableAddress)
     {
-        last.text = FormatBandLimitedOscText(wave, sse2, tableAddress);
-        last.sse2 = sse2;
+        last.text = FormatBandLimitedOscText(wave, forms, tableAddress);
+        last.forms = forms;
         last.tableAddress = tableAddress;
         last.built = true;
     }
@@ -217,8 +293,8 @@ CString SawNIText()
     Class::~Class() = default;                                                                             \
     void Class::BuildCode()                                                                                \
     {                                                                                                      \
-        const bool sse2 = HasSSE2();                                                                       \
-        m_codeText = SharedBandLimitedOscText(Wave, sse2, PrepareTable(this, Wave, sse2));                      \
+        const EBandLimitedForms forms = BandLimitedFormsOf(HasSSE2());                                     \
+        m_codeText = SharedBandLimitedOscText(Wave, forms, PrepareTable(this, Wave, forms));               \
         GetCode(&s_pSharedCode);                                                                           \
     }                                                                                                      \
     CString Class::GetDescription() { return Description; }                                                \

@@ -13,13 +13,24 @@ enum class EBandLimitedWave
     Triangle,       // odd harmonics, from the triangle table
 };
 
-// The program text of an interpolating oscillator: SSE2 integer forms, or
-// the x87 forms for processors without SSE2. tableAddress is the 32-bit
-// address the SSE2 text embeds: the pair form of the wave's table
-// (LoadSawPairTable, LoadTriPairTable in audio/OscTables.h).
-CString BandLimitedOscText(EBandLimitedWave wave, bool sse2, uint32_t tableAddress);
+// The instructions an interpolating oscillator's text is written with.
+enum class EBandLimitedForms
+{
+    X87,        // processors without SSE2
+    Sse2,
+    Sse41,      // SSE4.1 (and the SSE3 every such processor has)
+};
+// The forms for this processor: Sse41 where it has SSE4.1, else Sse2 or X87.
+EBandLimitedForms BandLimitedFormsOf(bool sse2);
+
+// The program text of an interpolating oscillator. tableAddress is the
+// 32-bit address the SSE texts embed: the pair form of the wave's table
+// (LoadSawPairTable, LoadTriPairTable in audio/OscTables.h); the SSE4.1
+// text needs it 8-byte aligned (else the SSE2 text is made). Every form
+// writes the same output and phase bits.
+CString BandLimitedOscText(EBandLimitedWave wave, EBandLimitedForms forms, uint32_t tableAddress);
 // The same text, one object shared by every oscillator that holds it.
-CSharedCodeText SharedBandLimitedOscText(EBandLimitedWave wave, bool sse2, uint32_t tableAddress);
+CSharedCodeText SharedBandLimitedOscText(EBandLimitedWave wave, EBandLimitedForms forms, uint32_t tableAddress);
 // The program text of Sawtooth NI.
 CString SawNIText();
 

@@ -15,7 +15,7 @@ CString SineLookupDeclarations(bool sse2)
     return sse2 ? "int sineMask=65535;\r\n" : "";
 }
 
-CString GatherLanesText(const char* index, const char* table)
+CString GatherLanesText(const std::function<CString(int lane)>& laneAddress, const char* finish)
 {
     // Lanes stored one by one and read back as one vector would wait for
     // the stores to reach the cache: the values are gathered in registers.
@@ -23,15 +23,29 @@ CString GatherLanesText(const char* index, const char* table)
     const char* const regs[4] = { "xmm4", "xmm6", "xmm7", "xmm6" };
     for (int lane = 0; lane < 4; lane++)
     {
-        text.AppendFormat("mov eax,%s[%d];", index, lane);
-        if (table)
-            text.AppendFormat("add eax,%s;", table);
+        text += laneAddress(lane);
         text.AppendFormat("movss %s,[eax];", regs[lane]);
         if (lane % 2)
             text.AppendFormat("shufps %s,xmm6,0;\r\n", regs[lane - 1]);
     }
-    text += "shufps xmm4,xmm7,136;movaps out0,xmm4;\r\n";
+    text += "shufps xmm4,xmm7,136;";
+    text += finish;
+    text += "movaps out0,xmm4;\r\n";
     return text;
+}
+
+CString GatherLanesText(const char* index, const char* table)
+{
+    return GatherLanesText(
+        [index, table](int lane)
+        {
+            CString address;
+            address.Format("mov eax,%s[%d];", index, lane);
+            if (table)
+                address.AppendFormat("add eax,%s;", table);
+            return address;
+        },
+        "");
 }
 
 CString SineLookupText(bool sse2)

@@ -4,6 +4,8 @@
 #pragma once
 #include "codegen/InstDynBase2.h"
 
+#include <functional>
+
 // Lookup of lanes 0-3 from the positions in xmm0 (table samples, rounded to
 // nearest): out0[k] = sine[int(xmm0[k]) & 65535]. The SSE2 text gathers the
 // four values in xmm4 (xmm6, xmm7 scratch) and stores out0 once; the x87
@@ -14,6 +16,10 @@ CString SineLookupText(bool sse2);
 // The SSE2 gather alone: the floats at index[k] (plus the table symbol
 // table when not null) into out0, as SineLookupText describes.
 CString GatherLanesText(const char* index, const char* table);
+// The same gather from any addresses: laneAddress(k) is the text that
+// leaves lane k's address in eax (it may use ebx, never xmm4, xmm6, xmm7);
+// finish runs on the gathered xmm4 before it is stored to out0.
+CString GatherLanesText(const std::function<CString(int lane)>& laneAddress, const char* finish);
 // The gate that skips three samples in four (the counter in ECX).
 extern const char kQuarterRateGate[];
 

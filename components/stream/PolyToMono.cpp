@@ -36,12 +36,19 @@ const char* const kInitTooLarge =
     "The stage(0) audio code in a poly section has exceeded the limit. Please report to the support team";
 const char* const kTableFull = "CInstPolyToMono> more than 1000 voice groups: the further ones are not run";
 
-// The per-sample buffer's only caller is the glue below, which enters it
-// with ebp on the group's data area and ecx on the main program's sample
-// counter, and wants ebp there after the call: the section keeps ebp (no
-// save and restore) and rebases the counter on the group's start with one
+// The per-sample buffer's only caller is the glue below. The buffer runs
+// every group itself: the glue calls it once per sample with ebx on the
+// number of groups and ecx on the main program's sample counter, which the
+// buffer keeps on the stack; per group it takes the group's base from the
+// table into ebp, sets ecx again, rebases it on the group's start with one
 // subtraction from memory (a component form, as the prologue is the
-// engine's own text). The glue sets ecx again before each call.
+// engine's own text), runs the section and adds the group's masked lanes
+// into the mix cell, groups from the last to the first as ebx counts down.
+// The former layout (the glue calling the buffer once per group, the buffer
+// only the prologue, the components and ret) stays for the tests that
+// compare both; it runs the same adds in the same order.
+bool s_formerGroupCalls = false;
+
 CString SectionPrologue()
 {
     CString text;
@@ -49,6 +56,8 @@ CString SectionPrologue()
     return text;
 }
 const char* const kSectionEpilogue = "ret;";
+const char* const kSectionEntry = "push ecx;";
+const char* const kSectionExit = "pop ecx;ret;";
 const char* const kInitPrologue = "push ebp;mov ebp,edi;";
 const char* const kInitEpilogue = "pop ebp;ret;";
 
@@ -90,6 +99,8 @@ CInstPolyToMono::CInstPolyToMono(CSynth* pSynth, CInstCustom* pParent, CSymbol* 
     ResetToRet(&m_pSectionCode, &m_sectionCodeSize);
     ResetToRet(&m_pInitCode, &m_initCodeSize);
     m_sectionCodeEntry = AddressOf(m_pSectionCode);
+    m_pMix = static_cast<float*>(LowAlloc(16, 16));
+    std::memset(m_pMix, 0, 16);
     m_pListedWith = GetSynth();
     if (m_pListedWith)
     {
@@ -112,6 +123,7 @@ CInstPolyToMono::~CInstPolyToMono()
     FreeExecutable(m_pSectionCode);
     FreeExecutable(m_pInitCode);
     LowFree(m_pScratch);
+    LowFree(m_pMix);
 }
 
 void CInstPolyToMono::ReportOnce(bool& reported, const char* text)
@@ -181,15 +193,53 @@ bool CInstPolyToMono::HasUpstream()
     return pInput && pInput->GetLinkCount() > 0 && pInput->R2L_GetOffset() >= 0;
 }
 
+void CInstPolyToMono::UseFormerGroupCalls(bool former)
+{
+    s_formerGroupCalls = former;
+}
+
+CString CInstPolyToMono::SectionGroupHead() const
+{
+    CString text;
+    text.Format("mov ebp,dword ptr[ebx*4+%u];mov ecx,dword ptr[esp];", AddressOf(m_groupTable) - 4u);
+    return text;
+}
+
+CString CInstPolyToMono::SectionGroupTail(int32_t jump) const
+{
+    const uint32_t mix = AddressOf(m_pMix);
+    CString text;
+    text.Format("movaps xmm0,poly;andps xmm0,mask;"
+                "movaps xmm1,dword ptr[%u];addps xmm1,xmm0;movaps dword ptr[%u],xmm1;"
+                "dec ebx;jnz %d;",
+                mix, mix, jump);
+    return text;
+}
+
 bool CInstPolyToMono::BuildSectionCode(int measureId, int compileId)
 {
     CInstInput* pInput = GetInputAt(0);
     static const int kSections[] = { 2, 1, 3 };
+    const bool loop = !s_formerGroupCalls;
     const CString prologue = SectionPrologue();
-    const int32_t wrapperSizes[] = { CodeTextSize(prologue), CodeTextSize(kSectionEpilogue) };
-    if (wrapperSizes[0] < 0 || wrapperSizes[1] < 0)
-        return false;
-    int64_t bound = int64_t(wrapperSizes[0]) + wrapperSizes[1];
+    const CString head = loop ? SectionGroupHead() : CString();
+    const CString entry = loop ? CString(kSectionEntry) : CString();
+    const CString exit = loop ? CString(kSectionExit) : CString(kSectionEpilogue);
+    CStringArray names;
+    names.Add("poly");
+    names.Add("mask");
+    const CGlueAddressList addresses = { pInput ? pInput->R2L_GetOffset() : 0, CSoundProcess::kLaneMaskOffset };
+    // The jump is a 32-bit displacement whatever its value.
+    const int32_t wrapperSizes[] = { CodeTextSize(prologue), AssembleCodeSize(exit),
+                                     loop ? AssembleCodeSize(entry) : 0, loop ? AssembleCodeSize(head) : 0,
+                                     loop ? AssembleCodeSize(SectionGroupTail(0)) : 0 };
+    int64_t bound = 0;
+    for (int32_t size : wrapperSizes)
+    {
+        if (size < 0)
+            return false;
+        bound += size;
+    }
     for (int section : kSections)
         bound += pInput ? pInput->R2L_GetCodeSize(uint32_t(measureId), section) : 0;
     if (bound > GetMaxCodeSize())
@@ -199,6 +249,11 @@ bool CInstPolyToMono::BuildSectionCode(int measureId, int compileId)
     }
     ResizeExecBuffer(&m_pSectionCode, &m_sectionCodeSize, int(bound));
     int32_t position = 0;
+    if (loop && !AssembleCode(entry, nullptr, nullptr, m_pSectionCode, int32_t(bound), &position))
+        return false;
+    const int32_t groupStart = position;
+    if (loop && !AssembleCode(head, nullptr, nullptr, m_pSectionCode, int32_t(bound), &position))
+        return false;
     {
         const CComponentTextScope componentText;
         if (!AssembleAtPosition(prologue, m_pSectionCode, int32_t(bound), &position))
@@ -209,8 +264,16 @@ bool CInstPolyToMono::BuildSectionCode(int measureId, int compileId)
         if (pInput)
             pInput->R2L_Compile(uint32_t(compileId), 0, section, m_pSectionCode, position);
     }
-    if (position + wrapperSizes[1] > bound
-        || !AssembleAtPosition(kSectionEpilogue, m_pSectionCode, int32_t(bound), &position))
+    if (position + wrapperSizes[4] + wrapperSizes[1] > bound)
+        return false;
+    if (loop)
+    {
+        // Back to the group's head: the jump ends the tail.
+        const int32_t jump = groupStart - (position + wrapperSizes[4]);
+        if (!AssembleCode(SectionGroupTail(jump), &names, &addresses, m_pSectionCode, int32_t(bound), &position))
+            return false;
+    }
+    if (!AssembleCode(exit, nullptr, nullptr, m_pSectionCode, int32_t(bound), &position))
         return false;
     ResizeExecBuffer(&m_pSectionCode, &m_sectionCodeSize, position);
     return true;
@@ -448,31 +511,40 @@ void CInstPolyToMono::R2L_AllocateOffsets(uint32_t passId, int& offset, int /*ou
 
 CString CInstPolyToMono::GlueText(int mainDataBase)
 {
-    // ecx stays on the stack for the whole glue: each group's call starts
-    // from it, and it comes back for the main program's code after it.
+    // ecx stays on the stack for the whole glue (and comes back for the
+    // main program's code after it); the section buffer takes it from ecx.
     CString head;
     head.Format("push ebp;push ebx;push ecx;"
                 "xorps xmm0,xmm0;mov ebp,%d;movaps mono,xmm0;"
                 "mov eax,%u;mov eax,[eax];mov esi,0;add esi,eax;",
                 mainDataBase, AddressOf(&m_sectionCodeEntry));
-    // The group's base comes from its table in one load, straight into ebp
-    // for the section, which returns with ebp still on the group; the mix
-    // in the main data area is read and written at its absolute address
-    // (both areas lie below 2 GB). Groups run from the last to the first,
-    // as ebx counts down.
+    // The mix in the main data area is written at its absolute address
+    // (both areas lie below 2 GB), as ebp is on a group after the section.
     const uint32_t mono = uint32_t(mainDataBase) + uint32_t(std::max(m_monoOffset, 0));
-    CString body;
-    body.Format("mov ebp,dword ptr[ebx*4+%u];mov ecx,dword ptr[esp];call esi;"
-                "movaps xmm0,poly;andps xmm0,mask;"
-                "movaps xmm1,dword ptr[%u];addps xmm1,xmm0;movaps dword ptr[%u],xmm1;"
-                "dec ebx;",
-                AddressOf(m_groupTable) - 4u, mono, mono);
-    CString loop;
-    loop.Format("%sjnz %d;", body.GetString(), -(AssembleCodeSize(body) + 6));
+    CString run;
+    if (s_formerGroupCalls)
+    {
+        // Former layout: the section once per group, called from here.
+        CString body;
+        body.Format("mov ebp,dword ptr[ebx*4+%u];mov ecx,dword ptr[esp];call esi;"
+                    "movaps xmm0,poly;andps xmm0,mask;"
+                    "movaps xmm1,dword ptr[%u];addps xmm1,xmm0;movaps dword ptr[%u],xmm1;"
+                    "dec ebx;",
+                    AddressOf(m_groupTable) - 4u, mono, mono);
+        run.Format("%sjnz %d;", body.GetString(), -(AssembleCodeSize(body) + 6));
+    }
+    else
+    {
+        // The section runs every group and sums into its mix cell, which
+        // starts from 0 (xmm0 still is) and becomes the mix.
+        const uint32_t mix = AddressOf(m_pMix);
+        run.Format("movaps dword ptr[%u],xmm0;call esi;movaps xmm0,dword ptr[%u];movaps dword ptr[%u],xmm0;", mix,
+                   mix, mono);
+    }
     CString text = head;
     text.AppendFormat("mov eax,%u;mov eax,[eax];mov ebx,eax;cmp ebx,0;jz %d;", AddressOf(&m_groupsToRun),
-                      AssembleCodeSize(loop));
-    text += loop;
+                      AssembleCodeSize(run));
+    text += run;
     if (SumsLanes())
     {
         text.AppendFormat("mov ebp,%d;\nfld mono[0];\nfadd mono[1];\nfadd mono[2];\nfadd mono[3];\n"

@@ -105,6 +105,10 @@ public:
     const uint8_t* GetSectionCode() const { return m_pSectionCode; }
     int GetInitCodeSize() const { return m_initCodeSize; }
     bool IsSectionBuilt() const { return m_sectionBuilt; }
+    // Tests: components built from now on use the former layout (the glue
+    // calling the section once per group) or the present one (the section
+    // running every group); both compute the same mix bit for bit.
+    static void UseFormerGroupCalls(bool former);
     int GetGroupsToRun() const { return m_groupsToRun; }
     const std::vector<CSoundProcess*>& GetAttachedGroups() const { return m_groups; }
 
@@ -118,6 +122,11 @@ private:
     CString GlueText(int mainDataBase);
     bool HasUpstream();
     bool BuildSectionCode(int measureId, int compileId);
+    // The section buffer's per-group head (base and counter) and tail (the
+    // masked lanes into the mix cell, the next group: jump is the
+    // displacement back to the head).
+    CString SectionGroupHead() const;
+    CString SectionGroupTail(int32_t jump) const;
     bool BuildInitCode(int measureId, int compileId);
     // One 32-bit sample-counter stamp into all four lanes of the group.
     void StampStartCounter(CSoundProcess* pVoices);
@@ -139,6 +148,7 @@ private:
     uint32_t m_sectionCodeEntry = 0;
     int32_t m_groupsToRun = 0;
     uint32_t m_groupTable[kGroupTableSize] = {};
+    float* m_pMix = nullptr;                    // 16 bytes, low memory: the groups' sum of one sample
     unsigned char* m_pSectionCode = nullptr;    // executable, owned
     unsigned char* m_pInitCode = nullptr;       // executable, owned
     int m_sectionCodeSize = 16;

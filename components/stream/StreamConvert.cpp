@@ -7,6 +7,7 @@
 #include "audio/ProcessorFeatures.h"
 #include "audio/Synth.h"
 #include "catalogue/ConnType.h"
+#include "components/stream/OscLfo.h"
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
@@ -361,18 +362,15 @@ CString CInstGraphToPoly::ProgramText(uint32_t tableCell)
     // (four lane stores read back as one vector by the next component would
     // wait for the stores); adding -0 quiets a signalling NaN as an x87
     // load does and leaves every other value as it is.
-    CString text = "float mzero=-0.0;\r\npush ebx;\r\n";
-    const char* const regs[4] = { "xmm4", "xmm6", "xmm7", "xmm6" };
-    for (int k = 0; k < 4; k++)
+    auto laneAddress = [tableCell](int lane)
     {
-        text.AppendFormat("mov eax,in1[%d];\r\nand eax,2047;\r\nshl eax,2;\r\nmov ebx,eax;\r\n", k);
-        text.AppendFormat("mov eax,%u;\r\nmov eax,[eax];\r\nadd eax,ebx;\r\n", tableCell);
-        text.AppendFormat("movss %s,[eax];\r\n", regs[k]);
-        if (k % 2)
-            text.AppendFormat("shufps %s,xmm6,0;\r\n", regs[k - 1]);
-    }
-    text += "shufps xmm4,xmm7,136;\r\naddps xmm4,mzero;\r\nmovaps out0,xmm4;\r\npop ebx;\r\n";
-    return text;
+        CString text;
+        text.Format("mov eax,in1[%d];and eax,2047;shl eax,2;mov ebx,eax;mov eax,%u;mov eax,[eax];add eax,ebx;",
+                    lane, tableCell);
+        return text;
+    };
+    return "float mzero=-0.0;\r\npush ebx;\r\n" + GatherLanesText(laneAddress, "addps xmm4,mzero;")
+           + "pop ebx;\r\n";
 }
 
 void CInstGraphToPoly::PatchTableAddress()

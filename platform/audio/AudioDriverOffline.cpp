@@ -223,6 +223,13 @@ void CAudioDriverOffline::QueueBlock(int index, int frames)
     const auto& infos = GetBufferInfos();
     const size_t channels = infos.size();
     float* pFrames = m_interleaved.data() + m_queuedFrames * channels;
+    if (channels == 1 && frames > 0)
+    {
+        // Nothing to interleave: the same bytes in one copy.
+        std::memcpy(pFrames, infos[0].buffers[index], sizeof(float) * size_t(frames));
+        m_queuedFrames += size_t(frames);
+        return;
+    }
     for (size_t c = 0; c < channels; ++c)
     {
         const float* pSource = static_cast<const float*>(infos[c].buffers[index]);

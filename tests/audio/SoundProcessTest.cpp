@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -234,6 +237,283 @@ TEST_F(SoundProcessTest, TheActiveTableIsBoundedAndSaysSoOnce)
         else
             EXPECT_FALSE(groups[i]->IsFree(0)) << i;
     }
+}
+
+
+// ---- The steady skip: a block's update skips a group that no update could
+// change. Two groups take the same lane calls, list changes and stage writes
+// (the stages live in each group's own data area, as the envelopes' do);
+// after each block one runs UpdateLanes (skipping while steady), the other
+// the full update, and both must agree on every byte and every lane.
+
+enum class EOp { Start, Release, ReleaseIfPlaying, Retrigger, FastRelease, Retake, AddA, AddB, ClearLists,
+                 Stage, Block };
+
+struct GroupStep
+{
+    EOp op;
+    int lane;
+    int arg;        // AddA: wait; Stage: record slot; Block: frames
+    float value;    // Stage: the stage value written
+};
+
+class CMirroredGroups
+{
+public:
+    // The owners' records are cleared: they tell this pair's deletion.
+    CMirroredGroups(CVoiceListener* pOwnerA, CVoiceListener* pOwnerB)
+    {
+        for (CVoiceListener* pOwner : { pOwnerA, pOwnerB })
+        {
+            pOwner->m_detached.clear();
+            pOwner->m_freedIds.clear();
+        }
+        m_groups[0] = new CSoundProcess(nullptr, 8192);
+        m_groups[1] = new CSoundProcess(nullptr, 8192);
+        m_owners[0] = pOwnerA;
+        m_owners[1] = pOwnerB;
+        for (int g = 0; g < 2; g++)
+        {
+            m_groups[g]->SetOwner(m_owners[g]);
+            m_groups[g]->AddInst(m_owners[g]);
+        }
+    }
+    ~CMirroredGroups()
+    {
+        for (CSoundProcess* pGroup : m_groups)
+        {
+            if (pGroup)
+                pGroup->Destroy(nullptr);
+        }
+    }
+    bool Alive() const { return m_groups[0] != nullptr && m_groups[1] != nullptr; }
+    CSoundProcess& Skipping() { return *m_groups[0]; }
+
+    // Applies one step to both; false once the groups have deleted
+    // themselves (both must, in the same block).
+    void Apply(const GroupStep& step, int* pNextVoiceId)
+    {
+        const int16_t lane = int16_t(step.lane);
+        for (int g = 0; g < 2; g++)
+        {
+            CSoundProcess& group = *m_groups[g];
+            switch (step.op)
+            {
+            case EOp::Start:
+                group.StartLane(lane, uint8_t(40 + step.lane), 90, 3, 0.5f, 0.25f);
+                group.SetVoiceId(step.lane, *pNextVoiceId);
+                break;
+            case EOp::Release: group.ReleaseLane(lane); break;
+            case EOp::ReleaseIfPlaying: group.ReleaseLaneIfPlaying(lane); break;
+            case EOp::Retrigger: group.RetriggerLane(lane, false); break;
+            case EOp::FastRelease: group.UpdateLane(lane, 50, 0, 0, 0, 0); break;
+            case EOp::Retake: group.UpdateLane(lane, 52, 70, 1, 0.75f, 0.5f); break;
+            case EOp::AddA:
+                group.AddReleaseAddress(StageCell(group, step.lane, int(Count(group, step.lane))), step.lane, false,
+                                        step.arg != 0, FastCell(group, step.lane));
+                break;
+            case EOp::AddB:
+                group.AddReleaseAddress2(StageCell(group, step.lane, 3), step.lane, false, false, nullptr);
+                break;
+            case EOp::ClearLists: group.ClearReleaseLists(step.lane); break;
+            case EOp::Stage: *StageCell(group, step.lane, step.arg) = step.value; break;
+            case EOp::Block:
+                if (g == 0)
+                    group.UpdateLanes(step.arg);
+                else
+                    group.UpdateLanesFully(step.arg);
+                break;
+            }
+        }
+        if (step.op == EOp::Start)
+            ++*pNextVoiceId;
+        if (step.op == EOp::Block)
+            NoteDeletions();
+    }
+
+    // Every lane's state, the release lists' sizes and the data area's
+    // bytes agree.
+    void ExpectSame(const std::string& where) const
+    {
+        const CSoundProcess& a = *m_groups[0];
+        const CSoundProcess& b = *m_groups[1];
+        for (int lane = 0; lane < 4; lane++)
+        {
+            ASSERT_EQ(a.IsFree(lane), b.IsFree(lane)) << where << " lane " << lane;
+            ASSERT_EQ(a.IsStarted(lane), b.IsStarted(lane)) << where << " lane " << lane;
+            ASSERT_EQ(a.GetAge(lane), b.GetAge(lane)) << where << " lane " << lane;
+            ASSERT_EQ(a.GetVoiceId(lane), b.GetVoiceId(lane)) << where << " lane " << lane;
+            ASSERT_EQ(a.GetNote(lane), b.GetNote(lane)) << where << " lane " << lane;
+            ASSERT_EQ(a.GetPreviousNote(lane), b.GetPreviousNote(lane)) << where << " lane " << lane;
+            ASSERT_EQ(a.GetReleaseCount(lane, true), b.GetReleaseCount(lane, true)) << where << " lane " << lane;
+            ASSERT_EQ(a.GetReleaseCount(lane, false), b.GetReleaseCount(lane, false)) << where << " lane " << lane;
+        }
+        ASSERT_EQ(0, std::memcmp(a.GetDataArea(), b.GetDataArea(), size_t(a.GetDataSize()))) << where;
+    }
+
+private:
+    static constexpr int kStageBase = CSoundProcess::kFirstFreeOffset;
+    static float* StageCell(CSoundProcess& group, int lane, int slot)
+    {
+        return group.LaneCellFloat(kStageBase + 16 * (slot % 4), lane);
+    }
+    static int32_t* FastCell(CSoundProcess& group, int lane)
+    {
+        return group.LaneCell(kStageBase + 64, lane);
+    }
+    static size_t Count(CSoundProcess& group, int lane) { return size_t(group.GetReleaseCount(lane, true)); }
+
+    // A group deletes itself when its last lane frees: its owner is told
+    // to detach it. Both must go in the same block.
+    void NoteDeletions()
+    {
+        for (int g = 0; g < 2; g++)
+        {
+            if (!static_cast<CVoiceListener*>(m_owners[g])->m_detached.empty())
+                m_groups[g] = nullptr;
+        }
+        auto* pA = static_cast<CVoiceListener*>(m_owners[0]);
+        auto* pB = static_cast<CVoiceListener*>(m_owners[1]);
+        ASSERT_EQ(pA->m_detached.size(), pB->m_detached.size());
+        ASSERT_EQ(pA->m_freedIds, pB->m_freedIds);
+    }
+
+    std::array<CSoundProcess*, 2> m_groups {};
+    std::array<CInst*, 2> m_owners {};
+};
+
+class SteadyGroupTest : public SoundProcessTest
+{
+protected:
+    void SetUp() override
+    {
+        m_pOwnerA = h.Add<CVoiceListener>(h.MakeMonoKind(0, 0));
+        m_pOwnerB = h.Add<CVoiceListener>(h.MakeMonoKind(0, 0));
+    }
+    CVoiceListener* m_pOwnerA = nullptr;
+    CVoiceListener* m_pOwnerB = nullptr;
+};
+
+// Scripted: when a group turns steady, and that what it skips is nothing.
+struct SteadyCase
+{
+    const char* name;
+    std::vector<GroupStep> steps;
+    bool steadyAtEnd;
+};
+
+TEST_F(SteadyGroupTest, ScriptedGroupsTurnSteadyOnlyWhenNoUpdateCouldChangeThem)
+{
+    const GroupStep block { EOp::Block, 0, 64, 0 };
+    const SteadyCase cases[] = {
+        { "held lanes, no list A", { { EOp::Start, 0, 0, 0 }, { EOp::Start, 2, 0, 0 }, { EOp::AddB, 0, 0, 0 }, block,
+                                     { EOp::Stage, 3, 0, 5.0f }, block, block }, true },
+        { "held lane whose first stage waits", { { EOp::AddA, 1, 1, 0 }, { EOp::Start, 1, 0, 0 }, block,
+                                                 { EOp::Stage, 1, 0, 4.5f }, block, block }, true },
+        { "held lane whose stage may finish", { { EOp::AddA, 1, 0, 0 }, { EOp::Start, 1, 0, 0 }, { EOp::Start, 0, 0, 0 },
+                                                block, block }, false },
+        { "... and does", { { EOp::AddA, 1, 0, 0 }, { EOp::Start, 1, 0, 0 }, { EOp::Start, 0, 0, 0 }, block,
+                            { EOp::Stage, 1, 0, 4.5f }, block, block }, true },
+        { "a released lane ages", { { EOp::Start, 0, 0, 0 }, { EOp::AddA, 1, 1, 0 }, { EOp::Start, 1, 0, 0 }, block,
+                                    { EOp::Release, 1, 0, 0 }, block, block }, false },
+        { "... until its stage finishes", { { EOp::Start, 0, 0, 0 }, { EOp::AddA, 1, 1, 0 }, { EOp::Start, 1, 0, 0 },
+                                            block, { EOp::Release, 1, 0, 0 }, block,
+                                            { EOp::Stage, 1, 0, 4.5f }, block }, true },
+        { "a record added to a steady lane", { { EOp::Start, 0, 0, 0 }, { EOp::Start, 2, 0, 0 }, block,
+                                               { EOp::AddA, 2, 0, 0 },
+                                               { EOp::Stage, 2, 0, 4.5f }, block }, true },     // lane 2 freed
+        { "a fast release asked of a steady lane", { { EOp::Start, 2, 0, 0 }, { EOp::AddA, 2, 1, 0 }, block,
+                                                     { EOp::FastRelease, 2, 0, 0 }, block }, true },
+    };
+    for (const SteadyCase& c : cases)
+    {
+        CMirroredGroups groups(m_pOwnerA, m_pOwnerB);
+        int voiceId = 1;
+        for (size_t i = 0; i < c.steps.size() && groups.Alive(); i++)
+        {
+            groups.Apply(c.steps[i], &voiceId);
+            if (groups.Alive())
+                groups.ExpectSame(std::string(c.name) + ", step " + std::to_string(i));
+        }
+        ASSERT_TRUE(groups.Alive()) << c.name;
+        EXPECT_EQ(c.steadyAtEnd, groups.Skipping().IsSteady()) << c.name;
+    }
+}
+
+// The engine's update walks past steady groups to the ones that change:
+// a held group before and after a releasing one, and a block in which
+// every group is steady changes nothing.
+TEST_F(SteadyGroupTest, TheEngineSkipsSteadyGroupsAndUpdatesTheOthers)
+{
+    CSoundProcess* pHeldFirst = NewGroup();
+    CSoundProcess* pReleasing = NewGroup();
+    CSoundProcess* pHeldLast = NewGroup();
+    float stage = 0.0f;
+    pReleasing->AddReleaseAddress(&stage, 1, false, true, nullptr);
+    for (CSoundProcess* pGroup : { pHeldFirst, pReleasing, pHeldLast })
+    {
+        pGroup->StartLane(0, 60, 100, 0, 0, 0);
+        pGroup->StartLane(1, 62, 100, 0, 0, 0);
+        pGroup->RetriggerLane(0, true);     // into the engine's list
+    }
+    h.Synth().UpdateSoundProcesses(64);
+    for (CSoundProcess* pGroup : { pHeldFirst, pReleasing, pHeldLast })
+        EXPECT_TRUE(pGroup->IsSteady());
+    h.Synth().UpdateSoundProcesses(64);     // nothing to do
+    EXPECT_EQ(0, pReleasing->GetAge(1));
+    pReleasing->ReleaseLane(1);
+    EXPECT_FALSE(pReleasing->IsSteady());
+    h.Synth().UpdateSoundProcesses(64);     // raises the stage to release
+    EXPECT_EQ(4.0f, stage);
+    h.Synth().UpdateSoundProcesses(64);
+    EXPECT_EQ(64, pReleasing->GetAge(1));
+    stage = 4.5f;
+    h.Synth().UpdateSoundProcesses(64);
+    EXPECT_TRUE(pReleasing->IsFree(1));
+    EXPECT_TRUE(pReleasing->IsSteady());
+    EXPECT_EQ(3, h.Synth().GetActiveSoundProcessCount());
+    for (CSoundProcess* pGroup : { pHeldFirst, pReleasing, pHeldLast })
+        pGroup->Destroy(nullptr);
+}
+
+// A sweep: long random runs of lane calls, list changes and stage writes
+// between blocks, the two groups compared after every step.
+TEST_F(SteadyGroupTest, SkippedAndFullUpdatesAgreeOverRandomRuns)
+{
+    const float stages[] = { 0.0f, 1.0f, 2.0f, 4.0f, 4.2f, 4.5f, 5.0f };
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    int steadyBlocks = 0;
+    int deletions = 0;
+    for (int run = 0; run < 300; run++)
+    {
+        CMirroredGroups groups(m_pOwnerA, m_pOwnerB);
+        int voiceId = 1;
+        for (int i = 0; i < 200 && groups.Alive(); i++)
+        {
+            GroupStep step { EOp::Block, int(next(4)), int(next(2)), stages[next(7)] };
+            const uint32_t pick = next(40);
+            if (pick < 14)
+                step = { EOp::Block, 0, 16 + int(next(3)) * 48, 0 };
+            else if (pick < 22)
+                step.op = EOp::Stage;
+            else
+                step.op = EOp(pick % 9);      // the lane calls and list changes
+            if (step.op == EOp::Block && groups.Skipping().IsSteady())
+                steadyBlocks++;
+            groups.Apply(step, &voiceId);
+            if (groups.Alive())
+                groups.ExpectSame("run " + std::to_string(run) + ", step " + std::to_string(i));
+            else
+                deletions++;
+        }
+    }
+    // The sweep reached both the skip and the groups' own deletion.
+    EXPECT_GT(steadyBlocks, 500);
+    EXPECT_GT(deletions, 100);
 }
 
 }

@@ -345,6 +345,33 @@ TEST_F(AsmForms, ComponentTextsTakeTheScalarLoadThroughEax)
     EXPECT_EQ(5, error.m_offset);
 }
 
+// Each form (text, bytes) taken, sized and written inside a component text
+// and no form outside one; each of `refused` (a form's statement at offset
+// 5) no form even inside one.
+template <size_t N>
+void ExpectComponentFormsOnly(const std::pair<const char*, const char*> (&forms)[N],
+                              std::initializer_list<const char*> refused)
+{
+    for (const auto& [text, bytes] : forms)
+    {
+        SCOPED_TRACE(text);
+        {
+            const CComponentTextScope componentText;
+            ExpectSizedAndWritten(text, bytes);
+        }
+        CCodeTextError error;
+        EXPECT_EQ(nullptr, BuildCodeFromText(text, nullptr, 0, &error));
+    }
+    const CComponentTextScope componentText;
+    for (const char* text : refused)
+    {
+        SCOPED_TRACE(text);
+        CCodeTextError error;
+        EXPECT_EQ(nullptr, BuildCodeFromText(text, nullptr, 0, &error));
+        EXPECT_EQ(5, error.m_offset);
+    }
+}
+
 // The steady-path forms of the components' own texts (lane signs into eax,
 // bitwise lane compare, unconditional jump, the quarter gates' test of the
 // counter, the poly section's rebase of it): taken, sized and written inside
@@ -360,23 +387,28 @@ TEST_F(AsmForms, ComponentTextsTakeTheLaneTestsAndTheJump)
         { "test ecx,3;", "F7 C1 03 00 00 00" },
         { "sub ecx,[ebp+4144];", "2B 8D 30 10 00 00" },
     };
-    for (const auto& [text, bytes] : forms)
-    {
-        SCOPED_TRACE(text);
-        {
-            const CComponentTextScope componentText;
-            ExpectSizedAndWritten(text, bytes);
-        }
-        CCodeTextError error;
-        EXPECT_EQ(nullptr, BuildCodeFromText(text, nullptr, 0, &error));
-    }
-    const CComponentTextScope componentText;
-    for (const char* text : { "ret; movmskps ebx,xmm0;", "ret; pcmpeqd xmm0,[eax];", "ret; jmp 5;", "ret; test eax,3;",
-                              "ret; sub eax,[ebp+16];" })
-    {
-        SCOPED_TRACE(text);
-        CCodeTextError error;
-        EXPECT_EQ(nullptr, BuildCodeFromText(text, nullptr, 0, &error));
-        EXPECT_EQ(5, error.m_offset);
-    }
+    ExpectComponentFormsOnly(forms, { "ret; movmskps ebx,xmm0;", "ret; pcmpeqd xmm0,[eax];", "ret; jmp 5;",
+                                      "ret; test eax,3;", "ret; sub eax,[ebp+16];" });
+}
+
+// The pair-gather forms of the oscillators' SSE4.1 text (lane into eax,
+// 8-byte loads at eax * 8, horizontal difference, bitwise test, exclusive or
+// and and-not with a variable): taken, sized and written inside a component
+// text; outside one, no form; other registers and addressing no form.
+TEST_F(AsmForms, ComponentTextsTakeThePairGatherForms)
+{
+    const std::pair<const char*, const char*> forms[] = {
+        { "pextrd eax,xmm3,1;", "66 0F 3A 16 D8 01" },
+        { "pextrd eax,xmm7,3;", "66 0F 3A 16 F8 03" },
+        { "movsd xmm4,[eax*8];", "F2 0F 10 24 C5 00 00 00 00" },
+        { "movsd xmm0,[eax * 8];", "F2 0F 10 04 C5 00 00 00 00" },
+        { "movhps xmm7,[eax*8];", "0F 16 3C C5 00 00 00 00" },
+        { "hsubps xmm4,xmm7;", "F2 0F 7D E7" },
+        { "ptest xmm0,xmm0;", "66 0F 38 17 C0" },
+        { "ptest xmm2,xmm5;", "66 0F 38 17 D5" },
+        { "float v=0.0; pxor xmm0,v;", "66 0F EF 85 00 00 00 00" },
+        { "float v=0.0; andnps xmm1,v;", "0F 55 8D 00 00 00 00" },
+    };
+    ExpectComponentFormsOnly(forms, { "ret; pextrd ebx,xmm0,1;", "ret; movsd xmm0,[ebx*8];", "ret; movhps xmm0,[eax*4];",
+                                      "ret; movhps xmm0,[eax];", "ret; pxor xmm0,[eax];", "ret; hsubps xmm0,v;" });
 }

@@ -100,7 +100,8 @@ protected:
 
     // Every output and every variable of the former text, against the
     // present text's, bit for bit; "" when they match. Variables named in
-    // m_zeroSignFree may hold -0 where the former text holds +0.
+    // m_zeroSignFree may hold -0 where the former text holds +0; those in
+    // m_notKept may be missing from the present text.
     std::string Difference()
     {
         auto compare = [this](const std::string& what, int presentOffset, int formerOffset) -> std::string {
@@ -139,6 +140,8 @@ protected:
             if (pFormerVar->m_name.Left(2) == "in" || pFormerVar->m_name.Left(3) == "out")
                 continue;
             CVar* pPresentVar = Var(m_pPresent, pFormerVar->m_name.GetString());
+            if (!pPresentVar && m_notKept.count(pFormerVar->m_name.GetString()) > 0)
+                continue;
             if (!pPresentVar)
                 return std::string("no variable ") + pFormerVar->m_name.GetString();
             const std::string d = compare(pFormerVar->m_name.GetString(), pPresentVar->m_address,
@@ -167,6 +170,10 @@ protected:
     int m_outputs = 0;
     uint32_t m_seed = 2024;
     std::set<std::string> m_zeroSignFree;
+    // Variables of the former text the present text may lack: scratch that
+    // is written before it is read every sample, constants it has no use
+    // for, or state it keeps in another form (which its test compares).
+    std::set<std::string> m_notKept;
 };
 
 const float kInf = std::numeric_limits<float>::infinity();

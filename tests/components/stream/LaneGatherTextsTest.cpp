@@ -5,6 +5,7 @@
 // and states, every output lane and every variable of the former text
 // compared bit for bit after every sample.
 #include "audio/OscTables.h"
+#include "audio/ProcessorFeatures.h"
 #include "components/stream/Delay.h"
 #include "components/stream/FrameConvert.h"
 #include "components/stream/OscBandLimited.h"
@@ -179,12 +180,13 @@ struct CGatherTextCase
     CString (*former)();
     int inputs;
     bool phase;     // a phase variable ("var") to force now and then
+    bool sse41 = false;     // the present text takes SSE4.1: its row in eighths
 };
 
-template <EBandLimitedWave Wave>
+template <EBandLimitedWave Wave, EBandLimitedForms Forms = EBandLimitedForms::Sse2>
 CString PresentBandLimited()
 {
-    return BandLimitedOscText(Wave, true, Wave == EBandLimitedWave::Triangle ? TriPairAddress() : SawPairAddress());
+    return BandLimitedOscText(Wave, Forms, Wave == EBandLimitedWave::Triangle ? TriPairAddress() : SawPairAddress());
 }
 template <EBandLimitedWave Wave>
 CString FormerBandLimited()
@@ -212,6 +214,14 @@ const CGatherTextCase kGatherTextCases[] = {
       true },
     { "Sine", [] { return SineOscText(true, SineAddress()); }, [] { return FormerSineOscText(SineAddress()); }, 3,
       true },
+    { "SawtoothSse41", PresentBandLimited<EBandLimitedWave::Saw, EBandLimitedForms::Sse41>,
+      FormerBandLimited<EBandLimitedWave::Saw>, 3, true, true },
+    { "SawtoothDBSse41", PresentBandLimited<EBandLimitedWave::SawDoubleBand, EBandLimitedForms::Sse41>,
+      FormerBandLimited<EBandLimitedWave::SawDoubleBand>, 3, true, true },
+    { "SawtoothHBSse41", PresentBandLimited<EBandLimitedWave::SawHalfBand, EBandLimitedForms::Sse41>,
+      FormerBandLimited<EBandLimitedWave::SawHalfBand>, 3, true, true },
+    { "TriangleSse41", PresentBandLimited<EBandLimitedWave::Triangle, EBandLimitedForms::Sse41>,
+      FormerBandLimited<EBandLimitedWave::Triangle>, 3, true, true },
     { "SineLfo", [] { return SineLfoText(true); }, FormerSineLfoText, 2, true },
     { "PolySine", PresentApprox<ESineApprox::Sine>, FormerApprox<ESineApprox::Sine>, 1, false },
     { "PolyCosine", PresentApprox<ESineApprox::Cosine>, FormerApprox<ESineApprox::Cosine>, 1, false },
@@ -220,6 +230,36 @@ const CGatherTextCase kGatherTextCases[] = {
 
 class LaneGatherTexts : public FormerTextRun, public ::testing::WithParamInterface<CGatherTextCase>
 {
+protected:
+    // The SSE4.1 oscillator texts keep the table row in eighths of the
+    // former waveIndex and no scratch address vector (tmp): that row, times
+    // 8, against the former's, lane by lane; "" when they match.
+    void KeepRowsInEighths()
+    {
+        m_notKept = { "tmp", "mask", "offset", "waveIndex" };
+        m_eighths = true;
+    }
+    std::string RowDifference()
+    {
+        if (!m_eighths)
+            return "";
+        CVar* pFormer = Var(m_pFormer, "waveIndex");
+        CVar* pPresent = Var(m_pPresent, "rowEighths");
+        if (!pFormer || !pPresent)
+            return "no row variables";
+        for (int lane = 0; lane < 4; lane++)
+        {
+            uint32_t former, present;
+            std::memcpy(&former, CodeLaneAddress(h.Data(), pFormer, lane), 4);
+            std::memcpy(&present, CodeLaneAddress(h.Data(), pPresent, lane), 4);
+            if (present * 8 != former)
+                return "row of lane " + std::to_string(lane) + ": " + std::to_string(present) + " * 8 against "
+                       + std::to_string(former);
+        }
+        return "";
+    }
+
+    bool m_eighths = false;
 };
 
 // Frequencies across the tables' octaves (Freq 1 is the Nyquist frequency),
@@ -233,6 +273,10 @@ class LaneGatherTexts : public FormerTextRun, public ::testing::WithParamInterfa
 TEST_P(LaneGatherTexts, MatchTheTextsThatStoredLaneByLaneBitForBit)
 {
     const CGatherTextCase& c = GetParam();
+    if (c.sse41 && !ProcessorHasSSE41())
+        GTEST_SKIP() << "the processor has no SSE4.1";
+    if (c.sse41)
+        KeepRowsInEighths();
     Build(c.present(), c.former(), c.inputs, 1);
     const float freqs[] = { 55.0f / 22050, 110.0f / 22050, 440.0f / 22050, 0.05f, 0.1f, 0.2f, 0.3f, 0.5f, 0.75f,
                             0.999f, 1.0f, 1.5f, 4.0f, 1.0f / 255, 1.0f / 256, 0.0f, -0.0f, -0.01f, -0.7f, 1e30f,
@@ -271,7 +315,7 @@ TEST_P(LaneGatherTexts, MatchTheTextsThatStoredLaneByLaneBitForBit)
         if (Next() % 500 == 0)
             counter += Next() % 7;
         h.Run(1, counter++);
-        const std::string difference = Difference();
+        const std::string difference = Difference() + RowDifference();
         ASSERT_EQ("", difference) << c.name << ", sample " << sample;
         float out;
         std::memcpy(&out, h.Data() + m_pPresent->R2L_GetOffset(0), 4);
@@ -283,6 +327,58 @@ TEST_P(LaneGatherTexts, MatchTheTextsThatStoredLaneByLaneBitForBit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, LaneGatherTexts, ::testing::ValuesIn(kGatherTextCases),
+                         [](const ::testing::TestParamInfo<CGatherTextCase>& info) { return info.param.name; });
+
+// The SSE4.1 oscillator texts have no "made" flag: their declared state
+// (Freq seen +0, step +0, the row of Freq +0) must be what Freq +0 makes.
+// Lanes started as a voice start does while Freq holds values next to that
+// state (+0, -0, the smallest denormal, a NaN, a Freq seen before the start),
+// then run: output, phase and row as the former text makes them afresh.
+class DeclaredOscState : public LaneGatherTexts
+{
+};
+
+TEST_P(DeclaredOscState, IsWhatFreqZeroMakes)
+{
+    const CGatherTextCase& c = GetParam();
+    if (!ProcessorHasSSE41())
+        GTEST_SKIP() << "the processor has no SSE4.1";
+    KeepRowsInEighths();
+    Build(c.present(), c.former(), c.inputs, 1);
+    const float freqs[] = { 0.0f, -0.0f, 1e-45f, kNan, 0.01f };
+    for (float before : freqs)
+        for (float at : freqs)
+        {
+            for (int lane = 0; lane < 4; lane++)
+            {
+                SetInput(0, lane, before);
+                SetInput(1, lane, 0.25f * float(lane));
+            }
+            h.Run(3, 0);
+            for (int lane = 0; lane < 4; lane++)
+            {
+                SetInput(0, lane, lane % 2 ? at : before);
+                InitialiseLane(lane);
+            }
+            for (int sample = 0; sample < 3; sample++)
+            {
+                h.Run(1, uint32_t(sample));
+                const std::string difference = Difference() + RowDifference();
+                ASSERT_EQ("", difference) << c.name << ", Freq " << before << " then " << at << ", sample " << sample;
+            }
+        }
+}
+
+std::vector<CGatherTextCase> Sse41OscCases()
+{
+    std::vector<CGatherTextCase> cases;
+    for (const CGatherTextCase& c : kGatherTextCases)
+        if (c.sse41)
+            cases.push_back(c);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, DeclaredOscState, ::testing::ValuesIn(Sse41OscCases()),
                          [](const ::testing::TestParamInfo<CGatherTextCase>& info) { return info.param.name; });
 
 // The Stream Delay over a short ring (so positions wrap often): each lane

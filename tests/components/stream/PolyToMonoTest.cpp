@@ -14,6 +14,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace
@@ -229,4 +231,100 @@ TEST_F(PolySectionTest, GroupsBeyondTheTableAreNotRun)
         pVoices->Destroy(nullptr);
     EXPECT_EQ(0, m_pSection->GetGroupsToRun());
 }
+
+// The section buffer runs every group itself; the former glue called it once
+// per group. Both layouts render the same schematics and notes (full and
+// partly filled groups, lanes released mid-run, one group and many, Poly to
+// Mono and First Channel) and every sample's lanes must be the same bits.
+struct GroupLoopCase
+{
+    const char* name;
+    const char* text;
+    int kindId;
+    std::vector<int> notes;
+    std::vector<int> ended;     // ended after the first block
+};
+
+void PrintTo(const GroupLoopCase& c, std::ostream* pOut)
+{
+    *pOut << c.name;
+}
+
+class PolySectionLayoutTest : public ::testing::TestWithParam<GroupLoopCase>
+{
+protected:
+    void TearDown() override { CInstPolyToMono::UseFormerGroupCalls(false); }
+
+    // Three blocks of 64 samples from counter 1000, the ended notes ended
+    // and the groups updated after the first.
+    static std::vector<CLanes> Render(bool former, const GroupLoopCase& c)
+    {
+        CInstPolyToMono::UseFormerGroupCalls(former);
+        CStreamHarness h;
+        auto* pSource = h.Add<CInstMidiToPoly>(
+            h.MakeKind({ ConnMidi }, { ConnPoly, ConnPoly, ConnPoly, ConnPolyBoolean }, 13));
+        auto* pCode = h.Add<CTestCodeInst>(h.MakeKind({ ConnPoly }, { ConnPoly }));
+        EXPECT_TRUE(pCode->SetText(c.text));
+        CInstPolyToMono* pSection =
+            c.kindId == 540
+                ? h.Add<CInstFirstChannelPolyToMono>(h.MakeKind({ ConnPoly }, { ConnMono, ConnString }, 540))
+                : h.Add<CInstPolyToMono>(h.MakeKind({ ConnPoly }, { ConnMono, ConnString }, 8));
+        CTestStreamSink* pSink = h.AddSink();
+        h.Link(pSource, 0, pCode, 0);
+        h.Link(pCode, 0, pSection, 0);
+        h.Link(pSection, 0, pSink, 0);
+        EXPECT_TRUE(h.Compile());
+        for (int note : c.notes)
+            EXPECT_NE(nullptr, PlayNote(pSource, note, 100));
+        std::vector<CLanes> out = h.RunAndRecordSink(pSink, 64, 1000);
+        for (int note : c.ended)
+            EndNote(pSource, note);
+        {
+            CGlobalAudioLock lock;
+            h.Synth().UpdateSoundProcesses(64);
+        }
+        for (uint32_t counter : { 1064u, 1128u })
+        {
+            const std::vector<CLanes> more = h.RunAndRecordSink(pSink, 64, counter);
+            out.insert(out.end(), more.begin(), more.end());
+        }
+        CInstPolyToMono::UseFormerGroupCalls(false);
+        return out;
+    }
+};
+
+TEST_P(PolySectionLayoutTest, TheSectionsGroupLoopMixesAsTheFormerGlueDid)
+{
+    const GroupLoopCase& c = GetParam();
+    const std::vector<CLanes> former = Render(true, c);
+    const std::vector<CLanes> present = Render(false, c);
+    ASSERT_EQ(size_t(192), former.size());
+    ASSERT_EQ(former.size(), present.size());
+    bool sounding = false;
+    for (size_t i = 0; i < former.size(); i++)
+    {
+        ASSERT_EQ(0, std::memcmp(former[i].data(), present[i].data(), sizeof(CLanes))) << c.name << ", sample " << i;
+        sounding = sounding || former[i][0] != 0.0f;
+    }
+    EXPECT_EQ(!c.notes.empty(), sounding) << c.name;
+}
+
+std::vector<int> NotesFrom(int first, int count)
+{
+    std::vector<int> notes;
+    for (int i = 0; i < count; i++)
+        notes.push_back(first + i);
+    return notes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PolySectionLayoutTest,
+    ::testing::Values(GroupLoopCase { "no group", kPassThrough, 8, {}, {} },
+                      GroupLoopCase { "one voice", kPassThrough, 8, { 60 }, {} },
+                      GroupLoopCase { "five voices, one ends", kCounter, 8, { 60, 62, 64, 65, 69 }, { 62 } },
+                      GroupLoopCase { "seventeen voices, a group's last ends", kCounter, 8, NotesFrom(40, 17),
+                                      { 56, 41 } },
+                      GroupLoopCase { "64 voices", kCounter, 8, NotesFrom(33, 64), { 90 } },
+                      GroupLoopCase { "first channel", kCounter, 540, { 60, 62, 64, 65, 69 }, { 60 } }),
+    [](const ::testing::TestParamInfo<GroupLoopCase>& info) { return "Case" + std::to_string(info.index); });
 }
