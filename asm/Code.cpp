@@ -198,9 +198,22 @@ CVar* CCode::GetFirstOfName(int index) const
     return VarNamesDistinct() ? pVar : FindVar(pVar->m_name);
 }
 
-CVar* CCode::AddVar(std::unique_ptr<CVar> pVar)
+uint64_t CCode::NewVarListStamp()
+{
+    // Main thread only, as every CCode; 64 bits do not wrap.
+    static uint64_t s_last = 0;
+    return ++s_last;
+}
+
+void CCode::VarListChanged()
 {
     m_nameCheck = NameCheck::unknown;
+    m_varListStamp = NewVarListStamp();
+}
+
+CVar* CCode::AddVar(std::unique_ptr<CVar> pVar)
+{
+    VarListChanged();
     m_vars.push_back(std::move(pVar));
     return m_vars.back().get();
 }
@@ -214,16 +227,19 @@ void CCode::SetVarAddress(const CString& name, int32_t address)
 void CCode::SetVarAddress(CVar* pVar, int32_t address)
 {
     pVar->m_address = address;
-    for (int i = 0; i < pVar->GetReferenceCount(); i++)
+    // The compile sets every variable of every component: the list is read
+    // directly, not item by checked item.
+    const CVar::CReference* pRefs = pVar->GetReferences();
+    const int count = pVar->GetReferenceCount();
+    for (int i = 0; i < count; i++)
     {
-        const int stage = pVar->GetReferenceStage(i);
-        const uint32_t offset = pVar->GetReferenceOffset(i);
-        if (stage >= CODE_STAGE_COUNT)
+        const CVar::CReference& ref = pRefs[i];
+        if (ref.stage >= CODE_STAGE_COUNT)
             continue;
-        const CStage& st = m_stages[stage];
-        if (!FieldInside(st, offset))
+        const CStage& st = m_stages[ref.stage];
+        if (!FieldInside(st, ref.offset))
             continue;
-        WriteLe32(st.m_pData + offset, static_cast<uint32_t>(address) + 4u * pVar->GetReferenceAux(i));
+        WriteLe32(st.m_pData + ref.offset, static_cast<uint32_t>(address) + 4u * ref.aux);
     }
 }
 
@@ -456,7 +472,7 @@ void CCode::AddSVar(const CString& text)
         pVar->AddReferenceText(text.Mid(start, end - start));
         start = end + 1;
     }
-    m_nameCheck = NameCheck::unknown;
+    VarListChanged();
     m_vars.push_back(std::move(pVar));
 }
 
@@ -482,7 +498,7 @@ void CCode::TakeStoredContent(CCode& other)
     m_outNames = std::move(other.m_outNames);
     m_outTypes = std::move(other.m_outTypes);
     m_vars = std::move(other.m_vars);
-    m_nameCheck = NameCheck::unknown;
+    VarListChanged();
     for (int s = 0; s < CODE_STAGE_COUNT; s++)
     {
         FreeStage(s);

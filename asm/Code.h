@@ -46,6 +46,10 @@ public:
     const uint8_t* GetStage(int stage) const;
     // Bytes of code in the stage (the assembler's final write position).
     int GetStageSize(int stage) const;
+    // The same for a stage the caller knows to be 0 to CODE_STAGE_COUNT - 1
+    // (the engine's replays ask it for every component and section).
+    int StageSizeOf(int stage) const { return m_stages[stage].m_size; }
+    const uint8_t* StageBytesOf(int stage) const { return m_stages[stage].m_pData; }
     // Bytes the stage buffer can take.
     int GetStageCapacity(int stage) const;
     // Throws CInvalidArgException beyond the capacity.
@@ -67,6 +71,10 @@ public:
     // Whether no two variables share a name.
     bool VarNamesDistinct() const;
     CVar* AddVar(std::unique_ptr<CVar> pVar);
+    // Unique to this object and the present form of its variable list (a
+    // new value whenever the list changes; never 0): what a cache of facts
+    // about the variables (CCodeVarRoles) is keyed on.
+    uint64_t GetVarListStamp() const { return m_varListStamp; }
     // Stores the data-area address in the variable and writes address +
     // 4 * aux into every relocation site. A site whose stage is not 0-3 or
     // whose field does not lie inside the stage's code is skipped.
@@ -148,6 +156,8 @@ private:
     void AddSCode(int stage, const CString& hex);
     // Moves the stored part (everything LoadBin replaces) from other.
     void TakeStoredContent(CCode& other);
+    // The variable list changed: the name check and the stamp are stale.
+    void VarListChanged();
     void RunHandler(const CString& input, const char* event);
 
     CCodeOwner* m_pOwner = nullptr;
@@ -156,6 +166,8 @@ private:
     // after the list changed.
     enum class NameCheck : uint8_t { unknown, distinct, repeated };
     mutable NameCheck m_nameCheck = NameCheck::unknown;
+    uint64_t m_varListStamp = NewVarListStamp();
+    static uint64_t NewVarListStamp();
     CStage m_stages[CODE_STAGE_COUNT];
     std::vector<std::unique_ptr<CCodeEventHandler>> m_eventHandlers;
     std::vector<std::unique_ptr<CEventVarFloat>> m_eventVars;

@@ -60,13 +60,18 @@ public:
     int32_t m_address = 0;
     int m_kind = 0;
 
-private:
+    // One relocation: the 32-bit field at offset of the stage's bytes holds
+    // the variable's address + 4 * aux.
     struct CReference
     {
         uint32_t offset;
         uint16_t aux;
         uint16_t stage;
     };
+    // The relocations in order, GetReferenceCount of them (null for none).
+    const CReference* GetReferences() const { return m_refs ? m_refs->data() : nullptr; }
+
+private:
     // Throws CInvalidArgException outside the list.
     const CReference& Reference(int index) const;
 

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 
 namespace
 {
@@ -111,102 +110,92 @@ bool IsOutputOperand(const CInst& inst, const CString& name)
 
 namespace
 {
-// The first variable of pCode named prefix<index>, or null (what FindVar
-// answers for ConnectorOperand(prefix, index)).
-CVar* FindConnectorVar(const CCode& code, const char* prefix, int index)
+bool HasOwnStorage(const CInst& inst, const CVar& var)
 {
+    // Operands named like connectors hold no storage, except the outputs'
+    // own blocks.
+    if (IsInputOperand(var.m_name))
+        return false;
+    return !IsConnectorOperand(var.m_name) || IsOutputOperand(inst, var.m_name);
+}
+
+void NoteFirst(std::vector<CVar*>& connectors, int first, int count, int index, CVar* pVar)
+{
+    if (index >= 0 && index < count && !connectors[size_t(first + index)])
+        connectors[size_t(first + index)] = pVar;
+}
+}
+
+void CCodeVarRoles::Refresh(const CInst& inst, const CCode& code)
+{
+    const int inputs = inst.GetInputCount();
+    const int outputs = inst.GetOutputCount();
+    m_stamp = code.GetVarListStamp();
+    m_inputs = inputs;
+    m_outputs = outputs;
+    m_connectors.assign(size_t(inputs + outputs), nullptr);
+    m_private.clear();
+    m_stored.clear();
     for (int i = 0; i < code.GetVarCount(); i++)
     {
         CVar* pVar = code.GetVar(i);
-        if (ConnectorOperandIndex(pVar->m_name, prefix) == index)
-            return pVar;
+        NoteFirst(m_connectors, 0, inputs, ConnectorOperandIndex(pVar->m_name, "in"), pVar);
+        NoteFirst(m_connectors, inputs, outputs, ConnectorOperandIndex(pVar->m_name, "out"), pVar);
+        if (!IsConnectorOperand(pVar->m_name))
+            m_private.push_back({ code.GetFirstOfName(i), pVar });
+        if (HasOwnStorage(inst, *pVar))
+            m_stored.push_back(pVar);
     }
-    return nullptr;
-}
-}
-
-namespace
-{
-// The first variable of each connector operand ("in<i>", "out<i>") of a
-// code, found in one pass over its variables; connectors beyond kCached
-// are searched for by FindConnectorVar.
-class CConnectorVars
-{
-public:
-    CConnectorVars(const CCode& code, int inputs, int outputs)
-        : m_code(code), m_inputs(std::clamp(inputs, 0, kCached)), m_outputs(std::clamp(outputs, 0, kCached))
-    {
-        // Only the entries in use are cleared: the compile makes one of
-        // these for every component it lays out.
-        std::fill_n(m_in, m_inputs, nullptr);
-        std::fill_n(m_out, m_outputs, nullptr);
-        for (int i = 0; i < code.GetVarCount(); i++)
-        {
-            CVar* pVar = code.GetVar(i);
-            Note(m_in, m_inputs, ConnectorOperandIndex(pVar->m_name, "in"), pVar);
-            Note(m_out, m_outputs, ConnectorOperandIndex(pVar->m_name, "out"), pVar);
-        }
-    }
-    CVar* Input(int index) const { return index < m_inputs ? m_in[index] : FindConnectorVar(m_code, "in", index); }
-    CVar* Output(int index) const
-    {
-        return index < m_outputs ? m_out[index] : FindConnectorVar(m_code, "out", index);
-    }
-
-private:
-    static constexpr int kCached = 64;
-    static void Note(CVar** pFirst, int count, int index, CVar* pVar)
-    {
-        if (index >= 0 && index < count && !pFirst[index])
-            pFirst[index] = pVar;
-    }
-
-    const CCode& m_code;
-    const int m_inputs;
-    const int m_outputs;
-    CVar* m_in[kCached];
-    CVar* m_out[kCached];
-};
 }
 
 void AllocateCodeOffsets(CInst& inst, CCode* pCode, uint32_t passId, int& offset, int outputBlockBytes,
-                         std::vector<int>& outOffsets)
+                         std::vector<int>& outOffsets, CCodeVarRoles* pRoles)
 {
     // Layout: this component's output blocks, then everything upstream,
     // then its private variables.
-    outOffsets.clear();
-    // The connector operands of both kinds, found in one pass.
-    std::optional<CConnectorVars> connectors;
+    CCodeVarRoles found;
     if (pCode)
     {
-        connectors.emplace(*pCode, inst.GetInputCount(), inst.GetOutputCount());
-        for (int i = 0; i < inst.GetOutputCount(); i++)
-        {
-            if (CVar* pVar = connectors->Output(i))
-                pCode->SetVarAddress(pVar, offset + outputBlockBytes * i);
-        }
+        if (!pRoles)
+            pRoles = &found;
+        pRoles->Update(inst, *pCode);
     }
-    for (int i = 0; i < inst.GetOutputCount(); i++)
-    {
-        outOffsets.push_back(offset);
-        offset += outputBlockBytes;
-    }
+    AllocateOutputBlocks(inst, pCode, pRoles, offset, outputBlockBytes, outOffsets);
     for (int i = 0; i < inst.GetInputCount(); i++)
         inst.GetInputAt(short(i))->R2L_AllocateOffsets(passId, offset);
+    AllocateOwnVariables(inst, pCode, pRoles, offset);
+}
+
+void AllocateOutputBlocks(CInst& inst, CCode* pCode, const CCodeVarRoles* pRoles, int& offset,
+                          int outputBlockBytes, std::vector<int>& outOffsets)
+{
+    const int outputs = inst.GetOutputCount();
+    outOffsets.resize(size_t(std::max(outputs, 0)));
+    for (int i = 0; i < outputs; i++)
+    {
+        if (pCode)
+        {
+            if (CVar* pVar = pRoles->Output(i))
+                pCode->SetVarAddress(pVar, offset);
+        }
+        outOffsets[size_t(i)] = offset;
+        offset += outputBlockBytes;
+    }
+}
+
+void AllocateOwnVariables(CInst& inst, CCode* pCode, const CCodeVarRoles* pRoles, int& offset)
+{
     if (!pCode)
         return;
-    for (int i = 0; i < pCode->GetVarCount(); i++)
+    for (const CCodeVarRoles::CPrivate& var : pRoles->Private())
     {
-        CVar* pVar = pCode->GetVar(i);
-        if (IsConnectorOperand(pVar->m_name))
-            continue;
         // A repeated name addresses its first variable, as the relocations do.
-        pCode->SetVarAddress(pCode->GetFirstOfName(i), offset);
-        offset += pVar->GetDataSize();
+        pCode->SetVarAddress(var.pFirst, offset);
+        offset += var.pVar->GetDataSize();
     }
     for (int i = 0; i < inst.GetInputCount(); i++)
     {
-        if (CVar* pVar = connectors->Input(i))
+        if (CVar* pVar = pRoles->Input(i))
             pCode->SetVarAddress(pVar, inst.GetInputAt(short(i))->R2L_GetOffset());
     }
 }
@@ -254,53 +243,23 @@ void InitInputLanes(CInst& inst, uint32_t passId, CSoundProcess* pVoices, int la
         inst.GetInputAt(short(i))->R2L_InitSound(passId, pVoices, lane);
 }
 
-namespace
-{
-bool HasOwnStorage(const CInst& inst, const CVar& var)
-{
-    // Operands named like connectors hold no storage, except the outputs'
-    // own blocks.
-    if (IsInputOperand(var.m_name))
-        return false;
-    return !IsConnectorOperand(var.m_name) || IsOutputOperand(inst, var.m_name);
-}
-}
-
-const std::vector<const CVar*>& CStoredVars::Of(const CInst& inst, const CCode& code, uint32_t passId)
-{
-    if (m_pCode == &code && m_passId == passId && m_varCount == code.GetVarCount()
-        && m_outputCount == inst.GetOutputCount())
-        return m_vars;
-    m_vars.clear();
-    for (int i = 0; i < code.GetVarCount(); i++)
-    {
-        const CVar* pVar = code.GetVar(i);
-        if (HasOwnStorage(inst, *pVar))
-            m_vars.push_back(pVar);
-    }
-    m_pCode = &code;
-    m_passId = passId;
-    m_varCount = code.GetVarCount();
-    m_outputCount = inst.GetOutputCount();
-    return m_vars;
-}
-
 uint8_t* InitCodeLane(CInst& inst, const CCode* pCode, uint32_t passId, CSoundProcess* pVoices, int lane,
-                      CStoredVars* pStored)
+                      CCodeVarRoles* pRoles)
 {
     InitInputLanes(inst, passId, pVoices, lane);
-    return WriteCodeLane(inst, pCode, passId, pVoices, lane, pStored);
+    return WriteCodeLane(inst, pCode, passId, pVoices, lane, pRoles);
 }
 
-uint8_t* WriteCodeLane(CInst& inst, const CCode* pCode, uint32_t passId, CSoundProcess* pVoices, int lane,
-                       CStoredVars* pStored)
+uint8_t* WriteCodeLane(CInst& inst, const CCode* pCode, uint32_t /*passId*/, CSoundProcess* pVoices, int lane,
+                       CCodeVarRoles* pRoles)
 {
     uint8_t* pData = pVoices ? pVoices->GetDataArea() : nullptr;
     if (!pCode || !pData)
         return pData;
-    if (pStored)
+    if (pRoles)
     {
-        for (const CVar* pVar : pStored->Of(inst, *pCode, passId))
+        pRoles->Update(inst, *pCode);
+        for (const CVar* pVar : pRoles->Stored())
             pVar->GetValue(CodeLaneAddress(pData, pVar, lane));
         return pData;
     }

@@ -10,11 +10,22 @@
 #include "core/InstOutput.h"
 #include "core/Link.h"
 
+#include <cstring>
+
 namespace
 {
 // Recordings mark the components they reach with an id of their own, so
 // no walk's marks are touched.
 uint32_t s_lastPlanId = 0;     // main thread only
+
+// AppendOwnStage for a code that is there and a section that is a stage.
+void AppendStage(const CCode& code, int section, uint8_t* pCode, int& writePos)
+{
+    const int size = code.StageSizeOf(section);
+    if (size > 0)
+        std::memcpy(pCode + writePos, code.StageBytesOf(section), size_t(size));
+    writePos += size;
+}
 
 uint32_t NewPlanId()
 {
@@ -22,6 +33,45 @@ uint32_t NewPlanId()
         s_lastPlanId = 0;
     return s_lastPlanId;
 }
+}
+
+// The storage between plans: emptied lists that keep their capacity.
+struct CCodeWalkPlan::CSpare
+{
+    std::vector<CStep> steps;
+    std::vector<CStep> laneSteps;
+    std::vector<std::size_t> laneRootEnds;
+};
+
+CCodeWalkPlan::CSpare& CCodeWalkPlan::Spare()
+{
+    static CSpare s_spare;      // main thread only
+    return s_spare;
+}
+
+CCodeWalkPlan::CCodeWalkPlan()
+{
+    // A plan made while another lives finds the spare lists empty and
+    // without capacity: it allocates its own.
+    CSpare& spare = Spare();
+    m_steps.swap(spare.steps);
+    m_laneSteps.swap(spare.laneSteps);
+    m_laneRootEnds.swap(spare.laneRootEnds);
+    m_steps.clear();
+    m_laneSteps.clear();
+    m_laneRootEnds.clear();
+}
+
+CCodeWalkPlan::~CCodeWalkPlan()
+{
+    // The larger storage stays.
+    CSpare& spare = Spare();
+    if (m_steps.capacity() > spare.steps.capacity())
+        m_steps.swap(spare.steps);
+    if (m_laneSteps.capacity() > spare.laneSteps.capacity())
+        m_laneSteps.swap(spare.laneSteps);
+    if (m_laneRootEnds.capacity() > spare.laneRootEnds.capacity())
+        m_laneRootEnds.swap(spare.laneRootEnds);
 }
 
 void CCodeWalkPlan::Clear()
@@ -88,7 +138,9 @@ void CCodeWalkPlan::RecordNode(CInst* pInst)
     const int enter = Push(kEnter, pInst);
     for (int i = 0; i < pInst->GetInputCount(); i++)
         RecordInput(pInst->GetInputAt(short(i)));
-    Push(kExit, pInst);
+    // The exit step keeps the code itself: its stage bytes are all the
+    // replays read there.
+    Push(kExit, const_cast<CCode*>(pInst->GetStageCode()));
     m_steps[size_t(enter)].next = int32_t(m_steps.size());
 }
 
@@ -106,7 +158,8 @@ int CCodeWalkPlan::Measure(uint32_t passId, int section) const
                 i = step.next - 1;
             break;
         case kExit:
-            size += OwnStageSize(static_cast<CInst*>(step.pTarget)->GetStageCode(), section);
+            if (step.pTarget)
+                size += static_cast<const CCode*>(step.pTarget)->StageSizeOf(section);
             break;
         case kOutput:
             if (!step.compileOnly)
@@ -141,7 +194,8 @@ void CCodeWalkPlan::Compile(uint32_t passId, int dataBase, int section, uint8_t*
                 i = step.next - 1;
             break;
         case kExit:
-            AppendOwnStage(static_cast<CInst*>(step.pTarget)->GetStageCode(), section, pCode, writePos);
+            if (step.pTarget)
+                AppendStage(*static_cast<const CCode*>(step.pTarget), section, pCode, writePos);
             break;
         case kOutput:
             static_cast<CInstOutput*>(step.pTarget)->R2L_Compile(passId, dataBase, section, pCode, writePos);
@@ -181,9 +235,8 @@ int CCodeWalkPlan::PushLane(EKind kind, void* pTarget, int outIndex)
 void CCodeWalkPlan::RecordLaneRoot(CInst* pInst)
 {
     m_planId = NewPlanId();
-    auto* pPlain = dynamic_cast<CInstDynBase2*>(pInst);
-    if (pPlain && pPlain->HasPlainInitLanes())
-        RecordLaneNode(pPlain, -1);
+    if (pInst && pInst->HasPlainInitLanes())
+        RecordLaneNode(static_cast<CInstDynBase2*>(pInst), -1);
     else if (pInst)
         PushLane(kRoot, pInst);
     m_laneRootEnds.push_back(m_laneSteps.size());
@@ -223,10 +276,10 @@ void CCodeWalkPlan::RecordLaneLink(CInstOutput* pOutput)
     {
         if (!pOwner)
             return;
-        auto* pPlain = dynamic_cast<CInstDynBase2*>(pOwner);
-        if (pPlain && pPlain->HasPlainInitLanes())
+        // Only a CInstDynBase2 answers true.
+        if (pOwner->HasPlainInitLanes())
         {
-            RecordLaneNode(pPlain, pOutput->GetIndex());
+            RecordLaneNode(static_cast<CInstDynBase2*>(pOwner), pOutput->GetIndex());
             return;
         }
     }

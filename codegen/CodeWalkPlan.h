@@ -29,6 +29,14 @@ class CInstOutput;
 class CCodeWalkPlan
 {
 public:
+    // A plan takes the lists' storage the last plan left (main thread): a
+    // build's lists run to megabytes at 10,000 components, and allocating
+    // them anew each build cost more in page faults than the replays.
+    CCodeWalkPlan();
+    ~CCodeWalkPlan();
+    CCodeWalkPlan(const CCodeWalkPlan&) = delete;
+    CCodeWalkPlan& operator=(const CCodeWalkPlan&) = delete;
+
     // Replaces the list: the roots in order, each an input (pInput) or a
     // component asked with no output index (pInst).
     void Clear();
@@ -53,7 +61,7 @@ private:
     enum EKind : uint8_t
     {
         kEnter,         // a plain component: its mark; unmarked, its inputs follow
-        kExit,          // ... and its own stage bytes
+        kExit,          // ... and its own stage bytes (the target: its CCode, or null)
         kOutput,        // another output's owner: its own walk
         kRoot,          // a root component that is not plain: its own walk
         kInput,         // an input outside the stream passes: its own walk
@@ -77,6 +85,9 @@ private:
     void RecordLaneNode(CInstDynBase2* pInst, int outIndex);
     int PushLane(EKind kind, void* pTarget, int outIndex = -1);
     void ReplayLane(std::size_t first, std::size_t end, uint32_t passId, CSoundProcess* pVoices, int lane) const;
+
+    struct CSpare;
+    static CSpare& Spare();
 
     std::vector<CStep> m_steps;
     std::vector<CStep> m_laneSteps;

@@ -151,7 +151,7 @@ void CInstDynBase2::R2L_AllocateOffsets(uint32_t passId, int& offset, int /*outI
 void CInstDynBase2::AllocateOffsets(uint32_t passId, int& offset, int outputBlockBytes)
 {
     if (FirstVisit(m_allocPass, passId))
-        AllocateCodeOffsets(*this, OwnCode(), passId, offset, outputBlockBytes, m_outOffsets);
+        AllocateCodeOffsets(*this, OwnCode(), passId, offset, outputBlockBytes, m_outOffsets, &m_varRoles);
 }
 
 void CInstDynBase2::R2L_Compile(uint32_t passId, int dataBase, int section, uint8_t* pCode, int& writePos,
@@ -222,7 +222,7 @@ bool CInstDynBase2::FirstInitLaneVisit(uint32_t passId, int lane)
 
 void* CInstDynBase2::InitOwnLane(uint32_t passId, CSoundProcess* pVoices, int lane, int outIndex)
 {
-    WriteCodeLane(*this, OwnCode(), passId, pVoices, lane, &m_storedVars);
+    WriteCodeLane(*this, OwnCode(), passId, pVoices, lane, &m_varRoles);
     return OnCodeBuilt(passId, pVoices, lane, outIndex);
 }
 

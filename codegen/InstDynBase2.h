@@ -84,7 +84,7 @@ public:
     // input's lane in input order, then InitOwnLane. The engine then walks
     // the component from a flat list (CCodeWalkPlan); a class that
     // overrides R2L_InitSound answers false.
-    virtual bool HasPlainInitLanes() const { return true; }
+    bool HasPlainInitLanes() const override { return true; }
     bool FirstInitLaneVisit(uint32_t passId, int lane);
     // The lane's initial values of the own code's variables, then OnCodeBuilt.
     void* InitOwnLane(uint32_t passId, CSoundProcess* pVoices, int lane, int outIndex);
@@ -138,6 +138,7 @@ protected:
     int m_initSoundLane = -1;
     uint32_t m_relinkPass = 0xFFFFFFFFu;
     CString m_buildError;
-    // The variables the lanes get initial values for, picked once per pass.
-    CStoredVars m_storedVars;
+    // The roles of the code's variables in the offsets and the lanes, kept
+    // from build to build while the code's variable list stays.
+    CCodeVarRoles m_varRoles;
 };

@@ -228,6 +228,11 @@ public:
     // With HasPlainCodeStages: true the first time a plan's recording
     // (planId) reaches this component; marks it.
     virtual bool FirstPlanVisit(uint32_t planId) { return false; }
+    // True only for the code components whose lane initialisation the
+    // engine replays from a flat list (CInstDynBase2::HasPlainInitLanes
+    // says when); such a component is a CInstDynBase2. Asked for every
+    // component of every build, hence a virtual and not a cast.
+    virtual bool HasPlainInitLanes() const { return false; }
     virtual void R2L_GetCompileInsts(CObArray* pList, uint32_t passId, int outIndex) {}
     virtual void L2R_GetCompileInsts(CObArray* pList, uint32_t passId, int inIndex) {}
     virtual void L2R_BusGetCompileInsts(CString name, CObArray* pList, uint32_t passId, int inIndex) {}

@@ -2,12 +2,16 @@
 // kept here as the reference: the same sizes and the same bytes in every
 // code section, the same initial values in every lane, on graphs that mix
 // components walked from the lists with components that walk themselves,
-// summing inputs, feedback, stream taps and a poly section.
+// summing inputs, feedback, stream taps and a poly section. The offset
+// pass likewise: the former per-component layout (its text kept here) and
+// the present one give the same data layout, relocated code and lanes.
 #include "tests/support/StreamHarness.h"
 
+#include "asm/Var.h"
 #include "audio/SoundProcess.h"
 #include "audio/StreamProgram.h"
 #include "catalogue/ConnType.h"
+#include "codegen/CodeWalk.h"
 #include "codegen/CodeWalkPlan.h"
 #include "components/stream/PolyToMono.h"
 #include "components/stream/VoicesToPoly.h"
@@ -35,6 +39,81 @@ public:
     }
 };
 
+// The offset pass of a code component as it was before the variables'
+// roles were kept from build to build: connector operands found by a scan
+// of the names per build, private variables picked by their names.
+namespace former
+{
+CVar* FindConnectorVar(const CCode& code, const char* prefix, int index)
+{
+    for (int i = 0; i < code.GetVarCount(); i++)
+    {
+        CVar* pVar = code.GetVar(i);
+        if (ConnectorOperandIndex(pVar->m_name, prefix) == index)
+            return pVar;
+    }
+    return nullptr;
+}
+
+void AllocateCodeOffsets(CInst& inst, CCode* pCode, uint32_t passId, int& offset, int outputBlockBytes,
+                         std::vector<int>& outOffsets)
+{
+    outOffsets.clear();
+    if (pCode)
+    {
+        for (int i = 0; i < inst.GetOutputCount(); i++)
+        {
+            if (CVar* pVar = FindConnectorVar(*pCode, "out", i))
+                pCode->SetVarAddress(pVar, offset + outputBlockBytes * i);
+        }
+    }
+    for (int i = 0; i < inst.GetOutputCount(); i++)
+    {
+        outOffsets.push_back(offset);
+        offset += outputBlockBytes;
+    }
+    std::vector<CVar*> inputs;
+    if (pCode)
+    {
+        for (int i = 0; i < inst.GetInputCount(); i++)
+            inputs.push_back(FindConnectorVar(*pCode, "in", i));
+    }
+    for (int i = 0; i < inst.GetInputCount(); i++)
+        inst.GetInputAt(short(i))->R2L_AllocateOffsets(passId, offset);
+    if (!pCode)
+        return;
+    for (int i = 0; i < pCode->GetVarCount(); i++)
+    {
+        CVar* pVar = pCode->GetVar(i);
+        if (IsConnectorOperand(pVar->m_name))
+            continue;
+        pCode->SetVarAddress(pCode->FindVar(pVar->m_name), offset);
+        offset += pVar->GetDataSize();
+    }
+    for (int i = 0; i < inst.GetInputCount(); i++)
+    {
+        if (inputs[size_t(i)])
+            pCode->SetVarAddress(inputs[size_t(i)], inst.GetInputAt(short(i))->R2L_GetOffset());
+    }
+}
+}
+
+// A listed component whose offset pass is the former one while
+// s_formerOffsets is set.
+class CLayoutInst : public CPlainCodeInst
+{
+public:
+    using CPlainCodeInst::CPlainCodeInst;
+    static inline bool s_formerOffsets = false;
+    void R2L_AllocateOffsets(uint32_t passId, int& offset, int outIndex) override
+    {
+        if (!s_formerOffsets)
+            CPlainCodeInst::R2L_AllocateOffsets(passId, offset, outIndex);
+        else if (FirstVisit(m_allocPass, passId))
+            former::AllocateCodeOffsets(*this, GetCodeObject(), passId, offset, 16, m_outOffsets);
+    }
+};
+
 // Its lanes walk themselves (through the base's walk all the same).
 class CLaneWalkerInst : public CPlainCodeInst
 {
@@ -50,12 +129,20 @@ public:
 };
 
 // "mov eax,base+section" in every section: the bytes show whose code
-// came in which order; a variable with an initial value of its own.
+// came in which order; a variable with an initial value of its own. Its
+// other variables and operands show the layout in the relocated bytes:
+// two inputs and two outputs whether the component has them or not, an
+// array and an int of other sizes, a repeated name (the first one is
+// addressed) and names that begin like connector operands ("inner",
+// "outer": no storage of their own).
 CString MarkerText(int base)
 {
     CString text;
-    text.Format("float k=%d.5;stage 1;mov eax,%d;stage2;mov eax,%d;stage 3;mov eax,%d;stage 0;mov eax,%d;",
-                base, base + 1, base + 2, base + 3, base + 0);
+    text.Format("float k=%d.5;float table[3]=0.25;int n=%d;float inner=2.0;float outer=3.0;float k=7.0;"
+                "stage 1;mov eax,%d;movaps xmm0,in0;addps xmm0,in1;addps xmm0,k;movaps out0,xmm0;"
+                "stage2;mov eax,%d;movaps xmm1,n;movaps out1,xmm1;movaps xmm2,inner;movaps xmm3,outer;"
+                "movaps xmm4,table;stage 3;mov eax,%d;stage 0;mov eax,%d;movaps xmm0,in1;",
+                base, base, base + 1, base + 2, base + 3, base + 0);
     return text;
 }
 
@@ -70,9 +157,10 @@ class CodeWalkPlanTest : public ::testing::Test
 protected:
     CInst* Plain(int base, int inputs, int outputs = 1)
     {
-        auto* p = h.Add<CPlainCodeInst>(h.MakeMonoKind(inputs, outputs));
+        auto* p = h.Add<CLayoutInst>(h.MakeMonoKind(inputs, outputs));
         EXPECT_TRUE(p->SetText(MarkerText(base)));
         EXPECT_TRUE(p->HasPlainCodeStages());
+        m_listed.push_back(p);
         return p;
     }
     CInst* Walker(int base, int inputs, int outputs = 1)
@@ -162,11 +250,55 @@ protected:
         return std::vector<uint8_t>(h.Data(), h.Data() + h.Program().GetDataSize());
     }
 
+    // What the offset pass decides, as the engine's compile leaves it: the
+    // data size, every listed component's output blocks, its variables'
+    // addresses and relocated stage bytes, its inputs' offsets, and the data
+    // area after the initial values and the init program.
+    struct CLayout
+    {
+        int dataSize = 0;
+        std::vector<int> offsets;
+        std::vector<uint8_t> stages;
+        std::vector<uint8_t> data;
+        bool operator==(const CLayout&) const = default;
+    };
+    CLayout Layout(bool former)
+    {
+        CLayoutInst::s_formerOffsets = former;
+        const bool built = h.Compile();
+        CLayoutInst::s_formerOffsets = false;
+        EXPECT_TRUE(built);
+        CLayout l;
+        l.dataSize = h.Program().GetDataSize();
+        for (CInstDynBase2* p : m_listed)
+        {
+            l.offsets.insert(l.offsets.end(), p->GetOutputOffsets().begin(), p->GetOutputOffsets().end());
+            for (int i = 0; i < p->GetInputCount(); i++)
+                l.offsets.push_back(p->GetInputAt(short(i))->R2L_GetOffset());
+            const CCode* pCode = p->GetCodeObject();
+            for (int i = 0; i < pCode->GetVarCount(); i++)
+                l.offsets.push_back(pCode->GetVar(i)->m_address);
+            for (int s = 0; s < CODE_STAGE_COUNT; s++)
+                l.stages.insert(l.stages.end(), pCode->GetStage(s), pCode->GetStage(s) + pCode->GetStageSize(s));
+        }
+        l.data.assign(h.Data(), h.Data() + h.Program().GetDataSize());
+        return l;
+    }
+
     // Every section, measured and written both ways, and every lane's
-    // initial values, after the engine's compile laid the data out.
+    // initial values, after the engine's compile laid the data out; the
+    // layout, by the former offset pass and the present one.
     void ExpectSameAsFormer(const CStreamRootList& roots, float k = 100.5f)
     {
-        ASSERT_TRUE(h.Compile());
+        const CLayout formerLayout = Layout(true);
+        const CLayout layout = Layout(false);
+        EXPECT_EQ(formerLayout.dataSize, layout.dataSize);
+        EXPECT_EQ(formerLayout.offsets, layout.offsets);
+        EXPECT_EQ(formerLayout.stages, layout.stages);
+        EXPECT_EQ(formerLayout.data, layout.data);
+        EXPECT_GT(std::count_if(layout.offsets.begin(), layout.offsets.end(), [](int o) { return o > 0; }),
+                  3 * int(m_listed.size()))
+            << "the variables were laid out";
         const std::vector<uint8_t> former = FormerLanes(roots);
         EXPECT_EQ(former, PlannedLanes(roots));
         EXPECT_NE(former.end(), std::search(former.begin(), former.end(), reinterpret_cast<const uint8_t*>(&k),
@@ -192,6 +324,7 @@ protected:
     }
 
     CStreamHarness h;
+    std::vector<CInstDynBase2*> m_listed;   // the components whose layout is compared
 };
 }
 
@@ -247,6 +380,7 @@ TEST_F(CodeWalkPlanTest, FeedbackLoopsGiveTheFormerBytes)
     CInst* pW = Walker(300, 1);
     auto* pL = h.Add<CLaneWalkerInst>(h.MakeMonoKind(1, 1));
     ASSERT_TRUE(pL->SetText(MarkerText(600)));
+    m_listed.push_back(pL);
     CInst* pC = Plain(400, 1);
     h.Link(pB, 0, pL, 0);
     h.Link(pL, 0, pA, 0);
@@ -269,6 +403,7 @@ TEST_F(CodeWalkPlanTest, TapRootsAndAPolySectionGiveTheFormerBytes)
         h.MakeKind({ ConnMidi }, { ConnPoly, ConnPoly, ConnPoly, ConnPolyBoolean }, 13));
     auto* pVoice = h.Add<CPlainCodeInst>(h.MakeKind({ ConnPoly }, { ConnPoly }));
     ASSERT_TRUE(pVoice->SetText(MarkerText(100)));
+    m_listed.push_back(pVoice);
     CInst* pSection = h.Add<CInstPolyToMono>(h.MakeKind({ ConnPoly }, { ConnMono, ConnString }, 8));
     h.Link(pSource, 0, pVoice, 0);
     h.Link(pVoice, 0, pSection, 0);
