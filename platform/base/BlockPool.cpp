@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <new>
+#include <type_traits>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SCHEMATIC_POOL_OFF 1
@@ -24,8 +25,9 @@ void CSizeClassPool::Lock()
 
 void* CSizeClassPool::Allocate(size_t size)
 {
-    CSizeClass& c = m_classes[ClassOf(size)];
-    const size_t blockBytes = (ClassOf(size) + 1) * kGranule;
+    const size_t sizeClass = ClassOf(size);
+    CSizeClass& c = m_classes[sizeClass];
+    const size_t blockBytes = (sizeClass + 1) * kGranule;
     Lock();
     if (CFreeBlock* p = c.pFree)
     {
@@ -89,11 +91,15 @@ void* HeapChunk(size_t bytes)
     return ::operator new(bytes);
 }
 
-// Never destroyed: objects freed by static destructors still find it.
+// Constant-initialised, so no call asks whether it is built yet, and never
+// destroyed (its destructor does nothing): objects freed by static
+// destructors still find it.
+constinit CSizeClassPool s_pool(&HeapChunk, 64 * 1024);
+static_assert(std::is_trivially_destructible_v<CSizeClassPool>);
+
 CSizeClassPool& Pool()
 {
-    static CSizeClassPool* s_pPool = new CSizeClassPool(&HeapChunk, 64 * 1024);
-    return *s_pPool;
+    return s_pool;
 }
 }
 
