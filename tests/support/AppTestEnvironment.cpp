@@ -21,8 +21,17 @@ public:
         ::setenv("SCHEMATIC_SETTINGS_FILE", (m_home + "/settings.ini").c_str(), 1);
     }
 
-    void TearDown() override
+    // A run that lists the tests or filters them all out never tears the
+    // environment down, so the folder also goes when the test framework
+    // deletes its environments at exit.
+    ~CAppTestEnvironment() override { RemoveHome(); }
+
+    void TearDown() override { RemoveHome(); }
+
+    void RemoveHome()
     {
+        if (m_home.empty())
+            return;
         std::error_code ignored;
         std::filesystem::remove_all(m_home, ignored);
     }
