@@ -25,9 +25,36 @@ void CSizeClassPool::Lock()
 
 void* CSizeClassPool::Allocate(size_t size)
 {
+    // Carving, and a new chunk now and then, stay out of the common path
+    // (a block from the free list), which then saves no registers. Called
+    // with the lock held; releases it.
+    auto carve = [this](CSizeClass& c, size_t blockBytes) __attribute__((noinline)) -> void*
+    {
+        if (size_t(c.pCarveEnd - c.pCarve) < blockBytes)
+        {
+            // A throw leaves the class as it was.
+            char* pChunk = nullptr;
+            try
+            {
+                pChunk = static_cast<char*>(m_source(m_chunkBytes));
+            }
+            catch (...)
+            {
+                Unlock();
+                throw;
+            }
+            m_takenBytes += m_chunkBytes;
+            c.pCarve = pChunk;
+            c.pCarveEnd = pChunk + m_chunkBytes;
+        }
+        void* p = c.pCarve;
+        c.pCarve += blockBytes;
+        m_inUse++;
+        Unlock();
+        return p;
+    };
     const size_t sizeClass = ClassOf(size);
     CSizeClass& c = m_classes[sizeClass];
-    const size_t blockBytes = (sizeClass + 1) * kGranule;
     Lock();
     if (CFreeBlock* p = c.pFree)
     {
@@ -36,28 +63,7 @@ void* CSizeClassPool::Allocate(size_t size)
         Unlock();
         return p;
     }
-    if (size_t(c.pCarveEnd - c.pCarve) < blockBytes)
-    {
-        // A throw leaves the class as it was.
-        char* pChunk = nullptr;
-        try
-        {
-            pChunk = static_cast<char*>(m_source(m_chunkBytes));
-        }
-        catch (...)
-        {
-            Unlock();
-            throw;
-        }
-        m_takenBytes += m_chunkBytes;
-        c.pCarve = pChunk;
-        c.pCarveEnd = pChunk + m_chunkBytes;
-    }
-    void* p = c.pCarve;
-    c.pCarve += blockBytes;
-    m_inUse++;
-    Unlock();
-    return p;
+    return carve(c, (sizeClass + 1) * kGranule);
 }
 
 void CSizeClassPool::Free(void* p, size_t size) noexcept
