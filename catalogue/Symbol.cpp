@@ -235,24 +235,15 @@ namespace
 template <class Connector, class Descriptor>
 void AppendConnectors(CInst* pOwner, const CObArray& descriptors, CObArray& connectors, int dx, int dy)
 {
-    const int first = connectors.GetSize();
-    connectors.SetSize(first + descriptors.GetSize());
-    int made = 0;
-    try
+    // Room reserved, then appended: no null entries to write first.
+    connectors.Reserve(connectors.GetSize() + descriptors.GetSize());
+    for (CObject* p : descriptors)
     {
-        for (CObject* p : descriptors)
-        {
-            auto* pDesc = static_cast<Descriptor*>(p);
-            auto* pConnector = new Connector(pOwner, static_cast<int>(pDesc->m_x) + dx,
-                                             static_cast<int>(pDesc->m_y) + dy, pDesc->m_type);
-            pConnector->SetDesc(pDesc);
-            connectors[first + made++] = pConnector;
-        }
-    }
-    catch (...)
-    {
-        connectors.SetSize(first + made);
-        throw;
+        auto* pDesc = static_cast<Descriptor*>(p);
+        auto* pConnector = new Connector(pOwner, static_cast<int>(pDesc->m_x) + dx,
+                                         static_cast<int>(pDesc->m_y) + dy, pDesc->m_type);
+        pConnector->SetDesc(pDesc);
+        connectors.Add(pConnector);     // cannot throw: the room is there
     }
 }
 }

@@ -35,10 +35,6 @@ int CInstConnector::AddLink(CLink* pLink, bool renumber, bool sort)
         ShowMessage(text);
         return -1;
     }
-    // A first link gets room for four (one 32-byte block of the small-block
-    // pool), so that nearly every connector allocates once in its life.
-    if (n == 0)
-        m_links.Reserve(kFirstLinkRoom);
     m_links.Add(pLink);
     if (renumber)
         Renumber();
@@ -103,6 +99,22 @@ void CInstConnector::Renumber()
 {
     for (int i = 0; i < m_links.GetSize(); i++)
         SetPosition(static_cast<CLink*>(m_links[i]), i);
+}
+
+const CString& CInstConnector::GetLabel() const
+{
+    static const CString s_empty;
+    return m_pLabel ? *m_pLabel : s_empty;
+}
+
+void CInstConnector::SetLabel(const CString& label)
+{
+    if (label.IsEmpty())
+        m_pLabel.reset();
+    else if (m_pLabel)
+        *m_pLabel = label;
+    else
+        m_pLabel = std::make_unique<CString>(label);
 }
 
 uint32_t CInstConnector::FreshTriggerId()

@@ -3,12 +3,14 @@
 // the label and the geometry and view-chain operations both classes have.
 // The two classes themselves are CInstInput and CInstOutput.
 #pragma once
+#include "core/LinkList.h"
 #include "core/ValueTypes.h"
 #include "platform/base/Collections.h"
 #include "platform/base/String.h"
 #include "platform/base/BlockPool.h"
 
 #include <cstdint>
+#include <memory>
 
 class CInst;
 class CInstCustom;
@@ -22,8 +24,6 @@ public:
     // A link stores its place in each connector's list in one byte (and the
     // link record does too), so a connector holds at most this many links.
     static constexpr int kMaxLinks = 256;
-    // Room the link list gets with its first link.
-    static constexpr int kFirstLinkRoom = 4;
 
     CInstConnector(const CInstConnector&) = delete;
     CInstConnector& operator=(const CInstConnector&) = delete;
@@ -75,8 +75,9 @@ public:
 
     int GetIndex() const { return m_index; }
     void SetIndex(int index) { m_index = static_cast<uint8_t>(index); }
-    const CString& GetLabel() const { return m_label; }
-    void SetLabel(const CString& label) { m_label = label; }
+    // Empty unless set: most connectors show their kind's name.
+    const CString& GetLabel() const;
+    void SetLabel(const CString& label);
     // The type before the last SetType; -1 after construction.
     int GetPreviousType() const { return m_previousType; }
 
@@ -90,7 +91,7 @@ protected:
 
     void Renumber();
     // A copy of the list, for walks that change it themselves.
-    CObArray CopyLinks() const { return m_links; }
+    CLinkList CopyLinks() const { return m_links; }
     // Calls f(CLink*) for each link in list order, walking by index without
     // copying (traffic allocates nothing), so a callee that changes the list
     // cannot make the walk read freed memory.
@@ -102,9 +103,11 @@ protected:
     }
     uint32_t FreshTriggerId();
 
-    CObArray m_links;                   // CLink, in link order; not owned here
+    CLinkList m_links;                  // CLink, in link order; not owned here
     CInst* m_pOwner;                    // not owned
-    CString m_label;
+    // Null while the label is empty (nearly always): a connector is made
+    // per descriptor entry by the hundred thousand in a load.
+    std::unique_ptr<CString> m_pLabel;
     int16_t m_previousType = -1;
     uint8_t m_index = 0;
 };

@@ -74,7 +74,7 @@ constexpr CInstKindRow DeviceAlias(int16_t id, const char* cls, int16_t of)
     return { id, cls, of, of, EKindArg::None, 0, EKindStep::None, 0, true };
 }
 
-const CInstKindRow s_rows[] =
+constexpr CInstKindRow s_rows[] =
 {
     Row(1, "CInstCustom"),
     Io(2, "CInstAllIn", ConnString),
@@ -744,10 +744,48 @@ const CInstKindRow* CInstFactory::GetRows(size_t* pCount)
     return s_rows;
 }
 
+namespace
+{
+
+// Every id's row index (-1 for none), worked out when the program is built:
+// a load asks for a row per component, and a search of the table was a
+// tenth of what building a small component costs.
+constexpr int kIndexedIds = s_rows[std::size(s_rows) - 1].id + 1;
+
+struct CRowIndex
+{
+    int16_t rowOf[kIndexedIds];
+};
+
+constexpr CRowIndex MakeRowIndex()
+{
+    CRowIndex index{};
+    for (int id = 0; id < kIndexedIds; id++)
+        index.rowOf[id] = -1;
+    for (size_t i = 0; i < std::size(s_rows); i++)
+        index.rowOf[s_rows[i].id] = static_cast<int16_t>(i);
+    return index;
+}
+
+constexpr bool IdsAscend()
+{
+    for (size_t i = 1; i < std::size(s_rows); i++)
+    {
+        if (s_rows[i - 1].id >= s_rows[i].id)
+            return false;
+    }
+    return true;
+}
+static_assert(IdsAscend(), "the rows are kept in ascending id order, each id once");
+
+constexpr CRowIndex s_rowIndex = MakeRowIndex();
+
+}
+
 const CInstKindRow* CInstFactory::FindRow(int id)
 {
-    const CInstKindRow* pEnd = s_rows + std::size(s_rows);
-    const CInstKindRow* p = std::lower_bound(s_rows, pEnd, id,
-                                             [](const CInstKindRow& row, int value) { return row.id < value; });
-    return p != pEnd && p->id == id ? p : nullptr;
+    if (id < 0 || id >= kIndexedIds)
+        return nullptr;
+    const int row = s_rowIndex.rowOf[id];
+    return row < 0 ? nullptr : &s_rows[row];
 }

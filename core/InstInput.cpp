@@ -18,7 +18,7 @@ CInstInput::CInstInput(CInst* pOwner, int xOffset, int yOffset, int type)
 
 CInstInput::~CInstInput()
 {
-    const CObArray links = CopyLinks();
+    const CLinkList links = CopyLinks();
     m_links.RemoveAll();
     for (CObject* p : links)
         static_cast<CLink*>(p)->RemoveEverywhere();
@@ -44,8 +44,8 @@ int CInstInput::GetSourceType()
 
 CString CInstInput::GetName()
 {
-    if (!m_label.IsEmpty())
-        return m_label;
+    if (m_pLabel)
+        return *m_pLabel;
     CSymbol* pKind = m_pOwner ? m_pOwner->GetSymbol() : nullptr;
     CSymbInput* pDesc = pKind ? pKind->GetInput(m_index) : nullptr;
     return pDesc ? pDesc->m_helpText : CString();

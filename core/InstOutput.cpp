@@ -28,7 +28,7 @@ CInstOutput::~CInstOutput()
         CGlobalAudioLock audioLock;
         pProcess->RemoveConstantOutput(this);
     }
-    const CObArray links = CopyLinks();
+    const CLinkList links = CopyLinks();
     m_links.RemoveAll();
     for (CObject* p : links)
         static_cast<CLink*>(p)->RemoveEverywhereFromOutput();
@@ -63,8 +63,8 @@ int CInstOutput::GetLinkedInputType(int argument)
 
 CString CInstOutput::GetName()
 {
-    if (!m_label.IsEmpty())
-        return m_label;
+    if (m_pLabel)
+        return *m_pLabel;
     CSymbol* pKind = m_pOwner ? m_pOwner->GetSymbol() : nullptr;
     CSymbOutput* pDesc = pKind ? pKind->GetOutput(m_index) : nullptr;
     return pDesc ? pDesc->m_helpText : CString();

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class CInst;
+class CLinkList;
 class CInstInput;
 class CInstOutput;
 
@@ -91,7 +92,7 @@ public:
     virtual CString GetTypeName() { return "None"; }
     // An input calls it with its link list before the event reaches the
     // input's owner; no event class needs it.
-    virtual void OnInputLinks(const CObArray& links) {}
+    virtual void OnInputLinks(const CLinkList& links) {}
     virtual CString GetClassTag() { return "base"; }
 
     // True when the event is aimed at the component: directly or through

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <new>
+#include <type_traits>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SCHEMATIC_POOL_OFF 1
@@ -24,8 +25,36 @@ void CSizeClassPool::Lock()
 
 void* CSizeClassPool::Allocate(size_t size)
 {
-    CSizeClass& c = m_classes[ClassOf(size)];
-    const size_t blockBytes = (ClassOf(size) + 1) * kGranule;
+    // Carving, and a new chunk now and then, stay out of the common path
+    // (a block from the free list), which then saves no registers. Called
+    // with the lock held; releases it.
+    auto carve = [this](CSizeClass& c, size_t blockBytes) __attribute__((noinline)) -> void*
+    {
+        if (size_t(c.pCarveEnd - c.pCarve) < blockBytes)
+        {
+            // A throw leaves the class as it was.
+            char* pChunk = nullptr;
+            try
+            {
+                pChunk = static_cast<char*>(m_source(m_chunkBytes));
+            }
+            catch (...)
+            {
+                Unlock();
+                throw;
+            }
+            m_takenBytes += m_chunkBytes;
+            c.pCarve = pChunk;
+            c.pCarveEnd = pChunk + m_chunkBytes;
+        }
+        void* p = c.pCarve;
+        c.pCarve += blockBytes;
+        m_inUse++;
+        Unlock();
+        return p;
+    };
+    const size_t sizeClass = ClassOf(size);
+    CSizeClass& c = m_classes[sizeClass];
     Lock();
     if (CFreeBlock* p = c.pFree)
     {
@@ -34,28 +63,7 @@ void* CSizeClassPool::Allocate(size_t size)
         Unlock();
         return p;
     }
-    if (size_t(c.pCarveEnd - c.pCarve) < blockBytes)
-    {
-        // A throw leaves the class as it was.
-        char* pChunk = nullptr;
-        try
-        {
-            pChunk = static_cast<char*>(m_source(m_chunkBytes));
-        }
-        catch (...)
-        {
-            Unlock();
-            throw;
-        }
-        m_takenBytes += m_chunkBytes;
-        c.pCarve = pChunk;
-        c.pCarveEnd = pChunk + m_chunkBytes;
-    }
-    void* p = c.pCarve;
-    c.pCarve += blockBytes;
-    m_inUse++;
-    Unlock();
-    return p;
+    return carve(c, (sizeClass + 1) * kGranule);
 }
 
 void CSizeClassPool::Free(void* p, size_t size) noexcept
@@ -89,11 +97,15 @@ void* HeapChunk(size_t bytes)
     return ::operator new(bytes);
 }
 
-// Never destroyed: objects freed by static destructors still find it.
+// Constant-initialised, so no call asks whether it is built yet, and never
+// destroyed (its destructor does nothing): objects freed by static
+// destructors still find it.
+constinit CSizeClassPool s_pool(&HeapChunk, 64 * 1024);
+static_assert(std::is_trivially_destructible_v<CSizeClassPool>);
+
 CSizeClassPool& Pool()
 {
-    static CSizeClassPool* s_pPool = new CSizeClassPool(&HeapChunk, 64 * 1024);
-    return *s_pPool;
+    return s_pool;
 }
 }
 

@@ -33,7 +33,7 @@ public:
 
     // The largest size any pool serves; chunkBytes is at least that.
     static constexpr size_t kMaxBlock = kGranule * kMaxClasses;
-    CSizeClassPool(ChunkSource source, size_t chunkBytes) : m_source(source), m_chunkBytes(chunkBytes) {}
+    constexpr CSizeClassPool(ChunkSource source, size_t chunkBytes) : m_source(source), m_chunkBytes(chunkBytes) {}
     CSizeClassPool(const CSizeClassPool&) = delete;
     CSizeClassPool& operator=(const CSizeClassPool&) = delete;
 

@@ -188,23 +188,31 @@ template <class T> void CArchive::Store(T value)
     Write(bytes, sizeof(T));
 }
 
-template <class T> T CArchive::Load()
+template <class T> T CArchive::LoadSlow()
 {
-    CheckLoading();
     uint8_t bytes[sizeof(T)];
-    if (m_max - m_cur >= sizeof(T))
-    {
-        std::memcpy(bytes, m_buffer.data() + m_cur, sizeof(T));
-        m_cur += sizeof(T);
-    }
-    else
-        ReadExact(bytes, sizeof(T));
+    ReadExact(bytes, sizeof(T));
     using Bits = typename CBits<sizeof(T)>::Type;
     Bits bits = 0;
     for (size_t i = 0; i < sizeof(T); ++i)
         bits |= static_cast<Bits>(static_cast<Bits>(bytes[i]) << (8 * i));
     return std::bit_cast<T>(bits);
 }
+
+// Every type the inline Load is used with in the program.
+template uint8_t CArchive::LoadSlow<uint8_t>();
+template char CArchive::LoadSlow<char>();
+template signed char CArchive::LoadSlow<signed char>();
+template int16_t CArchive::LoadSlow<int16_t>();
+template uint16_t CArchive::LoadSlow<uint16_t>();
+template int32_t CArchive::LoadSlow<int32_t>();
+template uint32_t CArchive::LoadSlow<uint32_t>();
+template long CArchive::LoadSlow<long>();
+template unsigned long CArchive::LoadSlow<unsigned long>();
+template long long CArchive::LoadSlow<long long>();
+template unsigned long long CArchive::LoadSlow<unsigned long long>();
+template float CArchive::LoadSlow<float>();
+template double CArchive::LoadSlow<double>();
 
 CArchive& CArchive::operator<<(uint8_t value)            { Store(value); return *this; }
 CArchive& CArchive::operator<<(char value)               { Store(value); return *this; }
@@ -221,20 +229,6 @@ CArchive& CArchive::operator<<(unsigned long long value) { Store(value); return 
 CArchive& CArchive::operator<<(float value)              { Store(value); return *this; }
 CArchive& CArchive::operator<<(double value)             { Store(value); return *this; }
 
-CArchive& CArchive::operator>>(uint8_t& value)            { value = Load<uint8_t>(); return *this; }
-CArchive& CArchive::operator>>(char& value)               { value = Load<char>(); return *this; }
-CArchive& CArchive::operator>>(signed char& value)        { value = Load<signed char>(); return *this; }
-CArchive& CArchive::operator>>(bool& value)               { value = Load<uint8_t>() != 0; return *this; }
-CArchive& CArchive::operator>>(int16_t& value)            { value = Load<int16_t>(); return *this; }
-CArchive& CArchive::operator>>(uint16_t& value)           { value = Load<uint16_t>(); return *this; }
-CArchive& CArchive::operator>>(int32_t& value)            { value = Load<int32_t>(); return *this; }
-CArchive& CArchive::operator>>(uint32_t& value)           { value = Load<uint32_t>(); return *this; }
-CArchive& CArchive::operator>>(long& value)               { value = Load<long>(); return *this; }
-CArchive& CArchive::operator>>(unsigned long& value)      { value = Load<unsigned long>(); return *this; }
-CArchive& CArchive::operator>>(long long& value)          { value = Load<long long>(); return *this; }
-CArchive& CArchive::operator>>(unsigned long long& value) { value = Load<unsigned long long>(); return *this; }
-CArchive& CArchive::operator>>(float& value)              { value = Load<float>(); return *this; }
-CArchive& CArchive::operator>>(double& value)             { value = Load<double>(); return *this; }
 
 // ---- strings ----
 
@@ -271,6 +265,19 @@ CArchive& CArchive::operator<<(const char* psz)
 
 CArchive& CArchive::operator>>(CString& value)
 {
+    // Most stored texts are short and lie in the buffer whole: their length
+    // byte and bytes are taken from it at once.
+    CheckLoading();
+    if (m_cur < m_max)
+    {
+        const uint8_t shortLength = m_buffer[m_cur];
+        if (shortLength < 0xFF && m_max - m_cur - 1 >= shortLength)
+        {
+            value = CString(reinterpret_cast<const char*>(m_buffer.data() + m_cur + 1), shortLength);
+            m_cur += 1 + size_t(shortLength);
+            return *this;
+        }
+    }
     bool wide = false;
     const uint64_t length = ReadStringLength(wide);
     if (wide && length > UINT64_MAX / 2)

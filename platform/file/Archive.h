@@ -2,8 +2,10 @@
 // in which schematic files are stored, with the framework's string and count
 // encodings. No object serialisation (class records, object maps) here.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 #include "platform/base/Exception.h"
 #include "platform/base/String.h"
@@ -97,25 +99,40 @@ public:
     // Any other pointer would silently become a bool.
     template <class T> CArchive& operator<<(const T* p) = delete;
 
-    CArchive& operator>>(uint8_t& value);
-    CArchive& operator>>(char& value);
-    CArchive& operator>>(signed char& value);
-    CArchive& operator>>(bool& value);
-    CArchive& operator>>(int16_t& value);
-    CArchive& operator>>(uint16_t& value);
-    CArchive& operator>>(int32_t& value);
-    CArchive& operator>>(uint32_t& value);
-    CArchive& operator>>(long& value);
-    CArchive& operator>>(unsigned long& value);
-    CArchive& operator>>(long long& value);
-    CArchive& operator>>(unsigned long long& value);
-    CArchive& operator>>(float& value);
-    CArchive& operator>>(double& value);
+    // Inline: a schematic load reads values by the million, nearly all of
+    // them from the read-ahead buffer.
+    CArchive& operator>>(uint8_t& value)            { value = Load<uint8_t>(); return *this; }
+    CArchive& operator>>(char& value)               { value = Load<char>(); return *this; }
+    CArchive& operator>>(signed char& value)        { value = Load<signed char>(); return *this; }
+    CArchive& operator>>(bool& value)               { value = Load<uint8_t>() != 0; return *this; }
+    CArchive& operator>>(int16_t& value)            { value = Load<int16_t>(); return *this; }
+    CArchive& operator>>(uint16_t& value)           { value = Load<uint16_t>(); return *this; }
+    CArchive& operator>>(int32_t& value)            { value = Load<int32_t>(); return *this; }
+    CArchive& operator>>(uint32_t& value)           { value = Load<uint32_t>(); return *this; }
+    CArchive& operator>>(long& value)               { value = Load<long>(); return *this; }
+    CArchive& operator>>(unsigned long& value)      { value = Load<unsigned long>(); return *this; }
+    CArchive& operator>>(long long& value)          { value = Load<long long>(); return *this; }
+    CArchive& operator>>(unsigned long long& value) { value = Load<unsigned long long>(); return *this; }
+    CArchive& operator>>(float& value)              { value = Load<float>(); return *this; }
+    CArchive& operator>>(double& value)             { value = Load<double>(); return *this; }
     CArchive& operator>>(CString& value);
 
 private:
     template <class T> void Store(T value);
-    template <class T> T    Load();
+    // The buffered case in place (the file's little-endian bytes are the
+    // value's own on this processor); the rest in LoadSlow.
+    template <class T> T Load()
+    {
+        static_assert(std::endian::native == std::endian::little, "values are stored little-endian");
+        CheckLoading();
+        if (m_max - m_cur < sizeof(T))
+            return LoadSlow<T>();
+        T value;
+        std::memcpy(&value, m_buffer.data() + m_cur, sizeof(T));
+        m_cur += sizeof(T);
+        return value;
+    }
+    template <class T> T    LoadSlow();
 
     void     CheckStoring();
     // Inline: every value read asks it.

@@ -18,11 +18,13 @@ void* LowChunk(size_t bytes)
     return LowAlloc(bytes);
 }
 
-// Never destroyed: objects freed by static destructors still find it.
+// Constant-initialised (no guard per call) and never destroyed (its
+// destructor does nothing): objects freed by static destructors still find it.
+constinit CSizeClassPool s_pool(&LowChunk, 64 * 1024);
+
 CSizeClassPool& Pool()
 {
-    static CSizeClassPool* s_pPool = new CSizeClassPool(&LowChunk, 64 * 1024);
-    return *s_pPool;
+    return s_pool;
 }
 }
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/LinkList.h"
+
+#include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -272,5 +276,102 @@ TEST_F(LinkListTest, DeletingAComponentTakesItsLinksEverywhere)
     EXPECT_EQ(0, pOtherSink->GetInputAt(1)->GetLinkCount());
     EXPECT_EQ(1, s.Contents()->GetLinkCount());
 }
+
+// ---- The list itself: every operation against a plain vector doing the
+// same, over random runs that cross the lengths where its storage changes
+// (two links inside the list, then pool blocks of 4 to 32, then the heap).
+
+struct CListRun
+{
+    const char* name;
+    int maxLength;          // the run grows towards it, then shrinks
+    unsigned seed;
+};
+
+class LinkListModelTest : public testing::TestWithParam<CListRun>
+{
+protected:
+    static std::vector<CObject*> Items(const CLinkList& list)
+    {
+        return std::vector<CObject*>(list.begin(), list.end());
+    }
+};
+
+TEST_P(LinkListModelTest, EveryOperationMatchesAVector)
+{
+    const CListRun& run = GetParam();
+    const size_t objectCount = size_t(run.maxLength) + 1;
+    std::unique_ptr<CObject[]> objects(new CObject[objectCount]);
+    std::mt19937 random(run.seed);
+    CLinkList list;
+    std::vector<CObject*> model;
+    auto check = [&](const char* what, int step)
+    {
+        ASSERT_EQ(int(model.size()), list.GetSize()) << what << " at step " << step;
+        ASSERT_EQ(model, Items(list)) << what << " at step " << step;
+        for (int i = 0; i < list.GetSize(); i++)
+            ASSERT_EQ(model[size_t(i)], list[i]) << what << " at step " << step;
+    };
+    for (int step = 0; step < 40 * run.maxLength; step++)
+    {
+        // Grows in the first half of the run, shrinks in the second.
+        const bool growing = step < 20 * run.maxLength;
+        const int length = int(model.size());
+        const int choice = int(random() % 8);
+        CObject* p = &objects[random() % objectCount];
+        if (length < run.maxLength && (length == 0 || (growing ? choice < 5 : choice < 2)))
+        {
+            const int at = int(random() % unsigned(length + 1));
+            if (choice % 2 == 0)
+            {
+                list.Add(p);
+                model.push_back(p);
+                check("Add", step);
+            }
+            else
+            {
+                list.InsertAt(at, p);
+                model.insert(model.begin() + at, p);
+                check("InsertAt", step);
+            }
+        }
+        else if (choice == 7)
+        {
+            // Copies and assignments own their storage: changing the copy
+            // leaves the original alone.
+            CLinkList copy(list);
+            EXPECT_EQ(model, Items(copy));
+            CLinkList assigned;
+            assigned.Add(p);
+            assigned = list;
+            EXPECT_EQ(model, Items(assigned));
+            if (copy.GetSize() > 0)
+            {
+                copy[0] = nullptr;
+                copy.RemoveAt(copy.GetSize() - 1);
+            }
+            check("copy", step);
+        }
+        else if (length > 0)
+        {
+            const int at = int(random() % unsigned(length));
+            list.RemoveAt(at);
+            model.erase(model.begin() + at);
+            check("RemoveAt", step);
+        }
+    }
+    list.RemoveAll();
+    model.clear();
+    check("RemoveAll", 0);
+    list.Add(&objects[0]);
+    model.push_back(&objects[0]);
+    check("Add after RemoveAll", 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, LinkListModelTest,
+                         testing::Values(CListRun { "UpToTwo", 2, 1 }, CListRun { "UpToFive", 5, 2 },
+                                         CListRun { "UpToForty", 40, 3 },
+                                         CListRun { "UpToTheConnectorLimit", CInstConnector::kMaxLinks, 4 }),
+                         [](const testing::TestParamInfo<CListRun>& info) { return std::string(info.param.name); });
 
 }

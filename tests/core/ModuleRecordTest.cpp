@@ -299,6 +299,67 @@ TEST_F(ModuleRecordTest, LoadingAndSavingAgainGivesTheSameBytes)
     EXPECT_TRUE(SaveRecord(pSecond.get()) == compacted);
 }
 
+// Each connector's links in list order: for an input the upstream owner's
+// position and the link's output position, for an output the downstream
+// owner's position and the link's input position.
+std::vector<int> FarEnds(CInstConnector* pConnector, bool input)
+{
+    std::vector<int> order;
+    for (int k = 0; k < pConnector->GetLinkCount(); k++)
+    {
+        CLink* pLink = pConnector->GetLink(k);
+        CInstConnector* pFar = input ? static_cast<CInstConnector*>(pLink->GetOutput()) : pLink->GetInput();
+        order.insert(order.end(), { pFar->GetOwnerIndex(),
+                                    input ? pLink->GetOutputPosition() : pLink->GetInputPosition() });
+    }
+    return order;
+}
+
+std::vector<std::vector<int>> LinkOrders(CInstCustom* pModule)
+{
+    std::vector<std::vector<int>> orders;
+    CModuleContents* pContents = pModule->GetContents();
+    for (int i = 0; i < pContents->GetInstCount(); i++)
+    {
+        CInst* pInst = pContents->GetInstAt(i);
+        for (int c = 0; c < pInst->GetInputCount(); c++)
+            orders.push_back(FarEnds(pInst->GetInputAt(static_cast<short>(c)), true));
+        for (int c = 0; c < pInst->GetOutputCount(); c++)
+            orders.push_back(FarEnds(pInst->GetOutputAt(static_cast<short>(c)), false));
+    }
+    return orders;
+}
+
+TEST_F(ModuleRecordTest, ManyLinksPerConnectorRoundTripByteForByte)
+{
+    // Fan-ins of 1 to 40 links and fan-outs of up to 13, each input's list
+    // reordered after linking, so the stored positions differ from the order
+    // the link records are read in: the loaded lists and the bytes saved
+    // again are the original's.
+    const int fanIns[] = { 1, 2, 3, 4, 5, 9, 40 };
+    std::vector<CInst*> sources;
+    for (int i = 0; i < 5; i++)
+        sources.push_back(Place(s.Module(), 3, 2, 4 + 2 * i, "in"));
+    int next = 0;
+    for (int fanIn : fanIns)
+    {
+        CInst* pSink = Place(s.Module(), 5, 30, 4 + 2 * int(sources.size()), "out");
+        for (int k = 0; k < fanIn; k++)
+            s.Module()->AddLink(sources[size_t(next++ * 3 % 5)], pSink, 0, 0);
+        CInstInput* pInput = pSink->GetInputAt(0);
+        for (int k = 0; k + 1 < fanIn; k += 2)
+            ASSERT_TRUE(pInput->MoveLink(k, fanIn - 1 - k));
+    }
+    Normalise(s.Module());
+    const Bytes saved = SaveRecord(s.Module());
+    const auto orders = LinkOrders(s.Module());
+
+    auto pLoaded = LoadTopModule(saved, kCurrent, &s.Synth());
+    EXPECT_EQ(orders, LinkOrders(pLoaded.get()));
+    EXPECT_TRUE(SaveRecord(pLoaded.get()) == saved);
+    EXPECT_EQ(0u, s.Messages().GetCount());
+}
+
 TEST_F(ModuleRecordTest, DuplicateCopiesAModuleThroughItsRecord)
 {
     BuildThreeLevels(s.Module(), false);

@@ -139,6 +139,41 @@ TEST(ArchiveFormatSequenceTest, SmallBufferKeepsSequence)
         EXPECT_TRUE(c.loadMatches(ar)) << c.name;
 }
 
+// Short texts are taken from the read-ahead buffer in one piece when they
+// lie in it whole: texts of every length around the buffer's size, starting
+// at every offset in it (the length byte last in the buffer, the text
+// ending on its last byte or one past), read back as written.
+TEST(ArchiveFormatSequenceTest, ShortTextsAtEveryBufferOffset)
+{
+    constexpr int kBuffer = 32;
+    for (int offset = 0; offset < kBuffer; offset++)
+    {
+        CMemFile file;
+        {
+            CArchive ar(&file, CArchive::store, kBuffer);
+            for (int i = 0; i < offset; i++)
+                ar << uint8_t(0xA5);
+            for (int length = 0; length <= kBuffer + 2; length++)
+                ar << CString(AsText(Pattern(size_t(length))));
+            ar << uint16_t(0xBEEF);
+        }
+        file.SeekToBegin();
+        CArchive ar(&file, CArchive::load, kBuffer);
+        uint8_t pad = 0;
+        for (int i = 0; i < offset; i++)
+            ar >> pad;
+        for (int length = 0; length <= kBuffer + 2; length++)
+        {
+            CString text("stale");
+            ar >> text;
+            EXPECT_EQ(CString(AsText(Pattern(size_t(length)))), text) << "offset " << offset << ", length " << length;
+        }
+        uint16_t end = 0;
+        ar >> end;
+        EXPECT_EQ(0xBEEF, end) << "offset " << offset;
+    }
+}
+
 TEST(ArchiveFormatSequenceTest, CharPointerIsWrittenAsString)
 {
     CMemFile file;
