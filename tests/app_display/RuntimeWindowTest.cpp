@@ -549,13 +549,19 @@ TEST_F(RuntimeWindowTest, RunTimeWithoutPayloadShowsTheEmptyPicture)
         << program.Errors();
     ASSERT_TRUE(WaitFor([&] { return program.Errors().find("no schematic") != std::string::npos; }, 5000));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const CGeometry g = m_screen.GeometryOf(w);
-    EXPECT_EQ(200, g.width);
-    std::unique_ptr<gfx::Bitmap> pShot = m_screen.Save("runtime-window-empty.png");
-    ASSERT_TRUE(pShot);
+    // A busy machine may still be sizing the window after that pause: wait
+    // for the width the program asks for rather than read it once.
+    CGeometry g = m_screen.GeometryOf(w);
+    EXPECT_TRUE(WaitFor([&] { return (g = m_screen.GeometryOf(w)).width == 200; }, 5000)) << "width " << g.width;
     // The picture is drawn in the client area (below the menu bar).
-    const CGeometry client = { g.x, g.y + g.height - 100, 200, 100 };
-    EXPECT_GT(CountOtherThan(*pShot, client, 0xffffff), 200);
+    std::unique_ptr<gfx::Bitmap> pShot;
+    int drawn = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        pShot = m_screen.Save("runtime-window-empty.png");
+        const CGeometry client = { g.x, g.y + g.height - 100, 200, 100 };
+        drawn = pShot ? CountOtherThan(*pShot, client, 0xffffff) : 0;
+        return drawn > 200;
+    }, 5000)) << drawn << " pixels of the picture drawn";
     ::kill(program.Pid(), SIGTERM);
     EXPECT_EQ(1, program.WaitForExit(10000));
 }
