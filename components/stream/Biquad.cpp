@@ -38,15 +38,19 @@ const char kInputsUnchangedDeclarations[] = "float computed=0.0;\r\nfloat lastCu
 // the x87 store of an integer did) and the four table values gathered in
 // registers: four 4-byte stores read back as one vector would wait for the
 // stores to reach the cache.
-CString TableLookup(const char* cutoff, const char* target, bool cosine)
+// The clamped cutoff, scaled to the table's quarter, into reg.
+CString ScaledCutoff(const char* cutoff, const char* reg)
 {
     CString text;
-    text.AppendFormat("movaps xmm0,%s;\r\nminps xmm0,vmax;\r\nmaxps xmm0,vmin;\r\nmulps xmm0,mult;\r\n"
-                      "mulps xmm0,four;\r\n",
-                      cutoff);
-    if (cosine)
-        text += "addps xmm0,add;\r\n";
-    text += "cvtps2dq xmm0,xmm0;\r\npand xmm0,tableMask;\r\npslld xmm0,2;\r\nmovaps tableIndex,xmm0;\r\n"
+    text.AppendFormat("movaps %s,%s;\r\nminps %s,vmax;\r\nmaxps %s,vmin;\r\nmulps %s,mult;\r\nmulps %s,four;\r\n",
+                      reg, cutoff, reg, reg, reg, reg);
+    return text;
+}
+
+// The rest of the lookup once xmm0 holds the table indices (not yet masked).
+CString TableGather(const char* target)
+{
+    CString text = "pand xmm0,tableMask;\r\npslld xmm0,2;\r\nmovaps tableIndex,xmm0;\r\n"
             "mov eax,tableIndex[0];add eax,sine;movss xmm4,[eax];"
             "mov eax,tableIndex[1];add eax,sine;movss xmm6,[eax];shufps xmm4,xmm6,0;\r\n"
             "mov eax,tableIndex[2];add eax,sine;movss xmm3,[eax];"
@@ -54,6 +58,33 @@ CString TableLookup(const char* cutoff, const char* target, bool cosine)
             "shufps xmm4,xmm3,136;\r\n";
     text.AppendFormat("movaps %s,xmm4;\r\n", target);
     return text;
+}
+
+CString TableLookup(const char* cutoff, const char* target, bool cosine)
+{
+    CString text = ScaledCutoff(cutoff, "xmm0");
+    if (cosine)
+        text += "addps xmm0,add;\r\n";
+    text += "cvtps2dq xmm0,xmm0;\r\n";
+    text += TableGather(target);
+    return text;
+}
+
+// Both lookups of the AVX texts: the scaled cutoff made once and kept in
+// xmm5 (the gather leaves it), the cosine's quarter added by a VEX sum.
+CString AvxTableLookups(const char* cutoff)
+{
+    CString text = ScaledCutoff(cutoff, "xmm5");
+    text += "cvtps2dq xmm0,xmm5;\r\n";
+    text += TableGather("sin");
+    text += "vaddps xmm0,xmm5,add;\r\ncvtps2dq xmm0,xmm0;\r\n";
+    text += TableGather("cos");
+    return text;
+}
+
+CString SseTableLookups(const char* cutoff)
+{
+    return TableLookup(cutoff, "sin", false) + TableLookup(cutoff, "cos", true);
 }
 
 // K = sin/cos, Kq = K/q, n = 1/(K^2 + 1 + Kq), then the five coefficients
@@ -72,6 +103,34 @@ CString Coefficients(const char* res, const char* a0, const char* a2, const char
     text += "movaps xmm6,xmm1;\r\nmulps xmm6,mone;\r\naddps xmm6,xmm2;\r\nmulps xmm6,xmm3;\r\n";
     text.AppendFormat("movaps %s,xmm6;\r\nend:\r\n", b2);
     return text;
+}
+
+// The same coefficients with VEX sums and products where the SSE text
+// copied a register first; the reciprocal of cos is taken from the register
+// it was just stored from, not read back. Operands and order as above.
+CString AvxCoefficients(const char* res, const char* a0, const char* a2, const char* a1, const char* b1,
+                        const char* b2)
+{
+    CString text = "movaps xmm0,cos;\r\nrcpps xmm0,xmm0;\r\nmovaps cos,xmm0;\r\nmovaps xmm7,sin;\r\n"
+                   "mulps xmm7,xmm0;\r\nvmulps xmm0,xmm7,xmm7;\r\n";
+    text.AppendFormat("movaps xmm1,%s;\r\nmaxps xmm1,qmin;\r\n", res);
+    text += "rcpps xmm1,xmm1;\r\nmulps xmm1,xmm7;\r\nvaddps xmm2,xmm0,one;\r\nvaddps xmm3,xmm2,xmm1;\r\n"
+            "rcpps xmm3,xmm3;\r\nvmulps xmm4,xmm3,xmm0;\r\n";
+    text.AppendFormat("movaps %s,xmm4;\r\nmovaps %s,xmm4;\r\nmulps xmm4,two;\r\nmovaps %s,xmm4;\r\n", a0, a2, a1);
+    text += "vaddps xmm5,xmm0,mone;\r\nmulps xmm5,two;\r\nmulps xmm5,xmm3;\r\n";
+    text.AppendFormat("movaps %s,xmm5;\r\n", b1);
+    text += "vmulps xmm6,xmm1,mone;\r\naddps xmm6,xmm2;\r\nmulps xmm6,xmm3;\r\n";
+    text.AppendFormat("movaps %s,xmm6;\r\nend:\r\n", b2);
+    return text;
+}
+
+// The coefficient work after the gate: both lookups, then the coefficients.
+CString CoefficientWork(EBiquadForms forms, const char* cutoff, const char* res, const char* a0, const char* a2,
+                        const char* a1, const char* b1, const char* b2)
+{
+    if (forms == EBiquadForms::Avx)
+        return AvxTableLookups(cutoff) + AvxCoefficients(res, a0, a2, a1, b1, b2);
+    return SseTableLookups(cutoff) + Coefficients(res, a0, a2, a1, b1, b2);
 }
 
 // One direct-form-II section: w = x - b1*d1 - b2*d2, y = w*a0 + d2*a2 +
@@ -135,15 +194,13 @@ CString FilterText(EBiquadForms forms)
     text += kInputsUnchangedDeclarations;
     text += kQuarterGate;
     text += InputsUnchanged("in1", "in2");
-    text += TableLookup("in1", "sin", false);
-    text += TableLookup("in1", "cos", true);
-    text += Coefficients("in2", "a0", "a2", "a1", "b1", "b2");
+    text += CoefficientWork(forms, "in1", "in2", "a0", "a2", "a1", "b1", "b2");
     text += SectionOf(forms)("in0", "a0", "a1", "a2", "b1", "b2", "d1", "d2", "mone");
     text += SectionOf(forms)("out0", "a0", "a1", "a2", "b1", "b2", "e1", "e2", "mone");
     return text;
 }
 
-CString CoefficientsText()
+CString CoefficientsText(EBiquadForms forms)
 {
     CString text = "float one=1.0;\r\nfloat mone=-1.0;\r\nfloat two=2.0;\r\nfloat sin=0.0;\r\nfloat cos=0.0;\r\n"
                    "float vmax=0.997;\r\nfloat vmin=0.01;\r\nfloat four=0.25;\r\nfloat mult=65536;\r\n"
@@ -151,9 +208,7 @@ CString CoefficientsText()
     text += kInputsUnchangedDeclarations;
     text += kQuarterGate;
     text += InputsUnchanged("in0", "in1");
-    text += TableLookup("in0", "sin", false);
-    text += TableLookup("in0", "cos", true);
-    text += Coefficients("in1", "out0", "out2", "out1", "out3", "out4");
+    text += CoefficientWork(forms, "in0", "in1", "out0", "out2", "out1", "out3", "out4");
     return text;
 }
 
@@ -174,7 +229,7 @@ CString BiquadProgramText(EBiquadProgram program, EBiquadForms forms)
     case EBiquadProgram::Filter:
         return FilterText(forms);
     case EBiquadProgram::Coefficients:
-        return CoefficientsText();
+        return CoefficientsText(forms);
     case EBiquadProgram::Section:
         break;
     }
@@ -214,8 +269,8 @@ CInstDynFilterCoefs::CInstDynFilterCoefs(CSynth* pSynth, CInstCustom* pParent, C
 {
     if (GetSynth())
         RegisterSineTable();
-    m_usesComponentForms = true;    // the unchanged-inputs test
-    static const CSharedCodeText s_text = BiquadProgramText(EBiquadProgram::Coefficients);   // one, shared
+    m_usesComponentForms = true;    // the unchanged-inputs test, the VEX forms
+    static const CSharedCodeText s_text = BiquadProgramText(EBiquadProgram::Coefficients, BiquadFormsOfProcessor());
     m_codeText = s_text;
     GetCode(&s_code);
 }

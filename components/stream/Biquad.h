@@ -15,9 +15,10 @@ enum class EBiquadProgram
     Section,        // Biquad Filter Coeff, id 40
 };
 
-// The instructions the sections are written with: two-operand SSE, or the
-// VEX three-operand forms on processors with AVX (fewer loads and copies,
-// the same bits: every product and sum in the SSE text's order).
+// The instructions the texts are written with: two-operand SSE, or the VEX
+// three-operand forms on processors with AVX (fewer loads and copies in the
+// sections and in the coefficient work, the same bits: every product and
+// sum in the SSE text's order).
 enum class EBiquadForms
 {
     Sse,
@@ -29,7 +30,6 @@ EBiquadForms BiquadFormsOfProcessor();
 // The program text of each component. The resonance is clamped to
 // kBiquadMinQ before its reciprocal, so Res 0 (or an unlinked Res) gives
 // finite coefficients instead of a NaN that would stick in the delay cells.
-// Filter Coefficients has no section: its text is the same in both forms.
 CString BiquadProgramText(EBiquadProgram program, EBiquadForms forms = EBiquadForms::Sse);
 constexpr float kBiquadMinQ = 0.001f;
 

@@ -269,6 +269,7 @@ struct CCoefficientTextCase
 };
 
 CString SseFilterText() { return BiquadProgramText(EBiquadProgram::Filter, EBiquadForms::Sse); }
+CString SseCoefficientsText() { return BiquadProgramText(EBiquadProgram::Coefficients, EBiquadForms::Sse); }
 
 // Whether this processor runs texts of these forms (the VEX forms need AVX).
 bool FormsRunHere(EBiquadForms forms)
@@ -332,7 +333,9 @@ INSTANTIATE_TEST_SUITE_P(Programs, CoefficientTexts,
                                                                  &FormerCoefficientsText, 2, 5, 0, 1 },
                                            CCoefficientTextCase{ "BiquadFilter", EBiquadProgram::Filter,
                                                                  &FormerFilterText, 3, 1, 1, 2 },
-                                           // The VEX sections beside the SSE sections they replace.
+                                           // The AVX texts beside the SSE texts they replace.
+                                           CCoefficientTextCase{ "FilterCoefficientsAvx", EBiquadProgram::Coefficients,
+                                                                 &SseCoefficientsText, 2, 5, 0, 1, EBiquadForms::Avx },
                                            CCoefficientTextCase{ "BiquadFilterAvx", EBiquadProgram::Filter,
                                                                  &SseFilterText, 3, 1, 1, 2, EBiquadForms::Avx }),
                          [](const ::testing::TestParamInfo<CCoefficientTextCase>& info)
