@@ -2,6 +2,7 @@
 // and the family's class table.
 #include "components/stream/PolyADSR.h"
 
+#include "audio/ProcessorFeatures.h"
 #include "audio/SoundProcess.h"
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
@@ -59,10 +60,13 @@ CString GateProgram(bool gateLinked, bool trigLinked)
 // compared with 0.5 or masked), so this path leaves them be. Any other lane
 // state takes the full program.
 // A group whose four lanes all sustain, the usual case by far, is tested
-// first and takes the shortest path: its level is clamp(sustain + 0), the
-// same bits as clamp((0 + sustain) + 0) (adding +0 once or twice turns -0
-// into +0 and quiets a NaN alike, and flushes alike when the processor
-// flushes). Its stage==3 mask carries over to the tests after it.
+// first, as one bitwise test of (stage ^ 3.0) | fastRelease against zero
+// (3.0 has no other bit pattern that compares equal, and any bit of a
+// fast-release mask sends a lane to the full program, as before), and takes
+// the shortest path, placed last so that it runs without a jump: its level
+// is clamp(sustain + 0), the same bits as clamp((0 + sustain) + 0) (adding
+// +0 once or twice turns -0 into +0 and quiets a NaN alike, and flushes
+// alike when the processor flushes).
 // A group whose four lanes share one stage (a chord struck or released
 // together), none under fast release, takes that stage's path: attack (1),
 // decay (2) or release (4, while no lane starts its release increment).
@@ -73,37 +77,50 @@ CString GateProgram(bool gateLinked, bool trigLinked)
 // way treats both zeros alike, so stage, level and outputs keep their bits.
 // The stage adds exact 0s and 1s to 1, 2 or 4. Any other lane state takes
 // the full program.
-CString SteadyProgram()
+CString SteadyProgram(EAdsrForms forms)
 {
-    return "movaps xmm1,stage;movaps xmm2,xmm1;cmpps xmm2,three,0;movaps xmm4,fastRelease;pcmpeqd xmm4,zero;"
-           "andps xmm4,xmm2;movmskps eax,xmm4;cmp eax,15;jnz steady;\r\n"
-           "movaps out1,xmm1;movaps xmm0,sustain;addps xmm0,zero;maxps xmm0,zero;minps xmm0,one;"
-           "movaps value,xmm0;jmp end;\r\n"
-           "steady:\r\n"
-           "movaps xmm4,fastRelease;pcmpeqd xmm4,zero;movaps xmm3,xmm1;cmpps xmm3,five,0;orps xmm3,xmm2;andps xmm3,xmm4;"
-           "movmskps eax,xmm3;cmp eax,15;jnz alike;\r\n"
-           "movaps out1,xmm1;movaps xmm0,zero;addps xmm0,sustain;addps xmm0,zero;andps xmm0,xmm2;"
-           "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
-           // Every lane's stage equal to lane 0's, none fast: by lane 0's bits.
-           "alike:\r\n"
-           "movaps xmm3,xmm1;shufps xmm3,xmm3,0;cmpps xmm3,xmm1,0;andps xmm3,xmm4;"
-           "movmskps eax,xmm3;cmp eax,15;jnz full;\r\n"
-           "movd eax,xmm1;cmp eax,1065353216;jz onAttack;cmp eax,1073741824;jz onDecay;cmp eax,1082130432;jnz full;\r\n"
-           // Release: only while no lane's release increment is due.
-           "movaps xmm3,bcalculated;cmpps xmm3,half,2;movmskps eax,xmm3;cmp eax,0;jnz full;\r\n"
-           "movaps out1,xmm1;movaps xmm0,value;addps xmm0,release;movaps xmm4,xmm0;cmpps xmm4,zero,2;"
-           "andps xmm4,one;addps xmm1,xmm4;movaps stage,xmm1;cmpps xmm1,stageFree,2;andps xmm0,xmm1;"
-           "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
-           "onAttack:\r\n"
-           "movaps out1,xmm1;movaps xmm0,value;addps xmm0,attack;movaps xmm2,xmm0;cmpps xmm2,one,5;"
-           "andps xmm2,one;addps xmm1,xmm2;movaps stage,xmm1;"
-           "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
-           "onDecay:\r\n"
-           "movaps out1,xmm1;movaps xmm0,value;addps xmm0,decay;movaps xmm7,xmm0;subps xmm7,sustain;"
-           "movaps xmm6,xmm7;cmpps xmm6,zero,2;andps xmm6,xmm7;subps xmm0,xmm6;"
-           "movaps xmm3,xmm0;cmpps xmm3,sustain,2;andps xmm3,one;addps xmm1,xmm3;movaps stage,xmm1;"
-           "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
-           "full:\r\n";
+    CString text = "movaps xmm1,stage;movaps xmm4,xmm1;pxor xmm4,three;orps xmm4,fastRelease;";
+    text += forms == EAdsrForms::Sse41 ? "ptest xmm4,xmm4;jz held;\r\n"
+                                       : "pcmpeqd xmm4,zero;movmskps eax,xmm4;cmp eax,15;jz held;\r\n";
+    text += "movaps xmm2,xmm1;cmpps xmm2,three,0;"
+            "movaps xmm4,fastRelease;pcmpeqd xmm4,zero;movaps xmm3,xmm1;cmpps xmm3,five,0;orps xmm3,xmm2;andps xmm3,xmm4;"
+            "movmskps eax,xmm3;cmp eax,15;jnz alike;\r\n"
+            "movaps out1,xmm1;movaps xmm0,zero;addps xmm0,sustain;addps xmm0,zero;andps xmm0,xmm2;"
+            "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
+            // Every lane's stage equal to lane 0's, none fast: by lane 0's bits.
+            "alike:\r\n"
+            "movaps xmm3,xmm1;shufps xmm3,xmm3,0;cmpps xmm3,xmm1,0;andps xmm3,xmm4;"
+            "movmskps eax,xmm3;cmp eax,15;jnz full;\r\n"
+            "movd eax,xmm1;cmp eax,1065353216;jz onAttack;cmp eax,1073741824;jz onDecay;cmp eax,1082130432;jnz full;\r\n"
+            // Release: only while no lane's release increment is due.
+            "movaps xmm3,bcalculated;cmpps xmm3,half,2;movmskps eax,xmm3;cmp eax,0;jnz full;\r\n"
+            "movaps out1,xmm1;movaps xmm0,value;addps xmm0,release;movaps xmm4,xmm0;cmpps xmm4,zero,2;"
+            "andps xmm4,one;addps xmm1,xmm4;movaps stage,xmm1;cmpps xmm1,stageFree,2;andps xmm0,xmm1;"
+            "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
+            "onAttack:\r\n"
+            "movaps out1,xmm1;movaps xmm0,value;addps xmm0,attack;movaps xmm2,xmm0;cmpps xmm2,one,5;"
+            "andps xmm2,one;addps xmm1,xmm2;movaps stage,xmm1;"
+            "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
+            "onDecay:\r\n"
+            "movaps out1,xmm1;movaps xmm0,value;addps xmm0,decay;movaps xmm7,xmm0;subps xmm7,sustain;"
+            "movaps xmm6,xmm7;cmpps xmm6,zero,2;andps xmm6,xmm7;subps xmm0,xmm6;"
+            "movaps xmm3,xmm0;cmpps xmm3,sustain,2;andps xmm3,one;addps xmm1,xmm3;movaps stage,xmm1;"
+            "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
+            "full:\r\n";
+    return text;
+}
+
+// The all-sustaining group's path (see SteadyProgram), after the full
+// program's end, which jumps over it. The SSE4.1 test leaves xmm4 clear:
+// the zero it adds and compares with.
+CString HeldProgram(EAdsrForms forms)
+{
+    const char* zero = forms == EAdsrForms::Sse41 ? "xmm4" : "zero";
+    CString text = "jmp done;\r\nheld:\r\n";
+    text.AppendFormat("movaps out1,xmm1;movaps xmm0,sustain;addps xmm0,%s;maxps xmm0,%s;minps xmm0,one;"
+                      "movaps value,xmm0;movaps out0,xmm0;\r\ndone:\r\n",
+                      zero, zero);
+    return text;
 }
 
 // Lane copy of a float into a group's data area, skipped outside it.
@@ -112,6 +129,13 @@ void WriteLane(float* pCell, float value)
     if (pCell)
         *pCell = value;
 }
+}
+
+EAdsrForms AdsrFormsForProcessor()
+{
+    // Asked once: cpuid traps to the hypervisor on virtual machines.
+    static const bool s_sse41 = ProcessorHasSSE41();
+    return s_sse41 ? EAdsrForms::Sse41 : EAdsrForms::Sse2;
 }
 
 // ---- CInstPolyADSRBase
@@ -157,14 +181,14 @@ CInstPolyADSRCommon::CInstPolyADSRCommon(CSynth* pSynth, CInstCustom* pParent, C
 {
 }
 
-CString CInstPolyADSRCommon::ProgramText(EVariant variant, bool gateLinked, bool trigLinked)
+CString CInstPolyADSRCommon::ProgramText(EVariant variant, bool gateLinked, bool trigLinked, EAdsrForms forms)
 {
     const bool four = variant == variantFour;
     CString text = Declarations(variant == variantManual, variant == variantAutomatic);
     if (variant == variantManual)
         text += GateProgram(gateLinked, trigLinked);
     if (variant == variantAutomatic)
-        text += SteadyProgram();
+        text += SteadyProgram(forms);
     // 1: the stage as it was before this update goes to output 1.
     text += "movaps xmm0,value;";
     if (four)
@@ -216,6 +240,8 @@ CString CInstPolyADSRCommon::ProgramText(EVariant variant, bool gateLinked, bool
     text += "movaps value,xmm0;\r\n";
     // 9.
     text += "end:\r\nmovaps out0,xmm0;\r\n";
+    if (variant == variantAutomatic)
+        text += HeldProgram(forms);
     return text;
 }
 
@@ -270,7 +296,7 @@ CInstPolyADSRsr::CInstPolyADSRsr(CSynth* pSynth, CInstCustom* pParent, CSymbol* 
     : CInstPolyADSRCommon(pSynth, pParent, pSymbol, x, y, variantAutomatic)
 {
     m_usesComponentForms = true;    // the steady path's lane tests
-    m_codeText = ProgramText(variantAutomatic);
+    m_codeText = ProgramText(variantAutomatic, true, true, AdsrFormsForProcessor());
     GetCode(&s_code);
 }
 

@@ -8,6 +8,7 @@
 #include "asm/Code.h"
 #include "asm/Var.h"
 #include "audio/OscTables.h"
+#include "audio/ProcessorFeatures.h"
 #include "codegen/CodeWalk.h"
 #include "components/stream/Biquad.h"
 #include "components/stream/PolyADSR.h"
@@ -160,9 +161,17 @@ class SteadyPathTexts : public FormerTextRun
 // four lanes sustaining or free together, or all in one moving stage, with
 // such values, so the short paths meet them too. The steady path leaves a -0 release increment or
 // flag as it is where the former text made it +0 (a sign no output sees).
-TEST_F(SteadyPathTexts, AutomaticAdsrMatchesTheBranchFreeTextBitForBit)
+// Every form of the steady-state tests (SSE2, SSE4.1) runs the sweep.
+class AutomaticAdsrTexts : public SteadyPathTexts, public ::testing::WithParamInterface<EAdsrForms>
 {
-    Build(CInstPolyADSRCommon::ProgramText(CInstPolyADSRCommon::variantAutomatic), kFormerAdsrText, 0, 2);
+};
+
+TEST_P(AutomaticAdsrTexts, MatchTheBranchFreeTextBitForBit)
+{
+    if (GetParam() == EAdsrForms::Sse41 && !ProcessorHasSSE41())
+        GTEST_SKIP() << "this processor has no SSE4.1: the SSE4.1 text is not used here";
+    Build(CInstPolyADSRCommon::ProgramText(CInstPolyADSRCommon::variantAutomatic, true, true, GetParam()),
+          kFormerAdsrText, 0, 2);
     m_zeroSignFree = { "release", "bcalculated" };
     const float stages[] = { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 0.0f, 0.5f, 1.5f, 2.5f, 3.5f, 4.2f, 4.5f, 6.0f, 3.0001f,
                              -0.0f, kNan };
@@ -254,6 +263,10 @@ TEST_F(SteadyPathTexts, AutomaticAdsrMatchesTheBranchFreeTextBitForBit)
     EXPECT_GT(alikeSamples[1], 20);
     EXPECT_GT(alikeSamples[2], 20);
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, AutomaticAdsrTexts, ::testing::Values(EAdsrForms::Sse2, EAdsrForms::Sse41),
+                         [](const ::testing::TestParamInfo<EAdsrForms>& info)
+                         { return std::string(info.param == EAdsrForms::Sse41 ? "Sse41" : "Sse2"); });
 
 struct CCoefficientTextCase
 {
