@@ -2,6 +2,7 @@
 #include "components/stream/Biquad.h"
 
 #include "audio/OscTables.h"
+#include "audio/ProcessorFeatures.h"
 #include "core/InstFactory.h"
 
 namespace
@@ -95,7 +96,36 @@ CString Section(const char* in, const char* a0, const char* a1, const char* a2, 
     return text;
 }
 
-CString FilterText()
+// The same section with VEX three-operand products: each cell is read once
+// into a register (d2 in xmm0, d1 in xmm3) and every product takes it as
+// its first operand, where the SSE text loaded the cell again for each
+// product. Products, sums and their operand order are the SSE text's.
+CString AvxSection(const char* in, const char* a0, const char* a1, const char* a2, const char* b1, const char* b2,
+                   const char* d1, const char* d2, const char* minus)
+{
+    CString text;
+    text.AppendFormat("movaps xmm0,%s;\r\nmovaps xmm3,%s;\r\n", d2, d1);
+    text.AppendFormat("vmulps xmm2,xmm0,%s;\r\nmulps xmm2,%s;\r\nvmulps xmm1,xmm3,%s;\r\nmulps xmm1,%s;\r\n"
+                      "addps xmm1,xmm2;\r\naddps xmm1,%s;\r\n",
+                      b2, minus, b1, minus, in);
+    text.AppendFormat("vmulps xmm4,xmm3,%s;\r\nvmulps xmm5,xmm0,%s;\r\n"
+                      "vmulps xmm6,xmm1,%s;\r\naddps xmm6,xmm5;\r\naddps xmm6,xmm4;\r\n",
+                      a1, a2, a0);
+    text.AppendFormat("addps xmm3,aa;\r\naddps xmm3,ss;\r\nmovaps %s,xmm1;\r\nmovaps %s,xmm3;\r\n"
+                      "movaps out0,xmm6;\r\n",
+                      d1, d2);
+    return text;
+}
+
+using SectionWriter = CString (*)(const char*, const char*, const char*, const char*, const char*, const char*,
+                                  const char*, const char*, const char*);
+
+SectionWriter SectionOf(EBiquadForms forms)
+{
+    return forms == EBiquadForms::Avx ? &AvxSection : &Section;
+}
+
+CString FilterText(EBiquadForms forms)
 {
     CString text = "float aa=1e-18;\r\nfloat ss=-1e-18;\r\nfloat one=1.0;\r\nfloat mone=-1.0;\r\nfloat two=2.0;\r\n"
                    "float sin=0.0;\r\nfloat cos=0.0;\r\nfloat vmax=0.99;\r\nfloat vmin=0.005;\r\nfloat four=0.25;\r\n"
@@ -108,8 +138,8 @@ CString FilterText()
     text += TableLookup("in1", "sin", false);
     text += TableLookup("in1", "cos", true);
     text += Coefficients("in2", "a0", "a2", "a1", "b1", "b2");
-    text += Section("in0", "a0", "a1", "a2", "b1", "b2", "d1", "d2", "mone");
-    text += Section("out0", "a0", "a1", "a2", "b1", "b2", "e1", "e2", "mone");
+    text += SectionOf(forms)("in0", "a0", "a1", "a2", "b1", "b2", "d1", "d2", "mone");
+    text += SectionOf(forms)("out0", "a0", "a1", "a2", "b1", "b2", "e1", "e2", "mone");
     return text;
 }
 
@@ -127,28 +157,35 @@ CString CoefficientsText()
     return text;
 }
 
-CString SectionText()
+CString SectionText(EBiquadForms forms)
 {
     CString text = "float aa=1e-18;\r\nfloat ss=-1e-18;\r\nfloat a0=0.0;\r\nfloat a1=0.0;\r\nfloat a2=0.0;\r\n"
                    "float b1=0.0;\r\nfloat b2=0.0;\r\nfloat d1=0.0;\r\nfloat d2=0.0;\r\nfloat minus1=-1.0;\r\n";
-    text += Section("in0", "in1", "in2", "in3", "in4", "in5", "d1", "d2", "minus1");
+    text += SectionOf(forms)("in0", "in1", "in2", "in3", "in4", "in5", "d1", "d2", "minus1");
     return text;
 }
 
 }
 
-CString BiquadProgramText(EBiquadProgram program)
+CString BiquadProgramText(EBiquadProgram program, EBiquadForms forms)
 {
     switch (program)
     {
     case EBiquadProgram::Filter:
-        return FilterText();
+        return FilterText(forms);
     case EBiquadProgram::Coefficients:
         return CoefficientsText();
     case EBiquadProgram::Section:
         break;
     }
-    return SectionText();
+    return SectionText(forms);
+}
+
+EBiquadForms BiquadFormsOfProcessor()
+{
+    // Asked once: cpuid traps to the hypervisor on virtual machines.
+    static const EBiquadForms s_forms = ProcessorHasAVX() ? EBiquadForms::Avx : EBiquadForms::Sse;
+    return s_forms;
 }
 
 // ---- CInstFilterLP
@@ -160,8 +197,8 @@ CInstFilterLP::CInstFilterLP(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSym
 {
     if (GetSynth())
         RegisterSineTable();
-    m_usesComponentForms = true;    // the unchanged-inputs test
-    static const CSharedCodeText s_text = BiquadProgramText(EBiquadProgram::Filter);   // one, shared
+    m_usesComponentForms = true;    // the unchanged-inputs test, the VEX forms
+    static const CSharedCodeText s_text = BiquadProgramText(EBiquadProgram::Filter, BiquadFormsOfProcessor());
     m_codeText = s_text;
     GetCode(&s_code);
 }
@@ -192,7 +229,8 @@ std::shared_ptr<CCode> CInstDynFilter2P2Z::s_code;
 CInstDynFilter2P2Z::CInstDynFilter2P2Z(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
     : CInstDynBase2(pSynth, pParent, pSymbol, x, y)
 {
-    static const CSharedCodeText s_text = BiquadProgramText(EBiquadProgram::Section);   // one, shared
+    m_usesComponentForms = BiquadFormsOfProcessor() == EBiquadForms::Avx;   // the VEX forms
+    static const CSharedCodeText s_text = BiquadProgramText(EBiquadProgram::Section, BiquadFormsOfProcessor());
     m_codeText = s_text;
     GetCode(&s_code);
 }
