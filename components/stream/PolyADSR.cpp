@@ -77,45 +77,67 @@ CString GateProgram(bool gateLinked, bool trigLinked)
 // way treats both zeros alike, so stage, level and outputs keep their bits.
 // The stage adds exact 0s and 1s to 1, 2 or 4. Any other lane state takes
 // the full program.
+// dst = src op operand (then the immediate, if any): a copy and the
+// two-operand form, or the three-operand VEX form.
+CString Op3(bool vex, const char* op, const char* dst, const char* src, const char* operand,
+            const char* imm = nullptr)
+{
+    CString text;
+    if (vex)
+        text.AppendFormat("v%s %s,%s,%s", op, dst, src, operand);
+    else
+        text.AppendFormat("movaps %s,%s;%s %s,%s", dst, src, op, dst, operand);
+    if (imm)
+        text.AppendFormat(",%s", imm);
+    return text + ";";
+}
+
 CString SteadyProgram(EAdsrForms forms)
 {
-    CString text = "movaps xmm1,stage;movaps xmm4,xmm1;pxor xmm4,three;orps xmm4,fastRelease;";
-    text += forms == EAdsrForms::Sse41 ? "ptest xmm4,xmm4;jz held;\r\n"
-                                       : "pcmpeqd xmm4,zero;movmskps eax,xmm4;cmp eax,15;jz held;\r\n";
-    text += "movaps xmm2,xmm1;cmpps xmm2,three,0;"
-            "movaps xmm4,fastRelease;pcmpeqd xmm4,zero;movaps xmm3,xmm1;cmpps xmm3,five,0;orps xmm3,xmm2;andps xmm3,xmm4;"
+    const bool vex = forms == EAdsrForms::Avx;
+    CString text = "movaps xmm1,stage;" + Op3(vex, "pxor", "xmm4", "xmm1", "three");
+    text += vex ? "vorps xmm4,xmm4,fastRelease;vptest xmm4,xmm4;jz held;\r\n"
+          : forms == EAdsrForms::Sse41 ? "orps xmm4,fastRelease;ptest xmm4,xmm4;jz held;\r\n"
+                                       : "orps xmm4,fastRelease;pcmpeqd xmm4,zero;movmskps eax,xmm4;cmp eax,15;jz held;\r\n";
+    text += Op3(vex, "cmpps", "xmm2", "xmm1", "three", "0") + "movaps xmm4,fastRelease;pcmpeqd xmm4,zero;"
+          + Op3(vex, "cmpps", "xmm3", "xmm1", "five", "0") + "orps xmm3,xmm2;andps xmm3,xmm4;"
             "movmskps eax,xmm3;cmp eax,15;jnz alike;\r\n"
             "movaps out1,xmm1;movaps xmm0,zero;addps xmm0,sustain;addps xmm0,zero;andps xmm0,xmm2;"
             "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
             // Every lane's stage equal to lane 0's, none fast: by lane 0's bits.
-            "alike:\r\n"
-            "movaps xmm3,xmm1;shufps xmm3,xmm3,0;cmpps xmm3,xmm1,0;andps xmm3,xmm4;"
+            "alike:\r\n";
+    text += vex ? "vshufps xmm3,xmm1,xmm1,0;" : "movaps xmm3,xmm1;shufps xmm3,xmm3,0;";
+    text += "cmpps xmm3,xmm1,0;andps xmm3,xmm4;"
             "movmskps eax,xmm3;cmp eax,15;jnz full;\r\n"
             "movd eax,xmm1;cmp eax,1065353216;jz onAttack;cmp eax,1073741824;jz onDecay;cmp eax,1082130432;jnz full;\r\n"
             // Release: only while no lane's release increment is due.
             "movaps xmm3,bcalculated;cmpps xmm3,half,2;movmskps eax,xmm3;cmp eax,0;jnz full;\r\n"
-            "movaps out1,xmm1;movaps xmm0,value;addps xmm0,release;movaps xmm4,xmm0;cmpps xmm4,zero,2;"
-            "andps xmm4,one;addps xmm1,xmm4;movaps stage,xmm1;cmpps xmm1,stageFree,2;andps xmm0,xmm1;"
+            "movaps out1,xmm1;movaps xmm0,value;addps xmm0,release;";
+    text += Op3(vex, "cmpps", "xmm4", "xmm0", "zero", "2");
+    text += "andps xmm4,one;addps xmm1,xmm4;movaps stage,xmm1;cmpps xmm1,stageFree,2;andps xmm0,xmm1;"
             "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
             "onAttack:\r\n"
-            "movaps out1,xmm1;movaps xmm0,value;addps xmm0,attack;movaps xmm2,xmm0;cmpps xmm2,one,5;"
-            "andps xmm2,one;addps xmm1,xmm2;movaps stage,xmm1;"
+            "movaps out1,xmm1;movaps xmm0,value;addps xmm0,attack;";
+    text += Op3(vex, "cmpps", "xmm2", "xmm0", "one", "5");
+    text += "andps xmm2,one;addps xmm1,xmm2;movaps stage,xmm1;"
             "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
             "onDecay:\r\n"
-            "movaps out1,xmm1;movaps xmm0,value;addps xmm0,decay;movaps xmm7,xmm0;subps xmm7,sustain;"
-            "movaps xmm6,xmm7;cmpps xmm6,zero,2;andps xmm6,xmm7;subps xmm0,xmm6;"
-            "movaps xmm3,xmm0;cmpps xmm3,sustain,2;andps xmm3,one;addps xmm1,xmm3;movaps stage,xmm1;"
+            "movaps out1,xmm1;movaps xmm0,value;addps xmm0,decay;";
+    text += Op3(vex, "subps", "xmm7", "xmm0", "sustain") + Op3(vex, "cmpps", "xmm6", "xmm7", "zero", "2");
+    text += "andps xmm6,xmm7;subps xmm0,xmm6;";
+    text += Op3(vex, "cmpps", "xmm3", "xmm0", "sustain", "2");
+    text += "andps xmm3,one;addps xmm1,xmm3;movaps stage,xmm1;"
             "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
             "full:\r\n";
     return text;
 }
 
 // The all-sustaining group's path (see SteadyProgram), after the full
-// program's end, which jumps over it. The SSE4.1 test leaves xmm4 clear:
+// program's end, which jumps over it. The ptest forms leave xmm4 clear:
 // the zero it adds and compares with.
 CString HeldProgram(EAdsrForms forms)
 {
-    const char* zero = forms == EAdsrForms::Sse41 ? "xmm4" : "zero";
+    const char* zero = forms == EAdsrForms::Sse2 ? "zero" : "xmm4";
     CString text = "jmp done;\r\nheld:\r\n";
     text.AppendFormat("movaps out1,xmm1;movaps xmm0,sustain;addps xmm0,%s;maxps xmm0,%s;minps xmm0,one;"
                       "movaps value,xmm0;movaps out0,xmm0;\r\ndone:\r\n",
@@ -134,8 +156,10 @@ void WriteLane(float* pCell, float value)
 EAdsrForms AdsrFormsForProcessor()
 {
     // Asked once: cpuid traps to the hypervisor on virtual machines.
-    static const bool s_sse41 = ProcessorHasSSE41();
-    return s_sse41 ? EAdsrForms::Sse41 : EAdsrForms::Sse2;
+    static const EAdsrForms s_forms = ProcessorHasAVX()      ? EAdsrForms::Avx
+                                      : ProcessorHasSSE41() ? EAdsrForms::Sse41
+                                                            : EAdsrForms::Sse2;
+    return s_forms;
 }
 
 // ---- CInstPolyADSRBase

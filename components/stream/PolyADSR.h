@@ -33,15 +33,16 @@ protected:
     void Register(uint32_t passId, CSoundProcess* pVoices, int lane, bool hold, bool wait);
 };
 
-// The instructions the automatic ADSR's steady-state tests are written with
-// (the rest of its text is SSE2 in every form; every form writes the same
-// bits).
+// The instructions the automatic ADSR's steady-state paths are written with
+// (its full program is SSE2 in every form; every form writes the same bits).
 enum class EAdsrForms
 {
     Sse2,
     Sse41,      // the all-sustaining test by ptest
+    Avx,        // and three-operand VEX forms where they save a copy
 };
-// Sse41 where the processor has SSE4.1, else Sse2. Any thread.
+// Avx where the processor has AVX, else Sse41 where it has SSE4.1, else
+// Sse2. Any thread.
 EAdsrForms AdsrFormsForProcessor();
 
 // What the three ADSRs share: the increments of a lane from A, D, S, R and

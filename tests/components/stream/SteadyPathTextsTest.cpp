@@ -149,6 +149,8 @@ const char kFormerSectionText[] =
     "movaps xmm3,d1;\r\naddps xmm3,aa;\r\naddps xmm3,ss;\r\nmovaps d1,xmm1;\r\nmovaps d2,xmm3;\r\n"
     "movaps out0,xmm6;\r\n";
 
+const char kNoAvx[] = "the processor has no AVX (or the system does not save its state)";
+
 // The fixture of this file: the former text run beside the present one.
 class SteadyPathTexts : public FormerTextRun
 {
@@ -161,7 +163,21 @@ class SteadyPathTexts : public FormerTextRun
 // four lanes sustaining or free together, or all in one moving stage, with
 // such values, so the short paths meet them too. The steady path leaves a -0 release increment or
 // flag as it is where the former text made it +0 (a sign no output sees).
-// Every form of the steady-state tests (SSE2, SSE4.1) runs the sweep.
+// Every form of the steady-state paths (SSE2, SSE4.1, AVX) runs the sweep.
+std::string AdsrFormsName(EAdsrForms forms)
+{
+    switch (forms)
+    {
+    case EAdsrForms::Sse2:
+        return "Sse2";
+    case EAdsrForms::Sse41:
+        return "Sse41";
+    case EAdsrForms::Avx:
+        return "Avx";
+    }
+    return "";
+}
+
 class AutomaticAdsrTexts : public SteadyPathTexts, public ::testing::WithParamInterface<EAdsrForms>
 {
 };
@@ -170,6 +186,8 @@ TEST_P(AutomaticAdsrTexts, MatchTheBranchFreeTextBitForBit)
 {
     if (GetParam() == EAdsrForms::Sse41 && !ProcessorHasSSE41())
         GTEST_SKIP() << "this processor has no SSE4.1: the SSE4.1 text is not used here";
+    if (GetParam() == EAdsrForms::Avx && !ProcessorHasAVX())
+        GTEST_SKIP() << kNoAvx;
     Build(CInstPolyADSRCommon::ProgramText(CInstPolyADSRCommon::variantAutomatic, true, true, GetParam()),
           kFormerAdsrText, 0, 2);
     m_zeroSignFree = { "release", "bcalculated" };
@@ -264,9 +282,9 @@ TEST_P(AutomaticAdsrTexts, MatchTheBranchFreeTextBitForBit)
     EXPECT_GT(alikeSamples[2], 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, AutomaticAdsrTexts, ::testing::Values(EAdsrForms::Sse2, EAdsrForms::Sse41),
-                         [](const ::testing::TestParamInfo<EAdsrForms>& info)
-                         { return std::string(info.param == EAdsrForms::Sse41 ? "Sse41" : "Sse2"); });
+INSTANTIATE_TEST_SUITE_P(Forms, AutomaticAdsrTexts,
+                         ::testing::Values(EAdsrForms::Sse2, EAdsrForms::Sse41, EAdsrForms::Avx),
+                         [](const ::testing::TestParamInfo<EAdsrForms>& info) { return AdsrFormsName(info.param); });
 
 struct CCoefficientTextCase
 {
@@ -287,7 +305,6 @@ bool FormsRunHere(EBiquadForms forms)
 {
     return forms != EBiquadForms::Avx || ProcessorHasAVX();
 }
-const char kNoAvx[] = "the processor has no AVX (or the system does not save its state)";
 
 class CoefficientTexts : public SteadyPathTexts, public ::testing::WithParamInterface<CCoefficientTextCase>
 {
