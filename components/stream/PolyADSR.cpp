@@ -145,6 +145,18 @@ CString HeldProgram(EAdsrForms forms)
     return text;
 }
 
+// The automatic ADSR keeps its level in its output's lanes, not in a
+// variable of its own: every path of its text ends by storing the level in
+// both, a lane's initialisation sets both to 0 (the output's operand is
+// declared 0 too) and nothing else writes either, so the output always
+// holds what the variable would; one store a sample fewer.
+void KeepLevelInOutput(CString& text)
+{
+    text.Replace("float value=0.0;\r\n", "");
+    text.Replace("movaps value,xmm0;", "");
+    text.Replace(",value;", ",out0;");
+}
+
 // Lane copy of a float into a group's data area, skipped outside it.
 void WriteLane(float* pCell, float value)
 {
@@ -265,7 +277,10 @@ CString CInstPolyADSRCommon::ProgramText(EVariant variant, bool gateLinked, bool
     // 9.
     text += "end:\r\nmovaps out0,xmm0;\r\n";
     if (variant == variantAutomatic)
+    {
         text += HeldProgram(forms);
+        KeepLevelInOutput(text);
+    }
     return text;
 }
 

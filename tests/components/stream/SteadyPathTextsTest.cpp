@@ -191,6 +191,14 @@ TEST_P(AutomaticAdsrTexts, MatchTheBranchFreeTextBitForBit)
     Build(CInstPolyADSRCommon::ProgramText(CInstPolyADSRCommon::variantAutomatic, true, true, GetParam()),
           kFormerAdsrText, 0, 2);
     m_zeroSignFree = { "release", "bcalculated" };
+    // The present text keeps the level in its output: the former's "value"
+    // is compared with that.
+    m_notKept = { "value" };
+    auto levelLane = [this](CTestCodeInst* pInst, int lane)
+    {
+        CVar* pValue = Var(pInst, "value");
+        return pValue ? CodeLaneAddress(h.Data(), pValue, lane) : h.Data() + pInst->R2L_GetOffset(0) + 4 * lane;
+    };
     const float stages[] = { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 0.0f, 0.5f, 1.5f, 2.5f, 3.5f, 4.2f, 4.5f, 6.0f, 3.0001f,
                              -0.0f, kNan };
     const float levels[] = { 0.0f, 0.3f, 1.0f, 0.7f, -0.0f, 1.5f, -0.5f, 1e-40f, kNan };
@@ -229,7 +237,9 @@ TEST_P(AutomaticAdsrTexts, MatchTheBranchFreeTextBitForBit)
                                                : Pick(stages);
                 SetBoth("stage", lane, stage);
                 const float plainLevels[] = { 0.2f, 0.5f, 0.8f };
-                SetBoth("value", lane, (alike || (moving && Next() % 2)) ? Pick(plainLevels) : Pick(levels));
+                const float level = (alike || (moving && Next() % 2)) ? Pick(plainLevels) : Pick(levels);
+                for (CTestCodeInst* pInst : { m_pPresent, m_pFormer })
+                    std::memcpy(levelLane(pInst, lane), &level, 4);
                 SetBoth("sustain", lane, alike && Next() % 2 ? 0.4f : Pick(sustains));
                 SetBoth("release", lane, alike && Next() % 2 ? -0.002f : Pick(increments));
                 SetBoth("attack", lane, Next() % 2 ? 0.01f : Pick(increments));
@@ -270,6 +280,7 @@ TEST_P(AutomaticAdsrTexts, MatchTheBranchFreeTextBitForBit)
         h.Run(1, n);
         const std::string difference = Difference();
         ASSERT_EQ("", difference) << "sample " << n;
+        ASSERT_EQ(0, std::memcmp(levelLane(m_pPresent, 0), levelLane(m_pFormer, 0), 16)) << "level, sample " << n;
     }
     // The sweep reached the steady paths often (the all-sustaining one among
     // them), and the full program too, with and without fast release.
