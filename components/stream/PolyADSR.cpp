@@ -48,35 +48,6 @@ CString GateProgram(bool gateLinked, bool trigLinked)
     return text;
 }
 
-// The automatic ADSR's steady state, most of a held note's life: every lane
-// sustaining (stage exactly 3) or free (exactly 5), none under fast release.
-// There the full program below reduces, bit for bit in every output and in
-// "stage" and "value", to what this path computes: the level becomes
-// clamp((0 + sustain) + 0) in sustaining lanes and 0 in free ones, and the
-// stage keeps its value (it adds three zeros). The full program also adds 0
-// to "release" and "bcalculated", which only turns a -0 into +0 (or quiets
-// a signalling NaN); that reaches nothing (the level a release increment is
-// added to passes an addition and the clamp first, and "bcalculated" is only
-// compared with 0.5 or masked), so this path leaves them be. Any other lane
-// state takes the full program.
-// A group whose four lanes all sustain, the usual case by far, is tested
-// first, as one bitwise test of (stage ^ 3.0) | fastRelease against zero
-// (3.0 has no other bit pattern that compares equal, and any bit of a
-// fast-release mask sends a lane to the full program, as before), and takes
-// the shortest path, placed last so that it runs without a jump: its level
-// is clamp(sustain + 0), the same bits as clamp((0 + sustain) + 0) (adding
-// +0 once or twice turns -0 into +0 and quiets a NaN alike, and flushes
-// alike when the processor flushes).
-// A group whose four lanes share one stage (a chord struck or released
-// together), none under fast release, takes that stage's path: attack (1),
-// decay (2) or release (4, while no lane starts its release increment).
-// Each is the full program with the work of the other stages left out: the
-// masks of those are clear, so they add +0 to the level (or subtract it),
-// which changes at most the sign of a zero level or quiets a NaN one; the
-// clamp at the end makes every such level +0 and every comparison on the
-// way treats both zeros alike, so stage, level and outputs keep their bits.
-// The stage adds exact 0s and 1s to 1, 2 or 4. Any other lane state takes
-// the full program.
 // dst = src op operand (then the immediate, if any): a copy and the
 // two-operand form, or the three-operand VEX form.
 CString Op3(bool vex, const char* op, const char* dst, const char* src, const char* operand,
@@ -92,6 +63,36 @@ CString Op3(bool vex, const char* op, const char* dst, const char* src, const ch
     return text + ";";
 }
 
+// The automatic ADSR's steady state, most of a held note's life: every lane
+// sustaining (stage exactly 3) or free (exactly 5), none under fast release.
+// There the full program below reduces, bit for bit in every output and in
+// "stage" and the level, to what this path computes: the level becomes
+// clamp((0 + sustain) + 0) in sustaining lanes and 0 in free ones, and the
+// stage keeps its value (it adds three zeros). The full program also adds 0
+// to "release" and "bcalculated", which only turns a -0 into +0 (or quiets
+// a signalling NaN); that reaches nothing (the level a release increment is
+// added to passes an addition and the clamp first, and "bcalculated" is only
+// compared with 0.5 or masked), so this path leaves them be. Any other lane
+// state takes the full program. The steady paths compute the level as
+// clamp(sustain + 0), the same bits as clamp((0 + sustain) + 0) (adding +0
+// once or twice turns -0 into +0 and quiets a NaN alike, and flushes alike
+// when the processor flushes).
+// A group whose four lanes all sustain, the usual case by far, is tested
+// first, as one bitwise test of (stage ^ 3.0) | fastRelease against zero
+// (3.0 has no other bit pattern that compares equal, and any bit of a
+// fast-release mask sends a lane to the full program, as before), and takes
+// the shortest path, placed last so that it runs without a jump; the other
+// short paths store the level and jump past it.
+// A group whose four lanes share one stage (a chord struck or released
+// together), none under fast release, takes that stage's path: attack (1),
+// decay (2) or release (4, while no lane starts its release increment).
+// Each is the full program with the work of the other stages left out: the
+// masks of those are clear, so they add +0 to the level (or subtract it),
+// which changes at most the sign of a zero level or quiets a NaN one; the
+// clamp at the end makes every such level +0 and every comparison on the
+// way treats both zeros alike, so stage, level and outputs keep their bits.
+// The stage adds exact 0s and 1s to 1, 2 or 4. Any other lane state takes
+// the full program.
 CString SteadyProgram(EAdsrForms forms)
 {
     const bool vex = forms == EAdsrForms::Avx;
@@ -102,8 +103,8 @@ CString SteadyProgram(EAdsrForms forms)
     text += Op3(vex, "cmpps", "xmm2", "xmm1", "three", "0") + "movaps xmm4,fastRelease;pcmpeqd xmm4,zero;"
           + Op3(vex, "cmpps", "xmm3", "xmm1", "five", "0") + "orps xmm3,xmm2;andps xmm3,xmm4;"
             "movmskps eax,xmm3;cmp eax,15;jnz alike;\r\n"
-            "movaps out1,xmm1;movaps xmm0,zero;addps xmm0,sustain;addps xmm0,zero;andps xmm0,xmm2;"
-            "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
+            "movaps out1,xmm1;movaps xmm0,sustain;addps xmm0,zero;andps xmm0,xmm2;"
+            "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;movaps out0,xmm0;jmp done;\r\n"
             // Every lane's stage equal to lane 0's, none fast: by lane 0's bits.
             "alike:\r\n";
     text += vex ? "vshufps xmm3,xmm1,xmm1,0;" : "movaps xmm3,xmm1;shufps xmm3,xmm3,0;";
@@ -115,19 +116,19 @@ CString SteadyProgram(EAdsrForms forms)
             "movaps out1,xmm1;movaps xmm0,value;addps xmm0,release;";
     text += Op3(vex, "cmpps", "xmm4", "xmm0", "zero", "2");
     text += "andps xmm4,one;addps xmm1,xmm4;movaps stage,xmm1;cmpps xmm1,stageFree,2;andps xmm0,xmm1;"
-            "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
+            "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;movaps out0,xmm0;jmp done;\r\n"
             "onAttack:\r\n"
             "movaps out1,xmm1;movaps xmm0,value;addps xmm0,attack;";
     text += Op3(vex, "cmpps", "xmm2", "xmm0", "one", "5");
     text += "andps xmm2,one;addps xmm1,xmm2;movaps stage,xmm1;"
-            "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
+            "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;movaps out0,xmm0;jmp done;\r\n"
             "onDecay:\r\n"
             "movaps out1,xmm1;movaps xmm0,value;addps xmm0,decay;";
     text += Op3(vex, "subps", "xmm7", "xmm0", "sustain") + Op3(vex, "cmpps", "xmm6", "xmm7", "zero", "2");
     text += "andps xmm6,xmm7;subps xmm0,xmm6;";
     text += Op3(vex, "cmpps", "xmm3", "xmm0", "sustain", "2");
     text += "andps xmm3,one;addps xmm1,xmm3;movaps stage,xmm1;"
-            "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
+            "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;movaps out0,xmm0;jmp done;\r\n"
             "full:\r\n";
     return text;
 }

@@ -16,6 +16,7 @@
 #include "tests/support/StreamHarness.h"
 
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <cstring>
 #include <limits>
@@ -178,18 +179,49 @@ std::string AdsrFormsName(EAdsrForms forms)
     return "";
 }
 
-class AutomaticAdsrTexts : public SteadyPathTexts, public ::testing::WithParamInterface<EAdsrForms>
+// The processor's flush-to-zero and denormals-are-zero modes the sweep runs
+// in (the generated code runs in the caller's MXCSR): a text that left out
+// an addition of +0 would differ only where results are flushed.
+struct CAdsrTextCase
+{
+    EAdsrForms forms;
+    uint32_t mxcsrModes;    // 0x8000 flush to zero, 0x40 denormals are zero
+};
+
+std::string AdsrTextCaseName(const ::testing::TestParamInfo<CAdsrTextCase>& info)
+{
+    const char* modes = info.param.mxcsrModes == 0 ? "" : info.param.mxcsrModes == 0x8000u ? "FlushToZero"
+                                                                                          : "FlushAndDenormalsZero";
+    return AdsrFormsName(info.param.forms) + modes;
+}
+
+// Sets MXCSR's mode bits for its lifetime.
+class CMxcsrModes
+{
+public:
+    explicit CMxcsrModes(uint32_t modes) : m_saved(_mm_getcsr()) { _mm_setcsr((m_saved & ~0x8040u) | modes); }
+    ~CMxcsrModes() { _mm_setcsr(m_saved); }
+
+private:
+    const uint32_t m_saved;
+};
+
+class AutomaticAdsrTexts : public SteadyPathTexts, public ::testing::WithParamInterface<CAdsrTextCase>
 {
 };
 
 TEST_P(AutomaticAdsrTexts, MatchTheBranchFreeTextBitForBit)
 {
-    if (GetParam() == EAdsrForms::Sse41 && !ProcessorHasSSE41())
+    const CAdsrTextCase& c = GetParam();
+    if (c.forms == EAdsrForms::Sse41 && !ProcessorHasSSE41())
         GTEST_SKIP() << "this processor has no SSE4.1: the SSE4.1 text is not used here";
-    if (GetParam() == EAdsrForms::Avx && !ProcessorHasAVX())
+    if (c.forms == EAdsrForms::Avx && !ProcessorHasAVX())
         GTEST_SKIP() << kNoAvx;
-    Build(CInstPolyADSRCommon::ProgramText(CInstPolyADSRCommon::variantAutomatic, true, true, GetParam()),
+    Build(CInstPolyADSRCommon::ProgramText(CInstPolyADSRCommon::variantAutomatic, true, true, c.forms),
           kFormerAdsrText, 0, 2);
+    const CMxcsrModes modes(c.mxcsrModes);
+    if (c.mxcsrModes != 0)
+        m_flushFree = { "release", "bcalculated" };
     m_zeroSignFree = { "release", "bcalculated" };
     // The present text keeps the level in its output: the former's "value"
     // is compared with that.
@@ -294,8 +326,13 @@ TEST_P(AutomaticAdsrTexts, MatchTheBranchFreeTextBitForBit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, AutomaticAdsrTexts,
-                         ::testing::Values(EAdsrForms::Sse2, EAdsrForms::Sse41, EAdsrForms::Avx),
-                         [](const ::testing::TestParamInfo<EAdsrForms>& info) { return AdsrFormsName(info.param); });
+                         ::testing::Values(CAdsrTextCase{ EAdsrForms::Sse2, 0 }, CAdsrTextCase{ EAdsrForms::Sse41, 0 },
+                                           CAdsrTextCase{ EAdsrForms::Avx, 0 },
+                                           CAdsrTextCase{ EAdsrForms::Sse2, 0x8000u },
+                                           CAdsrTextCase{ EAdsrForms::Sse41, 0x8000u },
+                                           CAdsrTextCase{ EAdsrForms::Avx, 0x8000u },
+                                           CAdsrTextCase{ EAdsrForms::Sse41, 0x8040u }),
+                         AdsrTextCaseName);
 
 struct CCoefficientTextCase
 {
