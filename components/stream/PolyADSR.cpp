@@ -146,6 +146,61 @@ CString HeldProgram(EAdsrForms forms)
     return text;
 }
 
+// Steps 2 to 6 of the full program: from the stage in xmm1 and the level
+// in xmm0, the level after the attack, decay, sustain and release segments
+// and the new stage (stored); the segment masks stay in xmm4 (attack), xmm5
+// (decay) and xmm6 (release) for step 7.
+CString FullProgramStages(bool four)
+{
+    CString text;
+    // 2: attack.
+    text += "movaps xmm2,xmm1;movaps xmm3,xmm1;cmpps xmm2,stageAttack,5;cmpps xmm3,stageDecay,2;andps xmm3,xmm2;"
+            "movaps xmm4,xmm3;andps xmm3,attack;addps xmm0,xmm3;\r\n";
+    // 3: decay, landing exactly on the sustain level.
+    text += "movaps xmm2,xmm1;movaps xmm3,xmm1;cmpps xmm2,stageDecay,5;cmpps xmm3,stageSustain,2;andps xmm3,xmm2;"
+            "movaps xmm5,xmm3;andps xmm3,decay;addps xmm0,xmm3;"
+            "movaps xmm7,xmm0;subps xmm7,sustain;movaps xmm6,xmm7;cmpps xmm6,zero,2;andps xmm6,xmm5;"
+            "andps xmm6,xmm7;subps xmm0,xmm6;\r\n";
+    // 4: sustain.
+    text += "movaps xmm2,xmm1;movaps xmm3,xmm1;cmpps xmm2,stageSustain,5;cmpps xmm3,stageRelease,2;andps xmm3,xmm2;"
+            "movaps xmm7,xmm3;andnps xmm7,xmm0;movaps xmm0,xmm7;andps xmm3,sustain;addps xmm0,xmm3;\r\n";
+    // 5: release.
+    text += "movaps xmm2,xmm1;movaps xmm3,xmm1;cmpps xmm2,stageRelease,5;cmpps xmm3,stageFree,2;andps xmm3,xmm2;"
+            "movaps xmm6,xmm3;andps xmm2,release;addps xmm0,xmm2;\r\n";
+    // 6: stage advance.
+    text += "movaps xmm2,xmm0;cmpps xmm2,one,5;andps xmm2,xmm4;andps xmm2,one;"
+            "movaps xmm3,xmm0;cmpps xmm3,sustain,2;andps xmm3,xmm5;andps xmm3,one;"
+            "movaps xmm4,xmm0;cmpps xmm4,zero,2;andps xmm4,xmm6;andps xmm4,one;";
+    if (!four)
+        text += "movaps xmm1,stage;";
+    text += "addps xmm1,xmm2;addps xmm1,xmm3;addps xmm1,xmm4;movaps stage,xmm1;\r\n";
+    return text;
+}
+
+// The same in three-operand VEX forms: the same operations in the same
+// order, without the copies (the stage is not reloaded: xmm1 still holds it).
+CString FullProgramStagesAvx()
+{
+    // 2: attack.
+    return "vcmpps xmm2,xmm1,stageAttack,5;vcmpps xmm3,xmm1,stageDecay,2;vandps xmm4,xmm3,xmm2;"
+           "vandps xmm3,xmm4,attack;addps xmm0,xmm3;\r\n"
+           // 3: decay, landing exactly on the sustain level.
+           "vcmpps xmm2,xmm1,stageDecay,5;vcmpps xmm3,xmm1,stageSustain,2;vandps xmm5,xmm3,xmm2;"
+           "vandps xmm3,xmm5,decay;addps xmm0,xmm3;"
+           "vsubps xmm7,xmm0,sustain;vcmpps xmm6,xmm7,zero,2;andps xmm6,xmm5;andps xmm6,xmm7;subps xmm0,xmm6;\r\n"
+           // 4: sustain.
+           "vcmpps xmm2,xmm1,stageSustain,5;vcmpps xmm3,xmm1,stageRelease,2;andps xmm3,xmm2;"
+           "vandnps xmm0,xmm3,xmm0;andps xmm3,sustain;addps xmm0,xmm3;\r\n"
+           // 5: release.
+           "vcmpps xmm2,xmm1,stageRelease,5;vcmpps xmm3,xmm1,stageFree,2;vandps xmm6,xmm3,xmm2;"
+           "andps xmm2,release;addps xmm0,xmm2;\r\n"
+           // 6: stage advance.
+           "vcmpps xmm2,xmm0,one,5;andps xmm2,xmm4;andps xmm2,one;"
+           "vcmpps xmm3,xmm0,sustain,2;andps xmm3,xmm5;andps xmm3,one;"
+           "vcmpps xmm4,xmm0,zero,2;andps xmm4,xmm6;andps xmm4,one;"
+           "addps xmm1,xmm2;addps xmm1,xmm3;addps xmm1,xmm4;movaps stage,xmm1;\r\n";
+}
+
 // The automatic ADSR keeps its level in its output's lanes, not in a
 // variable of its own: every path of its text ends by storing the level in
 // both, a lane's initialisation sets both to 0 (the output's operand is
@@ -231,27 +286,10 @@ CString CInstPolyADSRCommon::ProgramText(EVariant variant, bool gateLinked, bool
     if (four)
         text += "mov eax,ecx;and eax,3;cmp eax,0;jnz end;";
     text += "movaps xmm1,stage;movaps out1,xmm1;\r\n";
-    // 2: attack.
-    text += "movaps xmm2,xmm1;movaps xmm3,xmm1;cmpps xmm2,stageAttack,5;cmpps xmm3,stageDecay,2;andps xmm3,xmm2;"
-            "movaps xmm4,xmm3;andps xmm3,attack;addps xmm0,xmm3;\r\n";
-    // 3: decay, landing exactly on the sustain level.
-    text += "movaps xmm2,xmm1;movaps xmm3,xmm1;cmpps xmm2,stageDecay,5;cmpps xmm3,stageSustain,2;andps xmm3,xmm2;"
-            "movaps xmm5,xmm3;andps xmm3,decay;addps xmm0,xmm3;"
-            "movaps xmm7,xmm0;subps xmm7,sustain;movaps xmm6,xmm7;cmpps xmm6,zero,2;andps xmm6,xmm5;"
-            "andps xmm6,xmm7;subps xmm0,xmm6;\r\n";
-    // 4: sustain.
-    text += "movaps xmm2,xmm1;movaps xmm3,xmm1;cmpps xmm2,stageSustain,5;cmpps xmm3,stageRelease,2;andps xmm3,xmm2;"
-            "movaps xmm7,xmm3;andnps xmm7,xmm0;movaps xmm0,xmm7;andps xmm3,sustain;addps xmm0,xmm3;\r\n";
-    // 5: release.
-    text += "movaps xmm2,xmm1;movaps xmm3,xmm1;cmpps xmm2,stageRelease,5;cmpps xmm3,stageFree,2;andps xmm3,xmm2;"
-            "movaps xmm6,xmm3;andps xmm2,release;addps xmm0,xmm2;\r\n";
-    // 6: stage advance.
-    text += "movaps xmm2,xmm0;cmpps xmm2,one,5;andps xmm2,xmm4;andps xmm2,one;"
-            "movaps xmm3,xmm0;cmpps xmm3,sustain,2;andps xmm3,xmm5;andps xmm3,one;"
-            "movaps xmm4,xmm0;cmpps xmm4,zero,2;andps xmm4,xmm6;andps xmm4,one;";
-    if (!four)
-        text += "movaps xmm1,stage;";
-    text += "addps xmm1,xmm2;addps xmm1,xmm3;addps xmm1,xmm4;movaps stage,xmm1;\r\n";
+    if (variant == variantAutomatic && forms == EAdsrForms::Avx)
+        text += FullProgramStagesAvx();
+    else
+        text += FullProgramStages(four);
     // 7: the release increment, once per release and lane. The automatic
     // variant skips it when no lane starts its release (the mask in xmm3 is
     // clear) and none is under fast release: then it would only add 0 to
@@ -271,7 +309,9 @@ CString CInstPolyADSRCommon::ProgramText(EVariant variant, bool gateLinked, bool
     // 8: free stage, clamp, store.
     if (variant == variantAutomatic)
         text += "clamp:\r\n";
-    text += "movaps xmm2,xmm1;cmpps xmm2,stageFree,2;andps xmm0,xmm2;maxps xmm0,zero;minps xmm0,one;";
+    text += variant == variantAutomatic && forms == EAdsrForms::Avx ? "vcmpps xmm2,xmm1,stageFree,2;"
+                                                                    : "movaps xmm2,xmm1;cmpps xmm2,stageFree,2;";
+    text += "andps xmm0,xmm2;maxps xmm0,zero;minps xmm0,one;";
     if (variant == variantManual)
         text += "movaps xmm1,bfirstTrig;andps xmm0,xmm1;";
     text += "movaps value,xmm0;\r\n";
