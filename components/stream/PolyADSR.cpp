@@ -135,14 +135,18 @@ CString SteadyProgram(EAdsrForms forms)
 
 // The all-sustaining group's path (see SteadyProgram), after the full
 // program's end, which jumps over it. The ptest forms leave xmm4 clear:
-// the zero it adds and compares with.
+// the zero it adds and compares with. The VEX addition takes the sustain
+// level from memory as its second source, 0 + sustain: with one operand
+// never a NaN, the same bits as sustain + 0.
 CString HeldProgram(EAdsrForms forms)
 {
     const char* zero = forms == EAdsrForms::Sse2 ? "zero" : "xmm4";
-    CString text = "jmp done;\r\nheld:\r\n";
-    text.AppendFormat("movaps out1,xmm1;movaps xmm0,sustain;addps xmm0,%s;maxps xmm0,%s;minps xmm0,one;"
-                      "movaps value,xmm0;movaps out0,xmm0;\r\ndone:\r\n",
-                      zero, zero);
+    CString text = "jmp done;\r\nheld:\r\nmovaps out1,xmm1;";
+    if (forms == EAdsrForms::Avx)
+        text += "vaddps xmm0,xmm4,sustain;";
+    else
+        text.AppendFormat("movaps xmm0,sustain;addps xmm0,%s;", zero);
+    text.AppendFormat("maxps xmm0,%s;minps xmm0,one;movaps value,xmm0;movaps out0,xmm0;\r\ndone:\r\n", zero);
     return text;
 }
 
