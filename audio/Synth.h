@@ -564,11 +564,21 @@ public:
     void CancelTimedEvents(const CInst* pInst);
 
 private:
-    // One chunk of an ASIO block (at most the components' buffer length)
-    // on engine, the engine of the current ASIO output.
     // The CPU load of a block that started at start (CBlockLoadClock::Now)
     // and lasts blockSeconds of audio.
     void EndLoadMeasure(uint64_t start, double blockSeconds);
+    // Any ASIO block but the usual one, which ProcessAsioBlock runs itself:
+    // components to hand the block, timed events, audio not running as
+    // ASIO, or a block longer than the components' buffers (run as chunks).
+    // Out of the usual block's line: its chunk arrays would cost every block
+    // a large stack frame. engine, rate, start and asioRuns as
+    // ProcessAsioBlock read them.
+    [[gnu::noinline, gnu::cold]] void ProcessOtherAsioBlock(CSynth& engine, float* const* pInputs,
+                                                            float* const* pOutputs, int inputCount, int outputCount,
+                                                            int frames, double samplePosition, uint64_t start,
+                                                            float rate, bool asioRuns);
+    // One chunk of an ASIO block (at most the components' buffer length)
+    // on engine, the engine of the current ASIO output.
     void RunAsioChunk(CSynth& engine, float* const* pInputs, float* const* pOutputs, int inputs, int outputs,
                       int frames, double samplePosition, bool asioRuns);
     // Runs the destroyed hook (SynthMidi.cpp).

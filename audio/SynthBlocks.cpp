@@ -288,40 +288,41 @@ int CSynth::ProcessAsioBlock(float* const* pInputs, float* const* pOutputs, int 
         return 0;
     }
 
-    // Any other block, out of the usual block's line (its chunk arrays would
-    // cost the usual block a large stack frame).
-    auto other = [=, this]() __attribute__((noinline, cold))
-    {
-        // A driver block longer than the components' channel buffers is run
-        // as consecutive chunks, each a block of its own: every frame runs
-        // once and in order, the scheduler's clock runs on across chunks
-        // (timed events land on their frame), and the chunk's pointers are
-        // offset into the driver's buffers.
-        const int inputs = std::clamp(inputCount, 0, kMaxAsioChannels);
-        const int outputs = std::clamp(outputCount, 0, kMaxAsioChannels);
-        if (frames <= kMaxAsioChunk && pInputs && pOutputs)
-        {
-            // The usual block: one chunk at offset 0 is the driver's buffers.
-            RunAsioChunk(*pEngine, pInputs, pOutputs, inputs, outputs, frames, samplePosition, asioRuns);
-        }
-        else
-        {
-            float* inputChunk[kMaxAsioChannels];
-            float* outputChunk[kMaxAsioChannels];
-            for (int first = 0; first < frames; first += kMaxAsioChunk)
-            {
-                const int length = std::min(kMaxAsioChunk, frames - first);
-                // Only the first `inputs` and `outputs` entries are read.
-                OffsetBuffers(pInputs, inputs, first, inputChunk);
-                OffsetBuffers(pOutputs, outputs, first, outputChunk);
-                RunAsioChunk(*pEngine, inputChunk, outputChunk, inputs, outputs, length, samplePosition + first,
-                             asioRuns);
-            }
-        }
-        pEngine->EndLoadMeasure(start, frames / double(rate));
-    };
-    other();
+    ProcessOtherAsioBlock(*pEngine, pInputs, pOutputs, inputCount, outputCount, frames, samplePosition, start, rate,
+                          asioRuns);
     return 0;
+}
+
+void CSynth::ProcessOtherAsioBlock(CSynth& engine, float* const* pInputs, float* const* pOutputs, int inputCount,
+                                   int outputCount, int frames, double samplePosition, uint64_t start, float rate,
+                                   bool asioRuns)
+{
+    // A driver block longer than the components' channel buffers is run as
+    // consecutive chunks, each a block of its own: every frame runs once and
+    // in order, the scheduler's clock runs on across chunks (timed events
+    // land on their frame), and the chunk's pointers are offset into the
+    // driver's buffers.
+    const int inputs = std::clamp(inputCount, 0, kMaxAsioChannels);
+    const int outputs = std::clamp(outputCount, 0, kMaxAsioChannels);
+    if (frames <= kMaxAsioChunk && pInputs && pOutputs)
+    {
+        // One chunk at offset 0 is the driver's buffers.
+        RunAsioChunk(engine, pInputs, pOutputs, inputs, outputs, frames, samplePosition, asioRuns);
+    }
+    else
+    {
+        float* inputChunk[kMaxAsioChannels];
+        float* outputChunk[kMaxAsioChannels];
+        for (int first = 0; first < frames; first += kMaxAsioChunk)
+        {
+            const int length = std::min(kMaxAsioChunk, frames - first);
+            // Only the first `inputs` and `outputs` entries are read.
+            OffsetBuffers(pInputs, inputs, first, inputChunk);
+            OffsetBuffers(pOutputs, outputs, first, outputChunk);
+            RunAsioChunk(engine, inputChunk, outputChunk, inputs, outputs, length, samplePosition + first, asioRuns);
+        }
+    }
+    engine.EndLoadMeasure(start, frames / double(rate));
 }
 
 void CSynth::RunAsioChunk(CSynth& engine, float* const* pInputs, float* const* pOutputs, int inputs, int outputs,
