@@ -436,8 +436,13 @@ public:
     void AfterEdit(bool relinkVoices, bool relinkWireless, bool reset);
 
     // Audio blocks (audio thread) and audio state (main thread), SynthBlocks.cpp.
+    // pSilentFrames (may be null), for a caller whose output buffers only
+    // the blocks write: in, the first frames of every output buffer known to
+    // hold +0.0 (as the last block left them); out, the same after this
+    // block (0 when it may have left anything else). Silence is not written
+    // over silence.
     int ProcessAsioBlock(float* const* pInputs, float* const* pOutputs, int inputCount, int outputCount,
-                         int frames, double samplePosition);
+                         int frames, double samplePosition, int* pSilentFrames = nullptr);
     void FillDirectSoundBuffer(int samples, int16_t* pBuffer);
     void PassDirectSoundInput(int samples, const int16_t* pInput);
     // The scheduler's block stepping calls these for the ASIO output.
