@@ -17,6 +17,9 @@
 
 struct CQuietOutputView
 {
+    // The block-end flag of an output that has no such work.
+    static inline constinit const std::atomic<bool> s_noBlockWork { false };
+
     // Channels past the silence mask are never taken as silent.
     static constexpr int kSilentMaskBits = 32;
 
@@ -24,8 +27,9 @@ struct CQuietOutputView
     const uint32_t* pSilentChannels = nullptr;      // bit c: channel c holds only +0.0
     const float* const* pSources = nullptr;         // channel c's source; null for none
     // While set the output has work at a block's end (a capture): no quiet
-    // block runs without it. Null: never.
-    const std::atomic<bool>* pBlockWork = nullptr;
+    // block runs without it. Never null (a flag that stays clear for an
+    // output without such work).
+    const std::atomic<bool>* pBlockWork = &s_noBlockWork;
     int channels = 0;                               // channel buffers
     int channelFrames = 0;                          // frames each holds
 
@@ -39,7 +43,7 @@ struct CQuietOutputView
             return false;
         if (stored <= 0)
             return true;
-        const uint32_t wanted = stored == kSilentMaskBits ? ~0u : (1u << stored) - 1u;
+        const uint32_t wanted = uint32_t((uint64_t(1) << stored) - 1u);
         if ((*pSilentChannels & wanted) != wanted)
             return false;
         // The sources are read every block: a value set from outside into a
@@ -59,8 +63,9 @@ struct CQuietOutputView
     // work.
     bool IsQuietBlock(int channelCount, int frames) const
     {
-        return frames > 0 && frames <= channelFrames && !(pBlockWork && pBlockWork->load(std::memory_order_acquire)) &&
-               IsQuietSpan(std::clamp(channelCount, 0, channels));
+        // The flag last: read under the global audio lock, like the rest.
+        return frames > 0 && frames <= channelFrames && IsQuietSpan(std::clamp(channelCount, 0, channels)) &&
+               !pBlockWork->load(std::memory_order_relaxed);
     }
 
     // The quiet block less the driver's silence: only the counter moves.

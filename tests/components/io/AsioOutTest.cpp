@@ -404,6 +404,58 @@ TEST_F(AsioOutTest, TheDriverGetsSoundAndSilenceInTurnThroughTheHostsBuffers)
     }
 }
 
+// Counts the calls every block makes to it as a frame component, a tap and
+// a host audio input.
+class CBlockHookInst : public CTestCodeInst, public CRubyToMonoInst, public CMonoToRubyInst, public CAudioInBlockInst
+{
+public:
+    using CTestCodeInst::CTestCodeInst;
+
+    void TakeFrame(int /*first*/, int /*frames*/) override { ++m_calls; }
+    void CaptureFrame(int /*frames*/) override { ++m_calls; }
+    void OnAudioBlock(int /*count*/) override { ++m_calls; }
+
+    int m_calls = 0;
+};
+
+// A component in any of the block components' lists is handed every block
+// (the blocks then leave the usual block's line), from the first block
+// after it joined: the engine's flag of those lists follows every change.
+// Once it has left its list it is handed none, and the counter still moves
+// by every block.
+TEST_F(AsioOutTest, BlockComponentsAreHandedEveryBlockWhileTheyAreRegistered)
+{
+    using FRegister = void (*)(CSynth&, CInst*);
+    struct SCase
+    {
+        const char* what;
+        FRegister add;
+        FRegister remove;
+    };
+    const SCase cases[] = {
+        { "frame component", [](CSynth& s, CInst* p) { s.AddRubyToMono(p); },
+          [](CSynth& s, CInst* p) { s.RemoveRubyToMono(p); } },
+        { "tap", [](CSynth& s, CInst* p) { s.AddMonoToGraph(p); }, [](CSynth& s, CInst* p) { s.RemoveMonoToGraph(p); } },
+        { "audio input", [](CSynth& s, CInst* p) { s.AddAudioInInst(p); },
+          [](CSynth& s, CInst* p) { s.RemoveAudioInInst(p); } },
+    };
+    CInstAsioOut* pOut = RunningOutput(nullptr);
+    auto* pHook = h.Add<CBlockHookInst>(h.MakeMonoKind(0, 0, 901));
+    for (const SCase& c : cases)
+    {
+        const uint32_t counter = pOut->GetSampleCounter();
+        c.add(h.Synth(), pHook);
+        ProcessBlock(64);
+        ProcessBlock(64);
+        EXPECT_EQ(2, pHook->m_calls) << c.what;
+        c.remove(h.Synth(), pHook);
+        ProcessBlock(64);
+        EXPECT_EQ(2, pHook->m_calls) << c.what;
+        EXPECT_EQ(counter + 3u * 64u, pOut->GetSampleCounter()) << c.what;
+        pHook->m_calls = 0;
+    }
+}
+
 // ---- Silence, counter, events and long blocks
 
 TEST_F(AsioOutTest, AMutedBlockGivesZerosButStillRunsTheProgram)
