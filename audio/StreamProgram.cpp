@@ -22,7 +22,66 @@ constexpr int kEmptyBufferSize = 16;
 const char* const kPrologue = "push ebp;mov ebp,edi;";
 const char* const kEpilogue = "pop ebp;ret;";
 
+// The bytes of a wrapper text (no labels, no jumps: they do not depend on
+// where they go), assembled once: the glue grammar costs more to set up
+// than a build of some hundred components does.
+struct CWrapperBytes
+{
+    std::vector<uint8_t> bytes;
+    bool assembled = false;
+
+    explicit CWrapperBytes(const char* text)
+    {
+        const int32_t size = AssembleCodeSize(text);
+        if (size < 0)
+            return;
+        bytes.resize(size_t(size));
+        int32_t position = 0;
+        assembled = ::AssembleCode(text, nullptr, nullptr, bytes.data(), size, &position) && position == size;
+    }
+    int Size() const { return int(bytes.size()); }
+    // Appends the bytes at *pPos when they fit capacity.
+    bool Append(uint8_t* pCode, int capacity, int32_t* pPos) const
+    {
+        if (!assembled || *pPos > capacity - Size())
+            return false;
+        std::memcpy(pCode + *pPos, bytes.data(), bytes.size());
+        *pPos += Size();
+        return true;
+    }
+};
+
+const CWrapperBytes& Prologue()
+{
+    static const CWrapperBytes s_bytes(kPrologue);
+    return s_bytes;
+}
+
+const CWrapperBytes& Epilogue()
+{
+    static const CWrapperBytes s_bytes(kEpilogue);
+    return s_bytes;
+}
+
 CStreamProgram* s_pCompiling = nullptr;     // main thread only
+
+void RecordCodeWalk(const CStreamRootList& roots, CCodeWalkPlan& plan)
+{
+    plan.Clear();
+    for (const CStreamRoot& root : roots)
+    {
+        if (root.pInput)
+            plan.RecordInput(root.pInput);
+        else if (root.pInst)
+            plan.RecordRoot(root.pInst);
+    }
+}
+
+bool SameRoots(const CStreamRootList& a, const CStreamRootList& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const CStreamRoot& x, const CStreamRoot& y)
+                      { return x.pInput == y.pInput && x.pInst == y.pInst; });
+}
 
 // Marks the program whose buffer is being written for the glue assemblers
 // of the components, and forgets it however the compile ends.
@@ -44,6 +103,9 @@ private:
 void CStreamProgram::CExecBuffer::Resize(int newSize)
 {
     newSize = std::max(newSize, 1);
+    // The usual end of a build: the measured bound was the code's size.
+    if (pData && newSize == size)
+        return;
     auto* pNew = static_cast<uint8_t*>(AllocExecutable(size_t(newSize)));
     const int kept = pData ? std::min(size, newSize) : 0;
     if (kept > 0)
@@ -102,7 +164,20 @@ void CStreamProgram::ClearBuilt()
 
 int CStreamProgram::AllocateOffsets(uint32_t passId, const CStreamRootList& roots)
 {
+    // The walk is recorded once for the offsets and every code section.
+    if (!m_pPlan)
+        m_pPlan = std::make_unique<CCodeWalkPlan>();
+    RecordCodeWalk(roots, *m_pPlan);
+    m_planKept = true;
+    m_lanesKept = true;
+    m_planPass = passId;
+    m_planRoots = roots;
     int offset = CSoundProcess::kFirstFreeOffset;
+    if (m_pPlan->ReplaysOffsets())
+    {
+        m_pPlan->AllocateOffsets(passId, offset);
+        return offset;
+    }
     for (const CStreamRoot& root : roots)
     {
         if (root.pInput)
@@ -128,21 +203,6 @@ void CStreamProgram::ReplaceSoundProcess(int dataSize)
 
 // ---- Measuring and assembling
 
-namespace
-{
-void RecordCodeWalk(const CStreamRootList& roots, CCodeWalkPlan& plan)
-{
-    plan.Clear();
-    for (const CStreamRoot& root : roots)
-    {
-        if (root.pInput)
-            plan.RecordInput(root.pInput);
-        else if (root.pInst)
-            plan.RecordRoot(root.pInst);
-    }
-}
-}
-
 void CStreamProgram::CompileSection(uint32_t passId, const CCodeWalkPlan& plan, int section, uint8_t* pCode,
                                     int& position)
 {
@@ -158,7 +218,7 @@ bool CStreamProgram::AssembleProgram(uint32_t passId, const CCodeWalkPlan& plan,
     m_glueAddresses.clear();
     m_compileCapacity = capacity;
     int32_t position = 0;
-    if (!::AssembleCode(kPrologue, &m_glueNames, &m_glueAddresses, buffer.pData, capacity, &position))
+    if (!Prologue().Append(buffer.pData, capacity, &position))
         return false;
     const int32_t bodyStart = position;
     for (int i = 0; i < sectionCount; i++)
@@ -167,9 +227,7 @@ bool CStreamProgram::AssembleProgram(uint32_t passId, const CCodeWalkPlan& plan,
     // The measured bound was checked against the capacity before anything
     // was written; a position past it means a component wrote more than it
     // declared, and the program is not used.
-    if (position + AssembleCodeSize(kEpilogue) > capacity)
-        return false;
-    if (!::AssembleCode(kEpilogue, &m_glueNames, &m_glueAddresses, buffer.pData, capacity, &position))
+    if (!Epilogue().Append(buffer.pData, capacity, &position))
         return false;
     buffer.Resize(position);
     return true;
@@ -182,14 +240,22 @@ CStreamProgram::EBuildResult CStreamProgram::AssembleCode(uint32_t passId, const
     if (!m_pSoundProcess)
         return buildNoVoices;
 
-    // The graph is walked once into a list; the sizes and the bytes of
-    // every section come from that list.
-    CCodeWalkPlan plan;
-    RecordCodeWalk(roots, plan);
+    // The graph is walked once into a list (by the offset pass of this
+    // build when there was one); the sizes and the bytes of every section
+    // come from that list.
+    if (!m_pPlan)
+        m_pPlan = std::make_unique<CCodeWalkPlan>();
+    if (!m_planKept || m_planPass != passId || !SameRoots(m_planRoots, roots))
+    {
+        RecordCodeWalk(roots, *m_pPlan);
+        m_lanesKept = false;
+    }
+    m_planKept = false;
+    const CCodeWalkPlan& plan = *m_pPlan;
     const uint32_t measureId = m_pSynth ? m_pSynth->NewTriggerId() : CInst::NewProcessTriggerId();
     static const int kMainSections[] = { 2, 1, 3 };
     static const int kInitSections[] = { 0 };
-    const int64_t wrappers = int64_t(AssembleCodeSize(kPrologue)) + AssembleCodeSize(kEpilogue);
+    const int64_t wrappers = int64_t(Prologue().Size()) + Epilogue().Size();
     int64_t mainBound = wrappers;
     for (int section : kMainSections)
         mainBound += plan.Measure(measureId, section);
@@ -225,7 +291,16 @@ void CStreamProgram::InitSound(uint32_t passId, const CStreamRootList& roots)
 {
     if (!m_pSoundProcess)
         return;
-    // One walk into a list; the four lanes of each root come from it.
+    // The offset pass's list of this build when it stands for the lanes'
+    // walk; else one walk into a list of their own. The four lanes of each
+    // root come from the list.
+    const bool kept = m_lanesKept && m_pPlan && m_planPass == passId && SameRoots(m_planRoots, roots);
+    m_lanesKept = false;
+    if (kept && m_pPlan->ReplaysLanes())
+    {
+        m_pPlan->InitLanesFromWalk(passId, m_pSoundProcess, CSoundProcess::kLaneCount);
+        return;
+    }
     CCodeWalkPlan plan;
     plan.ClearLanes();
     for (const CStreamRoot& root : roots)

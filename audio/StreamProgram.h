@@ -10,6 +10,7 @@
 #include "platform/base/String.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CCodeWalkPlan;
@@ -58,6 +59,8 @@ public:
 // ---- The compile procedure (main thread, caller holds the global audio lock)
     // Offsets from the first free offset of a data area: every root in
     // order. Answers the final offset, the data size a voice group needs.
+    // The walk it records is kept for the next AssembleCode and InitSound
+    // of the same pass and roots (the graph does not change in between).
     int AllocateOffsets(uint32_t passId, const CStreamRootList& roots);
     // Destroys the present voice group (with no caller), creates one of
     // dataSize bytes with lane 0 of its lane mask set, and restarts the
@@ -164,4 +167,11 @@ private:
     int m_compileCapacity = 0;
     CStringArray m_glueNames;
     CGlueAddressList m_glueAddresses;
+    // The walk AllocateOffsets recorded, for AssembleCode and InitSound of
+    // the same pass and roots; used once by each.
+    std::unique_ptr<CCodeWalkPlan> m_pPlan;
+    bool m_planKept = false;
+    bool m_lanesKept = false;
+    uint32_t m_planPass = 0;
+    CStreamRootList m_planRoots;
 };

@@ -119,6 +119,24 @@ bool HasOwnStorage(const CInst& inst, const CVar& var)
     return !IsConnectorOperand(var.m_name) || IsOutputOperand(inst, var.m_name);
 }
 
+// pVar->GetValue(pLane): the float and int variables (nearly all) without
+// the virtual call, as every lane of every variable is written each build.
+void WriteLaneValue(const CVar& var, uint8_t* pLane)
+{
+    switch (var.m_kind)
+    {
+    case CVar::kindFloat:
+        std::memcpy(pLane, &static_cast<const CVarFloat&>(var).m_value, sizeof(float));
+        break;
+    case CVar::kindInt:
+        std::memcpy(pLane, &static_cast<const CVarInt&>(var).m_value, sizeof(int32_t));
+        break;
+    default:
+        var.GetValue(pLane);
+        break;
+    }
+}
+
 void NoteFirst(std::vector<CVar*>& connectors, int first, int count, int index, CVar* pVar)
 {
     if (index >= 0 && index < count && !connectors[size_t(first + index)])
@@ -260,14 +278,14 @@ uint8_t* WriteCodeLane(CInst& inst, const CCode* pCode, uint32_t /*passId*/, CSo
     {
         pRoles->Update(inst, *pCode);
         for (const CVar* pVar : pRoles->Stored())
-            pVar->GetValue(CodeLaneAddress(pData, pVar, lane));
+            WriteLaneValue(*pVar, CodeLaneAddress(pData, pVar, lane));
         return pData;
     }
     for (int i = 0; i < pCode->GetVarCount(); i++)
     {
         const CVar* pVar = pCode->GetVar(i);
         if (HasOwnStorage(inst, *pVar))
-            pVar->GetValue(CodeLaneAddress(pData, pVar, lane));
+            WriteLaneValue(*pVar, CodeLaneAddress(pData, pVar, lane));
     }
     return pData;
 }

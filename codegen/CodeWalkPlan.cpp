@@ -77,26 +77,38 @@ CCodeWalkPlan::~CCodeWalkPlan()
 void CCodeWalkPlan::Clear()
 {
     m_steps.clear();
-    m_planId = NewPlanId();
+    m_rootEnds.clear();
+    m_offsetsReplayable = true;
+    m_lanesReplayable = true;
 }
 
-int CCodeWalkPlan::Push(EKind kind, void* pTarget, bool compileOnly)
+int CCodeWalkPlan::Push(EKind kind, void* pTarget, bool alt, int outIndex)
 {
-    m_steps.push_back({ pTarget, 0, kind, compileOnly, -1 });
+    m_steps.push_back({ pTarget, 0, kind, alt, int16_t(outIndex) });
     return int(m_steps.size()) - 1;
 }
 
 void CCodeWalkPlan::RecordRoot(CInst* pInst)
 {
-    if (!pInst)
-        return;
-    if (pInst->HasPlainCodeStages())
-        RecordNode(pInst);
-    else
+    // Each root is recorded whole (a fresh id): the lanes' walk meets
+    // every component of each root again, and the other replays pass over
+    // a component met again by its marks, as their walks do.
+    m_planId = NewPlanId();
+    if (pInst && pInst->HasPlainCodeStages())
+        RecordNode(pInst, -1);
+    else if (pInst)
         Push(kRoot, pInst);
+    m_rootEnds.push_back(m_steps.size());
 }
 
 void CCodeWalkPlan::RecordInput(CInstInput* pInput)
+{
+    m_planId = NewPlanId();
+    RecordInputSteps(pInput);
+    m_rootEnds.push_back(m_steps.size());
+}
+
+void CCodeWalkPlan::RecordInputSteps(CInstInput* pInput)
 {
     if (!pInput->TakesStreamPasses())
     {
@@ -107,41 +119,117 @@ void CCodeWalkPlan::RecordInput(CInstInput* pInput)
     const int links = pInput->GetLinkCount();
     if (links == 0)
         return;
-    // The compile walks the first link before it looks at the sum's mark,
-    // then every link.
-    RecordLink(pInput->GetLink(0)->GetOutput(), false);
     if (links < 2)
+    {
+        RecordLink(pInput->GetLink(0)->GetOutput(), false);
         return;
+    }
+    // The offset pass takes the sum's slot first, then walks every link;
+    // the compile walks the first link before it looks at the sum's mark,
+    // then every link.
+    const int slot = Push(kSlot, pInput);
+    RecordLink(pInput->GetLink(0)->GetOutput(), false);
     const int merge = Push(kMerge, pInput);
     for (int i = 0; i < links; i++)
         RecordLink(pInput->GetLink(i)->GetOutput(), i == 0);
     Push(kSum, pInput);
     m_steps[size_t(merge)].next = int32_t(m_steps.size());
+    m_steps[size_t(slot)].next = int32_t(m_steps.size());
 }
 
 void CCodeWalkPlan::RecordLink(CInstOutput* pOutput, bool again)
 {
-    CInst* pOwner = pOutput ? pOutput->GetCodeOwner() : nullptr;
-    if (!pOwner)
+    if (!pOutput)
         return;
-    if (!pOwner->HasPlainCodeStages())
-        Push(kOutput, pOutput, again);
-    else if (!again)
-        RecordNode(pOwner);
+    CInst* pOwner = pOutput->GetCodeOwner();
+    // The offset pass stops at a stream constant's output (its own lanes);
+    // the code sections go on to its owner.
+    const bool constant = pOutput->KeepsStreamConst();
+    if (pOwner && !pOwner->HasPlainCodeStages())
+    {
+        Push(kOutput, pOutput, again);      // the offset pass included
+        return;
+    }
+    if (constant && !again)
+        Push(kConst, pOutput);
     // A plain component met again is marked by then: its walk does nothing.
+    if (pOwner && !again && RecordNode(pOwner, pOutput->GetIndex()) && constant)
+    {
+        // Its inputs follow where the offset pass and the lanes' walk stop.
+        m_offsetsReplayable = false;
+        m_lanesReplayable = false;
+    }
 }
 
-void CCodeWalkPlan::RecordNode(CInst* pInst)
+bool CCodeWalkPlan::RecordNode(CInst* pInst, int outIndex)
 {
     if (!pInst->FirstPlanVisit(m_planId))
-        return;     // reached before: marked in the replay by the time it comes here again
-    const int enter = Push(kEnter, pInst);
+        return false;   // reached before: marked in the replay by the time it comes here again
+    // Only a CInstDynBase2 has plain code stages.
+    const bool ownOffsets = !static_cast<CInstDynBase2*>(pInst)->HasPlainOffsets();
+    if (!pInst->HasPlainInitLanes())
+        m_lanesReplayable = false;      // its lanes' walk is its own
+    const int enter = Push(kEnter, pInst, ownOffsets, outIndex);
     for (int i = 0; i < pInst->GetInputCount(); i++)
-        RecordInput(pInst->GetInputAt(short(i)));
+        RecordInputSteps(pInst->GetInputAt(short(i)));
     // The exit step keeps the code itself: its stage bytes are all the
     // replays read there.
     Push(kExit, const_cast<CCode*>(pInst->GetStageCode()));
     m_steps[size_t(enter)].next = int32_t(m_steps.size());
+    return true;
+}
+
+void CCodeWalkPlan::AllocateOffsets(uint32_t passId, int& offset) const
+{
+    // The plain components entered and not yet left: their variables come
+    // after their inputs'.
+    std::vector<CInstDynBase2*> open;
+    const int count = int(m_steps.size());
+    for (int i = 0; i < count; i++)
+    {
+        const CStep& step = m_steps[size_t(i)];
+        switch (step.kind)
+        {
+        case kEnter:
+        {
+            auto* pInst = static_cast<CInstDynBase2*>(static_cast<CInst*>(step.pTarget));
+            if (step.alt)
+            {
+                // Its own pass walks its inputs.
+                pInst->R2L_AllocateOffsets(passId, offset, step.outIndex);
+                i = step.next - 1;
+            }
+            else if (!pInst->FirstOffsetVisit(passId))
+                i = step.next - 1;
+            else
+            {
+                pInst->AllocatePlainOutputs(offset);
+                open.push_back(pInst);
+            }
+            break;
+        }
+        case kExit:
+            open.back()->AllocatePlainVariables(offset);
+            open.pop_back();
+            break;
+        case kOutput:
+            if (!step.alt)
+                static_cast<CInstOutput*>(step.pTarget)->R2L_AllocateOffsets(passId, offset);
+            break;
+        case kConst:
+            static_cast<CInstOutput*>(step.pTarget)->R2L_AllocateOffsets(passId, offset);
+            break;
+        case kRoot:
+            static_cast<CInst*>(step.pTarget)->R2L_AllocateOffsets(passId, offset, -1);
+            break;
+        case kSlot:
+            if (!static_cast<CInstInput*>(step.pTarget)->FirstMergedAllocation(passId, offset))
+                i = step.next - 1;
+            break;
+        default:
+            break;      // kInput (outside the stream passes), kMerge, kSum
+        }
+    }
 }
 
 int CCodeWalkPlan::Measure(uint32_t passId, int section) const
@@ -162,7 +250,7 @@ int CCodeWalkPlan::Measure(uint32_t passId, int section) const
                 size += static_cast<const CCode*>(step.pTarget)->StageSizeOf(section);
             break;
         case kOutput:
-            if (!step.compileOnly)
+            if (!step.alt)
                 size += static_cast<CInstOutput*>(step.pTarget)->R2L_GetCodeSize(passId, section);
             break;
         case kRoot:
@@ -176,6 +264,9 @@ int CCodeWalkPlan::Measure(uint32_t passId, int section) const
         case kSum:
             size += static_cast<CInstInput*>(step.pTarget)->MergedSumSize(section);
             break;
+        case kSlot:
+        case kConst:
+            break;      // the offset pass's
         }
     }
     return size;
@@ -214,6 +305,66 @@ void CCodeWalkPlan::Compile(uint32_t passId, int dataBase, int section, uint8_t*
             if (section == 1)
                 static_cast<CInstInput*>(step.pTarget)->EmitMergedSum(pCode, writePos);
             break;
+        case kSlot:
+        case kConst:
+            break;      // the offset pass's
+        }
+    }
+}
+
+void CCodeWalkPlan::InitLanesFromWalk(uint32_t passId, CSoundProcess* pVoices, int laneCount) const
+{
+    size_t first = 0;
+    for (size_t end : m_rootEnds)
+    {
+        for (int lane = 0; lane < laneCount; lane++)
+            ReplayWalkLane(first, end, passId, pVoices, lane);
+        first = end;
+    }
+}
+
+void CCodeWalkPlan::ReplayWalkLane(size_t first, size_t end, uint32_t passId, CSoundProcess* pVoices, int lane) const
+{
+    struct COpen
+    {
+        CInstDynBase2* pInst;
+        int outIndex;
+    };
+    std::vector<COpen> open;    // entered and not yet left: their lane after their inputs'
+    for (size_t i = first; i < end; i++)
+    {
+        const CStep& step = m_steps[i];
+        switch (step.kind)
+        {
+        case kEnter:
+        {
+            auto* pInst = static_cast<CInstDynBase2*>(static_cast<CInst*>(step.pTarget));
+            if (!pInst->FirstInitLaneVisit(passId, lane))
+                i = size_t(step.next) - 1;
+            else
+                open.push_back({ pInst, step.outIndex });
+            break;
+        }
+        case kExit:
+            open.back().pInst->InitOwnLane(passId, pVoices, lane, open.back().outIndex);
+            open.pop_back();
+            break;
+        case kOutput:
+            if (!step.alt)
+                static_cast<CInstOutput*>(step.pTarget)->R2L_InitSound(passId, pVoices, lane);
+            break;
+        case kConst:
+            static_cast<CInstOutput*>(step.pTarget)->R2L_InitSound(passId, pVoices, lane);
+            break;
+        case kRoot:
+            static_cast<CInst*>(step.pTarget)->R2L_InitSound(passId, pVoices, lane, -1);
+            break;
+        case kSlot:
+            if (!static_cast<CInstInput*>(step.pTarget)->FirstMergedInit(passId, lane))
+                i = size_t(step.next) - 1;
+            break;
+        default:
+            break;      // kInput (outside the stream passes), kMerge, kSum
         }
     }
 }

@@ -1,7 +1,7 @@
-// CCodeWalkPlan: the engine's walks over the code sections (measuring and
-// compiling, four sections each) and over the lanes' initial values (four
-// lanes) taken from flat lists recorded once per build instead of twelve
-// walks through every component, connector and link.
+// CCodeWalkPlan: the engine's walks over the data offsets, the code sections
+// (measuring and compiling, four sections each) and the lanes' initial
+// values (four lanes) taken from flat lists recorded once per build instead
+// of thirteen walks through every component, connector and link.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +26,18 @@ class CInstOutput;
 // R2L_InitSound (components with CInstDynBase2::HasPlainInitLanes), recorded
 // root by root: a lane's mark holds only the last lane, so the walk of each
 // root meets every component again.
+//
+// The offset pass (R2L_AllocateOffsets) replays the code sections' list:
+// it reaches the same components in the same depth-first order. A listed
+// component with CInstDynBase2::HasPlainOffsets gets its output blocks at
+// its entry step and its own variables at its exit step; one without is
+// asked for its own pass there, and its inputs' steps are passed over (its
+// pass walks every input itself). A summing input takes its slot before its
+// first link (a step the sections pass over); the sections' second pass over
+// a first link is not the offset pass's. A stream constant's output lays out
+// its own lanes where the walk meets it and goes no further: where the list
+// holds its owner's inputs after it, the list is not the offset pass's walk
+// (ReplaysOffsets false), and the engine walks the offsets recursively.
 class CCodeWalkPlan
 {
 public:
@@ -42,6 +54,19 @@ public:
     void Clear();
     void RecordInput(CInstInput* pInput);
     void RecordRoot(CInst* pInst);
+
+    // False when the list cannot stand for the offset pass (see above).
+    bool ReplaysOffsets() const { return m_offsetsReplayable; }
+    // False when it cannot stand for the lanes' walk either: a listed
+    // component without CInstDynBase2::HasPlainInitLanes, or a stream
+    // constant's owner as for the offsets.
+    bool ReplaysLanes() const { return m_lanesReplayable; }
+    // What InitLanes does, from this list (ReplaysLanes only): each root's
+    // steps once per lane.
+    void InitLanesFromWalk(uint32_t passId, CSoundProcess* pVoices, int laneCount) const;
+    // What the walk's R2L_AllocateOffsets of the roots in order does, from
+    // offset on (ReplaysOffsets only).
+    void AllocateOffsets(uint32_t passId, int& offset) const;
 
     // What the walk's R2L_GetCodeSize of the roots in order sums to.
     int Measure(uint32_t passId, int section) const;
@@ -67,19 +92,26 @@ private:
         kInput,         // an input outside the stream passes: its own walk
         kMerge,         // an input that sums links: its mark, then the links again
         kSum,           // ... and its summing code
+        kSlot,          // offsets only: a summing input's slot, before its first link
+        kConst,         // offsets only: a stream constant's output
     };
     struct CStep
     {
         void* pTarget;
         int32_t next;       // kEnter, kMerge: the step after the matching exit
         EKind kind;
-        bool compileOnly;   // the merge's second pass over its first link
-        int16_t outIndex;   // kExit of the lanes: the output the walk came through
+        // kOutput: the merge's second pass over its first link (compile
+        // only); kEnter: the component walks its own offsets.
+        bool alt;
+        int16_t outIndex;   // kEnter, kExit of the lanes: the output the walk came through
     };
 
+    void RecordInputSteps(CInstInput* pInput);
     void RecordLink(CInstOutput* pOutput, bool again);
-    void RecordNode(CInst* pInst);
-    int Push(EKind kind, void* pTarget, bool compileOnly = false);
+    void ReplayWalkLane(std::size_t first, std::size_t end, uint32_t passId, CSoundProcess* pVoices,
+                        int lane) const;
+    bool RecordNode(CInst* pInst, int outIndex);
+    int Push(EKind kind, void* pTarget, bool alt = false, int outIndex = -1);
     void RecordInputLanes(CInstInput* pInput);
     void RecordLaneLink(CInstOutput* pOutput);
     void RecordLaneNode(CInstDynBase2* pInst, int outIndex);
@@ -90,6 +122,9 @@ private:
     static CSpare& Spare();
 
     std::vector<CStep> m_steps;
+    std::vector<std::size_t> m_rootEnds;     // where each root's steps end
+    bool m_offsetsReplayable = true;
+    bool m_lanesReplayable = true;
     std::vector<CStep> m_laneSteps;
     std::vector<std::size_t> m_laneRootEnds;     // where each root's steps end
     uint32_t m_planId = 0;

@@ -154,6 +154,19 @@ void CInstDynBase2::AllocateOffsets(uint32_t passId, int& offset, int outputBloc
         AllocateCodeOffsets(*this, OwnCode(), passId, offset, outputBlockBytes, m_outOffsets, &m_varRoles);
 }
 
+void CInstDynBase2::AllocatePlainOutputs(int& offset)
+{
+    CCode* pCode = OwnCode();
+    if (pCode)
+        m_varRoles.Update(*this, *pCode);
+    AllocateOutputBlocks(*this, pCode, &m_varRoles, offset, 16, m_outOffsets);
+}
+
+void CInstDynBase2::AllocatePlainVariables(int& offset)
+{
+    AllocateOwnVariables(*this, OwnCode(), &m_varRoles, offset);
+}
+
 void CInstDynBase2::R2L_Compile(uint32_t passId, int dataBase, int section, uint8_t* pCode, int& writePos,
                                 int /*outIndex*/)
 {

@@ -79,6 +79,19 @@ public:
     bool FirstCodeStageVisit(uint32_t passId, int section) override;
     const CCode* GetStageCode() override { return OwnCode(); }
     bool FirstPlanVisit(uint32_t planId) override { return FirstVisit(m_planPass, planId); }
+    // True while R2L_AllocateOffsets does no more than this, for any output
+    // index: on the first visit of a pass (FirstOffsetVisit) the output
+    // blocks (AllocatePlainOutputs), every input's offsets in input order,
+    // then AllocatePlainVariables. The engine then lays the component out
+    // from a flat list (CCodeWalkPlan). A class that overrides
+    // R2L_AllocateOffsets answers false; its pass must still walk every
+    // input's R2L_AllocateOffsets, as the list passes over its inputs.
+    virtual bool HasPlainOffsets() const { return true; }
+    bool FirstOffsetVisit(uint32_t passId) { return FirstVisit(m_allocPass, passId); }
+    // The output blocks, 16 bytes each, from offset on.
+    void AllocatePlainOutputs(int& offset);
+    // The private variables from offset on, and the inputs' operands.
+    void AllocatePlainVariables(int& offset);
     // True while R2L_InitSound does no more than this, for any output index:
     // on the first visit of a pass and lane (FirstInitLaneVisit), every
     // input's lane in input order, then InitOwnLane. The engine then walks

@@ -28,6 +28,7 @@ public:
     // As the stream base, with 32 bytes per output when the outputs carry
     // doubles.
     void R2L_AllocateOffsets(uint32_t passId, int& offset, int outIndex) override;
+    bool HasPlainOffsets() const override { return false; }
 
 private:
     int m_doubleSides;

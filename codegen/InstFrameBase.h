@@ -42,6 +42,7 @@ public:
     // Per output a frame block, then OnFrameAllocate, then the inputs; no
     // variables of the stub are placed.
     void R2L_AllocateOffsets(uint32_t passId, int& offset, int outIndex) override;
+    bool HasPlainOffsets() const override { return false; }
     // Once per pass and lane, so that every lane pointer of every output
     // block is set; then OnFrameInit.
     void* R2L_InitSound(uint32_t passId, CSoundProcess* pVoices, int lane, int outIndex) override;

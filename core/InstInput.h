@@ -137,6 +137,10 @@ public:
 // the producer's block. Several links share a 16-byte sum slot that the
 // input's summing code fills; each pass does its work once per pass id.
     void R2L_AllocateOffsets(uint32_t passId, int& offset);
+    // The offset pass's own part for a summing input (a stream input with
+    // several links): true the first time passId arrives, with the sum slot
+    // taken at offset (advanced past it); the links come next.
+    bool FirstMergedAllocation(uint32_t passId, int& offset);
     // Section 1 appends movaps, addps per further link, movaps: 7 bytes each.
     void R2L_Compile(uint32_t passId, int value, int section, uint8_t* pCode, int& writePos);
     void R2L_InitData(uint32_t passId, StreamInitContext* pContext);

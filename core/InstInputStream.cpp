@@ -42,13 +42,19 @@ void CInstInput::R2L_AllocateOffsets(uint32_t passId, int& offset)
         GetLink(0)->R2L_AllocateOffsets(passId, offset);
         return;
     }
+    if (FirstMergedAllocation(passId, offset))
+        ForEachLink([&](CLink* pLink) { pLink->R2L_AllocateOffsets(passId, offset); });
+}
+
+bool CInstInput::FirstMergedAllocation(uint32_t passId, int& offset)
+{
     CInputMergeRecord& record = GetMergeRecord();
     if (record.m_allocationStamp == passId)
-        return;
+        return false;
     record.m_allocationStamp = passId;
     record.m_sumOffset = offset;
     offset += 16;
-    ForEachLink([&](CLink* pLink) { pLink->R2L_AllocateOffsets(passId, offset); });
+    return true;
 }
 
 int CInstInput::R2L_GetOffset()

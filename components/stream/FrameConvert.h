@@ -14,6 +14,7 @@ public:
     CString GetDisplayName() override { return "Poly to Frame converter"; }
     // A frame block per output, then the code's variables and the inputs.
     void R2L_AllocateOffsets(uint32_t passId, int& offset, int outIndex) override;
+    bool HasPlainOffsets() const override { return false; }
     // Upstream first, then the lane's pointer of each frame block.
     void* R2L_InitSound(uint32_t passId, CSoundProcess* pVoices, int lane, int outIndex) override;
     bool HasPlainInitLanes() const override { return false; }

@@ -51,6 +51,7 @@ public:
     void OnInputLinkChanged(int inIndex) override;
     void OnOutputLinkChanged(int outIndex) override;
     void R2L_AllocateOffsets(uint32_t passId, int& offset, int outIndex) override;
+    bool HasPlainOffsets() const override { return false; }
     void R2L_InitData(uint32_t passId, StreamInitContext* pContext, int outIndex) override;
     void* R2L_InitSound(uint32_t passId, CSoundProcess* pVoices, int lane, int outIndex) override;
     bool HasPlainInitLanes() const override { return false; }

@@ -3,8 +3,9 @@
 // code section, the same initial values in every lane, on graphs that mix
 // components walked from the lists with components that walk themselves,
 // summing inputs, feedback, stream taps and a poly section. The offset
-// pass likewise: the former per-component layout (its text kept here) and
-// the present one give the same data layout, relocated code and lanes.
+// pass likewise: the former recursive pass with the former per-component
+// layout (its text kept here) and the present one, replayed from the list,
+// give the same data layout, relocated code and lanes.
 #include "tests/support/StreamHarness.h"
 
 #include "asm/Var.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -98,20 +100,46 @@ void AllocateCodeOffsets(CInst& inst, CCode* pCode, uint32_t passId, int& offset
 }
 }
 
-// A listed component whose offset pass is the former one while
-// s_formerOffsets is set.
+// A listed component; while s_former is set, its offset pass is the former
+// text and it walks itself (offsets and code sections), so the engine's
+// build is the recursive walk the lists replace.
 class CLayoutInst : public CPlainCodeInst
 {
 public:
     using CPlainCodeInst::CPlainCodeInst;
-    static inline bool s_formerOffsets = false;
+    static inline bool s_former = false;
+    bool HasPlainCodeStages() const override { return !s_former; }
+    bool HasPlainOffsets() const override { return !s_former; }
+    // Every lane's end, in order: which component, lane and output index.
+    static inline std::vector<std::tuple<const CInst*, int, int>> s_lanesBuilt;
+    void* OnCodeBuilt(uint32_t passId, CSoundProcess* pVoices, int lane, int extra) override
+    {
+        s_lanesBuilt.emplace_back(this, lane, extra);
+        return CPlainCodeInst::OnCodeBuilt(passId, pVoices, lane, extra);
+    }
     void R2L_AllocateOffsets(uint32_t passId, int& offset, int outIndex) override
     {
-        if (!s_formerOffsets)
+        if (!s_former)
             CPlainCodeInst::R2L_AllocateOffsets(passId, offset, outIndex);
         else if (FirstVisit(m_allocPass, passId))
             former::AllocateCodeOffsets(*this, GetCodeObject(), passId, offset, 16, m_outOffsets);
     }
+};
+
+// Listed for the code sections, but with an offset pass of its own (as a
+// double or frame component has: other block sizes): the list asks it and
+// passes over its inputs' steps.
+class COwnOffsetsInst : public CPlainCodeInst
+{
+public:
+    using CPlainCodeInst::CPlainCodeInst;
+    bool HasPlainOffsets() const override { return false; }
+    void R2L_AllocateOffsets(uint32_t passId, int& offset, int /*outIndex*/) override
+    {
+        m_ownPasses++;
+        AllocateOffsets(passId, offset, 48);
+    }
+    int m_ownPasses = 0;
 };
 
 // Its lanes walk themselves (through the base's walk all the same).
@@ -163,6 +191,13 @@ protected:
         m_listed.push_back(p);
         return p;
     }
+    COwnOffsetsInst* OwnOffsets(int base, int inputs, int outputs = 1)
+    {
+        auto* p = h.Add<COwnOffsetsInst>(h.MakeMonoKind(inputs, outputs));
+        EXPECT_TRUE(p->SetText(MarkerText(base)));
+        m_listed.push_back(p);
+        return p;
+    }
     CInst* Walker(int base, int inputs, int outputs = 1)
     {
         CTestCodeInst* p = h.AddCode(MarkerText(base), inputs, outputs);
@@ -192,9 +227,9 @@ protected:
         return r;
     }
 
-    CSectionResult Planned(const CStreamRootList& roots, int section)
+    // The code sections' list of the roots in order.
+    static void RecordWalk(const CStreamRootList& roots, CCodeWalkPlan& plan)
     {
-        CCodeWalkPlan plan;
         plan.Clear();
         for (const CStreamRoot& root : roots)
         {
@@ -203,6 +238,12 @@ protected:
             else
                 plan.RecordRoot(root.pInst);
         }
+    }
+
+    CSectionResult Planned(const CStreamRootList& roots, int section)
+    {
+        CCodeWalkPlan plan;
+        RecordWalk(roots, plan);
         CSectionResult r;
         r.measured = plan.Measure(h.Synth().NewTriggerId(), section);
         r.bytes.assign(size_t(r.measured), 0xCC);
@@ -264,9 +305,9 @@ protected:
     };
     CLayout Layout(bool former)
     {
-        CLayoutInst::s_formerOffsets = former;
+        CLayoutInst::s_former = former;
         const bool built = h.Compile();
-        CLayoutInst::s_formerOffsets = false;
+        CLayoutInst::s_former = false;
         EXPECT_TRUE(built);
         CLayout l;
         l.dataSize = h.Program().GetDataSize();
@@ -288,7 +329,25 @@ protected:
     // Every section, measured and written both ways, and every lane's
     // initial values, after the engine's compile laid the data out; the
     // layout, by the former offset pass and the present one.
-    void ExpectSameAsFormer(const CStreamRootList& roots, float k = 100.5f)
+    // The lanes from the code sections' list, where it stands for their walk.
+    std::vector<uint8_t> WalkLanes(const CStreamRootList& roots, bool listedOffsets, bool listedLanes)
+    {
+        std::memset(h.Data(), 0xA5, size_t(h.Program().GetDataSize()));
+        CCodeWalkPlan plan;
+        RecordWalk(roots, plan);
+        // The offset pass and the lanes come from it unless a stream
+        // constant's owner or a component's own lanes' walk forbids it.
+        EXPECT_EQ(listedOffsets, plan.ReplaysOffsets());
+        EXPECT_EQ(listedLanes, plan.ReplaysLanes());
+        if (plan.ReplaysLanes())
+            plan.InitLanesFromWalk(h.Synth().NewTriggerId(), h.Program().GetSoundProcess(), CSoundProcess::kLaneCount);
+        else
+            FormerLanes(roots);
+        return std::vector<uint8_t>(h.Data(), h.Data() + h.Program().GetDataSize());
+    }
+
+    void ExpectSameAsFormer(const CStreamRootList& roots, float k = 100.5f, bool listedOffsets = true,
+                            bool listedLanes = true)
     {
         const CLayout formerLayout = Layout(true);
         const CLayout layout = Layout(false);
@@ -299,8 +358,16 @@ protected:
         EXPECT_GT(std::count_if(layout.offsets.begin(), layout.offsets.end(), [](int o) { return o > 0; }),
                   3 * int(m_listed.size()))
             << "the variables were laid out";
+        CLayoutInst::s_lanesBuilt.clear();
         const std::vector<uint8_t> former = FormerLanes(roots);
+        const auto formerBuilt = CLayoutInst::s_lanesBuilt;
+        EXPECT_FALSE(formerBuilt.empty());
+        CLayoutInst::s_lanesBuilt.clear();
         EXPECT_EQ(former, PlannedLanes(roots));
+        EXPECT_EQ(formerBuilt, CLayoutInst::s_lanesBuilt);
+        CLayoutInst::s_lanesBuilt.clear();
+        EXPECT_EQ(former, WalkLanes(roots, listedOffsets, listedLanes));
+        EXPECT_EQ(formerBuilt, CLayoutInst::s_lanesBuilt) << "every lane's end in the walk's order";
         EXPECT_NE(former.end(), std::search(former.begin(), former.end(), reinterpret_cast<const uint8_t*>(&k),
                                             reinterpret_cast<const uint8_t*>(&k) + 4))
             << "a component's initial value is among the lanes";
@@ -322,6 +389,8 @@ protected:
             roots.push_back({ pSink->GetInputAt(0), nullptr });
         return roots;
     }
+
+    void ExpectConstantLayout(bool listedBefore);
 
     CStreamHarness h;
     std::vector<CInstDynBase2*> m_listed;   // the components whose layout is compared
@@ -391,7 +460,7 @@ TEST_F(CodeWalkPlanTest, FeedbackLoopsGiveTheFormerBytes)
     CTestStreamSink* pSink = h.AddSink();
     h.Link(pA, 0, pSink, 0);
     h.Link(pC, 0, pSink, 0);
-    ExpectSameAsFormer(SinkRoots({ pSink }));
+    ExpectSameAsFormer(SinkRoots({ pSink }), 100.5f, true, false);
     EXPECT_LT(0, pL->m_lanesWalked);
 }
 
@@ -423,4 +492,62 @@ TEST_F(CodeWalkPlanTest, TapRootsAndAPolySectionGiveTheFormerBytes)
     ExpectSameAsFormer(roots, 200.5f);
     h.Synth().RemoveMonoToFloat(pTapPlain);
     h.Synth().RemoveMonoToGraph(pTapWalker);
+}
+
+TEST_F(CodeWalkPlanTest, ComponentsWithTheirOwnOffsetPassGiveTheFormerLayout)
+{
+    // o1 walks its own offsets and reaches a, which the list recorded under
+    // o1 only; b reaches a again and sums o1 with o2, whose own pass finds
+    // its input laid out by then; o2 is a root of its own as well.
+    CInst* pA = Plain(100, 0);
+    COwnOffsetsInst* pO1 = OwnOffsets(200, 1);
+    COwnOffsetsInst* pO2 = OwnOffsets(300, 1, 2);
+    CInst* pB = Plain(400, 2);
+    h.Link(pA, 0, pO1, 0);
+    h.Link(pA, 0, pO2, 0);
+    h.Link(pO1, 0, pB, 0);
+    h.Link(pO2, 1, pB, 0);
+    h.Link(pA, 0, pB, 1);
+    CTestStreamSink* pSink = h.AddSink();
+    h.Link(pB, 0, pSink, 0);
+    h.Link(pO2, 0, pSink, 0);
+    h.Synth().AddMonoToFloat(pO2);
+    CStreamRootList roots = SinkRoots({ pSink });
+    roots.push_back({ nullptr, pO2 });
+    ExpectSameAsFormer(roots);
+    EXPECT_LT(0, pO1->m_ownPasses);
+    EXPECT_EQ(pO2->GetOutputOffsets()[0] + 48, pO2->GetOutputOffsets()[1]) << "its own block size";
+    h.Synth().RemoveMonoToFloat(pO2);
+}
+
+// c's Float output feeds a stream input of b as a constant: the offset
+// pass and the lanes' walk stop there (the constant's own lanes). Where the
+// list reaches c first through the constant (its inputs follow), both are
+// walked recursively; where b's first input reached c through its stream
+// output before, the list lays the constant out at its place.
+void CodeWalkPlanTest::ExpectConstantLayout(bool listedBefore)
+{
+    CInst* pA = Plain(100, 0);
+    auto* pC = h.Add<CLayoutInst>(h.MakeKind({ ConnMono }, { ConnMono, ConnFloat }));
+    ASSERT_TRUE(pC->SetText(MarkerText(200)));
+    m_listed.push_back(pC);
+    CInst* pD = Plain(400, 0);
+    CInst* pB = Plain(300, 3);
+    h.Link(pA, 0, pC, 0);
+    h.Link(pC, listedBefore ? 0 : 1, pB, 0);
+    h.Link(pD, 0, pB, 1);
+    h.Link(pC, listedBefore ? 1 : 0, pB, 2);
+    CTestStreamSink* pSink = h.AddSink();
+    h.Link(pB, 0, pSink, 0);
+    ExpectSameAsFormer(SinkRoots({ pSink }), 100.5f, listedBefore, listedBefore);
+}
+
+TEST_F(CodeWalkPlanTest, AStreamConstantMetFirstGivesTheFormerLayout)
+{
+    ExpectConstantLayout(false);
+}
+
+TEST_F(CodeWalkPlanTest, AStreamConstantOfAListedComponentGivesTheFormerLayout)
+{
+    ExpectConstantLayout(true);
 }
