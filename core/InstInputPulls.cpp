@@ -78,18 +78,27 @@ private:
 
 }
 
+CInputRecords& CInstInput::GetRecords()
+{
+    if (!m_pRecords)
+        m_pRecords = std::make_unique<CInputRecords>();
+    return *m_pRecords;
+}
+
 CInputMergeRecord& CInstInput::GetMergeRecord()
 {
-    if (!m_pMerge)
-        m_pMerge = std::make_unique<CInputMergeRecord>();
-    return *m_pMerge;
+    CInputRecords& records = GetRecords();
+    if (!records.pMerge)
+        records.pMerge = std::make_unique<CInputMergeRecord>();
+    return *records.pMerge;
 }
 
 CInputBusStreamRecord& CInstInput::GetBusStreamRecord()
 {
-    if (!m_pBusStream)
-        m_pBusStream = std::make_unique<CInputBusStreamRecord>();
-    return *m_pBusStream;
+    CInputRecords& records = GetRecords();
+    if (!records.pBusStream)
+        records.pBusStream = std::make_unique<CInputBusStreamRecord>();
+    return *records.pBusStream;
 }
 
 template <class T, class Pull>
