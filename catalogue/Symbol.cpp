@@ -4,7 +4,6 @@
 #include "catalogue/Symbol.h"
 
 #include "catalogue/SymbolLibrary.h"
-#include "core/ConnectorBlock.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 #include "platform/graphics/Graphics.h"
@@ -234,43 +233,29 @@ namespace
 // hundreds of thousands of them. A connector that fails to build leaves
 // the array holding only those made before it.
 template <class Connector, class Descriptor>
-void AppendConnectors(CInst* pOwner, const CObArray& descriptors, CObArray& connectors, int dx, int dy,
-                      CConnectorBlock* pBlock)
+void AppendConnectors(CInst* pOwner, const CObArray& descriptors, CObArray& connectors, int dx, int dy)
 {
     // Room reserved, then appended: no null entries to write first.
     connectors.Reserve(connectors.GetSize() + descriptors.GetSize());
     for (CObject* p : descriptors)
     {
         auto* pDesc = static_cast<Descriptor*>(p);
-        const int x = static_cast<int>(pDesc->m_x) + dx;
-        const int y = static_cast<int>(pDesc->m_y) + dy;
-        Connector* pConnector;
-        if (void* pRoom = pBlock ? pBlock->Take(sizeof(Connector)) : nullptr)
-        {
-            pConnector = new (pRoom) Connector(pOwner, x, y, pDesc->m_type);
-            pBlock->Adopt(pConnector);
-        }
-        else
-            pConnector = new Connector(pOwner, x, y, pDesc->m_type);
+        auto* pConnector = new Connector(pOwner, static_cast<int>(pDesc->m_x) + dx,
+                                         static_cast<int>(pDesc->m_y) + dy, pDesc->m_type);
         pConnector->SetDesc(pDesc);
         connectors.Add(pConnector);     // cannot throw: the room is there
     }
 }
 }
 
-size_t CSymbol::GetConnectorBytes() const
+void CSymbol::CreateInputs(CInst* pOwner, CObArray& connectors, int dx, int dy) const
 {
-    return sizeof(CInstInput) * size_t(m_inputs.GetSize()) + sizeof(CInstOutput) * size_t(m_outputs.GetSize());
+    AppendConnectors<CInstInput, CSymbInput>(pOwner, m_inputs, connectors, dx, dy);
 }
 
-void CSymbol::CreateInputs(CInst* pOwner, CObArray& connectors, int dx, int dy, CConnectorBlock* pBlock) const
+void CSymbol::CreateOutputs(CInst* pOwner, CObArray& connectors, int dx, int dy) const
 {
-    AppendConnectors<CInstInput, CSymbInput>(pOwner, m_inputs, connectors, dx, dy, pBlock);
-}
-
-void CSymbol::CreateOutputs(CInst* pOwner, CObArray& connectors, int dx, int dy, CConnectorBlock* pBlock) const
-{
-    AppendConnectors<CInstOutput, CSymbOutput>(pOwner, m_outputs, connectors, dx, dy, pBlock);
+    AppendConnectors<CInstOutput, CSymbOutput>(pOwner, m_outputs, connectors, dx, dy);
 }
 
 CSymbInput* CSymbol::GetInput(int index) const

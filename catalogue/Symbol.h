@@ -6,10 +6,8 @@
 #include "platform/base/Collections.h"
 #include "platform/base/String.h"
 
-#include <cstddef>
 #include <cstdint>
 
-class CConnectorBlock;
 class CInst;
 class CSymbolConnector;
 
@@ -106,14 +104,8 @@ public:
     // One connector object per descriptor, in list order, at the descriptor
     // point (whole grid units) plus (dx, dy), bound to the descriptor and
     // appended to the owner's array. The owner numbers them afterwards.
-    // With a block they are built in its room while it lasts (the
-    // component's connector block, sized by GetConnectorBytes).
-    void CreateInputs(CInst* pOwner, CObArray& connectors, int dx, int dy,
-                      CConnectorBlock* pBlock = nullptr) const;
-    void CreateOutputs(CInst* pOwner, CObArray& connectors, int dx, int dy,
-                       CConnectorBlock* pBlock = nullptr) const;
-    // The bytes of one connector object per descriptor, inputs and outputs.
-    size_t GetConnectorBytes() const;
+    void CreateInputs(CInst* pOwner, CObArray& connectors, int dx, int dy) const;
+    void CreateOutputs(CInst* pOwner, CObArray& connectors, int dx, int dy) const;
 
     int GetInputCount() const { return m_inputs.GetSize(); }
     int GetOutputCount() const { return m_outputs.GetSize(); }

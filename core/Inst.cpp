@@ -6,7 +6,6 @@
 #include "audio/Synth.h"
 #include "catalogue/ConnType.h"
 #include "catalogue/Symbol.h"
-#include "core/ConnectorBlock.h"
 #include "core/InstCustom.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
@@ -35,15 +34,12 @@ CInst::CInst(CSynth* /*pSynth*/, CInstCustom* pParent, CSymbol* pSymbol, int x, 
     // The module kind's connectors follow its contents, not its descriptor.
     if (!pSymbol || pSymbol->m_kindId == 1)
         return;
-    // One block for all of them; it outlives this scope while it holds a
-    // connector.
-    CConnectorBlock block(pSymbol->GetConnectorBytes());
     try
     {
-        pSymbol->CreateOutputs(this, m_outputs, 0, 0, &block);
+        pSymbol->CreateOutputs(this, m_outputs, 0, 0);
         for (int i = 0; i < m_outputs.GetSize(); i++)
             static_cast<CInstOutput*>(m_outputs[i])->SetIndex(i);
-        pSymbol->CreateInputs(this, m_inputs, 0, 0, &block);
+        pSymbol->CreateInputs(this, m_inputs, 0, 0);
         for (int i = 0; i < m_inputs.GetSize(); i++)
             static_cast<CInstInput*>(m_inputs[i])->SetIndex(i);
     }

@@ -1,25 +1,12 @@
 // CInstConnector: the link list bookkeeping shared by inputs and outputs.
 #include "core/InstConnector.h"
 
-#include "core/ConnectorBlock.h"
 #include "core/Inst.h"
 #include "core/Link.h"
 #include "platform/ui/MessageService.h"
 
 #include <algorithm>
 #include <vector>
-
-void CInstConnector::operator delete(CInstConnector* p, std::destroying_delete_t, size_t size) noexcept
-{
-    // Read before the destructor ends the object; size is the most derived
-    // class's (the destructor is virtual).
-    const uint16_t offset = p->m_blockOffset;
-    p->~CInstConnector();
-    if (offset == 0)
-        PoolFree(p, size);
-    else
-        CConnectorBlock::Release(p, offset, size);
-}
 
 CLink* CInstConnector::GetLink(int index) const
 {

@@ -11,31 +11,16 @@
 
 #include <cstdint>
 #include <memory>
-#include <new>
 
-class CConnectorBlock;
 class CInst;
 class CInstCustom;
 class CLink;
 
 // Main thread for everything that changes the list; traffic (triggers,
-// pulls) may also run on the threads that dispatch timed events.
-//
-// A connector is built either on its own (a small-block pool block) or in
-// its component's connector block (CConnectorBlock: the connectors of the
-// kind's descriptor); delete works the same on both.
-class CInstConnector : public CObject
+// pulls) may also run on the threads that dispatch timed events (pooled).
+class CInstConnector : public CObject, public CPooledObject
 {
 public:
-    static void* operator new(size_t size) { return PoolAlloc(size); }
-    // Construction in room from CConnectorBlock::Take.
-    static void* operator new(size_t, void* pRoom) noexcept { return pRoom; }
-    // Frees the block of a connector whose constructor threw.
-    static void operator delete(void* p, size_t size) noexcept { PoolFree(p, size); }
-    // Every delete of a connector: runs the destructor, then frees its own
-    // block or counts it out of its connector block.
-    static void operator delete(CInstConnector* p, std::destroying_delete_t, size_t size) noexcept;
-
     // A link stores its place in each connector's list in one byte (and the
     // link record does too), so a connector holds at most this many links.
     static constexpr int kMaxLinks = 256;
@@ -124,14 +109,5 @@ protected:
     // per descriptor entry by the hundred thousand in a load.
     std::unique_ptr<CString> m_pLabel;
     int16_t m_previousType = -1;
-
-private:
-    friend class CConnectorBlock;
-    // Distance from the start of the connector block holding this one; 0
-    // for a connector in a block of its own (a block's header comes first).
-    uint16_t m_blockOffset = 0;
-
-protected:
-    // Last, so that a derived class's small fields follow it without a gap.
     uint8_t m_index = 0;
 };

@@ -13,7 +13,6 @@ class CInst;
 class CSymbInput;
 struct CInputBusStreamRecord;
 struct CInputMergeRecord;
-struct CInputRecords;
 
 class CInstInput : public CInstConnector
 {
@@ -232,7 +231,6 @@ protected:
     const char* ClassName() const override { return "CInstInput"; }
 
 private:
-    CInputRecords& GetRecords();
     CInputMergeRecord& GetMergeRecord();
     CInputBusStreamRecord& GetBusStreamRecord();
     // The array fan-in shared by the plain and named array pulls.
@@ -243,9 +241,9 @@ private:
     template <class SourceOffset>
     void EmitSum(SourceOffset sourceOffset, int sumOffset, uint8_t* pCode, int& writePos);
 
-    // The offsets first: they fill the connector base's last bytes.
+    std::unique_ptr<CInputBusStreamRecord> m_pBusStream;    // null until first needed
+    std::unique_ptr<CInputMergeRecord> m_pMerge;            // null until first needed
+    CSymbInput* m_pDesc = nullptr;      // the library's, not owned
     int16_t m_xOffset;
     int16_t m_yOffset;
-    std::unique_ptr<CInputRecords> m_pRecords;      // null until a record is needed
-    CSymbInput* m_pDesc = nullptr;      // the library's, not owned
 };

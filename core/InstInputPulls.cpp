@@ -78,27 +78,18 @@ private:
 
 }
 
-CInputRecords& CInstInput::GetRecords()
-{
-    if (!m_pRecords)
-        m_pRecords = std::make_unique<CInputRecords>();
-    return *m_pRecords;
-}
-
 CInputMergeRecord& CInstInput::GetMergeRecord()
 {
-    CInputRecords& records = GetRecords();
-    if (!records.pMerge)
-        records.pMerge = std::make_unique<CInputMergeRecord>();
-    return *records.pMerge;
+    if (!m_pMerge)
+        m_pMerge = std::make_unique<CInputMergeRecord>();
+    return *m_pMerge;
 }
 
 CInputBusStreamRecord& CInstInput::GetBusStreamRecord()
 {
-    CInputRecords& records = GetRecords();
-    if (!records.pBusStream)
-        records.pBusStream = std::make_unique<CInputBusStreamRecord>();
-    return *records.pBusStream;
+    if (!m_pBusStream)
+        m_pBusStream = std::make_unique<CInputBusStreamRecord>();
+    return *m_pBusStream;
 }
 
 template <class T, class Pull>

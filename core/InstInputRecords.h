@@ -37,14 +37,6 @@ struct CInputBusStreamRecord
     uint32_t m_compileStamps[kCodeSectionCount] = { kNoPass, kNoPass, kNoPass, kNoPass };
 };
 
-// An input's two records behind one pointer: nearly every input needs
-// neither, and the connector stays a pointer smaller.
-struct CInputRecords
-{
-    std::unique_ptr<CInputMergeRecord> pMerge;
-    std::unique_ptr<CInputBusStreamRecord> pBusStream;
-};
-
 // SSE opcodes of the summing code, each used as 0F op 85 disp32: the
 // operand is [ebp + disp32], ebp holding the data-area base.
 constexpr uint8_t kMovapsLoad = 0x28;       // movaps xmm0, [ebp + d]

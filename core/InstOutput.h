@@ -234,9 +234,8 @@ private:
     // The owner's value as text by the output's type (String asked).
     CString ConvertToString(uint32_t triggerId);
 
-    // The offsets first: they fill the connector base's last bytes.
-    uint8_t m_xOffset;
-    uint8_t m_yOffset;
     std::unique_ptr<CStreamConstRecord> m_pStreamConst;    // null until a pass needs it
     CSymbOutput* m_pDesc = nullptr;     // the library's, not owned
+    uint8_t m_xOffset;
+    uint8_t m_yOffset;
 };

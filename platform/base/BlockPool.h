@@ -70,7 +70,7 @@ private:
 // Any thread. Sizes above kMaxPooledBlock, and every size in an
 // AddressSanitizer build (so that it still sees each block), go to the
 // global operator new and delete.
-constexpr size_t kMaxPooledBlock = 512;
+constexpr size_t kMaxPooledBlock = 256;
 
 // A block of at least size bytes, 16-byte aligned; throws std::bad_alloc
 // when no memory can be had.

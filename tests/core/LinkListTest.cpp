@@ -279,7 +279,7 @@ TEST_F(LinkListTest, DeletingAComponentTakesItsLinksEverywhere)
 
 // ---- The list itself: every operation against a plain vector doing the
 // same, over random runs that cross the lengths where its storage changes
-// (two links inside the list, then pool blocks of 4 to 64, then the heap).
+// (two links inside the list, then pool blocks of 4 to 32, then the heap).
 
 struct CListRun
 {

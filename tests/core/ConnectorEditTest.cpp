@@ -1,12 +1,11 @@
-// Connectors built in one block with their component's other descriptor
-// connectors: the block's layout, and random edits (links made, moved and
-// deleted, labels, connectors taken out, put back and deleted, components
-// taken out, restored and deleted, in any order, connectors outliving their
-// component) checked against every list after each step, then the record
-// round trip of what is left, and every block given back at the end.
+// Connectors and links under random edits (links made, moved and deleted,
+// labels, connectors taken out, put back and deleted, components taken out,
+// restored and deleted, undo in reverse order, the history dropped with
+// connectors outliving their component) checked against every list after
+// each step, then the record round trip of what is left, and every pool
+// block given back at the end.
 #include "ModuleTestSupport.h"
 
-#include "core/ConnectorBlock.h"
 #include "platform/base/BlockPool.h"
 
 #include <algorithm>
@@ -22,7 +21,7 @@ namespace
 // Unpack), made as plain components by stand-ins.
 const int kKinds[] = { 15, 20, 27, 205, 206 };
 
-class ConnectorBlockTest : public testing::Test
+class ConnectorEditTest : public testing::Test
 {
 protected:
     CTestSchematic s;
@@ -125,31 +124,10 @@ struct CHeld
 
 }
 
-TEST_F(ConnectorBlockTest, DescriptorConnectorsLieBackToBackInOneBlock)
+TEST_F(ConnectorEditTest, AnAppendedConnectorOutlivesTheDescriptorOnes)
 {
-    for (int kind : kKinds)
-    {
-        CInst* p = Place(s.Module(), kind, 0, 0);
-        ASSERT_NE(nullptr, p);
-        ASSERT_GT(p->GetInputCount() + p->GetOutputCount(), 1) << kind;
-        // Outputs first, then inputs, each right after the one before.
-        std::vector<const char*> order;
-        for (int k = 0; k < p->GetOutputCount(); k++)
-            order.push_back(reinterpret_cast<const char*>(p->GetOutputAt(short(k))));
-        for (int k = 0; k < p->GetInputCount(); k++)
-            order.push_back(reinterpret_cast<const char*>(p->GetInputAt(short(k))));
-        for (size_t k = 1; k < order.size(); k++)
-        {
-            const size_t step = int(k) <= p->GetOutputCount() ? sizeof(CInstOutput) : sizeof(CInstInput);
-            EXPECT_EQ(order[k - 1] + step, order[k]) << "kind " << kind << ", connector " << k;
-        }
-    }
-}
-
-TEST_F(ConnectorBlockTest, ConnectorsAddedLaterStandAlone)
-{
-    // A connector appended past the descriptor's has its own block; deleting
-    // the block's connectors around it leaves it working.
+    // A connector appended past the descriptor's keeps its link while the
+    // descriptor's connectors before it are deleted one by one.
     CInst* pSource = Place(s.Module(), 206, 0, 0);
     CInst* pSink = Place(s.Module(), 205, 10, 0);
     CInstInput* pExtra = pSink->AppendInput(0, 20, pSink->GetInputAt(0)->GetType());
@@ -170,11 +148,11 @@ struct CSurgeryRun
     int steps;
 };
 
-class ConnectorSurgeryTest : public ConnectorBlockTest, public testing::WithParamInterface<CSurgeryRun>
+class ConnectorSurgeryTest : public ConnectorEditTest, public testing::WithParamInterface<CSurgeryRun>
 {
 };
 
-TEST_P(ConnectorSurgeryTest, ListsStayRightAndEveryBlockIsGivenBack)
+TEST_P(ConnectorSurgeryTest, ListsStayRightAndEveryPoolBlockIsGivenBack)
 {
     const CSurgeryRun& run = GetParam();
     const CPoolStats before = GetPoolStats();
@@ -382,8 +360,8 @@ TEST_P(ConnectorSurgeryTest, ListsStayRightAndEveryBlockIsGivenBack)
         EXPECT_EQ(Describe(t.Module()), Describe(pLoaded.get()));
     }
 
-    // Every component deleted in a random order: each block goes back with
-    // its last connector.
+    // Every component deleted in a random order: every pool block of its
+    // connectors and links goes back.
     std::vector<CInst*> all;
     while (pContents->GetInstCount() > 0)
     {
