@@ -103,7 +103,7 @@ void* HeapChunk(size_t bytes)
 constinit CSizeClassPool s_pool(&HeapChunk, 64 * 1024);
 static_assert(std::is_trivially_destructible_v<CSizeClassPool>);
 
-CSizeClassPool& Pool()
+[[maybe_unused]] CSizeClassPool& Pool()     // unused where every size goes to the heap
 {
     return s_pool;
 }

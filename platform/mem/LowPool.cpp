@@ -22,7 +22,7 @@ void* LowChunk(size_t bytes)
 // destructor does nothing): objects freed by static destructors still find it.
 constinit CSizeClassPool s_pool(&LowChunk, 64 * 1024);
 
-CSizeClassPool& Pool()
+[[maybe_unused]] CSizeClassPool& Pool()     // unused where every size goes to the heap
 {
     return s_pool;
 }
