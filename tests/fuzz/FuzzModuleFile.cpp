@@ -9,6 +9,7 @@
 #include "core/InstFactory.h"
 #include "platform/ui/MessageRecorder.h"
 #include "settings/AppFolders.h"
+#include "FuzzScratchFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -25,11 +26,8 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
 {
     static const std::string path = "/tmp/fuzz-module-" + std::to_string(getpid()) + ".hsm";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    if (!WriteScratchFile(path, pData, size))
         return 0;
-    std::fwrite(pData, 1, size, f);
-    std::fclose(f);
     CMessageRecorder messages;
     const CString systemPath = SystemPathFromPosix(path);
     CModuleFileEntry header;

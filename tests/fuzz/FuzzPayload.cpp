@@ -13,6 +13,7 @@
 #include "components/Registry.h"
 #include "core/InstFactory.h"
 #include "platform/ui/MessageRecorder.h"
+#include "FuzzScratchFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -55,11 +56,8 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
 {
     const std::string path = Home() + "/program";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    if (!WriteScratchFile(path, pData, size))
         return 0;
-    std::fwrite(pData, 1, size, f);
-    std::fclose(f);
 
     CMessageRecorder messages;      // every refusal is a message box
     static CEXEApp app;
