@@ -15,8 +15,7 @@ fi
 # The fuzzers are a clang build of their own (a few minutes the first time,
 # incremental after); fuzz_schematic_load runs 60 s, fuzz_easy_code,
 # fuzz_wave_read, fuzz_payload, fuzz_module_file and fuzz_settings_text 20 s
-# each;
-# all skip when clang++-14 is missing.
+# each; all skip when clang++-14 is missing.
 if command -v clang++-14 >/dev/null; then
     cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
         -DSCHEMATIC_FUZZ=ON -DSCHEMATIC_SANITIZE=ON -DSCHEMATIC_WERROR=OFF \
