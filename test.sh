@@ -20,7 +20,7 @@ if command -v clang++-14 >/dev/null; then
     cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
         -DSCHEMATIC_FUZZ=ON -DSCHEMATIC_SANITIZE=ON -DSCHEMATIC_WERROR=OFF \
         -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-    cmake --build build-fuzz -j "$(nproc)" --target fuzz_schematic_load fuzz_easy_code fuzz_wave_read \
+    cmake --build build-fuzz -j "${JOBS:-$(nproc)}" --target fuzz_schematic_load fuzz_easy_code fuzz_wave_read \
         fuzz_payload fuzz_module_file fuzz_settings_text fuzz_midi_bytes
 fi
 # The real-time JACK tests count missed blocks, so they run on their own
