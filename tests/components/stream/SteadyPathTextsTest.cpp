@@ -8,6 +8,7 @@
 #include "asm/Code.h"
 #include "asm/Var.h"
 #include "audio/OscTables.h"
+#include "audio/ProcessorFeatures.h"
 #include "codegen/CodeWalk.h"
 #include "components/stream/Biquad.h"
 #include "components/stream/PolyADSR.h"
@@ -15,6 +16,7 @@
 #include "tests/support/StreamHarness.h"
 
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <cstring>
 #include <limits>
@@ -148,6 +150,8 @@ const char kFormerSectionText[] =
     "movaps xmm3,d1;\r\naddps xmm3,aa;\r\naddps xmm3,ss;\r\nmovaps d1,xmm1;\r\nmovaps d2,xmm3;\r\n"
     "movaps out0,xmm6;\r\n";
 
+const char kNoAvx[] = "the processor has no AVX (or the system does not save its state)";
+
 // The fixture of this file: the former text run beside the present one.
 class SteadyPathTexts : public FormerTextRun
 {
@@ -160,10 +164,73 @@ class SteadyPathTexts : public FormerTextRun
 // four lanes sustaining or free together, or all in one moving stage, with
 // such values, so the short paths meet them too. The steady path leaves a -0 release increment or
 // flag as it is where the former text made it +0 (a sign no output sees).
-TEST_F(SteadyPathTexts, AutomaticAdsrMatchesTheBranchFreeTextBitForBit)
+// Every form of the steady-state paths (SSE2, SSE4.1, AVX) runs the sweep.
+std::string AdsrFormsName(EAdsrForms forms)
 {
-    Build(CInstPolyADSRCommon::ProgramText(CInstPolyADSRCommon::variantAutomatic), kFormerAdsrText, 0, 2);
+    switch (forms)
+    {
+    case EAdsrForms::Sse2:
+        return "Sse2";
+    case EAdsrForms::Sse41:
+        return "Sse41";
+    case EAdsrForms::Avx:
+        return "Avx";
+    }
+    return "";
+}
+
+// The processor's flush-to-zero and denormals-are-zero modes the sweep runs
+// in (the generated code runs in the caller's MXCSR): a text that left out
+// an addition of +0 would differ only where results are flushed.
+struct CAdsrTextCase
+{
+    EAdsrForms forms;
+    uint32_t mxcsrModes;    // 0x8000 flush to zero, 0x40 denormals are zero
+};
+
+std::string AdsrTextCaseName(const ::testing::TestParamInfo<CAdsrTextCase>& info)
+{
+    const char* modes = info.param.mxcsrModes == 0 ? "" : info.param.mxcsrModes == 0x8000u ? "FlushToZero"
+                                                                                          : "FlushAndDenormalsZero";
+    return AdsrFormsName(info.param.forms) + modes;
+}
+
+// Sets MXCSR's mode bits for its lifetime.
+class CMxcsrModes
+{
+public:
+    explicit CMxcsrModes(uint32_t modes) : m_saved(_mm_getcsr()) { _mm_setcsr((m_saved & ~0x8040u) | modes); }
+    ~CMxcsrModes() { _mm_setcsr(m_saved); }
+
+private:
+    const uint32_t m_saved;
+};
+
+class AutomaticAdsrTexts : public SteadyPathTexts, public ::testing::WithParamInterface<CAdsrTextCase>
+{
+};
+
+TEST_P(AutomaticAdsrTexts, MatchTheBranchFreeTextBitForBit)
+{
+    const CAdsrTextCase& c = GetParam();
+    if (c.forms == EAdsrForms::Sse41 && !ProcessorHasSSE41())
+        GTEST_SKIP() << "this processor has no SSE4.1: the SSE4.1 text is not used here";
+    if (c.forms == EAdsrForms::Avx && !ProcessorHasAVX())
+        GTEST_SKIP() << kNoAvx;
+    Build(CInstPolyADSRCommon::ProgramText(CInstPolyADSRCommon::variantAutomatic, true, true, c.forms),
+          kFormerAdsrText, 0, 2);
+    const CMxcsrModes modes(c.mxcsrModes);
+    if (c.mxcsrModes != 0)
+        m_flushFree = { "release", "bcalculated" };
     m_zeroSignFree = { "release", "bcalculated" };
+    // The present text keeps the level in its output: the former's "value"
+    // is compared with that.
+    m_notKept = { "value" };
+    auto levelLane = [this](CTestCodeInst* pInst, int lane)
+    {
+        CVar* pValue = Var(pInst, "value");
+        return pValue ? CodeLaneAddress(h.Data(), pValue, lane) : h.Data() + pInst->R2L_GetOffset(0) + 4 * lane;
+    };
     const float stages[] = { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 0.0f, 0.5f, 1.5f, 2.5f, 3.5f, 4.2f, 4.5f, 6.0f, 3.0001f,
                              -0.0f, kNan };
     const float levels[] = { 0.0f, 0.3f, 1.0f, 0.7f, -0.0f, 1.5f, -0.5f, 1e-40f, kNan };
@@ -202,7 +269,9 @@ TEST_F(SteadyPathTexts, AutomaticAdsrMatchesTheBranchFreeTextBitForBit)
                                                : Pick(stages);
                 SetBoth("stage", lane, stage);
                 const float plainLevels[] = { 0.2f, 0.5f, 0.8f };
-                SetBoth("value", lane, (alike || (moving && Next() % 2)) ? Pick(plainLevels) : Pick(levels));
+                const float level = (alike || (moving && Next() % 2)) ? Pick(plainLevels) : Pick(levels);
+                for (CTestCodeInst* pInst : { m_pPresent, m_pFormer })
+                    std::memcpy(levelLane(pInst, lane), &level, 4);
                 SetBoth("sustain", lane, alike && Next() % 2 ? 0.4f : Pick(sustains));
                 SetBoth("release", lane, alike && Next() % 2 ? -0.002f : Pick(increments));
                 SetBoth("attack", lane, Next() % 2 ? 0.01f : Pick(increments));
@@ -243,6 +312,7 @@ TEST_F(SteadyPathTexts, AutomaticAdsrMatchesTheBranchFreeTextBitForBit)
         h.Run(1, n);
         const std::string difference = Difference();
         ASSERT_EQ("", difference) << "sample " << n;
+        ASSERT_EQ(0, std::memcmp(levelLane(m_pPresent, 0), levelLane(m_pFormer, 0), 16)) << "level, sample " << n;
     }
     // The sweep reached the steady paths often (the all-sustaining one among
     // them), and the full program too, with and without fast release.
@@ -255,6 +325,15 @@ TEST_F(SteadyPathTexts, AutomaticAdsrMatchesTheBranchFreeTextBitForBit)
     EXPECT_GT(alikeSamples[2], 20);
 }
 
+INSTANTIATE_TEST_SUITE_P(Forms, AutomaticAdsrTexts,
+                         ::testing::Values(CAdsrTextCase{ EAdsrForms::Sse2, 0 }, CAdsrTextCase{ EAdsrForms::Sse41, 0 },
+                                           CAdsrTextCase{ EAdsrForms::Avx, 0 },
+                                           CAdsrTextCase{ EAdsrForms::Sse2, 0x8000u },
+                                           CAdsrTextCase{ EAdsrForms::Sse41, 0x8000u },
+                                           CAdsrTextCase{ EAdsrForms::Avx, 0x8000u },
+                                           CAdsrTextCase{ EAdsrForms::Sse41, 0x8040u }),
+                         AdsrTextCaseName);
+
 struct CCoefficientTextCase
 {
     const char* name;
@@ -264,7 +343,17 @@ struct CCoefficientTextCase
     int outputs;
     int cutoffInput;
     int resInput;
+    EBiquadForms forms = EBiquadForms::Sse;   // Avx: skipped where the processor has none
 };
+
+CString SseFilterText() { return BiquadProgramText(EBiquadProgram::Filter, EBiquadForms::Sse); }
+CString SseCoefficientsText() { return BiquadProgramText(EBiquadProgram::Coefficients, EBiquadForms::Sse); }
+
+// Whether this processor runs texts of these forms (the VEX forms need AVX).
+bool FormsRunHere(EBiquadForms forms)
+{
+    return forms != EBiquadForms::Avx || ProcessorHasAVX();
+}
 
 class CoefficientTexts : public SteadyPathTexts, public ::testing::WithParamInterface<CCoefficientTextCase>
 {
@@ -277,7 +366,9 @@ class CoefficientTexts : public SteadyPathTexts, public ::testing::WithParamInte
 TEST_P(CoefficientTexts, MatchTheTextThatAlwaysComputedBitForBit)
 {
     const CCoefficientTextCase& c = GetParam();
-    Build(BiquadProgramText(c.program), c.former(), c.inputs, c.outputs);
+    if (!FormsRunHere(c.forms))
+        GTEST_SKIP() << kNoAvx;
+    Build(BiquadProgramText(c.program, c.forms), c.former(), c.inputs, c.outputs);
     const float cutoffs[] = { 0.0907f, 0.0907f, 0.5f, 0.001f, 0.005f, 0.01f, 0.99f, 0.997f, 1.0f, 3.0f, -0.2f,
                               0.0f, -0.0f, kInf, kNan };
     const float resonances[] = { 2.0f, 2.0f, 0.7071f, 0.0f, -0.0f, 0.0005f, 30.0f, -1.0f, kInf, kNan };
@@ -318,7 +409,12 @@ INSTANTIATE_TEST_SUITE_P(Programs, CoefficientTexts,
                          ::testing::Values(CCoefficientTextCase{ "FilterCoefficients", EBiquadProgram::Coefficients,
                                                                  &FormerCoefficientsText, 2, 5, 0, 1 },
                                            CCoefficientTextCase{ "BiquadFilter", EBiquadProgram::Filter,
-                                                                 &FormerFilterText, 3, 1, 1, 2 }),
+                                                                 &FormerFilterText, 3, 1, 1, 2 },
+                                           // The AVX texts beside the SSE texts they replace.
+                                           CCoefficientTextCase{ "FilterCoefficientsAvx", EBiquadProgram::Coefficients,
+                                                                 &SseCoefficientsText, 2, 5, 0, 1, EBiquadForms::Avx },
+                                           CCoefficientTextCase{ "BiquadFilterAvx", EBiquadProgram::Filter,
+                                                                 &SseFilterText, 3, 1, 1, 2, EBiquadForms::Avx }),
                          [](const ::testing::TestParamInfo<CCoefficientTextCase>& info)
                          { return std::string(info.param.name); });
 }
@@ -331,9 +427,23 @@ namespace
 // huge values, infinities and NaNs of both signs and several payloads (the
 // NaN a product returns depends on its operands' order), lanes initialised
 // as a voice start does.
-TEST_F(SteadyPathTexts, BiquadSectionMatchesTheTextThatNegatedItsCoefficientsFirst)
+struct CSectionTextCase
 {
-    Build(BiquadProgramText(EBiquadProgram::Section), kFormerSectionText, 6, 1);
+    const char* name;
+    EBiquadForms forms;
+    CString (*reference)();
+};
+
+class SectionTexts : public SteadyPathTexts, public ::testing::WithParamInterface<CSectionTextCase>
+{
+};
+
+TEST_P(SectionTexts, BiquadSectionMatchesItsReferenceBitForBit)
+{
+    const CSectionTextCase& c = GetParam();
+    if (!FormsRunHere(c.forms))
+        GTEST_SKIP() << kNoAvx;
+    Build(BiquadProgramText(EBiquadProgram::Section, c.forms), c.reference(), 6, 1);
     const float odd[] = { 0.0f, -0.0f, 1e-40f, -1e-40f, 3e38f, -3e38f, kInf, -kInf, kNan, FromBits(0xFFC00000u),
                           FromBits(0x7FC12345u), FromBits(0xFFD00001u), 1.0f, -2.0f, 0.5f };
     const float lowPass[] = { 0.0185f, 0.0370f, 0.0185f, -1.5547f, 0.6286f };
@@ -361,4 +471,13 @@ TEST_F(SteadyPathTexts, BiquadSectionMatchesTheTextThatNegatedItsCoefficientsFir
         ASSERT_EQ("", difference) << "sample " << n;
     }
 }
+
+// The SSE section against the text that negated its coefficients first,
+// and the VEX section against the SSE section it replaces.
+INSTANTIATE_TEST_SUITE_P(
+    Forms, SectionTexts,
+    ::testing::Values(CSectionTextCase{ "Sse", EBiquadForms::Sse, [] { return CString(kFormerSectionText); } },
+                      CSectionTextCase{ "AvxBesideSse", EBiquadForms::Avx,
+                                        [] { return BiquadProgramText(EBiquadProgram::Section, EBiquadForms::Sse); } }),
+    [](const ::testing::TestParamInfo<CSectionTextCase>& info) { return std::string(info.param.name); });
 }
