@@ -1,6 +1,8 @@
 // libFuzzer target: any text through the code language compiler, then its
-// assembly text through the sizing pass and the assembler; and the same
-// text through the three event-code grammars (split, declarations, run).
+// assembly text through the sizing pass and the assembler; the text itself
+// as assembly (the code component's assembler mode builds what the user
+// wrote); and the same text through the three event-code grammars (split,
+// declarations, run).
 // Everything must end cleanly (built or refused), whatever the input.
 #include "codegen/AssEasyCode.h"
 #include "codegen/CompileEntry.h"
@@ -18,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     CompileEasyText(CString(source.c_str()), &assembly);
     CCodeTextError error;
     std::unique_ptr<CCode> pCode = BuildCodeFromText(assembly, nullptr, 20, &error);
-    (void)pCode;
+    pCode = BuildCodeFromText(CString(source.c_str()), nullptr, 20, &error);
 
     CCode events(nullptr, 0, 0, 0, 0);
     events.m_eventCode = source.c_str();

@@ -7,6 +7,7 @@
 #include "components/wave/InstWavetableFile.h"
 #include "platform/wave/WaveFile.h"
 #include "platform/wave/WaveSamples.h"
+#include "FuzzScratchFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,11 +27,8 @@ std::string ScratchPath()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
 {
     static const std::string path = ScratchPath();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    if (!WriteScratchFile(path, pData, size))
         return 0;
-    std::fwrite(pData, 1, size, f);
-    std::fclose(f);
     CWaveFile file;
     if (file.Open(path.c_str()) == kWaveOk && IsConvertibleDepth(file.GetFormat()->bitsPerSample))
     {

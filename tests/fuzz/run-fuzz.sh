@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the schematic-loading fuzzer for a bounded time, starting from the
-# record fixtures and the built-in module resources. Exit 77 (skipped) when
+# Runs one fuzzer for a bounded time, starting from a copy of its seed
+# folders (fixtures under tests/data, built-in resources). Exit 77 (skipped) when
 # the fuzzer was not built (it needs clang; test.sh builds it). What the
 # fuzzer finds (crash-*, leak-*, timeout-*, oom-* files) goes into the
 # artefact folder, never into the folder the script was started from.
