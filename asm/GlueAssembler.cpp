@@ -289,11 +289,11 @@ bool CAssembler::ReadRegister(const char*& p, const char* end, EOperand operand,
         const char* text;
         int number;
     };
-    static const SReg pointerRegs[] = {{"edi", 7}, {"esi", 6}, {"ebp", 5}};
+    static const SReg pointerRegs[] = {{"edi", 7}, {"esi", 6}, {"ebp", 5}, {"ebx", 3}};
     static const SReg indexRegs[] = {{"eax", 0}, {"ebx", 3}};
     const bool pointer = operand == EOperand::pointerReg;
     const SReg* regs = pointer ? pointerRegs : indexRegs;
-    const int count = pointer ? 3 : 2;
+    const int count = pointer ? 4 : 2;
     for (int i = 0; i < count; ++i)
     {
         if (end - p >= 3 && std::memcmp(p, regs[i].text, 3) == 0)
@@ -586,6 +586,7 @@ int CAssembler::Encode(EGlueForm form, uint8_t* pBytes) const
         w.B(0x0F).B(0x10).B(loadRm).D(lane);
         break;
     case F::shufpsReg: w.B(0x0F).B(0xC6).B(regRm).B(imm & 0xFF); break;
+    case F::movEcxMemEsp8: w.B(0x8B).B(0x4C).B(0x24).B(0x08); break;
     }
     return w.Count();
 }

@@ -30,10 +30,10 @@ enum class EGlueForm
     declareFloat,
     // Added later; the numbers above stay.
     movRegAbsIndexed, movapsLoadAbs, movapsStoreAbs, pushEcx, popEcx, movEcxMemEsp,
-    movssLoadLane, shufpsReg,
+    movssLoadLane, shufpsReg, movEcxMemEsp8,
 };
-constexpr int kGlueFormCount = 76;
-static_assert(static_cast<int>(EGlueForm::shufpsReg) == kGlueFormCount);
+constexpr int kGlueFormCount = 77;
+static_assert(static_cast<int>(EGlueForm::movEcxMemEsp8) == kGlueFormCount);
 
 // One parse of one text. Not shared between threads; a fresh object per call.
 class CAssembler
@@ -66,7 +66,7 @@ public:
         table,          // "table_sine" or "table_saw"
         real,           // a declaration's value
         declName,       // a declaration's constant name
-        pointerReg,     // "edi", "esi" or "ebp"; slot 0 destination, 1 base
+        pointerReg,     // "edi", "esi", "ebp" or "ebx"; slot 0 destination, 1 base
         indexReg,       // "eax" or "ebx"
     };
 

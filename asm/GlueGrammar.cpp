@@ -175,7 +175,8 @@ CGlueRules::CGlueRules(CAssembler* pAsm) : m_pAsm(pAsm)
           | (Mn("mov") >> Op(O::pointerReg, 0) >> Pu(",") >> Mn("dword") >> Mn("ptr") >> Pu("[")
              >> Op(O::indexReg, 2) >> Pu("*") >> Op(O::scale) >> Pu("+") >> Op(O::displacement) >> Pu("]") >> semi
              >> E(F::movRegAbsIndexed))
-          | (L("mov ecx,dword ptr[esp]") >> semi >> E(F::movEcxMemEsp));
+          | (L("mov ecx,dword ptr[esp]") >> semi >> E(F::movEcxMemEsp))
+          | (L("mov ecx,dword ptr[esp+8]") >> semi >> E(F::movEcxMemEsp8));
 
     // The packed moves, then the fixed-register "mov" statements; together
     // they are the "mov" group in the order of trial.

@@ -135,6 +135,8 @@ SDecoded DecodeOneByte(const CInstructionBytes& c)
         }
         if (m == 0x0C && c.B(2) == 0x24)
             return Row(3, "mov ecx,dword ptr[esp];");
+        if (m == 0x4C && c.B(2) == 0x24)
+            return Row(4, "mov ecx,dword ptr[esp+%d];", c.B(3));
         if (IsAbsIndexed(m, c.B(2)))
             return Row(7, "mov %s,dword ptr[%s*%d+%d];", kReg32[Reg(m)], SibIndex(c.B(2)), Scale(c.B(2)), c.D(3));
         if (IsSibDisp32(m, c.B(2)))

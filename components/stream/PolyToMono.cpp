@@ -38,9 +38,9 @@ const char* const kTableFull = "CInstPolyToMono> more than 1000 voice groups: th
 
 // The per-sample buffer's only caller is the glue below. The buffer runs
 // every group itself: the glue calls it once per sample with ebx on the
-// number of groups and ecx on the main program's sample counter, which the
-// buffer keeps on the stack; per group it takes the group's base from the
-// table into ebp, sets ecx again, rebases it on the group's start with one
+// number of groups and the main program's sample counter pushed last before
+// the call (so at [esp+8] in the buffer); per group the buffer takes the
+// group's base from the table into ebp, sets ecx from that slot, rebases it on the group's start with one
 // subtraction from memory (a component form, as the prologue is the
 // engine's own text), runs the section and adds the group's masked lanes
 // into xmm8, groups from the last to the first as ebx counts down. xmm8
@@ -53,8 +53,7 @@ CString SectionPrologue()
     text.Format("sub ecx,[ebp+%d];", CSoundProcess::kStartCounterOffset);
     return text;
 }
-const char* const kSectionEntry = "push ecx;";
-const char* const kSectionExit = "pop ecx;ret;";
+const char* const kSectionExit = "ret;";
 const char* const kInitPrologue = "push ebp;mov ebp,edi;";
 const char* const kInitEpilogue = "pop ebp;ret;";
 
@@ -197,15 +196,10 @@ uint32_t CInstPolyToMono::GroupsToRunAddress() const
     return AddressOf(&m_groupsToRun);
 }
 
-CString CInstPolyToMono::SectionEntry() const
-{
-    return kSectionEntry;
-}
-
 CString CInstPolyToMono::SectionGroupHead() const
 {
     CString text;
-    text.Format("mov ebp,dword ptr[ebx*4+%u];mov ecx,dword ptr[esp];", GroupTableAddress() - 4u);
+    text.Format("mov ebp,dword ptr[ebx*4+%u];mov ecx,dword ptr[esp+8];", GroupTableAddress() - 4u);
     return text;
 }
 
@@ -227,7 +221,7 @@ CString CInstPolyToMono::GlueRun(uint32_t mono) const
     // they did in memory) and stays 0 when no group runs.
     const CString call = "call esi;";
     CString run;
-    run.Format("xorps xmm8,xmm8;mov eax,%u;mov eax,[eax];mov ebx,eax;cmp ebx,0;jz %d;%smovaps dword ptr[%u],xmm8;",
+    run.Format("xorps xmm8,xmm8;mov ebx,dword ptr[eax*4+%u];cmp ebx,0;jz %d;%smovaps dword ptr[%u],xmm8;",
                GroupsToRunAddress(), AssembleCodeSize(call), call.GetString(), mono);
     return run;
 }
@@ -247,7 +241,6 @@ bool CInstPolyToMono::BuildSectionCode(int measureId, int compileId)
     CInstInput* pInput = GetInputAt(0);
     static const int kSections[] = { 2, 1, 3 };
     const CString prologue = SectionPrologue();
-    const CString entry = SectionEntry();
     const CString head = SectionGroupHead();
     const CString exit = SectionExit();
     CStringArray names;
@@ -255,8 +248,8 @@ bool CInstPolyToMono::BuildSectionCode(int measureId, int compileId)
     names.Add("mask");
     const CGlueAddressList addresses = { pInput ? pInput->R2L_GetOffset() : 0, CSoundProcess::kLaneMaskOffset };
     // The jump is a 32-bit displacement whatever its value.
-    const int32_t wrapperSizes[] = { CodeTextSize(prologue), AssembleCodeSize(exit), AssembleCodeSize(entry),
-                                     AssembleCodeSize(head), AssembleCodeSize(SectionGroupTail(0)) };
+    const int32_t wrapperSizes[] = { CodeTextSize(prologue), AssembleCodeSize(exit), AssembleCodeSize(head),
+                                     AssembleCodeSize(SectionGroupTail(0)) };
     int64_t bound = 0;
     for (int32_t size : wrapperSizes)
     {
@@ -273,8 +266,6 @@ bool CInstPolyToMono::BuildSectionCode(int measureId, int compileId)
     }
     ResizeExecBuffer(&m_pSectionCode, &m_sectionCodeSize, int(bound));
     int32_t position = 0;
-    if (!AssembleCode(entry, nullptr, nullptr, m_pSectionCode, int32_t(bound), &position))
-        return false;
     const int32_t groupStart = position;
     if (!AssembleCode(head, nullptr, nullptr, m_pSectionCode, int32_t(bound), &position))
         return false;
@@ -288,10 +279,10 @@ bool CInstPolyToMono::BuildSectionCode(int measureId, int compileId)
         if (pInput)
             pInput->R2L_Compile(uint32_t(compileId), 0, section, m_pSectionCode, position);
     }
-    if (position + wrapperSizes[4] + wrapperSizes[1] > bound)
+    if (position + wrapperSizes[3] + wrapperSizes[1] > bound)
         return false;
     // Back to the group's head: the jump ends the tail.
-    const int32_t jump = groupStart - (position + wrapperSizes[4]);
+    const int32_t jump = groupStart - (position + wrapperSizes[3]);
     if (!AssembleCode(SectionGroupTail(jump), &names, &addresses, m_pSectionCode, int32_t(bound), &position))
         return false;
     if (!AssembleCode(exit, nullptr, nullptr, m_pSectionCode, int32_t(bound), &position))
@@ -533,21 +524,21 @@ void CInstPolyToMono::R2L_AllocateOffsets(uint32_t passId, int& offset, int /*ou
 CString CInstPolyToMono::GlueText(int mainDataBase)
 {
     // ecx stays on the stack for the whole glue (and comes back for the
-    // main program's code after it); the section buffer takes it from ecx.
+    // main program's code after it); the section buffer reads it there.
     // esi: the section buffer's entry, read through its absolute address
-    // (eax 0 as the index), as a rebuilt section moves.
+    // (eax 0 as the index, and still 0 for the run), as a rebuilt section
+    // moves. ebx is kept for the code around the glue, as every component
+    // keeps it; ebp is the main data base again after the run.
     CString text;
-    text.Format("push ebp;push ebx;push ecx;mov eax,0;mov esi,dword ptr[eax*4+%u];", AddressOf(&m_sectionCodeEntry));
+    text.Format("push ebx;push ecx;mov eax,0;mov esi,dword ptr[eax*4+%u];", AddressOf(&m_sectionCodeEntry));
     // The mix in the main data area is written at its absolute address
     // (both areas lie below 2 GB), as ebp is on a group after the section.
     const uint32_t mono = uint32_t(mainDataBase) + uint32_t(std::max(m_monoOffset, 0));
     text += GlueRun(mono);
+    text.AppendFormat("mov ebp,%d;", mainDataBase);
     if (SumsLanes())
-    {
-        text.AppendFormat("mov ebp,%d;", mainDataBase);
         text += GlueLaneSum();
-    }
-    text += "pop ecx;pop ebx;pop ebp;";
+    text += "pop ecx;pop ebx;";
     return text;
 }
 

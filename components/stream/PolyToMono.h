@@ -113,15 +113,14 @@ protected:
     virtual int MaxGroupsToRun() const { return kGroupTableSize; }
     virtual bool SumsLanes() const { return true; }
 
-    // The per-sample buffer's frame around the section's code: entry once,
-    // then per group the head, the section, the tail (jump: the displacement
-    // back to the head's start), and the exit. The glue's run of the buffer
-    // (esi on its entry) leaves the groups' masked sum in the mix at mono
+    // The per-sample buffer's frame around the section's code: per group
+    // the head, the section, the tail (jump: the displacement back to the
+    // buffer's start, the head), and the exit. The glue's run of the buffer
+    // (esi on its entry, eax 0, the counter pushed last) leaves the groups' masked sum in the mix at mono
     // (an absolute address); the lane sum then makes each of the four
     // lanes of "mono" (the glue's name for it, on ebp) their sum. Another layout of the same sums may
     // replace these texts (the tests keep the former one this way); the
     // section's code in between stays as it is.
-    virtual CString SectionEntry() const;
     virtual CString SectionGroupHead() const;
     virtual CString SectionGroupTail(int32_t jump) const;
     virtual CString SectionExit() const;

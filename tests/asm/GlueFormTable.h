@@ -175,6 +175,9 @@ inline const std::vector<SGlueFormCase>& GlueFormCases()
          "andps xmm11,dword ptr [ebp+4176]"},
         {F::movssLoadLane, "movss xmm10,mono[2];", {0xF3, 0x44, 0x0F, 0x10, 0x95, 0x48, 0x01, 0, 0},
          "movss xmm10,dword ptr[ebp+328]"},
+        {F::movEcxMemEsp8, "mov ecx,dword ptr[esp+8];", {0x8B, 0x4C, 0x24, 0x08}, "mov ecx,dword ptr[esp+8];"},
+        {F::movRegAbsIndexed, "mov ebx,dword ptr[eax*4+4096];", {0x8B, 0x1C, 0x85, 0x00, 0x10, 0, 0},
+         "mov ebx,dword ptr[eax*4+4096];"},
         {F::shufpsReg, "shufps xmm1,xmm11,27;", {0x41, 0x0F, 0xC6, 0xCB, 0x1B}, "shufps xmm1,xmm11,27"},
     };
     return cases;

@@ -4,6 +4,7 @@
 // limit and the code dump.
 #include "audio/SoundProcess.h"
 #include "catalogue/ConnType.h"
+#include "asm/AsmPass.h"
 #include "codegen/CompileEntry.h"
 #include "components/stream/PolyToMono.h"
 #include "core/PitchTables.h"
@@ -26,6 +27,12 @@ const char* const kPassThrough = "movaps xmm0,in0;movaps out0,xmm0;";
 // A per-lane counter: 1, 2, 3, ... after each sample since the lane began.
 const char* const kCounter = "float acc=0.0;float one=1.0;movaps xmm0,acc;addps xmm0,one;movaps acc,xmm0;"
                              "movaps out0,xmm0;";
+
+// As kCounter, but only on samples whose voice-group counter has its low two
+// bits clear: the section's counter reaches the output.
+const char* const kGatedCounter = "float acc=0.0;float one=1.0;test ecx,3;jnz end;"
+                                  "movaps xmm0,acc;addps xmm0,one;movaps acc,xmm0;"
+                                  "end:movaps xmm0,acc;movaps out0,xmm0;";
 
 float NoteValue(int note)
 {
@@ -245,7 +252,6 @@ public:
     using TBase::TBase;
 
 protected:
-    CString SectionEntry() const override { return CString(); }
     CString SectionGroupHead() const override { return CString(); }
     CString SectionGroupTail(int32_t /*jump*/) const override { return CString(); }
     CString SectionExit() const override { return "ret;"; }
@@ -310,7 +316,10 @@ protected:
         auto* pSource = h.Add<CInstMidiToPoly>(
             h.MakeKind({ ConnMidi }, { ConnPoly, ConnPoly, ConnPoly, ConnPolyBoolean }, 13));
         auto* pCode = h.Add<CTestCodeInst>(h.MakeKind({ ConnPoly }, { ConnPoly }));
-        EXPECT_TRUE(pCode->SetText(c.text));
+        {
+            const CComponentTextScope componentText;    // the counter's test is a component form
+            EXPECT_TRUE(pCode->SetText(c.text));
+        }
         CInstPolyToMono* pSection = AddSection(h, former, c.kindId);
         CTestStreamSink* pSink = h.AddSink();
         h.Link(pSource, 0, pCode, 0);
@@ -367,6 +376,9 @@ INSTANTIATE_TEST_SUITE_P(
                       GroupLoopCase { "seventeen voices, a group's last ends", kCounter, 8, NotesFrom(40, 17),
                                       { 56, 41 } },
                       GroupLoopCase { "64 voices", kCounter, 8, NotesFrom(33, 64), { 90 } },
-                      GroupLoopCase { "first channel", kCounter, 540, { 60, 62, 64, 65, 69 }, { 60 } }),
+                      GroupLoopCase { "first channel", kCounter, 540, { 60, 62, 64, 65, 69 }, { 60 } },
+                      // Counts only where the group's counter (ecx, rebased on
+                      // the group's start) has its low two bits clear.
+                      GroupLoopCase { "nine voices, counter gate", kGatedCounter, 8, NotesFrom(50, 9), { 51 } }),
     [](const ::testing::TestParamInfo<GroupLoopCase>& info) { return "Case" + std::to_string(info.index); });
 }
