@@ -40,9 +40,9 @@ const char* const kTableFull = "CInstPolyToMono> more than 1000 voice groups: th
 // every group itself: the glue calls it once per sample with ebx on the
 // number of groups and the main program's sample counter pushed last before
 // the call (so at [esp+8] in the buffer); per group the buffer takes the
-// group's base from the table into ebp, sets ecx from that slot, rebases it on the group's start with one
-// subtraction from memory (a component form, as the prologue is the
-// engine's own text), runs the section and adds the group's masked lanes
+// group's base from the table into ebp, sets ecx from that slot, rebases it
+// on the group's start with one subtraction from memory (a component form,
+// as the prologue is the engine's own text), runs the section and adds the group's masked lanes
 // into xmm8, groups from the last to the first as ebx counts down. xmm8
 // holds the mix across the sections: the code runs in long mode, where no
 // component's text can name xmm8 to xmm15, and a call-out's shim keeps all
@@ -265,8 +265,9 @@ bool CInstPolyToMono::BuildSectionCode(int measureId, int compileId)
         return false;
     }
     ResizeExecBuffer(&m_pSectionCode, &m_sectionCodeSize, int(bound));
-    int32_t position = 0;
-    const int32_t groupStart = position;
+    // The buffer starts with the group's head.
+    const int32_t groupStart = 0;
+    int32_t position = groupStart;
     if (!AssembleCode(head, nullptr, nullptr, m_pSectionCode, int32_t(bound), &position))
         return false;
     {
