@@ -15,10 +15,34 @@ fi
 peer() {    # peer <file> <seconds>: the peer renders $PATCH into <file>
     pd -batch -nogui -noaudio -nomidi -stderr -open "$PATCH" -send "bench-run $1 $(( $2 * 1000 ))" >/dev/null 2>&1
 }
-cpu_seconds() {  # cpu_seconds <command...>: user + system CPU seconds of the command
+# Timed runs are pinned to one processor, BENCH_CPU (by default the last one
+# this script may use; BENCH_CPU=any leaves placement to the scheduler). On a
+# shared or virtual machine the processors differ in speed, and which ones are
+# slow changes over minutes: unpinned, one binary's runs fell into two groups
+# about 1.5 times apart, and which group a run landed in decided a ratio.
+# Pinned, both sides of a pair run on the same processor.
+if [ -z "${BENCH_CPU:-}" ]; then
+    BENCH_CPU=$(taskset -cp $$ 2>/dev/null | sed 's/.*: //' | tr ',' '\n' | tail -1 | sed 's/.*-//')
+fi
+[ -n "$BENCH_CPU" ] && ! command -v taskset >/dev/null && BENCH_CPU=any
+[ -n "$BENCH_CPU" ] || BENCH_CPU=any
+if [ "$BENCH_CPU" != any ]; then
+    if ! taskset -c "$BENCH_CPU" true 2>/dev/null; then
+        echo "bench: cannot run on processor $BENCH_CPU (BENCH_CPU); BENCH_CPU=any leaves placement to the scheduler" >&2
+        exit 1
+    fi
+    echo "bench: timed runs pinned to processor $BENCH_CPU (BENCH_CPU)"
+fi
+pinned() {  # pinned <command...>: runs the command (a function too) on BENCH_CPU
+    if [ "$BENCH_CPU" != any ]; then
+        taskset -cp "$BENCH_CPU" "$BASHPID" >/dev/null || return 1
+    fi
+    "$@"
+}
+cpu_seconds() {  # cpu_seconds <command...>: user + system CPU seconds of the command, pinned
     local TIMEFORMAT='%U %S'
     local t
-    t=$( { time "$@" >/dev/null 2>&1; } 2>&1 )
+    t=$( { time ( pinned "$@" >/dev/null 2>&1 ); } 2>&1 )
     awk '{ printf "%.3f", $1 + $2 }' <<<"$t"
 }
 median() {
