@@ -9,9 +9,11 @@ void AddArithmeticForms(CAsmForms& f, const CAsmTokens& t)
 {
     const auto xx = t.xmmA >> ',' >> t.xmmB;
     const auto xn = t.xmmA >> ',' >> t.name;
+    constexpr EVexOperands three = EVexOperands::ThreeOperand;
+    constexpr EVexOperands two = EVexOperands::TwoOperand;
 
-    f.Add("addps", xx, EncodeXmmXmm({ 0x0F, 0x58 }));
-    f.Add("addps", xn, EncodeXmmVar({ 0x0F, 0x58 }));
+    f.AddPacked(three, "addps", t, t.xmmB, EncodeXmmXmm({ 0x0F, 0x58 }));
+    f.AddPacked(three, "addps", t, t.name, EncodeXmmVar({ 0x0F, 0x58 }));
     f.Add("addpd", xn, EncodeXmmVar({ 0x66, 0x0F, 0x58 }, CAsmInstruction::createDouble));
     f.Add("add", t.regA >> ',' >> t.regB, [](CAsmParseState& s) { return s.Pick({ { regEax, regEbx, { 0x03, 0xC3 } } }); });
     f.Add("add", t.regA >> ',' >> t.immIT, [](CAsmParseState& s)
@@ -29,9 +31,9 @@ void AddArithmeticForms(CAsmForms& f, const CAsmTokens& t)
         return true;
     });
 
-    f.Add("andnps", xx, EncodeXmmXmm({ 0x0F, 0x55 }));
-    f.Add("andps", xx, EncodeXmmXmm({ 0x0F, 0x54 }));
-    f.Add("andps", xn, EncodeXmmVar({ 0x0F, 0x54 }));
+    f.AddPacked(three, "andnps", t, t.xmmB, EncodeXmmXmm({ 0x0F, 0x55 }));
+    f.AddPacked(three, "andps", t, t.xmmB, EncodeXmmXmm({ 0x0F, 0x54 }));
+    f.AddPacked(three, "andps", t, t.name, EncodeXmmVar({ 0x0F, 0x54 }));
     f.Add("and", t.regA >> ',' >> t.immHIT, [](CAsmParseState& s)
     {
         if (!s.Pick({ { regEax, { 0x25 } }, { regEbx, { 0x81, 0xE3 } }, { regEcx, { 0x81, 0xE1 } } }))
@@ -53,14 +55,14 @@ void AddArithmeticForms(CAsmForms& f, const CAsmTokens& t)
     {
         return s.Pick({ { regEax, regEbx, { 0x3B, 0xC3 } }, { regEbx, regEax, { 0x3B, 0xD8 } } });
     });
-    f.Add("cmpps", xx >> ',' >> t.digit, [](CAsmParseState& s)
+    f.AddPacked(three, "cmpps", t, t.xmmB >> ',' >> t.digit, [](CAsmParseState& s)
     {
         s.Op({ 0x0F, 0xC2 });
         s.Byte(0xC0 + 8 * s.X() + s.Y());
         s.Digit();
         return true;
     });
-    f.Add("cmpps", xn >> ',' >> t.digit, [](CAsmParseState& s)
+    f.AddPacked(three, "cmpps", t, t.name >> ',' >> t.digit, [](CAsmParseState& s)
     {
         s.Op({ 0x0F, 0xC2 });
         s.Byte(0x85 + 8 * s.X());
@@ -69,15 +71,15 @@ void AddArithmeticForms(CAsmForms& f, const CAsmTokens& t)
         return true;
     });
 
-    f.Add("cvtps2dq", xx, EncodeXmmXmm({ 0x66, 0x0F, 0x5B }));
-    f.Add("cvtdq2ps", xx, EncodeXmmXmm({ 0x0F, 0x5B }));
-    f.Add("cvtps2dq", xn, EncodeXmmVar({ 0x66, 0x0F, 0x5B }));
-    f.Add("cvtdq2ps", xn, EncodeXmmVar({ 0x0F, 0x5B }));
+    f.AddPacked(two, "cvtps2dq", t, t.xmmB, EncodeXmmXmm({ 0x66, 0x0F, 0x5B }));
+    f.AddPacked(two, "cvtdq2ps", t, t.xmmB, EncodeXmmXmm({ 0x0F, 0x5B }));
+    f.AddPacked(two, "cvtps2dq", t, t.name, EncodeXmmVar({ 0x66, 0x0F, 0x5B }));
+    f.AddPacked(two, "cvtdq2ps", t, t.name, EncodeXmmVar({ 0x0F, 0x5B }));
     f.Add("cvtps2pd", xx, EncodeXmmXmm({ 0x0F, 0x5A }));
     f.Add("cvtpd2ps", xx, EncodeXmmXmm({ 0x66, 0x0F, 0x5A }));
     f.Add("cvtpd2dq", xx, EncodeXmmXmm({ 0xF2, 0x0F, 0xE6 }));
     f.Add("cvtdq2pd", xx, EncodeXmmXmm({ 0xF3, 0x0F, 0xE6 }));
 
-    f.Add("divps", xx, EncodeXmmXmm({ 0x0F, 0x5E }));
-    f.Add("divps", xn, EncodeXmmVar({ 0x0F, 0x5E }));
+    f.AddPacked(three, "divps", t, t.xmmB, EncodeXmmXmm({ 0x0F, 0x5E }));
+    f.AddPacked(three, "divps", t, t.name, EncodeXmmVar({ 0x0F, 0x5E }));
 }

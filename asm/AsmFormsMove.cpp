@@ -95,15 +95,15 @@ AsmEncoder EncodeShiftEax(uint8_t modrm)
 
 void AddMoveAndRestForms(CAsmForms& f, const CAsmTokens& t)
 {
-    const auto xx = t.xmmA >> ',' >> t.xmmB;
-    const auto xn = t.xmmA >> ',' >> t.name;
+    constexpr EVexOperands three = EVexOperands::ThreeOperand;
+    constexpr EVexOperands two = EVexOperands::TwoOperand;
 
-    f.Add("maxps", xx, EncodeXmmXmm({ 0x0F, 0x5F }));
-    f.Add("maxps", xn, EncodeXmmVar({ 0x0F, 0x5F }));
-    f.Add("minps", xx, EncodeXmmXmm({ 0x0F, 0x5D }));
-    f.Add("minps", xn, EncodeXmmVar({ 0x0F, 0x5D }));
+    f.AddPacked(three, "maxps", t, t.xmmB, EncodeXmmXmm({ 0x0F, 0x5F }));
+    f.AddPacked(three, "maxps", t, t.name, EncodeXmmVar({ 0x0F, 0x5F }));
+    f.AddPacked(three, "minps", t, t.xmmB, EncodeXmmXmm({ 0x0F, 0x5D }));
+    f.AddPacked(three, "minps", t, t.name, EncodeXmmVar({ 0x0F, 0x5D }));
 
-    f.Add("movd", t.regA >> ',' >> t.xmmA, [](CAsmParseState& s)
+    f.AddPackedStore("movd", t.regA >> ',' >> t.xmmA, [](CAsmParseState& s)
     {
         if (!s.Pick({ { regEax, { 0x66, 0x0F, 0x7E } } }))
             return false;
@@ -111,14 +111,14 @@ void AddMoveAndRestForms(CAsmForms& f, const CAsmTokens& t)
         return true;
     });
     // A component form (see CComponentTextScope): elsewhere no form.
-    f.Add("movss", t.xmmA >> ',' >> t.memRegA, [](CAsmParseState& s)
+    f.AddPacked(two, "movss", t, t.memRegA, [](CAsmParseState& s)
     {
         if (!s.m_pass.TakesComponentForms() || !s.Pick({ { regEax, { 0xF3, 0x0F, 0x10 } } }))
             return false;
         s.Byte(8 * s.X());
         return true;
     });
-    f.Add("movsd", t.xmmA >> ',' >> t.memRegA, [](CAsmParseState& s)
+    f.AddPacked(two, "movsd", t, t.memRegA, [](CAsmParseState& s)
     {
         if (!s.m_pass.TakesComponentForms() || !s.Pick({ { regEax, { 0xF2, 0x0F, 0x10 } } }))
             return false;
@@ -128,7 +128,7 @@ void AddMoveAndRestForms(CAsmForms& f, const CAsmTokens& t)
     // A component form too, for processors with SSE4.1 only (the component
     // asks first): lane imm >> 6 of xmmB into lane (imm >> 4) & 3 of xmmA,
     // then the lanes of xmmA whose bit is set in imm & 15 cleared.
-    f.Add("insertps", t.xmmA >> ',' >> t.xmmB >> ',' >> t.intImm, [](CAsmParseState& s)
+    f.AddPacked(three, "insertps", t, t.xmmB >> ',' >> t.intImm, [](CAsmParseState& s)
     {
         if (!s.m_pass.TakesComponentForms())
             return false;
@@ -139,14 +139,14 @@ void AddMoveAndRestForms(CAsmForms& f, const CAsmTokens& t)
     });
     // Component forms too: the lane signs into eax, and a bitwise lane
     // compare with a variable (the tests of a text's steady-state path).
-    f.Add("movmskps", t.regA >> ',' >> t.xmmA, [](CAsmParseState& s)
+    f.AddPackedStore("movmskps", t.regA >> ',' >> t.xmmA, [](CAsmParseState& s)
     {
         if (!s.m_pass.TakesComponentForms() || !s.Pick({ { regEax, { 0x0F, 0x50 } } }))
             return false;
         s.Byte(0xC0 + s.X());
         return true;
     });
-    f.Add("pcmpeqd", xn, [encode = EncodeXmmVar({ 0x66, 0x0F, 0x76 })](CAsmParseState& s)
+    f.AddPacked(three, "pcmpeqd", t, t.name, [encode = EncodeXmmVar({ 0x66, 0x0F, 0x76 })](CAsmParseState& s)
     {
         return s.m_pass.TakesComponentForms() && encode(s);
     });
@@ -155,7 +155,7 @@ void AddMoveAndRestForms(CAsmForms& f, const CAsmTokens& t)
     // high half of xmmA, the differences of neighbouring lanes (SSE3), a
     // bitwise test of xmmA against xmmB (zero flag: no bit in common), a
     // bitwise exclusive or and an and-not with a variable.
-    f.Add("pextrd", t.regA >> ',' >> t.xmmA >> ',' >> t.intImm, [](CAsmParseState& s)
+    f.AddPackedStore("pextrd", t.regA >> ',' >> t.xmmA >> ',' >> t.intImm, [](CAsmParseState& s)
     {
         if (!s.m_pass.TakesComponentForms() || !s.Pick({ { regEax, { 0x66, 0x0F, 0x3A, 0x16 } } }))
             return false;
@@ -179,21 +179,21 @@ void AddMoveAndRestForms(CAsmForms& f, const CAsmTokens& t)
             return true;
         };
     };
-    f.Add("movsd", t.xmmA >> ',' >> eaxTimes8, pairLoad({ 0xF2, 0x0F, 0x10 }));
-    f.Add("movhps", t.xmmA >> ',' >> eaxTimes8, pairLoad({ 0x0F, 0x16 }));
-    f.Add("hsubps", xx, [encode = EncodeXmmXmm({ 0xF2, 0x0F, 0x7D })](CAsmParseState& s)
+    f.AddPacked(two, "movsd", t, eaxTimes8, pairLoad({ 0xF2, 0x0F, 0x10 }));
+    f.AddPacked(three, "movhps", t, eaxTimes8, pairLoad({ 0x0F, 0x16 }));
+    f.AddPacked(three, "hsubps", t, t.xmmB, [encode = EncodeXmmXmm({ 0xF2, 0x0F, 0x7D })](CAsmParseState& s)
     {
         return s.m_pass.TakesComponentForms() && encode(s);
     });
-    f.Add("ptest", xx, [encode = EncodeXmmXmm({ 0x66, 0x0F, 0x38, 0x17 })](CAsmParseState& s)
+    f.AddPacked(two, "ptest", t, t.xmmB, [encode = EncodeXmmXmm({ 0x66, 0x0F, 0x38, 0x17 })](CAsmParseState& s)
     {
         return s.m_pass.TakesComponentForms() && encode(s);
     });
-    f.Add("pxor", xn, [encode = EncodeXmmVar({ 0x66, 0x0F, 0xEF })](CAsmParseState& s)
+    f.AddPacked(three, "pxor", t, t.name, [encode = EncodeXmmVar({ 0x66, 0x0F, 0xEF })](CAsmParseState& s)
     {
         return s.m_pass.TakesComponentForms() && encode(s);
     });
-    f.Add("andnps", xn, [encode = EncodeXmmVar({ 0x0F, 0x55 })](CAsmParseState& s)
+    f.AddPacked(three, "andnps", t, t.name, [encode = EncodeXmmVar({ 0x0F, 0x55 })](CAsmParseState& s)
     {
         return s.m_pass.TakesComponentForms() && encode(s);
     });
@@ -220,19 +220,19 @@ void AddMoveAndRestForms(CAsmForms& f, const CAsmTokens& t)
                                                          { regEcx, regEax, { 0x8B, 0x08 } } }));
     f.Add("mov", t.memRegA >> ',' >> t.immIT, EncodeRegImm32({ { regEax, { 0xC7, 0x00 } } }));
 
-    f.Add("minps", t.xmmA >> ',' >> t.memRegA, EncodeXmmMem(0x5D, true));
-    f.Add("movaps", t.memRegA >> ',' >> t.xmmB, EncodeXmmMem(0x29, false));
-    f.Add("movaps", t.xmmA >> ',' >> t.memRegA, EncodeXmmMem(0x28, true));
-    f.Add("movaps", t.nameEax >> ',' >> t.xmmB, EncodeIndexedXmm(0x29, false));
-    f.Add("movaps", t.xmmA >> ',' >> t.nameEax, EncodeIndexedXmm(0x28, true));
-    f.Add("movaps", xx, EncodeXmmXmm({ 0x0F, 0x28 }));
-    f.Add("movaps", t.name >> ',' >> t.xmmB, EncodeVarXmm({ 0x0F, 0x29 }));
-    f.Add("movaps", xn, EncodeXmmVar({ 0x0F, 0x28 }));
+    f.AddPacked(three, "minps", t, t.memRegA, EncodeXmmMem(0x5D, true));
+    f.AddPackedStore("movaps", t.memRegA >> ',' >> t.xmmB, EncodeXmmMem(0x29, false));
+    f.AddPacked(two, "movaps", t, t.memRegA, EncodeXmmMem(0x28, true));
+    f.AddPackedStore("movaps", t.nameEax >> ',' >> t.xmmB, EncodeIndexedXmm(0x29, false));
+    f.AddPacked(two, "movaps", t, t.nameEax, EncodeIndexedXmm(0x28, true));
+    f.AddPacked(two, "movaps", t, t.xmmB, EncodeXmmXmm({ 0x0F, 0x28 }));
+    f.AddPackedStore("movaps", t.name >> ',' >> t.xmmB, EncodeVarXmm({ 0x0F, 0x29 }));
+    f.AddPacked(two, "movaps", t, t.name, EncodeXmmVar({ 0x0F, 0x28 }));
 
     // Only name forms: an operand spelled xmm3 is a variable named so.
-    f.Add("paddd", xn, EncodeXmmVar({ 0x66, 0x0F, 0xFE }));
-    f.Add("pand", xn, EncodeXmmVar({ 0x66, 0x0F, 0xDB }));
-    f.Add("pcmpgtd", xx, EncodeXmmXmm({ 0x66, 0x0F, 0x66 }));
+    f.AddPacked(three, "paddd", t, t.name, EncodeXmmVar({ 0x66, 0x0F, 0xFE }));
+    f.AddPacked(three, "pand", t, t.name, EncodeXmmVar({ 0x66, 0x0F, 0xDB }));
+    f.AddPacked(three, "pcmpgtd", t, t.xmmB, EncodeXmmXmm({ 0x66, 0x0F, 0x66 }));
     f.Add("pslld", t.xmmA >> ',' >> t.intImm, [](CAsmParseState& s)
     {
         s.Op({ 0x66, 0x0F, 0x72 });
@@ -241,17 +241,17 @@ void AddMoveAndRestForms(CAsmForms& f, const CAsmTokens& t)
         return true;
     });
 
-    f.Add("mulps", xx, EncodeXmmXmm({ 0x0F, 0x59 }));
-    f.Add("mulps", xn, EncodeXmmVar({ 0x0F, 0x59 }));
+    f.AddPacked(three, "mulps", t, t.xmmB, EncodeXmmXmm({ 0x0F, 0x59 }));
+    f.AddPacked(three, "mulps", t, t.name, EncodeXmmVar({ 0x0F, 0x59 }));
 
     f.Add("or", t.regA >> ',' >> t.regB, EncodeRegs({ { regEbx, regEcx, { 0x0B, 0xD9 } } }));
     f.Add("or", t.regA >> ',' >> t.intImm, EncodeRegImm32({ { regEax, { 0x0D } } }));
-    f.Add("orps", xx, EncodeXmmXmm({ 0x0F, 0x56 }));
-    f.Add("orps", xn, EncodeXmmVar({ 0x0F, 0x56 }));
+    f.AddPacked(three, "orps", t, t.xmmB, EncodeXmmXmm({ 0x0F, 0x56 }));
+    f.AddPacked(three, "orps", t, t.name, EncodeXmmVar({ 0x0F, 0x56 }));
 
     f.Add("push", t.regA, EncodeRegs({ { regEax, { 0x50 } }, { regEbx, { 0x53 } }, { regEcx, { 0x51 } }, { regEbp, { 0x55 } } }));
     f.Add("pop", t.regA, EncodeRegs({ { regEax, { 0x58 } }, { regEbx, { 0x5B } }, { regEcx, { 0x59 } }, { regEbp, { 0x5D } } }));
-    f.Add("rcpps", xx, EncodeXmmXmm({ 0x0F, 0x53 }));
+    f.AddPacked(two, "rcpps", t, t.xmmB, EncodeXmmXmm({ 0x0F, 0x53 }));
     f.Add("rdtsc", EncodeFixed({ 0x0F, 0x31 }));
     f.Add("ret", EncodeFixed({ 0xC3 }));
 
@@ -259,10 +259,10 @@ void AddMoveAndRestForms(CAsmForms& f, const CAsmTokens& t)
     f.Add("shr", t.regA >> ',' >> t.intImm, EncodeShiftEax(0xE8));
 
     f.Add("sub", t.regA >> ',' >> t.regB, EncodeRegs({ { regEcx, regEax, { 0x2B, 0xC8 } } }));
-    f.Add("subps", xx, EncodeXmmXmm({ 0x0F, 0x5C }));
+    f.AddPacked(three, "subps", t, t.xmmB, EncodeXmmXmm({ 0x0F, 0x5C }));
     f.Add("sub", t.regA >> ',' >> t.immIT, EncodeRegImm32({ { regEax, { 0x2D } } }));
-    f.Add("subps", xn, EncodeXmmVar({ 0x0F, 0x5C }));
-    f.Add("subpd", xn, EncodeXmmVar({ 0x66, 0x0F, 0x5C }, CAsmInstruction::createDouble));
+    f.AddPacked(three, "subps", t, t.name, EncodeXmmVar({ 0x0F, 0x5C }));
+    f.Add("subpd", t.xmmA >> ',' >> t.name, EncodeXmmVar({ 0x66, 0x0F, 0x5C }, CAsmInstruction::createDouble));
     // Component forms too: a poly section's rebase of the sample counter on
     // its group's start, and the quarter gates' test of its low bits.
     f.Add("sub", sp::str_p("ecx") >> ',' >> '[' >> sp::str_p("ebp") >> '+' >> t.intImm >> ']',
@@ -280,8 +280,8 @@ void AddMoveAndRestForms(CAsmForms& f, const CAsmTokens& t)
         return s.m_pass.TakesComponentForms() && encode(s);
     });
 
-    f.Add("sqrtps", xx, EncodeXmmXmm({ 0x0F, 0x51 }));
-    f.Add("shufps", xx >> ',' >> t.intImm, [](CAsmParseState& s)
+    f.AddPacked(two, "sqrtps", t, t.xmmB, EncodeXmmXmm({ 0x0F, 0x51 }));
+    f.AddPacked(three, "shufps", t, t.xmmB >> ',' >> t.intImm, [](CAsmParseState& s)
     {
         s.Op({ 0x0F, 0xC6 });
         s.Byte(0xC0 + 8 * s.X() + s.Y());

@@ -123,6 +123,79 @@ AsmEncoder EncodeLaneVar(std::initializer_list<uint8_t> opcode, CAsmInstruction:
     };
 }
 
+// ---- VEX forms ----
+
+bool MakeVexForm(CAsmInstruction& ins, unsigned source)
+{
+    const uint8_t* b = ins.m_bytes;
+    int at = 0;
+    unsigned pp = 0;     // the implied prefix: none, 66, F3, F2
+    switch (b[0])
+    {
+    case 0x66: pp = 1; at = 1; break;
+    case 0xF3: pp = 2; at = 1; break;
+    case 0xF2: pp = 3; at = 1; break;
+    default: break;
+    }
+    if (at + 2 > ins.m_length || b[at] != 0x0F)
+        return false;
+    at++;
+    unsigned map = 1;    // 0F; 0F 38 is 2, 0F 3A is 3
+    if (b[at] == 0x38 || b[at] == 0x3A)
+    {
+        map = b[at] == 0x38 ? 2 : 3;
+        at++;
+    }
+    if (at + 2 > ins.m_length)
+        return false;
+    // Registers 0 to 7 only and W 0: the inverted R, X and B bits are set,
+    // so a 0F form takes the two-byte prefix.
+    const unsigned vvvvLPp = (~source & 15) << 3 | pp;
+    uint8_t prefix[3];
+    int prefixLength = 0;
+    if (map == 1)
+    {
+        prefix[prefixLength++] = 0xC5;
+        prefix[prefixLength++] = static_cast<uint8_t>(0x80 | vvvvLPp);
+    }
+    else
+    {
+        prefix[prefixLength++] = 0xC4;
+        prefix[prefixLength++] = static_cast<uint8_t>(0xE0 | map);
+        prefix[prefixLength++] = static_cast<uint8_t>(vvvvLPp);
+    }
+    CAsmInstruction vex = ins;
+    vex.m_length = 0;
+    for (int i = 0; i < prefixLength; i++)
+        vex.m_bytes[vex.m_length++] = prefix[i];
+    for (int i = at; i < ins.m_length; i++)
+        vex.m_bytes[vex.m_length++] = ins.m_bytes[i];
+    const int shift = prefixLength - at;
+    for (int* pField : { &vex.m_varField, &vex.m_tableField, &vex.m_jumpField })
+    {
+        if (*pField >= 0)
+            *pField += shift;
+    }
+    ins = vex;
+    return true;
+}
+
+const char* CAsmForms::VexMnemonic(const char* mnemonic)
+{
+    m_vexMnemonics.push_back(std::string("v") + mnemonic);
+    return m_vexMnemonics.back().c_str();
+}
+
+AsmEncoder CAsmForms::EncodeVex(const AsmEncoder& legacy, bool secondSource)
+{
+    return [legacy, secondSource](CAsmParseState& s)
+    {
+        if (!s.m_pass.TakesComponentForms() || !legacy(s))
+            return false;
+        return MakeVexForm(s.m_ins, secondSource ? s.m_xmm[2] : 0);
+    };
+}
+
 // ---- forms ----
 
 bool CAsmForms::CEncode::operator()() const
@@ -209,6 +282,7 @@ CAsmTokens::CAsmTokens(CAsmParseState& st)
 
     xmmA = sp::lexeme_d[sp::str_p("xmm") >> sp::range_p('0', '7')[CSetDigitTo{ &st.m_xmm[0] }]];
     xmmB = sp::lexeme_d[sp::str_p("xmm") >> sp::range_p('0', '7')[CSetDigitTo{ &st.m_xmm[1] }]];
+    xmmV = sp::lexeme_d[sp::str_p("xmm") >> sp::range_p('0', '7')[CSetDigitTo{ &st.m_xmm[2] }]];
     regA = m_registers[sp::assign_a(st.m_reg[0])];
     regB = m_registers[sp::assign_a(st.m_reg[1])];
     memRegA = sp::ch_p('[') >> regA >> ']';

@@ -10,6 +10,7 @@
 #include <boost/spirit/include/classic_symbols.hpp>
 
 #include <deque>
+#include <string>
 #include <functional>
 #include <initializer_list>
 
@@ -48,7 +49,7 @@ struct CAsmParseState
 
     CAsmPass& m_pass;
 
-    uint8_t m_xmm[2] = {};       // first and second xmm operand
+    uint8_t m_xmm[3] = {};       // first and second xmm operand; a VEX form's first source
     int m_reg[2] = {};           // single or first register, second register
     uint8_t m_digit = 0;         // compare predicate or x87 stack index
     uint16_t m_lane = 0;
@@ -97,6 +98,7 @@ public:
     CAsmTokens& operator=(const CAsmTokens&) = delete;
 
     AsmRule xmmA, xmmB;          // "xmm" and a digit 0 to 7, right after it
+    AsmRule xmmV;                // the same: a VEX form's first source (m_xmm[2])
     AsmRule regA, regB;          // eax ebx ecx edx ebp edi
     AsmRule memRegA, memRegB;    // "[" reg "]"
     AsmRule name;                // a letter, then letters and digits
@@ -116,6 +118,20 @@ private:
     sp::symbols<int> m_tables;
 };
 
+// Whether a packed form's VEX form takes a second source register.
+enum class EVexOperands
+{
+    TwoOperand,     // moves, conversions, tests, extracts: as the SSE form
+    ThreeOperand,   // arithmetic, logic, compares, shuffles: xmmA = xmmV op rest
+};
+
+// Rewrites an SSE instruction (an optional 66, F3 or F2 prefix, 0F, an
+// optional 38 or 3A map byte, the opcode, then ModRM and the rest) as its
+// VEX.128 form with first source xmm`source` (0 where the form has none),
+// moving the offsets of its variable, table and jump fields along. False
+// for bytes of another shape.
+bool MakeVexForm(CAsmInstruction& ins, unsigned source);
+
 // The instruction forms in the order they are tried.
 class CAsmForms
 {
@@ -130,6 +146,31 @@ public:
             [CEmit{ &m_st }];
     }
     void Add(const char* mnemonic, AsmEncoder encode);
+
+    // A packed form "mnemonic xmmA, rest" and its VEX.128 form for the
+    // components' own texts (see CComponentTextScope): "vmnemonic xmmA,
+    // xmmV, rest" where the VEX form has a second source (xmmV; xmmA is
+    // then written, xmmV and rest only read), "vmnemonic xmmA, rest"
+    // otherwise. Both write the same operation; the VEX form's bytes are
+    // the SSE form's with its prefix, 0F and map bytes made one VEX prefix.
+    template <typename RestT>
+    void AddPacked(EVexOperands vex, const char* mnemonic, const CAsmTokens& t, const RestT& rest,
+                   const AsmEncoder& encode)
+    {
+        Add(mnemonic, t.xmmA >> ',' >> rest, encode);
+        if (vex == EVexOperands::ThreeOperand)
+            Add(VexMnemonic(mnemonic), t.xmmA >> ',' >> t.xmmV >> ',' >> rest, EncodeVex(encode, true));
+        else
+            Add(VexMnemonic(mnemonic), t.xmmA >> ',' >> rest, EncodeVex(encode, false));
+    }
+    // The same for a two-operand form whose first operand is not xmmA (a
+    // store): "mnemonic operands" and "vmnemonic operands".
+    template <typename OperandsT>
+    void AddPackedStore(const char* mnemonic, const OperandsT& operands, const AsmEncoder& encode)
+    {
+        Add(mnemonic, operands, encode);
+        Add(VexMnemonic(mnemonic), operands, EncodeVex(encode, false));
+    }
 
     const std::deque<AsmRule>& Get() const { return m_forms; }
 
@@ -149,8 +190,14 @@ private:
         void operator()(const char* first, const char* last) const;
     };
 
+    // "v" and the mnemonic, kept as long as the rules that point into it.
+    const char* VexMnemonic(const char* mnemonic);
+    // The SSE encoder's bytes as a VEX.128 form; only in component texts.
+    static AsmEncoder EncodeVex(const AsmEncoder& legacy, bool secondSource);
+
     CAsmParseState& m_st;
     std::deque<AsmRule> m_forms;   // a deque: rules must not move
+    std::deque<std::string> m_vexMnemonics;
 };
 
 // Encoders shared by the packed forms: opcode bytes, then the ModRM byte

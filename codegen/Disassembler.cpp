@@ -345,6 +345,111 @@ SDecoded Decode660F(const CInstructionBytes& c)
     }
     return {};
 }
+SDecoded DecodeLegacy(const CInstructionBytes& c)
+{
+    if (c.B(0) == 0xF3 && c.B(1) == 0x0F && c.B(2) == 0x10 && IsEbpDisp32(c.B(3)))
+        return Row(8, "movss xmm%u,dword ptr[ebp+%d]", Reg(c.B(3)), c.D(4));
+    if (c.B(0) == 0xF3 && c.B(1) == 0x0F && c.B(2) == 0x10 && (c.B(3) & 0xC7) == 0x00)
+        return Row(4, "movss xmm%u,dword ptr[eax]", Reg(c.B(3)));   // a component form only
+    if (c.B(0) == 0xF2 && c.B(1) == 0x0F && c.B(2) == 0x10 && (c.B(3) & 0xC7) == 0x00)
+        return Row(4, "movsd xmm%u,qword ptr[eax]", Reg(c.B(3)));   // a component form only
+    if (c.B(0) == 0xF2 && c.B(1) == 0x0F && c.B(2) == 0x10 && (c.B(3) & 0xC7) == 0x04 && c.B(4) == 0xC5
+        && c.D(5) == 0)
+        return Row(9, "movsd xmm%u,qword ptr[eax*8]", Reg(c.B(3)));   // a component form only
+    if (c.B(0) == 0xF2 && c.B(1) == 0x0F && c.B(2) == 0x7D && IsRegisterForm(c.B(3)))
+        return Row(4, "hsubps xmm%u,xmm%u", Reg(c.B(3)), Rm(c.B(3)));   // a component form only
+    if (c.B(0) == 0x0F)
+        return Decode0F(c);
+    if (c.B(0) == 0x66 && c.B(1) == 0x0F)
+        return Decode660F(c);
+    return DecodeOneByte(c);
+}
+
+// The SSE rows that components' texts also write in VEX.128 form: implied
+// prefix (none, 66, F3, F2), map (0F, 0F 38, 0F 3A), opcode, and whether
+// the VEX form reads a second source register.
+struct SVexRow
+{
+    uint8_t pp;
+    uint8_t map;
+    uint8_t opcode;
+    bool secondSource;
+};
+
+const SVexRow kVexRows[] = {
+    { 2, 1, 0x10, false }, { 3, 1, 0x10, false }, { 0, 1, 0x16, true }, { 0, 1, 0x28, false },
+    { 0, 1, 0x29, false }, { 0, 1, 0x50, false }, { 0, 1, 0x51, false }, { 0, 1, 0x53, false },
+    { 0, 1, 0x54, true }, { 0, 1, 0x55, true }, { 0, 1, 0x56, true }, { 0, 1, 0x58, true },
+    { 0, 1, 0x59, true }, { 0, 1, 0x5B, false }, { 1, 1, 0x5B, false }, { 0, 1, 0x5C, true },
+    { 0, 1, 0x5D, true }, { 0, 1, 0x5E, true }, { 0, 1, 0x5F, true }, { 0, 1, 0xC2, true },
+    { 0, 1, 0xC6, true }, { 1, 1, 0x66, true }, { 1, 1, 0x76, true }, { 1, 1, 0x7E, false },
+    { 1, 1, 0xDB, true }, { 1, 1, 0xEF, true }, { 1, 1, 0xFE, true }, { 3, 1, 0x7D, true },
+    { 1, 2, 0x17, false }, { 1, 3, 0x16, false }, { 1, 3, 0x21, true },
+};
+
+// A VEX.128 instruction (C5 or C4 prefix, registers 0 to 7, W 0): read as
+// the SSE row it stands for, listed with a "v" and, where the form has
+// one, its second source after the destination.
+SDecoded DecodeVex(const CInstructionBytes& c)
+{
+    unsigned pp, map, vvvv;
+    int prefixLength;
+    if (c.B(0) == 0xC5)
+    {
+        if ((c.B(1) & 0x84) != 0x80)    // R inverted set, L 0
+            return {};
+        pp = c.B(1) & 3;
+        vvvv = ~c.B(1) >> 3 & 15;
+        map = 1;
+        prefixLength = 2;
+    }
+    else
+    {
+        if ((c.B(1) & 0xE0) != 0xE0 || (c.B(2) & 0x84) != 0)   // R, X, B inverted set; W 0, L 0
+            return {};
+        map = c.B(1) & 31;
+        pp = c.B(2) & 3;
+        vvvv = ~c.B(2) >> 3 & 15;
+        prefixLength = 3;
+    }
+    const SVexRow* pRow = nullptr;
+    for (const SVexRow& row : kVexRows)
+    {
+        if (row.pp == pp && row.map == map && row.opcode == c.B(prefixLength))
+            pRow = &row;
+    }
+    if (!pRow || vvvv > 7 || (!pRow->secondSource && vvvv != 0))
+        return {};
+    // The SSE bytes: prefix, 0F, map byte, then the VEX form's opcode on.
+    static const uint8_t kPrefix[4] = { 0, 0x66, 0xF3, 0xF2 };
+    uint8_t legacy[16] = {};
+    int length = 0;
+    if (pp != 0)
+        legacy[length++] = kPrefix[pp];
+    legacy[length++] = 0x0F;
+    if (map != 1)
+        legacy[length++] = map == 2 ? 0x38 : 0x3A;
+    const int added = length - prefixLength;
+    for (int i = prefixLength; i < c.Available() && length < 16; i++)
+        legacy[length++] = static_cast<uint8_t>(c.B(i));
+    SDecoded d = DecodeLegacy(CInstructionBytes(legacy, length));
+    if (d.length == 0)
+        return {};
+    d.length -= added;
+    CString text = "v" + d.text;
+    if (pRow->secondSource)
+    {
+        const int comma = text.Find(',');
+        if (comma < 0)
+            return {};
+        CString source;
+        source.Format("xmm%u,", vvvv);
+        text = text.Left(comma + 1) + source + text.Mid(comma + 1);
+    }
+    d.text = text;
+    return d;
+}
+
 // The glue's REX forms (41, 44, 45 before 0F; F3 first for movss): the
 // same rows with xmm8 to xmm15. The ModRM reg field's register is the
 // first xmm of the text, or the only one; the rm field's the second.
@@ -400,25 +505,12 @@ CString DisassembleInstruction(const uint8_t* pCode, int32_t length, int32_t* pP
         return CString();
     const CInstructionBytes c(pCode + *pPosition, length - *pPosition);
     SDecoded d;
-    if (IsXmmRex(c.B(0)) || (c.B(0) == 0xF3 && IsXmmRex(c.B(1))))
+    if (c.B(0) == 0xC5 || c.B(0) == 0xC4)
+        d = DecodeVex(c);
+    else if (IsXmmRex(c.B(0)) || (c.B(0) == 0xF3 && IsXmmRex(c.B(1))))
         d = DecodeRex(c, c.Available());
-    else if (c.B(0) == 0xF3 && c.B(1) == 0x0F && c.B(2) == 0x10 && IsEbpDisp32(c.B(3)))
-        d = Row(8, "movss xmm%u,dword ptr[ebp+%d]", Reg(c.B(3)), c.D(4));
-    else if (c.B(0) == 0xF3 && c.B(1) == 0x0F && c.B(2) == 0x10 && (c.B(3) & 0xC7) == 0x00)
-        d = Row(4, "movss xmm%u,dword ptr[eax]", Reg(c.B(3)));   // a component form only
-    else if (c.B(0) == 0xF2 && c.B(1) == 0x0F && c.B(2) == 0x10 && (c.B(3) & 0xC7) == 0x00)
-        d = Row(4, "movsd xmm%u,qword ptr[eax]", Reg(c.B(3)));   // a component form only
-    else if (c.B(0) == 0xF2 && c.B(1) == 0x0F && c.B(2) == 0x10 && (c.B(3) & 0xC7) == 0x04 && c.B(4) == 0xC5
-             && c.D(5) == 0)
-        d = Row(9, "movsd xmm%u,qword ptr[eax*8]", Reg(c.B(3)));   // a component form only
-    else if (c.B(0) == 0xF2 && c.B(1) == 0x0F && c.B(2) == 0x7D && IsRegisterForm(c.B(3)))
-        d = Row(4, "hsubps xmm%u,xmm%u", Reg(c.B(3)), Rm(c.B(3)));   // a component form only
-    else if (c.B(0) == 0x0F)
-        d = Decode0F(c);
-    else if (c.B(0) == 0x66 && c.B(1) == 0x0F)
-        d = Decode660F(c);
     else
-        d = DecodeOneByte(c);
+        d = DecodeLegacy(c);
     if (d.length == 0 || d.length > c.Available())
         return CString();
     *pPosition += d.length;

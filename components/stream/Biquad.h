@@ -15,10 +15,22 @@ enum class EBiquadProgram
     Section,        // Biquad Filter Coeff, id 40
 };
 
+// The instructions the texts are written with: two-operand SSE, or the VEX
+// three-operand forms on processors with AVX (fewer loads and copies in the
+// sections and in the coefficient work, the same bits: every product and
+// sum in the SSE text's order).
+enum class EBiquadForms
+{
+    Sse,
+    Avx,
+};
+// Avx where the processor has AVX (asked once), else Sse.
+EBiquadForms BiquadFormsOfProcessor();
+
 // The program text of each component. The resonance is clamped to
 // kBiquadMinQ before its reciprocal, so Res 0 (or an unlinked Res) gives
 // finite coefficients instead of a NaN that would stick in the delay cells.
-CString BiquadProgramText(EBiquadProgram program);
+CString BiquadProgramText(EBiquadProgram program, EBiquadForms forms = EBiquadForms::Sse);
 constexpr float kBiquadMinQ = 0.001f;
 
 // Main thread: construction. Code shared by the class until a component

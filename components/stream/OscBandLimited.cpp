@@ -30,10 +30,20 @@ const char kPhaseUpdateText[] =
 const char kStepPhaseUpdateText[] =
     "movaps xmm0,step;addps xmm0,xmm1;movaps xmm1,xmm0;cmpps xmm1,one,5;andps xmm1,one;"
     "subps xmm0,xmm1;movaps var,xmm0;\r\n";
-// The same update leaving xmm1 (the phase before it) as it was.
+// The same update leaving xmm1 (the phase before it) as it was; with the
+// VEX compare, which writes the wrap mask without copying the sum first.
 const char kStepPhaseUpdateFromXmm1[] =
     "movaps xmm0,step;addps xmm0,xmm1;movaps xmm3,xmm0;cmpps xmm3,one,5;andps xmm3,one;"
     "subps xmm0,xmm3;movaps var,xmm0;\r\n";
+const char kVexStepPhaseUpdateFromXmm1[] =
+    "movaps xmm0,step;addps xmm0,xmm1;vcmpps xmm3,xmm0,one,5;andps xmm3,one;subps xmm0,xmm3;movaps var,xmm0;\r\n";
+
+// The texts that keep the table row in eighths (the SSE4.1 text and its
+// VEX form).
+bool RowInEighths(EBandLimitedForms forms)
+{
+    return forms == EBandLimitedForms::Sse41 || forms == EBandLimitedForms::Avx;
+}
 
 // "movaps xmm0,in0;" ... "movaps waveIndex," without the final register:
 // the reciprocal of Freq (with the variant's doubling), clamped and biased.
@@ -56,7 +66,7 @@ constexpr int kRowOfFreqZero = 254;
 void AppendDeclarations(CString& text, EBandLimitedForms forms, uint32_t tableAddress)
 {
     text += "float var=0.0;\r\nfloat one=1.0;\r\n";
-    if (forms != EBandLimitedForms::Sse41)
+    if (!RowInEighths(forms))
         text += "float waveIndex=0.0;\r\n";
     text += "float mult=2048;\r\nfloat half=-0.5;\r\nfloat h=0.5;\r\nfloat max=255;\r\nfloat two=2.0;\r\n";
     switch (forms)
@@ -72,6 +82,7 @@ void AppendDeclarations(CString& text, EBandLimitedForms forms, uint32_t tableAd
         text += "float computed=0.0;\r\nfloat seen=0.0;\r\nfloat step=0.0;\r\n";
         break;
     case EBandLimitedForms::Sse41:
+    case EBandLimitedForms::Avx:
         // Addresses in eighths (the loads scale by 8): the row's start is
         // (row << 11) + offsetEighths. The declared row, step and Freq seen
         // are those of Freq +0 (see AppendSse41Body).
@@ -135,20 +146,21 @@ void AppendSse2Body(CString& text, EBandLimitedWave wave)
 // hold lower end, upper end, lower end, upper end. One shuffle gathers the
 // lower ends and hsubps makes lower - upper for the four lanes in lane order,
 // the same subtraction as the SSE2 text's; the product and the sum follow
-// in its order.
-void AppendSse41Body(CString& text, EBandLimitedWave wave)
+// in its order. With vex (processors with AVX), the wrap mask and the
+// lower ends are written by three-operand forms, not copied first.
+void AppendSse41Body(CString& text, EBandLimitedWave wave, bool vex)
 {
     text += "movaps xmm2,in2;movaps xmm1,prev;movaps prev,xmm2;andnps xmm1,xmm2;andnps xmm1,var;\r\n"
             "movaps xmm0,in0;pxor xmm0,seen;ptest xmm0,xmm0;jz chosen;\r\n";
     AppendStepAndRow(text, wave, "pslld xmm2,11;paddd xmm2,offsetEighths;movaps rowEighths,xmm2;\r\n");
-    text += kStepPhaseUpdateFromXmm1;
+    text += vex ? kVexStepPhaseUpdateFromXmm1 : kStepPhaseUpdateFromXmm1;
     // xmm3: the lower index; xmm2: its distance below the position.
     text += "addps xmm1,in1;mulps xmm1,mult;cvtps2dq xmm3,xmm1;cvtdq2ps xmm2,xmm3;subps xmm2,xmm1;\r\n"
             "pand xmm3,rowMask;paddd xmm3,rowEighths;\r\n"
             "movd eax,xmm3;movsd xmm4,[eax*8];pextrd eax,xmm3,1;movhps xmm4,[eax*8];\r\n"
-            "pextrd eax,xmm3,2;movsd xmm7,[eax*8];pextrd eax,xmm3,3;movhps xmm7,[eax*8];\r\n"
-            "movaps xmm5,xmm4;shufps xmm5,xmm7,-120;hsubps xmm4,xmm7;\r\n"
-            "mulps xmm4,xmm2;addps xmm4,xmm5;movaps out0,xmm4;\r\n";
+            "pextrd eax,xmm3,2;movsd xmm7,[eax*8];pextrd eax,xmm3,3;movhps xmm7,[eax*8];\r\n";
+    text += vex ? "vshufps xmm5,xmm4,xmm7,-120;" : "movaps xmm5,xmm4;shufps xmm5,xmm7,-120;";
+    text += "hsubps xmm4,xmm7;\r\nmulps xmm4,xmm2;addps xmm4,xmm5;movaps out0,xmm4;\r\n";
 }
 
 void AppendX87Body(CString& text, EBandLimitedWave wave)
@@ -198,16 +210,17 @@ void DeleteShared(std::shared_ptr<CCode>& pShared)
 
 CString FormatBandLimitedOscText(EBandLimitedWave wave, EBandLimitedForms forms, uint32_t tableAddress)
 {
-    if (forms == EBandLimitedForms::Sse41 && tableAddress % 8 != 0)
+    if (RowInEighths(forms) && tableAddress % 8 != 0)
         forms = EBandLimitedForms::Sse2;
     CString text;
     AppendDeclarations(text, forms, tableAddress);
-    if (forms != EBandLimitedForms::Sse41)
+    if (!RowInEighths(forms))
         text += kSyncText;      // the SSE4.1 body has its own, shorter
     switch (forms)
     {
     case EBandLimitedForms::Sse41:
-        AppendSse41Body(text, wave);
+    case EBandLimitedForms::Avx:
+        AppendSse41Body(text, wave, forms == EBandLimitedForms::Avx);
         break;
     case EBandLimitedForms::Sse2:
         AppendSse2Body(text, wave);
@@ -229,8 +242,10 @@ EBandLimitedForms BandLimitedFormsOf(bool sse2)
         return EBandLimitedForms::X87;
     // Asked once: cpuid traps to the hypervisor on virtual machines, and a
     // load builds every oscillator's code.
-    static const bool s_sse41 = ProcessorHasSSE41();
-    return s_sse41 ? EBandLimitedForms::Sse41 : EBandLimitedForms::Sse2;
+    static const EBandLimitedForms s_forms = ProcessorHasAVX()     ? EBandLimitedForms::Avx
+                                             : ProcessorHasSSE41() ? EBandLimitedForms::Sse41
+                                                                   : EBandLimitedForms::Sse2;
+    return s_forms;
 }
 
 CString BandLimitedOscText(EBandLimitedWave wave, EBandLimitedForms forms, uint32_t tableAddress)

@@ -19,14 +19,16 @@ enum class EBandLimitedForms
     X87,        // processors without SSE2
     Sse2,
     Sse41,      // SSE4.1 (and the SSE3 every such processor has)
+    Avx,        // the SSE4.1 text with VEX three-operand forms where they save a copy
 };
-// The forms for this processor: Sse41 where it has SSE4.1, else Sse2 or X87.
+// The forms for this processor: Avx where it has AVX, Sse41 where it has
+// SSE4.1, else Sse2 or X87.
 EBandLimitedForms BandLimitedFormsOf(bool sse2);
 
 // The program text of an interpolating oscillator. tableAddress is the
 // 32-bit address the SSE texts embed: the pair form of the wave's table
 // (LoadSawPairTable, LoadTriPairTable in audio/OscTables.h); the SSE4.1
-// text needs it 8-byte aligned (else the SSE2 text is made). Every form
+// and AVX texts need it 8-byte aligned (else the SSE2 text is made). Every form
 // writes the same output and phase bits.
 CString BandLimitedOscText(EBandLimitedWave wave, EBandLimitedForms forms, uint32_t tableAddress);
 // The same text, one object shared by every oscillator that holds it.

@@ -412,3 +412,64 @@ TEST_F(AsmForms, ComponentTextsTakeThePairGatherForms)
     ExpectComponentFormsOnly(forms, { "ret; pextrd ebx,xmm0,1;", "ret; movsd xmm0,[ebx*8];", "ret; movhps xmm0,[eax*4];",
                                       "ret; movhps xmm0,[eax];", "ret; pxor xmm0,[eax];", "ret; hsubps xmm0,v;" });
 }
+
+// The VEX.128 forms of the components' own texts: the SSE form's operation
+// with a second source (vaddps xmm4,xmm1,xmm2: xmm4 = xmm1 + xmm2) or, for
+// moves, conversions, tests and extracts, the SSE form's operands. Bytes
+// checked against the GNU assembler's encoding of the same statements (its
+// [rbp+0] is a one-byte displacement where ours is the variable's four).
+TEST_F(AsmForms, ComponentTextsTakeTheVexForms)
+{
+    const std::pair<const char*, const char*> forms[] = {
+        { "vaddps xmm4,xmm1,xmm2;", "C5 F0 58 E2" },
+        { "vaddps xmm0,xmm7,xmm0;", "C5 C0 58 C0" },
+        { "vsubps xmm2,xmm3,xmm1;", "C5 E0 5C D1" },
+        { "float v=0.0; vmulps xmm4,xmm1,v;", "C5 F0 59 A5 00 00 00 00" },
+        { "float v=0.0; vcmpps xmm3,xmm0,v,5;", "C5 F8 C2 9D 00 00 00 00 05" },
+        { "vcmpps xmm3,xmm0,xmm6,1;", "C5 F8 C2 DE 01" },
+        { "vshufps xmm5,xmm4,xmm7,-120;", "C5 D8 C6 EF 88" },
+        { "float v=0.0; vpcmpeqd xmm0,xmm1,v;", "C5 F1 76 85 00 00 00 00" },
+        { "float v=0.0; vpxor xmm2,xmm6,v;", "C5 C9 EF 95 00 00 00 00" },
+        { "float v=0.0; vandnps xmm1,xmm1,v;", "C5 F0 55 8D 00 00 00 00" },
+        { "vhsubps xmm4,xmm4,xmm7;", "C5 DB 7D E7" },
+        { "vinsertps xmm1,xmm2,xmm0,14;", "C4 E3 69 21 C8 0E" },
+        { "vptest xmm0,xmm0;", "C4 E2 79 17 C0" },
+        { "vpextrd eax,xmm3,1;", "C4 E3 79 16 D8 01" },
+        { "float v=0.0; vmovaps xmm0,v;", "C5 F8 28 85 00 00 00 00" },
+        { "float v=0.0; vmovaps v,xmm1;", "C5 F8 29 8D 00 00 00 00" },
+        { "vmovaps xmm1,xmm7;", "C5 F8 28 CF" },
+        { "vmovd eax,xmm3;", "C5 F9 7E D8" },
+        { "vmovhps xmm4,xmm4,[eax*8];", "C5 D8 16 24 C5 00 00 00 00" },
+        { "vmovsd xmm4,[eax*8];", "C5 FB 10 24 C5 00 00 00 00" },
+        { "vmovss xmm5,[eax];", "C5 FA 10 28" },
+        { "vcvtps2dq xmm3,xmm1;", "C5 F9 5B D9" },
+        { "vmovmskps eax,xmm6;", "C5 F8 50 C6" },
+        { "vminps xmm2,xmm3,[ebx];", "C5 E0 5D 13" },
+        // A jump after a VEX form: the label's distance counts the VEX bytes.
+        { "e: vaddps xmm0,xmm1,xmm2; jmp e;", "C5 F0 58 C2 E9 F7 FF FF FF" },
+    };
+    ExpectComponentFormsOnly(forms, { "ret; vaddps xmm0,xmm1;", "ret; vmovaps xmm0,xmm1,xmm2;",
+                                      "ret; vpslld xmm0,xmm1,2;", "ret; vaddps xmm0,xmm8,xmm1;",
+                                      "ret; vptest xmm0,xmm1,xmm2;", "ret; vaddpd xmm0,xmm1,d;" });
+}
+
+// A VEX form's variable is relocated at its displacement, behind the
+// shorter prefix: the field offset moves with the bytes.
+TEST_F(AsmForms, VexFormsRelocateTheirVariableBehindThePrefix)
+{
+    const CComponentTextScope componentText;
+    CCodeTextError error;
+    // C5, the prefix's second byte, the opcode and ModRM come first.
+    for (const auto& [text, field] : { std::pair<const char*, uint32_t>{ "vmulps xmm4,xmm1,v;", 4 },
+                                       { "vpcmpeqd xmm0,xmm1,v;", 4 },
+                                       { "movaps xmm0,xmm0; vmovaps v,xmm1;", 7 } })
+    {
+        SCOPED_TRACE(text);
+        std::unique_ptr<CCode> pCode = BuildCodeFromText(text, nullptr, 0, &error);
+        ASSERT_NE(nullptr, pCode) << error.m_message;
+        CVar* pVar = pCode->FindVar("v");
+        ASSERT_NE(nullptr, pVar);
+        ASSERT_EQ(1, pVar->GetReferenceCount());
+        EXPECT_EQ(field, pVar->GetReferenceOffset(0));
+    }
+}

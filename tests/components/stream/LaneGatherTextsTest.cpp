@@ -181,6 +181,7 @@ struct CGatherTextCase
     int inputs;
     bool phase;     // a phase variable ("var") to force now and then
     bool sse41 = false;     // the present text takes SSE4.1: its row in eighths
+    bool avx = false;       // the present text takes AVX (its VEX forms)
 };
 
 template <EBandLimitedWave Wave, EBandLimitedForms Forms = EBandLimitedForms::Sse2>
@@ -222,6 +223,15 @@ const CGatherTextCase kGatherTextCases[] = {
       FormerBandLimited<EBandLimitedWave::SawHalfBand>, 3, true, true },
     { "TriangleSse41", PresentBandLimited<EBandLimitedWave::Triangle, EBandLimitedForms::Sse41>,
       FormerBandLimited<EBandLimitedWave::Triangle>, 3, true, true },
+    // The AVX texts beside the SSE4.1 texts they replace (the same variables).
+    { "SawtoothAvx", PresentBandLimited<EBandLimitedWave::Saw, EBandLimitedForms::Avx>,
+      PresentBandLimited<EBandLimitedWave::Saw, EBandLimitedForms::Sse41>, 3, true, false, true },
+    { "SawtoothDBAvx", PresentBandLimited<EBandLimitedWave::SawDoubleBand, EBandLimitedForms::Avx>,
+      PresentBandLimited<EBandLimitedWave::SawDoubleBand, EBandLimitedForms::Sse41>, 3, true, false, true },
+    { "SawtoothHBAvx", PresentBandLimited<EBandLimitedWave::SawHalfBand, EBandLimitedForms::Avx>,
+      PresentBandLimited<EBandLimitedWave::SawHalfBand, EBandLimitedForms::Sse41>, 3, true, false, true },
+    { "TriangleAvx", PresentBandLimited<EBandLimitedWave::Triangle, EBandLimitedForms::Avx>,
+      PresentBandLimited<EBandLimitedWave::Triangle, EBandLimitedForms::Sse41>, 3, true, false, true },
     { "SineLfo", [] { return SineLfoText(true); }, FormerSineLfoText, 2, true },
     { "PolySine", PresentApprox<ESineApprox::Sine>, FormerApprox<ESineApprox::Sine>, 1, false },
     { "PolyCosine", PresentApprox<ESineApprox::Cosine>, FormerApprox<ESineApprox::Cosine>, 1, false },
@@ -273,8 +283,10 @@ protected:
 TEST_P(LaneGatherTexts, MatchTheTextsThatStoredLaneByLaneBitForBit)
 {
     const CGatherTextCase& c = GetParam();
-    if (c.sse41 && !ProcessorHasSSE41())
+    if ((c.sse41 || c.avx) && !ProcessorHasSSE41())
         GTEST_SKIP() << "the processor has no SSE4.1";
+    if (c.avx && !ProcessorHasAVX())
+        GTEST_SKIP() << "the processor has no AVX (or the system does not save its state)";
     if (c.sse41)
         KeepRowsInEighths();
     Build(c.present(), c.former(), c.inputs, 1);

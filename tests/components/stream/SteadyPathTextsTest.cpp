@@ -8,6 +8,7 @@
 #include "asm/Code.h"
 #include "asm/Var.h"
 #include "audio/OscTables.h"
+#include "audio/ProcessorFeatures.h"
 #include "codegen/CodeWalk.h"
 #include "components/stream/Biquad.h"
 #include "components/stream/PolyADSR.h"
@@ -264,7 +265,18 @@ struct CCoefficientTextCase
     int outputs;
     int cutoffInput;
     int resInput;
+    EBiquadForms forms = EBiquadForms::Sse;   // Avx: skipped where the processor has none
 };
+
+CString SseFilterText() { return BiquadProgramText(EBiquadProgram::Filter, EBiquadForms::Sse); }
+CString SseCoefficientsText() { return BiquadProgramText(EBiquadProgram::Coefficients, EBiquadForms::Sse); }
+
+// Whether this processor runs texts of these forms (the VEX forms need AVX).
+bool FormsRunHere(EBiquadForms forms)
+{
+    return forms != EBiquadForms::Avx || ProcessorHasAVX();
+}
+const char kNoAvx[] = "the processor has no AVX (or the system does not save its state)";
 
 class CoefficientTexts : public SteadyPathTexts, public ::testing::WithParamInterface<CCoefficientTextCase>
 {
@@ -277,7 +289,9 @@ class CoefficientTexts : public SteadyPathTexts, public ::testing::WithParamInte
 TEST_P(CoefficientTexts, MatchTheTextThatAlwaysComputedBitForBit)
 {
     const CCoefficientTextCase& c = GetParam();
-    Build(BiquadProgramText(c.program), c.former(), c.inputs, c.outputs);
+    if (!FormsRunHere(c.forms))
+        GTEST_SKIP() << kNoAvx;
+    Build(BiquadProgramText(c.program, c.forms), c.former(), c.inputs, c.outputs);
     const float cutoffs[] = { 0.0907f, 0.0907f, 0.5f, 0.001f, 0.005f, 0.01f, 0.99f, 0.997f, 1.0f, 3.0f, -0.2f,
                               0.0f, -0.0f, kInf, kNan };
     const float resonances[] = { 2.0f, 2.0f, 0.7071f, 0.0f, -0.0f, 0.0005f, 30.0f, -1.0f, kInf, kNan };
@@ -318,7 +332,12 @@ INSTANTIATE_TEST_SUITE_P(Programs, CoefficientTexts,
                          ::testing::Values(CCoefficientTextCase{ "FilterCoefficients", EBiquadProgram::Coefficients,
                                                                  &FormerCoefficientsText, 2, 5, 0, 1 },
                                            CCoefficientTextCase{ "BiquadFilter", EBiquadProgram::Filter,
-                                                                 &FormerFilterText, 3, 1, 1, 2 }),
+                                                                 &FormerFilterText, 3, 1, 1, 2 },
+                                           // The AVX texts beside the SSE texts they replace.
+                                           CCoefficientTextCase{ "FilterCoefficientsAvx", EBiquadProgram::Coefficients,
+                                                                 &SseCoefficientsText, 2, 5, 0, 1, EBiquadForms::Avx },
+                                           CCoefficientTextCase{ "BiquadFilterAvx", EBiquadProgram::Filter,
+                                                                 &SseFilterText, 3, 1, 1, 2, EBiquadForms::Avx }),
                          [](const ::testing::TestParamInfo<CCoefficientTextCase>& info)
                          { return std::string(info.param.name); });
 }
@@ -331,9 +350,23 @@ namespace
 // huge values, infinities and NaNs of both signs and several payloads (the
 // NaN a product returns depends on its operands' order), lanes initialised
 // as a voice start does.
-TEST_F(SteadyPathTexts, BiquadSectionMatchesTheTextThatNegatedItsCoefficientsFirst)
+struct CSectionTextCase
 {
-    Build(BiquadProgramText(EBiquadProgram::Section), kFormerSectionText, 6, 1);
+    const char* name;
+    EBiquadForms forms;
+    CString (*reference)();
+};
+
+class SectionTexts : public SteadyPathTexts, public ::testing::WithParamInterface<CSectionTextCase>
+{
+};
+
+TEST_P(SectionTexts, BiquadSectionMatchesItsReferenceBitForBit)
+{
+    const CSectionTextCase& c = GetParam();
+    if (!FormsRunHere(c.forms))
+        GTEST_SKIP() << kNoAvx;
+    Build(BiquadProgramText(EBiquadProgram::Section, c.forms), c.reference(), 6, 1);
     const float odd[] = { 0.0f, -0.0f, 1e-40f, -1e-40f, 3e38f, -3e38f, kInf, -kInf, kNan, FromBits(0xFFC00000u),
                           FromBits(0x7FC12345u), FromBits(0xFFD00001u), 1.0f, -2.0f, 0.5f };
     const float lowPass[] = { 0.0185f, 0.0370f, 0.0185f, -1.5547f, 0.6286f };
@@ -361,4 +394,13 @@ TEST_F(SteadyPathTexts, BiquadSectionMatchesTheTextThatNegatedItsCoefficientsFir
         ASSERT_EQ("", difference) << "sample " << n;
     }
 }
+
+// The SSE section against the text that negated its coefficients first,
+// and the VEX section against the SSE section it replaces.
+INSTANTIATE_TEST_SUITE_P(
+    Forms, SectionTexts,
+    ::testing::Values(CSectionTextCase{ "Sse", EBiquadForms::Sse, [] { return CString(kFormerSectionText); } },
+                      CSectionTextCase{ "AvxBesideSse", EBiquadForms::Avx,
+                                        [] { return BiquadProgramText(EBiquadProgram::Section, EBiquadForms::Sse); } }),
+    [](const ::testing::TestParamInfo<CSectionTextCase>& info) { return std::string(info.param.name); });
 }
