@@ -2,6 +2,7 @@
 // and the family's class table.
 #include "components/stream/PolyADSR.h"
 
+#include "audio/ProcessorFeatures.h"
 #include "audio/SoundProcess.h"
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
@@ -47,22 +48,41 @@ CString GateProgram(bool gateLinked, bool trigLinked)
     return text;
 }
 
+// dst = src op operand (then the immediate, if any): a copy and the
+// two-operand form, or the three-operand VEX form.
+CString Op3(bool vex, const char* op, const char* dst, const char* src, const char* operand,
+            const char* imm = nullptr)
+{
+    CString text;
+    if (vex)
+        text.AppendFormat("v%s %s,%s,%s", op, dst, src, operand);
+    else
+        text.AppendFormat("movaps %s,%s;%s %s,%s", dst, src, op, dst, operand);
+    if (imm)
+        text.AppendFormat(",%s", imm);
+    return text + ";";
+}
+
 // The automatic ADSR's steady state, most of a held note's life: every lane
 // sustaining (stage exactly 3) or free (exactly 5), none under fast release.
 // There the full program below reduces, bit for bit in every output and in
-// "stage" and "value", to what this path computes: the level becomes
+// "stage" and the level, to what this path computes: the level becomes
 // clamp((0 + sustain) + 0) in sustaining lanes and 0 in free ones, and the
 // stage keeps its value (it adds three zeros). The full program also adds 0
 // to "release" and "bcalculated", which only turns a -0 into +0 (or quiets
 // a signalling NaN); that reaches nothing (the level a release increment is
 // added to passes an addition and the clamp first, and "bcalculated" is only
 // compared with 0.5 or masked), so this path leaves them be. Any other lane
-// state takes the full program.
+// state takes the full program. The steady paths compute the level as
+// clamp(sustain + 0), the same bits as clamp((0 + sustain) + 0) (adding +0
+// once or twice turns -0 into +0 and quiets a NaN alike, and flushes alike
+// when the processor flushes).
 // A group whose four lanes all sustain, the usual case by far, is tested
-// first and takes the shortest path: its level is clamp(sustain + 0), the
-// same bits as clamp((0 + sustain) + 0) (adding +0 once or twice turns -0
-// into +0 and quiets a NaN alike, and flushes alike when the processor
-// flushes). Its stage==3 mask carries over to the tests after it.
+// first, as one bitwise test of (stage ^ 3.0) | fastRelease against zero
+// (3.0 has no other bit pattern that compares equal, and any bit of a
+// fast-release mask sends a lane to the full program, as before), and takes
+// the shortest path, placed last so that it runs without a jump; the other
+// short paths store the level and jump past it.
 // A group whose four lanes share one stage (a chord struck or released
 // together), none under fast release, takes that stage's path: attack (1),
 // decay (2) or release (4, while no lane starts its release increment).
@@ -73,37 +93,128 @@ CString GateProgram(bool gateLinked, bool trigLinked)
 // way treats both zeros alike, so stage, level and outputs keep their bits.
 // The stage adds exact 0s and 1s to 1, 2 or 4. Any other lane state takes
 // the full program.
-CString SteadyProgram()
+CString SteadyProgram(EAdsrForms forms)
 {
-    return "movaps xmm1,stage;movaps xmm2,xmm1;cmpps xmm2,three,0;movaps xmm4,fastRelease;pcmpeqd xmm4,zero;"
-           "andps xmm4,xmm2;movmskps eax,xmm4;cmp eax,15;jnz steady;\r\n"
-           "movaps out1,xmm1;movaps xmm0,sustain;addps xmm0,zero;maxps xmm0,zero;minps xmm0,one;"
-           "movaps value,xmm0;jmp end;\r\n"
-           "steady:\r\n"
-           "movaps xmm4,fastRelease;pcmpeqd xmm4,zero;movaps xmm3,xmm1;cmpps xmm3,five,0;orps xmm3,xmm2;andps xmm3,xmm4;"
-           "movmskps eax,xmm3;cmp eax,15;jnz alike;\r\n"
-           "movaps out1,xmm1;movaps xmm0,zero;addps xmm0,sustain;addps xmm0,zero;andps xmm0,xmm2;"
-           "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
-           // Every lane's stage equal to lane 0's, none fast: by lane 0's bits.
-           "alike:\r\n"
-           "movaps xmm3,xmm1;shufps xmm3,xmm3,0;cmpps xmm3,xmm1,0;andps xmm3,xmm4;"
-           "movmskps eax,xmm3;cmp eax,15;jnz full;\r\n"
-           "movd eax,xmm1;cmp eax,1065353216;jz onAttack;cmp eax,1073741824;jz onDecay;cmp eax,1082130432;jnz full;\r\n"
-           // Release: only while no lane's release increment is due.
-           "movaps xmm3,bcalculated;cmpps xmm3,half,2;movmskps eax,xmm3;cmp eax,0;jnz full;\r\n"
-           "movaps out1,xmm1;movaps xmm0,value;addps xmm0,release;movaps xmm4,xmm0;cmpps xmm4,zero,2;"
-           "andps xmm4,one;addps xmm1,xmm4;movaps stage,xmm1;cmpps xmm1,stageFree,2;andps xmm0,xmm1;"
-           "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
-           "onAttack:\r\n"
-           "movaps out1,xmm1;movaps xmm0,value;addps xmm0,attack;movaps xmm2,xmm0;cmpps xmm2,one,5;"
-           "andps xmm2,one;addps xmm1,xmm2;movaps stage,xmm1;"
-           "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
-           "onDecay:\r\n"
-           "movaps out1,xmm1;movaps xmm0,value;addps xmm0,decay;movaps xmm7,xmm0;subps xmm7,sustain;"
-           "movaps xmm6,xmm7;cmpps xmm6,zero,2;andps xmm6,xmm7;subps xmm0,xmm6;"
-           "movaps xmm3,xmm0;cmpps xmm3,sustain,2;andps xmm3,one;addps xmm1,xmm3;movaps stage,xmm1;"
-           "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;jmp end;\r\n"
-           "full:\r\n";
+    const bool vex = forms == EAdsrForms::Avx;
+    CString text = "movaps xmm1,stage;" + Op3(vex, "pxor", "xmm4", "xmm1", "three");
+    text += vex ? "vorps xmm4,xmm4,fastRelease;vptest xmm4,xmm4;jz held;\r\n"
+          : forms == EAdsrForms::Sse41 ? "orps xmm4,fastRelease;ptest xmm4,xmm4;jz held;\r\n"
+                                       : "orps xmm4,fastRelease;pcmpeqd xmm4,zero;movmskps eax,xmm4;cmp eax,15;jz held;\r\n";
+    text += Op3(vex, "cmpps", "xmm2", "xmm1", "three", "0") + "movaps xmm4,fastRelease;pcmpeqd xmm4,zero;"
+          + Op3(vex, "cmpps", "xmm3", "xmm1", "five", "0") + "orps xmm3,xmm2;andps xmm3,xmm4;"
+            "movmskps eax,xmm3;cmp eax,15;jnz alike;\r\n"
+            "movaps out1,xmm1;movaps xmm0,sustain;addps xmm0,zero;andps xmm0,xmm2;"
+            "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;movaps out0,xmm0;jmp done;\r\n"
+            // Every lane's stage equal to lane 0's, none fast: by lane 0's bits.
+            "alike:\r\n";
+    text += vex ? "vshufps xmm3,xmm1,xmm1,0;" : "movaps xmm3,xmm1;shufps xmm3,xmm3,0;";
+    text += "cmpps xmm3,xmm1,0;andps xmm3,xmm4;"
+            "movmskps eax,xmm3;cmp eax,15;jnz full;\r\n"
+            "movd eax,xmm1;cmp eax,1065353216;jz onAttack;cmp eax,1073741824;jz onDecay;cmp eax,1082130432;jnz full;\r\n"
+            // Release: only while no lane's release increment is due.
+            "movaps xmm3,bcalculated;cmpps xmm3,half,2;movmskps eax,xmm3;cmp eax,0;jnz full;\r\n"
+            "movaps out1,xmm1;movaps xmm0,value;addps xmm0,release;";
+    text += Op3(vex, "cmpps", "xmm4", "xmm0", "zero", "2");
+    text += "andps xmm4,one;addps xmm1,xmm4;movaps stage,xmm1;cmpps xmm1,stageFree,2;andps xmm0,xmm1;"
+            "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;movaps out0,xmm0;jmp done;\r\n"
+            "onAttack:\r\n"
+            "movaps out1,xmm1;movaps xmm0,value;addps xmm0,attack;";
+    text += Op3(vex, "cmpps", "xmm2", "xmm0", "one", "5");
+    text += "andps xmm2,one;addps xmm1,xmm2;movaps stage,xmm1;"
+            "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;movaps out0,xmm0;jmp done;\r\n"
+            "onDecay:\r\n"
+            "movaps out1,xmm1;movaps xmm0,value;addps xmm0,decay;";
+    text += Op3(vex, "subps", "xmm7", "xmm0", "sustain") + Op3(vex, "cmpps", "xmm6", "xmm7", "zero", "2");
+    text += "andps xmm6,xmm7;subps xmm0,xmm6;";
+    text += Op3(vex, "cmpps", "xmm3", "xmm0", "sustain", "2");
+    text += "andps xmm3,one;addps xmm1,xmm3;movaps stage,xmm1;"
+            "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;movaps out0,xmm0;jmp done;\r\n"
+            "full:\r\n";
+    return text;
+}
+
+// The all-sustaining group's path (see SteadyProgram), after the full
+// program's end, which jumps over it. The ptest forms leave xmm4 clear:
+// the zero it adds and compares with. The VEX addition takes the sustain
+// level from memory as its second source, 0 + sustain: with one operand
+// never a NaN, the same bits as sustain + 0.
+CString HeldProgram(EAdsrForms forms)
+{
+    const char* zero = forms == EAdsrForms::Sse2 ? "zero" : "xmm4";
+    CString text = "jmp done;\r\nheld:\r\nmovaps out1,xmm1;";
+    if (forms == EAdsrForms::Avx)
+        text += "vaddps xmm0,xmm4,sustain;";
+    else
+        text.AppendFormat("movaps xmm0,sustain;addps xmm0,%s;", zero);
+    text.AppendFormat("maxps xmm0,%s;minps xmm0,one;movaps value,xmm0;movaps out0,xmm0;\r\ndone:\r\n", zero);
+    return text;
+}
+
+// Steps 2 to 6 of the full program: from the stage in xmm1 and the level
+// in xmm0, the level after the attack, decay, sustain and release segments
+// and the new stage (stored); the segment masks stay in xmm4 (attack), xmm5
+// (decay) and xmm6 (release) for step 7.
+CString FullProgramStages(bool four)
+{
+    CString text;
+    // 2: attack.
+    text += "movaps xmm2,xmm1;movaps xmm3,xmm1;cmpps xmm2,stageAttack,5;cmpps xmm3,stageDecay,2;andps xmm3,xmm2;"
+            "movaps xmm4,xmm3;andps xmm3,attack;addps xmm0,xmm3;\r\n";
+    // 3: decay, landing exactly on the sustain level.
+    text += "movaps xmm2,xmm1;movaps xmm3,xmm1;cmpps xmm2,stageDecay,5;cmpps xmm3,stageSustain,2;andps xmm3,xmm2;"
+            "movaps xmm5,xmm3;andps xmm3,decay;addps xmm0,xmm3;"
+            "movaps xmm7,xmm0;subps xmm7,sustain;movaps xmm6,xmm7;cmpps xmm6,zero,2;andps xmm6,xmm5;"
+            "andps xmm6,xmm7;subps xmm0,xmm6;\r\n";
+    // 4: sustain.
+    text += "movaps xmm2,xmm1;movaps xmm3,xmm1;cmpps xmm2,stageSustain,5;cmpps xmm3,stageRelease,2;andps xmm3,xmm2;"
+            "movaps xmm7,xmm3;andnps xmm7,xmm0;movaps xmm0,xmm7;andps xmm3,sustain;addps xmm0,xmm3;\r\n";
+    // 5: release.
+    text += "movaps xmm2,xmm1;movaps xmm3,xmm1;cmpps xmm2,stageRelease,5;cmpps xmm3,stageFree,2;andps xmm3,xmm2;"
+            "movaps xmm6,xmm3;andps xmm2,release;addps xmm0,xmm2;\r\n";
+    // 6: stage advance.
+    text += "movaps xmm2,xmm0;cmpps xmm2,one,5;andps xmm2,xmm4;andps xmm2,one;"
+            "movaps xmm3,xmm0;cmpps xmm3,sustain,2;andps xmm3,xmm5;andps xmm3,one;"
+            "movaps xmm4,xmm0;cmpps xmm4,zero,2;andps xmm4,xmm6;andps xmm4,one;";
+    if (!four)
+        text += "movaps xmm1,stage;";
+    text += "addps xmm1,xmm2;addps xmm1,xmm3;addps xmm1,xmm4;movaps stage,xmm1;\r\n";
+    return text;
+}
+
+// The same in three-operand VEX forms: the same operations in the same
+// order, without the copies (the stage is not reloaded: xmm1 still holds it).
+CString FullProgramStagesAvx()
+{
+    // 2: attack.
+    return "vcmpps xmm2,xmm1,stageAttack,5;vcmpps xmm3,xmm1,stageDecay,2;vandps xmm4,xmm3,xmm2;"
+           "vandps xmm3,xmm4,attack;addps xmm0,xmm3;\r\n"
+           // 3: decay, landing exactly on the sustain level.
+           "vcmpps xmm2,xmm1,stageDecay,5;vcmpps xmm3,xmm1,stageSustain,2;vandps xmm5,xmm3,xmm2;"
+           "vandps xmm3,xmm5,decay;addps xmm0,xmm3;"
+           "vsubps xmm7,xmm0,sustain;vcmpps xmm6,xmm7,zero,2;andps xmm6,xmm5;andps xmm6,xmm7;subps xmm0,xmm6;\r\n"
+           // 4: sustain.
+           "vcmpps xmm2,xmm1,stageSustain,5;vcmpps xmm3,xmm1,stageRelease,2;andps xmm3,xmm2;"
+           "vandnps xmm0,xmm3,xmm0;andps xmm3,sustain;addps xmm0,xmm3;\r\n"
+           // 5: release.
+           "vcmpps xmm2,xmm1,stageRelease,5;vcmpps xmm3,xmm1,stageFree,2;vandps xmm6,xmm3,xmm2;"
+           "andps xmm2,release;addps xmm0,xmm2;\r\n"
+           // 6: stage advance.
+           "vcmpps xmm2,xmm0,one,5;andps xmm2,xmm4;andps xmm2,one;"
+           "vcmpps xmm3,xmm0,sustain,2;andps xmm3,xmm5;andps xmm3,one;"
+           "vcmpps xmm4,xmm0,zero,2;andps xmm4,xmm6;andps xmm4,one;"
+           "addps xmm1,xmm2;addps xmm1,xmm3;addps xmm1,xmm4;movaps stage,xmm1;\r\n";
+}
+
+// The automatic ADSR keeps its level in its output's lanes, not in a
+// variable of its own: every path of its text ends by storing the level in
+// both, a lane's initialisation sets both to 0 (the output's operand is
+// declared 0 too) and nothing else writes either, so the output always
+// holds what the variable would; one store a sample fewer.
+void KeepLevelInOutput(CString& text)
+{
+    text.Replace("float value=0.0;\r\n", "");
+    text.Replace("movaps value,xmm0;", "");
+    text.Replace(",value;", ",out0;");
 }
 
 // Lane copy of a float into a group's data area, skipped outside it.
@@ -112,6 +223,15 @@ void WriteLane(float* pCell, float value)
     if (pCell)
         *pCell = value;
 }
+}
+
+EAdsrForms AdsrFormsForProcessor()
+{
+    // Asked once: cpuid traps to the hypervisor on virtual machines.
+    static const EAdsrForms s_forms = ProcessorHasAVX()      ? EAdsrForms::Avx
+                                      : ProcessorHasSSE41() ? EAdsrForms::Sse41
+                                                            : EAdsrForms::Sse2;
+    return s_forms;
 }
 
 // ---- CInstPolyADSRBase
@@ -157,40 +277,23 @@ CInstPolyADSRCommon::CInstPolyADSRCommon(CSynth* pSynth, CInstCustom* pParent, C
 {
 }
 
-CString CInstPolyADSRCommon::ProgramText(EVariant variant, bool gateLinked, bool trigLinked)
+CString CInstPolyADSRCommon::ProgramText(EVariant variant, bool gateLinked, bool trigLinked, EAdsrForms forms)
 {
     const bool four = variant == variantFour;
     CString text = Declarations(variant == variantManual, variant == variantAutomatic);
     if (variant == variantManual)
         text += GateProgram(gateLinked, trigLinked);
     if (variant == variantAutomatic)
-        text += SteadyProgram();
+        text += SteadyProgram(forms);
     // 1: the stage as it was before this update goes to output 1.
     text += "movaps xmm0,value;";
     if (four)
         text += "mov eax,ecx;and eax,3;cmp eax,0;jnz end;";
     text += "movaps xmm1,stage;movaps out1,xmm1;\r\n";
-    // 2: attack.
-    text += "movaps xmm2,xmm1;movaps xmm3,xmm1;cmpps xmm2,stageAttack,5;cmpps xmm3,stageDecay,2;andps xmm3,xmm2;"
-            "movaps xmm4,xmm3;andps xmm3,attack;addps xmm0,xmm3;\r\n";
-    // 3: decay, landing exactly on the sustain level.
-    text += "movaps xmm2,xmm1;movaps xmm3,xmm1;cmpps xmm2,stageDecay,5;cmpps xmm3,stageSustain,2;andps xmm3,xmm2;"
-            "movaps xmm5,xmm3;andps xmm3,decay;addps xmm0,xmm3;"
-            "movaps xmm7,xmm0;subps xmm7,sustain;movaps xmm6,xmm7;cmpps xmm6,zero,2;andps xmm6,xmm5;"
-            "andps xmm6,xmm7;subps xmm0,xmm6;\r\n";
-    // 4: sustain.
-    text += "movaps xmm2,xmm1;movaps xmm3,xmm1;cmpps xmm2,stageSustain,5;cmpps xmm3,stageRelease,2;andps xmm3,xmm2;"
-            "movaps xmm7,xmm3;andnps xmm7,xmm0;movaps xmm0,xmm7;andps xmm3,sustain;addps xmm0,xmm3;\r\n";
-    // 5: release.
-    text += "movaps xmm2,xmm1;movaps xmm3,xmm1;cmpps xmm2,stageRelease,5;cmpps xmm3,stageFree,2;andps xmm3,xmm2;"
-            "movaps xmm6,xmm3;andps xmm2,release;addps xmm0,xmm2;\r\n";
-    // 6: stage advance.
-    text += "movaps xmm2,xmm0;cmpps xmm2,one,5;andps xmm2,xmm4;andps xmm2,one;"
-            "movaps xmm3,xmm0;cmpps xmm3,sustain,2;andps xmm3,xmm5;andps xmm3,one;"
-            "movaps xmm4,xmm0;cmpps xmm4,zero,2;andps xmm4,xmm6;andps xmm4,one;";
-    if (!four)
-        text += "movaps xmm1,stage;";
-    text += "addps xmm1,xmm2;addps xmm1,xmm3;addps xmm1,xmm4;movaps stage,xmm1;\r\n";
+    if (variant == variantAutomatic && forms == EAdsrForms::Avx)
+        text += FullProgramStagesAvx();
+    else
+        text += FullProgramStages(four);
     // 7: the release increment, once per release and lane. The automatic
     // variant skips it when no lane starts its release (the mask in xmm3 is
     // clear) and none is under fast release: then it would only add 0 to
@@ -210,12 +313,19 @@ CString CInstPolyADSRCommon::ProgramText(EVariant variant, bool gateLinked, bool
     // 8: free stage, clamp, store.
     if (variant == variantAutomatic)
         text += "clamp:\r\n";
-    text += "movaps xmm2,xmm1;cmpps xmm2,stageFree,2;andps xmm0,xmm2;maxps xmm0,zero;minps xmm0,one;";
+    text += variant == variantAutomatic && forms == EAdsrForms::Avx ? "vcmpps xmm2,xmm1,stageFree,2;"
+                                                                    : "movaps xmm2,xmm1;cmpps xmm2,stageFree,2;";
+    text += "andps xmm0,xmm2;maxps xmm0,zero;minps xmm0,one;";
     if (variant == variantManual)
         text += "movaps xmm1,bfirstTrig;andps xmm0,xmm1;";
     text += "movaps value,xmm0;\r\n";
     // 9.
     text += "end:\r\nmovaps out0,xmm0;\r\n";
+    if (variant == variantAutomatic)
+    {
+        text += HeldProgram(forms);
+        KeepLevelInOutput(text);
+    }
     return text;
 }
 
@@ -270,7 +380,7 @@ CInstPolyADSRsr::CInstPolyADSRsr(CSynth* pSynth, CInstCustom* pParent, CSymbol* 
     : CInstPolyADSRCommon(pSynth, pParent, pSymbol, x, y, variantAutomatic)
 {
     m_usesComponentForms = true;    // the steady path's lane tests
-    m_codeText = ProgramText(variantAutomatic);
+    m_codeText = ProgramText(variantAutomatic, true, true, AdsrFormsForProcessor());
     GetCode(&s_code);
 }
 

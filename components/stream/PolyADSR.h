@@ -33,6 +33,18 @@ protected:
     void Register(uint32_t passId, CSoundProcess* pVoices, int lane, bool hold, bool wait);
 };
 
+// The instructions the automatic ADSR's steady-state paths are written with
+// (its full program is SSE2 in every form; every form writes the same bits).
+enum class EAdsrForms
+{
+    Sse2,
+    Sse41,      // the all-sustaining test by ptest
+    Avx,        // and three-operand VEX forms where they save a copy
+};
+// Avx where the processor has AVX, else Sse41 where it has SSE4.1, else
+// Sse2. Any thread.
+EAdsrForms AdsrFormsForProcessor();
+
 // What the three ADSRs share: the increments of a lane from A, D, S, R and
 // the restart of the release increment at a note release.
 class CInstPolyADSRCommon : public CInstPolyADSRBase
@@ -56,8 +68,10 @@ public:
     void* OnCodeBuilt(uint32_t passId, CSoundProcess* pVoices, int lane, int extra) override;
 
     // The program text of a variant (gateLinked: the manual ADSR's Gate
-    // input has a link; an unlinked Gate reads open).
-    static CString ProgramText(EVariant variant, bool gateLinked = true, bool trigLinked = true);
+    // input has a link; an unlinked Gate reads open; forms: the automatic
+    // variant's steady-state tests, the others ignore it).
+    static CString ProgramText(EVariant variant, bool gateLinked = true, bool trigLinked = true,
+                               EAdsrForms forms = EAdsrForms::Sse2);
 
 protected:
     const EVariant m_variant;

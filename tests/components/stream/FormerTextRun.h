@@ -112,7 +112,8 @@ protected:
                 std::memcpy(&a, h.Data() + presentOffset + 4 * lane, 4);
                 std::memcpy(&b, h.Data() + formerOffset + 4 * lane, 4);
                 const bool zeros = (a | b) == 0x80000000u && m_zeroSignFree.count(what) > 0;
-                same = same && (a == b || zeros);
+                const bool flushed = (b & 0x7FFFFFFFu) == 0 && (a & 0x7F800000u) == 0 && m_flushFree.count(what) > 0;
+                same = same && (a == b || zeros || flushed);
             }
             if (same)
                 return "";
@@ -170,6 +171,10 @@ protected:
     int m_outputs = 0;
     uint32_t m_seed = 2024;
     std::set<std::string> m_zeroSignFree;
+    // Variables that may hold a denormal (or zero) where the former text
+    // holds a zero of either sign: state the present text leaves alone where
+    // the former added +0, which flush-to-zero turns into 0.
+    std::set<std::string> m_flushFree;
     // Variables of the former text the present text may lack: scratch that
     // is written before it is read every sample, constants it has no use
     // for, or state it keeps in another form (which its test compares).

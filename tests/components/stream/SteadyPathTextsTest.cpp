@@ -16,6 +16,7 @@
 #include "tests/support/StreamHarness.h"
 
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <cstring>
 #include <limits>
@@ -149,6 +150,8 @@ const char kFormerSectionText[] =
     "movaps xmm3,d1;\r\naddps xmm3,aa;\r\naddps xmm3,ss;\r\nmovaps d1,xmm1;\r\nmovaps d2,xmm3;\r\n"
     "movaps out0,xmm6;\r\n";
 
+const char kNoAvx[] = "the processor has no AVX (or the system does not save its state)";
+
 // The fixture of this file: the former text run beside the present one.
 class SteadyPathTexts : public FormerTextRun
 {
@@ -161,10 +164,73 @@ class SteadyPathTexts : public FormerTextRun
 // four lanes sustaining or free together, or all in one moving stage, with
 // such values, so the short paths meet them too. The steady path leaves a -0 release increment or
 // flag as it is where the former text made it +0 (a sign no output sees).
-TEST_F(SteadyPathTexts, AutomaticAdsrMatchesTheBranchFreeTextBitForBit)
+// Every form of the steady-state paths (SSE2, SSE4.1, AVX) runs the sweep.
+std::string AdsrFormsName(EAdsrForms forms)
 {
-    Build(CInstPolyADSRCommon::ProgramText(CInstPolyADSRCommon::variantAutomatic), kFormerAdsrText, 0, 2);
+    switch (forms)
+    {
+    case EAdsrForms::Sse2:
+        return "Sse2";
+    case EAdsrForms::Sse41:
+        return "Sse41";
+    case EAdsrForms::Avx:
+        return "Avx";
+    }
+    return "";
+}
+
+// The processor's flush-to-zero and denormals-are-zero modes the sweep runs
+// in (the generated code runs in the caller's MXCSR): a text that left out
+// an addition of +0 would differ only where results are flushed.
+struct CAdsrTextCase
+{
+    EAdsrForms forms;
+    uint32_t mxcsrModes;    // 0x8000 flush to zero, 0x40 denormals are zero
+};
+
+std::string AdsrTextCaseName(const ::testing::TestParamInfo<CAdsrTextCase>& info)
+{
+    const char* modes = info.param.mxcsrModes == 0 ? "" : info.param.mxcsrModes == 0x8000u ? "FlushToZero"
+                                                                                          : "FlushAndDenormalsZero";
+    return AdsrFormsName(info.param.forms) + modes;
+}
+
+// Sets MXCSR's mode bits for its lifetime.
+class CMxcsrModes
+{
+public:
+    explicit CMxcsrModes(uint32_t modes) : m_saved(_mm_getcsr()) { _mm_setcsr((m_saved & ~0x8040u) | modes); }
+    ~CMxcsrModes() { _mm_setcsr(m_saved); }
+
+private:
+    const uint32_t m_saved;
+};
+
+class AutomaticAdsrTexts : public SteadyPathTexts, public ::testing::WithParamInterface<CAdsrTextCase>
+{
+};
+
+TEST_P(AutomaticAdsrTexts, MatchTheBranchFreeTextBitForBit)
+{
+    const CAdsrTextCase& c = GetParam();
+    if (c.forms == EAdsrForms::Sse41 && !ProcessorHasSSE41())
+        GTEST_SKIP() << "this processor has no SSE4.1: the SSE4.1 text is not used here";
+    if (c.forms == EAdsrForms::Avx && !ProcessorHasAVX())
+        GTEST_SKIP() << kNoAvx;
+    Build(CInstPolyADSRCommon::ProgramText(CInstPolyADSRCommon::variantAutomatic, true, true, c.forms),
+          kFormerAdsrText, 0, 2);
+    const CMxcsrModes modes(c.mxcsrModes);
+    if (c.mxcsrModes != 0)
+        m_flushFree = { "release", "bcalculated" };
     m_zeroSignFree = { "release", "bcalculated" };
+    // The present text keeps the level in its output: the former's "value"
+    // is compared with that.
+    m_notKept = { "value" };
+    auto levelLane = [this](CTestCodeInst* pInst, int lane)
+    {
+        CVar* pValue = Var(pInst, "value");
+        return pValue ? CodeLaneAddress(h.Data(), pValue, lane) : h.Data() + pInst->R2L_GetOffset(0) + 4 * lane;
+    };
     const float stages[] = { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 0.0f, 0.5f, 1.5f, 2.5f, 3.5f, 4.2f, 4.5f, 6.0f, 3.0001f,
                              -0.0f, kNan };
     const float levels[] = { 0.0f, 0.3f, 1.0f, 0.7f, -0.0f, 1.5f, -0.5f, 1e-40f, kNan };
@@ -203,7 +269,9 @@ TEST_F(SteadyPathTexts, AutomaticAdsrMatchesTheBranchFreeTextBitForBit)
                                                : Pick(stages);
                 SetBoth("stage", lane, stage);
                 const float plainLevels[] = { 0.2f, 0.5f, 0.8f };
-                SetBoth("value", lane, (alike || (moving && Next() % 2)) ? Pick(plainLevels) : Pick(levels));
+                const float level = (alike || (moving && Next() % 2)) ? Pick(plainLevels) : Pick(levels);
+                for (CTestCodeInst* pInst : { m_pPresent, m_pFormer })
+                    std::memcpy(levelLane(pInst, lane), &level, 4);
                 SetBoth("sustain", lane, alike && Next() % 2 ? 0.4f : Pick(sustains));
                 SetBoth("release", lane, alike && Next() % 2 ? -0.002f : Pick(increments));
                 SetBoth("attack", lane, Next() % 2 ? 0.01f : Pick(increments));
@@ -244,6 +312,7 @@ TEST_F(SteadyPathTexts, AutomaticAdsrMatchesTheBranchFreeTextBitForBit)
         h.Run(1, n);
         const std::string difference = Difference();
         ASSERT_EQ("", difference) << "sample " << n;
+        ASSERT_EQ(0, std::memcmp(levelLane(m_pPresent, 0), levelLane(m_pFormer, 0), 16)) << "level, sample " << n;
     }
     // The sweep reached the steady paths often (the all-sustaining one among
     // them), and the full program too, with and without fast release.
@@ -255,6 +324,15 @@ TEST_F(SteadyPathTexts, AutomaticAdsrMatchesTheBranchFreeTextBitForBit)
     EXPECT_GT(alikeSamples[1], 20);
     EXPECT_GT(alikeSamples[2], 20);
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, AutomaticAdsrTexts,
+                         ::testing::Values(CAdsrTextCase{ EAdsrForms::Sse2, 0 }, CAdsrTextCase{ EAdsrForms::Sse41, 0 },
+                                           CAdsrTextCase{ EAdsrForms::Avx, 0 },
+                                           CAdsrTextCase{ EAdsrForms::Sse2, 0x8000u },
+                                           CAdsrTextCase{ EAdsrForms::Sse41, 0x8000u },
+                                           CAdsrTextCase{ EAdsrForms::Avx, 0x8000u },
+                                           CAdsrTextCase{ EAdsrForms::Sse41, 0x8040u }),
+                         AdsrTextCaseName);
 
 struct CCoefficientTextCase
 {
@@ -276,7 +354,6 @@ bool FormsRunHere(EBiquadForms forms)
 {
     return forms != EBiquadForms::Avx || ProcessorHasAVX();
 }
-const char kNoAvx[] = "the processor has no AVX (or the system does not save its state)";
 
 class CoefficientTexts : public SteadyPathTexts, public ::testing::WithParamInterface<CCoefficientTextCase>
 {
