@@ -165,6 +165,7 @@ int CAsioDriverHost::CreateBuffers()
         m_inputBuffers[i] = m_floatStore[size_t(i)].data();
     for (int j = 0; j < m_selectedOutputs; ++j)
         m_outputBuffers[j] = m_floatStore[size_t(m_selectedInputs + j)].data();
+    m_outputSilentFrames = 0;
     return result;
 }
 
@@ -216,6 +217,7 @@ void CAsioDriverHost::ReleaseDriver()
     m_floatStore.clear();
     std::fill(std::begin(m_inputBuffers), std::end(m_inputBuffers), nullptr);
     std::fill(std::begin(m_outputBuffers), std::end(m_outputBuffers), nullptr);
+    m_outputSilentFrames = 0;
     m_bufferInfos.clear();
     m_sampleTypes.clear();
     m_pDriver.reset();
@@ -533,10 +535,12 @@ int CAsioDriverHost::RunBlock(int frames)
         CAudioBlockRecord::Unlock();
         for (int j = 0; j < m_selectedOutputs; ++j)
             std::fill(m_outputBuffers[j], m_outputBuffers[j] + frames, 0.0f);
+        m_outputSilentFrames = frames;
         return 0;
     }
     const int result = pOwner->ProcessAsioBlock(m_inputBuffers, m_outputBuffers, m_selectedInputs,
-                                                m_selectedOutputs, frames, double(m_samplePosition));
+                                                m_selectedOutputs, frames, double(m_samplePosition),
+                                                &m_outputSilentFrames);
     CAudioBlockRecord::Unlock();
     return result;
 }

@@ -151,6 +151,10 @@ private:
     std::vector<std::vector<float>> m_floatStore;
     float* m_inputBuffers[kMaxChannels] = {};
     float* m_outputBuffers[kMaxChannels] = {};
+    // The first frames of every output buffer that hold +0.0 as the last
+    // block left them (only the blocks write them): the engine does not
+    // write silence over silence. Block thread; 0 while no buffers exist.
+    int m_outputSilentFrames = 0;
     int m_samplePosition = 0;
     std::atomic<CSynth*> m_pOwner {nullptr};
     std::function<void()> m_resetHandler;      // main thread

@@ -20,9 +20,13 @@ public:
     // to a processor whose counter lags).
     double SecondsBetween(uint64_t start, uint64_t end)
     {
-        if (m_secondsPerTick == 0.0 || end - m_measuredAt >= kRemeasureTicks)
+        // While no rate is known the span is 0: every call measures.
+        if (end - m_measuredAt >= m_remeasureSpan)
             MeasureRate(end);
-        return end > start ? double(end - start) * m_secondsPerTick : 0.0;
+        // Converted as a signed count: the same double for every span below
+        // 2^63 ticks (about a century at 3 GHz), in one instruction where the
+        // unsigned conversion tests and branches.
+        return end > start ? double(int64_t(end - start)) * m_secondsPerTick : 0.0;
     }
 
 private:
@@ -44,11 +48,14 @@ private:
         // the error of reading the two clocks one after the other.
         if (now > m_baseTicks && time > m_baseTime)
             m_secondsPerTick = std::chrono::duration<double>(time - m_baseTime).count() / double(now - m_baseTicks);
+        m_remeasureSpan = m_secondsPerTick == 0.0 ? 0 : kRemeasureTicks;
     }
 
     bool m_hasBase = false;
     uint64_t m_baseTicks = 0;
     std::chrono::steady_clock::time_point m_baseTime {};
     uint64_t m_measuredAt = 0;
+    // kRemeasureTicks once a rate is known, 0 before.
+    uint64_t m_remeasureSpan = 0;
     double m_secondsPerTick = 0.0;
 };

@@ -436,8 +436,13 @@ public:
     void AfterEdit(bool relinkVoices, bool relinkWireless, bool reset);
 
     // Audio blocks (audio thread) and audio state (main thread), SynthBlocks.cpp.
+    // pSilentFrames (may be null), for a caller whose output buffers only
+    // the blocks write: in, the first frames of every output buffer known to
+    // hold +0.0 (as the last block left them); out, the same after this
+    // block (0 when it may have left anything else). Silence is not written
+    // over silence.
     int ProcessAsioBlock(float* const* pInputs, float* const* pOutputs, int inputCount, int outputCount,
-                         int frames, double samplePosition);
+                         int frames, double samplePosition, int* pSilentFrames = nullptr);
     void FillDirectSoundBuffer(int samples, int16_t* pBuffer);
     void PassDirectSoundInput(int samples, const int16_t* pInput);
     // The scheduler's block stepping calls these for the ASIO output.
@@ -564,11 +569,21 @@ public:
     void CancelTimedEvents(const CInst* pInst);
 
 private:
-    // One chunk of an ASIO block (at most the components' buffer length)
-    // on engine, the engine of the current ASIO output.
     // The CPU load of a block that started at start (CBlockLoadClock::Now)
     // and lasts blockSeconds of audio.
     void EndLoadMeasure(uint64_t start, double blockSeconds);
+    // Any ASIO block but the usual one, which ProcessAsioBlock runs itself:
+    // components to hand the block, timed events, audio not running as
+    // ASIO, or a block longer than the components' buffers (run as chunks).
+    // Out of the usual block's line: its chunk arrays would cost every block
+    // a large stack frame. engine, rate, start and asioRuns as
+    // ProcessAsioBlock read them.
+    [[gnu::noinline, gnu::cold]] void ProcessOtherAsioBlock(CSynth& engine, float* const* pInputs,
+                                                            float* const* pOutputs, int inputCount, int outputCount,
+                                                            int frames, double samplePosition, uint64_t start,
+                                                            float rate, bool asioRuns);
+    // One chunk of an ASIO block (at most the components' buffer length)
+    // on engine, the engine of the current ASIO output.
     void RunAsioChunk(CSynth& engine, float* const* pInputs, float* const* pOutputs, int inputs, int outputs,
                       int frames, double samplePosition, bool asioRuns);
     // Runs the destroyed hook (SynthMidi.cpp).

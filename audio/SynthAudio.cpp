@@ -134,8 +134,11 @@ CAudioInputInst* GetCurrentAsioInput()
 
 void SetCurrentAsio(CInst* pOut, CInst* pIn)
 {
+    CAudioOutputInst* pOutput = AsAudioOutput(pOut);
     CAudioBlockRecord::s_pAsioEngine.store(pOut ? pOut->GetSynth() : nullptr, std::memory_order_release);
-    CAudioBlockRecord::s_pAsioOutput.store(AsAudioOutput(pOut), std::memory_order_release);
+    CAudioBlockRecord::s_pAsioQuietView.store(pOutput ? pOutput->GetQuietOutputView() : nullptr,
+                                              std::memory_order_release);
+    CAudioBlockRecord::s_pAsioOutput.store(pOutput, std::memory_order_release);
     CAudioBlockRecord::s_pAsioInput.store(AsAudioInput(pIn), std::memory_order_release);
     CAudioBlockRecord::s_pAsioOut.store(pOut, std::memory_order_release);
     CAudioBlockRecord::s_pAsioIn.store(pIn, std::memory_order_release);
@@ -405,20 +408,31 @@ void CSynth::AddPolyToMono(CInst* pInst) { AddUnique(m_pAudio->m_polyToMonos, pI
 void CSynth::RemovePolyToMono(CInst* pInst) { RemoveEvery(m_pAudio->m_polyToMonos, pInst); }
 void CSynth::AddMonoToFloat(CInst* pInst) { AddUnique(m_pAudio->m_monoToFloats, pInst); }
 void CSynth::RemoveMonoToFloat(CInst* pInst) { RemoveEvery(m_pAudio->m_monoToFloats, pInst); }
-void CSynth::AddMonoToGraph(CInst* pInst) { AddUnique(m_pAudio->m_monoToGraphs, pInst); }
-void CSynth::RemoveMonoToGraph(CInst* pInst) { RemoveEvery(m_pAudio->m_monoToGraphs, pInst); }
+void CSynth::AddMonoToGraph(CInst* pInst)
+{
+    AddUnique(m_pAudio->m_monoToGraphs, pInst);
+    m_pAudio->UpdateBlockComponents();
+}
+
+void CSynth::RemoveMonoToGraph(CInst* pInst)
+{
+    RemoveEvery(m_pAudio->m_monoToGraphs, pInst);
+    m_pAudio->UpdateBlockComponents();
+}
 
 void CSynth::AddVstPlugin(CInst* pInst)
 {
     CGlobalAudioLock lock;
     if (pInst)
         m_pAudio->m_vstPlugins.push_back(pInst);
+    m_pAudio->UpdateBlockComponents();
 }
 
 void CSynth::RemoveVstPlugin(CInst* pInst)
 {
     CGlobalAudioLock lock;
     RemoveEvery(m_pAudio->m_vstPlugins, pInst);
+    m_pAudio->UpdateBlockComponents();
 }
 
 void CSynth::AddSoundProcess(CSoundProcess* pProcess)
@@ -463,12 +477,14 @@ void CSynth::AddAudioInInst(CInst* pInst)
     CGlobalAudioLock lock;
     if (pInst)
         m_pAudio->m_audioIns.push_back(pInst);
+    m_pAudio->UpdateBlockComponents();
 }
 
 void CSynth::RemoveAudioInInst(CInst* pInst)
 {
     CGlobalAudioLock lock;
     RemoveEvery(m_pAudio->m_audioIns, pInst);
+    m_pAudio->UpdateBlockComponents();
 }
 
 bool CSynth::AddRubyToMono(CInst* pInst)
@@ -477,13 +493,16 @@ bool CSynth::AddRubyToMono(CInst* pInst)
         return false;
     CGlobalAudioLock lock;
     m_pAudio->m_rubyToMonos.push_back(pInst);
+    m_pAudio->UpdateBlockComponents();
     return true;
 }
 
 bool CSynth::RemoveRubyToMono(CInst* pInst)
 {
     CGlobalAudioLock lock;
-    return pInst && RemoveFirst(m_pAudio->m_rubyToMonos, pInst);
+    const bool removed = pInst && RemoveFirst(m_pAudio->m_rubyToMonos, pInst);
+    m_pAudio->UpdateBlockComponents();
+    return removed;
 }
 
 bool CSynth::AddVstIn(CInst* pInst)

@@ -52,9 +52,16 @@ public:
 
     // Any component the blocks call before their stepping (hosted
     // plug-ins, audio inputs, frame components, Mono to Ruby taps).
-    bool HasBlockComponents() const
+    // Kept by UpdateBlockComponents: one load per block where the four
+    // lists' tests were eight.
+    bool HasBlockComponents() const { return m_hasBlockComponents.load(std::memory_order_relaxed); }
+    // After every change of the four lists (the CSynth functions that
+    // register them, the compile that clears the plug-ins).
+    void UpdateBlockComponents()
     {
-        return !(m_vstPlugins.empty() && m_audioIns.empty() && m_rubyToMonos.empty() && m_monoToGraphs.empty());
+        m_hasBlockComponents.store(
+            !(m_vstPlugins.empty() && m_audioIns.empty() && m_rubyToMonos.empty() && m_monoToGraphs.empty()),
+            std::memory_order_relaxed);
     }
 
     // An engine that was destroyed gets no posted work: serials are not
@@ -101,10 +108,14 @@ public:
     std::vector<CInst*> m_voiceSources;         // not owned, every list
     std::vector<CInst*> m_polyToMonos;
     std::vector<CInst*> m_monoToFloats;
+    // The block components: changed only where UpdateBlockComponents
+    // follows.
     std::vector<CInst*> m_monoToGraphs;
     std::vector<CInst*> m_vstPlugins;
     std::vector<CInst*> m_audioIns;
     std::vector<CInst*> m_rubyToMonos;
+    // Whether any of the four lists above holds a component.
+    std::atomic<bool> m_hasBlockComponents { false };
     std::vector<CInst*> m_vstIns;
     std::vector<CInst*> m_monoOuts;
     std::vector<CInst*> m_samplePosInsts;

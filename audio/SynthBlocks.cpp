@@ -4,6 +4,7 @@
 // Stepping a block between timed events is the scheduler's.
 #include "audio/AudioBlockRecord.h"
 #include "audio/BlockLoadClock.h"
+#include "audio/QuietOutputView.h"
 #include "audio/SoundProcess.h"
 #include "audio/Synth.h"
 #include "audio/SynthAudio.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace
 {
@@ -198,28 +200,39 @@ private:
 // CAsioBlockSteps' steps in the scheduler's order without its stepping.
 // Silence first when muted or not built, the output's frames in one call,
 // the clock to the block's end, the copy (not when silent), the voice
-// updates. Under the global audio lock, as the stepped block: the driver
-// host's block holds it already; other callers get it here.
-[[gnu::always_inline]] inline void RunQuietAsioBlock(CSynth& synth, CSynthAudio& a, float* const* pOutputs,
-                                                     int outputCount, int frames)
+// updates. An output that publishes its quiet view and is quiet now is not
+// called: its counter moves here and the driver gets silence, as its own
+// RunBlockToDriver would do. Under the global audio lock, as the stepped
+// block: the driver host's block holds it already; other callers get it
+// here. silentFrames: the first frames of every driver buffer the caller
+// knows to hold +0.0 already (no silence is written over them). Answers
+// whether the block left +0.0 in the first frames of every driver buffer.
+[[gnu::always_inline]] inline bool RunQuietAsioBlock(CSynth& synth, CSynthAudio& a, float* const* pOutputs,
+                                                     int outputCount, int frames, int silentFrames)
 {
     std::optional<CGlobalAudioLock> audioLock;
     if (!CAudioBlockRecord::Mutex().IsLockedByCurrentThread())
         audioLock.emplace();
     const int n = std::max(frames, 0);
     CAudioOutputInst* pOut = CAudioBlockRecord::AsioOutput();
-    const bool silent = a.m_muted.load(std::memory_order_acquire) || !pOut || !pOut->IsBuilt();
-    if (silent)
+    const CQuietOutputView* pView = pOut ? CAudioBlockRecord::AsioQuietView() : nullptr;
+    const bool silent = a.m_muted.load(std::memory_order_acquire) || !pOut ||
+                        !(pView ? pView->pProgram->IsBuilt() : pOut->IsBuilt());
+    const bool quiet = !silent && pView && pOutputs && pView->IsQuietBlock(outputCount, n);
+    if ((silent || quiet) && silentFrames < n)
         ZeroFloatBuffers(pOutputs, outputCount, n);
     CTimedEventQueue& scheduler = synth.GetScheduler();
     // Read before the frames run, as the stepping reads it; nothing else
     // moves the clock while audio drives it.
     const double end = scheduler.BlockEndTime(n, a.m_sampleRate.load(std::memory_order_relaxed));
-    if (pOut)
+    if (quiet)
+        pView->RunQuietBlock(n);
+    else if (pOut)
         pOut->RunBlockToDriver(pOutputs, outputCount, n, silent);
     scheduler.SetTime(end);
     if (!a.m_activeProcesses.empty())
         synth.UpdateSoundProcesses(n);
+    return silent || quiet;
 }
 
 // Whether an engine's block has no timed event to run and no block-start
@@ -233,7 +246,7 @@ void StepAsioBlock(CSynth& synth, CSynthAudio& a, float* const* pOutputs, int ou
 {
     if (IsQuietBlock(a))
     {
-        RunQuietAsioBlock(synth, a, pOutputs, outputCount, frames);
+        RunQuietAsioBlock(synth, a, pOutputs, outputCount, frames, 0);
         return;
     }
     CAsioBlockSteps steps(synth, pOutputs, outputCount, frames);
@@ -257,8 +270,10 @@ void SetAudioClock(CSynth& synth, bool on)
 // ---- Audio thread
 
 int CSynth::ProcessAsioBlock(float* const* pInputs, float* const* pOutputs, int inputCount, int outputCount,
-                             int frames, double samplePosition)
+                             int frames, double samplePosition, int* pSilentFrames)
 {
+    // Only the usual block uses the known silence and says what it left.
+    const int silentFrames = pSilentFrames ? std::exchange(*pSilentFrames, 0) : 0;
     CInst* pCurrent = CAudioBlockRecord::AsioOut();
     if (!pCurrent)
     {
@@ -280,48 +295,56 @@ int CSynth::ProcessAsioBlock(float* const* pInputs, float* const* pOutputs, int 
     if (asioRuns && unsigned(outputCount) <= unsigned(kMaxAsioChannels) && frames <= kMaxAsioChunk && pInputs &&
         pOutputs && !m_pAudio->HasBlockComponents() && IsQuietBlock(engine))
     {
+        // An input may write into the output buffers: no silence is known then.
+        int known = silentFrames;
         if (CAudioInputInst* pIn = CAudioBlockRecord::AsioInput())
+        {
             pIn->CopyAsioInputs(pInputs, pOutputs, std::clamp(inputCount, 0, kMaxAsioChannels), outputCount, frames,
                                 samplePosition);
-        RunQuietAsioBlock(*pEngine, engine, pOutputs, outputCount, frames);
+            known = 0;
+        }
+        const bool leftSilence = RunQuietAsioBlock(*pEngine, engine, pOutputs, outputCount, frames, known);
+        if (leftSilence && pSilentFrames)
+            *pSilentFrames = std::max(frames, known);
         EndBlockLoad(engine, start, frames / double(rate));
         return 0;
     }
 
-    // Any other block, out of the usual block's line (its chunk arrays would
-    // cost the usual block a large stack frame).
-    auto other = [=, this]() __attribute__((noinline, cold))
-    {
-        // A driver block longer than the components' channel buffers is run
-        // as consecutive chunks, each a block of its own: every frame runs
-        // once and in order, the scheduler's clock runs on across chunks
-        // (timed events land on their frame), and the chunk's pointers are
-        // offset into the driver's buffers.
-        const int inputs = std::clamp(inputCount, 0, kMaxAsioChannels);
-        const int outputs = std::clamp(outputCount, 0, kMaxAsioChannels);
-        if (frames <= kMaxAsioChunk && pInputs && pOutputs)
-        {
-            // The usual block: one chunk at offset 0 is the driver's buffers.
-            RunAsioChunk(*pEngine, pInputs, pOutputs, inputs, outputs, frames, samplePosition, asioRuns);
-        }
-        else
-        {
-            float* inputChunk[kMaxAsioChannels];
-            float* outputChunk[kMaxAsioChannels];
-            for (int first = 0; first < frames; first += kMaxAsioChunk)
-            {
-                const int length = std::min(kMaxAsioChunk, frames - first);
-                // Only the first `inputs` and `outputs` entries are read.
-                OffsetBuffers(pInputs, inputs, first, inputChunk);
-                OffsetBuffers(pOutputs, outputs, first, outputChunk);
-                RunAsioChunk(*pEngine, inputChunk, outputChunk, inputs, outputs, length, samplePosition + first,
-                             asioRuns);
-            }
-        }
-        pEngine->EndLoadMeasure(start, frames / double(rate));
-    };
-    other();
+    ProcessOtherAsioBlock(*pEngine, pInputs, pOutputs, inputCount, outputCount, frames, samplePosition, start, rate,
+                          asioRuns);
     return 0;
+}
+
+void CSynth::ProcessOtherAsioBlock(CSynth& engine, float* const* pInputs, float* const* pOutputs, int inputCount,
+                                   int outputCount, int frames, double samplePosition, uint64_t start, float rate,
+                                   bool asioRuns)
+{
+    // A driver block longer than the components' channel buffers is run as
+    // consecutive chunks, each a block of its own: every frame runs once and
+    // in order, the scheduler's clock runs on across chunks (timed events
+    // land on their frame), and the chunk's pointers are offset into the
+    // driver's buffers.
+    const int inputs = std::clamp(inputCount, 0, kMaxAsioChannels);
+    const int outputs = std::clamp(outputCount, 0, kMaxAsioChannels);
+    if (frames <= kMaxAsioChunk && pInputs && pOutputs)
+    {
+        // One chunk at offset 0 is the driver's buffers.
+        RunAsioChunk(engine, pInputs, pOutputs, inputs, outputs, frames, samplePosition, asioRuns);
+    }
+    else
+    {
+        float* inputChunk[kMaxAsioChannels];
+        float* outputChunk[kMaxAsioChannels];
+        for (int first = 0; first < frames; first += kMaxAsioChunk)
+        {
+            const int length = std::min(kMaxAsioChunk, frames - first);
+            // Only the first `inputs` and `outputs` entries are read.
+            OffsetBuffers(pInputs, inputs, first, inputChunk);
+            OffsetBuffers(pOutputs, outputs, first, outputChunk);
+            RunAsioChunk(engine, inputChunk, outputChunk, inputs, outputs, length, samplePosition + first, asioRuns);
+        }
+    }
+    engine.EndLoadMeasure(start, frames / double(rate));
 }
 
 void CSynth::RunAsioChunk(CSynth& engine, float* const* pInputs, float* const* pOutputs, int inputs, int outputs,

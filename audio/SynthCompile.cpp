@@ -143,6 +143,7 @@ void CSynth::Compile(bool clearVoices)
         // Marks: the hosted plug-ins upstream of the outputs enter their
         // list again, in walk order (they add themselves through their engine).
         a.m_vstPlugins.clear();
+        a.UpdateBlockComponents();
         for (CInst* pOut : a.m_monoOuts)
         {
             if (CInstInput* pInput = pOut->GetInputAt(0))

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+struct CQuietOutputView;
 class CSoundProcess;
 class CSynth;
 struct MidiMessage;
@@ -52,6 +53,14 @@ public:
         if (!silent)
             CopyToDriver(pBuffers, channelCount, frames);
     }
+    // What the engine's quiet ASIO block may read instead of calling
+    // RunBlockToDriver (audio/QuietOutputView.h): only an output whose
+    // blocks store the first min(channelCount, its channels) channels and
+    // whose quiet RunBlockToDriver is the view's RunQuietBlock and silence
+    // in every driver buffer. Null: every block calls. Asked once when the
+    // output becomes the running ASIO output; the view lives as long as the
+    // output.
+    virtual const CQuietOutputView* GetQuietOutputView() { return nullptr; }
     // DirectSound form: valueCount interleaved 16-bit stereo values.
     virtual void ConvertToInt16(int valueCount, int16_t* pBuffer) {}
 

@@ -42,6 +42,9 @@ CInstAsioOut::CInstAsioOut(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbo
     : CInstAudioOutSelector(pSynth, pParent, pSymbol, x, y, kShape),
       m_capture(new float[kCaptureSize]())
 {
+    // Before this output can become the running one: a capture under way
+    // is block-end work the engine's quiet block leaves to RunBlockToDriver.
+    m_quietView.pBlockWork = &m_captureStarted;
     FillAsioDriverOptions();
 
     CSynth* pEngine = GetSynth();

@@ -64,6 +64,8 @@ public:
     // A quiet block (IsQuietSpan) moves the counter and hands the driver
     // silence without the span's steps; any other runs and copies.
     void RunBlockToDriver(float* const* pBuffers, int channelCount, int frames, bool silent) override;
+    // The same quiet form, published for the engine to run without a call.
+    const CQuietOutputView* GetQuietOutputView() override { return &m_quietView; }
 
 // ---- Overrides of CInst
     CString GetDisplayName() override { return "ASIO Out"; }

@@ -78,6 +78,11 @@ CInstAudioOutSelector::CInstAudioOutSelector(CSynth* pSynth, CInstCustom* pParen
 {
     if (!m_channels)
         throw std::bad_alloc();
+    m_quietView.pProgram = &m_program;
+    m_quietView.pSilentChannels = &m_silentChannels;
+    m_quietView.pSources = m_sources.get();
+    m_quietView.channels = shape.channels;
+    m_quietView.channelFrames = shape.channelFrames;
     m_highlightColour = kOptionHighlight;
     m_selectedColour = kOptionSelected;
 }

@@ -4,6 +4,7 @@
 // their channel buffers and the running stop. Not here: the driver side, the
 // engine slot each one takes and its inputs (AsioOut.*, DirectSoundOut.*).
 #pragma once
+#include "audio/QuietOutputView.h"
 #include "audio/StreamProgram.h"
 #include "audio/SynthInterfaces.h"
 #include "core/InstOptionSelector.h"
@@ -120,25 +121,7 @@ protected:
     // the first channels channels and none of them holds anything: built,
     // no per-sample code, every one silent with no source or a 0.0 source.
     // Such a span only moves the sample counter. Audio thread.
-    bool IsQuietSpan(int channels) const
-    {
-        // Channels past the silence mask are never silent.
-        if (!m_program.IsBuilt() || !m_program.IsMainEmpty() || channels > kSilentMaskBits)
-            return false;
-        if (channels <= 0)
-            return true;
-        const uint32_t wanted = channels == kSilentMaskBits ? ~0u : (1u << channels) - 1u;
-        if ((m_silentChannels & wanted) != wanted)
-            return false;
-        // Every channel silent: SkipsTap(c, true) is a 0.0 source or none.
-        for (int c = 0; c < channels; c++)
-        {
-            const float* pSource = m_sources[size_t(c)];
-            if (pSource && std::bit_cast<uint32_t>(*pSource) != 0)
-                return false;
-        }
-        return true;
-    }
+    bool IsQuietSpan(int channels) const { return m_quietView.IsQuietSpan(channels); }
     // Channel c's tap of a span is left out: no source, or a program
     // without per-sample code would copy a 0.0 into a silent channel.
     bool SkipsTap(int c, bool constantSources) const
@@ -176,6 +159,10 @@ protected:
     virtual void OnBlockRun(int /*end*/) {}
 
     CStreamProgram m_program;               // voice group and both programs
+    // The program, the silence mask and the sources as the engine's quiet
+    // block reads them (filled by the constructor; the derived class adds
+    // its block-end flag and publishes it, or not).
+    CQuietOutputView m_quietView;
 
 private:
     // The inputs in index order, then the engine's stream taps.
@@ -205,7 +192,7 @@ private:
     // per-sample code that copies a 0.0 into a silent channel leaves it
     // alone, so an output with nothing linked stores nothing per block.
     // Channels past the mask are never taken as silent.
-    static constexpr int kSilentMaskBits = 32;
+    static constexpr int kSilentMaskBits = CQuietOutputView::kSilentMaskBits;
     uint32_t m_silentChannels = 0xFFFFFFFFu;
     // Per channel, into the voice group's data area; null for none.
     std::unique_ptr<const float*[]> m_sources;

@@ -367,6 +367,95 @@ TEST_F(AsioOutTest, AnOutputWithNothingLinkedGivesSilenceOverOldBufferContents)
     EXPECT_EQ(0, pOut->GetCapturedCount());
 }
 
+// Through the driver host, which keeps its output buffers from block to
+// block and lets the engine leave silence it left before: an output that
+// sounds, falls quiet (its source unlinked), sounds again and falls quiet
+// again hands the driver its value, then silence in every frame, block
+// after block.
+TEST_F(AsioOutTest, TheDriverGetsSoundAndSilenceInTurnThroughTheHostsBuffers)
+{
+    CTestCodeInst* pConstant = AddConstant(0.5f);
+    CInstAsioOut* pOut = RunningOutput(nullptr);
+    ASSERT_NE(nullptr, m_pDriver);
+    auto expectBlocks = [&](float first, const char* what)
+    {
+        for (int block = 0; block < 2; block++)
+        {
+            ASSERT_TRUE(m_pDriver->Step());
+            for (int k = 0; k < 512; k++)
+            {
+                ASSERT_EQ(std::bit_cast<uint32_t>(first), std::bit_cast<uint32_t>(DriverBuffer(0)[k]))
+                    << what << ", block " << block << ", frame " << k;
+                ASSERT_EQ(0u, std::bit_cast<uint32_t>(DriverBuffer(1)[k]))
+                    << what << ", block " << block << ", frame " << k;
+            }
+        }
+    };
+    for (int round = 0; round < 2; round++)
+    {
+        CLink* pLink = h.Link(pConstant, 0, pOut, 0);
+        ASSERT_NE(nullptr, pLink);
+        h.Synth().Recompile(true);
+        expectBlocks(0.5f, "linked");
+        pLink->Detach(true);
+        delete pLink;
+        h.Synth().Recompile(true);
+        expectBlocks(0.0f, "unlinked");
+    }
+}
+
+// Counts the calls every block makes to it as a frame component, a tap and
+// a host audio input.
+class CBlockHookInst : public CTestCodeInst, public CRubyToMonoInst, public CMonoToRubyInst, public CAudioInBlockInst
+{
+public:
+    using CTestCodeInst::CTestCodeInst;
+
+    void TakeFrame(int /*first*/, int /*frames*/) override { ++m_calls; }
+    void CaptureFrame(int /*frames*/) override { ++m_calls; }
+    void OnAudioBlock(int /*count*/) override { ++m_calls; }
+
+    int m_calls = 0;
+};
+
+// A component in any of the block components' lists is handed every block
+// (the blocks then leave the usual block's line), from the first block
+// after it joined: the engine's flag of those lists follows every change.
+// Once it has left its list it is handed none, and the counter still moves
+// by every block.
+TEST_F(AsioOutTest, BlockComponentsAreHandedEveryBlockWhileTheyAreRegistered)
+{
+    using FRegister = void (*)(CSynth&, CInst*);
+    struct SCase
+    {
+        const char* what;
+        FRegister add;
+        FRegister remove;
+    };
+    const SCase cases[] = {
+        { "frame component", [](CSynth& s, CInst* p) { s.AddRubyToMono(p); },
+          [](CSynth& s, CInst* p) { s.RemoveRubyToMono(p); } },
+        { "tap", [](CSynth& s, CInst* p) { s.AddMonoToGraph(p); }, [](CSynth& s, CInst* p) { s.RemoveMonoToGraph(p); } },
+        { "audio input", [](CSynth& s, CInst* p) { s.AddAudioInInst(p); },
+          [](CSynth& s, CInst* p) { s.RemoveAudioInInst(p); } },
+    };
+    CInstAsioOut* pOut = RunningOutput(nullptr);
+    auto* pHook = h.Add<CBlockHookInst>(h.MakeMonoKind(0, 0, 901));
+    for (const SCase& c : cases)
+    {
+        const uint32_t counter = pOut->GetSampleCounter();
+        c.add(h.Synth(), pHook);
+        ProcessBlock(64);
+        ProcessBlock(64);
+        EXPECT_EQ(2, pHook->m_calls) << c.what;
+        c.remove(h.Synth(), pHook);
+        ProcessBlock(64);
+        EXPECT_EQ(2, pHook->m_calls) << c.what;
+        EXPECT_EQ(counter + 3u * 64u, pOut->GetSampleCounter()) << c.what;
+        pHook->m_calls = 0;
+    }
+}
+
 // ---- Silence, counter, events and long blocks
 
 TEST_F(AsioOutTest, AMutedBlockGivesZerosButStillRunsTheProgram)
@@ -497,32 +586,75 @@ TEST_F(AsioOutTest, ABlockLongerThanTheChannelBuffersRunsInChunks)
         EXPECT_LT(frame, 4096);
 }
 
+// An ASIO Out that counts its block calls and whose quiet view the test can
+// withdraw (the engine asks for it when the output becomes the running one).
+class CViewSwitchAsioOut : public CInstAsioOut
+{
+public:
+    using CInstAsioOut::CInstAsioOut;
+
+    const CQuietOutputView* GetQuietOutputView() override
+    {
+        return m_publishView ? CInstAsioOut::GetQuietOutputView() : nullptr;
+    }
+    void RunBlockToDriver(float* const* pBuffers, int channelCount, int frames, bool silent) override
+    {
+        ++m_blockCalls;
+        CInstAsioOut::RunBlockToDriver(pBuffers, channelCount, frames, silent);
+    }
+    // Publishes the view, or none, from now on.
+    void PublishView(bool on)
+    {
+        m_publishView = on;
+        CGlobalAudioLock lock;
+        SetCurrentAsio(this, GetCurrentAsioIn());
+    }
+
+    int m_blockCalls = 0;
+
+private:
+    bool m_publishView = true;
+};
+
+// How the blocks of ADirectBlockMatchesTheSteppedOneBitForBit are handed.
+struct SBlockPath
+{
+    const char* name;
+    bool stepped;       // a timed event waits far beyond the blocks: the scheduler steps each
+    bool view;          // the output publishes its quiet view
+    bool keepBuffers;   // the buffers kept from block to block as the driver host keeps
+                        // them, with the silence they hold passed on
+};
+
 // A block with no timed event anywhere goes from the engine straight to the
-// output in one call; a timed event waiting far beyond the block sends the
-// same blocks through the scheduler's stepping. Both give the same driver
-// buffers bit for bit, the same sample counter and the same clock after
-// every block: the first block after a build, blocks of 64 and 4,096
-// frames, a block after a rebuild, an output whose source is unlinked (its
-// program then has no per-sample code), blocks handed over with the audio
-// lock held (as the driver host hands them), an unlinked input's source
-// set from outside to a value other than 0.0 and back (the channel is no
-// longer silent then, so the output may not take its quiet form), muted
-// blocks and the one after.
+// output (a quiet one without even a call); a timed event waiting far
+// beyond the block sends the same blocks through the scheduler's stepping.
+// Every path gives the same driver buffers bit for bit, the same sample
+// counter and the same clock after every block: the first block after a
+// build, blocks of 64 and 4,096 frames, a block after a rebuild, an output
+// whose source is unlinked (its program then has no per-sample code),
+// blocks handed over with the audio lock held (as the driver host hands
+// them), an unlinked input's source set from outside to a value other than
+// 0.0 and back (the channel is no longer silent then, so the output may not
+// take its quiet form), muted blocks and the one after.
 TEST_F(AsioOutTest, ADirectBlockMatchesTheSteppedOneBitForBit)
 {
     CTestCodeInst* pCounter = AddCounter();
-    CInstAsioOut* pOut = RunningOutput(nullptr);
+    auto* pOut = RunningOutput<CViewSwitchAsioOut>(nullptr);
     struct SBlock
     {
         std::vector<uint32_t> bits;     // both channels, then the component's last frames
         uint32_t counter;
         double elapsed;                 // clock since the run began
+        bool called;                    // the output's block call ran
+        int silentFrames;               // what the engine said the buffers hold (knownSilence)
     };
-    auto run = [&](bool stepped)
+    auto run = [&](const SBlockPath& path)
     {
         std::vector<SBlock> blocks;
         std::vector<uint32_t> never;
         CSynth& synth = h.Synth();
+        pOut->PublishView(path.view);
         CLink* pLink = h.Link(pCounter, 0, pOut, 0);
         EXPECT_NE(nullptr, pLink);
         synth.Recompile(true);
@@ -532,21 +664,32 @@ TEST_F(AsioOutTest, ADirectBlockMatchesTheSteppedOneBitForBit)
         synth.GetScheduler().StopTimer();
         synth.GetScheduler().SetTime(0.0);
         const double start = synth.GetTimedEventTime();
-        if (stepped)
+        if (path.stepped)
             synth.PostTimedEvent(new CCounterProbe(start + 1e6, pOut, &never));
-        EXPECT_EQ(stepped, CTimedEventQueue::MayHoldTimedEvents());
+        EXPECT_EQ(path.stepped, CTimedEventQueue::MayHoldTimedEvents());
+        m_outputs.clear();
+        int silentFrames = 0;
         auto block = [&](int frames, bool locked = false)
         {
-            // As the driver host hands it: an input array even without inputs.
-            m_outputs.assign(2, std::vector<float>(size_t(frames), -7.0f));
+            // As the driver host hands it: an input array even without
+            // inputs. Fresh buffers of -7.0, unless they are kept and the
+            // block length stays.
+            if (!path.keepBuffers || m_outputs.empty() || m_outputs[0].size() != size_t(frames))
+            {
+                m_outputs.assign(2, std::vector<float>(size_t(frames), -7.0f));
+                silentFrames = 0;
+            }
             float* inputs[1] = { nullptr };
             float* outputs[2] = { m_outputs[0].data(), m_outputs[1].data() };
+            const int calls = pOut->m_blockCalls;
             if (locked)
                 GlobalAudioLock();
-            EXPECT_EQ(0, synth.ProcessAsioBlock(inputs, outputs, 0, 2, frames, 0.0));
+            EXPECT_EQ(0, synth.ProcessAsioBlock(inputs, outputs, 0, 2, frames, 0.0,
+                                                path.keepBuffers ? &silentFrames : nullptr));
             if (locked)
                 GlobalAudioUnlock();
-            SBlock b { {}, pOut->GetSampleCounter(), synth.GetTimedEventTime() - start };
+            SBlock b { {}, pOut->GetSampleCounter(), synth.GetTimedEventTime() - start, pOut->m_blockCalls != calls,
+                       silentFrames };
             for (const std::vector<float>& channel : m_outputs)
                 for (float v : channel)
                     b.bits.push_back(std::bit_cast<uint32_t>(v));
@@ -566,6 +709,7 @@ TEST_F(AsioOutTest, ADirectBlockMatchesTheSteppedOneBitForBit)
         block(64);
         block(4096);
         block(64, true);
+        block(64, true);
         // Where the unlinked inputs read (offset 0 of the data area).
         uint8_t* pZero = pOut->GetSoundProcess()->GetDataArea();
         const float half = 0.5f;
@@ -582,24 +726,42 @@ TEST_F(AsioOutTest, ADirectBlockMatchesTheSteppedOneBitForBit)
         EXPECT_TRUE(never.empty());
         return blocks;
     };
-    const std::vector<SBlock> direct = run(false);
-    const std::vector<SBlock> stepped = run(true);
-    ASSERT_EQ(stepped.size(), direct.size());
-    for (size_t i = 0; i < direct.size(); i++)
+    const std::vector<SBlock> stepped = run({ "stepped", true, true, false });
+    const SBlockPath paths[] = {
+        { "direct", false, true, false },
+        { "direct, no view", false, false, false },
+        { "direct, buffers kept", false, true, true },
+        { "stepped, buffers kept", true, true, true },
+    };
+    for (const SBlockPath& path : paths)
     {
-        EXPECT_EQ(stepped[i].bits, direct[i].bits) << "block " << i;
-        EXPECT_EQ(stepped[i].counter, direct[i].counter) << "block " << i;
-        EXPECT_EQ(stepped[i].elapsed, direct[i].elapsed) << "block " << i;
+        const std::vector<SBlock> blocks = run(path);
+        ASSERT_EQ(stepped.size(), blocks.size());
+        for (size_t i = 0; i < blocks.size(); i++)
+        {
+            EXPECT_EQ(stepped[i].bits, blocks[i].bits) << path.name << ", block " << i;
+            EXPECT_EQ(stepped[i].counter, blocks[i].counter) << path.name << ", block " << i;
+            EXPECT_EQ(stepped[i].elapsed, blocks[i].elapsed) << path.name << ", block " << i;
+            // Unlinked and not muted, the channels still silent (blocks 4
+            // to 7): quiet blocks, run on the view without a call. The
+            // stepping calls the output's runs and copy instead.
+            const bool quiet = i >= 4 && i <= 7;
+            EXPECT_EQ(!path.stepped && !(quiet && path.view), blocks[i].called) << path.name << ", block " << i;
+            // What the buffers hold known after a quiet or muted block (11)
+            // of the usual path; nothing after sound or a stepped block.
+            const int known = (quiet || i == 11) && !path.stepped && path.keepBuffers ? (i == 5 ? 4096 : 64) : 0;
+            EXPECT_EQ(known, blocks[i].silentFrames) << path.name << ", block " << i;
+        }
     }
     // The runs sounded where linked and gave silence where not.
-    EXPECT_EQ(std::bit_cast<uint32_t>(1.0f), direct[0].bits[0]);
-    EXPECT_EQ(4096u + 128u, direct[2].counter);
-    EXPECT_EQ(0u, direct[5].bits[4095]);
-    EXPECT_EQ(64u + 4096u, direct[5].counter);
+    EXPECT_EQ(std::bit_cast<uint32_t>(1.0f), stepped[0].bits[0]);
+    EXPECT_EQ(4096u + 128u, stepped[2].counter);
+    EXPECT_EQ(0u, stepped[5].bits[4095]);
+    EXPECT_EQ(64u + 4096u, stepped[5].counter);
     // The value set from outside reached both channels, and its 0.0 after it.
-    EXPECT_EQ(std::bit_cast<uint32_t>(0.5f), direct[7].bits[0]);
-    EXPECT_EQ(std::bit_cast<uint32_t>(0.5f), direct[7].bits[64 + 63]);
-    EXPECT_EQ(0u, direct[8].bits[0]);
+    EXPECT_EQ(std::bit_cast<uint32_t>(0.5f), stepped[8].bits[0]);
+    EXPECT_EQ(std::bit_cast<uint32_t>(0.5f), stepped[8].bits[64 + 63]);
+    EXPECT_EQ(0u, stepped[9].bits[0]);
 }
 
 // The driver hands its blocks to the engine that opened it; the block runs
