@@ -15,8 +15,9 @@ using CallOutTarget = void (*)(void* object) noexcept;
 // - passes ECX, zero-extended, as the first argument,
 // - saves the x87, SSE and MXCSR state (fxsave) and gives the C++ side an
 //   empty x87 stack with the standard control word 0x037F; afterwards the
-//   code finds its x87 stack, control word (0x027F) and xmm0-xmm7 as it
-//   left them,
+//   code finds its x87 stack, control word (0x027F) and xmm0-xmm15 as it
+//   left them (in long mode fxsave holds all sixteen; the glue keeps a
+//   value in xmm8 across a poly section),
 // - keeps EBX, ECX, EDX, ESI, EDI, EBP and ESP (EAX is the target's result).
 // One shim per target, made on first request and kept for the life of the
 // process, so the same target always gives the same address. Any thread.

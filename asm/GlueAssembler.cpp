@@ -289,11 +289,11 @@ bool CAssembler::ReadRegister(const char*& p, const char* end, EOperand operand,
         const char* text;
         int number;
     };
-    static const SReg pointerRegs[] = {{"edi", 7}, {"esi", 6}, {"ebp", 5}};
+    static const SReg pointerRegs[] = {{"edi", 7}, {"esi", 6}, {"ebp", 5}, {"ebx", 3}};
     static const SReg indexRegs[] = {{"eax", 0}, {"ebx", 3}};
     const bool pointer = operand == EOperand::pointerReg;
     const SReg* regs = pointer ? pointerRegs : indexRegs;
-    const int count = pointer ? 3 : 2;
+    const int count = pointer ? 4 : 2;
     for (int i = 0; i < count; ++i)
     {
         if (end - p >= 3 && std::memcmp(p, regs[i].text, 3) == 0)
@@ -319,8 +319,12 @@ bool CAssembler::ReadOperand(const char*& p, const char* end, EOperand operand, 
         if (end - q < 3 || std::memcmp(q, "xmm", 3) != 0)
             return false;
         q += 3;
-        if ((m_ops.xmm[slot] = ReadDigitIn(q, end, '0', '7')) < 0)
+        if ((m_ops.xmm[slot] = ReadDigitIn(q, end, '0', '9')) < 0)
             return false;
+        if (m_ops.xmm[slot] == 1 && q != end && *q >= '0' && *q <= '5')
+            m_ops.xmm[slot] = 10 + (*q++ - '0');
+        if (q != end && IsDigit(*q))
+            return false;           // xmm16 and beyond do not exist
         colour = EColour::reg;
         break;
     case EOperand::name:
@@ -476,10 +480,17 @@ int CAssembler::Encode(EGlueForm form, uint8_t* pBytes) const
     const uint32_t name = static_cast<uint32_t>(o.nameValue);
     const uint32_t lane = name + 4u * static_cast<uint32_t>(o.lane);   // 32-bit wrap-around
     const uint32_t imm = static_cast<uint32_t>(o.signedValue);
-    const unsigned regRm = 0xC0 + 8 * o.xmm[0] + o.xmm[1];            // xmm d, xmm s
-    const unsigned loadRm = 0x85 + 8 * o.xmm[0];                      // xmm d, [ebp + d32]
-    const unsigned storeRm = 0x85 + 8 * o.xmm[1];                     // [ebp + d32], xmm s
+    const int x0 = o.xmm[0] & 7;
+    const int x1 = o.xmm[1] & 7;
+    const unsigned regRm = 0xC0 + 8 * x0 + x1;                        // xmm d, xmm s
+    const unsigned loadRm = 0x85 + 8 * x0;                            // xmm d, [ebp + d32]
+    const unsigned storeRm = 0x85 + 8 * x1;                           // [ebp + d32], xmm s
     CByteWriter w(pBytes);
+    // xmm8 to xmm15: REX.R for the ModRM reg field, REX.B for its rm field,
+    // right before 0F (after a mandatory F3).
+    const unsigned rex = RexPrefix(form);
+    if (rex != 0 && form != F::movssLoadLane)
+        w.B(rex);
     switch (form)
     {
     case F::addEaxEbx: w.B(0x03).B(0xC3); break;
@@ -524,11 +535,11 @@ int CAssembler::Encode(EGlueForm form, uint8_t* pBytes) const
             .D(static_cast<uint32_t>(o.displacement));
         break;
     case F::movapsStoreIndexed:
-        w.B(0x0F).B(0x29).B(0x84 + 8 * o.xmm[1]).B(ScaleCode(o.scale) << 6 | 0x05)
+        w.B(0x0F).B(0x29).B(0x84 + 8 * x1).B(ScaleCode(o.scale) << 6 | 0x05)
             .D(static_cast<uint32_t>(o.displacement));
         break;
     case F::movapsReg: w.B(0x0F).B(0x28).B(regRm); break;
-    case F::movapsStoreEsi: w.B(0x0F).B(0x29).B(0x86 + 8 * o.xmm[1]).D(imm); break;
+    case F::movapsStoreEsi: w.B(0x0F).B(0x29).B(0x86 + 8 * x1).D(imm); break;
     case F::movapsLoadName: w.B(0x0F).B(0x28).B(loadRm).D(name); break;
     case F::movapsStoreName: w.B(0x0F).B(0x29).B(storeRm).D(name); break;
     case F::movEaxMemEax: w.B(0x8B).B(0x00); break;
@@ -563,11 +574,47 @@ int CAssembler::Encode(EGlueForm form, uint8_t* pBytes) const
         w.B(0x8B).B(0x04 + 8 * o.reg[0]).B(ScaleCode(o.scale) << 6 | o.reg[2] << 3 | 0x05)
             .D(static_cast<uint32_t>(o.displacement));
         break;
-    case F::movapsLoadAbs: w.B(0x0F).B(0x28).B(0x04 + 8 * o.xmm[0]).B(0x25).D(static_cast<uint32_t>(o.displacement)); break;
-    case F::movapsStoreAbs: w.B(0x0F).B(0x29).B(0x04 + 8 * o.xmm[1]).B(0x25).D(static_cast<uint32_t>(o.displacement)); break;
+    case F::movapsLoadAbs: w.B(0x0F).B(0x28).B(0x04 + 8 * x0).B(0x25).D(static_cast<uint32_t>(o.displacement)); break;
+    case F::movapsStoreAbs: w.B(0x0F).B(0x29).B(0x04 + 8 * x1).B(0x25).D(static_cast<uint32_t>(o.displacement)); break;
     case F::pushEcx: w.B(0x51); break;
     case F::popEcx: w.B(0x59); break;
     case F::movEcxMemEsp: w.B(0x8B).B(0x0C).B(0x24); break;
+    case F::movssLoadLane:
+        w.B(0xF3);
+        if (rex != 0)
+            w.B(rex);
+        w.B(0x0F).B(0x10).B(loadRm).D(lane);
+        break;
+    case F::shufpsReg: w.B(0x0F).B(0xC6).B(regRm).B(imm & 0xFF); break;
+    case F::movEcxMemEsp8: w.B(0x8B).B(0x4C).B(0x24).B(0x08); break;
     }
     return w.Count();
+}
+
+unsigned CAssembler::RexPrefix(EGlueForm form) const
+{
+    using F = EGlueForm;
+    const unsigned r0 = m_ops.xmm[0] >> 3 & 1;
+    const unsigned r1 = m_ops.xmm[1] >> 3 & 1;
+    unsigned bits = 0;
+    switch (form)
+    {
+    // xmm d, xmm s
+    case F::addpsReg: case F::andpsReg: case F::divpsReg: case F::movapsReg: case F::mulpsReg:
+    case F::rcppsReg: case F::subpsReg: case F::xorpsReg: case F::shufpsReg:
+        bits = r0 << 2 | r1;
+        break;
+    // xmm d, memory
+    case F::addpsName: case F::andpsName: case F::cmppsName: case F::maxpsName: case F::minpsName:
+    case F::movapsLoadName: case F::mulpsName: case F::subpsName: case F::movapsLoadAbs: case F::movssLoadLane:
+        bits = r0 << 2;
+        break;
+    // memory, xmm s
+    case F::movapsStoreIndexed: case F::movapsStoreEsi: case F::movapsStoreName: case F::movapsStoreAbs:
+        bits = r1 << 2;
+        break;
+    default:
+        break;
+    }
+    return bits != 0 ? 0x40 | bits : 0;
 }

@@ -30,9 +30,10 @@ enum class EGlueForm
     declareFloat,
     // Added later; the numbers above stay.
     movRegAbsIndexed, movapsLoadAbs, movapsStoreAbs, pushEcx, popEcx, movEcxMemEsp,
+    movssLoadLane, shufpsReg, movEcxMemEsp8,
 };
-constexpr int kGlueFormCount = 74;
-static_assert(static_cast<int>(EGlueForm::movEcxMemEsp) == kGlueFormCount);
+constexpr int kGlueFormCount = 77;
+static_assert(static_cast<int>(EGlueForm::movEcxMemEsp8) == kGlueFormCount);
 
 // One parse of one text. Not shared between threads; a fresh object per call.
 class CAssembler
@@ -52,7 +53,10 @@ public:
     // Operand tokens of the forms.
     enum class EOperand
     {
-        xmm,            // "xmm0".."xmm7", slot 0 destination, 1 source
+        // "xmm0".."xmm15", slot 0 destination, 1 source. xmm8 to xmm15 take
+        // a REX prefix: the code runs in long mode, and no component's text
+        // can name them, so the glue may keep a value there across a section.
+        xmm,
         name,           // letters and digits, looked up in the name list
         lane,           // one digit 0..3
         signedInt,      // [+|-]digits, 32-bit signed
@@ -62,7 +66,7 @@ public:
         table,          // "table_sine" or "table_saw"
         real,           // a declaration's value
         declName,       // a declaration's constant name
-        pointerReg,     // "edi", "esi" or "ebp"; slot 0 destination, 1 base
+        pointerReg,     // "edi", "esi", "ebp" or "ebx"; slot 0 destination, 1 base
         indexReg,       // "eax" or "ebx"
     };
 
@@ -125,6 +129,8 @@ private:
     void Fail(const char* at, const CString& why);
     CString DescribePlace(const char* at) const;
     int Encode(EGlueForm form, uint8_t* pBytes) const;
+    // The REX prefix a form needs for its xmm operands (0: none).
+    unsigned RexPrefix(EGlueForm form) const;
 
     const CStringArray* m_pNames;
     const CGlueAddressList* m_pAddresses;

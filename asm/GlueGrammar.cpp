@@ -108,7 +108,7 @@ private:
     CAssembler* m_pAsm;
     sp::rule<> m_statement;
     sp::rule<> m_add, m_and, m_call, m_cmp, m_dec, m_div, m_x87, m_inc, m_jump, m_max, m_min;
-    sp::rule<> m_mov, m_movps, m_mul, m_push, m_pop, m_rcp, m_ret, m_shl, m_sub, m_xor, m_declare;
+    sp::rule<> m_mov, m_movps, m_mul, m_push, m_pop, m_rcp, m_ret, m_shl, m_shufps, m_sub, m_xor, m_declare;
 };
 
 CGlueRules::CGlueRules(CAssembler* pAsm) : m_pAsm(pAsm)
@@ -175,7 +175,8 @@ CGlueRules::CGlueRules(CAssembler* pAsm) : m_pAsm(pAsm)
           | (Mn("mov") >> Op(O::pointerReg, 0) >> Pu(",") >> Mn("dword") >> Mn("ptr") >> Pu("[")
              >> Op(O::indexReg, 2) >> Pu("*") >> Op(O::scale) >> Pu("+") >> Op(O::displacement) >> Pu("]") >> semi
              >> E(F::movRegAbsIndexed))
-          | (L("mov ecx,dword ptr[esp]") >> semi >> E(F::movEcxMemEsp));
+          | (L("mov ecx,dword ptr[esp]") >> semi >> E(F::movEcxMemEsp))
+          | (L("mov ecx,dword ptr[esp+8]") >> semi >> E(F::movEcxMemEsp8));
 
     // The packed moves, then the fixed-register "mov" statements; together
     // they are the "mov" group in the order of trial.
@@ -190,6 +191,7 @@ CGlueRules::CGlueRules(CAssembler* pAsm) : m_pAsm(pAsm)
             | (Mn("movaps") >> X0 >> L(",") >> L("dword ptr[") >> Op(O::displacement) >> L("]") >> semi
                >> E(F::movapsLoadAbs))
             | (Mn("movaps") >> X0 >> L(",") >> N >> semi >> E(F::movapsLoadName))
+            | (Mn("movss") >> X0 >> L(",") >> N >> lane >> semi >> E(F::movssLoadLane))
             | (L("movaps") >> N >> L(",") >> X1 >> semi >> E(F::movapsStoreName))
             | (L("mov eax,[eax];") >> E(F::movEaxMemEax))
             | (L("mov eax,") >> K >> semi >> E(F::movEaxImm))
@@ -222,6 +224,8 @@ CGlueRules::CGlueRules(CAssembler* pAsm) : m_pAsm(pAsm)
     m_shl = (Mn("shl") >> Rg("eax") >> Pu(",") >> K >> semi >> E(F::shlEaxImm))
           | (Mn("shl") >> N >> lane >> Pu(",") >> K >> semi >> E(F::shlLaneImm));
 
+    m_shufps = Mn("shufps") >> X0 >> L(",") >> X1 >> L(",") >> K >> semi >> E(F::shufpsReg);
+
     m_sub = (Mn("subps") >> X0 >> Pu(",") >> X1 >> semi >> E(F::subpsReg))
           | (Mn("subps") >> X0 >> Pu(",") >> N >> semi >> E(F::subpsName));
 
@@ -230,7 +234,7 @@ CGlueRules::CGlueRules(CAssembler* pAsm) : m_pAsm(pAsm)
     m_declare = Mn("float") >> Op(O::declName) >> L("=") >> Op(O::real) >> semi >> E(F::declareFloat);
 
     m_statement = m_add | m_and | m_call | m_cmp | m_dec | m_div | m_x87 | m_inc | m_jump | m_max | m_min
-                | m_mov | m_movps | m_mul | m_push | m_pop | m_rcp | m_ret | m_shl | m_sub | m_xor
+                | m_mov | m_movps | m_mul | m_push | m_pop | m_rcp | m_ret | m_shl | m_shufps | m_sub | m_xor
                 | m_declare;
 
     m_text = *(Token(STokenReader::EKind::begin) >> m_statement);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -134,6 +135,8 @@ SDecoded DecodeOneByte(const CInstructionBytes& c)
         }
         if (m == 0x0C && c.B(2) == 0x24)
             return Row(3, "mov ecx,dword ptr[esp];");
+        if (m == 0x4C && c.B(2) == 0x24)
+            return Row(4, "mov ecx,dword ptr[esp+%d];", c.B(3));
         if (IsAbsIndexed(m, c.B(2)))
             return Row(7, "mov %s,dword ptr[%s*%d+%d];", kReg32[Reg(m)], SibIndex(c.B(2)), Scale(c.B(2)), c.D(3));
         if (IsSibDisp32(m, c.B(2)))
@@ -344,6 +347,8 @@ SDecoded Decode660F(const CInstructionBytes& c)
 }
 SDecoded DecodeLegacy(const CInstructionBytes& c)
 {
+    if (c.B(0) == 0xF3 && c.B(1) == 0x0F && c.B(2) == 0x10 && IsEbpDisp32(c.B(3)))
+        return Row(8, "movss xmm%u,dword ptr[ebp+%d]", Reg(c.B(3)), c.D(4));
     if (c.B(0) == 0xF3 && c.B(1) == 0x0F && c.B(2) == 0x10 && (c.B(3) & 0xC7) == 0x00)
         return Row(4, "movss xmm%u,dword ptr[eax]", Reg(c.B(3)));   // a component form only
     if (c.B(0) == 0xF2 && c.B(1) == 0x0F && c.B(2) == 0x10 && (c.B(3) & 0xC7) == 0x00)
@@ -444,6 +449,54 @@ SDecoded DecodeVex(const CInstructionBytes& c)
     d.text = text;
     return d;
 }
+
+// The glue's REX forms (41, 44, 45 before 0F; F3 first for movss): the
+// same rows with xmm8 to xmm15. The ModRM reg field's register is the
+// first xmm of the text, or the only one; the rm field's the second.
+bool IsXmmRex(unsigned b) { return b == 0x41 || b == 0x44 || b == 0x45; }
+
+CString WidenXmm(const CString& text, unsigned rex)
+{
+    const std::string s = text.GetString();
+    std::string out;
+    int seen = 0;
+    for (size_t i = 0; i < s.size(); i++)
+    {
+        out += s[i];
+        if (s.compare(i, 3, "xmm") == 0 && i + 3 < s.size())
+        {
+            const bool high = seen == 0 ? (rex & 4) != 0 : (rex & 1) != 0;
+            out += "mm";
+            i += 3;
+            out += high ? std::to_string(s[i] - '0' + 8) : std::string(1, s[i]);
+            seen++;
+        }
+    }
+    return CString(out.c_str());
+}
+
+SDecoded DecodeRex(const CInstructionBytes& c, int32_t available)
+{
+    const bool movss = c.B(0) == 0xF3;
+    const unsigned rex = c.B(movss ? 1 : 0);
+    const int skip = movss ? 2 : 1;
+    uint8_t rest[16] = {};
+    for (int i = skip; i < 16; i++)
+        rest[i - skip] = uint8_t(c.B(i));
+    const CInstructionBytes r(rest, std::max(available - skip, 0));
+    SDecoded d;
+    if (movss && r.B(0) == 0x0F && r.B(1) == 0x10 && IsEbpDisp32(r.B(2)))
+        d = Row(7, "movss xmm%u,dword ptr[ebp+%d]", Reg(r.B(2)), r.D(3));
+    else if (!movss && r.B(0) == 0x0F)
+        d = Decode0F(r);
+    // Only xmm operands move: a REX.B on a memory form, or a REX before
+    // a row without xmm, is none of the glue's.
+    if (d.length == 0 || ((rex & 1) != 0 && !IsRegisterForm(r.B(2))) || d.text.Find("xmm") < 0)
+        return {};
+    d.text = WidenXmm(d.text, rex);
+    d.length += skip;
+    return d;
+}
 } // namespace
 
 CString DisassembleInstruction(const uint8_t* pCode, int32_t length, int32_t* pPosition)
@@ -451,7 +504,13 @@ CString DisassembleInstruction(const uint8_t* pCode, int32_t length, int32_t* pP
     if (!pCode || !pPosition || *pPosition < 0 || *pPosition >= length)
         return CString();
     const CInstructionBytes c(pCode + *pPosition, length - *pPosition);
-    const SDecoded d = c.B(0) == 0xC5 || c.B(0) == 0xC4 ? DecodeVex(c) : DecodeLegacy(c);
+    SDecoded d;
+    if (c.B(0) == 0xC5 || c.B(0) == 0xC4)
+        d = DecodeVex(c);
+    else if (IsXmmRex(c.B(0)) || (c.B(0) == 0xF3 && IsXmmRex(c.B(1))))
+        d = DecodeRex(c, c.Available());
+    else
+        d = DecodeLegacy(c);
     if (d.length == 0 || d.length > c.Available())
         return CString();
     *pPosition += d.length;

@@ -38,26 +38,22 @@ const char* const kTableFull = "CInstPolyToMono> more than 1000 voice groups: th
 
 // The per-sample buffer's only caller is the glue below. The buffer runs
 // every group itself: the glue calls it once per sample with ebx on the
-// number of groups and ecx on the main program's sample counter, which the
-// buffer keeps on the stack; per group it takes the group's base from the
-// table into ebp, sets ecx again, rebases it on the group's start with one
-// subtraction from memory (a component form, as the prologue is the
-// engine's own text), runs the section and adds the group's masked lanes
-// into the mix cell, groups from the last to the first as ebx counts down.
-// The former layout (the glue calling the buffer once per group, the buffer
-// only the prologue, the components and ret) stays for the tests that
-// compare both; it runs the same adds in the same order.
-bool s_formerGroupCalls = false;
-
+// number of groups and the main program's sample counter pushed last before
+// the call (so at [esp+8] in the buffer); per group the buffer takes the
+// group's base from the table into ebp, sets ecx from that slot, rebases it
+// on the group's start with one subtraction from memory (a component form,
+// as the prologue is the engine's own text), runs the section and adds the group's masked lanes
+// into xmm8, groups from the last to the first as ebx counts down. xmm8
+// holds the mix across the sections: the code runs in long mode, where no
+// component's text can name xmm8 to xmm15, and a call-out's shim keeps all
+// sixteen (fxsave); so the mix is never stored and reloaded per group.
 CString SectionPrologue()
 {
     CString text;
     text.Format("sub ecx,[ebp+%d];", CSoundProcess::kStartCounterOffset);
     return text;
 }
-const char* const kSectionEpilogue = "ret;";
-const char* const kSectionEntry = "push ecx;";
-const char* const kSectionExit = "pop ecx;ret;";
+const char* const kSectionExit = "ret;";
 const char* const kInitPrologue = "push ebp;mov ebp,edi;";
 const char* const kInitEpilogue = "pop ebp;ret;";
 
@@ -99,8 +95,6 @@ CInstPolyToMono::CInstPolyToMono(CSynth* pSynth, CInstCustom* pParent, CSymbol* 
     ResetToRet(&m_pSectionCode, &m_sectionCodeSize);
     ResetToRet(&m_pInitCode, &m_initCodeSize);
     m_sectionCodeEntry = AddressOf(m_pSectionCode);
-    m_pMix = static_cast<float*>(LowAlloc(16, 16));
-    std::memset(m_pMix, 0, 16);
     m_pListedWith = GetSynth();
     if (m_pListedWith)
     {
@@ -123,7 +117,6 @@ CInstPolyToMono::~CInstPolyToMono()
     FreeExecutable(m_pSectionCode);
     FreeExecutable(m_pInitCode);
     LowFree(m_pScratch);
-    LowFree(m_pMix);
 }
 
 void CInstPolyToMono::ReportOnce(bool& reported, const char* text)
@@ -193,46 +186,70 @@ bool CInstPolyToMono::HasUpstream()
     return pInput && pInput->GetLinkCount() > 0 && pInput->R2L_GetOffset() >= 0;
 }
 
-void CInstPolyToMono::UseFormerGroupCalls(bool former)
+uint32_t CInstPolyToMono::GroupTableAddress() const
 {
-    s_formerGroupCalls = former;
+    return AddressOf(m_groupTable);
+}
+
+uint32_t CInstPolyToMono::GroupsToRunAddress() const
+{
+    return AddressOf(&m_groupsToRun);
 }
 
 CString CInstPolyToMono::SectionGroupHead() const
 {
     CString text;
-    text.Format("mov ebp,dword ptr[ebx*4+%u];mov ecx,dword ptr[esp];", AddressOf(m_groupTable) - 4u);
+    text.Format("mov ebp,dword ptr[ebx*4+%u];mov ecx,dword ptr[esp+8];", GroupTableAddress() - 4u);
     return text;
 }
 
 CString CInstPolyToMono::SectionGroupTail(int32_t jump) const
 {
-    const uint32_t mix = AddressOf(m_pMix);
     CString text;
-    text.Format("movaps xmm0,poly;andps xmm0,mask;"
-                "movaps xmm1,dword ptr[%u];addps xmm1,xmm0;movaps dword ptr[%u],xmm1;"
-                "dec ebx;jnz %d;",
-                mix, mix, jump);
+    text.Format("movaps xmm0,poly;andps xmm0,mask;addps xmm8,xmm0;dec ebx;jnz %d;", jump);
     return text;
+}
+
+CString CInstPolyToMono::SectionExit() const
+{
+    return kSectionExit;
+}
+
+CString CInstPolyToMono::GlueRun(uint32_t mono) const
+{
+    // The mix starts from +0 in xmm8 (so a group's -0 lanes add up as
+    // they did in memory) and stays 0 when no group runs.
+    const CString call = "call esi;";
+    CString run;
+    run.Format("xorps xmm8,xmm8;mov ebx,dword ptr[eax*4+%u];cmp ebx,0;jz %d;%smovaps dword ptr[%u],xmm8;",
+               GroupsToRunAddress(), AssembleCodeSize(call), call.GetString(), mono);
+    return run;
+}
+
+CString CInstPolyToMono::GlueLaneSum() const
+{
+    // The x87 sum of the four lanes, in lane order (53-bit precision, as
+    // the trampoline sets it), rounded to a float once and written to all
+    // four lanes. It is stored once and spread by SSE: four 4-byte stores
+    // read back by the next component's 16-byte load would stall it.
+    return "fld mono[0];fadd mono[1];fadd mono[2];fadd mono[3];fstp mono[0];"
+           "movss xmm0,mono[0];shufps xmm0,xmm0,0;movaps mono,xmm0;";
 }
 
 bool CInstPolyToMono::BuildSectionCode(int measureId, int compileId)
 {
     CInstInput* pInput = GetInputAt(0);
     static const int kSections[] = { 2, 1, 3 };
-    const bool loop = !s_formerGroupCalls;
     const CString prologue = SectionPrologue();
-    const CString head = loop ? SectionGroupHead() : CString();
-    const CString entry = loop ? CString(kSectionEntry) : CString();
-    const CString exit = loop ? CString(kSectionExit) : CString(kSectionEpilogue);
+    const CString head = SectionGroupHead();
+    const CString exit = SectionExit();
     CStringArray names;
     names.Add("poly");
     names.Add("mask");
     const CGlueAddressList addresses = { pInput ? pInput->R2L_GetOffset() : 0, CSoundProcess::kLaneMaskOffset };
     // The jump is a 32-bit displacement whatever its value.
-    const int32_t wrapperSizes[] = { CodeTextSize(prologue), AssembleCodeSize(exit),
-                                     loop ? AssembleCodeSize(entry) : 0, loop ? AssembleCodeSize(head) : 0,
-                                     loop ? AssembleCodeSize(SectionGroupTail(0)) : 0 };
+    const int32_t wrapperSizes[] = { CodeTextSize(prologue), AssembleCodeSize(exit), AssembleCodeSize(head),
+                                     AssembleCodeSize(SectionGroupTail(0)) };
     int64_t bound = 0;
     for (int32_t size : wrapperSizes)
     {
@@ -248,11 +265,10 @@ bool CInstPolyToMono::BuildSectionCode(int measureId, int compileId)
         return false;
     }
     ResizeExecBuffer(&m_pSectionCode, &m_sectionCodeSize, int(bound));
-    int32_t position = 0;
-    if (loop && !AssembleCode(entry, nullptr, nullptr, m_pSectionCode, int32_t(bound), &position))
-        return false;
-    const int32_t groupStart = position;
-    if (loop && !AssembleCode(head, nullptr, nullptr, m_pSectionCode, int32_t(bound), &position))
+    // The buffer starts with the group's head.
+    const int32_t groupStart = 0;
+    int32_t position = groupStart;
+    if (!AssembleCode(head, nullptr, nullptr, m_pSectionCode, int32_t(bound), &position))
         return false;
     {
         const CComponentTextScope componentText;
@@ -264,15 +280,12 @@ bool CInstPolyToMono::BuildSectionCode(int measureId, int compileId)
         if (pInput)
             pInput->R2L_Compile(uint32_t(compileId), 0, section, m_pSectionCode, position);
     }
-    if (position + wrapperSizes[4] + wrapperSizes[1] > bound)
+    if (position + wrapperSizes[3] + wrapperSizes[1] > bound)
         return false;
-    if (loop)
-    {
-        // Back to the group's head: the jump ends the tail.
-        const int32_t jump = groupStart - (position + wrapperSizes[4]);
-        if (!AssembleCode(SectionGroupTail(jump), &names, &addresses, m_pSectionCode, int32_t(bound), &position))
-            return false;
-    }
+    // Back to the group's head: the jump ends the tail.
+    const int32_t jump = groupStart - (position + wrapperSizes[3]);
+    if (!AssembleCode(SectionGroupTail(jump), &names, &addresses, m_pSectionCode, int32_t(bound), &position))
+        return false;
     if (!AssembleCode(exit, nullptr, nullptr, m_pSectionCode, int32_t(bound), &position))
         return false;
     ResizeExecBuffer(&m_pSectionCode, &m_sectionCodeSize, position);
@@ -512,46 +525,21 @@ void CInstPolyToMono::R2L_AllocateOffsets(uint32_t passId, int& offset, int /*ou
 CString CInstPolyToMono::GlueText(int mainDataBase)
 {
     // ecx stays on the stack for the whole glue (and comes back for the
-    // main program's code after it); the section buffer takes it from ecx.
-    CString head;
-    head.Format("push ebp;push ebx;push ecx;"
-                "xorps xmm0,xmm0;mov ebp,%d;movaps mono,xmm0;"
-                "mov eax,%u;mov eax,[eax];mov esi,0;add esi,eax;",
-                mainDataBase, AddressOf(&m_sectionCodeEntry));
+    // main program's code after it); the section buffer reads it there.
+    // esi: the section buffer's entry, read through its absolute address
+    // (eax 0 as the index, and still 0 for the run), as a rebuilt section
+    // moves. ebx is kept for the code around the glue, as every component
+    // keeps it; ebp is the main data base again after the run.
+    CString text;
+    text.Format("push ebx;push ecx;mov eax,0;mov esi,dword ptr[eax*4+%u];", AddressOf(&m_sectionCodeEntry));
     // The mix in the main data area is written at its absolute address
     // (both areas lie below 2 GB), as ebp is on a group after the section.
     const uint32_t mono = uint32_t(mainDataBase) + uint32_t(std::max(m_monoOffset, 0));
-    CString run;
-    if (s_formerGroupCalls)
-    {
-        // Former layout: the section once per group, called from here.
-        CString body;
-        body.Format("mov ebp,dword ptr[ebx*4+%u];mov ecx,dword ptr[esp];call esi;"
-                    "movaps xmm0,poly;andps xmm0,mask;"
-                    "movaps xmm1,dword ptr[%u];addps xmm1,xmm0;movaps dword ptr[%u],xmm1;"
-                    "dec ebx;",
-                    AddressOf(m_groupTable) - 4u, mono, mono);
-        run.Format("%sjnz %d;", body.GetString(), -(AssembleCodeSize(body) + 6));
-    }
-    else
-    {
-        // The section runs every group and sums into its mix cell, which
-        // starts from 0 (xmm0 still is) and becomes the mix.
-        const uint32_t mix = AddressOf(m_pMix);
-        run.Format("movaps dword ptr[%u],xmm0;call esi;movaps xmm0,dword ptr[%u];movaps dword ptr[%u],xmm0;", mix,
-                   mix, mono);
-    }
-    CString text = head;
-    text.AppendFormat("mov eax,%u;mov eax,[eax];mov ebx,eax;cmp ebx,0;jz %d;", AddressOf(&m_groupsToRun),
-                      AssembleCodeSize(run));
-    text += run;
+    text += GlueRun(mono);
+    text.AppendFormat("mov ebp,%d;", mainDataBase);
     if (SumsLanes())
-    {
-        text.AppendFormat("mov ebp,%d;\nfld mono[0];\nfadd mono[1];\nfadd mono[2];\nfadd mono[3];\n"
-                          "fst mono[0];\nfst mono[1];\nfst mono[2];\nfstp mono[3];\n",
-                          mainDataBase);
-    }
-    text += "pop ecx;pop ebx;pop ebp;";
+        text += GlueLaneSum();
+    text += "pop ecx;pop ebx;";
     return text;
 }
 

@@ -105,10 +105,6 @@ public:
     const uint8_t* GetSectionCode() const { return m_pSectionCode; }
     int GetInitCodeSize() const { return m_initCodeSize; }
     bool IsSectionBuilt() const { return m_sectionBuilt; }
-    // Tests: components built from now on use the former layout (the glue
-    // calling the section once per group) or the present one (the section
-    // running every group); both compute the same mix bit for bit.
-    static void UseFormerGroupCalls(bool former);
     int GetGroupsToRun() const { return m_groupsToRun; }
     const std::vector<CSoundProcess*>& GetAttachedGroups() const { return m_groups; }
 
@@ -117,16 +113,29 @@ protected:
     virtual int MaxGroupsToRun() const { return kGroupTableSize; }
     virtual bool SumsLanes() const { return true; }
 
+    // The per-sample buffer's frame around the section's code: per group
+    // the head, the section, the tail (jump: the displacement back to the
+    // buffer's start, the head), and the exit. The glue's run of the buffer
+    // (esi on its entry, eax 0, the counter pushed last) leaves the groups' masked sum in the mix at mono
+    // (an absolute address); the lane sum then makes each of the four
+    // lanes of "mono" (the glue's name for it, on ebp) their sum. Another layout of the same sums may
+    // replace these texts (the tests keep the former one this way); the
+    // section's code in between stays as it is.
+    virtual CString SectionGroupHead() const;
+    virtual CString SectionGroupTail(int32_t jump) const;
+    virtual CString SectionExit() const;
+    virtual CString GlueRun(uint32_t mono) const;
+    virtual CString GlueLaneSum() const;
+    // Absolute addresses: the group table (entry i is group i's data base)
+    // and the number of groups to run.
+    uint32_t GroupTableAddress() const;
+    uint32_t GroupsToRunAddress() const;
+
 private:
     // The glue for the main data base; empty when input 0 has no link.
     CString GlueText(int mainDataBase);
     bool HasUpstream();
     bool BuildSectionCode(int measureId, int compileId);
-    // The section buffer's per-group head (base and counter) and tail (the
-    // masked lanes into the mix cell, the next group: jump is the
-    // displacement back to the head).
-    CString SectionGroupHead() const;
-    CString SectionGroupTail(int32_t jump) const;
     bool BuildInitCode(int measureId, int compileId);
     // One 32-bit sample-counter stamp into all four lanes of the group.
     void StampStartCounter(CSoundProcess* pVoices);
@@ -148,7 +157,6 @@ private:
     uint32_t m_sectionCodeEntry = 0;
     int32_t m_groupsToRun = 0;
     uint32_t m_groupTable[kGroupTableSize] = {};
-    float* m_pMix = nullptr;                    // 16 bytes, low memory: the groups' sum of one sample
     unsigned char* m_pSectionCode = nullptr;    // executable, owned
     unsigned char* m_pInitCode = nullptr;       // executable, owned
     int m_sectionCodeSize = 16;

@@ -139,6 +139,20 @@ RunGeneratedSamples:
         .cfi_endproc
         .size   RunGeneratedSamples, .-RunGeneratedSamples
 
+# One sample of a span: the call, then to reset when the code left the x87
+# stack or control word otherwise (TOP not 0, or the word not 0x027F).
+.macro SPAN_SAMPLE reset
+        mov     %r13d, %edi
+        mov     %r14d, %ecx
+        call    *%r12
+        fnstsw  %ax
+        test    $0x3800, %ax
+        jnz     \reset
+        fnstcw  28(%rsp)
+        cmpw    $0x027F, 28(%rsp)
+        jne     \reset
+.endm
+
 # void RunGeneratedSpan(const void* code /*rdi*/, void* dataBase /*rsi*/,
 #                       uint32_t firstCounter /*edx*/, uint32_t count /*ecx*/,
 #                       const GeneratedTap* taps /*r8*/, uint32_t tapCount /*r9d*/)
@@ -147,7 +161,8 @@ RunGeneratedSamples:
 # fresh entry would: when the code left values on the x87 stack or another
 # control word (TOP not 0, or the word not 0x027F), FNINIT and FLDCW set
 # them again; a balanced call pays two stores and two tests.
-# Loop state: R12 code, R13D data base, R14D counter, R15 k; the frame adds
+# Loop state: R12 code, R13D data base, R14D counter, R15 k (one tap: its
+# dest); the frame adds
 # 16 bytes below SAVE_STATE's: [rsp] count, [rsp+4] tapCount, [rsp+8] taps,
 # so SAVE_STATE's slots sit 16 bytes higher ([rsp+24] the code's control
 # word, [rsp+28] scratch) and RSP stays 16-byte aligned.
@@ -169,17 +184,11 @@ RunGeneratedSpan:
         mov     %r8, 8(%rsp)
         test    %ecx, %ecx
         jz      .Lspan_done
+        cmp     $1, %r9d
+        je      .Lspan1_start
         .p2align 4
 .Lspan_next:
-        mov     %r13d, %edi
-        mov     %r14d, %ecx
-        call    *%r12
-        fnstsw  %ax
-        test    $0x3800, %ax
-        jnz     .Lspan_reset
-        fnstcw  28(%rsp)
-        cmpw    $0x027F, 28(%rsp)
-        jne     .Lspan_reset
+        SPAN_SAMPLE .Lspan_reset
 .Lspan_taps:
         mov     4(%rsp), %eax
         test    %eax, %eax
@@ -198,6 +207,32 @@ RunGeneratedSpan:
         add     $1, %r15
         cmp     0(%rsp), %r15d
         jb      .Lspan_next
+        jmp     .Lspan_done
+.Lspan1_reset:
+        fninit
+        fldcw   24(%rsp)
+        jmp     .Lspan1_tap
+# One tap (a one-channel output, the usual span): the same calls and
+# checks, the tap's source kept at [rsp+8], its next dest in R15 and the
+# counter after the last sample at [rsp], so a sample's copy and step take
+# 7 instructions, not 15.
+.Lspan1_start:
+        mov     0(%r8), %rax
+        mov     %rax, 8(%rsp)
+        mov     8(%r8), %r15
+        add     %r14d, %ecx
+        mov     %ecx, 0(%rsp)
+        .p2align 4
+.Lspan1_next:
+        SPAN_SAMPLE .Lspan1_reset
+.Lspan1_tap:
+        mov     8(%rsp), %rax
+        mov     (%rax), %eax
+        mov     %eax, (%r15)
+        add     $4, %r15
+        add     $1, %r14d
+        cmp     0(%rsp), %r14d
+        jne     .Lspan1_next
 .Lspan_done:
         .cfi_remember_state
         add     $16, %rsp

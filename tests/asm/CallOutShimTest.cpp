@@ -28,7 +28,7 @@ struct SProbe
 SProbe g_probe;
 
 // The C++ side: records what it was given, uses SSE and the x87 the way
-// ordinary code may, and clobbers xmm5 and the whole x87 register stack.
+// ordinary code may, and clobbers xmm5, xmm8 and the whole x87 register stack.
 __attribute__((noinline)) void ProbeTarget(void* object) noexcept
 {
     SProbe& p = g_probe;
@@ -43,12 +43,13 @@ __attribute__((noinline)) void ProbeTarget(void* object) noexcept
         p.controlWordStandardEveryTime = false;
     std::snprintf(p.text, sizeof(p.text), "%.2f", 1.25 * p.calls);   // variadic doubles: aligned SSE stores
     asm volatile("xorps %%xmm5, %%xmm5\n\t"
+                 "xorps %%xmm8, %%xmm8\n\t"
                  "fld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\tfld1\n\t"
                  "fstp %%st(0)\n\tfstp %%st(0)\n\tfstp %%st(0)\n\tfstp %%st(0)\n\t"
                  "fstp %%st(0)\n\tfstp %%st(0)\n\tfstp %%st(0)\n\tfstp %%st(0)\n\t"
                  :
                  :
-                 : "xmm5", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+                 : "xmm5", "xmm8", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
 }
 
 void OtherTarget(void*) noexcept {}
@@ -62,8 +63,9 @@ struct SData
     float xmmOut[4];
     float fpuIn[4];
     float fpuOut[4];
+    float xmm8Out[4];
 };
-static_assert(offsetof(SData, xmmIn) == 16 && offsetof(SData, fpuOut) == 64);
+static_assert(offsetof(SData, xmmIn) == 16 && offsetof(SData, fpuOut) == 64 && offsetof(SData, xmm8Out) == 80);
 
 constexpr int32_t kEbxMarker = 0x0EB0EB0E;
 constexpr int32_t kRegMarker = 0x5A5A1234;
@@ -91,9 +93,9 @@ protected:
         m_pOther = static_cast<int32_t*>(LowAlloc(16, 16));
         std::memset(m_pOther, 0, 16);
         m_pObject = LowAlloc(8);
-        const char* names[] = {"ebxOut", "xmmIn", "xmmOut", "fpuIn", "fpuOut", "regOut"};
-        const int32_t offsets[] = {0, 16, 32, 48, 64, 4};
-        for (int i = 0; i < 6; ++i)
+        const char* names[] = {"ebxOut", "xmmIn", "xmmOut", "fpuIn", "fpuOut", "regOut", "xmm8Out"};
+        const int32_t offsets[] = {0, 16, 32, 48, 64, 4, 80};
+        for (int i = 0; i < 7; ++i)
         {
             m_names.Add(names[i]);
             m_addresses.push_back(offsets[i]);
@@ -107,7 +109,8 @@ protected:
     }
 
     // The routine: sets EBX and the other data block's register, keeps a
-    // value in xmm5 and one on the x87 stack, calls the shim twice (the
+    // value in xmm5 and xmm8 (the glue keeps a poly section's mix there)
+    // and one on the x87 stack, calls the shim twice (the
     // second call only reaches the target when the call register and ECX
     // survived the first), then writes back what it finds.
     CString Routine(const SCallCase& c, void* pShim) const
@@ -118,10 +121,10 @@ protected:
         text += "mov ebp,edi;";
         text.AppendFormat("mov eax,%d;mov ebx,eax;", kEbxMarker);
         text.AppendFormat("mov %s,%u;", c.otherRegister, LowAddress32(m_pOther));
-        text += "movaps xmm5,xmmIn;fld fpuIn[0];";
+        text += "movaps xmm5,xmmIn;movaps xmm8,xmmIn;fld fpuIn[0];";
         text.AppendFormat("mov %s,%u;", c.callRegister, LowAddress32(pShim));
         text.AppendFormat("call %s;call %s;", c.callRegister, c.callRegister);
-        text += "fstp fpuOut[0];movaps xmmOut,xmm5;";
+        text += "fstp fpuOut[0];movaps xmmOut,xmm5;movaps xmm8Out,xmm8;";
         text += "mov eax,0;add eax,ebx;mov ebxOut[0],eax;";                 // EBX, and EBP as the base
         text.AppendFormat("mov ebp,%s;mov eax,%d;mov regOut[0],eax;", c.otherRegister, kRegMarker);
         for (int i = 0; i < c.extraPushes; ++i)
@@ -165,6 +168,7 @@ TEST_P(CallOutShimTest, ReachesTheTargetWithTheObjectAndKeepsTheCallersState)
     EXPECT_EQ(kEbxMarker, m_pData->ebxOut);
     EXPECT_EQ(kRegMarker, m_pOther[1]);
     EXPECT_EQ(0, std::memcmp(lanes, m_pData->xmmOut, sizeof(lanes)));
+    EXPECT_EQ(0, std::memcmp(lanes, m_pData->xmm8Out, sizeof(lanes)));
     EXPECT_EQ(0.1f, m_pData->fpuOut[0]);
 }
 

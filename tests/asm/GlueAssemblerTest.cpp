@@ -122,7 +122,9 @@ TEST_F(GlueAssemblerTest, UnmatchedStatementFailsAndNamesThePlace)
         {"push ebp;\nret;\n  mov eax, [eax];", "line 3, column 3 (offset 17): \"mov eax, [eax];\""},
         {"ret", "line 1, column 1 (offset 0): \"ret\""},                              // no ";"
         {"push  ebp;", "line 1, column 1"},                                           // blank inside a literal
-        {"addps xmm8,xmm0;", "line 1, column 1"},                                     // no register 8
+        {"addps xmm16,xmm0;", "line 1, column 1"},                                    // no register 16
+        {"addps xmm19,xmm0;", "line 1, column 1"},
+        {"addps xmm08,xmm0;", "line 1, column 1"},
         {"fld mono[4];", "line 1, column 1"},                                         // lane above 3
         {"cmpps xmm0,mono,8;", "line 1, column 1"},                                   // predicate above 7
         {"mov eax,2147483648;", "line 1, column 1"},                                  // beyond 32 bits

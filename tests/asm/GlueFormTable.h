@@ -159,6 +159,26 @@ inline const std::vector<SGlueFormCase>& GlueFormCases()
         {F::subpsName, "subps xmm0,neg;", {0x0F, 0x5C, 0x85, 0xF0, 0xFF, 0xFF, 0xFF}, "subps xmm0,dword ptr [ebp+-16]"},
         {F::xorpsReg, "xorps xmm0,xmm0;", {0x0F, 0x57, 0xC0}, "xorps xmm0,xmm0;"},
         {F::declareFloat, "float gain=0.5;", {}, ""},
+        {F::movssLoadLane, "movss xmm0,mono[0];", {0xF3, 0x0F, 0x10, 0x85, 0x40, 0x01, 0, 0},
+         "movss xmm0,dword ptr[ebp+320]"},
+        {F::shufpsReg, "shufps xmm0,xmm0,0;", {0x0F, 0xC6, 0xC0, 0x00}, "shufps xmm0,xmm0,0"},
+        // xmm8 to xmm15: a REX prefix before 0F (after F3), R for the ModRM
+        // reg field's register, B for its rm field's.
+        {F::addpsReg, "addps xmm8,xmm0;", {0x44, 0x0F, 0x58, 0xC0}, "addps xmm8,xmm0"},
+        {F::xorpsReg, "xorps xmm8,xmm15;", {0x45, 0x0F, 0x57, 0xC7}, "xorps xmm8,xmm15;"},
+        {F::movapsReg, "movaps xmm0,xmm9;", {0x41, 0x0F, 0x28, 0xC1}, "movaps xmm0,xmm9"},
+        {F::movapsLoadName, "movaps xmm12,poly;", {0x44, 0x0F, 0x28, 0xA5, 0x00, 0x10, 0, 0},
+         "movaps xmm12,dword ptr[ebp+4096]"},
+        {F::movapsStoreAbs, "movaps dword ptr[4416],xmm8;", {0x44, 0x0F, 0x29, 0x04, 0x25, 0x40, 0x11, 0, 0},
+         "movaps dword ptr[4416],xmm8"},
+        {F::andpsName, "andps xmm11,mask;", {0x44, 0x0F, 0x54, 0x9D, 0x50, 0x10, 0, 0},
+         "andps xmm11,dword ptr [ebp+4176]"},
+        {F::movssLoadLane, "movss xmm10,mono[2];", {0xF3, 0x44, 0x0F, 0x10, 0x95, 0x48, 0x01, 0, 0},
+         "movss xmm10,dword ptr[ebp+328]"},
+        {F::movEcxMemEsp8, "mov ecx,dword ptr[esp+8];", {0x8B, 0x4C, 0x24, 0x08}, "mov ecx,dword ptr[esp+8];"},
+        {F::movRegAbsIndexed, "mov ebx,dword ptr[eax*4+4096];", {0x8B, 0x1C, 0x85, 0x00, 0x10, 0, 0},
+         "mov ebx,dword ptr[eax*4+4096];"},
+        {F::shufpsReg, "shufps xmm1,xmm11,27;", {0x41, 0x0F, 0xC6, 0xCB, 0x1B}, "shufps xmm1,xmm11,27"},
     };
     return cases;
 }

@@ -4,6 +4,8 @@
 // limit and the code dump.
 #include "audio/SoundProcess.h"
 #include "catalogue/ConnType.h"
+#include "asm/AsmPass.h"
+#include "codegen/CompileEntry.h"
 #include "components/stream/PolyToMono.h"
 #include "core/PitchTables.h"
 #include "settings/AppSettings.h"
@@ -25,6 +27,12 @@ const char* const kPassThrough = "movaps xmm0,in0;movaps out0,xmm0;";
 // A per-lane counter: 1, 2, 3, ... after each sample since the lane began.
 const char* const kCounter = "float acc=0.0;float one=1.0;movaps xmm0,acc;addps xmm0,one;movaps acc,xmm0;"
                              "movaps out0,xmm0;";
+
+// As kCounter, but only on samples whose voice-group counter has its low two
+// bits clear: the section's counter reaches the output.
+const char* const kGatedCounter = "float acc=0.0;float one=1.0;test ecx,3;jnz end;"
+                                  "movaps xmm0,acc;addps xmm0,one;movaps acc,xmm0;"
+                                  "end:movaps xmm0,acc;movaps out0,xmm0;";
 
 float NoteValue(int note)
 {
@@ -232,10 +240,46 @@ TEST_F(PolySectionTest, GroupsBeyondTheTableAreNotRun)
     EXPECT_EQ(0, m_pSection->GetGroupsToRun());
 }
 
-// The section buffer runs every group itself; the former glue called it once
-// per group. Both layouts render the same schematics and notes (full and
-// partly filled groups, lanes released mid-run, one group and many, Poly to
-// Mono and First Channel) and every sample's lanes must be the same bits.
+// The section buffer runs every group itself and keeps the mix in xmm8;
+// the former glue called it once per group and added each group's masked
+// lanes into the mix in memory, then wrote the x87 lane sum into the four
+// lanes one by one. The former layout is kept here: a Poly to Mono (or First
+// Channel) whose buffer holds only the section and ret.
+template <class TBase>
+class CFormerGroupCalls : public TBase
+{
+public:
+    using TBase::TBase;
+
+protected:
+    CString SectionGroupHead() const override { return CString(); }
+    CString SectionGroupTail(int32_t /*jump*/) const override { return CString(); }
+    CString SectionExit() const override { return "ret;"; }
+    CString GlueRun(uint32_t mono) const override
+    {
+        CString body;
+        body.Format("mov ebp,dword ptr[ebx*4+%u];mov ecx,dword ptr[esp];call esi;"
+                    "movaps xmm0,poly;andps xmm0,mask;"
+                    "movaps xmm1,dword ptr[%u];addps xmm1,xmm0;movaps dword ptr[%u],xmm1;"
+                    "dec ebx;",
+                    this->GroupTableAddress() - 4u, mono, mono);
+        CString loop;
+        loop.Format("%sjnz %d;", body.GetString(), -(AssembleCodeSize(body) + 6));
+        CString run;
+        run.Format("xorps xmm0,xmm0;movaps dword ptr[%u],xmm0;mov eax,%u;mov eax,[eax];mov ebx,eax;cmp ebx,0;jz %d;%s",
+                   mono, this->GroupsToRunAddress(), AssembleCodeSize(loop), loop.GetString());
+        return run;
+    }
+    CString GlueLaneSum() const override
+    {
+        return "fld mono[0];fadd mono[1];fadd mono[2];fadd mono[3];"
+               "fst mono[0];fst mono[1];fst mono[2];fstp mono[3];";
+    }
+};
+
+// Both layouts render the same schematics and notes (full and partly filled
+// groups, lanes released mid-run, one group and many, Poly to Mono and First
+// Channel) and every sample's lanes must be the same bits.
 struct GroupLoopCase
 {
     const char* name;
@@ -253,22 +297,30 @@ void PrintTo(const GroupLoopCase& c, std::ostream* pOut)
 class PolySectionLayoutTest : public ::testing::TestWithParam<GroupLoopCase>
 {
 protected:
-    void TearDown() override { CInstPolyToMono::UseFormerGroupCalls(false); }
+    static CInstPolyToMono* AddSection(CStreamHarness& h, bool former, int kindId)
+    {
+        CSymbol* pKind = h.MakeKind({ ConnPoly }, { ConnMono, ConnString }, kindId);
+        if (kindId == 540)
+        {
+            return former ? h.Add<CFormerGroupCalls<CInstFirstChannelPolyToMono>>(pKind)
+                          : h.Add<CInstFirstChannelPolyToMono>(pKind);
+        }
+        return former ? h.Add<CFormerGroupCalls<CInstPolyToMono>>(pKind) : h.Add<CInstPolyToMono>(pKind);
+    }
 
     // Three blocks of 64 samples from counter 1000, the ended notes ended
     // and the groups updated after the first.
     static std::vector<CLanes> Render(bool former, const GroupLoopCase& c)
     {
-        CInstPolyToMono::UseFormerGroupCalls(former);
         CStreamHarness h;
         auto* pSource = h.Add<CInstMidiToPoly>(
             h.MakeKind({ ConnMidi }, { ConnPoly, ConnPoly, ConnPoly, ConnPolyBoolean }, 13));
         auto* pCode = h.Add<CTestCodeInst>(h.MakeKind({ ConnPoly }, { ConnPoly }));
-        EXPECT_TRUE(pCode->SetText(c.text));
-        CInstPolyToMono* pSection =
-            c.kindId == 540
-                ? h.Add<CInstFirstChannelPolyToMono>(h.MakeKind({ ConnPoly }, { ConnMono, ConnString }, 540))
-                : h.Add<CInstPolyToMono>(h.MakeKind({ ConnPoly }, { ConnMono, ConnString }, 8));
+        {
+            const CComponentTextScope componentText;    // the counter's test is a component form
+            EXPECT_TRUE(pCode->SetText(c.text));
+        }
+        CInstPolyToMono* pSection = AddSection(h, former, c.kindId);
         CTestStreamSink* pSink = h.AddSink();
         h.Link(pSource, 0, pCode, 0);
         h.Link(pCode, 0, pSection, 0);
@@ -288,7 +340,6 @@ protected:
             const std::vector<CLanes> more = h.RunAndRecordSink(pSink, 64, counter);
             out.insert(out.end(), more.begin(), more.end());
         }
-        CInstPolyToMono::UseFormerGroupCalls(false);
         return out;
     }
 };
@@ -325,6 +376,9 @@ INSTANTIATE_TEST_SUITE_P(
                       GroupLoopCase { "seventeen voices, a group's last ends", kCounter, 8, NotesFrom(40, 17),
                                       { 56, 41 } },
                       GroupLoopCase { "64 voices", kCounter, 8, NotesFrom(33, 64), { 90 } },
-                      GroupLoopCase { "first channel", kCounter, 540, { 60, 62, 64, 65, 69 }, { 60 } }),
+                      GroupLoopCase { "first channel", kCounter, 540, { 60, 62, 64, 65, 69 }, { 60 } },
+                      // Counts only where the group's counter (ecx, rebased on
+                      // the group's start) has its low two bits clear.
+                      GroupLoopCase { "nine voices, counter gate", kGatedCounter, 8, NotesFrom(50, 9), { 51 } }),
     [](const ::testing::TestParamInfo<GroupLoopCase>& info) { return "Case" + std::to_string(info.index); });
 }

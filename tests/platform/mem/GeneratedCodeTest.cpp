@@ -350,6 +350,15 @@ TEST(GeneratedSpanTest, CopiesEveryTapAfterEverySample)
         }
         EXPECT_EQ(0xDEADBEEFu, sums[count]) << "nothing past the span";
         EXPECT_EQ(count, words[1]);
+
+        // One tap takes a loop of its own: the same words as the first tap
+        // of the general loop, every sample, nothing past the span.
+        CLowData one(16);
+        std::vector<uint32_t> alone(count + 1, 0xDEADBEEF);
+        const GeneratedTap tap = { &one.As<uint32_t>()[0], alone.data() };
+        RunGeneratedSpan(code.Data(), one.As<uint32_t>(), 0xFFFFFFFEu, count, &tap, 1);
+        EXPECT_EQ(sums, alone) << count << " samples";
+        EXPECT_EQ(count, one.As<uint32_t>()[1]);
     }
 }
 
@@ -369,14 +378,21 @@ TEST(GeneratedSpanTest, EverySampleFindsAnEmptyX87StackAndTheControlWord)
         0xD9, 0x6F, 0x08,           // fldcw [edi+8]
         0xC3,                       // ret
     });
-    CLowData data(64);
-    uint32_t* words = data.As<uint32_t>();
-    words[0] = 0xFFFFFFFFu;
-    words[1] = 0;
-    words[2] = 0x0C7F;              // 64-bit precision, truncating
-    RunGeneratedSpan(code.Data(), words, 0, 20, nullptr, 0);
-    EXPECT_EQ(0xFFFFu, words[0] & 0xFFFF) << "tag word: every sample found the stack empty";
-    EXPECT_EQ(0x027Fu, words[1] & 0xFFFF) << "control word: every sample found 0x027F";
+    // No tap (the general loop) and one tap (its own loop).
+    for (uint32_t tapCount : { 0u, 1u })
+    {
+        CLowData data(64);
+        uint32_t* words = data.As<uint32_t>();
+        words[0] = 0xFFFFFFFFu;
+        words[1] = 0;
+        words[2] = 0x0C7F;          // 64-bit precision, truncating
+        uint32_t copies[20] = {};
+        const GeneratedTap tap = { &words[1], copies };
+        RunGeneratedSpan(code.Data(), words, 0, 20, &tap, tapCount);
+        EXPECT_EQ(0xFFFFu, words[0] & 0xFFFF) << tapCount << " taps: every sample found the stack empty";
+        EXPECT_EQ(0x027Fu, words[1] & 0xFFFF) << tapCount << " taps: every sample found 0x027F";
+        EXPECT_EQ(tapCount == 1 ? 0x027Fu : 0u, copies[19] & 0xFFFF) << tapCount << " taps";
+    }
 }
 
 // ---- the caller's state ----
