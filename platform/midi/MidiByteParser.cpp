@@ -59,7 +59,7 @@ void CMidiByteParser::FeedStatus(uint8_t b)
     {
         if (b == 0xF7)
         {
-            m_sysex[m_sysexCount++] = b;
+            AppendSysex(b);     // may follow a full piece already handed on
             FlushSysex();
             m_inSysex = false;
             m_status = 0;
@@ -96,12 +96,7 @@ void CMidiByteParser::FeedData(uint8_t b)
 {
     if (m_inSysex)
     {
-        if (!m_sysex)
-        {
-            m_sysex.reset(new uint8_t[SysexPieceSize]);
-            m_sysexCount = 0;
-        }
-        m_sysex[m_sysexCount++] = b;
+        AppendSysex(b);
         if (m_sysexCount == SysexPieceSize)
             FlushSysex();
         return;
@@ -118,6 +113,17 @@ void CMidiByteParser::FeedData(uint8_t b)
     if (m_status >= 0xF0)
         m_status = 0;           // system common messages cancel running status
     m_onShort(packed);
+}
+
+void CMidiByteParser::AppendSysex(uint8_t b)
+{
+    if (!m_sysex)
+    {
+        // The last piece went to its receiver with its buffer: start the next.
+        m_sysex.reset(new uint8_t[SysexPieceSize]);
+        m_sysexCount = 0;
+    }
+    m_sysex[m_sysexCount++] = b;
 }
 
 void CMidiByteParser::FlushSysex()

@@ -36,6 +36,7 @@ public:
 private:
     void FeedStatus(uint8_t b);
     void FeedData(uint8_t b);
+    void AppendSysex(uint8_t b);
     void FlushSysex();
 
     ShortHandler m_onShort;

@@ -66,6 +66,23 @@ TEST(MidiByteParser, LongSysexComesInPiecesOfAtMost1000)
     EXPECT_EQ((std::vector<std::string> { "x:1000:F0..11", "x:1000:11..11", "x:500:11..F7" }), Parse(dump));
 }
 
+// The end mark right after a full piece, whose buffer went with it: the mark
+// comes on its own as the last piece.
+TEST(MidiByteParser, EndMarkAfterAFullPieceComesAsAPieceOfItsOwn)
+{
+    for (const size_t before : { size_t(1000), size_t(2000) })
+    {
+        std::vector<uint8_t> dump(before, 0x11);
+        dump.front() = 0xF0;
+        dump.push_back(0xF7);
+        std::vector<std::string> expected { "x:1000:F0..11" };
+        if (before == 2000)
+            expected.push_back("x:1000:11..11");
+        expected.push_back("x:1:F7..F7");
+        EXPECT_EQ(expected, Parse(dump)) << before << " bytes before the end mark";
+    }
+}
+
 TEST(MidiByteParser, PackedToBytesTakesTheStatusLength)
 {
     uint8_t bytes[3];
