@@ -11,6 +11,7 @@
 #include "codegen/CodeWalk.h"
 
 #include <algorithm>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -23,8 +24,9 @@ CString Declarations(bool manual, bool steady)
             "float stageFree=4.5;\r\nfloat one=1.0;\r\nfloat zero=0.0;\r\nfloat half=0.5;\r\nfloat bcalculated=0.0;\r\n";
     text += manual ? "float fastReleaseAmt=-0.001;\r\n" : "float fastReleaseAmt=-0.01;\r\n";
     text += "float fastRelease=0.0;\r\n";
+    // heldLevel is AdsrHeldLevel(sustain); 0.5 is that of the declared 0.5.
     if (steady)
-        text += "float three=3.0;\r\nfloat five=5.0;\r\n";
+        text += "float three=3.0;\r\nfloat five=5.0;\r\nfloat heldLevel=0.5;\r\n";
     if (manual)
         text += "float gate=0.0;\r\nfloat trig=0.0;\r\nfloat atRelease=4.0;\r\nfloat bfirstTrig=0.0;\r\n";
     return text;
@@ -103,8 +105,7 @@ CString SteadyProgram(EAdsrForms forms)
     text += Op3(vex, "cmpps", "xmm2", "xmm1", "three", "0") + "movaps xmm4,fastRelease;pcmpeqd xmm4,zero;"
           + Op3(vex, "cmpps", "xmm3", "xmm1", "five", "0") + "orps xmm3,xmm2;andps xmm3,xmm4;"
             "movmskps eax,xmm3;cmp eax,15;jnz alike;\r\n"
-            "movaps out1,xmm1;movaps xmm0,sustain;addps xmm0,zero;andps xmm0,xmm2;"
-            "maxps xmm0,zero;minps xmm0,one;movaps value,xmm0;movaps out0,xmm0;jmp done;\r\n"
+            "movaps out1,xmm1;movaps xmm0,heldLevel;andps xmm0,xmm2;movaps value,xmm0;movaps out0,xmm0;jmp done;\r\n"
             // Every lane's stage equal to lane 0's, none fast: by lane 0's bits.
             "alike:\r\n";
     text += vex ? "vshufps xmm3,xmm1,xmm1,0;" : "movaps xmm3,xmm1;shufps xmm3,xmm3,0;";
@@ -134,20 +135,16 @@ CString SteadyProgram(EAdsrForms forms)
 }
 
 // The all-sustaining group's path (see SteadyProgram), after the full
-// program's end, which jumps over it. The ptest forms leave xmm4 clear:
-// the zero it adds and compares with. The VEX addition takes the sustain
-// level from memory as its second source, 0 + sustain: with one operand
-// never a NaN, the same bits as sustain + 0.
-CString HeldProgram(EAdsrForms forms)
+// program's end, which jumps over it. Its level, clamp(sustain + 0), is
+// the same for every sample of a held note: it is made where the sustain
+// level is written (AdsrHeldLevel) and kept in "heldLevel", so the path
+// copies it instead of an addition and the clamp's two operations a sample.
+// The path of sustaining and free lanes masks the same value: a free lane's
+// +0 passes the clamp as +0 either way.
+CString HeldProgram()
 {
-    const char* zero = forms == EAdsrForms::Sse2 ? "zero" : "xmm4";
-    CString text = "jmp done;\r\nheld:\r\nmovaps out1,xmm1;";
-    if (forms == EAdsrForms::Avx)
-        text += "vaddps xmm0,xmm4,sustain;";
-    else
-        text.AppendFormat("movaps xmm0,sustain;addps xmm0,%s;", zero);
-    text.AppendFormat("maxps xmm0,%s;minps xmm0,one;movaps value,xmm0;movaps out0,xmm0;\r\ndone:\r\n", zero);
-    return text;
+    return "jmp done;\r\nheld:\r\nmovaps out1,xmm1;movaps xmm0,heldLevel;movaps value,xmm0;movaps out0,xmm0;\r\n"
+           "done:\r\n";
 }
 
 // Steps 2 to 6 of the full program: from the stage in xmm1 and the level
@@ -232,6 +229,17 @@ EAdsrForms AdsrFormsForProcessor()
                                       : ProcessorHasSSE41() ? EAdsrForms::Sse41
                                                             : EAdsrForms::Sse2;
     return s_forms;
+}
+
+float AdsrHeldLevel(float sustain)
+{
+    // The held path's former operations, in order and in SSE, so NaN, -0,
+    // out-of-range and denormal levels (under the thread's MXCSR, which the
+    // generated code runs in too) come out as they did: maxss and minss
+    // answer their second operand when either is a NaN.
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 level = _mm_add_ss(_mm_set_ss(sustain), zero);
+    return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(level, zero), _mm_set_ss(1.0f)));
 }
 
 // ---- CInstPolyADSRBase
@@ -323,7 +331,7 @@ CString CInstPolyADSRCommon::ProgramText(EVariant variant, bool gateLinked, bool
     text += "end:\r\nmovaps out0,xmm0;\r\n";
     if (variant == variantAutomatic)
     {
-        text += HeldProgram(forms);
+        text += HeldProgram();
         KeepLevelInOutput(text);
     }
     return text;
@@ -347,6 +355,7 @@ void CInstPolyADSRCommon::CompileVoiceStage(uint32_t passId, CSoundProcess* pVoi
     const long double sRelease = m_variant == variantAutomatic ? s : std::max(s, 0.0L);
     const long double step = m_variant == variantFour ? 4.0L : 1.0L;
     WriteLane(LaneCell(pVoices, "sustain", lane), sustainLevel);
+    WriteLane(LaneCell(pVoices, "heldLevel", lane), AdsrHeldLevel(sustainLevel));
     WriteLane(LaneCell(pVoices, "attack", lane), float(step / a));
     WriteLane(LaneCell(pVoices, "decay", lane), float(-step * (1.0L - s) / d));
     WriteLane(LaneCell(pVoices, "release", lane), float(-step * sRelease / r));

@@ -44,6 +44,10 @@ enum class EAdsrForms
 // Avx where the processor has AVX, else Sse41 where it has SSE4.1, else
 // Sse2. Any thread.
 EAdsrForms AdsrFormsForProcessor();
+// The automatic ADSR's level while a lane sustains, clamp(sustain + 0) to
+// [0, 1] as its text computed it, bit for bit: written beside the sustain
+// level (its "heldLevel" variable) so the held paths only copy it.
+float AdsrHeldLevel(float sustain);
 
 // What the three ADSRs share: the increments of a lane from A, D, S, R and
 // the restart of the release increment at a note release.

@@ -197,7 +197,8 @@ TEST_P(EnvelopeClampTest, DurationsAndSustainAreClamped)
 INSTANTIATE_TEST_SUITE_P(Clamps, EnvelopeClampTest, ::testing::Values(
     CClampCase { 0, 0.5f, 0.5f, 0.5f },         // A = 0 is 2 samples
     CClampCase { -7, 0.5f, 0.5f, 0.5f },
-    CClampCase { 100, 1.5f, 0.01f, 1.0f }));    // S = 1.5: held at 1
+    CClampCase { 100, 1.5f, 0.01f, 1.0f },      // S = 1.5: held at 1
+    CClampCase { 100, -0.2f, 0.01f, 0.0f }));   // S = -0.2: held at 0
 
 TEST_F(EnvelopeTest, Adsr4MovesOnlyOnMultiplesOfFour)
 {

@@ -219,6 +219,7 @@ TEST_P(AutomaticAdsrTexts, MatchTheBranchFreeTextBitForBit)
         GTEST_SKIP() << kNoAvx;
     Build(CInstPolyADSRCommon::ProgramText(CInstPolyADSRCommon::variantAutomatic, true, true, c.forms),
           kFormerAdsrText, 0, 2);
+    ASSERT_NE(nullptr, Var(m_pPresent, "heldLevel"));
     const CMxcsrModes modes(c.mxcsrModes);
     if (c.mxcsrModes != 0)
         m_flushFree = { "release", "bcalculated" };
@@ -272,7 +273,12 @@ TEST_P(AutomaticAdsrTexts, MatchTheBranchFreeTextBitForBit)
                 const float level = (alike || (moving && Next() % 2)) ? Pick(plainLevels) : Pick(levels);
                 for (CTestCodeInst* pInst : { m_pPresent, m_pFormer })
                     std::memcpy(levelLane(pInst, lane), &level, 4);
-                SetBoth("sustain", lane, alike && Next() % 2 ? 0.4f : Pick(sustains));
+                const float sustain = alike && Next() % 2 ? 0.4f : Pick(sustains);
+                SetBoth("sustain", lane, sustain);
+                // As the component writes them: the held level beside the
+                // sustain level (computed in this sweep's MXCSR modes).
+                const float held = AdsrHeldLevel(sustain);
+                std::memcpy(CodeLaneAddress(h.Data(), Var(m_pPresent, "heldLevel"), lane), &held, 4);
                 SetBoth("release", lane, alike && Next() % 2 ? -0.002f : Pick(increments));
                 SetBoth("attack", lane, Next() % 2 ? 0.01f : Pick(increments));
                 SetBoth("decay", lane, Next() % 2 ? -0.005f : Pick(increments));
