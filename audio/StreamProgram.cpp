@@ -6,6 +6,7 @@
 #include "audio/Synth.h"
 #include "codegen/CodeWalkPlan.h"
 #include "codegen/CompileEntry.h"
+#include "codegen/ValueCarry.h"
 #include "core/Inst.h"
 #include "core/InstInput.h"
 #include "platform/mem/ExecMemory.h"
@@ -103,9 +104,13 @@ private:
 void CStreamProgram::CExecBuffer::Resize(int newSize)
 {
     newSize = std::max(newSize, 1);
-    // The usual end of a build: the measured bound was the code's size.
-    if (pData && newSize == size)
+    if (pData && newSize <= allocated)
+    {
+        if (newSize > size)
+            std::memset(pData + size, 0, size_t(newSize - size));
+        size = newSize;
         return;
+    }
     auto* pNew = static_cast<uint8_t*>(AllocExecutable(size_t(newSize)));
     const int kept = pData ? std::min(size, newSize) : 0;
     if (kept > 0)
@@ -114,6 +119,7 @@ void CStreamProgram::CExecBuffer::Resize(int newSize)
     FreeExecutable(pData);
     pData = pNew;
     size = newSize;
+    allocated = newSize;
 }
 
 void CStreamProgram::CExecBuffer::Free()
@@ -121,6 +127,7 @@ void CStreamProgram::CExecBuffer::Free()
     FreeExecutable(pData);
     pData = nullptr;
     size = 0;
+    allocated = 0;
 }
 
 // ---- Life cycle
@@ -229,6 +236,11 @@ bool CStreamProgram::AssembleProgram(uint32_t passId, const CCodeWalkPlan& plan,
     // declared, and the program is not used.
     if (!Epilogue().Append(buffer.pData, capacity, &position))
         return false;
+    // Variables passed from one component's text to the next are read from
+    // the register that stored them (the per-sample program only: the
+    // initialisation runs once); the program only shrinks.
+    if (&buffer == &m_main)
+        position = CarryStoredValues(buffer.pData, position);
     buffer.Resize(position);
     return true;
 }
