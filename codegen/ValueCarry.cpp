@@ -6,6 +6,7 @@
 #include "codegen/Disassembler.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -17,14 +18,12 @@ namespace
 {
 std::atomic<bool> s_carryOn{ true };
 
-// One instruction of the buffer and what the pass needs of it (kept small:
-// a program of 10,000 components has some 100,000 of them).
+// One instruction of the buffer and what the pass needs of it.
 struct SStep
 {
     int32_t at = 0;
     int32_t target = 0;         // of a jump
     int32_t cell = 0;           // the [ebp+cell] read, written or stored to
-    int32_t newAt = 0;          // where the rewrite puts it
     uint8_t length = 0;         // at most 15
     int8_t xmmWritten = -1;     // the destination register, -1 when none
     int8_t xmmStored = -1;      // of a store
@@ -32,12 +31,12 @@ struct SStep
     // byte's offset in the instruction; -1 when none.
     int8_t modRmAt = -1;
     int8_t carryFrom = -1;      // the register the rewrite reads, -1: not rewritten
-    bool jump : 1 = false;          // a relative jump (rel32 at its end)
-    bool unconditional : 1 = false; // jmp or ret: the next instruction is reached only by a jump
-    bool forgetsAll : 1 = false;    // a call, a write of ebp, a memory write not on ebp
-    bool writesEbpCell : 1 = false; // a memory write at [ebp+cell]
-    bool isLoad : 1 = false;        // the read is a whole load into xmmWritten
-    bool isStore : 1 = false;       // movaps [ebp+cell],xmmStored
+    bool jump = false;          // a relative jump (rel32 at its end)
+    bool unconditional = false; // jmp or ret: the next instruction is reached only by a jump
+    bool forgetsAll = false;    // a call, a write of ebp, a memory write not on ebp
+    bool writesEbpCell = false; // a memory write at [ebp+cell]
+    bool isLoad = false;        // the read is a whole load into xmmWritten
+    bool isStore = false;       // movaps [ebp+cell],xmmStored
 };
 
 // A variable's 16 bytes known to be in a register.
@@ -111,12 +110,24 @@ bool EbpCell(const std::string& operand, int32_t* pCell)
 // 0F) and their VEX.128 forms. Loads among them: movups, movaps, movdqa.
 bool IsWholeReadOpcode(unsigned prefix66, unsigned opcode)
 {
-    static const uint8_t kPlain[] = { 0x10, 0x28, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59,
-                                      0x5B, 0x5C, 0x5D, 0x5E, 0x5F, 0xC2, 0xC6 };
-    static const uint8_t k66[] = { 0x5B, 0x66, 0x6F, 0x76, 0xDB, 0xDF, 0xEB, 0xEF, 0xFA, 0xFE };
-    const uint8_t* pBegin = prefix66 ? k66 : kPlain;
-    const uint8_t* pEnd = prefix66 ? k66 + sizeof k66 : kPlain + sizeof kPlain;
-    return std::find(pBegin, pEnd, uint8_t(opcode)) != pEnd;
+    if (prefix66)
+    {
+        switch (opcode)
+        {
+        case 0x5B: case 0x66: case 0x6F: case 0x76: case 0xDB: case 0xDF: case 0xEB: case 0xEF: case 0xFA: case 0xFE:
+            return true;
+        default:
+            return false;
+        }
+    }
+    switch (opcode)
+    {
+    case 0x10: case 0x28: case 0x54: case 0x55: case 0x56: case 0x57: case 0x58: case 0x59:
+    case 0x5B: case 0x5C: case 0x5D: case 0x5E: case 0x5F: case 0xC2: case 0xC6:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool IsLoadOpcode(unsigned prefix66, unsigned opcode)
@@ -283,14 +294,22 @@ const SFastForm kFastForms[] = {
     { 3, 1, 0x7D, EFastEffect::regWritten, 0, false },  // hsubps
 };
 
+// kFastForms by prefix, map and opcode (one look-up per instruction).
 const SFastForm* FindFastForm(unsigned prefix, unsigned map, unsigned opcode)
 {
-    for (const SFastForm& form : kFastForms)
+    static const std::array<int8_t, 4 * 4 * 256> s_index = []
     {
-        if (form.prefix == prefix && form.map == map && form.opcode == opcode)
-            return &form;
-    }
-    return nullptr;
+        std::array<int8_t, 4 * 4 * 256> index;
+        index.fill(-1);
+        for (size_t i = 0; i < std::size(kFastForms); i++)
+        {
+            const SFastForm& form = kFastForms[i];
+            index[(form.prefix * 4u + form.map) * 256u + form.opcode] = int8_t(i);
+        }
+        return index;
+    }();
+    const int i = prefix < 4 && map < 4 && opcode < 256 ? s_index[(prefix * 4 + map) * 256 + opcode] : -1;
+    return i < 0 ? nullptr : &kFastForms[i];
 }
 
 bool ClassifyFast(const uint8_t* p, int32_t available, SStep& step)
@@ -388,41 +407,53 @@ bool ClassifyFast(const uint8_t* p, int32_t available, SStep& step)
     return true;
 }
 
-int32_t AtOf(const SStep& s) { return s.at; }
-int32_t AtOf(int32_t at) { return at; }
 
-bool DecodeAll(const uint8_t* pCode, int32_t size, std::vector<SStep>& steps)
+// The instruction at position, with what it does; false when its bytes are
+// none of the known forms.
+bool DecodeStep(const uint8_t* pCode, int32_t size, int32_t position, SStep& step)
 {
-    int32_t position = 0;
-    while (position < size)
+    step = SStep();
+    step.at = position;
+    if (ClassifyFast(pCode + position, size - position, step))
+        return true;
+    int32_t next = position;
+    const CString text = DisassembleInstruction(pCode, size, &next);
+    if (text.IsEmpty())
+        return false;
+    step.length = uint8_t(next - position);
+    return Classify(pCode + position, text, step);
+}
+
+// A relative jump: where it is, its length and its target.
+struct SJump
+{
+    int32_t at;
+    int32_t target;
+    uint8_t length;
+};
+
+// The jumps, their targets (sorted) and those of backward jumps; false when
+// an instruction is unknown or a jump leaves the buffer.
+bool ScanJumps(const uint8_t* pCode, int32_t size, std::vector<SJump>& jumps, std::vector<int32_t>& targets,
+               std::vector<int32_t>& backTargets)
+{
+    SStep step;
+    for (int32_t position = 0; position < size; position += step.length)
     {
-        SStep step;
-        step.at = position;
-        if (ClassifyFast(pCode + position, size - position, step))
-            position += step.length;
-        else
-        {
-            step = SStep();
-            step.at = position;
-            const CString text = DisassembleInstruction(pCode, size, &position);
-            if (text.IsEmpty())
-                return false;
-            step.length = position - step.at;
-            if (!Classify(pCode + step.at, text, step))
-                return false;
-        }
-        if (step.jump && (step.target < 0 || step.target > size))
+        if (!DecodeStep(pCode, size, position, step))
             return false;
-        steps.push_back(step);
-    }
-    // A jump into the middle of an instruction: the bytes are not code as read.
-    for (const SStep& step : steps)
-    {
-        if (step.jump && step.target < size
-            && !std::binary_search(steps.begin(), steps.end(), step.target,
-                                   [](const auto& a, const auto& b) { return AtOf(a) < AtOf(b); }))
+        if (!step.jump)
+            continue;
+        if (step.target < 0 || step.target > size)
             return false;
+        jumps.push_back({ step.at, step.target, step.length });
+        targets.push_back(step.target);
+        if (step.target <= step.at)
+            backTargets.push_back(step.target);
     }
+    std::sort(targets.begin(), targets.end());
+    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+    std::sort(backTargets.begin(), backTargets.end());
     return true;
 }
 
@@ -483,95 +514,110 @@ void Apply(SStep& step, std::vector<SFact>& facts)
         facts.push_back({ step.cell, step.xmmWritten });
 }
 
-// Walks the steps in order; a jump target knows what every way in knows.
-void FindCarries(std::vector<SStep>& steps)
+
+// A read the rewrite takes from a register.
+struct SCarry
 {
-    std::vector<int32_t> backTargets;
-    for (const SStep& step : steps)
-    {
-        if (step.jump && step.target <= step.at)
-            backTargets.push_back(step.target);
-    }
-    std::sort(backTargets.begin(), backTargets.end());
+    int32_t at;
+    int32_t removed;        // bytes gone from here on up to this one, inclusive
+    uint8_t length;
+    int8_t modRmAt;
+    int8_t from;            // the register read
+    bool drop;              // a load of the register itself: nothing stays
+};
+
+// Walks the instructions in order, the known values along; a jump target
+// knows what every way in knows, a backward jump's target nothing. False
+// when a jump aims into an instruction.
+bool FindCarries(const uint8_t* pCode, int32_t size, const std::vector<int32_t>& targets,
+                 const std::vector<int32_t>& backTargets, std::vector<SCarry>& carries)
+{
     std::map<int32_t, SState> pending;      // forward targets: what the jumps to them know
     SState state;
-    for (SStep& step : steps)
+    size_t nextTarget = 0;
+    int32_t removed = 0;
+    SStep step;
+    for (int32_t position = 0; position < size; position += step.length)
     {
-        const auto it = pending.find(step.at);
-        if (it != pending.end())
+        DecodeStep(pCode, size, position, step);     // known to decode
+        if (nextTarget < targets.size() && targets[nextTarget] < position)
+            return false;
+        if (nextTarget < targets.size() && targets[nextTarget] == position)
         {
-            Intersect(state, it->second);
-            pending.erase(it);
-        }
-        if (std::binary_search(backTargets.begin(), backTargets.end(), step.at))
-        {
-            state.facts.clear();
-            state.reachable = true;
+            nextTarget++;
+            const auto it = pending.find(position);
+            if (it != pending.end())
+            {
+                Intersect(state, it->second);
+                pending.erase(it);
+            }
+            if (std::binary_search(backTargets.begin(), backTargets.end(), position))
+            {
+                state.facts.clear();
+                state.reachable = true;
+            }
         }
         // Code after a jmp or ret that no jump reaches never runs: it
         // reads nothing from the registers and passes on nothing.
         if (state.reachable)
             Apply(step, state.facts);
+        if (step.carryFrom >= 0)
+        {
+            const bool drop = step.isLoad && step.carryFrom == step.xmmWritten;
+            removed += drop ? step.length : 4;
+            carries.push_back({ step.at, removed, step.length, step.modRmAt, step.carryFrom, drop });
+        }
         if (step.jump && step.target > step.at && state.reachable)
         {
-            const auto [at, inserted] = pending.try_emplace(step.target, state);
+            const auto [it, inserted] = pending.try_emplace(step.target, state);
             if (!inserted)
-                Intersect(at->second, state);
+                Intersect(it->second, state);
         }
         if (step.unconditional)
             state.reachable = false;
     }
+    return nextTarget == targets.size() || (targets[nextTarget] == size && nextTarget + 1 == targets.size());
 }
 
-// The rewritten length: nothing for a load of the register itself, else the
-// register form (ModRM mod 11, rm the carried register, no displacement).
-int32_t NewLength(const SStep& step)
+// Bytes removed before offset (by carries that start before it).
+int32_t RemovedBefore(const std::vector<SCarry>& carries, int32_t offset)
 {
-    if (step.carryFrom < 0)
-        return step.length;
-    return step.isLoad && step.carryFrom == step.xmmWritten ? 0 : step.length - 4;
+    const auto it = std::lower_bound(carries.begin(), carries.end(), offset,
+                                     [](const SCarry& c, int32_t at) { return c.at < at; });
+    return it == carries.begin() ? 0 : (it - 1)->removed;
 }
 
-// In place: every step moves down or stays, so no byte is written before
-// it has been read.
-int32_t Rewrite(uint8_t* pCode, std::vector<SStep>& steps)
+// In place: the bytes between two rewritten reads move down as one block
+// (nothing is written before it has been read), then every jump gets its
+// new displacement.
+int32_t Rewrite(uint8_t* pCode, int32_t size, const std::vector<SCarry>& carries, const std::vector<SJump>& jumps)
 {
-    int32_t position = 0;
-    for (SStep& step : steps)
+    int32_t write = 0;
+    int32_t read = 0;
+    for (const SCarry& c : carries)
     {
-        step.newAt = position;
-        position += NewLength(step);
+        std::memmove(pCode + write, pCode + read, size_t(c.at - read));
+        write += c.at - read;
+        read = c.at + c.length;
+        if (c.drop)
+            continue;
+        uint8_t* pOut = pCode + write;
+        const uint8_t* pIn = pCode + c.at;
+        const uint8_t modRm = uint8_t(0xC0 | (pIn[c.modRmAt] & 0x38) | c.from);
+        std::memmove(pOut, pIn, size_t(c.modRmAt));
+        pOut[c.modRmAt] = modRm;
+        std::memmove(pOut + c.modRmAt + 1, pIn + c.modRmAt + 5, size_t(c.length - c.modRmAt - 5));
+        write += c.length - 4;
     }
-    const int32_t end = position;
-    auto newOffsetOf = [&](int32_t oldAt)
+    std::memmove(pCode + write, pCode + read, size_t(size - read));
+    write += size - read;
+    for (const SJump& jump : jumps)
     {
-        const auto it = std::lower_bound(steps.begin(), steps.end(), oldAt,
-                                         [](const SStep& s, int32_t at) { return s.at < at; });
-        return it == steps.end() ? end : it->newAt;
-    };
-    for (const SStep& step : steps)
-    {
-        uint8_t* pOut = pCode + step.newAt;
-        const uint8_t* pIn = pCode + step.at;
-        if (step.carryFrom < 0)
-        {
-            if (pOut != pIn)
-                std::memmove(pOut, pIn, size_t(step.length));
-            if (step.jump)
-            {
-                const int32_t rel = newOffsetOf(step.target) - (step.newAt + step.length);
-                std::memcpy(pOut + step.length - 4, &rel, sizeof rel);
-            }
-        }
-        else if (NewLength(step) > 0)
-        {
-            const uint8_t modRm = uint8_t(0xC0 | (pIn[step.modRmAt] & 0x38) | step.carryFrom);
-            std::memmove(pOut, pIn, size_t(step.modRmAt));
-            pOut[step.modRmAt] = modRm;
-            std::memmove(pOut + step.modRmAt + 1, pIn + step.modRmAt + 5, size_t(step.length - step.modRmAt - 5));
-        }
+        const int32_t at = jump.at - RemovedBefore(carries, jump.at);
+        const int32_t rel = jump.target - RemovedBefore(carries, jump.target) - (at + jump.length);
+        std::memcpy(pCode + at + jump.length - 4, &rel, sizeof rel);
     }
-    return end;
+    return write;
 }
 }
 
@@ -579,16 +625,16 @@ int32_t CarryStoredValues(uint8_t* pCode, int32_t size)
 {
     if (!pCode || size <= 0 || !IsStoredValueCarryOn())
         return size;
-    // Kept from call to call (main thread only): its pages are touched
-    // once, not at every build.
-    static std::vector<SStep> s_steps;
-    s_steps.clear();
-    s_steps.reserve(size_t(size) / 6);     // about one instruction in 5 to 7 bytes
-    if (!DecodeAll(pCode, size, s_steps))
+    // Two walks over the instructions (jumps, values) keep only the jumps
+    // and the rewrites: a program of 10,000 components has some 150,000
+    // instructions, and a record of each cost more than a second walk.
+    std::vector<SJump> jumps;
+    std::vector<int32_t> targets, backTargets;
+    std::vector<SCarry> carries;
+    if (!ScanJumps(pCode, size, jumps, targets, backTargets)
+        || !FindCarries(pCode, size, targets, backTargets, carries) || carries.empty())
         return size;
-    FindCarries(s_steps);
-    const bool any = std::any_of(s_steps.begin(), s_steps.end(), [](const SStep& s) { return s.carryFrom >= 0; });
-    return any ? Rewrite(pCode, s_steps) : size;
+    return Rewrite(pCode, size, carries, jumps);
 }
 
 void SetStoredValueCarry(bool on)
