@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace
 {
@@ -66,6 +67,10 @@ const CWrapperBytes& Epilogue()
 
 CStreamProgram* s_pCompiling = nullptr;     // main thread only
 
+// The bytes of every program's executable block, by address (main thread:
+// blocks are made and freed by builds and destructors only).
+std::unordered_map<const uint8_t*, int> s_blockSizes;
+
 void RecordCodeWalk(const CStreamRootList& roots, CCodeWalkPlan& plan)
 {
     plan.Clear();
@@ -104,7 +109,10 @@ private:
 void CStreamProgram::CExecBuffer::Resize(int newSize)
 {
     newSize = std::max(newSize, 1);
-    if (pData && newSize <= allocated)
+    // A size the block holds keeps the block: a build whose code shrank
+    // (CarryStoredValues) does not move it, nor the next build of its size.
+    const auto allocated = s_blockSizes.find(pData);
+    if (pData && allocated != s_blockSizes.end() && newSize <= allocated->second)
     {
         if (newSize > size)
             std::memset(pData + size, 0, size_t(newSize - size));
@@ -116,18 +124,19 @@ void CStreamProgram::CExecBuffer::Resize(int newSize)
     if (kept > 0)
         std::memcpy(pNew, pData, size_t(kept));
     std::memset(pNew + kept, 0, size_t(newSize - kept));
+    s_blockSizes.erase(pData);
     FreeExecutable(pData);
     pData = pNew;
     size = newSize;
-    allocated = newSize;
+    s_blockSizes[pNew] = newSize;
 }
 
 void CStreamProgram::CExecBuffer::Free()
 {
+    s_blockSizes.erase(pData);
     FreeExecutable(pData);
     pData = nullptr;
     size = 0;
-    allocated = 0;
 }
 
 // ---- Life cycle

@@ -133,11 +133,9 @@ private:
     {
         uint8_t* pData = nullptr;
         int size = 0;
-        int allocated = 0;      // bytes of the block (size or more)
 
-        // The old code is kept up to the smaller size; zero-filled beyond
-        // it. A size the block holds keeps the block (a build that shrank
-        // its code does not move it, nor the next build of the same size).
+        // The old code is kept up to the smaller size; a new block is
+        // zero-filled beyond it.
         void Resize(int newSize);
         void Free();
     };
