@@ -1,6 +1,7 @@
-// CarryStoredValues: the instructions of a code buffer read once (lengths
-// and texts from the code-dump disassembler), what each does to the known
-// values, then the buffer written again with the reads that can go rewritten.
+// CarryStoredValues: the instructions of a code buffer walked twice (the
+// common packed forms read from their bytes, the rest through the code-dump
+// disassembler's text): the jumps first, then what each does to the known
+// values; the reads that can go are then rewritten in place.
 #include "codegen/ValueCarry.h"
 
 #include "codegen/Disassembler.h"
