@@ -17,9 +17,10 @@
 // knows what every path into it knows; a target of a backward jump knows
 // nothing). Every store stays. The code shrinks in place and its relative
 // jumps are fixed to match; answers the new size. The buffer is left as it
-// was (its size answered) when any byte of it does not decode as one of
-// the forms the assemblers write (DisassembleInstruction), when a jump
-// leaves the buffer, or when the pass is off. Main thread (compiles).
+// was (its size answered) when any byte of it is not one of the forms it
+// knows (the common packed forms, read from their bytes, and whatever
+// DisassembleInstruction reads), when a jump leaves the buffer or aims into
+// an instruction, or when the pass is off. Main thread (compiles).
 int32_t CarryStoredValues(uint8_t* pCode, int32_t size);
 
 // On from the start; tests turn it off to compare programs built without it.
