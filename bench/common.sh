@@ -13,7 +13,11 @@ if [ "$PEER" = 1 ] && ! command -v pd >/dev/null; then
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends puredata >/dev/null
 fi
 
-PEER_COMMAND=(pd -batch -nogui -noaudio -nomidi -stderr -open "$PATCH")
+# -nrt: as root the peer otherwise takes real-time priority, and its main
+# thread, never blocking in batch mode, then starves the thread that opens and
+# writes its file whenever both share one processor (every pinned run): the
+# render ran and no file was written. Both sides now run at normal priority.
+PEER_COMMAND=(pd -nrt -batch -nogui -noaudio -nomidi -stderr -open "$PATCH")
 peer() {    # peer <file> <seconds>: the peer renders $PATCH into <file>
     # Milliseconds through awk: a start-up run lasts a fraction of a second.
     "${PEER_COMMAND[@]}" -send "bench-run $1 $(awk "BEGIN { printf \"%d\", $2 * 1000 + 0.5 }")" >/dev/null 2>&1

@@ -52,6 +52,7 @@ echo "== bank: $VOICES voices, $LENGTH s at $RATE Hz, CPU seconds, $RUNS pairs i
 echo "   (the machine is shared: CPU time is noisy, instruction counts below are not;"
 echo "   each side also renders $SHORT s, mostly its start-up: taken off, it leaves the render alone)"
 for f in ours peer ours-start peer-start ours-render peer-render; do : >"$OUT/$f.times"; done
+rm -f "$OUT/ours.wav" "$OUT/peer.wav"
 timed() {   # timed <side> <render command>: one run of each length; prints both
     local whole start
     whole=$(cpu_seconds "$2" "$OUT/$1.wav" "$LENGTH")
@@ -66,6 +67,10 @@ for i in $(seq "$RUNS"); do
     [ "$PEER" = 1 ] && line="$line, Pure Data $(timed peer peer)"
     echo "$line"
 done
+# A timed run counts only if it wrote its whole file (a pinned peer at
+# real-time priority once rendered without writing anything).
+"$ENGINE_BENCH" check "$OUT/ours.wav" "$LENGTH" | sed 's/^/   last timed render: /'
+[ "$PEER" = 1 ] && "$ENGINE_BENCH" check "$OUT/peer.wav" "$LENGTH" | sed 's/^/   last timed render: /'
 OURS=$(median <"$OUT/ours.times")
 OURS_RENDER=$(median <"$OUT/ours-render.times")
 echo "   median: engine $OURS s"
