@@ -97,7 +97,8 @@ if command -v valgrind >/dev/null; then
         echo "   $1: $(awk "BEGIN { printf \"%.1f M and %.1f M\", $4 / 1e6, $5 / 1e6 }") instructions in the" \
             "1 s and 3 s runs; $(awk "BEGIN { printf \"%.2f\", $per / ($VOICES * $RATE) }") per voice-sample," \
             "$(awk "BEGIN { printf \"%.1f\", 100 * (${in3:-0} - ${in1:-0}) / ($5 - $4) }") % of them inside $3"
-        RENDER_IPS=$(awk "BEGIN { printf \"%.2f\", $per * ($LENGTH - $SHORT) / $7 / 1e9 }")
+        # Short or noisy runs can leave no time for the render alone.
+        RENDER_IPS=$(awk "BEGIN { if ($7 > 0) printf \"%.2f\", $per * ($LENGTH - $SHORT) / $7 / 1e9; else print \"n/a\" }")
         WHOLE_IPS=$(awk "BEGIN { printf \"%.2f\", ($4 + $per * ($LENGTH - 1)) / $6 / 1e9 }")
         echo "   $1: $RENDER_IPS G instructions per CPU second in the render alone;" \
             "$WHOLE_IPS G in the whole process"
@@ -114,7 +115,9 @@ if command -v valgrind >/dev/null; then
         a=$(instructions peer.1 "${PEER_COMMAND[@]}" -send "bench-run $OUT/cg-peer-1.wav 1000")
         b=$(instructions peer.3 "${PEER_COMMAND[@]}" -send "bench-run $OUT/cg-peer-3.wav 3000")
         rates "Pure Data" peer dsp_tick "$a" "$b" "$PEERS" "$PEER_RENDER"
-        echo "   Pure Data / engine instructions per CPU second: $(awk "BEGIN { printf \"%.2f\", $RENDER_IPS / $OURS_IPS }")" \
+        ratio="n/a"
+        [ "$RENDER_IPS" != n/a ] && [ "$OURS_IPS" != n/a ] && ratio=$(awk "BEGIN { printf \"%.2f\", $RENDER_IPS / $OURS_IPS }")
+        echo "   Pure Data / engine instructions per CPU second: $ratio" \
             "in the render alone (target 1.5 or less); $(awk "BEGIN { printf \"%.2f\", $WHOLE_IPS / $OURS_WHOLE_IPS }")" \
             "whole process"
     fi
