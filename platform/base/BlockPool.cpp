@@ -21,24 +21,33 @@
 // exchange waits for the stores of the constructor before it, and a load
 // of a large schematic makes several blocks per component. Each thread
 // therefore keeps, per pool and size class, a free list and a carving range
-// of its own, used without the lock; it takes the pool's whole free list
-// (or its carving range, or a new chunk) under the lock when both are empty,
-// and hands back the blocks it freed lately once they pass kMaxRecentBytes,
-// so a thread that frees what others made does not keep it. A thread's
-// blocks go back to the pool when it ends. Pools live as long as the
-// process (constant-initialised, never destroyed): a cache names its pool
-// by address. The first kCachedPools pools used get caches; any further one
+// of its own, used without the lock. It takes a batch of the pool's free
+// blocks (or its carving range, or a new chunk) under the lock when both
+// are empty, and hands back the blocks it freed lately, as one batch, once
+// they pass kMaxRecentBytes, so a thread that frees what others made does
+// not keep them. A thread's blocks go back to the pool when it ends. Pools live as
+// long as the process (constant-initialised, never destroyed): a cache
+// names its pool by address. The first kCachedPools pools used get caches; any further one
 // takes the lock for every block.
 namespace
 {
 constexpr int kCachedPools = 2;                 // the small-block pool and the low pool
 constexpr size_t kMaxRecentBytes = 256 * 1024;
+constexpr size_t kRefillBytes = 32 * 1024;     // taken from the pool's one-by-one list at a time
 
 // A free block's first word links it to the next; every list, the pool's
 // and the threads', reads and writes it through this one type.
 void*& NextOf(void* pBlock)
 {
     return *static_cast<void**>(pBlock);
+}
+
+// A batch handed back lies on its pool's stack of batches: its blocks
+// linked by NextOf, the last one's link null, and its first block's second
+// word linking the next batch (a block is at least 16 bytes).
+void*& NextBatchOf(void* pBatch)
+{
+    return static_cast<void**>(pBatch)[1];
 }
 
 // One size class of one pool, for one thread.
@@ -78,6 +87,10 @@ static_assert(std::is_trivially_destructible_v<CThreadCache>);
 std::atomic_flag s_registryBusy = ATOMIC_FLAG_INIT;
 CSizeClassPool* s_cachedPools[kCachedPools] = {};
 CThreadCache* s_pLiveCaches = nullptr;
+// Per cached pool and size class, the batches threads handed back, under
+// the pool's own lock. A thread takes one whole (no walk of a list whose
+// blocks are long out of the cache).
+void* s_batches[kCachedPools][CSizeClassPool::kMaxClasses] = {};
 ptrdiff_t s_endedInUse[kCachedPools] = {};
 
 class CRegistryLock
@@ -295,10 +308,24 @@ void* CSizeClassPool::Allocate(size_t size)
             return carve(shared, blockBytes);
         }
         CThreadClass& c = pCache->classes[sizeClass];
-        if (shared.pFree)
+        void*& batches = s_batches[pCache - t_cache.pools][sizeClass];
+        if (void* pBatch = batches)
         {
+            c.pFree = pBatch;
+            batches = NextBatchOf(pBatch);
+        }
+        else if (shared.pFree)
+        {
+            // Blocks freed one by one under the lock: a batch of them, not
+            // the whole list (a thread that makes a few blocks of this size
+            // must not take and keep every free one). The walk misses the
+            // cache on each block, hence batches kept whole where they can be.
+            void* pLast = shared.pFree;
+            for (size_t bytes = blockBytes; bytes < kRefillBytes && NextOf(pLast); bytes += blockBytes)
+                pLast = NextOf(pLast);
             c.pFree = shared.pFree;
-            shared.pFree = nullptr;
+            shared.pFree = static_cast<CFreeBlock*>(NextOf(pLast));
+            NextOf(pLast) = nullptr;
         }
         else
         {
@@ -362,12 +389,13 @@ void CSizeClassPool::Free(void* p, size_t size) noexcept
         if (c.recent * (sizeClass + 1) * kGranule < kMaxRecentBytes)
             return;
         // The recent run (the head of the list down to pOldestRecent) goes
-        // back to the pool; older blocks stay.
-        CSizeClass& shared = m_classes[sizeClass];
+        // back to the pool whole, as one batch; older blocks stay.
+        void*& batches = s_batches[pCache - t_cache.pools][sizeClass];
         void* pRest = NextOf(c.pOldestRecent);
+        NextOf(c.pOldestRecent) = nullptr;
         Lock();
-        NextOf(c.pOldestRecent) = shared.pFree;
-        shared.pFree = static_cast<CFreeBlock*>(c.pFree);
+        NextBatchOf(c.pFree) = batches;
+        batches = c.pFree;
         Unlock();
         c.pFree = pRest;
         c.pOldestRecent = nullptr;

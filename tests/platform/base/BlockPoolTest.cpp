@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <random>
 #include <set>
@@ -150,6 +151,41 @@ TEST(BlockPoolTest, BlocksCrossThreadsAndComeBackWhenTheirThreadEnds)
     for (void* p : again)
         PoolFree(p, kSize);
     EXPECT_EQ(GetPoolStats().blocksInUse, before.blocksInUse);
+}
+
+// A thread that makes one block takes a batch of the free ones (at most a
+// few hundred KB), not all of them: while it lives the others are left to
+// this thread.
+TEST(BlockPoolTest, AThreadMakingOneBlockLeavesTheOtherFreeBlocks)
+{
+    if (!IsPoolActive())
+        GTEST_SKIP() << "the heap serves every block in this build";
+    constexpr size_t kSize = 208;
+    constexpr int kBlocks = 5000;
+    std::vector<void*> blocks(kBlocks);
+    for (void*& p : blocks)
+        p = PoolAlloc(kSize);
+    for (void* p : blocks)
+        PoolFree(p, kSize);
+
+    std::promise<void> made;
+    std::promise<void> done;
+    std::thread holder([&made, &done] {
+        void* p = PoolAlloc(kSize);
+        made.set_value();
+        done.get_future().wait();
+        PoolFree(p, kSize);
+    });
+    made.get_future().wait();
+    const size_t chunkBytes = GetPoolStats().chunkBytes;
+    constexpr int kLeft = kBlocks - 1500;     // 1,500 blocks of 208 bytes: more than a batch
+    for (int i = 0; i < kLeft; i++)
+        blocks[i] = PoolAlloc(kSize);
+    EXPECT_EQ(GetPoolStats().chunkBytes, chunkBytes);
+    done.set_value();
+    holder.join();
+    for (int i = 0; i < kLeft; i++)
+        PoolFree(blocks[i], kSize);
 }
 
 TEST(BlockPoolTest, FreedBlockServesTheNextRequestOfItsSize)
