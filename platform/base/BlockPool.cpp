@@ -410,6 +410,8 @@ void CSizeClassPool::Free(void* p, size_t size) noexcept
     Unlock();
 }
 
+// Exact while no thread ends meanwhile: an ending thread's free blocks are
+// given back one at a time before its count joins the ended threads'.
 CPoolStats CSizeClassPool::Stats()
 {
     Lock();
