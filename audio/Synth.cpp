@@ -48,8 +48,23 @@ void CSynth::RunAfterLoad()
 {
     std::vector<CInst*> pending;
     pending.swap(m_afterLoad);
-    for (CInst* pInst : pending)
-        pInst->AfterDuplicate();
+    // After a large load none of these components is in the cache any
+    // more, and each call starts with misses on its own object: ask for the
+    // object a few calls ahead (a component's members span several lines;
+    // a prefetch past a small one's end does no harm). The calls and their
+    // order are unchanged.
+    constexpr size_t kAhead = 8;
+    constexpr int kLines = 6;
+    for (size_t i = 0; i < pending.size(); i++)
+    {
+        if (i + kAhead < pending.size())
+        {
+            const char* pAhead = reinterpret_cast<const char*>(pending[i + kAhead]);
+            for (int line = 0; line < kLines; line++)
+                __builtin_prefetch(pAhead + 64 * line);
+        }
+        pending[i]->AfterDuplicate();
+    }
 }
 
 void CSynth::SetModified(bool modified)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <random>
 #include <set>
@@ -101,6 +102,90 @@ TEST(BlockPoolTest, ThreadsAllocateAndFreeAtOnce)
         threads.emplace_back([t] { Churn(100 + t, 20000); });
     for (std::thread& thread : threads)
         thread.join();
+}
+
+// Blocks made on one thread and freed on another, threads that end holding
+// free blocks, and a thread that frees far more than it makes: the count of
+// blocks in use stays exact, and what an ended thread freed serves the next
+// requests without a new chunk.
+TEST(BlockPoolTest, BlocksCrossThreadsAndComeBackWhenTheirThreadEnds)
+{
+    if (!IsPoolActive())
+        GTEST_SKIP() << "the heap serves every block in this build";
+    constexpr size_t kSize = 80;
+    constexpr int kBlocks = 5000;       // past what a thread keeps of its recent frees
+    const CPoolStats before = GetPoolStats();
+    std::vector<void*> made(kBlocks);
+    std::thread maker([&made] {
+        for (void*& p : made)
+        {
+            p = PoolAlloc(kSize);
+            std::memset(p, 0x5A, kSize);
+        }
+        // Some freed here: they end in this thread's own list.
+        for (int i = 0; i < kBlocks / 10; i++)
+            PoolFree(made[i], kSize);
+    });
+    maker.join();
+    EXPECT_EQ(GetPoolStats().blocksInUse, before.blocksInUse + kBlocks - kBlocks / 10);
+
+    // Freed by a thread that made none of them.
+    std::thread freer([&made] {
+        for (int i = kBlocks / 10; i < kBlocks; i++)
+        {
+            ASSERT_EQ(static_cast<unsigned char*>(made[i])[kSize - 1], 0x5A);
+            PoolFree(made[i], kSize);
+        }
+    });
+    freer.join();
+    EXPECT_EQ(GetPoolStats().blocksInUse, before.blocksInUse);
+
+    // Both threads have ended: their free blocks serve this thread.
+    const size_t chunkBytes = GetPoolStats().chunkBytes;
+    std::set<void*> again;
+    for (int i = 0; i < kBlocks; i++)
+        again.insert(PoolAlloc(kSize));
+    EXPECT_EQ(again.size(), size_t(kBlocks));
+    EXPECT_EQ(GetPoolStats().chunkBytes, chunkBytes);
+    EXPECT_EQ(GetPoolStats().blocksInUse, before.blocksInUse + kBlocks);
+    for (void* p : again)
+        PoolFree(p, kSize);
+    EXPECT_EQ(GetPoolStats().blocksInUse, before.blocksInUse);
+}
+
+// A thread that makes one block takes a batch of the free ones (at most a
+// few hundred KB), not all of them: while it lives the others are left to
+// this thread.
+TEST(BlockPoolTest, AThreadMakingOneBlockLeavesTheOtherFreeBlocks)
+{
+    if (!IsPoolActive())
+        GTEST_SKIP() << "the heap serves every block in this build";
+    constexpr size_t kSize = 208;
+    constexpr int kBlocks = 5000;
+    std::vector<void*> blocks(kBlocks);
+    for (void*& p : blocks)
+        p = PoolAlloc(kSize);
+    for (void* p : blocks)
+        PoolFree(p, kSize);
+
+    std::promise<void> made;
+    std::promise<void> done;
+    std::thread holder([&made, &done] {
+        void* p = PoolAlloc(kSize);
+        made.set_value();
+        done.get_future().wait();
+        PoolFree(p, kSize);
+    });
+    made.get_future().wait();
+    const size_t chunkBytes = GetPoolStats().chunkBytes;
+    constexpr int kLeft = kBlocks - 1500;     // 1,500 blocks of 208 bytes: more than a batch
+    for (int i = 0; i < kLeft; i++)
+        blocks[i] = PoolAlloc(kSize);
+    EXPECT_EQ(GetPoolStats().chunkBytes, chunkBytes);
+    done.set_value();
+    holder.join();
+    for (int i = 0; i < kLeft; i++)
+        PoolFree(blocks[i], kSize);
 }
 
 TEST(BlockPoolTest, FreedBlockServesTheNextRequestOfItsSize)
