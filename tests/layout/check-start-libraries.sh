@@ -33,7 +33,7 @@ for run in "$engine bank $out/start-libraries-bank.wav 0.1" "$synth $out/start-l
     # shellcheck disable=SC2086
     found=$(opened_libraries $run)
     if [ -n "$found" ]; then
-        echo "$run: opened $(echo $found) while rendering" >&2
+        echo "$run: opened $(echo $found) as it ran" >&2
         status=1
     fi
 done
