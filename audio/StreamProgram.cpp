@@ -6,6 +6,7 @@
 #include "audio/Synth.h"
 #include "codegen/CodeWalkPlan.h"
 #include "codegen/CompileEntry.h"
+#include "codegen/ValueCarry.h"
 #include "core/Inst.h"
 #include "core/InstInput.h"
 #include "platform/mem/ExecMemory.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace
 {
@@ -65,6 +67,10 @@ const CWrapperBytes& Epilogue()
 
 CStreamProgram* s_pCompiling = nullptr;     // main thread only
 
+// The bytes of every program's executable block, by address (main thread:
+// blocks are made and freed by builds and destructors only).
+std::unordered_map<const uint8_t*, int> s_blockSizes;
+
 void RecordCodeWalk(const CStreamRootList& roots, CCodeWalkPlan& plan)
 {
     plan.Clear();
@@ -103,21 +109,31 @@ private:
 void CStreamProgram::CExecBuffer::Resize(int newSize)
 {
     newSize = std::max(newSize, 1);
-    // The usual end of a build: the measured bound was the code's size.
-    if (pData && newSize == size)
+    // A size the block holds keeps the block: a build whose code shrank
+    // (CarryStoredValues) does not move it, nor the next build of its size.
+    const auto allocated = s_blockSizes.find(pData);
+    if (pData && allocated != s_blockSizes.end() && newSize <= allocated->second)
+    {
+        if (newSize > size)
+            std::memset(pData + size, 0, size_t(newSize - size));
+        size = newSize;
         return;
+    }
     auto* pNew = static_cast<uint8_t*>(AllocExecutable(size_t(newSize)));
     const int kept = pData ? std::min(size, newSize) : 0;
     if (kept > 0)
         std::memcpy(pNew, pData, size_t(kept));
     std::memset(pNew + kept, 0, size_t(newSize - kept));
+    s_blockSizes.erase(pData);
     FreeExecutable(pData);
     pData = pNew;
     size = newSize;
+    s_blockSizes[pNew] = newSize;
 }
 
 void CStreamProgram::CExecBuffer::Free()
 {
+    s_blockSizes.erase(pData);
     FreeExecutable(pData);
     pData = nullptr;
     size = 0;
@@ -229,6 +245,11 @@ bool CStreamProgram::AssembleProgram(uint32_t passId, const CCodeWalkPlan& plan,
     // declared, and the program is not used.
     if (!Epilogue().Append(buffer.pData, capacity, &position))
         return false;
+    // Variables passed from one component's text to the next are read from
+    // the register that stored them (the per-sample program only: the
+    // initialisation runs once); the program only shrinks.
+    if (&buffer == &m_main)
+        position = CarryStoredValues(buffer.pData, position);
     buffer.Resize(position);
     return true;
 }

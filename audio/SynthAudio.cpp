@@ -408,14 +408,19 @@ void CSynth::AddPolyToMono(CInst* pInst) { AddUnique(m_pAudio->m_polyToMonos, pI
 void CSynth::RemovePolyToMono(CInst* pInst) { RemoveEvery(m_pAudio->m_polyToMonos, pInst); }
 void CSynth::AddMonoToFloat(CInst* pInst) { AddUnique(m_pAudio->m_monoToFloats, pInst); }
 void CSynth::RemoveMonoToFloat(CInst* pInst) { RemoveEvery(m_pAudio->m_monoToFloats, pInst); }
+// The blocks walk the taps' list (SynthBlocks.cpp): it changes only under
+// the global audio lock, as the other block components' lists do; a tap
+// leaves it from its destructor, which holds no lock of its own.
 void CSynth::AddMonoToGraph(CInst* pInst)
 {
+    CGlobalAudioLock lock;
     AddUnique(m_pAudio->m_monoToGraphs, pInst);
     m_pAudio->UpdateBlockComponents();
 }
 
 void CSynth::RemoveMonoToGraph(CInst* pInst)
 {
+    CGlobalAudioLock lock;
     RemoveEvery(m_pAudio->m_monoToGraphs, pInst);
     m_pAudio->UpdateBlockComponents();
 }

@@ -1,6 +1,7 @@
-# Shared by run.sh and run-synth.sh (sourced after PATCH is set): installs
-# the peer (Debian's puredata) unless SKIP_PEER=1 and defines the peer's
-# render, CPU-time measurement and median. Sets PEER to 1 or 0.
+# Shared by run.sh and run-synth.sh (sourced after PATCH and OUT are set):
+# installs the peer (Debian's puredata) unless SKIP_PEER=1 and defines the
+# peer's render, CPU-time measurement, median and callgrind counts. Sets PEER
+# to 1 or 0.
 
 PEER=1
 [ "${SKIP_PEER:-0}" = 1 ] && PEER=0
@@ -12,8 +13,14 @@ if [ "$PEER" = 1 ] && ! command -v pd >/dev/null; then
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends puredata >/dev/null
 fi
 
+# -nrt: as root the peer otherwise takes real-time priority, and its main
+# thread, never blocking in batch mode, then starves the thread that opens and
+# writes its file whenever both share one processor (every pinned run): the
+# render ran and no file was written. Both sides now run at normal priority.
+PEER_COMMAND=(pd -nrt -batch -nogui -noaudio -nomidi -stderr -open "$PATCH")
 peer() {    # peer <file> <seconds>: the peer renders $PATCH into <file>
-    pd -batch -nogui -noaudio -nomidi -stderr -open "$PATCH" -send "bench-run $1 $(( $2 * 1000 ))" >/dev/null 2>&1
+    # Milliseconds through awk: a start-up run lasts a fraction of a second.
+    "${PEER_COMMAND[@]}" -send "bench-run $1 $(awk "BEGIN { printf \"%d\", $2 * 1000 + 0.5 }")" >/dev/null 2>&1
 }
 # Timed runs are pinned to one processor, BENCH_CPU (by default the last one
 # this script may use; BENCH_CPU=any leaves placement to the scheduler). On a
@@ -47,4 +54,18 @@ cpu_seconds() {  # cpu_seconds <command...>: user + system CPU seconds of the co
 }
 median() {
     sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+# Instructions with callgrind (valgrind). Every thread of the process counts;
+# the stored profile keeps the functions' inclusive counts for `inclusive`.
+instructions() {    # instructions <tag> <command...>: instructions of the whole run
+    local f="$OUT/callgrind.$1"
+    valgrind --tool=callgrind --callgrind-out-file="$f" "${@:2}" >/dev/null 2>&1
+    awk '/^(summary|totals):/ { print $2; exit }' "$f"
+}
+inclusive() {   # inclusive <tag> <function>: the function's inclusive count in that run
+    # Lines read "<count> (<share>)  <file>:<function> [<object>]"; the whole
+    # name is matched, so dsp_tick is not get_sys_time_per_dsp_tick.
+    callgrind_annotate --inclusive=yes "$OUT/callgrind.$1" 2>/dev/null |
+        awk -v f=":$2" '!found && (index($0, f " ") || substr($0, length($0) - length(f) + 1) == f) {
+            gsub(",", "", $1); print $1; found = 1 }'
 }

@@ -9,6 +9,7 @@
 #include "codegen/CodeWalk.h"
 #include "codegen/CompileEntry.h"
 #include "codegen/DisassemblyListing.h"
+#include "codegen/ValueCarry.h"
 #include "components/stream/VoicesToPoly.h"
 #include "audio/StreamProgram.h"
 #include "asm/AsmPass.h"
@@ -288,6 +289,7 @@ bool CInstPolyToMono::BuildSectionCode(int measureId, int compileId)
         return false;
     if (!AssembleCode(exit, nullptr, nullptr, m_pSectionCode, int32_t(bound), &position))
         return false;
+    position = CarryStoredValues(m_pSectionCode, position);
     ResizeExecBuffer(&m_pSectionCode, &m_sectionCodeSize, position);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "codegen/InstDynBase.h"
 #include "codegen/InstDynBase2Double.h"
 #include "codegen/InstFrameBase.h"
+#include "codegen/ValueCarry.h"
 #include "core/InstCustom.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
@@ -268,7 +269,12 @@ TEST(OlderStreamBase, ConstantsAndOutputsAreInitialisedInEveryLane)
     h.Link(pSource, 0, pGlue, 0);
     CTestStreamSink* pSink = h.AddSink();
     h.Link(pGlue, 0, pSink, 0);
-    ASSERT_TRUE(h.Compile());
+    // Built as measured: the register carry, which shrinks this program
+    // after it is written (the glue reads the source's output), is off.
+    SetStoredValueCarry(false);
+    const bool built = h.Compile();
+    SetStoredValueCarry(true);
+    ASSERT_TRUE(built);
     EXPECT_EQ(0u, h.Messages().GetCount());
 
     // Its output first, then upstream, then its constant.

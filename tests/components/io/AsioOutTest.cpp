@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -418,6 +419,26 @@ public:
     int m_calls = 0;
 };
 
+namespace
+{
+// The block components' lists the hook can join, each with its
+// registration pair.
+using FRegister = void (*)(CSynth&, CInst*);
+struct SBlockList
+{
+    const char* what;
+    FRegister add;
+    FRegister remove;
+};
+const SBlockList kBlockLists[] = {
+    { "frame component", [](CSynth& s, CInst* p) { s.AddRubyToMono(p); },
+      [](CSynth& s, CInst* p) { s.RemoveRubyToMono(p); } },
+    { "tap", [](CSynth& s, CInst* p) { s.AddMonoToGraph(p); }, [](CSynth& s, CInst* p) { s.RemoveMonoToGraph(p); } },
+    { "audio input", [](CSynth& s, CInst* p) { s.AddAudioInInst(p); },
+      [](CSynth& s, CInst* p) { s.RemoveAudioInInst(p); } },
+};
+}
+
 // A component in any of the block components' lists is handed every block
 // (the blocks then leave the usual block's line), from the first block
 // after it joined: the engine's flag of those lists follows every change.
@@ -425,23 +446,9 @@ public:
 // by every block.
 TEST_F(AsioOutTest, BlockComponentsAreHandedEveryBlockWhileTheyAreRegistered)
 {
-    using FRegister = void (*)(CSynth&, CInst*);
-    struct SCase
-    {
-        const char* what;
-        FRegister add;
-        FRegister remove;
-    };
-    const SCase cases[] = {
-        { "frame component", [](CSynth& s, CInst* p) { s.AddRubyToMono(p); },
-          [](CSynth& s, CInst* p) { s.RemoveRubyToMono(p); } },
-        { "tap", [](CSynth& s, CInst* p) { s.AddMonoToGraph(p); }, [](CSynth& s, CInst* p) { s.RemoveMonoToGraph(p); } },
-        { "audio input", [](CSynth& s, CInst* p) { s.AddAudioInInst(p); },
-          [](CSynth& s, CInst* p) { s.RemoveAudioInInst(p); } },
-    };
     CInstAsioOut* pOut = RunningOutput(nullptr);
     auto* pHook = h.Add<CBlockHookInst>(h.MakeMonoKind(0, 0, 901));
-    for (const SCase& c : cases)
+    for (const SBlockList& c : kBlockLists)
     {
         const uint32_t counter = pOut->GetSampleCounter();
         c.add(h.Synth(), pHook);
@@ -453,6 +460,34 @@ TEST_F(AsioOutTest, BlockComponentsAreHandedEveryBlockWhileTheyAreRegistered)
         EXPECT_EQ(2, pHook->m_calls) << c.what;
         EXPECT_EQ(counter + 3u * 64u, pOut->GetSampleCounter()) << c.what;
         pHook->m_calls = 0;
+    }
+}
+
+// A block walks those lists under the global audio lock, on the driver's
+// thread: joining or leaving one waits for the block under way, whichever
+// thread asks (a tap leaves its list from its destructor, with no lock of
+// its own).
+TEST_F(AsioOutTest, BlockComponentListsChangeOnlyBetweenBlocks)
+{
+    auto* pHook = h.Add<CBlockHookInst>(h.MakeMonoKind(0, 0, 901));
+    for (const SBlockList& c : kBlockLists)
+    {
+        for (const FRegister change : { c.add, c.remove })
+        {
+            std::atomic<bool> changed { false };
+            std::thread other;
+            {
+                CGlobalAudioLock blockUnderWay;
+                other = std::thread([&] {
+                    change(h.Synth(), pHook);
+                    changed = true;
+                });
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                EXPECT_FALSE(changed.load()) << c.what << " changed during a block";
+            }
+            other.join();
+            EXPECT_TRUE(changed.load()) << c.what;
+        }
     }
 }
 
