@@ -21,8 +21,11 @@ struct CPoolStats
 
 // The engine of a pool: per 16-byte size class a free list and a chunk
 // being carved; chunks come from a source function and are never given
-// back. Any thread (one short spin lock). PoolAlloc's pool is one; the
-// low-memory pool (platform/mem/LowPool.h) is another, over low chunks.
+// back. Any thread: each thread serves itself from a free list and a carving
+// range of its own, without a lock; the pool's short spin lock is taken only
+// to refill them, take back what a thread freed lately and when a thread
+// ends. PoolAlloc's pool is one; the low-memory pool (platform/mem/LowPool.h)
+// is another, over low chunks.
 class CSizeClassPool
 {
 public:
