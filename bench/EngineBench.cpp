@@ -233,7 +233,10 @@ void WriteListing(const std::string& path, CInst* pOutput)
     const std::string binary = path + ".main.bin";
     std::ofstream out(binary, std::ios::binary);
     out.write(reinterpret_cast<const char*>(program.GetMainCode()), program.GetMainSize());
-    std::printf("machine code: %s (%d bytes)\n", binary.c_str(), program.GetMainSize());
+    // The address maps a native profile's samples onto the listing; a
+    // render builds the program once, so it stays there.
+    std::printf("machine code: %s (%d bytes, at %p)\n", binary.c_str(), program.GetMainSize(),
+                static_cast<const void*>(program.GetMainCode()));
 }
 
 int Render(const std::string& what, const std::string& path, double seconds, int blockSize, bool listing)
