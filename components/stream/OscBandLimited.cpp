@@ -245,12 +245,7 @@ EBandLimitedForms BandLimitedFormsOf(bool sse2)
 {
     if (!sse2)
         return EBandLimitedForms::X87;
-    // Asked once: cpuid traps to the hypervisor on virtual machines, and a
-    // load builds every oscillator's code.
-    static const EBandLimitedForms s_forms = ProcessorHasAVX()     ? EBandLimitedForms::Avx
-                                             : ProcessorHasSSE41() ? EBandLimitedForms::Sse41
-                                                                   : EBandLimitedForms::Sse2;
-    return s_forms;
+    return ProcessorFormsAs(EBandLimitedForms::Sse2, EBandLimitedForms::Sse41, EBandLimitedForms::Avx);
 }
 
 CString BandLimitedOscText(EBandLimitedWave wave, EBandLimitedForms forms, uint32_t tableAddress)
