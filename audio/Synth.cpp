@@ -84,6 +84,8 @@ bool CSynth::RunModuleAfterLoad(const CAfterLoadMark& mark)
     // An entry taken off meanwhile may have been one from before the mark.
     if (mark.removals != m_afterLoadRemovals || mark.count > m_afterLoad.size())
         return false;
+    if (mark.count == m_afterLoad.size())
+        return true;
     const auto first = m_afterLoad.begin() + static_cast<std::ptrdiff_t>(mark.count);
     if (!std::all_of(first, m_afterLoad.end(), [](CInst* pInst) { return pInst->AfterLoadOnlyWalksTypes(); }))
         return false;
