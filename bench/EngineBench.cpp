@@ -3,10 +3,13 @@
 // rendered by the offline driver, the load of a large schematic, the compile
 // of many stream components, and a check of rendered wave files (ours and
 // the peer's). Timing pairs and instruction counts are bench/run.sh's.
+// With --listing a render first prints the per-sample program's code.
 #include "audio/AsioDriverHost.h"
+#include "audio/QuietOutputView.h"
 #include "audio/Synth.h"
 #include "audio/SynthInterfaces.h"
 #include "catalogue/SymbolLibrary.h"
+#include "codegen/Disassembler.h"
 #include "components/io/AsioOut.h"
 #include "components/stream/OscKinds.h"
 #include "components/stream/StreamConvert.h"
@@ -175,8 +178,8 @@ bool RenderToEnd()
 
 // The bank: voice k at 55 * 2^(k/12) Hz, four voices to a register: 16
 // chains Float constants -> Pack -> Sawtooth -> Unpack, all summed at one
-// input of a Multiply by 1/64, into the ASIO Out.
-void BuildBank(CBenchSchematic& s)
+// input of a Multiply by 1/64, into the ASIO Out. Answers the output.
+CInst* BuildBank(CBenchSchematic& s)
 {
     CInst* pGain = s.Place(kMultKind, 60, 2);
     s.Link(s.PlaceConstant(1.0f / kVoices, 50, 4), 0, pGain, 1);
@@ -198,17 +201,49 @@ void BuildBank(CBenchSchematic& s)
         for (int lane = 0; lane < 4; lane++)
             s.Link(pUnpack, lane, pGain, 0);
     }
-    s.Link(pGain, 0, PlaceOutput(s, 70), 0);
+    CInst* pOutput = PlaceOutput(s, 70);
+    s.Link(pGain, 0, pOutput, 0);
+    return pOutput;
 }
 
-int Render(const std::string& what, const std::string& path, double seconds, int blockSize)
+// The output's per-sample program as the code dump lists it, and its
+// machine code in <file>.main.bin for a full disassembler (objdump -D -b
+// binary -m i386:x86-64 -M intel <file>.main.bin).
+void WriteListing(const std::string& path, CInst* pOutput)
+{
+    auto* pAudioOutput = dynamic_cast<CAudioOutputInst*>(pOutput);
+    const CQuietOutputView* pView = pAudioOutput ? pAudioOutput->GetQuietOutputView() : nullptr;
+    if (!pView || !pView->pProgram || !pView->pProgram->IsBuilt())
+    {
+        std::printf("listing: the output has no built program\n");
+        return;
+    }
+    const CStreamProgram& program = *pView->pProgram;
+    // Every instruction (the code dump's listing stops at 400).
+    for (int32_t position = 0; position < program.GetMainSize();)
+    {
+        const CString text = DisassembleInstruction(program.GetMainCode(), program.GetMainSize(), &position);
+        if (text.IsEmpty())
+        {
+            std::printf("(not listed from byte %d on)\n", position);
+            break;
+        }
+        std::printf("%s", text.GetString());
+    }
+    const std::string binary = path + ".main.bin";
+    std::ofstream out(binary, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(program.GetMainCode()), program.GetMainSize());
+    // The address maps a native profile's samples onto the listing; a
+    // render builds the program once, so it stays there.
+    std::printf("machine code: %s (%d bytes, at %p)\n", binary.c_str(), program.GetMainSize(),
+                static_cast<const void*>(program.GetMainCode()));
+}
+
+int Render(const std::string& what, const std::string& path, double seconds, int blockSize, bool listing)
 {
     InstallOfflineDriver(path, seconds, blockSize);
     CBenchSchematic s;
-    if (what == "bank")
-        BuildBank(s);
-    else
-        PlaceOutput(s, 10);             // nothing linked: the engine's own work
+    CInst* pOutput = what == "bank" ? BuildBank(s) : PlaceOutput(s, 10);    // empty: the engine's own work
     // The output built its program when its driver was chosen, before the
     // links: build it again over the whole schematic.
     s.Synth().Recompile(true);
@@ -222,6 +257,8 @@ int Render(const std::string& what, const std::string& path, double seconds, int
                 std::printf("%s\n", pInst->R2L_GetString(s.Synth().NewTriggerId(), 0, nullptr).GetString());
         }
     }
+    if (listing)
+        WriteListing(path, pOutput);
     if (!RenderToEnd())
         return 1;
     std::printf("%s: %.0f s at %.0f Hz in blocks of %d frames -> %s\n", what.c_str(), seconds, kSampleRate,
@@ -452,7 +489,7 @@ int Check(const std::string& path, double seconds)
 void PrintUsage()
 {
     std::fprintf(stderr,
-                 "usage: engine_bench bank|empty <file.wav> [seconds] [block frames]\n"
+                 "usage: engine_bench [--listing] bank|empty <file.wav> [seconds] [block frames]\n"
                  "       engine_bench load [components] [repeats]\n"
                  "       engine_bench compile [components] [repeats]\n"
                  "       engine_bench check <file.wav> <seconds>\n");
@@ -460,10 +497,17 @@ void PrintUsage()
 
 int Run(int argc, char** argv)
 {
+    // --listing first prints the per-sample program a render runs.
+    const bool listing = argc > 1 && std::strcmp(argv[1], "--listing") == 0;
+    if (listing)
+    {
+        argv++;
+        argc--;
+    }
     const std::string mode = argc > 1 ? argv[1] : "";
     auto number = [&](int index, double fallback) { return argc > index ? std::atof(argv[index]) : fallback; };
     if ((mode == "bank" || mode == "empty") && argc > 2)
-        return Render(mode, argv[2], number(3, 60.0), int(number(4, 64)));
+        return Render(mode, argv[2], number(3, 60.0), int(number(4, 64)), listing);
     if (mode == "load")
         return Load(int(number(2, 500000)), int(number(3, 5)));
     if (mode == "compile")

@@ -355,6 +355,12 @@ bool ClassifyFast(const uint8_t* p, int32_t available, SStep& step)
         at = 3, prefix = p[1] & 3, opcode = p[2];
         vex = true;
     }
+    else if (available >= 5 && p[0] == 0xC4 && p[1] == 0xE3 && (p[2] & 0x87) == 0x01)
+    {
+        // The 0F 3A map with 66 (vinsertps): R, X, B clear, W 0, L 0.
+        at = 4, prefix = 1, map = 3, opcode = p[3];
+        vex = true;
+    }
     const SFastForm* pForm = at >= 0 && at < available ? FindFastForm(prefix, map, opcode) : nullptr;
     // A VEX form writes its vvvv register where the legacy form writes rm;
     // VEX loads and stores have no vvvv.

@@ -282,15 +282,28 @@ CInstUnpack::CInstUnpack(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol,
     // Formatted once and shared: every Unpack has the same text (insertps
     // is a component form).
     m_usesComponentForms = true;
-    static const CSharedCodeText s_text = ProgramText(ProcessorHasSSE41());
+    static const CSharedCodeText s_text = ProgramText(ProcessorHasAVX()     ? EForms::Avx
+                                                      : ProcessorHasSSE41() ? EForms::Sse41
+                                                                            : EForms::Sse);
     m_codeText = s_text;
     GetCode(&s_unpackCode.pCode);
 }
 
-CString CInstUnpack::ProgramText(bool sse41)
+CString CInstUnpack::ProgramText(EForms forms)
 {
     CString text = "movaps xmm0,in0;\r\n";
-    if (sse41)
+    if (forms == EForms::Avx)
+    {
+        // Lane n of xmm0 into lane 0 of its own register, lanes 1 to 3
+        // cleared: the VEX form's first source is xmm0 too, so nothing
+        // depends on what the register held.
+        const int registers[4] = { 1, 2, 3, 5 };
+        for (int n = 0; n < 4; n++)
+            text.AppendFormat("vinsertps xmm%d,xmm0,xmm0,%d;movaps out%d,xmm%d;\r\n", registers[n], n << 6 | 0x0E, n,
+                              registers[n]);
+        return text;
+    }
+    if (forms == EForms::Sse41)
     {
         // Lane n of xmm0 into lane 0 of xmm1, lanes 1 to 3 cleared.
         for (int n = 0; n < 4; n++)

@@ -113,7 +113,16 @@ public:
     // moved as bits (the x87 load and store this replaces kept them too, and
     // only quietened a signalling NaN, which stream code never makes). With
     // SSE4.1 one insertps per output; without, shuffles against a zero.
-    static CString ProgramText(bool sse41);
+    // With AVX each output has its own register, made from the input alone
+    // (vinsertps): no output waits for the one before, and each is still in
+    // its register after the text for a reader that follows.
+    enum class EForms
+    {
+        Sse,
+        Sse41,
+        Avx,
+    };
+    static CString ProgramText(EForms forms);
     CString GetDisplayName() override;
     CString GetDescription() override;
     void AfterDuplicate() override;

@@ -120,6 +120,10 @@ TEST(ValueCarryTest, VexFormsKeepTheirSecondSource)
         { "movaps a,xmm1;vmulps xmm4,xmm3,a;", "movaps a,xmm1;vmulps xmm4,xmm3,xmm1;" },
         { "vmovaps a,xmm2;vaddps xmm0,xmm5,a;vmovaps xmm6,a;", "vmovaps a,xmm2;vaddps xmm0,xmm5,xmm2;vmovaps xmm6,xmm2;" },
         { "movaps a,xmm1;vaddps xmm1,xmm0,b;vmulps xmm4,xmm3,a;", "movaps a,xmm1;vaddps xmm1,xmm0,b;vmulps xmm4,xmm3,a;" },
+        // vinsertps (C4, map 0F 3A) writes its first operand only.
+        { "movaps a,xmm1;vinsertps xmm2,xmm1,xmm1,78;vinsertps xmm3,xmm1,xmm1,14;mulps xmm0,a;",
+          "movaps a,xmm1;vinsertps xmm2,xmm1,xmm1,78;vinsertps xmm3,xmm1,xmm1,14;mulps xmm0,xmm1;" },
+        { "movaps a,xmm1;vinsertps xmm1,xmm0,xmm0,14;mulps xmm0,a;", "movaps a,xmm1;vinsertps xmm1,xmm0,xmm0,14;mulps xmm0,a;" },
     };
     for (const CarryCase& c : cases)
         EXPECT_EQ(MainBytes(c.expected), Carried(MainBytes(c.text))) << c.text;

@@ -196,23 +196,32 @@ TEST_F(StreamConvert, UnpackGivesTheLanesOfItsFormerX87Text)
     ExpectTheLanesOfTheFormerText(pUnpack, FormerUnpackText(), 1, 4);
 }
 
-// Both of the Unpack's texts, whichever the processor made the class take.
-class UnpackForms : public StreamConvert, public ::testing::WithParamInterface<bool>
+// Every one of the Unpack's texts, whichever the processor made the class take.
+class UnpackForms : public StreamConvert, public ::testing::WithParamInterface<CInstUnpack::EForms>
 {
 };
 
 TEST_P(UnpackForms, TextGivesTheLanesOfTheFormerX87Text)
 {
-    if (GetParam() && !ProcessorHasSSE41())
+    if (GetParam() == CInstUnpack::EForms::Sse41 && !ProcessorHasSSE41())
         GTEST_SKIP() << "the processor has no SSE4.1";
+    if (GetParam() == CInstUnpack::EForms::Avx && !ProcessorHasAVX())
+        GTEST_SKIP() << "the processor has no AVX";
     const CComponentTextScope componentText;    // as the class assembles it
     CTestCodeInst* pNew = m_h.AddCode(CInstUnpack::ProgramText(GetParam()), 1, 4);
     ASSERT_NE(nullptr, pNew) << CInstUnpack::ProgramText(GetParam()).GetString();
     ExpectTheLanesOfTheFormerText(pNew, FormerUnpackText(), 1, 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, UnpackForms, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "SSE41" : "SSE"; });
+INSTANTIATE_TEST_SUITE_P(Forms, UnpackForms,
+                         ::testing::Values(CInstUnpack::EForms::Sse, CInstUnpack::EForms::Sse41,
+                                           CInstUnpack::EForms::Avx),
+                         [](const ::testing::TestParamInfo<CInstUnpack::EForms>& info)
+                         {
+                             return info.param == CInstUnpack::EForms::Avx     ? "AVX"
+                                    : info.param == CInstUnpack::EForms::Sse41 ? "SSE41"
+                                                                               : "SSE";
+                         });
 
 TEST_F(StreamConvert, IntToPolyIntCopiesThePulledIntegerIntoEveryLane)
 {
