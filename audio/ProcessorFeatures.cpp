@@ -28,3 +28,11 @@ bool ProcessorHasAVX()
     constexpr uint32_t kXmmAndYmm = 0x6;
     return (low & kXmmAndYmm) == kXmmAndYmm;
 }
+
+EProcessorForms ProcessorForms()
+{
+    static const EProcessorForms s_forms = ProcessorHasAVX()     ? EProcessorForms::Avx
+                                           : ProcessorHasSSE41() ? EProcessorForms::Sse41
+                                                                 : EProcessorForms::Sse2;
+    return s_forms;
+}

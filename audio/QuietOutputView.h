@@ -58,14 +58,20 @@ struct CQuietOutputView
     }
 
     // True when a whole block of frames for channelCount driver buffers is
-    // the output's quiet form (RunQuietBlock may run it): a quiet span over
-    // the channels it stores, inside the channel buffers, with no block-end
-    // work.
+    // a quiet span over the channels it stores, inside the channel buffers.
+    // The output's block-end work is not asked: the output itself runs such
+    // a block with its work.
+    bool IsQuietSpanBlock(int channelCount, int frames) const
+    {
+        return frames > 0 && frames <= channelFrames && IsQuietSpan(std::clamp(channelCount, 0, channels));
+    }
+
+    // True when a whole block is the output's quiet form (RunQuietBlock may
+    // run it): a quiet span block with no block-end work.
     bool IsQuietBlock(int channelCount, int frames) const
     {
         // The flag last: read under the global audio lock, like the rest.
-        return frames > 0 && frames <= channelFrames && IsQuietSpan(std::clamp(channelCount, 0, channels)) &&
-               !pBlockWork->load(std::memory_order_relaxed);
+        return IsQuietSpanBlock(channelCount, frames) && !pBlockWork->load(std::memory_order_relaxed);
     }
 
     // The quiet block less the driver's silence: only the counter moves.

@@ -217,9 +217,8 @@ void CSoundProcess::PrimeLane(int lane)
     }
 }
 
-void CSoundProcess::StartLane(int16_t lane, uint8_t note, uint8_t velocity, int32_t value, float a, float b)
+void CSoundProcess::HoldNote(int16_t lane, uint8_t note, uint8_t velocity, int32_t value, float a, float b)
 {
-    m_steady = false;
     m_laneValues[0][lane] = a;
     m_laneValues[1][lane] = b;
     m_laneValues[2][lane] = static_cast<float>(value);
@@ -229,6 +228,12 @@ void CSoundProcess::StartLane(int16_t lane, uint8_t note, uint8_t velocity, int3
     m_velocity[lane] = velocity;
     m_note[lane] = note;
     SetLaneMasks(lane, true);
+}
+
+void CSoundProcess::StartLane(int16_t lane, uint8_t note, uint8_t velocity, int32_t value, float a, float b)
+{
+    m_steady = false;
+    HoldNote(lane, note, velocity, value, a, b);
     *LaneCellFloat(kTriggerCountOffset, lane) += 1.0f;
     PrimeLane(lane);
 }
@@ -251,15 +256,7 @@ void CSoundProcess::UpdateLane(int16_t lane, uint8_t note, uint8_t velocity, int
         return;
     }
     const bool wasReleasing = !m_free[lane] && !m_started[lane];
-    m_laneValues[0][lane] = a;
-    m_laneValues[1][lane] = b;
-    m_laneValues[2][lane] = static_cast<float>(value);
-    m_age[lane] = 0;
-    m_started[lane] = 1;
-    m_free[lane] = 0;
-    m_velocity[lane] = velocity;
-    m_note[lane] = note;
-    SetLaneMasks(lane, true);
+    HoldNote(lane, note, velocity, value, a, b);
     if (wasReleasing)
     {
         *LaneCellFloat(kTriggerCountOffset, lane) += 1.0f;

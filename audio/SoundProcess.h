@@ -151,6 +151,9 @@ private:
     void DetachEverything(CInst* pCaller);
     void SetLaneMasks(int lane, bool on);
     void PrimeLane(int lane);
+    // A note's values into the lane, which is then held (started, not free,
+    // age 0, its masks set); StartLane and UpdateLane.
+    void HoldNote(int16_t lane, uint8_t note, uint8_t velocity, int32_t value, float a, float b);
     static void DeleteRecords(CReleaseList& list);
     void TellOwner(int32_t voiceId);
     bool IsLaneSteady(int lane) const;

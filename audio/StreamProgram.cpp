@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 
 namespace
 {
@@ -67,10 +66,6 @@ const CWrapperBytes& Epilogue()
 
 CStreamProgram* s_pCompiling = nullptr;     // main thread only
 
-// The bytes of every program's executable block, by address (main thread:
-// blocks are made and freed by builds and destructors only).
-std::unordered_map<const uint8_t*, int> s_blockSizes;
-
 void RecordCodeWalk(const CStreamRootList& roots, CCodeWalkPlan& plan)
 {
     plan.Clear();
@@ -111,8 +106,7 @@ void CStreamProgram::CExecBuffer::Resize(int newSize)
     newSize = std::max(newSize, 1);
     // A size the block holds keeps the block: a build whose code shrank
     // (CarryStoredValues) does not move it, nor the next build of its size.
-    const auto allocated = s_blockSizes.find(pData);
-    if (pData && allocated != s_blockSizes.end() && newSize <= allocated->second)
+    if (pData && newSize <= capacity)
     {
         if (newSize > size)
             std::memset(pData + size, 0, size_t(newSize - size));
@@ -124,19 +118,18 @@ void CStreamProgram::CExecBuffer::Resize(int newSize)
     if (kept > 0)
         std::memcpy(pNew, pData, size_t(kept));
     std::memset(pNew + kept, 0, size_t(newSize - kept));
-    s_blockSizes.erase(pData);
     FreeExecutable(pData);
     pData = pNew;
     size = newSize;
-    s_blockSizes[pNew] = newSize;
+    capacity = newSize;
 }
 
 void CStreamProgram::CExecBuffer::Free()
 {
-    s_blockSizes.erase(pData);
     FreeExecutable(pData);
     pData = nullptr;
     size = 0;
+    capacity = 0;
 }
 
 // ---- Life cycle

@@ -133,6 +133,7 @@ private:
     {
         uint8_t* pData = nullptr;
         int size = 0;
+        int capacity = 0;   // the block's bytes: a shrunk program keeps its block
 
         // The old code is kept up to the smaller size; a new block is
         // zero-filled beyond it.

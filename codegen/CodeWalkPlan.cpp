@@ -11,6 +11,7 @@
 #include "core/Link.h"
 
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -82,9 +83,19 @@ void CCodeWalkPlan::Clear()
     m_lanesReplayable = true;
 }
 
+int16_t CCodeWalkPlan::StepOutIndex(int outIndex)
+{
+    // A connector keeps its index in 8 bits (CInstConnector::SetIndex), so
+    // every index the walk comes through, and -1, fits the step's field.
+    using CField = decltype(CStep::outIndex);
+    static_assert(std::numeric_limits<CField>::min() <= -1 &&
+                  std::numeric_limits<CField>::max() >= std::numeric_limits<uint8_t>::max());
+    return CField(outIndex);
+}
+
 int CCodeWalkPlan::Push(EKind kind, void* pTarget, bool alt, int outIndex)
 {
-    m_steps.push_back({ pTarget, 0, kind, alt, int16_t(outIndex) });
+    m_steps.push_back({ pTarget, 0, kind, alt, StepOutIndex(outIndex) });
     return int(m_steps.size()) - 1;
 }
 
@@ -379,7 +390,7 @@ void CCodeWalkPlan::ClearLanes()
 
 int CCodeWalkPlan::PushLane(EKind kind, void* pTarget, int outIndex)
 {
-    m_laneSteps.push_back({ pTarget, 0, kind, false, int16_t(outIndex) });
+    m_laneSteps.push_back({ pTarget, 0, kind, false, StepOutIndex(outIndex) });
     return int(m_laneSteps.size()) - 1;
 }
 

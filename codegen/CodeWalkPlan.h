@@ -103,8 +103,11 @@ private:
         // kOutput: the merge's second pass over its first link (compile
         // only); kEnter: the component walks its own offsets.
         bool alt;
-        int16_t outIndex;   // kEnter, kExit of the lanes: the output the walk came through
+        // kEnter, kExit of the lanes: the output the walk came through, or
+        // -1 (none). 16 bits, checked against a connector's index range.
+        int16_t outIndex;
     };
+    static int16_t StepOutIndex(int outIndex);
 
     void RecordInputSteps(CInstInput* pInput);
     void RecordLink(CInstOutput* pOutput, bool again);

@@ -219,7 +219,7 @@ void CInstAsioOut::RunBlockToDriver(float* const* pBuffers, int channelCount, in
     // What RunSamples and CopyToDriver do with a quiet span inside the
     // buffers: no tap, so no frame stored and every channel still silent,
     // hence a memset of every driver buffer.
-    if (silent || !pBuffers || frames <= 0 || frames > kChannelFrames || !IsQuietSpan(GetStoredChannels(channelCount)))
+    if (silent || !pBuffers || !m_quietView.IsQuietSpanBlock(channelCount, frames))
     {
         CAudioOutputInst::RunBlockToDriver(pBuffers, channelCount, frames, silent);
         return;

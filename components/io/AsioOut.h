@@ -61,8 +61,9 @@ public:
     // The driver that ASIO was started with: chosen here too.
     void ShowDriver(int device) override;
     void CopyToDriver(float* const* pBuffers, int channelCount, int frames) override;
-    // A quiet block (IsQuietSpan) moves the counter and hands the driver
-    // silence without the span's steps; any other runs and copies.
+    // A quiet block (the view's IsQuietSpanBlock) moves the counter, runs
+    // the capture's block-end work and hands the driver silence without the
+    // span's steps; any other runs and copies.
     void RunBlockToDriver(float* const* pBuffers, int channelCount, int frames, bool silent) override;
     // The same quiet form, published for the engine to run without a call.
     const CQuietOutputView* GetQuietOutputView() override { return &m_quietView; }
@@ -91,8 +92,9 @@ protected:
     void ClearDevice(int index) override;
     void OnBuildStarted() override;
     void OnFramesStored(int first, int end, int channels) override;
-    // Final, as GetStoredChannels: the quiet block calls both directly.
+    // Final: the quiet block calls it directly.
     void OnBlockRun(int end) final;
+    // Final, and the quiet view's count (QuietOutputView.h clamps alike).
     int GetStoredChannels(int channelCount) const final { return std::clamp(channelCount, 0, GetChannelCount()); }
 
 private:

@@ -117,11 +117,6 @@ protected:
     int GetChannelCount() const { return m_shape.channels; }
     // Every channel 0.0 again; caller holds the global audio lock.
     void ZeroChannels();
-    // True when a span of the program now would store nothing at all into
-    // the first channels channels and none of them holds anything: built,
-    // no per-sample code, every one silent with no source or a 0.0 source.
-    // Such a span only moves the sample counter. Audio thread.
-    bool IsQuietSpan(int channels) const { return m_quietView.IsQuietSpan(channels); }
     // Channel c's tap of a span is left out: no source, or a program
     // without per-sample code would copy a 0.0 into a silent channel.
     bool SkipsTap(int c, bool constantSources) const

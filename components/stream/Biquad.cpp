@@ -196,9 +196,7 @@ CString BiquadProgramText(EBiquadProgram program, EBiquadForms forms)
 
 EBiquadForms BiquadFormsOfProcessor()
 {
-    // Asked once: cpuid traps to the hypervisor on virtual machines.
-    static const EBiquadForms s_forms = ProcessorHasAVX() ? EBiquadForms::Avx : EBiquadForms::Sse;
-    return s_forms;
+    return ProcessorFormsAs(EBiquadForms::Sse, EBiquadForms::Sse, EBiquadForms::Avx);
 }
 
 // ---- CInstFilterLP

@@ -159,8 +159,13 @@ void AppendSse41Body(CString& text, EBandLimitedWave wave, bool vex)
             "pand xmm3,rowMask;paddd xmm3,rowEighths;\r\n"
             "movd eax,xmm3;movsd xmm4,[eax*8];pextrd eax,xmm3,1;movhps xmm4,[eax*8];\r\n"
             "pextrd eax,xmm3,2;movsd xmm7,[eax*8];pextrd eax,xmm3,3;movhps xmm7,[eax*8];\r\n";
-    text += vex ? "vshufps xmm5,xmm4,xmm7,-120;" : "movaps xmm5,xmm4;shufps xmm5,xmm7,-120;";
-    text += "hsubps xmm4,xmm7;\r\nmulps xmm4,xmm2;addps xmm4,xmm5;movaps out0,xmm4;\r\n";
+    // With VEX the upper ends are shuffled out beside the lower ends and
+    // subtracted from them: the same IEEE subtraction in lane order as
+    // hsubps, but one shuffle and one subtraction take fewer cycles on the
+    // processors with AVX than hsubps's several operations.
+    text += vex ? "vshufps xmm5,xmm4,xmm7,-120;vshufps xmm4,xmm4,xmm7,-35;vsubps xmm4,xmm5,xmm4;\r\n"
+                : "movaps xmm5,xmm4;shufps xmm5,xmm7,-120;hsubps xmm4,xmm7;\r\n";
+    text += "mulps xmm4,xmm2;addps xmm4,xmm5;movaps out0,xmm4;\r\n";
 }
 
 void AppendX87Body(CString& text, EBandLimitedWave wave)
@@ -240,12 +245,7 @@ EBandLimitedForms BandLimitedFormsOf(bool sse2)
 {
     if (!sse2)
         return EBandLimitedForms::X87;
-    // Asked once: cpuid traps to the hypervisor on virtual machines, and a
-    // load builds every oscillator's code.
-    static const EBandLimitedForms s_forms = ProcessorHasAVX()     ? EBandLimitedForms::Avx
-                                             : ProcessorHasSSE41() ? EBandLimitedForms::Sse41
-                                                                   : EBandLimitedForms::Sse2;
-    return s_forms;
+    return ProcessorFormsAs(EBandLimitedForms::Sse2, EBandLimitedForms::Sse41, EBandLimitedForms::Avx);
 }
 
 CString BandLimitedOscText(EBandLimitedWave wave, EBandLimitedForms forms, uint32_t tableAddress)

@@ -224,11 +224,7 @@ void WriteLane(float* pCell, float value)
 
 EAdsrForms AdsrFormsForProcessor()
 {
-    // Asked once: cpuid traps to the hypervisor on virtual machines.
-    static const EAdsrForms s_forms = ProcessorHasAVX()      ? EAdsrForms::Avx
-                                      : ProcessorHasSSE41() ? EAdsrForms::Sse41
-                                                            : EAdsrForms::Sse2;
-    return s_forms;
+    return ProcessorFormsAs(EAdsrForms::Sse2, EAdsrForms::Sse41, EAdsrForms::Avx);
 }
 
 float AdsrHeldLevel(float sustain)

@@ -16,3 +16,19 @@ TEST(ProcessorFeatures, AgreeWithTheCompilerRuntime)
         EXPECT_TRUE(ProcessorHasSSE41());
     }
 }
+
+TEST(ProcessorFeatures, FormsAreTheWidestTheProcessorRuns)
+{
+    const EProcessorForms expected = ProcessorHasAVX()     ? EProcessorForms::Avx
+                                     : ProcessorHasSSE41() ? EProcessorForms::Sse41
+                                                           : EProcessorForms::Sse2;
+    EXPECT_EQ(expected, ProcessorForms());
+    // Kept: a second question answers the same.
+    EXPECT_EQ(ProcessorForms(), ProcessorForms());
+}
+
+TEST(ProcessorFeatures, FormsAsPicksTheArgumentForTheProcessorsForms)
+{
+    const int picked = ProcessorFormsAs(0, 1, 2);
+    EXPECT_EQ(static_cast<int>(ProcessorForms()), picked);
+}

@@ -131,6 +131,33 @@ TEST_F(StreamCompileTest, CodeOnlyRebuildWithTheSamePassIdCompilesOnce)
     EXPECT_EQ(3, pA->m_sectionsWritten[1]);
 }
 
+TEST_F(StreamCompileTest, ARebuildThatFitsTheBlockKeepsIt)
+{
+    // Shrinking to a program's code, and growing back within what the block
+    // held, keep the block: the audio thread's code address stays put.
+    CTestCodeInst* pTap = h.AddCode(MarkerText(300), 0, 1);
+    ASSERT_NE(nullptr, pTap);
+    h.Synth().AddMonoToFloat(pTap);
+    ASSERT_TRUE(h.Compile());
+    const uint8_t* pMain = h.Program().GetMainCode();
+    const uint8_t* pInit = h.Program().GetInitCode();
+    const int fullMainSize = h.Program().GetMainSize();
+
+    h.Synth().RemoveMonoToFloat(pTap);
+    ASSERT_TRUE(h.Compile());
+    EXPECT_LT(h.Program().GetMainSize(), fullMainSize);
+    EXPECT_EQ(pMain, h.Program().GetMainCode());
+    EXPECT_EQ(pInit, h.Program().GetInitCode());
+
+    h.Synth().AddMonoToFloat(pTap);
+    ASSERT_TRUE(h.Compile());
+    EXPECT_EQ(fullMainSize, h.Program().GetMainSize());
+    EXPECT_EQ(pMain, h.Program().GetMainCode());
+    EXPECT_EQ(pInit, h.Program().GetInitCode());
+    EXPECT_EQ(std::vector<int32_t>({ 302, 301, 303 }), MovImmediates(h.Program().GetMainCode(), fullMainSize));
+    h.Synth().RemoveMonoToFloat(pTap);
+}
+
 // A Float value feeding stream code: its output keeps four lanes in the
 // data area of the group it was initialised for.
 class CFloatSource : public CInst

@@ -551,3 +551,25 @@ TEST_F(CodeWalkPlanTest, AStreamConstantOfAListedComponentGivesTheFormerLayout)
 {
     ExpectConstantLayout(true);
 }
+
+TEST_F(CodeWalkPlanTest, TheHighestOutputIndexReachesTheComponentFromTheLists)
+{
+    // A connector's index runs to 255. The walk reaches a through its last
+    // output first: its offsets and every lane of it are told that index, as
+    // the recursive walk tells it.
+    constexpr int kLastOutput = 255;
+    CInst* pA = Plain(100, 0, kLastOutput + 1);
+    CInst* pB = Plain(200, 2);
+    h.Link(pA, kLastOutput, pB, 0);
+    h.Link(pA, 0, pB, 1);
+    CTestStreamSink* pSink = h.AddSink();
+    h.Link(pB, 0, pSink, 0);
+    ExpectSameAsFormer(SinkRoots({ pSink }));
+    for (int lane = 0; lane < CSoundProcess::kLaneCount; lane++)
+    {
+        EXPECT_NE(CLayoutInst::s_lanesBuilt.end(),
+                  std::find(CLayoutInst::s_lanesBuilt.begin(), CLayoutInst::s_lanesBuilt.end(),
+                            std::make_tuple(static_cast<const CInst*>(pA), lane, kLastOutput)))
+            << "lane " << lane;
+    }
+}

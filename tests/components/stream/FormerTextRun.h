@@ -11,6 +11,7 @@
 #include "tests/support/StreamHarness.h"
 
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <cstring>
 #include <limits>
@@ -33,6 +34,18 @@ float FromBits(uint32_t u)
     std::memcpy(&f, &u, 4);
     return f;
 }
+
+// Sets MXCSR's mode bits (0x8000 flush to zero, 0x40 denormals are zero)
+// for its lifetime: the generated code runs in the caller's MXCSR.
+class CMxcsrModes
+{
+public:
+    explicit CMxcsrModes(uint32_t modes) : m_saved(_mm_getcsr()) { _mm_setcsr((m_saved & ~0x8040u) | modes); }
+    ~CMxcsrModes() { _mm_setcsr(m_saved); }
+
+private:
+    const uint32_t m_saved;
+};
 
 class FormerTextRun : public ::testing::Test
 {

@@ -21,6 +21,7 @@
 
 #include <climits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -238,9 +239,13 @@ const CGatherTextCase kGatherTextCases[] = {
     { "PolyTangent", PresentApprox<ESineApprox::Tangent>, FormerApprox<ESineApprox::Tangent>, 1, false },
 };
 
-class LaneGatherTexts : public FormerTextRun, public ::testing::WithParamInterface<CGatherTextCase>
+class GatherSweep : public FormerTextRun
 {
 protected:
+    // The texts side by side over the sweep below; skipped where the
+    // processor lacks the present text's instructions.
+    void Sweep(const CGatherTextCase& c);
+
     // The SSE4.1 oscillator texts keep the table row in eighths of the
     // former waveIndex and no scratch address vector (tmp): that row, times
     // 8, against the former's, lane by lane; "" when they match.
@@ -272,6 +277,10 @@ protected:
     bool m_eighths = false;
 };
 
+class LaneGatherTexts : public GatherSweep, public ::testing::WithParamInterface<CGatherTextCase>
+{
+};
+
 // Frequencies across the tables' octaves (Freq 1 is the Nyquist frequency),
 // 0 and -0, negative, huge, infinite, denormal and NaN, held for stretches
 // (so the texts that keep their table row run their short path) and
@@ -280,9 +289,8 @@ protected:
 // next to the wrap and beyond; lanes initialised as a voice start does;
 // the sample counter jumping now and then (the quarter gate's phase). The
 // value inputs of the sine readers sweep over and past their period.
-TEST_P(LaneGatherTexts, MatchTheTextsThatStoredLaneByLaneBitForBit)
+void GatherSweep::Sweep(const CGatherTextCase& c)
 {
-    const CGatherTextCase& c = GetParam();
     if ((c.sse41 || c.avx) && !ProcessorHasSSE41())
         GTEST_SKIP() << "the processor has no SSE4.1";
     if (c.avx && !ProcessorHasAVX())
@@ -338,8 +346,48 @@ TEST_P(LaneGatherTexts, MatchTheTextsThatStoredLaneByLaneBitForBit)
     EXPECT_GT(moving, 300);
 }
 
+TEST_P(LaneGatherTexts, MatchTheTextsThatStoredLaneByLaneBitForBit)
+{
+    Sweep(GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(Texts, LaneGatherTexts, ::testing::ValuesIn(kGatherTextCases),
                          [](const ::testing::TestParamInfo<CGatherTextCase>& info) { return info.param.name; });
+
+// The band-limited oscillators' SSE4.1 and AVX texts over the same sweep
+// with flush to zero, denormals are zero and both: the engine runs them in
+// whatever modes the caller left, and a text that reached a lane through
+// other operations (a shuffle and a subtraction for hsubps, say) must
+// still agree where a denormal is flushed or read as zero.
+class OscTextsUnderMxcsrModes : public GatherSweep,
+                                public ::testing::WithParamInterface<std::tuple<CGatherTextCase, uint32_t>>
+{
+};
+
+TEST_P(OscTextsUnderMxcsrModes, MatchTheirReferenceBitForBit)
+{
+    const CMxcsrModes modes(std::get<1>(GetParam()));
+    Sweep(std::get<0>(GetParam()));
+}
+
+std::vector<CGatherTextCase> RowInEighthsCases()
+{
+    std::vector<CGatherTextCase> cases;
+    for (const CGatherTextCase& c : kGatherTextCases)
+        if (c.sse41 || c.avx)
+            cases.push_back(c);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, OscTextsUnderMxcsrModes,
+                         ::testing::Combine(::testing::ValuesIn(RowInEighthsCases()),
+                                            ::testing::Values(0x8000u, 0x40u, 0x8040u)),
+                         [](const ::testing::TestParamInfo<std::tuple<CGatherTextCase, uint32_t>>& info)
+                         {
+                             const uint32_t modes = std::get<1>(info.param);
+                             return std::string(std::get<0>(info.param).name)
+                                    + (modes == 0x8000u ? "FlushToZero" : modes == 0x40u ? "DenormalsAreZero" : "Both");
+                         });
 
 // The SSE4.1 oscillator texts have no "made" flag: their declared state
 // (Freq seen +0, step +0, the row of Freq +0) must be what Freq +0 makes.

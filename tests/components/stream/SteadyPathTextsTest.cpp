@@ -16,7 +16,6 @@
 #include "tests/support/StreamHarness.h"
 
 #include <gtest/gtest.h>
-#include <xmmintrin.h>
 
 #include <cstring>
 #include <limits>
@@ -194,17 +193,6 @@ std::string AdsrTextCaseName(const ::testing::TestParamInfo<CAdsrTextCase>& info
                                                                                           : "FlushAndDenormalsZero";
     return AdsrFormsName(info.param.forms) + modes;
 }
-
-// Sets MXCSR's mode bits for its lifetime.
-class CMxcsrModes
-{
-public:
-    explicit CMxcsrModes(uint32_t modes) : m_saved(_mm_getcsr()) { _mm_setcsr((m_saved & ~0x8040u) | modes); }
-    ~CMxcsrModes() { _mm_setcsr(m_saved); }
-
-private:
-    const uint32_t m_saved;
-};
 
 class AutomaticAdsrTexts : public SteadyPathTexts, public ::testing::WithParamInterface<CAdsrTextCase>
 {

@@ -20,25 +20,26 @@
 namespace
 {
 
-// A private dummy JACK server at 48000 Hz, 256 frames a period, and its
-// PortAudio device (m_device); the test is skipped where jackd is missing.
-// PortAudio meets JACK once per process, so the tests of one process share
-// the server, which ends with the process.
+// A private dummy JACK server at 48000 Hz, 256 frames a period. PortAudio
+// meets JACK once per process, so the tests of one process share the
+// server, which ends with the process.
+CJackTestServer& SharedServer()
+{
+    static CJackTestServer server {48000, 256};
+    return server;
+}
+
+// The shared server and its PortAudio device (m_device); the test is
+// skipped where jackd is missing.
 class AudioStreamJackTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (!Server().IsRunning())
+        if (!SharedServer().IsRunning())
             GTEST_SKIP() << "jackd is not available";
         m_device = CAudioStream::FindHostApiOutputDevice("JACK Audio Connection Kit");
         ASSERT_GE(m_device, 0);
-    }
-
-    static CJackTestServer& Server()
-    {
-        static CJackTestServer server {48000, 256};
-        return server;
     }
 
     int m_device = -1;
@@ -160,9 +161,19 @@ TEST(AudioStreamJack, AServerThatGoesAwayCostsItsDevicesNeverTheProcess)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     if (access("/usr/bin/jackd", X_OK) != 0)
         GTEST_SKIP() << "jackd is not available";
+    // Where jackd is installed but cannot run (no shared memory, a sandbox),
+    // the child could only fail; skip as the other JACK tests do. A process
+    // whose PortAudio session has started asks its shared server: libjack
+    // keeps one server's state per process, and where PortAudio holds an
+    // active client of one server, a client of a second one opened and
+    // closed here makes that second server's end crash the process.
+    if (CAudioStream::HasStarted())
     {
-        // Where jackd is installed but cannot run (no shared memory, a
-        // sandbox), the child could only fail; skip as the other JACK tests do.
+        if (!SharedServer().IsRunning())
+            GTEST_SKIP() << "jackd cannot start a server here";
+    }
+    else
+    {
         CJackTestServer probe(48000, 256);
         if (!probe.IsRunning())
             GTEST_SKIP() << "jackd cannot start a server here";
