@@ -6,6 +6,8 @@
 #include "core/PitchTables.h"
 #include "core/TimedEventQueue.h"
 
+#include <algorithm>
+
 int CurrentFileVersion()
 {
     return 131;
@@ -44,27 +46,54 @@ void CSynth::LowerFanOut()
     }
 }
 
+namespace
+{
+
+// After a large load none of these components is in the cache any more,
+// and each call starts with misses on its own object: ask for the object a
+// few calls ahead (a component's members span several lines; a prefetch
+// past a small one's end does no harm). The calls and their order are
+// unchanged.
+void RunAfterDuplicates(CInst* const* pInsts, size_t count)
+{
+    constexpr size_t kAhead = 8;
+    constexpr int kLines = 6;
+    for (size_t i = 0; i < count; i++)
+    {
+        if (i + kAhead < count)
+        {
+            const char* pAhead = reinterpret_cast<const char*>(pInsts[i + kAhead]);
+            for (int line = 0; line < kLines; line++)
+                __builtin_prefetch(pAhead + 64 * line);
+        }
+        pInsts[i]->AfterDuplicate();
+    }
+}
+
+}
+
 void CSynth::RunAfterLoad()
 {
     std::vector<CInst*> pending;
     pending.swap(m_afterLoad);
-    // After a large load none of these components is in the cache any
-    // more, and each call starts with misses on its own object: ask for the
-    // object a few calls ahead (a component's members span several lines;
-    // a prefetch past a small one's end does no harm). The calls and their
-    // order are unchanged.
-    constexpr size_t kAhead = 8;
-    constexpr int kLines = 6;
-    for (size_t i = 0; i < pending.size(); i++)
-    {
-        if (i + kAhead < pending.size())
-        {
-            const char* pAhead = reinterpret_cast<const char*>(pending[i + kAhead]);
-            for (int line = 0; line < kLines; line++)
-                __builtin_prefetch(pAhead + 64 * line);
-        }
-        pending[i]->AfterDuplicate();
-    }
+    RunAfterDuplicates(pending.data(), pending.size());
+}
+
+bool CSynth::RunModuleAfterLoad(const CAfterLoadMark& mark)
+{
+    // An entry taken off meanwhile may have been one from before the mark.
+    if (mark.removals != m_afterLoadRemovals || mark.count > m_afterLoad.size())
+        return false;
+    if (mark.count == m_afterLoad.size())
+        return true;
+    const auto first = m_afterLoad.begin() + static_cast<std::ptrdiff_t>(mark.count);
+    if (!std::all_of(first, m_afterLoad.end(), [](CInst* pInst) { return pInst->AfterLoadOnlyWalksTypes(); }))
+        return false;
+    // Off the list before the calls, as RunAfterLoad takes its list.
+    std::vector<CInst*> pending(first, m_afterLoad.end());
+    m_afterLoad.erase(first, m_afterLoad.end());
+    RunAfterDuplicates(pending.data(), pending.size());
+    return true;
 }
 
 void CSynth::SetModified(bool modified)

@@ -152,11 +152,29 @@ public:
     // failed, an obsolete component replaced while loading).
     void RemoveAfterLoad(CInst* pInst)
     {
-        std::erase(m_afterLoad, pInst);
+        if (std::erase(m_afterLoad, pInst) != 0)
+            m_afterLoadRemovals++;
     }
     // AfterDuplicate on every registered component in order; then the list
     // is empty. Components registered meanwhile wait for the next run.
     void RunAfterLoad();
+    // Where the list stands: a module's loader takes it before the module's
+    // record and hands it to RunModuleAfterLoad after.
+    struct CAfterLoadMark
+    {
+        size_t count;
+        uint64_t removals;
+    };
+    CAfterLoadMark MarkAfterLoad() const { return { m_afterLoad.size(), m_afterLoadRemovals }; }
+    // For a module loaded whole whose type walks cannot leave it (no
+    // connectors, nothing inside that reaches past it): runs the components
+    // registered since mark, in order, while they are still in the cache,
+    // and takes them off the list, if each of them does no more after a
+    // load than walk types upstream (those walks then meet nothing that the
+    // rest of the load reads or changes, so the result is that of the run
+    // after the whole load). Answers whether it ran them; otherwise they
+    // wait for RunAfterLoad.
+    bool RunModuleAfterLoad(const CAfterLoadMark& mark);
     // Set while the document and this engine are being destroyed.
     bool IsClosing() const { return m_closing; }
     void SetClosing(bool closing) { m_closing = closing; }
@@ -601,6 +619,7 @@ private:
     bool m_bitmapsByIndex = true;
     bool m_closing = false;
     std::vector<CInst*> m_afterLoad;    // not owned
+    uint64_t m_afterLoadRemovals = 0;   // entries taken off before their run
     std::vector<CInst*> m_afterLoadTriggers;        // not owned
     std::vector<CKeyListener*> m_keyDownListeners;  // not owned
     std::vector<CKeyListener*> m_keyUpListeners;    // not owned

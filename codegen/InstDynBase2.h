@@ -61,6 +61,9 @@ public:
     virtual void* OnCodeBuilt(uint32_t passId, CSoundProcess* pVoices, int lane, int extra) { return nullptr; }
 
 // ---- Overrides of CInst: the stream walks
+    // Stream components walk types through their inputs' links only (the
+    // classes that override R2L_SetInOutType keep to their own inputs too).
+    bool TypeWalksStayInModule() override { return true; }
     void R2L_AllocateOffsets(uint32_t passId, int& offset, int outIndex) override;
     void R2L_Compile(uint32_t passId, int dataBase, int section, uint8_t* pCode, int& writePos, int outIndex) override;
     void R2L_InitData(uint32_t passId, StreamInitContext* pContext, int outIndex) override;

@@ -92,6 +92,14 @@ public:
     virtual void StopRunning();
     virtual void StartRunning() {}
     virtual void AfterDuplicate() {}
+    // True where AfterDuplicate, run after a load, does nothing but type
+    // walks upstream (R2L_SetInOutType): such a component's run may come
+    // as soon as its module is loaded (CSynth::RunModuleAfterLoad).
+    virtual bool AfterLoadOnlyWalksTypes() { return false; }
+    // True where a type walk through this component goes on only through
+    // its own inputs' links (or into a module below it that keeps its
+    // walks inside too): nowhere past the module that holds it.
+    virtual bool TypeWalksStayInModule() { return false; }
     virtual void AfterDuplicateCounted();
     virtual void Reset() {}
     virtual void ResetState() {}

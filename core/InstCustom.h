@@ -361,6 +361,8 @@ public:
     void L2R_LinkChanged(uint32_t passId, int inIndex) override;
     int  L2R_RelinkInLinksChanged(uint32_t passId, int inIndex) override;
     int  R2L_SetInOutType(uint32_t passId, int type, int outIndex) override;
+    // As its contents were loaded (a walk entering the module goes inside).
+    bool TypeWalksStayInModule() override;
     void L2R_Notify(int a, int b, int c, int d) override;
     void SaveBin(CArchive& ar) override;
     void LoadBin(CArchive& ar, int version) override;

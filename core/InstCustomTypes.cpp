@@ -239,6 +239,11 @@ int CInstCustom::R2L_SetInOutType(uint32_t passId, int type, int outIndex)
     return pComp ? pComp->R2L_SetInOutType(passId, type, outIndex) : 0;
 }
 
+bool CInstCustom::TypeWalksStayInModule()
+{
+    return m_contents->TypeWalksStayedInside();
+}
+
 void CInstCustom::L2R_Notify(int /*a*/, int /*b*/, int type, int inIndex)
 {
     if (CInstOutput* pInner = InnerOutputFor(inIndex))

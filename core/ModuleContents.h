@@ -137,6 +137,11 @@ public:
     // naming what and where; the contents are then empty again. Links that
     // name no component are dropped (reported by the link reader).
     void LoadBin(CArchive& ar, int version);
+    // Whether the last LoadBin read the contents whole and every component
+    // in them keeps its type walks inside this module (CInst::
+    // TypeWalksStayInModule); false until then. Not kept up to date by edits:
+    // the loader of the module above asks right after this load.
+    bool TypeWalksStayedInside() const { return m_walksStayedInside; }
 
 private:
     void Renumber();
@@ -153,4 +158,5 @@ private:
     // While the destructor runs: each link still listed and its position.
     std::unordered_map<const CLink*, int>* m_pTeardownPositions = nullptr;
     CObArray m_insts;       // CInst, owned; entry i has array position i
+    bool m_walksStayedInside = false;
 };

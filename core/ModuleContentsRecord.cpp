@@ -91,6 +91,19 @@ bool IsCancelled(CSynth* pSynth)
     return pProgress && pProgress->IsAborted();
 }
 
+// A module just loaded whole, with no connectors and every type walk inside
+// it kept there: nothing outside reaches in, nothing inside reaches out, so
+// its components' after-load walks can run now, while the module is still
+// in the cache, and give what they would after the whole load.
+void RunClosedModuleAfterLoad(CSynth* pSynth, CInst* pInst, const CSynth::CAfterLoadMark& mark)
+{
+    if (pInst->IsModule() && pInst->GetInputCount() == 0 && pInst->GetOutputCount() == 0
+        && pInst->TypeWalksStayInModule())
+    {
+        pSynth->RunModuleAfterLoad(mark);
+    }
+}
+
 }
 
 // ---- Saving
@@ -145,6 +158,7 @@ void CModuleContents::LoadBin(CArchive& ar, int version)
     if (m_insts.GetSize() != 0 || m_links.GetSize() != 0)
         ThrowRecordError("CModuleContents::LoadBin> module \"%s\" is not empty", pModuleName);
     CSynth* pSynth = m_owner ? m_owner->GetSynth() : nullptr;
+    m_walksStayedInside = false;
 
     try
     {
@@ -163,6 +177,7 @@ void CModuleContents::LoadBin(CArchive& ar, int version)
 
         bool anyEmpty = false;
         bool cancelled = false;
+        bool walksInside = true;
         CInst* pLastVoices = nullptr;
         for (int i = 0; i < count && !cancelled; i++)
         {
@@ -173,6 +188,7 @@ void CModuleContents::LoadBin(CArchive& ar, int version)
                 anyEmpty = true;
                 continue;
             }
+            const CSynth::CAfterLoadMark mark = pSynth ? pSynth->MarkAfterLoad() : CSynth::CAfterLoadMark {};
             CInst* pInst = m_owner->NewInst(pSynth, m_owner, static_cast<int16_t>(typeId), 0, 0);
             if (!pInst)
             {
@@ -196,6 +212,11 @@ void CModuleContents::LoadBin(CArchive& ar, int version)
                 if (pObsolete->addMidiIn)
                     pLastVoices = pInst;
             }
+            else if (pSynth)
+            {
+                RunClosedModuleAfterLoad(pSynth, pInst, mark);
+            }
+            walksInside = walksInside && pInst->TypeWalksStayInModule();
             if (IsCancelled(pSynth))
             {
                 // An export was cancelled: keep what was read, no links.
@@ -211,6 +232,7 @@ void CModuleContents::LoadBin(CArchive& ar, int version)
         else
         {
             ReadLinks(ar, version);
+            m_walksStayedInside = walksInside;
         }
 
         if (anyEmpty)

@@ -96,6 +96,7 @@ public:
     CString GetDisplayName() override;
     CString GetDescription() override;
     void AfterDuplicate() override;
+    bool AfterLoadOnlyWalksTypes() override { return true; }
     void L2R_LinkChanged(uint32_t passId, int inIndex) override;
 };
 
@@ -125,6 +126,7 @@ public:
     CString GetDisplayName() override;
     CString GetDescription() override;
     void AfterDuplicate() override;
+    bool AfterLoadOnlyWalksTypes() override { return true; }
     void L2R_LinkChanged(uint32_t passId, int inIndex) override;
 };
 

@@ -143,10 +143,13 @@ public:
         m_reRegister = false;
     }
 
+    bool AfterLoadOnlyWalksTypes() override { return m_onlyWalksTypes; }
+
     CSynth* m_pSynth;
     std::vector<int>* m_pLog;
     int m_tag;
     bool m_reRegister = true;
+    bool m_onlyWalksTypes = true;
 };
 
 TEST(Synth, AfterLoadRunsEveryRegisteredComponentOnceInOrder)
@@ -164,6 +167,45 @@ TEST(Synth, AfterLoadRunsEveryRegisteredComponentOnceInOrder)
     EXPECT_EQ((std::vector<int> { 1, 2, 1 }), log);
     synth.RunAfterLoad();
     EXPECT_EQ(3u, log.size());
+}
+
+// A module's run takes the entries made since its mark, in order, only when
+// each of them does nothing after a load but walk types and nothing from
+// before the mark was taken off meanwhile; otherwise all wait for the run
+// after the load.
+TEST(Synth, ModuleAfterLoadRunsOnlyItsOwnTypeWalkers)
+{
+    const struct
+    {
+        const char* name;
+        bool secondOnlyWalksTypes;
+        bool earlierRemoved;
+        std::vector<int> runNow;        // tags run by the module's run
+        std::vector<int> runInAll;      // and after the run after the load
+    } cases[] = {
+        { "type walkers", true, false, { 2, 3 }, { 2, 3, 1 } },
+        { "one that does more", false, false, {}, { 1, 2, 3 } },
+        { "an earlier entry taken off", true, true, {}, { 2, 3 } },
+    };
+    for (const auto& c : cases)
+    {
+        CSynth synth;
+        std::vector<int> log;
+        CAfterLoadInst earlier(&synth, &log, 1), second(&synth, &log, 2), third(&synth, &log, 3);
+        for (CAfterLoadInst* p : { &earlier, &second, &third })
+            p->m_reRegister = false;
+        second.m_onlyWalksTypes = c.secondOnlyWalksTypes;
+        synth.AddAfterLoad(&earlier);
+        const CSynth::CAfterLoadMark mark = synth.MarkAfterLoad();
+        synth.AddAfterLoad(&second);
+        synth.AddAfterLoad(&third);
+        if (c.earlierRemoved)
+            synth.RemoveAfterLoad(&earlier);
+        EXPECT_EQ(!c.runNow.empty(), synth.RunModuleAfterLoad(mark)) << c.name;
+        EXPECT_EQ(c.runNow, log) << c.name;
+        synth.RunAfterLoad();
+        EXPECT_EQ(c.runInAll, log) << c.name;
+    }
 }
 
 TEST(Synth, LocksAreRecursive)
