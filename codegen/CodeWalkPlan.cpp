@@ -141,9 +141,15 @@ void CCodeWalkPlan::RecordInputSteps(CInstInput* pInput)
     const int slot = Push(kSlot, pInput);
     RecordLink(pInput->GetLink(0)->GetOutput(), false);
     const int merge = Push(kMerge, pInput);
+    const bool spread = pInput->SpreadsSum();
     for (int i = 0; i < links; i++)
+    {
         RecordLink(pInput->GetLink(i)->GetOutput(), i == 0);
-    Push(kSum, pInput);
+        if (spread)
+            m_steps[size_t(Push(kPart, pInput))].next = i;
+    }
+    if (!spread)
+        Push(kSum, pInput);
     m_steps[size_t(merge)].next = int32_t(m_steps.size());
     m_steps[size_t(slot)].next = int32_t(m_steps.size());
 }
@@ -238,7 +244,7 @@ void CCodeWalkPlan::AllocateOffsets(uint32_t passId, int& offset) const
                 i = step.next - 1;
             break;
         default:
-            break;      // kInput (outside the stream passes), kMerge, kSum
+            break;      // kInput (outside the stream passes), kMerge, kSum, kPart
         }
     }
 }
@@ -274,6 +280,10 @@ int CCodeWalkPlan::Measure(uint32_t passId, int section) const
             break;      // measuring has no mark for the sum: it counts every time
         case kSum:
             size += static_cast<CInstInput*>(step.pTarget)->MergedSumSize(section);
+            break;
+        case kPart:
+            if (section == 1)
+                size += static_cast<CInstInput*>(step.pTarget)->SumPartSize(step.next, size);
             break;
         case kSlot:
         case kConst:
@@ -315,6 +325,10 @@ void CCodeWalkPlan::Compile(uint32_t passId, int dataBase, int section, uint8_t*
         case kSum:
             if (section == 1)
                 static_cast<CInstInput*>(step.pTarget)->EmitMergedSum(pCode, writePos);
+            break;
+        case kPart:
+            if (section == 1)
+                static_cast<CInstInput*>(step.pTarget)->EmitSumPart(step.next, pCode, writePos);
             break;
         case kSlot:
         case kConst:
@@ -375,7 +389,7 @@ void CCodeWalkPlan::ReplayWalkLane(size_t first, size_t end, uint32_t passId, CS
                 i = size_t(step.next) - 1;
             break;
         default:
-            break;      // kInput (outside the stream passes), kMerge, kSum
+            break;      // kInput (outside the stream passes), kMerge, kSum, kPart
         }
     }
 }

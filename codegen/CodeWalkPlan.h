@@ -17,7 +17,8 @@ class CInstOutput;
 // change between Record and the last replay. The list holds the depth-first
 // walk R2L_GetCodeSize and R2L_Compile make from the same roots: the
 // components with plain code stages (CInst::HasPlainCodeStages) as entry
-// and exit steps, the inputs that sum several links as their own steps, and
+// and exit steps, the inputs that sum several links as their own steps (a
+// spread sum's part after each link: CInstInput::SpreadsSum), and
 // every other component (or input that takes no stream passes) as one call
 // of its own walk at the place the walk reaches it. A replay keeps every
 // first-visit mark as the walk would set it, so a component reached through
@@ -92,6 +93,7 @@ private:
         kInput,         // an input outside the stream passes: its own walk
         kMerge,         // an input that sums links: its mark, then the links again
         kSum,           // ... and its summing code
+        kPart,          // ... or, spread, one link's part of it (next: the link's index)
         kSlot,          // offsets only: a summing input's slot, before its first link
         kConst,         // offsets only: a stream constant's output
     };

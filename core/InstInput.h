@@ -14,6 +14,11 @@ class CSymbInput;
 struct CInputBusStreamRecord;
 struct CInputMergeRecord;
 
+// On from the start; tests turn it off to compare programs summed after
+// all the links (main thread, between builds).
+void SetSumSpreading(bool on);
+bool IsSumSpreadingOn();
+
 class CInstInput : public CInstConnector
 {
 public:
@@ -141,7 +146,8 @@ public:
     // several links): true the first time passId arrives, with the sum slot
     // taken at offset (advanced past it); the links come next.
     bool FirstMergedAllocation(uint32_t passId, int& offset);
-    // Section 1 appends movaps, addps per further link, movaps: 7 bytes each.
+    // Section 1 appends movaps, addps per further link, movaps: 7 bytes each
+    // (spread: see SpreadsSum).
     void R2L_Compile(uint32_t passId, int value, int section, uint8_t* pCode, int& writePos);
     void R2L_InitData(uint32_t passId, StreamInitContext* pContext);
     void R2L_InitSound(uint32_t passId, CSoundProcess* pProcess, int value);
@@ -164,6 +170,20 @@ public:
     bool FirstMergedCompile(uint32_t passId, int section);
     void EmitMergedSum(uint8_t* pCode, int& writePos);
     int MergedSumSize(int section) const;
+    // A summing input of a component with plain code stages has its sum
+    // spread (while SetSumSpreading is on): the same additions in the same
+    // order, each made right after the code of its link (section 1), so the
+    // chain of adds overlaps the links' work instead of waiting at the end.
+    // The running sum lives in xmm6 and is stored to the slot after each
+    // part; only the owner's own code reads the slot, after the last part.
+    bool SpreadsSum();
+    // Link index's part (section 1): the first link's load, or an add, then
+    // the store; a part right after the previous one's store takes that
+    // store back, one that follows other code loads the slot first.
+    void EmitSumPart(int index, uint8_t* pCode, int& writePos);
+    // The bytes of that part after a walk of size bytes so far (that count
+    // or the write position: the same for a measure and its compile).
+    int SumPartSize(int index, int size);
     // As FirstMergedCompile, for R2L_InitSound: the first time the pass
     // reaches the links in this lane.
     bool FirstMergedInit(uint32_t passId, int lane);

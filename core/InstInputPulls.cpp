@@ -182,8 +182,15 @@ StringVector* CInstInput::R2L_BusGetStringArray(CString name, uint32_t triggerId
 int CInstInput::R2L_GetCodeSize(uint32_t passId, int section)
 {
     int size = 0;
-    ForEachLink([&](CLink* pLink) { size += pLink->R2L_GetCodeSize(passId, section); });
-    if (GetLinkCount() >= 2 && TakesStreamPasses())
+    const bool spread = section == 1 && SpreadsSum();
+    int index = 0;
+    ForEachLink([&](CLink* pLink)
+    {
+        size += pLink->R2L_GetCodeSize(passId, section);
+        if (spread)
+            size += SumPartSize(index++, size);
+    });
+    if (!spread && GetLinkCount() >= 2 && TakesStreamPasses())
         size += MergedSumSize(section);
     return size;
 }

@@ -4,6 +4,7 @@
 #include "core/InstInput.h"
 
 #include "catalogue/ConnType.h"
+#include "core/Inst.h"
 #include "core/InstInputRecords.h"
 #include "core/Link.h"
 
@@ -15,6 +16,21 @@ bool IsCodeSection(int section)
     return section >= 0 && section < kCodeSectionCount;
 }
 
+// The running sum's register: one the stream texts between two parts
+// mostly leave alone, so the carry pass can drop the reload.
+constexpr int kSumRegister = 6;
+
+bool s_sumSpreading = true;     // main thread
+}
+
+void SetSumSpreading(bool on)
+{
+    s_sumSpreading = on;
+}
+
+bool IsSumSpreadingOn()
+{
+    return s_sumSpreading;
 }
 
 bool CInstInput::TakesStreamPasses() const
@@ -79,8 +95,15 @@ void CInstInput::R2L_Compile(uint32_t passId, int value, int section, uint8_t* p
     GetLink(0)->R2L_Compile(passId, value, section, pCode, writePos);
     if (GetLinkCount() < 2 || !FirstMergedCompile(passId, section))
         return;
-    ForEachLink([&](CLink* pLink) { pLink->R2L_Compile(passId, value, section, pCode, writePos); });
-    if (section == 1)
+    const bool spread = section == 1 && SpreadsSum();
+    int index = 0;
+    ForEachLink([&](CLink* pLink)
+    {
+        pLink->R2L_Compile(passId, value, section, pCode, writePos);
+        if (spread)
+            EmitSumPart(index++, pCode, writePos);
+    });
+    if (section == 1 && !spread)
         EmitMergedSum(pCode, writePos);
 }
 
@@ -99,6 +122,47 @@ void CInstInput::EmitMergedSum(uint8_t* pCode, int& writePos)
 {
     // Upstream offsets are read now, as the code is written.
     EmitSum([](CLink* pLink) { return pLink->R2L_GetOffset(); }, GetMergeRecord().m_sumOffset, pCode, writePos);
+}
+
+bool CInstInput::SpreadsSum()
+{
+    // Another owner may hand the slot on (a module's connector, a bus
+    // member, a selector), and a reader reached while the links are
+    // walked, in a loop back, would see a partial sum where it saw the
+    // last sample's whole one.
+    return s_sumSpreading && GetLinkCount() >= 2 && TakesStreamPasses() && m_pOwner
+           && m_pOwner->HasPlainCodeStages();
+}
+
+int CInstInput::SumPartSize(int index, int size)
+{
+    CInputMergeRecord& record = GetMergeRecord();
+    int bytes = 2 * kSseOpBytes;                // a load or an add, the store
+    if (index > 0 && size != record.m_partEnd)
+        bytes += kSseOpBytes;                   // the slot loaded again
+    else if (index > 0)
+        bytes -= kSseOpBytes;                   // the last store taken back
+    record.m_partEnd = size + bytes;
+    return bytes;
+}
+
+void CInstInput::EmitSumPart(int index, uint8_t* pCode, int& writePos)
+{
+    CInputMergeRecord& record = GetMergeRecord();
+    const int slot = record.m_sumOffset;
+    const int source = GetLink(index)->R2L_GetOffset();
+    if (index == 0)
+        EmitSseOp(kMovapsLoad, source, pCode, writePos, kSumRegister);
+    else
+    {
+        if (writePos == record.m_partEnd)
+            writePos -= kSseOpBytes;            // still in the register
+        else
+            EmitSseOp(kMovapsLoad, slot, pCode, writePos, kSumRegister);
+        EmitSseOp(kAddps, source, pCode, writePos, kSumRegister);
+    }
+    EmitSseOp(kMovapsStore, slot, pCode, writePos, kSumRegister);
+    record.m_partEnd = writePos;
 }
 
 void CInstInput::R2L_InitData(uint32_t passId, StreamInitContext* pContext)

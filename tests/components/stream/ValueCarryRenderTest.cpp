@@ -12,6 +12,7 @@
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
 #include "core/ModuleContents.h"
+#include "tests/support/ConstantValue.h"
 #include "tests/support/MidiNotes.h"
 #include "tests/support/StreamHarness.h"
 
@@ -29,19 +30,6 @@ constexpr int kSawKind = 27;
 constexpr int kBiquadKind = 40;
 constexpr int kCoefsKind = 41;
 constexpr int kAdsrKind = 217;
-
-// A constant on one output (a Float or Int component's answer).
-class CConstantValue : public CInst
-{
-public:
-    CConstantValue(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y, float value)
-        : CInst(pSynth, pParent, pSymbol, x, y), m_value(value) {}
-    float R2L_GetFloat(uint32_t, int) override { return m_value; }
-    int R2L_GetInt(uint32_t, int) override { return int(m_value); }
-
-private:
-    float m_value;
-};
 
 struct CRender
 {
