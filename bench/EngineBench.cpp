@@ -9,7 +9,7 @@
 #include "audio/Synth.h"
 #include "audio/SynthInterfaces.h"
 #include "catalogue/SymbolLibrary.h"
-#include "codegen/Disassembler.h"
+#include "codegen/DisassemblyListing.h"
 #include "components/io/AsioOut.h"
 #include "components/stream/OscKinds.h"
 #include "components/stream/StreamConvert.h"
@@ -24,6 +24,7 @@
 #include "platform/file/Archive.h"
 #include "platform/file/MemFile.h"
 #include "platform/thread/MainLoop.h"
+#include "tests/support/ConstantValue.h"
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -67,23 +69,6 @@ double Median(std::vector<double> values)
     return n == 0 ? 0.0 : (n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
 }
 
-// A stand-in for the Float constant component (a later issue builds the
-// event-domain constants): one Float output that answers a fixed value. On
-// a stream input a Float output is a stream constant, written into the
-// voice group's lanes when the program starts; it costs nothing per sample,
-// as the real constant will not.
-class CBenchConstant : public CInst
-{
-public:
-    CBenchConstant(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y, float value)
-        : CInst(pSynth, pParent, pSymbol, x, y), m_value(value) {}
-
-    float R2L_GetFloat(uint32_t /*triggerId*/, int /*outIndex*/) override { return m_value; }
-
-private:
-    float m_value;
-};
-
 // One engine whose root module holds a module the bench fills.
 class CBenchSchematic
 {
@@ -109,7 +94,7 @@ public:
     CInst* Place(int typeId, int x, int y) { return PlaceIn(m_pTop, typeId, x, y); }
     CInst* PlaceConstant(float value, int x, int y)
     {
-        auto* pInst = new CBenchConstant(&m_synth, m_pTop, GetSymbolByKind(kFloatKind), x, y, value);
+        auto* pInst = new CConstantValue(&m_synth, m_pTop, GetSymbolByKind(kFloatKind), x, y, value);
         m_pTop->GetContents()->AddInstance(pInst);
         return pInst;
     }
@@ -219,17 +204,9 @@ void WriteListing(const std::string& path, CInst* pOutput)
         return;
     }
     const CStreamProgram& program = *pView->pProgram;
-    // Every instruction (the code dump's listing stops at 400).
-    for (int32_t position = 0; position < program.GetMainSize();)
-    {
-        const CString text = DisassembleInstruction(program.GetMainCode(), program.GetMainSize(), &position);
-        if (text.IsEmpty())
-        {
-            std::printf("(not listed from byte %d on)\n", position);
-            break;
-        }
-        std::printf("%s", text.GetString());
-    }
+    // Every instruction, not only a code dump's first ones.
+    std::printf("%s", DisassembleCode(program.GetMainCode(), program.GetMainSize(), std::numeric_limits<int>::max())
+                          .GetString());
     const std::string binary = path + ".main.bin";
     std::ofstream out(binary, std::ios::binary);
     out.write(reinterpret_cast<const char*>(program.GetMainCode()), program.GetMainSize());

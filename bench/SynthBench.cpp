@@ -27,6 +27,7 @@
 #include "platform/audio/AudioDriverOffline.h"
 #include "platform/base/Exception.h"
 #include "platform/thread/MainLoop.h"
+#include "tests/support/ConstantValue.h"
 
 #include <linux/perf_event.h>
 #include <sys/ioctl.h>
@@ -64,21 +65,6 @@ constexpr int kVoices = 64;
 constexpr int kFirstNote = 33;
 constexpr double kSampleRate = 44100.0;
 
-// A value on one output, standing in for the constant components: an Int
-// or Float output answering a fixed number (on a stream input a stream
-// constant, written into the voice groups once).
-class CSynthBenchValue : public CInst
-{
-public:
-    CSynthBenchValue(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y, float value)
-        : CInst(pSynth, pParent, pSymbol, x, y), m_value(value) {}
-    float R2L_GetFloat(uint32_t, int) override { return m_value; }
-    int R2L_GetInt(uint32_t, int) override { return int(m_value); }
-
-private:
-    float m_value;
-};
-
 class CSynthSchematic
 {
 public:
@@ -100,7 +86,7 @@ public:
     }
     CInst* Value(int kind, float value)
     {
-        auto* pInst = new CSynthBenchValue(&m_synth, m_pTop, GetSymbolByKind(kind), 0, 0, value);
+        auto* pInst = new CConstantValue(&m_synth, m_pTop, GetSymbolByKind(kind), 0, 0, value);
         m_pTop->GetContents()->AddInstance(pInst);
         return pInst;
     }

@@ -8,11 +8,11 @@
 
 #include <vector>
 
-CString DisassembleCode(const uint8_t* pCode, int32_t length)
+CString DisassembleCode(const uint8_t* pCode, int32_t length, int maxInstructions)
 {
     CString listing;
     int32_t position = 0;
-    for (int i = 0; i < kMaxListedInstructions && position < length; ++i)
+    for (int i = 0; i < maxInstructions && position < length; ++i)
     {
         const CString text = DisassembleInstruction(pCode, length, &position);
         if (text.IsEmpty())

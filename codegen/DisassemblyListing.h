@@ -7,13 +7,13 @@
 
 #include <cstdint>
 
-// At most this many instructions are listed.
+// At most this many instructions are listed in a code dump.
 constexpr int kMaxListedInstructions = 400;
 
 // The texts of the instructions from position 0 on, joined: at most
-// kMaxListedInstructions of them, never reading at or past pCode + length,
-// and ending at the first instruction that is not recognised. Any thread.
-CString DisassembleCode(const uint8_t* pCode, int32_t length);
+// maxInstructions of them, never reading at or past pCode + length, and
+// ending at the first instruction that is not recognised. Any thread.
+CString DisassembleCode(const uint8_t* pCode, int32_t length, int maxInstructions = kMaxListedInstructions);
 
 // Glue-assembles text into a buffer of its own from position 0 and shows the
 // listing of the bytes written in a message box; when the text does not

@@ -17,7 +17,6 @@ struct CInputMergeRecord;
 // On from the start; tests turn it off to compare programs summed after
 // all the links (main thread, between builds).
 void SetSumSpreading(bool on);
-bool IsSumSpreadingOn();
 
 class CInstInput : public CInstConnector
 {

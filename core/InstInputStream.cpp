@@ -28,11 +28,6 @@ void SetSumSpreading(bool on)
     s_sumSpreading = on;
 }
 
-bool IsSumSpreadingOn()
-{
-    return s_sumSpreading;
-}
-
 bool CInstInput::TakesStreamPasses() const
 {
     const int type = GetType();

@@ -282,9 +282,7 @@ CInstUnpack::CInstUnpack(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol,
     // Formatted once and shared: every Unpack has the same text (insertps
     // is a component form).
     m_usesComponentForms = true;
-    static const CSharedCodeText s_text = ProgramText(ProcessorHasAVX()     ? EForms::Avx
-                                                      : ProcessorHasSSE41() ? EForms::Sse41
-                                                                            : EForms::Sse);
+    static const CSharedCodeText s_text = ProgramText(ProcessorFormsAs(EForms::Sse, EForms::Sse41, EForms::Avx));
     m_codeText = s_text;
     GetCode(&s_unpackCode.pCode);
 }

@@ -1,6 +1,7 @@
 // A stand-in for the Float and Int constants: one output whose value pulls
-// answer a fixed number (on a stream input, a stream constant). For the
-// stream tests that build schematics of real components.
+// answer a fixed number (on a stream input, a stream constant, written into
+// the voice groups once). For the stream tests and the benches that build
+// schematics of real components.
 #pragma once
 #include "core/Inst.h"
 
