@@ -181,6 +181,27 @@ void AddMoveAndRestForms(CAsmForms& f, const CAsmTokens& t)
     };
     f.AddPacked(two, "movsd", t, eaxTimes8, pairLoad({ 0xF2, 0x0F, 0x10 }));
     f.AddPacked(three, "movhps", t, eaxTimes8, pairLoad({ 0x0F, 0x16 }));
+    // A component form too: a hint to bring the table line at eax * 8 (or
+    // eax * 4, a table of single floats) into the first-level cache before
+    // a later sample reads it; it changes no register, flag or memory and
+    // never faults, whatever eax holds.
+    const auto eaxTimes4 = '[' >> sp::str_p("eax") >> '*' >> '4' >> ']';
+    auto prefetchT0 = [](uint8_t sib)
+    {
+        return [sib](CAsmParseState& s)
+        {
+            if (!s.m_pass.TakesComponentForms())
+                return false;
+            s.Op({ 0x0F, 0x18 });
+            s.Byte(0x0C);   // /1 (t0), a SIB byte follows: no base register
+            s.Byte(sib);
+            for (int i = 0; i < 4; i++)
+                s.Byte(0);
+            return true;
+        };
+    };
+    f.Add("prefetcht0", eaxTimes8, prefetchT0(0xC5));
+    f.Add("prefetcht0", eaxTimes4, prefetchT0(0x85));
     f.AddPacked(three, "hsubps", t, t.xmmB, [encode = EncodeXmmXmm({ 0xF2, 0x0F, 0x7D })](CAsmParseState& s)
     {
         return s.m_pass.TakesComponentForms() && encode(s);

@@ -293,6 +293,7 @@ const SFastForm kFastForms[] = {
     { 2, 1, 0x10, EFastEffect::regWritten, 0, false },  // movss load
     { 3, 1, 0x10, EFastEffect::regWritten, 0, false },  // movsd load
     { 3, 1, 0x7D, EFastEffect::regWritten, 0, false },  // hsubps
+    { 0, 1, 0x18, EFastEffect::none, 0, false },        // prefetch hints (memory form only)
 };
 
 // kFastForms by prefix, map and opcode (one look-up per instruction).
