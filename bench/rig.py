@@ -136,16 +136,17 @@ def split(insns):
 
 
 def units(insns):
-    """Scheduling units: an eax-setting extraction stays with its table load."""
+    """Scheduling units: an eax-setting extraction stays with what uses eax
+    after it (its table load, a prefetch of the next line and its address)."""
     out = []
     i = 0
     while i < len(insns):
+        end = i + 1
         if insns[i].sets_eax():
-            out.append(insns[i:i + 2])
-            i += 2
-        else:
-            out.append([insns[i]])
-            i += 1
+            while end < len(insns) and re.search(r"\b[er]ax\b", insns[end].text) and not insns[end].sets_eax():
+                end += 1
+        out.append(insns[i:end])
+        i = end
     return out
 
 
