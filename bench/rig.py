@@ -26,6 +26,10 @@ Variants (joined with "+", e.g. "pairs+nostores"):
              interpolation (xmm2, xmm4, xmm7) kept in a slot of its own
              (xmm8-xmm10 for odd chains)
   ahead2     the same two chains ahead (three slots, xmm11-xmm13 the third)
+  onerow     a diagnostic, other bits: every chain reads the table rows of
+             the first chain (its row vector added in place of its own), so
+             the bank's table reads touch four rows (time it against
+             RIG_BASE=onerow)
   nounpack, nosaw, nosum
              the Unpack's four output stores, the Sawtooth's output store,
              every partial store of the sum but the last, left out
@@ -80,7 +84,7 @@ class Insn:
         copy = Insn(self.addr, self.raw, self.text)
         copy.target = self.target
         copy.text = XMM.sub(lambda m: "xmm%d" % mapping.get(int(m.group(1)), int(m.group(1))), self.text)
-        copy.edited = copy.text != self.text
+        copy.edited = self.edited or copy.text != self.text
         return copy
 
 
@@ -212,6 +216,18 @@ def drop_stores(chains, flags):
             c.sum = [x for x in c.sum if x.stored_reg() != "xmm6"]
 
 
+def one_row(chains):
+    """Every chain's row vector read from the first chain's slot."""
+    row = re.compile(r"^(paddd xmm\d+,XMMWORD PTR )\[rbp\+0x[0-9a-f]+\]$")
+    first = next(x.text for x in chains[0].body if row.match(x.text))
+    slot = first[first.index("["):]
+    for c in chains:
+        for x in c.body:
+            if row.match(x.text):
+                x.text = row.match(x.text).group(1) + slot
+                x.edited = True
+
+
 def fetch_split(body):
     """A body's table reads (to its last table load) and the rest."""
     last = max(i for i, x in enumerate(body) if "[rax*" in x.text)
@@ -222,11 +238,13 @@ def build(insns, variant):
     flags = set(variant.split("+"))
     if "nostores" in flags:
         flags |= {"nounpack", "nosaw", "nosum"}
-    unknown = flags - {"base", "pairs", "ahead", "ahead2", "nostores", "nounpack", "nosaw", "nosum"}
+    unknown = flags - {"base", "pairs", "ahead", "ahead2", "onerow", "nostores", "nounpack", "nosaw", "nosum"}
     if unknown:
         sys.exit("rig.py: unknown variant %s" % ",".join(sorted(unknown)))
     prologue, chains, tail = split(insns)
     drop_stores(chains, flags)
+    if "onerow" in flags:
+        one_row(chains)
     e = Emitter()
     targets = {x.target for x in insns if x.target is not None}
     e.many(prologue)

@@ -11,6 +11,9 @@
 #   BENCH_SECONDS=s   length of the renders (default 60)
 #   ENGINE_BENCH=path an engine_bench binary (default build/bench/engine_bench)
 #   BENCH_CPU=n       the processor of the timed runs (common.sh)
+#   RIG_BASE=variant  time against this variant and compare renders with its
+#                     render, not the built program's (for diagnostics that
+#                     change the output, e.g. RIG_BASE=onerow ... ahead2+onerow)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -19,7 +22,8 @@ LENGTH=${BENCH_SECONDS:-60}
 ENGINE_BENCH=${ENGINE_BENCH:-$BUILD_DIR/bench/engine_bench}
 mkdir -p "$BUILD_DIR/bench-out/rig"
 OUT="$(cd "$BUILD_DIR/bench-out/rig" && pwd)"
-[ $# -gt 0 ] || { sed -n '2,13p' "$0"; exit 2; }
+[ $# -gt 0 ] || { sed -n '2,16p' "$0"; exit 2; }
+BASE=${RIG_BASE:-base}
 SKIP_PEER=1
 PATCH=/dev/null
 . bench/common.sh
@@ -52,19 +56,26 @@ variant_bin base
 cmp "$OUT/base.bin" "$OUT/built.wav.main.bin" || { echo "rig: base does not reassemble to the built bytes" >&2; exit 1; }
 render base "$OUT/base.wav"
 cmp "$OUT/base.wav" "$OUT/built.wav"
+reference="$OUT/built.wav"
+if [ "$BASE" != base ]; then
+    variant_bin "$BASE"
+    render "$BASE" "$OUT/$BASE.wav"
+    reference="$OUT/$BASE.wav"
+    echo "rig: timed against $BASE; renders compared with its render, not the built program's"
+fi
 ours() {    # ours <variant> <file> <seconds>
     "$ENGINE_BENCH" --replace-code "$OUT/$1.bin" bank "$2" "$3" >/dev/null
 }
 for v in "$@"; do
     variant_bin "$v"
     render "$v" "$OUT/$v.wav"
-    if ! cmp -s "$OUT/$v.wav" "$OUT/built.wav"; then
-        echo "rig: $v: its render differs from the built program's: not timed"
+    if ! cmp -s "$OUT/$v.wav" "$reference"; then
+        echo "rig: $v: its render differs from $(basename "$reference")'s: not timed"
         continue
     fi
     : >"$OUT/$v.pairs"
     for ((i = 0; i < RUNS; i++)); do
-        b=$(cpu_seconds ours base /dev/null "$LENGTH")
+        b=$(cpu_seconds ours "$BASE" /dev/null "$LENGTH")
         n=$(cpu_seconds ours "$v" /dev/null "$LENGTH")
         echo "$b $n" >>"$OUT/$v.pairs"
     done
