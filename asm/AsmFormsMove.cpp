@@ -164,29 +164,26 @@ void AddMoveAndRestForms(CAsmForms& f, const CAsmTokens& t)
         return true;
     });
     // The pair of floats at eax * 8 (a table of pairs) or at eax * 4 (two
-    // neighbouring floats of a table).
-    const auto eaxTimes8 = '[' >> sp::str_p("eax") >> '*' >> '8' >> ']';
-    const auto eaxTimes4 = '[' >> sp::str_p("eax") >> '*' >> '4' >> ']';
-    auto pairLoad = [](std::vector<uint8_t> opcode, uint8_t sib)
+    // neighbouring floats of a table); one rule for both scales, so that
+    // statements of other forms try no more alternatives.
+    const auto eaxScaled = '[' >> sp::str_p("eax") >> '*' >> t.intImm >> ']';
+    auto pairLoad = [](std::vector<uint8_t> opcode)
     {
-        return [opcode, sib](CAsmParseState& s)
+        return [opcode](CAsmParseState& s)
         {
-            if (!s.m_pass.TakesComponentForms())
+            if (!s.m_pass.TakesComponentForms() || (s.m_imm != 8 && s.m_imm != 4))
                 return false;
             for (uint8_t b : opcode)
                 s.Byte(b);
-            s.Byte(0x04 + 8 * s.X());   // a SIB byte follows: no base register
-            s.Byte(sib);                // eax * scale + disp32
+            s.Byte(0x04 + 8 * s.X());           // a SIB byte follows: no base register
+            s.Byte(s.m_imm == 8 ? 0xC5 : 0x85); // eax * 8 or eax * 4, + disp32
             for (int i = 0; i < 4; i++)
                 s.Byte(0);
             return true;
         };
     };
-    constexpr uint8_t kEaxTimes8 = 0xC5, kEaxTimes4 = 0x85;
-    f.AddPacked(two, "movsd", t, eaxTimes8, pairLoad({ 0xF2, 0x0F, 0x10 }, kEaxTimes8));
-    f.AddPacked(three, "movhps", t, eaxTimes8, pairLoad({ 0x0F, 0x16 }, kEaxTimes8));
-    f.AddPacked(two, "movsd", t, eaxTimes4, pairLoad({ 0xF2, 0x0F, 0x10 }, kEaxTimes4));
-    f.AddPacked(three, "movhps", t, eaxTimes4, pairLoad({ 0x0F, 0x16 }, kEaxTimes4));
+    f.AddPacked(two, "movsd", t, eaxScaled, pairLoad({ 0xF2, 0x0F, 0x10 }));
+    f.AddPacked(three, "movhps", t, eaxScaled, pairLoad({ 0x0F, 0x16 }));
     f.AddPacked(three, "hsubps", t, t.xmmB, [encode = EncodeXmmXmm({ 0xF2, 0x0F, 0x7D })](CAsmParseState& s)
     {
         return s.m_pass.TakesComponentForms() && encode(s);
