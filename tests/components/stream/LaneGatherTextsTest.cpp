@@ -486,6 +486,32 @@ std::vector<CGatherTextCase> Sse41OscCases()
 INSTANTIATE_TEST_SUITE_P(Texts, DeclaredOscState, ::testing::ValuesIn(Sse41OscCases()),
                          [](const ::testing::TestParamInfo<CGatherTextCase>& info) { return info.param.name; });
 
+// The SSE4.1 and AVX texts address the guarded table in floats: an address
+// that is no multiple of 4 would have them read between floats, so for one
+// they give the SSE2 text (addresses in bytes) instead; the SSE2 text takes
+// any address.
+TEST(BandLimitedTexts, AnAddressBetweenFloatsGivesTheSse2Text)
+{
+    const uint32_t base = GuardedAddress(false);
+    const struct
+    {
+        EBandLimitedForms forms;
+        uint32_t address;
+        bool floats;    // the text keeps its row in floats
+    } cases[] = {
+        { EBandLimitedForms::Sse41, base, true },     { EBandLimitedForms::Avx, base + 4, true },
+        { EBandLimitedForms::Sse41, base + 2, false }, { EBandLimitedForms::Avx, base + 1, false },
+        { EBandLimitedForms::Sse2, base, false },     { EBandLimitedForms::Sse2, base + 3, false },
+    };
+    for (const auto& c : cases)
+    {
+        const std::string text = BandLimitedOscText(EBandLimitedWave::Saw, c.forms, c.address).GetString();
+        SCOPED_TRACE(std::to_string(int(c.forms)) + " at " + std::to_string(c.address - base));
+        EXPECT_EQ(c.floats, text.find("[eax*4]") != std::string::npos);
+        EXPECT_EQ(!c.floats, text.find("int offset=" + std::to_string(int32_t(c.address)) + ";") != std::string::npos);
+    }
+}
+
 // The Stream Delay over a short ring (so positions wrap often): each lane
 // with its own delay (0, inside, at and past the ring, negative, fractional,
 // NaN), input values of every kind, lanes initialised as a voice start does.
