@@ -85,11 +85,11 @@ void CCodeWalkPlan::Clear()
 
 int16_t CCodeWalkPlan::StepOutIndex(int outIndex)
 {
-    // A connector keeps its index in 8 bits (CInstConnector::SetIndex), so
+    // A side holds at most CInstConnector::kMaxConnectors connectors, so
     // every index the walk comes through, and -1, fits the step's field.
     using CField = decltype(CStep::outIndex);
     static_assert(std::numeric_limits<CField>::min() <= -1 &&
-                  std::numeric_limits<CField>::max() >= std::numeric_limits<uint8_t>::max());
+                  std::numeric_limits<CField>::max() >= CInstConnector::kMaxConnectors - 1);
     return CField(outIndex);
 }
 

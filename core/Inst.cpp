@@ -295,6 +295,11 @@ void CInst::SetOutputType(int index, int type)
 
 CInstInput* CInst::AppendInput(int x, int y, int type)
 {
+    if (!CanAddInput())
+    {
+        ReportConnectorLimit("CInst::AppendInput", true);
+        return nullptr;
+    }
     auto* pInput = new CInstInput(this, x, y, type);
     pInput->SetType(type);
     pInput->SetIndex(GetInputCount());
@@ -304,11 +309,35 @@ CInstInput* CInst::AppendInput(int x, int y, int type)
 
 CInstOutput* CInst::AppendOutput(int x, int y, int type)
 {
+    if (!CanAddOutput())
+    {
+        ReportConnectorLimit("CInst::AppendOutput", false);
+        return nullptr;
+    }
     auto* pOutput = new CInstOutput(this, x, y, type);
     pOutput->SetType(type);
     pOutput->SetIndex(GetOutputCount());
     m_outputs.Add(pOutput);
     return pOutput;
+}
+
+bool CInst::CanAddInput() const
+{
+    return GetInputCount() < CInstConnector::kMaxConnectors;
+}
+
+bool CInst::CanAddOutput() const
+{
+    return GetOutputCount() < CInstConnector::kMaxConnectors;
+}
+
+void CInst::ReportConnectorLimit(const char* where, bool input) const
+{
+    const CString who = m_caption.IsEmpty() ? CString("a component") : "\"" + m_caption + "\"";
+    CString text;
+    text.Format("%s> %s takes at most %d %s; no further one was made", where, who.GetString(),
+                CInstConnector::kMaxConnectors, input ? "inputs" : "outputs");
+    ShowMessage(text);
 }
 
 bool CInst::IsInputTemplate(short index)

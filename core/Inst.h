@@ -120,9 +120,18 @@ public:
     virtual void SetOutputType(int index, int type);
     // Appends a connector of the type at (x, y) grid units from the
     // component's origin, its index its position (the run-time's device
-    // wiring widens device components this way).
+    // wiring widens device components this way). A full side refuses with
+    // a message and answers null.
     CInstInput* AppendInput(int x, int y, int type);
     CInstOutput* AppendOutput(int x, int y, int type);
+    // Whether one more connector fits on that side: a link record names a
+    // connector by one byte, so a side holds at most
+    // CInstConnector::kMaxConnectors. Every place that adds a connector
+    // asks first and refuses with ReportConnectorLimit.
+    bool CanAddInput() const;
+    bool CanAddOutput() const;
+    // The message of a refused connector; where names the refusing operation.
+    void ReportConnectorLimit(const char* where, bool input) const;
     virtual bool IsInputTemplate(short index);
     virtual bool IsOutputTemplate(short index);
     virtual bool IsInputStreamAny(short index);
@@ -420,9 +429,10 @@ public:
     // Null for an index out of range.
     CInstInput* RemoveInputAt(int index);
     CInstOutput* RemoveOutputAt(int index);
-    // index beyond the end appends.
-    void InsertInputAt(int index, CInstInput* pInput);
-    void InsertOutputAt(int index, CInstOutput* pOutput);
+    // index beyond the end appends. A full side refuses with a message and
+    // answers false; the connector stays the caller's.
+    bool InsertInputAt(int index, CInstInput* pInput);
+    bool InsertOutputAt(int index, CInstOutput* pOutput);
     void RenumberInputs();
     void RenumberOutputs();
 

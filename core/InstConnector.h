@@ -24,6 +24,10 @@ public:
     // A link stores its place in each connector's list in one byte (and the
     // link record does too), so a connector holds at most this many links.
     static constexpr int kMaxLinks = 256;
+    // A link record names each of its ends by a one-byte connector index,
+    // so a component has at most this many connectors on one side; the
+    // places that add connectors refuse one more (CInst::CanAddInput).
+    static constexpr int kMaxConnectors = 256;
 
     CInstConnector(const CInstConnector&) = delete;
     CInstConnector& operator=(const CInstConnector&) = delete;
@@ -74,7 +78,10 @@ public:
     virtual void CollectCompileInsts(uint32_t passId, CObArray* pList) = 0;
 
     int GetIndex() const { return m_index; }
-    void SetIndex(int index) { m_index = static_cast<uint8_t>(index); }
+    // Kept whole (the width of the connector API's short index): an index
+    // past kMaxConnectors that slipped past a caller's check still routes
+    // right, and the link record refuses to write it.
+    void SetIndex(int index) { m_index = static_cast<int16_t>(index); }
     // Empty unless set: most connectors show their kind's name.
     const CString& GetLabel() const;
     void SetLabel(const CString& label);
@@ -109,5 +116,5 @@ protected:
     // per descriptor entry by the hundred thousand in a load.
     std::unique_ptr<CString> m_pLabel;
     int16_t m_previousType = -1;
-    uint8_t m_index = 0;
+    int16_t m_index = 0;
 };

@@ -27,20 +27,32 @@ CInstOutput* CInst::RemoveOutputAt(int index)
     return pOutput;
 }
 
-void CInst::InsertInputAt(int index, CInstInput* pInput)
+bool CInst::InsertInputAt(int index, CInstInput* pInput)
 {
     if (!pInput)
-        return;
+        return false;
+    if (!CanAddInput())
+    {
+        ReportConnectorLimit("CInst::InsertInputAt", true);
+        return false;
+    }
     m_inputs.InsertAt(std::clamp(index, 0, GetInputCount()), pInput);
     RenumberInputs();
+    return true;
 }
 
-void CInst::InsertOutputAt(int index, CInstOutput* pOutput)
+bool CInst::InsertOutputAt(int index, CInstOutput* pOutput)
 {
     if (!pOutput)
-        return;
+        return false;
+    if (!CanAddOutput())
+    {
+        ReportConnectorLimit("CInst::InsertOutputAt", false);
+        return false;
+    }
     m_outputs.InsertAt(std::clamp(index, 0, GetOutputCount()), pOutput);
     RenumberOutputs();
+    return true;
 }
 
 void CInst::RenumberInputs()

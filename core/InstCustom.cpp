@@ -230,6 +230,11 @@ CInstAllIn* CInstCustom::NewModuleInput(int type, CSymbol* pSymbol, int x, int y
     CInstAllIn* pComp = new CInstAllIn(m_pSynth, this, pSymbol, x, y);
     if (!GetInputTemplate(type))
         return pComp;
+    if (!CanAddInput())
+    {
+        ReportConnectorLimit("CInstCustom::NewModuleInput", true);
+        return pComp;
+    }
     const int n = static_cast<int>(m_inputComps.size());
     CInstInput* pInput = new CInstInput(this, -1, 2 * n + 2, type);
     pInput->SetType(type);
@@ -245,6 +250,11 @@ CInstAllOut* CInstCustom::NewModuleOutput(int type, CSymbol* pSymbol, int x, int
     CInstAllOut* pComp = new CInstAllOut(m_pSynth, this, pSymbol, x, y);
     if (!GetOutputTemplate(type))
         return pComp;
+    if (!CanAddOutput())
+    {
+        ReportConnectorLimit("CInstCustom::NewModuleOutput", false);
+        return pComp;
+    }
     const int n = static_cast<int>(m_outputComps.size());
     CInstOutput* pOutput = new CInstOutput(this, 5, 2 * n + 2, type);
     pOutput->SetType(type);
@@ -328,11 +338,17 @@ CInstInput* CInstCustom::TakeOuterInput(int index)
     return pInput;
 }
 
-void CInstCustom::PutOuterInput(int index, CInstInput* pInput, CInstCustomIn* pComp)
+bool CInstCustom::PutOuterInput(int index, CInstInput* pInput, CInstCustomIn* pComp)
 {
+    if (!CanAddInput())
+    {
+        ReportConnectorLimit("CInstCustom::PutOuterInput", true);
+        return false;
+    }
     const int at = std::clamp(index, 0, std::min(GetInputCompCount(), m_inputs.GetSize()));
     m_inputs.InsertAt(at, pInput);
     m_inputComps.insert(m_inputComps.begin() + at, pComp);
+    return true;
 }
 
 CInstOutput* CInstCustom::TakeOuterOutput(int index)
@@ -345,11 +361,17 @@ CInstOutput* CInstCustom::TakeOuterOutput(int index)
     return pOutput;
 }
 
-void CInstCustom::PutOuterOutput(int index, CInstOutput* pOutput, CInstCustomOut* pComp)
+bool CInstCustom::PutOuterOutput(int index, CInstOutput* pOutput, CInstCustomOut* pComp)
 {
+    if (!CanAddOutput())
+    {
+        ReportConnectorLimit("CInstCustom::PutOuterOutput", false);
+        return false;
+    }
     const int at = std::clamp(index, 0, std::min(GetOutputCompCount(), m_outputs.GetSize()));
     m_outputs.InsertAt(at, pOutput);
     m_outputComps.insert(m_outputComps.begin() + at, pComp);
+    return true;
 }
 
 bool CInstCustom::HasOnlyAudioMidiConnectors()

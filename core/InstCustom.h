@@ -98,7 +98,8 @@ public:
 // ---- Outer connectors and the module inputs and outputs inside
     // For the factory: a module input (output) component serving a connector
     // of that type, with its outer connector when the type has a connector
-    // template (else returned unregistered).
+    // template and the side has room (else returned unregistered; a full
+    // side says so).
     CInstAllIn* NewModuleInput(int type, CSymbol* pSymbol, int x, int y);
     CInstAllOut* NewModuleOutput(int type, CSymbol* pSymbol, int x, int y);
     // Orders the inner components by their box (top, then left), renumbers
@@ -111,11 +112,12 @@ public:
     CInstCustomOut* GetOutputComp(int index) const;
     // For a module input (output) being switched off: takes outer connector
     // index and its component entry out (null for a bad index); and back in
-    // at index (appended past the end).
+    // at index (appended past the end), refused with a message (false, the
+    // connector still the caller's) when the side filled up meanwhile.
     CInstInput* TakeOuterInput(int index);
-    void PutOuterInput(int index, CInstInput* pInput, CInstCustomIn* pComp);
+    bool PutOuterInput(int index, CInstInput* pInput, CInstCustomIn* pComp);
     CInstOutput* TakeOuterOutput(int index);
-    void PutOuterOutput(int index, CInstOutput* pOutput, CInstCustomOut* pComp);
+    bool PutOuterOutput(int index, CInstOutput* pOutput, CInstCustomOut* pComp);
 
     // At least one outer input and output, all Mono, Stream or Midi.
     bool HasOnlyAudioMidiConnectors();

@@ -181,11 +181,19 @@ void CInstCustomIn::Enable()
 {
     if (m_inIndex != -1 && m_savedConnector && m_pParentInstCustom)
     {
+        // A module filled up while this was off keeps the connector here
+        // (and its links out) until the next switch on.
         CInstInput* pConnector = m_savedConnector;
         m_savedConnector = nullptr;
-        m_pParentInstCustom->PutOuterInput(m_inIndex, pConnector, this);
-        m_pParentInstCustom->UpdateConnectors();
-        pConnector->AttachLinks();
+        if (m_pParentInstCustom->PutOuterInput(m_inIndex, pConnector, this))
+        {
+            m_pParentInstCustom->UpdateConnectors();
+            pConnector->AttachLinks();
+        }
+        else
+        {
+            m_savedConnector = pConnector;
+        }
     }
     for (CObject* p : m_outputs)
         static_cast<CInstOutput*>(p)->AttachLinks();
@@ -246,9 +254,15 @@ void CInstCustomOut::Enable()
     {
         CInstOutput* pConnector = m_savedConnector;
         m_savedConnector = nullptr;
-        m_pParentInstCustom->PutOuterOutput(m_outIndex, pConnector, this);
-        m_pParentInstCustom->UpdateConnectors();
-        pConnector->AttachLinks();
+        if (m_pParentInstCustom->PutOuterOutput(m_outIndex, pConnector, this))
+        {
+            m_pParentInstCustom->UpdateConnectors();
+            pConnector->AttachLinks();
+        }
+        else
+        {
+            m_savedConnector = pConnector;
+        }
     }
     for (CObject* p : m_inputs)
         static_cast<CInstInput*>(p)->AttachLinks();

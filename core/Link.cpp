@@ -14,6 +14,7 @@
 #include "platform/ui/MessageService.h"
 
 #include <algorithm>
+#include <string>
 
 std::atomic<int> LinkPassLimits::s_passLimit { 20 };
 std::atomic<int> LinkPassLimits::s_secondLimit { 1 };
@@ -237,16 +238,35 @@ int CLink::GetOutputDescriptorType()
 
 // ---- Link record
 
+namespace
+{
+
+// The record's byte for an end's connector index. The places that add
+// connectors keep every index within the byte; one that is not is refused
+// here rather than written as another connector's index.
+uint8_t StoredConnectorIndex(const CInstConnector* pConnector)
+{
+    const int index = pConnector ? pConnector->GetIndex() : 0;
+    if (index < 0 || index >= CInstConnector::kMaxConnectors)
+    {
+        throw CArchiveException(CArchiveException::badIndex,
+                                "Link record: connector index " + std::to_string(index) + " does not fit the record");
+    }
+    return static_cast<uint8_t>(index);
+}
+
+}
+
 void CLink::SaveBin(CArchive& ar)
 {
+    const uint8_t outIndex = StoredConnectorIndex(m_pOutput);
+    const uint8_t inIndex = StoredConnectorIndex(m_pInput);
     const int count = m_pPoints ? std::min(m_pPoints->GetCount(), kMaxStoredPoints) : 0;
     ar << static_cast<uint8_t>(count);
     for (int i = 0; i < count; i++)
         ar << m_pPoints->GetX(i) << m_pPoints->GetY(i);
-    ar << static_cast<int16_t>(m_pOutput ? m_pOutput->GetOwnerIndex() : -1)
-       << static_cast<uint8_t>(m_pOutput ? m_pOutput->GetIndex() : 0)
-       << static_cast<int16_t>(m_pInput ? m_pInput->GetOwnerIndex() : -1)
-       << static_cast<uint8_t>(m_pInput ? m_pInput->GetIndex() : 0)
+    ar << static_cast<int16_t>(m_pOutput ? m_pOutput->GetOwnerIndex() : -1) << outIndex
+       << static_cast<int16_t>(m_pInput ? m_pInput->GetOwnerIndex() : -1) << inIndex
        << m_outputPosition << m_inputPosition;
 }
 

@@ -118,16 +118,19 @@ public:
     int FindLinkFrom(int n, const CInstRef& source, int m) const;
     CLink* GetLinkFrom(int n, const CInstRef& source, int m) const;
     // A new connector after connector n (input index; combined output
-    // index), of n's type, or String after -1 (inputs) / -2 (outputs).
+    // index), of n's type, or String after -1 (inputs) / -2 (outputs);
+    // null when that side is full (with a message).
     CInstInput* AddInputConnector(int n) const;
     CInstOutput* AddOutputConnector(int n) const;
     // Takes the connector out with its links detached (kept for undo); -1
     // names the first output.
     CInstInput* RemoveInputConnector(int n) const;
     CInstOutput* RemoveOutputConnector(int n) const;
-    // Puts a removed connector back at its index and re-attaches its links.
-    void InsertInputConnector(CInstInput* pInput) const;
-    void InsertOutputConnector(CInstOutput* pOutput) const;
+    // Puts a removed connector back at its index and re-attaches its links;
+    // false when that side is full (with a message), the connector still
+    // the caller's.
+    bool InsertInputConnector(CInstInput* pInput) const;
+    bool InsertOutputConnector(CInstOutput* pOutput) const;
     bool CanMoveConnector(int n, bool up) const;
     void MoveConnector(int n, bool up) const;
     // A link from output m (combined) to input n of target; outPos, inPos

@@ -155,6 +155,11 @@ CInstInput* CInstRef::AddInputConnector(int n) const
 {
     if (!m_pInst || (n != -1 && !InputOf(m_pInst, n)))
         return nullptr;
+    if (!m_pInst->CanAddInput())
+    {
+        m_pInst->ReportConnectorLimit("CInstRef::AddInputConnector", true);
+        return nullptr;
+    }
     const int type = n == -1 && GetInputCount() == 0 ? kStringType : GetInputType(n == -1 ? 0 : n);
     const int k = n + 1;
     m_pInst->OnInputInserted(k);
@@ -168,6 +173,11 @@ CInstOutput* CInstRef::AddOutputConnector(int n) const
 {
     if (!m_pInst || (n != -2 && !OutputOf(m_pInst, n)))
         return nullptr;
+    if (!m_pInst->CanAddOutput())
+    {
+        m_pInst->ReportConnectorLimit("CInstRef::AddOutputConnector", false);
+        return nullptr;
+    }
     const int type = n == -2 && GetOutputCount() == 0 ? kStringType
                      : GetOutputType(n == -2 ? GetInputCount() : n);
     const int k = n == -2 ? 0 : n - GetInputCount() + 1;
@@ -201,24 +211,36 @@ CInstOutput* CInstRef::RemoveOutputConnector(int n) const
     return m_pInst->RemoveOutputAt(number);
 }
 
-void CInstRef::InsertInputConnector(CInstInput* pInput) const
+bool CInstRef::InsertInputConnector(CInstInput* pInput) const
 {
     if (!m_pInst || !pInput)
-        return;
+        return false;
+    if (!m_pInst->CanAddInput())
+    {
+        m_pInst->ReportConnectorLimit("CInstRef::InsertInputConnector", true);
+        return false;
+    }
     const int k = pInput->GetIndex() > GetInputCount() - 1 ? GetInputCount() : pInput->GetIndex();
     m_pInst->OnInputInserted(k);
     m_pInst->InsertInputAt(k, pInput);
     pInput->AttachLinks();
+    return true;
 }
 
-void CInstRef::InsertOutputConnector(CInstOutput* pOutput) const
+bool CInstRef::InsertOutputConnector(CInstOutput* pOutput) const
 {
     if (!m_pInst || !pOutput)
-        return;
+        return false;
+    if (!m_pInst->CanAddOutput())
+    {
+        m_pInst->ReportConnectorLimit("CInstRef::InsertOutputConnector", false);
+        return false;
+    }
     const int k = pOutput->GetIndex() > GetOutputCount() - 1 ? GetOutputCount() : pOutput->GetIndex();
     m_pInst->OnOutputInserted(k);
     m_pInst->InsertOutputAt(k, pOutput);
     pOutput->AttachLinks();
+    return true;
 }
 
 bool CInstRef::CanMoveConnector(int n, bool up) const

@@ -3,6 +3,7 @@
 // multiplexer, the selector): linking the free one adds another, unlinking
 // parks the trailing unlinked ones (core's CSpareConnectors) for reuse.
 #pragma once
+#include "core/InstConnector.h"
 #include "core/SpareConnectors.h"
 
 #include <functional>
@@ -16,13 +17,13 @@ void RetypeIfDifferent(T* pConnector, int type)
         pConnector->SetType(type);
 }
 
-// The growing side's moves. T is CInstInput or CInstOutput. A connector's index is stored in a byte, so the side stops
-// growing at kMaxConnectors.
+// The growing side's moves. T is CInstInput or CInstOutput. A link record
+// names a connector by one byte, so the side stops growing at kMaxConnectors.
 template <class T>
 class CGrowingSide
 {
 public:
-    static constexpr int kMaxConnectors = 256;
+    static constexpr int kMaxConnectors = CInstConnector::kMaxConnectors;
     // A new connector of the element type at index (not yet added).
     using FMakeNew = std::function<T*(int index)>;
 

@@ -6,6 +6,7 @@
 // CSpareConnectors). Drawing is InstBusDraw.cpp.
 #pragma once
 #include "core/Inst.h"
+#include "core/InstConnector.h"
 #include "core/SpareConnectors.h"
 
 #include <vector>
@@ -18,7 +19,7 @@ std::vector<CString> ParseBusNames(const CString& text);
 
 // A file's connector count is one byte; the link records address
 // connectors by one byte too, so no end grows past this many by lookup.
-constexpr int kMaxBusConnectors = 256;
+constexpr int kMaxBusConnectors = CInstConnector::kMaxConnectors;
 
 // ---- CInstBusGroup ----
 class CInstBusGroup : public CInst

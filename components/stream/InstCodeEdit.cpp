@@ -263,16 +263,28 @@ CInstInput* CInstCodeEdit::NewInput(int type)
     return pInput;
 }
 
-void CInstCodeEdit::AddOutput(int type, bool /*drawNow*/)
+bool CInstCodeEdit::AddOutput(int type, bool /*drawNow*/)
 {
+    if (!CanAddOutput())
+    {
+        ReportConnectorLimit("CInstCodeEdit::AddOutput", false);
+        return false;
+    }
     // Drawing the new connector at once into the shown module comes with
     // the schematic window; the next repaint shows it until then.
     NewOutput(type);
+    return true;
 }
 
-void CInstCodeEdit::AddInput(int type, bool /*drawNow*/)
+bool CInstCodeEdit::AddInput(int type, bool /*drawNow*/)
 {
+    if (!CanAddInput())
+    {
+        ReportConnectorLimit("CInstCodeEdit::AddInput", true);
+        return false;
+    }
     NewInput(type);
+    return true;
 }
 
 void CInstCodeEdit::RemoveLastOutput()
@@ -316,7 +328,10 @@ void CInstCodeEdit::SyncConnectors(bool keepExtra)
     const int inputsBefore = GetInputCount();
 
     for (int i = GetOutputCount() - 1; i < n; i++)
-        AddOutput(DeclaredOutputType(i), true);
+    {
+        if (!AddOutput(DeclaredOutputType(i), true))
+            break;
+    }
     if (!keepExtra)
     {
         for (int k = GetOutputCount() - 1 - n; k > 0; k--)
@@ -334,7 +349,10 @@ void CInstCodeEdit::SyncConnectors(bool keepExtra)
     }
 
     for (int j = GetInputCount(); j < m; j++)
-        AddInput(DeclaredInputType(j), true);
+    {
+        if (!AddInput(DeclaredInputType(j), true))
+            break;
+    }
     if (!keepExtra)
     {
         for (int k = GetInputCount() - m; k > 0; k--)
@@ -365,7 +383,10 @@ void CInstCodeEdit::OnInputLinkChanged(int inIndex)
     if (spare >= 0 && spare < int(m_spareInputs.size()) && m_spareInputs[size_t(spare)]->GetLinkCount() > 0)
     {
         for (int k = 0; k <= spare; k++)
-            AddInput(ConnTemplate, true);
+        {
+            if (!AddInput(ConnTemplate, true))
+                break;
+        }
     }
     SyncConnectors(false);
 }

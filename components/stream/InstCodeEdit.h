@@ -88,8 +88,10 @@ public:
     // Makes the connectors match the code's declarations; keepExtra keeps
     // connectors beyond them.
     void SyncConnectors(bool keepExtra);
-    void AddInput(int type, bool drawNow);
-    void AddOutput(int type, bool drawNow);
+    // False, with a message, when that side is full (code may declare more
+    // connectors than a component holds).
+    bool AddInput(int type, bool drawNow);
+    bool AddOutput(int type, bool drawNow);
     // A linked last output becomes Template; an unlinked one goes to the
     // front of the spare outputs.
     void RemoveLastOutput();

@@ -136,21 +136,6 @@ CInst* At(CInstCustom* pModule, int position)
     return pModule->GetContents()->GetInstAt(position);
 }
 
-// "owner position:connector -> owner position:connector" for each link.
-std::vector<std::string> Links(CInstCustom* pModule)
-{
-    std::vector<std::string> out;
-    CModuleContents* pContents = pModule->GetContents();
-    for (int i = 0; i < pContents->GetLinkCount(); i++)
-    {
-        CLink* p = pContents->GetLinkAt(i);
-        out.push_back(std::to_string(p->GetOutput()->GetOwnerIndex()) + ":" + std::to_string(p->GetOutput()->GetIndex())
-                      + " -> " + std::to_string(p->GetInput()->GetOwnerIndex()) + ":"
-                      + std::to_string(p->GetInput()->GetIndex()));
-    }
-    return out;
-}
-
 // ---- The golden schematic
 
 void Normalise(CInstCustom* pModule)

@@ -184,6 +184,21 @@ inline CInstCustom* PlaceModule(CInstCustom* pModule, int x, int y, const char* 
     return static_cast<CInstCustom*>(Place(pModule, 1, x, y, caption));
 }
 
+// "owner position:connector -> owner position:connector" for each link.
+inline std::vector<std::string> Links(CInstCustom* pModule)
+{
+    std::vector<std::string> out;
+    CModuleContents* pContents = pModule->GetContents();
+    for (int i = 0; i < pContents->GetLinkCount(); i++)
+    {
+        CLink* p = pContents->GetLinkAt(i);
+        out.push_back(std::to_string(p->GetOutput()->GetOwnerIndex()) + ":" + std::to_string(p->GetOutput()->GetIndex())
+                      + " -> " + std::to_string(p->GetInput()->GetOwnerIndex()) + ":"
+                      + std::to_string(p->GetInput()->GetIndex()));
+    }
+    return out;
+}
+
 // ---- Stand-in components
 
 // A plain component of the kind it is built with; records what the factory

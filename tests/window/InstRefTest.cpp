@@ -189,6 +189,42 @@ TEST(InstRefConnectors, RemovingTheMiddleInputRenumbersAndPuttingItBackRelinks)
     EXPECT_TRUE(target.IsInputLinked(1));
 }
 
+TEST(InstRefConnectors, FullSideRefusesANewConnectorAndOnePutBack)
+{
+    // A link record names a connector by one byte: 256 a side at most.
+    CTestSchematic s;
+    const int limit = CInstConnector::kMaxConnectors;
+    CInst* pTarget = s.Add(s.MakeKind({ ConnFloat }, { ConnFloat }, 907), 20, 0);
+    pTarget->SetCaption("Wide");
+    while (pTarget->GetInputCount() < limit)
+        pTarget->AppendInput(0, 2 * pTarget->GetInputCount() + 1, ConnFloat);
+    while (pTarget->GetOutputCount() < limit)
+        pTarget->AppendOutput(6, 2 * pTarget->GetOutputCount() + 1, ConnFloat);
+    const CInstRef target(pTarget);
+
+    EXPECT_EQ(nullptr, target.AddInputConnector(limit - 1));
+    EXPECT_EQ(nullptr, target.AddOutputConnector(limit));     // combined index: the first output
+    CInstInput* pTaken = target.RemoveInputConnector(1);
+    ASSERT_NE(nullptr, pTaken);
+    ASSERT_NE(nullptr, target.AddInputConnector(limit - 2));
+    EXPECT_FALSE(target.InsertInputConnector(pTaken)) << "the side filled up meanwhile";
+    delete pTaken;
+
+    const std::vector<std::string> expected = {
+        "CInstRef::AddInputConnector> \"Wide\" takes at most 256 inputs; no further one was made",
+        "CInstRef::AddOutputConnector> \"Wide\" takes at most 256 outputs; no further one was made",
+        "CInstRef::InsertInputConnector> \"Wide\" takes at most 256 inputs; no further one was made",
+    };
+    std::vector<std::string> shown;
+    for (const auto& m : s.Messages().GetMessages())
+        shown.push_back(m.text.GetString());
+    EXPECT_EQ(expected, shown);
+    ASSERT_EQ(limit, pTarget->GetInputCount());
+    ASSERT_EQ(limit, pTarget->GetOutputCount());
+    for (int k = 0; k < limit; k++)
+        ASSERT_EQ(k, pTarget->GetInputAt(short(k))->GetIndex()) << k;
+}
+
 TEST(InstRefConnectors, FindLinkFromTellsTwoOutputsOfOneSourceApart)
 {
     CTestSchematic s;

@@ -9,7 +9,10 @@
 #include "core/Link.h"
 
 #include <gtest/gtest.h>
+
 #include <limits>
+#include <string>
+#include <vector>
 
 struct CModeCase
 {
@@ -74,6 +77,35 @@ TEST_F(CodeEditFixture, DeclarationsMakeCaptionedConnectors)
     EXPECT_EQ(26.0f, p->GetCodeHeight());
     EXPECT_EQ(CString("o11"), p->GetOutputAt(12)->GetName());
     EXPECT_EQ(p->GetCodeText(), p->R2L_GetString(1, 0, nullptr));
+}
+
+TEST_F(CodeEditFixture, DeclarationsPastTheConnectorLimitGetNoConnectors)
+{
+    // A link record names a connector by one byte: 256 a side at most, the
+    // code output among the outputs.
+    CInstCodeEdit* p = AddCodeEdit(22);
+    CString text;
+    for (int i = 0; i < 300; i++)
+        text.AppendFormat("streamin i%d; streamout o%d;", i, i);
+    p->SetCode(text);
+    ASSERT_EQ(256, p->GetInputCount());
+    ASSERT_EQ(256, p->GetOutputCount());
+    for (int k = 0; k < 256; k++)
+    {
+        ASSERT_EQ(k, p->GetInputAt(short(k))->GetIndex()) << k;
+        ASSERT_EQ(k, p->GetOutputAt(short(k))->GetIndex()) << k;
+    }
+    EXPECT_EQ(CString("i255"), p->GetInputAt(255)->GetName());
+    EXPECT_EQ(CString("o254"), p->GetOutputAt(255)->GetName());
+    // One message a side, however many declarations are left over.
+    std::vector<std::string> shown;
+    for (const auto& m : m_h.Messages().GetMessages())
+        shown.push_back(m.text.GetString());
+    const std::vector<std::string> expected = {
+        "CInstCodeEdit::AddOutput> a component takes at most 256 outputs; no further one was made",
+        "CInstCodeEdit::AddInput> a component takes at most 256 inputs; no further one was made",
+    };
+    EXPECT_EQ(expected, shown);
 }
 
 TEST_F(CodeEditFixture, LinkedConnectorStaysAsTemplateUntilUnlinked)

@@ -38,7 +38,7 @@ protected:
         if (forms == EBandLimitedForms::Avx && !ProcessorHasAVX())
             GTEST_SKIP() << "the processor has no AVX (or the system does not save its state)";
         LoadTriTable();
-        const uint32_t table = LowAddress32(wave == EBandLimitedWave::Triangle ? LoadTriPairTable() : LoadSawPairTable());
+        const uint32_t table = LowAddress32(wave == EBandLimitedWave::Triangle ? LoadTriGuardedTable() : LoadSawGuardedTable());
         const CComponentTextScope componentText;
         m_pOsc = h.AddCode(BandLimitedOscText(wave, forms, table), 3, 1);
         ASSERT_NE(nullptr, m_pOsc);
