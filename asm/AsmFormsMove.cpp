@@ -184,20 +184,6 @@ void AddMoveAndRestForms(CAsmForms& f, const CAsmTokens& t)
     };
     f.AddPacked(two, "movsd", t, eaxScaled, pairLoad({ 0xF2, 0x0F, 0x10 }));
     f.AddPacked(three, "movhps", t, eaxScaled, pairLoad({ 0x0F, 0x16 }));
-    // A component form too: a hint to bring the table line at eax * 8 or
-    // eax * 4 into the first-level cache before a later sample reads it; it
-    // changes no register, flag or memory and never faults, whatever eax holds.
-    f.Add("prefetcht0", eaxScaled, [](CAsmParseState& s)
-    {
-        if (!s.m_pass.TakesComponentForms() || (s.m_imm != 8 && s.m_imm != 4))
-            return false;
-        s.Op({ 0x0F, 0x18 });
-        s.Byte(0x0C);                       // /1 (t0), a SIB byte follows: no base register
-        s.Byte(s.m_imm == 8 ? 0xC5 : 0x85); // eax * 8 or eax * 4, + disp32
-        for (int i = 0; i < 4; i++)
-            s.Byte(0);
-        return true;
-    });
     f.AddPacked(three, "hsubps", t, t.xmmB, [encode = EncodeXmmXmm({ 0xF2, 0x0F, 0x7D })](CAsmParseState& s)
     {
         return s.m_pass.TakesComponentForms() && encode(s);

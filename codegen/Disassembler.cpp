@@ -292,12 +292,6 @@ SDecoded Decode0F(const CInstructionBytes& c)
         if ((m & 0xC7) == 0x04 && c.B(3) == 0x85 && c.D(4) == 0)
             return Row(8, "movhps xmm%u,qword ptr[eax*4]", Reg(m));
         break;
-    case 0x18:      // a component form: the hint for the line at eax * 8 or eax * 4
-        if (m == 0x0C && c.B(3) == 0xC5 && c.D(4) == 0)
-            return Row(8, "prefetcht0 byte ptr[eax*8]");
-        if (m == 0x0C && c.B(3) == 0x85 && c.D(4) == 0)
-            return Row(8, "prefetcht0 byte ptr[eax*4]");
-        break;
     case 0x84: return Row(6, "jz %d", c.D(2));
     case 0x85: return Row(6, "jnz %d", c.D(2));
     case 0x8C: return Row(6, "jl %d", c.D(2));

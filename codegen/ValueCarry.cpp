@@ -248,8 +248,7 @@ bool Classify(const uint8_t* p, const CString& text, SStep& step)
 
 // The packed forms most code is made of, read from their bytes alone (the
 // listing's text costs far more): legacy 0F, 66 0F, 66 0F 38 and 66 0F 3A
-// forms and VEX.128 (C5) 0F forms with a register operand or [ebp+d32];
-// and the add of a variable's lane to eax.
+// forms and VEX.128 (C5) 0F forms with a register operand or [ebp+d32].
 // Anything else takes the text.
 enum class EFastEffect : uint8_t
 {
@@ -294,7 +293,6 @@ const SFastForm kFastForms[] = {
     { 2, 1, 0x10, EFastEffect::regWritten, 0, false },  // movss load
     { 3, 1, 0x10, EFastEffect::regWritten, 0, false },  // movsd load
     { 3, 1, 0x7D, EFastEffect::regWritten, 0, false },  // hsubps
-    { 0, 1, 0x18, EFastEffect::none, 0, false },        // prefetch hints (memory form only)
 };
 
 // kFastForms by prefix, map and opcode (one look-up per instruction).
@@ -329,13 +327,6 @@ bool ClassifyFast(const uint8_t* p, int32_t available, SStep& step)
         step.length = 6;
         step.jump = true;
         step.target = step.at + 6 + ReadInt32(p + 2);
-        return true;
-    }
-    if (available >= 6 && p[0] == 0x03 && p[1] == 0x85)
-    {
-        // add eax,[ebp+d32] (the oscillators' prefetch address, the x87
-        // texts' table offsets): eax and the flags written, nothing else.
-        step.length = 6;
         return true;
     }
     unsigned prefix = 0, map = 1, opcode = 0;

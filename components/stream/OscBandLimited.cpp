@@ -91,9 +91,7 @@ void AppendDeclarations(CString& text, EBandLimitedForms forms, uint32_t tableAd
         text.AppendFormat("int tff=255;\r\nint rowMask=2047;\r\nfloat stride=%d;\r\n", kOscGuardedRowFloats);
         text.AppendFormat("int offsetFloats=%d;\r\nint rowFloats=%d;\r\n", static_cast<int32_t>(tableAddress / 4),
                           static_cast<int32_t>(tableAddress / 4 + kRowOfFreqZero * kOscGuardedRowFloats));
-        // stepIndex: the step in table indices, for the prefetch (see
-        // AppendNextLinePrefetch); that of Freq +0 too.
-        text += "float seen=0.0;\r\nfloat step=0.0;\r\nint stepIndex=0;\r\n";
+        text += "float seen=0.0;\r\nfloat step=0.0;\r\n";
         break;
     }
     text += "float prev=0.0;\r\n";
@@ -141,22 +139,6 @@ void AppendSse2Body(CString& text, EBandLimitedWave wave)
     text += "movaps xmm0,xmm4;subps xmm0,xmm5;mulps xmm0,xmm2;addps xmm0,xmm4;movaps out0,xmm0;\r\n";
 }
 
-// Made with the step when Freq changed: the step in table indices, rounded,
-// for each lane's prefetch. xmm0 is free there.
-const char kStepIndexText[] = "movaps xmm0,step;mulps xmm0,mult;cvtps2dq xmm0,xmm0;movaps stepIndex,xmm0;\r\n";
-
-// After a lane's table read (its address in eax): a hint to bring in the
-// line the lane's next sample will most likely read, its index plus the step.
-// A voice above a few hundred hertz steps over a cache line or more each
-// sample, and the rows of many voices do not stay in the first-level cache,
-// so without it most reads miss on the chain's dependent path. The hint
-// changes no value; past the row's end (at the wrap) it fetches a line that
-// is not read, and it never faults.
-void AppendNextLinePrefetch(CString& text, int lane)
-{
-    text.AppendFormat("add eax,stepIndex[%d];prefetcht0 [eax*4];", lane);
-}
-
 // The SSE2 text's work with SSE4.1 forms, in fewer instructions and the
 // same bits: the sync and-nots the phase in memory; the test of Freq is one
 // exclusive or against the Freq seen and one bit test, and needs no flag for
@@ -175,23 +157,15 @@ void AppendSse41Body(CString& text, EBandLimitedWave wave, bool vex)
 {
     text += "movaps xmm2,in2;movaps xmm1,prev;movaps prev,xmm2;andnps xmm1,xmm2;andnps xmm1,var;\r\n"
             "movaps xmm0,in0;pxor xmm0,seen;ptest xmm0,xmm0;jz chosen;\r\n";
-    CString storeRow = "cvtdq2ps xmm2,xmm2;mulps xmm2,stride;cvtps2dq xmm2,xmm2;paddd xmm2,offsetFloats;"
-                       "movaps rowFloats,xmm2;\r\n";
-    storeRow += kStepIndexText;
-    AppendStepAndRow(text, wave, storeRow.GetString());
+    AppendStepAndRow(text, wave,
+                     "cvtdq2ps xmm2,xmm2;mulps xmm2,stride;cvtps2dq xmm2,xmm2;paddd xmm2,offsetFloats;"
+                     "movaps rowFloats,xmm2;\r\n");
     text += vex ? kVexStepPhaseUpdateFromXmm1 : kStepPhaseUpdateFromXmm1;
     // xmm3: the lower index; xmm2: its distance below the position.
     text += "addps xmm1,in1;mulps xmm1,mult;cvtps2dq xmm3,xmm1;cvtdq2ps xmm2,xmm3;subps xmm2,xmm1;\r\n"
             "pand xmm3,rowMask;paddd xmm3,rowFloats;\r\n"
-            "movd eax,xmm3;movsd xmm4,[eax*4];";
-    AppendNextLinePrefetch(text, 0);
-    text += "pextrd eax,xmm3,1;movhps xmm4,[eax*4];";
-    AppendNextLinePrefetch(text, 1);
-    text += "\r\npextrd eax,xmm3,2;movsd xmm7,[eax*4];";
-    AppendNextLinePrefetch(text, 2);
-    text += "pextrd eax,xmm3,3;movhps xmm7,[eax*4];";
-    AppendNextLinePrefetch(text, 3);
-    text += "\r\n";
+            "movd eax,xmm3;movsd xmm4,[eax*4];pextrd eax,xmm3,1;movhps xmm4,[eax*4];\r\n"
+            "pextrd eax,xmm3,2;movsd xmm7,[eax*4];pextrd eax,xmm3,3;movhps xmm7,[eax*4];\r\n";
     // With VEX the upper ends are shuffled out beside the lower ends and
     // subtracted from them: the same IEEE subtraction in lane order as
     // hsubps, but one shuffle and one subtraction take fewer cycles on the

@@ -392,10 +392,9 @@ TEST_F(AsmForms, ComponentTextsTakeTheLaneTestsAndTheJump)
 }
 
 // The pair-gather forms of the oscillators' SSE4.1 text (lane into eax,
-// 8-byte loads at eax * 8 and eax * 4, horizontal difference, bitwise test,
-// exclusive or and and-not with a variable, the prefetch hint at eax * 8 or
-// eax * 4): taken, sized and written inside a component text; outside one,
-// no form; other registers and addressing no form.
+// 8-byte loads at eax * 8 and eax * 4, horizontal difference, bitwise test, exclusive or
+// and and-not with a variable): taken, sized and written inside a component
+// text; outside one, no form; other registers and addressing no form.
 TEST_F(AsmForms, ComponentTextsTakeThePairGatherForms)
 {
     const std::pair<const char*, const char*> forms[] = {
@@ -411,13 +410,9 @@ TEST_F(AsmForms, ComponentTextsTakeThePairGatherForms)
         { "ptest xmm2,xmm5;", "66 0F 38 17 D5" },
         { "float v=0.0; pxor xmm0,v;", "66 0F EF 85 00 00 00 00" },
         { "float v=0.0; andnps xmm1,v;", "0F 55 8D 00 00 00 00" },
-        { "prefetcht0 [eax*8];", "0F 18 0C C5 00 00 00 00" },
-        { "prefetcht0 [eax * 4];", "0F 18 0C 85 00 00 00 00" },
     };
     ExpectComponentFormsOnly(forms, { "ret; pextrd ebx,xmm0,1;", "ret; movsd xmm0,[ebx*8];", "ret; movhps xmm0,[eax*2];",
-                                      "ret; movhps xmm0,[eax];", "ret; pxor xmm0,[eax];", "ret; hsubps xmm0,v;",
-                                      "ret; prefetcht0 [ebx*8];", "ret; prefetcht0 [eax*2];", "ret; prefetcht0 [eax];",
-                                      "ret; vprefetcht0 [eax*8];" });
+                                      "ret; movhps xmm0,[eax];", "ret; pxor xmm0,[eax];", "ret; hsubps xmm0,v;" });
 }
 
 // The VEX.128 forms of the components' own texts: the SSE form's operation

@@ -56,10 +56,6 @@ const CarryCase kCarryCases[] = {
     { "movaps a,xmm1;cmpps xmm0,a,2;", "movaps a,xmm1;cmpps xmm0,xmm1,2;" },
     { "movaps a,xmm1;andnps xmm0,a;maxps xmm3,a;", "movaps a,xmm1;andnps xmm0,xmm1;maxps xmm3,xmm1;" },
     { "movaps a,xmm3;mulps xmm3,a;", "movaps a,xmm3;mulps xmm3,xmm3;" },
-    // A prefetch hint writes nothing, the add of a lane to eax only eax and
-    // the flags: the value stays known.
-    { "movaps a,xmm1;mov eax,0;add eax,b[2];prefetcht0 [eax*8];prefetcht0 [eax*4];mulps xmm0,a;",
-      "movaps a,xmm1;mov eax,0;add eax,b[2];prefetcht0 [eax*8];prefetcht0 [eax*4];mulps xmm0,xmm1;" },
     // A disjoint store keeps the other value; both are carried.
     { "movaps a,xmm1;movaps b,xmm2;mulps xmm0,a;addps xmm0,b;",
       "movaps a,xmm1;movaps b,xmm2;mulps xmm0,xmm1;addps xmm0,xmm2;" },
