@@ -151,8 +151,8 @@ void AddMoveAndRestForms(CAsmForms& f, const CAsmTokens& t)
         return s.m_pass.TakesComponentForms() && encode(s);
     });
     // Component forms of the band-limited oscillators' SSE4.1 text: lane
-    // imm of xmmA into eax, the pair of floats at eax * 8 into the low or the
-    // high half of xmmA, the differences of neighbouring lanes (SSE3), a
+    // imm of xmmA into eax, the pair of floats at eax * 8 or eax * 4 into the
+    // low or the high half of xmmA, the differences of neighbouring lanes (SSE3), a
     // bitwise test of xmmA against xmmB (zero flag: no bit in common), a
     // bitwise exclusive or and an and-not with a variable.
     f.AddPackedStore("pextrd", t.regA >> ',' >> t.xmmA >> ',' >> t.intImm, [](CAsmParseState& s)
@@ -163,24 +163,27 @@ void AddMoveAndRestForms(CAsmForms& f, const CAsmTokens& t)
         s.Imm8();
         return true;
     });
-    const auto eaxTimes8 = '[' >> sp::str_p("eax") >> '*' >> '8' >> ']';
+    // The pair of floats at eax * 8 (a table of pairs) or at eax * 4 (two
+    // neighbouring floats of a table); one rule for both scales, so that
+    // statements of other forms try no more alternatives.
+    const auto eaxScaled = '[' >> sp::str_p("eax") >> '*' >> t.intImm >> ']';
     auto pairLoad = [](std::vector<uint8_t> opcode)
     {
         return [opcode](CAsmParseState& s)
         {
-            if (!s.m_pass.TakesComponentForms())
+            if (!s.m_pass.TakesComponentForms() || (s.m_imm != 8 && s.m_imm != 4))
                 return false;
             for (uint8_t b : opcode)
                 s.Byte(b);
-            s.Byte(0x04 + 8 * s.X());   // a SIB byte follows: no base register
-            s.Byte(0xC5);               // eax * 8 + disp32
+            s.Byte(0x04 + 8 * s.X());           // a SIB byte follows: no base register
+            s.Byte(s.m_imm == 8 ? 0xC5 : 0x85); // eax * 8 or eax * 4, + disp32
             for (int i = 0; i < 4; i++)
                 s.Byte(0);
             return true;
         };
     };
-    f.AddPacked(two, "movsd", t, eaxTimes8, pairLoad({ 0xF2, 0x0F, 0x10 }));
-    f.AddPacked(three, "movhps", t, eaxTimes8, pairLoad({ 0x0F, 0x16 }));
+    f.AddPacked(two, "movsd", t, eaxScaled, pairLoad({ 0xF2, 0x0F, 0x10 }));
+    f.AddPacked(three, "movhps", t, eaxScaled, pairLoad({ 0x0F, 0x16 }));
     f.AddPacked(three, "hsubps", t, t.xmmB, [encode = EncodeXmmXmm({ 0xF2, 0x0F, 0x7D })](CAsmParseState& s)
     {
         return s.m_pass.TakesComponentForms() && encode(s);

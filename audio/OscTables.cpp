@@ -31,8 +31,8 @@ struct COscTable
     bool oddHarmonics;              // triangle: harmonics 1, 3, 5, ... with 1/t^2
     float* pData = nullptr;         // low memory, owned
     std::atomic<bool> built { false };
-    float* pPairs = nullptr;        // the pair form (see LoadSawPairTable), low memory, owned
-    std::atomic<bool> pairsBuilt { false };
+    float* pGuarded = nullptr;      // the guarded form (see LoadSawGuardedTable), low memory, owned
+    std::atomic<bool> guardedBuilt { false };
 };
 
 std::mutex s_lock;
@@ -227,60 +227,47 @@ void LoadTable(COscTable& table)
     table.built.store(true, std::memory_order_release);
 }
 
-// Entry 2k is sample k, entry 2k + 1 the sample after it in the same row
-// (the row's first after its last). Four samples a step, interleaved with
-// their successors (one unaligned load apart); the last pair, which wraps,
-// on its own.
-void BuildPairRow(const float* pRow, float* pOut)
+// Every row copied whole, its first sample after its last.
+void BuildGuardedRows(const float* pData, float* pOut)
 {
-    constexpr int last = kOscTableRowSamples - 1;
-    int k = 0;
-    for (; k + 4 < kOscTableRowSamples; k += 4)
+    for (int row = 0; row < kOscTableRows; row++)
     {
-        const __m128 here = _mm_loadu_ps(pRow + k);
-        const __m128 next = _mm_loadu_ps(pRow + k + 1);
-        _mm_storeu_ps(pOut + 2 * k, _mm_unpacklo_ps(here, next));
-        _mm_storeu_ps(pOut + 2 * k + 4, _mm_unpackhi_ps(here, next));
+        const float* pRow = pData + row * kOscTableRowSamples;
+        float* pGuardedRow = pOut + row * kOscGuardedRowFloats;
+        std::memcpy(pGuardedRow, pRow, kOscTableRowSamples * sizeof(float));
+        pGuardedRow[kOscTableRowSamples] = pRow[0];
     }
-    for (; k < last; k++)
-    {
-        pOut[2 * k] = pRow[k];
-        pOut[2 * k + 1] = pRow[k + 1];
-    }
-    pOut[2 * last] = pRow[last];
-    pOut[2 * last + 1] = pRow[0];
 }
 
-const float* LoadPairs(COscTable& table)
+const float* LoadGuarded(COscTable& table)
 {
-    if (table.pairsBuilt.load(std::memory_order_acquire))
-        return table.pPairs;
+    if (table.guardedBuilt.load(std::memory_order_acquire))
+        return table.pGuarded;
     LoadTable(table);
     std::lock_guard<std::mutex> lock(s_lock);
-    if (!table.pairsBuilt.load(std::memory_order_relaxed))
+    if (!table.guardedBuilt.load(std::memory_order_relaxed))
     {
-        if (!table.pPairs)
+        if (!table.pGuarded)
         {
-            table.pPairs = static_cast<float*>(LowAlloc(2 * kOscTableBytes));
-            if (!table.pPairs)
+            table.pGuarded = static_cast<float*>(LowAlloc(kOscGuardedTableBytes));
+            if (!table.pGuarded)
                 throw CMemoryException("Memory error");
         }
-        for (int row = 0; row < kOscTableRows; row++)
-            BuildPairRow(table.pData + row * kOscTableRowSamples, table.pPairs + 2 * row * kOscTableRowSamples);
-        table.pairsBuilt.store(true, std::memory_order_release);
+        BuildGuardedRows(table.pData, table.pGuarded);
+        table.guardedBuilt.store(true, std::memory_order_release);
     }
-    return table.pPairs;
+    return table.pGuarded;
 }
 
 void FreeTable(COscTable& table)
 {
     table.built.store(false, std::memory_order_release);
-    table.pairsBuilt.store(false, std::memory_order_release);
+    table.guardedBuilt.store(false, std::memory_order_release);
     SetWaveTableAddress(table.waveTable, 0);
     LowFree(table.pData);
     table.pData = nullptr;
-    LowFree(table.pPairs);
-    table.pPairs = nullptr;
+    LowFree(table.pGuarded);
+    table.pGuarded = nullptr;
 }
 
 }
@@ -295,14 +282,14 @@ void LoadTriTable()
     LoadTable(s_tri);
 }
 
-const float* LoadSawPairTable()
+const float* LoadSawGuardedTable()
 {
-    return LoadPairs(s_saw);
+    return LoadGuarded(s_saw);
 }
 
-const float* LoadTriPairTable()
+const float* LoadTriGuardedTable()
 {
-    return LoadPairs(s_tri);
+    return LoadGuarded(s_tri);
 }
 
 void RegisterSineTable()

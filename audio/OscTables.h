@@ -18,13 +18,18 @@ constexpr size_t kOscTableBytes = size_t(kOscTableRows) * kOscTableRowSamples * 
 // for the first one. Throws CMemoryException when low memory runs out.
 void LoadSawTable();
 void LoadTriTable();
-// The table loaded (as above), then its pair form, built once per process
-// and answered: element 2 * (n * 2048 + s) is sample s of row n and the
-// next element sample (s + 1) % 2048 of the same row, so that one 8-byte
-// load fetches both ends of a linear interpolation. 4 MB of low memory at
-// one address until FreeWaveTables. Any thread.
-const float* LoadSawPairTable();
-const float* LoadTriPairTable();
+// The guarded form's row stride in floats: a row's 2048 samples, then its
+// sample 0 again (the guard), so that one 8-byte load at any sample s of a
+// row fetches s and (s + 1) % 2048, the two ends of a linear interpolation.
+constexpr int kOscGuardedRowFloats = kOscTableRowSamples + 1;
+constexpr size_t kOscGuardedTableBytes = size_t(kOscTableRows) * kOscGuardedRowFloats * sizeof(float);
+// The table loaded (as above), then its guarded form, built once per process
+// and answered: row n starts at element n * kOscGuardedRowFloats. One float
+// a sample, so a voice steps over half the bytes a pair per sample would
+// take. kOscGuardedTableBytes of low memory at one address until
+// FreeWaveTables. Any thread.
+const float* LoadSawGuardedTable();
+const float* LoadTriGuardedTable();
 // Makes sure the sine table exists and registers its address for the
 // assemblers ("sine"). Called by every component whose code reads it.
 void RegisterSineTable();

@@ -3,7 +3,8 @@
 // rendered by the offline driver, the load of a large schematic, the compile
 // of many stream components, and a check of rendered wave files (ours and
 // the peer's). Timing pairs and instruction counts are bench/run.sh's.
-// With --listing a render first prints the per-sample program's code.
+// With --listing a render first prints the per-sample program's code; with
+// --replace-code it runs an edited copy of that code in its place.
 #include "audio/AsioDriverHost.h"
 #include "audio/QuietOutputView.h"
 #include "audio/Synth.h"
@@ -216,7 +217,64 @@ void WriteListing(const std::string& path, CInst* pOutput)
                 static_cast<const void*>(program.GetMainCode()));
 }
 
-int Render(const std::string& what, const std::string& path, double seconds, int blockSize, bool listing)
+// The per-sample program's machine code overwritten in place by the bytes of
+// codePath (an edited copy of what --listing wrote: same address, same data,
+// same process), after the build and before the render; the rest of the
+// program's bytes become int3. The copy may be longer than the program up to
+// the size the build measured: the build wrote its code into a block of that
+// size and kept the block when the code shrank. Throws when the file cannot
+// be read, is empty, or would run past that block.
+struct CReplacedCode
+{
+    uint8_t* pCode = nullptr;
+    std::vector<uint8_t> bytes;
+};
+
+CReplacedCode ReplaceMainCode(const std::string& codePath, CInst* pOutput)
+{
+    auto* pAudioOutput = dynamic_cast<CAudioOutputInst*>(pOutput);
+    const CQuietOutputView* pView = pAudioOutput ? pAudioOutput->GetQuietOutputView() : nullptr;
+    if (!pView || !pView->pProgram || !pView->pProgram->IsBuilt())
+        throw CInvalidArgException("--replace-code: the output has no built program");
+    const CStreamProgram& program = *pView->pProgram;
+    std::ifstream in(codePath, std::ios::binary);
+    if (!in)
+        throw CInvalidArgException("--replace-code: cannot read \"" + codePath + "\"");
+    CReplacedCode replaced;
+    replaced.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const size_t size = size_t(program.GetMainSize());
+    const size_t room = std::max(size, size_t(program.GetMeasuredMainSize()));
+    if (replaced.bytes.empty() || replaced.bytes.size() > room)
+        throw CInvalidArgException("--replace-code: \"" + codePath + "\" holds " +
+                                   std::to_string(replaced.bytes.size()) + " bytes; the program's block takes 1 to " +
+                                   std::to_string(room));
+    // The buffer is the engine's own, mapped writable and executable; the
+    // driver is still held, so no thread runs it while it is written.
+    replaced.pCode = const_cast<uint8_t*>(program.GetMainCode());
+    std::memcpy(replaced.pCode, replaced.bytes.data(), replaced.bytes.size());
+    if (replaced.bytes.size() < size)
+        std::memset(replaced.pCode + replaced.bytes.size(), 0xCC, size - replaced.bytes.size());
+    std::printf("replaced the per-sample program (%zu bytes at %p, block of %zu) with %s (%zu bytes)\n", size,
+                static_cast<const void*>(replaced.pCode), room, codePath.c_str(), replaced.bytes.size());
+    return replaced;
+}
+
+// A rebuild during the render would have put the engine's own code back (or
+// moved it): then the timing was not of the replacement.
+bool ReplacementHeld(const CReplacedCode& replaced, CInst* pOutput)
+{
+    auto* pAudioOutput = dynamic_cast<CAudioOutputInst*>(pOutput);
+    const CQuietOutputView* pView = pAudioOutput ? pAudioOutput->GetQuietOutputView() : nullptr;
+    const bool held = pView && pView->pProgram && pView->pProgram->GetMainCode() == replaced.pCode &&
+                      std::memcmp(replaced.pCode, replaced.bytes.data(), replaced.bytes.size()) == 0;
+    if (!held)
+        std::fprintf(stderr, "engine_bench: the program was rebuilt during the render: the replacement did not run "
+                             "throughout\n");
+    return held;
+}
+
+int Render(const std::string& what, const std::string& path, double seconds, int blockSize, bool listing,
+           const char* pReplaceCode)
 {
     InstallOfflineDriver(path, seconds, blockSize);
     CBenchSchematic s;
@@ -236,7 +294,12 @@ int Render(const std::string& what, const std::string& path, double seconds, int
     }
     if (listing)
         WriteListing(path, pOutput);
+    CReplacedCode replaced;
+    if (pReplaceCode)
+        replaced = ReplaceMainCode(pReplaceCode, pOutput);
     if (!RenderToEnd())
+        return 1;
+    if (pReplaceCode && !ReplacementHeld(replaced, pOutput))
         return 1;
     std::printf("%s: %.0f s at %.0f Hz in blocks of %d frames -> %s\n", what.c_str(), seconds, kSampleRate,
                 blockSize, path.c_str());
@@ -466,7 +529,8 @@ int Check(const std::string& path, double seconds)
 void PrintUsage()
 {
     std::fprintf(stderr,
-                 "usage: engine_bench [--listing] bank|empty <file.wav> [seconds] [block frames]\n"
+                 "usage: engine_bench [--listing] [--replace-code <code.bin>] bank|empty <file.wav> [seconds] "
+                 "[block frames]\n"
                  "       engine_bench load [components] [repeats]\n"
                  "       engine_bench compile [components] [repeats]\n"
                  "       engine_bench check <file.wav> <seconds>\n");
@@ -474,17 +538,27 @@ void PrintUsage()
 
 int Run(int argc, char** argv)
 {
-    // --listing first prints the per-sample program a render runs.
-    const bool listing = argc > 1 && std::strcmp(argv[1], "--listing") == 0;
-    if (listing)
+    // --listing first prints the per-sample program a render runs;
+    // --replace-code <file> runs the file's code in its place.
+    bool listing = false;
+    const char* pReplaceCode = nullptr;
+    while (argc > 1 && (std::strcmp(argv[1], "--listing") == 0 || std::strcmp(argv[1], "--replace-code") == 0))
     {
-        argv++;
-        argc--;
+        const bool replace = argv[1][2] == 'r';
+        if (replace && argc < 3)
+        {
+            PrintUsage();
+            return 2;
+        }
+        listing = listing || !replace;
+        pReplaceCode = replace ? argv[2] : pReplaceCode;
+        argv += replace ? 2 : 1;
+        argc -= replace ? 2 : 1;
     }
     const std::string mode = argc > 1 ? argv[1] : "";
     auto number = [&](int index, double fallback) { return argc > index ? std::atof(argv[index]) : fallback; };
     if ((mode == "bank" || mode == "empty") && argc > 2)
-        return Render(mode, argv[2], number(3, 60.0), int(number(4, 64)), listing);
+        return Render(mode, argv[2], number(3, 60.0), int(number(4, 64)), listing, pReplaceCode);
     if (mode == "load")
         return Load(int(number(2, 500000)), int(number(3, 5)));
     if (mode == "compile")

@@ -286,9 +286,11 @@ SDecoded Decode0F(const CInstructionBytes& c)
         return DecodeSse(c, 2, "minps", "", spaced);
     case 0x5E: return DecodeSse(c, 2, "divps", "", tight);
     case 0x5F: return DecodeSse(c, 2, "maxps", "", spaced);
-    case 0x16:      // a component form: the pair at eax * 8
+    case 0x16:      // a component form: the pair at eax * 8 or eax * 4
         if ((m & 0xC7) == 0x04 && c.B(3) == 0xC5 && c.D(4) == 0)
             return Row(8, "movhps xmm%u,qword ptr[eax*8]", Reg(m));
+        if ((m & 0xC7) == 0x04 && c.B(3) == 0x85 && c.D(4) == 0)
+            return Row(8, "movhps xmm%u,qword ptr[eax*4]", Reg(m));
         break;
     case 0x84: return Row(6, "jz %d", c.D(2));
     case 0x85: return Row(6, "jnz %d", c.D(2));
@@ -356,6 +358,9 @@ SDecoded DecodeLegacy(const CInstructionBytes& c)
     if (c.B(0) == 0xF2 && c.B(1) == 0x0F && c.B(2) == 0x10 && (c.B(3) & 0xC7) == 0x04 && c.B(4) == 0xC5
         && c.D(5) == 0)
         return Row(9, "movsd xmm%u,qword ptr[eax*8]", Reg(c.B(3)));   // a component form only
+    if (c.B(0) == 0xF2 && c.B(1) == 0x0F && c.B(2) == 0x10 && (c.B(3) & 0xC7) == 0x04 && c.B(4) == 0x85
+        && c.D(5) == 0)
+        return Row(9, "movsd xmm%u,qword ptr[eax*4]", Reg(c.B(3)));   // a component form only
     if (c.B(0) == 0xF2 && c.B(1) == 0x0F && c.B(2) == 0x7D && IsRegisterForm(c.B(3)))
         return Row(4, "hsubps xmm%u,xmm%u", Reg(c.B(3)), Rm(c.B(3)));   // a component form only
     if (c.B(0) == 0x0F)

@@ -38,9 +38,9 @@ const char kStepPhaseUpdateFromXmm1[] =
 const char kVexStepPhaseUpdateFromXmm1[] =
     "movaps xmm0,step;addps xmm0,xmm1;vcmpps xmm3,xmm0,one,5;andps xmm3,one;subps xmm0,xmm3;movaps var,xmm0;\r\n";
 
-// The texts that keep the table row in eighths (the SSE4.1 text and its
-// VEX form).
-bool RowInEighths(EBandLimitedForms forms)
+// The texts that keep the table row in floats, for loads that scale eax by 4
+// (the SSE4.1 text and its VEX form).
+bool RowInFloats(EBandLimitedForms forms)
 {
     return forms == EBandLimitedForms::Sse41 || forms == EBandLimitedForms::Avx;
 }
@@ -66,7 +66,7 @@ constexpr int kRowOfFreqZero = 254;
 void AppendDeclarations(CString& text, EBandLimitedForms forms, uint32_t tableAddress)
 {
     text += "float var=0.0;\r\nfloat one=1.0;\r\n";
-    if (!RowInEighths(forms))
+    if (!RowInFloats(forms))
         text += "float waveIndex=0.0;\r\n";
     text += "float mult=2048;\r\nfloat half=-0.5;\r\nfloat h=0.5;\r\nfloat max=255;\r\nfloat two=2.0;\r\n";
     switch (forms)
@@ -75,20 +75,22 @@ void AppendDeclarations(CString& text, EBandLimitedForms forms, uint32_t tableAd
         text += "float iLower=0.0;\r\nfloat iUpper=0.0;\r\nfloat fRest=0.0;\r\nfloat fUpper=0.0;\r\nfloat fLower=0.0;\r\n";
         break;
     case EBandLimitedForms::Sse2:
-        // mask: bits 3 to 13, the index within a row already times 8.
-        text += "int tff=255;\r\nint mask=16376;\r\n";
-        text.AppendFormat("int offset=%d;\r\n", static_cast<int32_t>(tableAddress));
+        // mask: bits 2 to 12, the index within a row already times 4;
+        // rowBytes: a row's stride in bytes (exact as a float).
+        text += "int tff=255;\r\nint mask=8188;\r\n";
+        text.AppendFormat("float rowBytes=%d;\r\nint offset=%d;\r\n", kOscGuardedRowFloats * 4,
+                          static_cast<int32_t>(tableAddress));
         // What the table choice and the step were made from (see AppendSse2Body).
         text += "float computed=0.0;\r\nfloat seen=0.0;\r\nfloat step=0.0;\r\n";
         break;
     case EBandLimitedForms::Sse41:
     case EBandLimitedForms::Avx:
-        // Addresses in eighths (the loads scale by 8): the row's start is
-        // (row << 11) + offsetEighths. The declared row, step and Freq seen
+        // Addresses in floats (the loads scale by 4): the row's start is
+        // row * stride + offsetFloats. The declared row, step and Freq seen
         // are those of Freq +0 (see AppendSse41Body).
-        text += "int tff=255;\r\nint rowMask=2047;\r\n";
-        text.AppendFormat("int offsetEighths=%d;\r\nint rowEighths=%d;\r\n", static_cast<int32_t>(tableAddress / 8),
-                          static_cast<int32_t>(tableAddress / 8 + (kRowOfFreqZero << 11)));
+        text.AppendFormat("int tff=255;\r\nint rowMask=2047;\r\nfloat stride=%d;\r\n", kOscGuardedRowFloats);
+        text.AppendFormat("int offsetFloats=%d;\r\nint rowFloats=%d;\r\n", static_cast<int32_t>(tableAddress / 4),
+                          static_cast<int32_t>(tableAddress / 4 + kRowOfFreqZero * kOscGuardedRowFloats));
         text += "float seen=0.0;\r\nfloat step=0.0;\r\n";
         break;
     }
@@ -106,14 +108,15 @@ void AppendStepAndRow(CString& text, EBandLimitedWave wave, const char* storeRow
     text += "chosen:\r\n";
 }
 
-// Reads the pair form of the table (audio/OscTables.h: sample s of a row and
-// the next one side by side), so that one 8-byte load per lane fetches both
+// Reads the guarded form of the table (audio/OscTables.h: each row followed
+// by its first sample again), so that one 8-byte load per lane fetches both
 // ends: the four pairs are gathered with scalar loads and shuffles into the
 // lower ends (xmm4) and the upper ends (xmm5), where lanes stored one by one
 // and read back as one vector would wait for the stores. waveIndex holds the
-// row's byte offset plus the table's address, so a lane's address is
-// ((i << 3) & mask) + waveIndex, i the lower index; (i & 2047) is the row's
-// sample, and the pair holds sample (i + 1) & 2047 beside it.
+// row's byte offset (the row times rowBytes, made in floats, where every
+// such product is exact) plus the table's address, so a lane's address is
+// ((i << 2) & mask) + waveIndex, i the lower index; (i & 2047) is the row's
+// sample, and the float after it sample (i + 1) & 2047.
 // The table row (waveIndex) and the phase step depend on Freq alone, which
 // mostly holds still for a voice's life: they are made again only when a
 // lane's Freq bits differ from those they were made from (seen), or when
@@ -123,11 +126,13 @@ void AppendSse2Body(CString& text, EBandLimitedWave wave)
 {
     text += "movaps xmm0,in0;pcmpeqd xmm0,seen;andps xmm0,computed;movmskps eax,xmm0;cmp eax,15;jz chosen;\r\n"
             "movaps xmm0,one;cmpps xmm0,one,0;movaps computed,xmm0;\r\n";
-    AppendStepAndRow(text, wave, "pslld xmm2,14;paddd xmm2,offset;movaps waveIndex,xmm2;\r\n");
+    AppendStepAndRow(text, wave,
+                     "cvtdq2ps xmm2,xmm2;mulps xmm2,rowBytes;cvtps2dq xmm2,xmm2;paddd xmm2,offset;"
+                     "movaps waveIndex,xmm2;\r\n");
     // xmm3: the lower index; xmm2: its distance below the position.
     text += "movaps xmm0,xmm1;addps xmm0,in1;mulps xmm0,mult;cvtps2dq xmm3,xmm0;cvtdq2ps xmm2,xmm3;"
             "subps xmm2,xmm0;\r\n"
-            "pslld xmm3,3;pand xmm3,mask;paddd xmm3,waveIndex;movaps tmp,xmm3;\r\n"
+            "pslld xmm3,2;pand xmm3,mask;paddd xmm3,waveIndex;movaps tmp,xmm3;\r\n"
             "mov eax,tmp[0];movsd xmm4,[eax];mov eax,tmp[1];movsd xmm6,[eax];shufps xmm4,xmm6,68;\r\n"
             "mov eax,tmp[2];movsd xmm7,[eax];mov eax,tmp[3];movsd xmm6,[eax];shufps xmm7,xmm6,68;\r\n"
             "movaps xmm5,xmm4;shufps xmm4,xmm7,-120;shufps xmm5,xmm7,-35;\r\n";
@@ -140,8 +145,8 @@ void AppendSse2Body(CString& text, EBandLimitedWave wave)
 // "made": the declared state (Freq seen +0, step +0, the row of Freq +0) is
 // what Freq +0 makes, and any other Freq differs from it. The phase is
 // advanced before the position is made, so the position takes the phase
-// register itself. The lanes' addresses stay in eighths (index within the
-// row plus rowEighths), read by 8-byte loads that scale eax by 8, the
+// register itself. The lanes' addresses stay in floats (index within the
+// row plus rowFloats), read by 8-byte loads that scale eax by 4, the
 // second pair of each register into its high half (movhps): xmm4 and xmm7
 // hold lower end, upper end, lower end, upper end. One shuffle gathers the
 // lower ends and hsubps makes lower - upper for the four lanes in lane order,
@@ -152,13 +157,15 @@ void AppendSse41Body(CString& text, EBandLimitedWave wave, bool vex)
 {
     text += "movaps xmm2,in2;movaps xmm1,prev;movaps prev,xmm2;andnps xmm1,xmm2;andnps xmm1,var;\r\n"
             "movaps xmm0,in0;pxor xmm0,seen;ptest xmm0,xmm0;jz chosen;\r\n";
-    AppendStepAndRow(text, wave, "pslld xmm2,11;paddd xmm2,offsetEighths;movaps rowEighths,xmm2;\r\n");
+    AppendStepAndRow(text, wave,
+                     "cvtdq2ps xmm2,xmm2;mulps xmm2,stride;cvtps2dq xmm2,xmm2;paddd xmm2,offsetFloats;"
+                     "movaps rowFloats,xmm2;\r\n");
     text += vex ? kVexStepPhaseUpdateFromXmm1 : kStepPhaseUpdateFromXmm1;
     // xmm3: the lower index; xmm2: its distance below the position.
     text += "addps xmm1,in1;mulps xmm1,mult;cvtps2dq xmm3,xmm1;cvtdq2ps xmm2,xmm3;subps xmm2,xmm1;\r\n"
-            "pand xmm3,rowMask;paddd xmm3,rowEighths;\r\n"
-            "movd eax,xmm3;movsd xmm4,[eax*8];pextrd eax,xmm3,1;movhps xmm4,[eax*8];\r\n"
-            "pextrd eax,xmm3,2;movsd xmm7,[eax*8];pextrd eax,xmm3,3;movhps xmm7,[eax*8];\r\n";
+            "pand xmm3,rowMask;paddd xmm3,rowFloats;\r\n"
+            "movd eax,xmm3;movsd xmm4,[eax*4];pextrd eax,xmm3,1;movhps xmm4,[eax*4];\r\n"
+            "pextrd eax,xmm3,2;movsd xmm7,[eax*4];pextrd eax,xmm3,3;movhps xmm7,[eax*4];\r\n";
     // With VEX the upper ends are shuffled out beside the lower ends and
     // subtracted from them: the same IEEE subtraction in lane order as
     // hsubps, but one shuffle and one subtraction take fewer cycles on the
@@ -191,20 +198,20 @@ void AppendX87Body(CString& text, EBandLimitedWave wave)
 }
 
 // Loads the table the wave reads (with an engine only) and answers the
-// 32-bit address the text reads: the pair form's for the SSE texts, the
+// 32-bit address the text reads: the guarded form's for the SSE texts, the
 // table's otherwise (the x87 text names the table). 0 without an engine.
 uint32_t PrepareTable(CInst* pInst, EBandLimitedWave wave, EBandLimitedForms forms)
 {
     if (!pInst->GetSynth())
         return 0;
-    const bool pairs = forms != EBandLimitedForms::X87;
+    const bool guarded = forms != EBandLimitedForms::X87;
     if (wave == EBandLimitedWave::Triangle)
     {
         LoadTriTable();
-        return LowAddress32(pairs ? LoadTriPairTable() : GetTriTable());
+        return LowAddress32(guarded ? LoadTriGuardedTable() : GetTriTable());
     }
     LoadSawTable();
-    return LowAddress32(pairs ? LoadSawPairTable() : GetSawTable());
+    return LowAddress32(guarded ? LoadSawGuardedTable() : GetSawTable());
 }
 
 void DeleteShared(std::shared_ptr<CCode>& pShared)
@@ -215,11 +222,11 @@ void DeleteShared(std::shared_ptr<CCode>& pShared)
 
 CString FormatBandLimitedOscText(EBandLimitedWave wave, EBandLimitedForms forms, uint32_t tableAddress)
 {
-    if (RowInEighths(forms) && tableAddress % 8 != 0)
+    if (RowInFloats(forms) && tableAddress % 4 != 0)
         forms = EBandLimitedForms::Sse2;
     CString text;
     AppendDeclarations(text, forms, tableAddress);
-    if (!RowInEighths(forms))
+    if (!RowInFloats(forms))
         text += kSyncText;      // the SSE4.1 body has its own, shorter
     switch (forms)
     {

@@ -26,9 +26,10 @@ enum class EBandLimitedForms
 EBandLimitedForms BandLimitedFormsOf(bool sse2);
 
 // The program text of an interpolating oscillator. tableAddress is the
-// 32-bit address the SSE texts embed: the pair form of the wave's table
-// (LoadSawPairTable, LoadTriPairTable in audio/OscTables.h); the SSE4.1
-// and AVX texts need it 8-byte aligned (else the SSE2 text is made). Every form
+// 32-bit address the SSE texts embed: the guarded form of the wave's table
+// (LoadSawGuardedTable, LoadTriGuardedTable in audio/OscTables.h); the
+// SSE4.1 and AVX texts need it 4-byte aligned (else the SSE2 text is made).
+// The x87 text reads the table itself by its registered name. Every form
 // writes the same output and phase bits.
 CString BandLimitedOscText(EBandLimitedWave wave, EBandLimitedForms forms, uint32_t tableAddress);
 // The same text, one object shared by every oscillator that holds it.

@@ -392,7 +392,7 @@ TEST_F(AsmForms, ComponentTextsTakeTheLaneTestsAndTheJump)
 }
 
 // The pair-gather forms of the oscillators' SSE4.1 text (lane into eax,
-// 8-byte loads at eax * 8, horizontal difference, bitwise test, exclusive or
+// 8-byte loads at eax * 8 and eax * 4, horizontal difference, bitwise test, exclusive or
 // and and-not with a variable): taken, sized and written inside a component
 // text; outside one, no form; other registers and addressing no form.
 TEST_F(AsmForms, ComponentTextsTakeThePairGatherForms)
@@ -403,13 +403,15 @@ TEST_F(AsmForms, ComponentTextsTakeThePairGatherForms)
         { "movsd xmm4,[eax*8];", "F2 0F 10 24 C5 00 00 00 00" },
         { "movsd xmm0,[eax * 8];", "F2 0F 10 04 C5 00 00 00 00" },
         { "movhps xmm7,[eax*8];", "0F 16 3C C5 00 00 00 00" },
+        { "movsd xmm4,[eax*4];", "F2 0F 10 24 85 00 00 00 00" },
+        { "movhps xmm7,[eax * 4];", "0F 16 3C 85 00 00 00 00" },
         { "hsubps xmm4,xmm7;", "F2 0F 7D E7" },
         { "ptest xmm0,xmm0;", "66 0F 38 17 C0" },
         { "ptest xmm2,xmm5;", "66 0F 38 17 D5" },
         { "float v=0.0; pxor xmm0,v;", "66 0F EF 85 00 00 00 00" },
         { "float v=0.0; andnps xmm1,v;", "0F 55 8D 00 00 00 00" },
     };
-    ExpectComponentFormsOnly(forms, { "ret; pextrd ebx,xmm0,1;", "ret; movsd xmm0,[ebx*8];", "ret; movhps xmm0,[eax*4];",
+    ExpectComponentFormsOnly(forms, { "ret; pextrd ebx,xmm0,1;", "ret; movsd xmm0,[ebx*8];", "ret; movhps xmm0,[eax*2];",
                                       "ret; movhps xmm0,[eax];", "ret; pxor xmm0,[eax];", "ret; hsubps xmm0,v;" });
 }
 
@@ -441,6 +443,8 @@ TEST_F(AsmForms, ComponentTextsTakeTheVexForms)
         { "vmovd eax,xmm3;", "C5 F9 7E D8" },
         { "vmovhps xmm4,xmm4,[eax*8];", "C5 D8 16 24 C5 00 00 00 00" },
         { "vmovsd xmm4,[eax*8];", "C5 FB 10 24 C5 00 00 00 00" },
+        { "vmovhps xmm7,xmm7,[eax*4];", "C5 C0 16 3C 85 00 00 00 00" },
+        { "vmovsd xmm4,[eax*4];", "C5 FB 10 24 85 00 00 00 00" },
         { "vmovss xmm5,[eax];", "C5 FA 10 28" },
         { "vcvtps2dq xmm3,xmm1;", "C5 F9 5B D9" },
         { "vmovmskps eax,xmm6;", "C5 F8 50 C6" },

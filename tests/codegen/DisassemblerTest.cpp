@@ -174,6 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, DisassemblerRowTest, ::testing::Values(
     SRowCase{{0x66, 0x0F, 0x3A, 0x16, 0xD8, 0x02}, "pextrd eax,xmm3,2"},   // the pair-gather forms
     SRowCase{{0xF2, 0x0F, 0x10, 0x24, 0xC5, 0, 0, 0, 0}, "movsd xmm4,qword ptr[eax*8]"},
     SRowCase{{0x0F, 0x16, 0x3C, 0xC5, 0, 0, 0, 0}, "movhps xmm7,qword ptr[eax*8]"},
+    SRowCase{{0xF2, 0x0F, 0x10, 0x24, 0x85, 0, 0, 0, 0}, "movsd xmm4,qword ptr[eax*4]"},
+    SRowCase{{0x0F, 0x16, 0x3C, 0x85, 0, 0, 0, 0}, "movhps xmm7,qword ptr[eax*4]"},
     SRowCase{{0xF2, 0x0F, 0x7D, 0xE7}, "hsubps xmm4,xmm7"},
     SRowCase{{0x66, 0x0F, 0x38, 0x17, 0xC0}, "ptest xmm0,xmm0"},
     SRowCase{{0x66, 0x0F, 0xEF, 0x85, 0x20, 0, 0, 0}, "pxor xmm0,dword ptr[ebp+32]"},
@@ -195,6 +197,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, DisassemblerRowTest, ::testing::Values(
     SRowCase{{0xC5, 0xF9, 0x7E, 0xD8}, "vmovd eax,xmm3;"},
     SRowCase{{0xC5, 0xD8, 0x16, 0x24, 0xC5, 0, 0, 0, 0}, "vmovhps xmm4,xmm4,qword ptr[eax*8]"},
     SRowCase{{0xC5, 0xFB, 0x10, 0x24, 0xC5, 0, 0, 0, 0}, "vmovsd xmm4,qword ptr[eax*8]"},
+    SRowCase{{0xC5, 0xC0, 0x16, 0x3C, 0x85, 0, 0, 0, 0}, "vmovhps xmm7,xmm7,qword ptr[eax*4]"},
+    SRowCase{{0xC5, 0xFB, 0x10, 0x24, 0x85, 0, 0, 0, 0}, "vmovsd xmm4,qword ptr[eax*4]"},
     SRowCase{{0xC5, 0xFA, 0x10, 0x28}, "vmovss xmm5,dword ptr[eax]"}));
 
 TEST(DisassemblerTest, UnknownBytesGiveNothingAndStay)

@@ -154,7 +154,8 @@ protected:
             if (pFormerVar->m_name.Left(2) == "in" || pFormerVar->m_name.Left(3) == "out")
                 continue;
             CVar* pPresentVar = Var(m_pPresent, pFormerVar->m_name.GetString());
-            if (!pPresentVar && m_notKept.count(pFormerVar->m_name.GetString()) > 0)
+            if ((!pPresentVar && m_notKept.count(pFormerVar->m_name.GetString()) > 0)
+                || m_notCompared.count(pFormerVar->m_name.GetString()) > 0)
                 continue;
             if (!pPresentVar)
                 return std::string("no variable ") + pFormerVar->m_name.GetString();
@@ -192,6 +193,9 @@ protected:
     // is written before it is read every sample, constants it has no use
     // for, or state it keeps in another form (which its test compares).
     std::set<std::string> m_notKept;
+    // Variables the present text holds under the former's name in another
+    // form (addresses in another table, say), which its test compares.
+    std::set<std::string> m_notCompared;
 };
 
 const float kInf = std::numeric_limits<float>::infinity();

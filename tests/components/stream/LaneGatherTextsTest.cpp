@@ -162,11 +162,33 @@ const float kSignals[] = { 0.0f, -0.0f, 0.5f, -0.75f, 1.0f, 1e-40f, -1e-40f, 3e3
 
 // ---- The cases
 
-uint32_t SawPairAddress() { return LowAddress32(LoadSawPairTable()); }
-uint32_t TriPairAddress()
+// The pair form the former text read: element 2 * (n * 2048 + s) is sample
+// s of row n, the next element sample (s + 1) % 2048 of the same row. Built
+// here from the table as it is now, one block per wave for the process.
+uint32_t FormerPairAddress(bool triangle)
 {
+    static float* s_pPairs[2] = {};
+    float*& pPairs = s_pPairs[triangle ? 1 : 0];
+    if (!pPairs)
+        pPairs = static_cast<float*>(LowAlloc(2 * kOscTableBytes));
+    if (!pPairs)
+        return 0;
+    triangle ? LoadTriTable() : LoadSawTable();
+    const float* pTable = triangle ? GetTriTable() : GetSawTable();
+    for (int i = 0; i < kOscTableRows * kOscTableRowSamples; i++)
+    {
+        const int rowStart = i - i % kOscTableRowSamples;
+        pPairs[2 * i] = pTable[i];
+        pPairs[2 * i + 1] = pTable[rowStart + (i + 1) % kOscTableRowSamples];
+    }
+    return LowAddress32(pPairs);
+}
+uint32_t GuardedAddress(bool triangle)
+{
+    if (!triangle)
+        return LowAddress32(LoadSawGuardedTable());
     LoadTriTable();
-    return LowAddress32(LoadTriPairTable());
+    return LowAddress32(LoadTriGuardedTable());
 }
 uint32_t SineAddress()
 {
@@ -181,19 +203,19 @@ struct CGatherTextCase
     CString (*former)();
     int inputs;
     bool phase;     // a phase variable ("var") to force now and then
-    bool sse41 = false;     // the present text takes SSE4.1: its row in eighths
+    bool sse41 = false;     // the present text takes SSE4.1: its row in floats
     bool avx = false;       // the present text takes AVX (its VEX forms)
 };
 
 template <EBandLimitedWave Wave, EBandLimitedForms Forms = EBandLimitedForms::Sse2>
 CString PresentBandLimited()
 {
-    return BandLimitedOscText(Wave, Forms, Wave == EBandLimitedWave::Triangle ? TriPairAddress() : SawPairAddress());
+    return BandLimitedOscText(Wave, Forms, GuardedAddress(Wave == EBandLimitedWave::Triangle));
 }
 template <EBandLimitedWave Wave>
 CString FormerBandLimited()
 {
-    return FormerBandLimitedText(Wave, Wave == EBandLimitedWave::Triangle ? TriPairAddress() : SawPairAddress());
+    return FormerBandLimitedText(Wave, FormerPairAddress(Wave == EBandLimitedWave::Triangle));
 }
 template <ESineApprox Function>
 CString PresentApprox()
@@ -246,35 +268,56 @@ protected:
     // processor lacks the present text's instructions.
     void Sweep(const CGatherTextCase& c);
 
-    // The SSE4.1 oscillator texts keep the table row in eighths of the
-    // former waveIndex and no scratch address vector (tmp): that row, times
-    // 8, against the former's, lane by lane; "" when they match.
-    void KeepRowsInEighths()
+    // The band-limited texts read the guarded table where the former read
+    // the pair form: the SSE4.1 texts keep the row in floats (rowFloats,
+    // from offsetFloats) and no scratch address vector (tmp), the SSE2 text
+    // its row's bytes (waveIndex, from offset) in the guarded table. Each
+    // lane's row, so read, against the former's; "" when they match.
+    void KeepRowsInFloats()
     {
         m_notKept = { "tmp", "mask", "offset", "waveIndex" };
-        m_eighths = true;
+        m_rows = ERows::Floats;
+    }
+    void KeepRowsInGuardedBytes()
+    {
+        m_notKept = { "tmp", "mask", "offset", "waveIndex" };
+        m_notCompared = m_notKept;
+        m_rows = ERows::Bytes;
+    }
+    uint32_t Lane(CTestCodeInst* pInst, const char* name, int lane)
+    {
+        uint32_t value = 0;
+        if (CVar* pVar = Var(pInst, name))
+            std::memcpy(&value, CodeLaneAddress(h.Data(), pVar, lane), 4);
+        return value;
     }
     std::string RowDifference()
     {
-        if (!m_eighths)
+        if (m_rows == ERows::None)
             return "";
-        CVar* pFormer = Var(m_pFormer, "waveIndex");
-        CVar* pPresent = Var(m_pPresent, "rowEighths");
-        if (!pFormer || !pPresent)
+        const bool floats = m_rows == ERows::Floats;
+        const char* const row = floats ? "rowFloats" : "waveIndex";
+        if (!Var(m_pFormer, "waveIndex") || !Var(m_pPresent, row))
             return "no row variables";
+        const uint32_t unit = floats ? kOscGuardedRowFloats : 4 * kOscGuardedRowFloats;
         for (int lane = 0; lane < 4; lane++)
         {
-            uint32_t former, present;
-            std::memcpy(&former, CodeLaneAddress(h.Data(), pFormer, lane), 4);
-            std::memcpy(&present, CodeLaneAddress(h.Data(), pPresent, lane), 4);
-            if (present * 8 != former)
-                return "row of lane " + std::to_string(lane) + ": " + std::to_string(present) + " * 8 against "
+            const uint32_t former = Lane(m_pFormer, "waveIndex", lane) - Lane(m_pFormer, "offset", lane);
+            const uint32_t present = Lane(m_pPresent, row, lane) - Lane(m_pPresent, floats ? "offsetFloats" : "offset", lane);
+            if (present % unit != 0 || former % 16384 != 0 || present / unit != former / 16384)
+                return "row of lane " + std::to_string(lane) + ": " + std::to_string(present) + " against the former "
                        + std::to_string(former);
         }
         return "";
     }
 
-    bool m_eighths = false;
+    enum class ERows
+    {
+        None,
+        Floats,
+        Bytes,
+    };
+    ERows m_rows = ERows::None;
 };
 
 class LaneGatherTexts : public GatherSweep, public ::testing::WithParamInterface<CGatherTextCase>
@@ -296,8 +339,10 @@ void GatherSweep::Sweep(const CGatherTextCase& c)
     if (c.avx && !ProcessorHasAVX())
         GTEST_SKIP() << "the processor has no AVX (or the system does not save its state)";
     if (c.sse41)
-        KeepRowsInEighths();
+        KeepRowsInFloats();
     Build(c.present(), c.former(), c.inputs, 1);
+    if (!c.sse41 && !c.avx && Var(m_pPresent, "rowBytes"))
+        KeepRowsInGuardedBytes();
     const float freqs[] = { 55.0f / 22050, 110.0f / 22050, 440.0f / 22050, 0.05f, 0.1f, 0.2f, 0.3f, 0.5f, 0.75f,
                             0.999f, 1.0f, 1.5f, 4.0f, 1.0f / 255, 1.0f / 256, 0.0f, -0.0f, -0.01f, -0.7f, 1e30f,
                             -1e30f, kInf, -kInf, 1e-40f, kNan, FromBits(0x7FC12345u), FromBits(0xFFFFFFFFu) };
@@ -370,7 +415,7 @@ TEST_P(OscTextsUnderMxcsrModes, MatchTheirReferenceBitForBit)
     Sweep(std::get<0>(GetParam()));
 }
 
-std::vector<CGatherTextCase> RowInEighthsCases()
+std::vector<CGatherTextCase> RowInFloatsCases()
 {
     std::vector<CGatherTextCase> cases;
     for (const CGatherTextCase& c : kGatherTextCases)
@@ -380,7 +425,7 @@ std::vector<CGatherTextCase> RowInEighthsCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, OscTextsUnderMxcsrModes,
-                         ::testing::Combine(::testing::ValuesIn(RowInEighthsCases()),
+                         ::testing::Combine(::testing::ValuesIn(RowInFloatsCases()),
                                             ::testing::Values(0x8000u, 0x40u, 0x8040u)),
                          [](const ::testing::TestParamInfo<std::tuple<CGatherTextCase, uint32_t>>& info)
                          {
@@ -403,7 +448,7 @@ TEST_P(DeclaredOscState, IsWhatFreqZeroMakes)
     const CGatherTextCase& c = GetParam();
     if (!ProcessorHasSSE41())
         GTEST_SKIP() << "the processor has no SSE4.1";
-    KeepRowsInEighths();
+    KeepRowsInFloats();
     Build(c.present(), c.former(), c.inputs, 1);
     const float freqs[] = { 0.0f, -0.0f, 1e-45f, kNan, 0.01f };
     for (float before : freqs)
@@ -440,6 +485,32 @@ std::vector<CGatherTextCase> Sse41OscCases()
 
 INSTANTIATE_TEST_SUITE_P(Texts, DeclaredOscState, ::testing::ValuesIn(Sse41OscCases()),
                          [](const ::testing::TestParamInfo<CGatherTextCase>& info) { return info.param.name; });
+
+// The SSE4.1 and AVX texts address the guarded table in floats: an address
+// that is no multiple of 4 would have them read between floats, so for one
+// they give the SSE2 text (addresses in bytes) instead; the SSE2 text takes
+// any address.
+TEST(BandLimitedTexts, AnAddressBetweenFloatsGivesTheSse2Text)
+{
+    const uint32_t base = GuardedAddress(false);
+    const struct
+    {
+        EBandLimitedForms forms;
+        uint32_t address;
+        bool floats;    // the text keeps its row in floats
+    } cases[] = {
+        { EBandLimitedForms::Sse41, base, true },     { EBandLimitedForms::Avx, base + 4, true },
+        { EBandLimitedForms::Sse41, base + 2, false }, { EBandLimitedForms::Avx, base + 1, false },
+        { EBandLimitedForms::Sse2, base, false },     { EBandLimitedForms::Sse2, base + 3, false },
+    };
+    for (const auto& c : cases)
+    {
+        const std::string text = BandLimitedOscText(EBandLimitedWave::Saw, c.forms, c.address).GetString();
+        SCOPED_TRACE(std::to_string(int(c.forms)) + " at " + std::to_string(c.address - base));
+        EXPECT_EQ(c.floats, text.find("[eax*4]") != std::string::npos);
+        EXPECT_EQ(!c.floats, text.find("int offset=" + std::to_string(int32_t(c.address)) + ";") != std::string::npos);
+    }
+}
 
 // The Stream Delay over a short ring (so positions wrap often): each lane
 // with its own delay (0, inside, at and past the ring, negative, fractional,

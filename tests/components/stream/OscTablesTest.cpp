@@ -25,7 +25,7 @@ struct COscTableCase
     const char* name;
     void (*load)();
     const float* (*get)();
-    const float* (*loadPairs)();
+    const float* (*loadGuarded)();
     CString (*path)();
     const char* fileName;
     bool cosine;        // row 1 is a cosine (triangle) or a sine (saw)
@@ -43,8 +43,8 @@ double TrianglePeak()
 }
 
 const COscTableCase kTables[] = {
-    { "Saw", &LoadSawTable, &GetSawTable, &LoadSawPairTable, &GetSawTablePath, "saw2KtableVQ.dat", false, 1.8519370 },
-    { "Triangle", &LoadTriTable, &GetTriTable, &LoadTriPairTable, &GetTriTablePath, "tri2KtableVQ.dat", true, TrianglePeak() },
+    { "Saw", &LoadSawTable, &GetSawTable, &LoadSawGuardedTable, &GetSawTablePath, "saw2KtableVQ.dat", false, 1.8519370 },
+    { "Triangle", &LoadTriTable, &GetTriTable, &LoadTriGuardedTable, &GetTriTablePath, "tri2KtableVQ.dat", true, TrianglePeak() },
 };
 
 std::vector<float> ReadFile(const std::string& path)
@@ -169,28 +169,30 @@ TEST_P(OscTableTest, FileIsWrittenWholeAndReadBackAtTheNextStart)
     std::filesystem::remove(m_file);
 }
 
-// The pair form: every sample beside the next one of its row (the row's
-// first after its last), in low memory; a table loaded afresh (here from a
-// file with one value changed) gets a pair form built from it, not the one
-// of the table before.
-TEST_P(OscTableTest, PairFormHoldsEachSampleBesideTheNextOfItsRow)
+// The guarded form: every row whole at its stride, its first sample again
+// after its last, so that each sample's next one of its row follows it; in
+// low memory; a table loaded afresh (here from a file with one value
+// changed) gets a guarded form built from it, not the one of the table
+// before.
+TEST_P(OscTableTest, GuardedFormHoldsEachSampleBeforeTheNextOfItsRow)
 {
     std::filesystem::remove(m_file);
     std::vector<float> table = Copy(Reload());
     for (int round = 0; round < 2; round++)
     {
         SCOPED_TRACE(round == 0 ? "computed table" : "table read from a changed file");
-        const float* pPairs = GetParam().loadPairs();
-        ASSERT_NE(nullptr, pPairs);
-        EXPECT_TRUE(IsLowAddress(pPairs, 2 * kOscTableBytes));
-        EXPECT_EQ(pPairs, GetParam().loadPairs());
+        const float* pGuarded = GetParam().loadGuarded();
+        ASSERT_NE(nullptr, pGuarded);
+        EXPECT_TRUE(IsLowAddress(pGuarded, kOscGuardedTableBytes));
+        EXPECT_EQ(pGuarded, GetParam().loadGuarded());
         for (int row = 0; row < kOscTableRows; row++)
         {
             const size_t first = size_t(row) * kOscTableRowSamples;
             for (int s = 0; s < kOscTableRowSamples; s++)
             {
                 const float pair[2] = { table[first + size_t(s)], table[first + size_t((s + 1) % kOscTableRowSamples)] };
-                ASSERT_EQ(0, std::memcmp(pair, pPairs + 2 * (first + size_t(s)), sizeof pair))
+                const float* pAt = pGuarded + size_t(row) * kOscGuardedRowFloats + size_t(s);
+                ASSERT_EQ(0, std::memcmp(pair, pAt, sizeof pair))
                     << "row " << row << ", sample " << s;
             }
         }
