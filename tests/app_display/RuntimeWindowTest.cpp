@@ -65,11 +65,17 @@ public:
         const char* pName = std::getenv("DISPLAY");
         if (pName != nullptr && *pName != '\0')
             WaitFor([this] { return (m_pDisplay = XOpenDisplay(nullptr)) != nullptr; }, 3000);
+        // Other clients' windows (the program's menus, a dialog of a test
+        // running beside this one) may be destroyed between the tree query
+        // and the query of their attributes; Xlib's default handler would
+        // end this process on that BadWindow. The failed query reports it.
+        m_pPreviousHandler = XSetErrorHandler(IgnoreError);
     }
     ~CScreen()
     {
         if (m_pDisplay != nullptr)
             XCloseDisplay(m_pDisplay);
+        XSetErrorHandler(m_pPreviousHandler);
     }
     CScreen(const CScreen&) = delete;
     CScreen& operator=(const CScreen&) = delete;
@@ -177,6 +183,8 @@ public:
     }
 
 private:
+    static int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
     std::vector<Window> ViewableChildren()
     {
         std::vector<Window> found;
@@ -197,6 +205,7 @@ private:
     }
 
     Display* m_pDisplay = nullptr;
+    XErrorHandler m_pPreviousHandler = nullptr;
 };
 
 // Pixels of the rectangle that differ from colour (alpha ignored).
