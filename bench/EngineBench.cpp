@@ -192,19 +192,26 @@ CInst* BuildBank(CBenchSchematic& s)
     return pOutput;
 }
 
+// The output's per-sample program, or null before it is built.
+const CStreamProgram* BuiltProgramOf(CInst* pOutput)
+{
+    auto* pAudioOutput = dynamic_cast<CAudioOutputInst*>(pOutput);
+    const CQuietOutputView* pView = pAudioOutput ? pAudioOutput->GetQuietOutputView() : nullptr;
+    return pView && pView->pProgram && pView->pProgram->IsBuilt() ? pView->pProgram : nullptr;
+}
+
 // The output's per-sample program as the code dump lists it, and its
 // machine code in <file>.main.bin for a full disassembler (objdump -D -b
 // binary -m i386:x86-64 -M intel <file>.main.bin).
 void WriteListing(const std::string& path, CInst* pOutput)
 {
-    auto* pAudioOutput = dynamic_cast<CAudioOutputInst*>(pOutput);
-    const CQuietOutputView* pView = pAudioOutput ? pAudioOutput->GetQuietOutputView() : nullptr;
-    if (!pView || !pView->pProgram || !pView->pProgram->IsBuilt())
+    const CStreamProgram* pProgram = BuiltProgramOf(pOutput);
+    if (!pProgram)
     {
         std::printf("listing: the output has no built program\n");
         return;
     }
-    const CStreamProgram& program = *pView->pProgram;
+    const CStreamProgram& program = *pProgram;
     // Every instruction, not only a code dump's first ones.
     std::printf("%s", DisassembleCode(program.GetMainCode(), program.GetMainSize(), std::numeric_limits<int>::max())
                           .GetString());
@@ -232,11 +239,10 @@ struct CReplacedCode
 
 CReplacedCode ReplaceMainCode(const std::string& codePath, CInst* pOutput)
 {
-    auto* pAudioOutput = dynamic_cast<CAudioOutputInst*>(pOutput);
-    const CQuietOutputView* pView = pAudioOutput ? pAudioOutput->GetQuietOutputView() : nullptr;
-    if (!pView || !pView->pProgram || !pView->pProgram->IsBuilt())
+    const CStreamProgram* pProgram = BuiltProgramOf(pOutput);
+    if (!pProgram)
         throw CInvalidArgException("--replace-code: the output has no built program");
-    const CStreamProgram& program = *pView->pProgram;
+    const CStreamProgram& program = *pProgram;
     std::ifstream in(codePath, std::ios::binary);
     if (!in)
         throw CInvalidArgException("--replace-code: cannot read \"" + codePath + "\"");
@@ -263,9 +269,8 @@ CReplacedCode ReplaceMainCode(const std::string& codePath, CInst* pOutput)
 // moved it): then the timing was not of the replacement.
 bool ReplacementHeld(const CReplacedCode& replaced, CInst* pOutput)
 {
-    auto* pAudioOutput = dynamic_cast<CAudioOutputInst*>(pOutput);
-    const CQuietOutputView* pView = pAudioOutput ? pAudioOutput->GetQuietOutputView() : nullptr;
-    const bool held = pView && pView->pProgram && pView->pProgram->GetMainCode() == replaced.pCode &&
+    const CStreamProgram* pProgram = BuiltProgramOf(pOutput);
+    const bool held = pProgram && pProgram->GetMainCode() == replaced.pCode &&
                       std::memcmp(replaced.pCode, replaced.bytes.data(), replaced.bytes.size()) == 0;
     if (!held)
         std::fprintf(stderr, "engine_bench: the program was rebuilt during the render: the replacement did not run "
@@ -544,7 +549,7 @@ int Run(int argc, char** argv)
     const char* pReplaceCode = nullptr;
     while (argc > 1 && (std::strcmp(argv[1], "--listing") == 0 || std::strcmp(argv[1], "--replace-code") == 0))
     {
-        const bool replace = argv[1][2] == 'r';
+        const bool replace = std::strcmp(argv[1], "--replace-code") == 0;
         if (replace && argc < 3)
         {
             PrintUsage();
