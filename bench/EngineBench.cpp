@@ -25,6 +25,7 @@
 #include "platform/file/Archive.h"
 #include "platform/file/MemFile.h"
 #include "platform/thread/MainLoop.h"
+#include "tests/support/ComponentKinds.h"
 #include "tests/support/ConstantValue.h"
 
 #include <algorithm>
@@ -41,15 +42,7 @@
 
 namespace
 {
-// Type ids of the components the bench builds.
-constexpr int kModuleKind = 1;
-constexpr int kFloatKind = 11;
-constexpr int kAddKind = 15;
-constexpr int kMultKind = 20;
-constexpr int kSawKind = 27;
-constexpr int kAsioOutKind = 160;
-constexpr int kPackKind = 205;
-constexpr int kUnpackKind = 206;
+using namespace ComponentKinds;
 
 constexpr int kVoices = 64;
 constexpr double kSampleRate = 44100.0;

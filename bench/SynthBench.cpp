@@ -27,6 +27,7 @@
 #include "platform/audio/AudioDriverOffline.h"
 #include "platform/base/Exception.h"
 #include "platform/thread/MainLoop.h"
+#include "tests/support/ComponentKinds.h"
 #include "tests/support/ConstantValue.h"
 
 #include <linux/perf_event.h>
@@ -48,18 +49,7 @@
 
 namespace
 {
-constexpr int kModuleKind = 1;
-constexpr int kFloatKind = 11;
-constexpr int kIntKind = 29;
-constexpr int kMultKind = 20;
-constexpr int kSawKind = 27;
-constexpr int kPolyToMonoKind = 8;
-constexpr int kBiquadKind = 40;
-constexpr int kCoefsKind = 41;
-constexpr int kAsioOutKind = 160;
-constexpr int kAdsrKind = 217;
-constexpr int kMidiToVoicesKind = 365;
-constexpr int kVoicesToPolyKind = 366;
+using namespace ComponentKinds;
 
 constexpr int kVoices = 64;
 constexpr int kFirstNote = 33;

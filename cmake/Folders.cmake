@@ -16,9 +16,11 @@ function(schematic_folder_library name dir)
 endfunction()
 
 # schematic_test(name dir DEPS ...): one GoogleTest executable of every .cpp
-# below dir, registered with CTest test by test.
+# below dir, registered with CTest test by test. DISPLAY_TESTS names tests of
+# a headless executable that still show real windows: they take the
+# display's lock like the xvfb executables' tests.
 function(schematic_test name dir)
-    cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPS;LABELS;DISPLAY_TESTS" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
     if(NOT srcs)
         return()
@@ -38,6 +40,12 @@ function(schematic_test name dir)
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         PROPERTIES ${props}
         DISCOVERY_TIMEOUT 60)
+    if(ARG_DISPLAY_TESTS)
+        # Read after the discovered tests' own file, so the tests exist.
+        set(lockFile ${CMAKE_CURRENT_BINARY_DIR}/${name}_display_lock.cmake)
+        file(WRITE ${lockFile} "set_tests_properties(${ARG_DISPLAY_TESTS} PROPERTIES RESOURCE_LOCK display)\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${lockFile})
+    endif()
 endfunction()
 
 # The schematic core, the catalogue and the engine call each other through

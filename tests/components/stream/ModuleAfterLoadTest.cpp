@@ -14,6 +14,7 @@
 #include "core/ModuleContents.h"
 #include "platform/file/Archive.h"
 #include "platform/file/MemFile.h"
+#include "tests/support/ComponentKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,7 @@
 
 namespace
 {
-
-constexpr int kModuleKind = 1;
-constexpr int kFloatEditKind = 11;
-constexpr int kAddKind = 15;
-constexpr int kMultKind = 20;
-constexpr int kSawKind = 27;
-constexpr int kMonoInKind = 75;
-constexpr int kPackKind = 205;
-constexpr int kUnpackKind = 206;
+using namespace ComponentKinds;
 
 CInst* Place(CSynth& synth, CInstCustom* pModule, int kind)
 {
@@ -187,7 +180,7 @@ TEST_F(ModuleAfterLoadTest, OpenModulesWaitForTheRunAfterTheLoad)
         bool linkedIn;      // linked from a Multiply outside to the chain
     } cases[] = {
         { "a module input", kMonoInKind, true },
-        { "a component that promises nothing of its walks", kFloatEditKind, false },
+        { "a component that promises nothing of its walks", kFloatKind, false },
     };
     for (const auto& c : cases)
     {

@@ -13,6 +13,7 @@
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
 #include "core/ModuleContents.h"
+#include "tests/support/ComponentKinds.h"
 #include "tests/support/ConstantValue.h"
 #include "tests/support/MidiNotes.h"
 #include "tests/support/StreamHarness.h"
@@ -25,12 +26,7 @@
 
 namespace
 {
-constexpr int kFloatKind = 11;
-constexpr int kMultKind = 20;
-constexpr int kSawKind = 27;
-constexpr int kPackKind = 205;
-constexpr int kUnpackKind = 206;
-constexpr int kPolyToMonoKind = 8;
+using namespace ComponentKinds;
 
 // A schematic under construction: real stream components in the harness.
 class CScene

@@ -12,6 +12,7 @@
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
 #include "core/ModuleContents.h"
+#include "tests/support/ComponentKinds.h"
 #include "tests/support/ConstantValue.h"
 #include "tests/support/MidiNotes.h"
 #include "tests/support/StreamHarness.h"
@@ -23,13 +24,7 @@
 
 namespace
 {
-constexpr int kFloatKind = 11;
-constexpr int kIntKind = 29;
-constexpr int kMultKind = 20;
-constexpr int kSawKind = 27;
-constexpr int kBiquadKind = 40;
-constexpr int kCoefsKind = 41;
-constexpr int kAdsrKind = 217;
+using namespace ComponentKinds;
 
 struct CRender
 {
