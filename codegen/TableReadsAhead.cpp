@@ -1,0 +1,590 @@
+// ScheduleTableReadsAhead: the buffer read into units (an instruction, or a
+// forward jump with everything up to and including its target), cut at the
+// table-read groups into fronts and tails, renamed, reordered, checked
+// against the order as built, and written out with its jumps recomputed.
+#include "codegen/TableReadsAhead.h"
+
+#include "codegen/InstructionEffects.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <unordered_map>
+#include <vector>
+
+namespace
+{
+std::atomic<int> s_depth{ 2 };
+
+constexpr uint32_t kAllRegisters = 0x1FFFFFFu;
+constexpr uint32_t kGprBits = 0xFF0000u;
+// ebp holds the data base and esp the stack from the prologue on: every
+// form reads them, and only barriers write them.
+constexpr uint32_t kBaseBits = GprEffectBit(4) | GprEffectBit(5);
+constexpr int kMaxRounds = 8;
+
+struct SAccess
+{
+    int32_t cell;
+    int32_t width;
+    bool write;
+};
+
+// Instructions [first, end) that move together.
+struct SUnit
+{
+    int32_t first = 0;
+    int32_t end = 0;
+    uint32_t reads = 0;
+    uint32_t writes = 0;
+    uint32_t namedXmm = 0;          // xmm registers a barrier names or clobbers
+    bool barrier = false;
+    bool tableRead = false;
+    int32_t accessBegin = 0;        // its ebp-cell accesses in m_accesses
+    int32_t accessEnd = 0;
+};
+
+bool Overlap(const SAccess& a, const SAccess& b)
+{
+    return (a.write || b.write) && a.cell < b.cell + b.width && b.cell < a.cell + a.width;
+}
+
+int PopCount(uint32_t bits)
+{
+    return __builtin_popcount(bits);
+}
+
+// The xmm bits of mask renamed by map; other bits as they are.
+uint32_t Renamed(uint32_t mask, const int8_t map[16])
+{
+    uint32_t out = mask & ~kEffectXmmBits;
+    for (uint32_t xmm = mask & kEffectXmmBits; xmm; xmm &= xmm - 1)
+        out |= XmmEffectBit(map[__builtin_ctz(xmm)]);
+    return out;
+}
+
+// A quick look for the table reads' bytes (F2 0F 10, ModRM with a SIB, no
+// base, index eax): without them the pass has nothing to do and reads no
+// instruction.
+bool MayHoldTableReads(const uint8_t* pCode, int32_t size)
+{
+    for (int32_t i = 0; i + 4 < size; i++)
+    {
+        if (pCode[i] == 0xF2 && pCode[i + 1] == 0x0F && pCode[i + 2] == 0x10 && (pCode[i + 3] & 0xC7) == 0x04
+            && (pCode[i + 4] & 0x3F) == 0x05)
+            return true;
+    }
+    return false;
+}
+
+class CTableReadsAhead
+{
+public:
+    CTableReadsAhead(const uint8_t* pCode, int32_t size) : m_pCode(pCode), m_size(size) {}
+
+    bool Read();
+    bool Schedule(int depth);
+    bool Write(int32_t capacity, std::vector<uint8_t>& out) const;
+
+private:
+    bool ReadUnits(const std::vector<int32_t>& coverEnd);
+    void FindGroups();
+    void Classify();
+    int Chain(int32_t unit) const { return m_front[unit] ? m_segment[unit] : m_segment[unit] - 1; }
+    int ChooseDepth(int depth);
+    void Rename(int depth);
+    bool RenameIsSound(int chain, uint32_t renamed) const;
+    std::vector<int32_t> Order(int depth) const;
+    bool Check(const std::vector<int32_t>& order, std::vector<int>& failing) const;
+    void CheckMemory(int depth, std::vector<int>& failing) const;
+    uint32_t UnitReads(int32_t unit) const;
+    bool Moves() const;
+    uint32_t UnitWrites(int32_t unit) const;
+
+    const uint8_t* m_pCode;
+    int32_t m_size;
+    std::vector<SInstructionEffects> m_insns;
+    std::vector<SUnit> m_units;
+    std::vector<SAccess> m_accesses;
+    uint32_t m_usedXmm = 0;
+    bool m_xmmLiveIn = false;            // the code reads an xmm register before writing it
+    std::vector<int32_t> m_groupEnds;    // the last table-read unit of each group
+    std::vector<int> m_segment;          // of each unit: 0 to groups
+    std::vector<bool> m_front;           // of each unit
+    std::vector<bool> m_disabled;        // segments whose front stays
+    std::vector<std::array<int8_t, 16>> m_maps;     // of each chain
+    std::vector<int32_t> m_order;
+};
+
+bool CTableReadsAhead::Read()
+{
+    SInstructionEffects insn;
+    std::vector<int32_t> indexAt(size_t(m_size) + 1, -1);
+    for (int32_t position = 0; position < m_size; position += insn.length)
+    {
+        if (!ReadInstructionEffects(m_pCode, m_size, position, insn))
+            return false;
+        indexAt[size_t(position)] = int32_t(m_insns.size());
+        m_insns.push_back(insn);
+    }
+    const int32_t count = int32_t(m_insns.size());
+    indexAt[size_t(m_size)] = count;
+    // A forward jump and everything up to its target move as one.
+    std::vector<int32_t> coverEnd(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; i++)
+    {
+        const SInstructionEffects& x = m_insns[size_t(i)];
+        coverEnd[size_t(i)] = i + 1;
+        if (!x.jump)
+            continue;
+        if (x.target <= x.at || x.target > m_size || indexAt[size_t(x.target)] < 0)
+            return false;
+        coverEnd[size_t(i)] = std::min(indexAt[size_t(x.target)] + 1, count);
+    }
+    return ReadUnits(coverEnd);
+}
+
+bool CTableReadsAhead::ReadUnits(const std::vector<int32_t>& coverEnd)
+{
+    const int32_t count = int32_t(m_insns.size());
+    uint32_t written = 0;
+    for (int32_t first = 0; first < count;)
+    {
+        SUnit unit;
+        unit.first = first;
+        unit.end = coverEnd[size_t(first)];
+        unit.accessBegin = int32_t(m_accesses.size());
+        for (int32_t i = first; i < unit.end; i++)
+        {
+            const SInstructionEffects& x = m_insns[size_t(i)];
+            unit.end = std::max(unit.end, coverEnd[size_t(i)]);
+            m_usedXmm |= (x.reads | x.writes) & kEffectXmmBits;
+            m_xmmLiveIn |= (x.reads & kEffectXmmBits & ~written) != 0;
+            written |= x.writes;
+            unit.barrier |= x.barrier;
+            unit.namedXmm |= x.barrier ? x.reads : 0;
+            unit.tableRead |= x.memory == EMemoryEffect::tableRead;
+            unit.reads |= x.reads;
+            unit.writes |= x.writes;
+            if (x.memory == EMemoryEffect::ebpCell)
+                m_accesses.push_back({ x.cell, x.width, x.memoryWritten });
+        }
+        // A jump's skipped part may or may not write: what it writes is
+        // also read (the value from before may pass).
+        if (unit.end - unit.first > 1)
+            unit.reads |= unit.writes;
+        unit.accessEnd = int32_t(m_accesses.size());
+        m_units.push_back(unit);
+        first = unit.end;
+    }
+    FindGroups();
+    return m_groupEnds.size() >= 2;
+}
+
+// A group of table reads ends where something reads what it loaded.
+void CTableReadsAhead::FindGroups()
+{
+    bool open = false;
+    uint32_t loaded = 0;
+    int32_t last = -1;
+    for (int32_t u = 0; u < int32_t(m_units.size()); u++)
+    {
+        const SUnit& unit = m_units[size_t(u)];
+        if (unit.tableRead && !unit.barrier)
+        {
+            loaded = (open ? loaded : 0) | (unit.writes & kEffectXmmBits);
+            open = true;
+            last = u;
+            continue;
+        }
+        if (open && (unit.barrier || (unit.reads & loaded)))
+        {
+            m_groupEnds.push_back(last);
+            open = false;
+        }
+        loaded &= ~unit.writes;
+    }
+    if (open)
+        m_groupEnds.push_back(last);
+}
+
+// Segment j (1 to groups - 1) runs from after group j - 1 to the end of
+// group j: a unit there belongs to the front of chain j unless it reads
+// what segment j - 1 or the tail part of segment j wrote (then it is chain
+// j - 1's tail), is a barrier, or follows one in its segment.
+void CTableReadsAhead::Classify()
+{
+    const int32_t unitCount = int32_t(m_units.size());
+    m_segment.assign(size_t(unitCount), 0);
+    m_front.assign(size_t(unitCount), true);
+    std::vector<int32_t> lastWriter(25, -1);
+    std::unordered_map<int32_t, int32_t> lastWordWriter;
+    int segment = 0;
+    bool barrierSeen = false;
+    const int groups = int(m_groupEnds.size());
+    for (int32_t u = 0; u < unitCount; u++)
+    {
+        const SUnit& unit = m_units[size_t(u)];
+        m_segment[size_t(u)] = segment;
+        auto stays = [&](int32_t writer)
+        {
+            return writer >= 0 && (m_segment[size_t(writer)] == segment - 1
+                                   || (m_segment[size_t(writer)] == segment && !m_front[size_t(writer)]));
+        };
+        if (segment > 0)
+        {
+            bool tail = segment == groups || m_disabled[size_t(segment)] || unit.barrier || barrierSeen;
+            for (uint32_t bits = UnitReads(u) & ~kBaseBits; bits && !tail; bits &= bits - 1)
+                tail = stays(lastWriter[size_t(__builtin_ctz(bits))]);
+            for (int32_t a = unit.accessBegin; a < unit.accessEnd && !tail; a++)
+            {
+                const SAccess& access = m_accesses[size_t(a)];
+                for (int32_t word = access.cell >> 2; word <= (access.cell + access.width - 1) >> 2 && !tail; word++)
+                {
+                    const auto it = lastWordWriter.find(word);
+                    tail = it != lastWordWriter.end() && stays(it->second);
+                }
+            }
+            m_front[size_t(u)] = !tail;
+            barrierSeen |= unit.barrier;
+        }
+        for (uint32_t bits = UnitWrites(u); bits; bits &= bits - 1)
+            lastWriter[size_t(__builtin_ctz(bits))] = u;
+        for (int32_t a = unit.accessBegin; a < unit.accessEnd; a++)
+        {
+            const SAccess& access = m_accesses[size_t(a)];
+            for (int32_t word = access.cell >> 2; access.write && word <= (access.cell + access.width - 1) >> 2; word++)
+                lastWordWriter[word] = u;
+        }
+        if (segment < groups && u == m_groupEnds[size_t(segment)])
+        {
+            segment++;
+            barrierSeen = false;
+        }
+    }
+}
+
+uint32_t CTableReadsAhead::UnitReads(int32_t unit) const
+{
+    const SUnit& u = m_units[size_t(unit)];
+    return u.barrier ? (kAllRegisters & ~kEffectXmmBits) | u.namedXmm : u.reads;
+}
+
+uint32_t CTableReadsAhead::UnitWrites(int32_t unit) const
+{
+    const SUnit& u = m_units[size_t(unit)];
+    return u.barrier ? (kAllRegisters & ~kEffectXmmBits) | u.namedXmm : u.writes;
+}
+
+// The registers chain k carries from its front to its tail; the depth
+// reduced until each chain in flight has a slot of unused registers (the
+// chains at slot 0 keep their own).
+int CTableReadsAhead::ChooseDepth(int depth)
+{
+    const int chains = int(m_groupEnds.size());
+    std::vector<uint32_t> carried(size_t(chains), 0);
+    std::vector<int32_t> lastWriter(16, -1);
+    for (int32_t u = 0; u < int32_t(m_units.size()); u++)
+    {
+        for (uint32_t xmm = UnitReads(u) & kEffectXmmBits; xmm; xmm &= xmm - 1)
+        {
+            const int32_t w = lastWriter[size_t(__builtin_ctz(xmm))];
+            if (!m_front[size_t(u)] && w >= 0 && m_front[size_t(w)] && Chain(w) == Chain(u))
+                carried[size_t(Chain(u))] |= xmm & (0u - xmm);
+        }
+        for (uint32_t xmm = UnitWrites(u) & kEffectXmmBits; xmm; xmm &= xmm - 1)
+            lastWriter[size_t(__builtin_ctz(xmm))] = u;
+    }
+    int most = 0;
+    for (uint32_t bits : carried)
+        most = std::max(most, PopCount(bits));
+    const int free = PopCount(~m_usedXmm & kEffectXmmBits);
+    if (most > 0)
+        depth = std::min(depth, free / most);
+    m_maps.assign(size_t(chains), {});
+    std::vector<int> freeRegisters;
+    for (int n = 0; n < 16; n++)
+    {
+        if (!(m_usedXmm >> n & 1))
+            freeRegisters.push_back(n);
+    }
+    for (int k = 0; k < chains; k++)
+    {
+        std::array<int8_t, 16>& map = m_maps[size_t(k)];
+        for (int n = 0; n < 16; n++)
+            map[size_t(n)] = int8_t(n);
+        const int slot = depth > 0 ? k % (depth + 1) : 0;
+        if (slot == 0)
+            continue;
+        int i = (slot - 1) * most;
+        for (uint32_t xmm = carried[size_t(k)]; xmm; xmm &= xmm - 1)
+            map[size_t(__builtin_ctz(xmm))] = int8_t(freeRegisters[size_t(i++)]);
+        if (!RenameIsSound(k, carried[size_t(k)]))
+            for (int n = 0; n < 16; n++)
+                map[size_t(n)] = int8_t(n);
+    }
+    return depth;
+}
+
+// Renaming a register within one chain keeps what the code computes when
+// every value of it the chain reads, the chain wrote, and every value of
+// it the chain writes, only the chain reads; and no barrier of the chain
+// names it.
+bool CTableReadsAhead::RenameIsSound(int chain, uint32_t renamed) const
+{
+    std::vector<int32_t> lastWriter(16, -1);
+    for (int32_t u = 0; u < int32_t(m_units.size()); u++)
+    {
+        const bool inside = Chain(u) == chain;
+        if (inside && (m_units[size_t(u)].namedXmm & renamed))
+            return false;
+        for (uint32_t xmm = UnitReads(u) & renamed; xmm; xmm &= xmm - 1)
+        {
+            const int32_t w = lastWriter[size_t(__builtin_ctz(xmm))];
+            if (inside != (w >= 0 && Chain(w) == chain))
+                return false;
+        }
+        for (uint32_t xmm = UnitWrites(u) & renamed; xmm; xmm &= xmm - 1)
+            lastWriter[size_t(__builtin_ctz(xmm))] = u;
+    }
+    return true;
+}
+
+// Chain k's front, then the tail of the chain depth places before it.
+std::vector<int32_t> CTableReadsAhead::Order(int depth) const
+{
+    const int chains = int(m_groupEnds.size());
+    std::vector<std::vector<int32_t>> fronts(static_cast<size_t>(chains)), tails(static_cast<size_t>(chains));
+    for (int32_t u = 0; u < int32_t(m_units.size()); u++)
+        (m_front[size_t(u)] ? fronts : tails)[size_t(Chain(u))].push_back(u);
+    std::vector<int32_t> order;
+    std::deque<int> pending;
+    for (int k = 0; k < chains; k++)
+    {
+        order.insert(order.end(), fronts[size_t(k)].begin(), fronts[size_t(k)].end());
+        pending.push_back(k);
+        if (int(pending.size()) > depth)
+        {
+            order.insert(order.end(), tails[size_t(pending.front())].begin(), tails[size_t(pending.front())].end());
+            pending.pop_front();
+        }
+    }
+    for (int k : pending)
+        order.insert(order.end(), tails[size_t(k)].begin(), tails[size_t(k)].end());
+    return order;
+}
+
+// No ebp-cell access of a front passes a write of the same bytes, and no
+// front passes a barrier. A front's units pass the tails of the depth
+// chains before it (those before them in the built order).
+void CTableReadsAhead::CheckMemory(int depth, std::vector<int>& failing) const
+{
+    const int chains = int(m_groupEnds.size());
+    std::vector<std::vector<int32_t>> fronts(static_cast<size_t>(chains)), tails(static_cast<size_t>(chains));
+    for (int32_t u = 0; u < int32_t(m_units.size()); u++)
+    {
+        const SUnit& unit = m_units[size_t(u)];
+        if (unit.barrier || unit.accessEnd > unit.accessBegin)
+            (m_front[size_t(u)] ? fronts : tails)[size_t(Chain(u))].push_back(u);
+    }
+    for (int k = 1; k < chains; k++)
+    {
+        bool conflict = false;
+        for (int j = std::max(0, k - depth); j < k && !conflict; j++)
+        {
+            for (int32_t x : fronts[size_t(k)])
+            {
+                const SUnit& a = m_units[size_t(x)];
+                for (int32_t y : tails[size_t(j)])
+                {
+                    const SUnit& b = m_units[size_t(y)];
+                    if (y > x)
+                        break;
+                    conflict |= a.barrier || b.barrier;
+                    for (int32_t i = a.accessBegin; i < a.accessEnd && !conflict; i++)
+                        for (int32_t n = b.accessBegin; n < b.accessEnd && !conflict; n++)
+                            conflict = Overlap(m_accesses[size_t(i)], m_accesses[size_t(n)]);
+                }
+            }
+        }
+        if (conflict)
+            failing.push_back(k);
+    }
+}
+
+// Every register and flag read, in the new order with the new names, sees
+// the write it saw in the built order (with the same names): that keeps
+// every value, however registers are shared. The general registers (and
+// the xmm registers when the code reads one it did not write) leave the
+// code with the same writes. A failure names the fronts involved.
+bool CTableReadsAhead::Check(const std::vector<int32_t>& order, std::vector<int>& failing) const
+{
+    const int32_t unitCount = int32_t(m_units.size());
+    std::vector<uint32_t> reads(static_cast<size_t>(unitCount)), writes(static_cast<size_t>(unitCount));
+    std::vector<int32_t> readAt(static_cast<size_t>(unitCount) + 1, 0);
+    for (int32_t u = 0; u < unitCount; u++)
+    {
+        const int8_t* map = m_maps[size_t(Chain(u))].data();
+        reads[size_t(u)] = Renamed(UnitReads(u), map);
+        writes[size_t(u)] = Renamed(UnitWrites(u), map);
+        readAt[size_t(u) + 1] = readAt[size_t(u)] + PopCount(reads[size_t(u)]);
+    }
+    std::vector<int32_t> expected(static_cast<size_t>(readAt[size_t(unitCount)]));
+    std::vector<int32_t> lastWriter(25, -1);
+    for (int32_t u = 0; u < unitCount; u++)
+    {
+        int32_t i = readAt[size_t(u)];
+        for (uint32_t bits = reads[size_t(u)]; bits; bits &= bits - 1)
+            expected[size_t(i++)] = lastWriter[size_t(__builtin_ctz(bits))];
+        for (uint32_t bits = writes[size_t(u)]; bits; bits &= bits - 1)
+            lastWriter[size_t(__builtin_ctz(bits))] = u;
+    }
+    const std::vector<int32_t> builtLast = lastWriter;
+    std::fill(lastWriter.begin(), lastWriter.end(), -1);
+    auto blame = [&](int32_t unit)
+    {
+        if (unit >= 0 && m_front[size_t(unit)] && m_segment[size_t(unit)] > 0)
+            failing.push_back(m_segment[size_t(unit)]);
+    };
+    bool same = true;
+    for (int32_t u : order)
+    {
+        int32_t i = readAt[size_t(u)];
+        for (uint32_t bits = reads[size_t(u)]; bits; bits &= bits - 1)
+        {
+            const int32_t w = lastWriter[size_t(__builtin_ctz(bits))];
+            if (w != expected[size_t(i++)])
+            {
+                same = false;
+                blame(u), blame(w), blame(expected[size_t(i - 1)]);
+            }
+        }
+        for (uint32_t bits = writes[size_t(u)]; bits; bits &= bits - 1)
+            lastWriter[size_t(__builtin_ctz(bits))] = u;
+    }
+    const uint32_t liveOut = kGprBits | (m_xmmLiveIn ? kEffectXmmBits : 0);
+    for (uint32_t bits = liveOut; bits; bits &= bits - 1)
+    {
+        const int r = __builtin_ctz(bits);
+        if (lastWriter[size_t(r)] != builtLast[size_t(r)])
+        {
+            same = false;
+            blame(lastWriter[size_t(r)]), blame(builtLast[size_t(r)]);
+        }
+    }
+    return same;
+}
+
+// Whether any front lies after a tail in the built order.
+bool CTableReadsAhead::Moves() const
+{
+    for (size_t u = 0; u < m_units.size(); u++)
+    {
+        if (m_front[u] && m_segment[u] > 0)
+            return true;
+    }
+    return false;
+}
+
+// Fronts that fail a check stay where they were built, and the cut is made
+// again; answers false when nothing can move.
+bool CTableReadsAhead::Schedule(int depth)
+{
+    m_disabled.assign(m_groupEnds.size() + 1, false);
+    for (int round = 0; round < kMaxRounds; round++)
+    {
+        Classify();
+        const int used = ChooseDepth(depth);
+        if (used <= 0)
+            return false;
+        std::vector<int> failing;
+        CheckMemory(used, failing);
+        if (failing.empty())
+        {
+            m_order = Order(used);
+            if (Check(m_order, failing))
+                return Moves();
+            if (failing.empty())
+                return false;
+        }
+        for (int k : failing)
+            m_disabled[size_t(k)] = true;
+    }
+    return false;
+}
+
+// The units in their new order, each instruction with its chain's
+// registers, the jumps' displacements recomputed.
+bool CTableReadsAhead::Write(int32_t capacity, std::vector<uint8_t>& out) const
+{
+    const int32_t count = int32_t(m_insns.size());
+    std::vector<int32_t> newAt(size_t(count) + 1, -1);
+    out.clear();
+    out.reserve(size_t(capacity));
+    for (int32_t u : m_order)
+    {
+        const SUnit& unit = m_units[size_t(u)];
+        for (int32_t i = unit.first; i < unit.end; i++)
+        {
+            newAt[size_t(i)] = int32_t(out.size());
+            if (!AppendRenamed(m_pCode, m_insns[size_t(i)], m_maps[size_t(Chain(u))].data(), out))
+                return false;
+        }
+    }
+    // A jump to the end is one to the end of the new code: its unit must
+    // come last.
+    if (count > 0 && newAt[size_t(count - 1)] + m_insns[size_t(count - 1)].length != int32_t(out.size()))
+        newAt[size_t(count)] = -1;
+    else
+        newAt[size_t(count)] = int32_t(out.size());
+    if (int64_t(out.size()) > capacity)
+        return false;
+    for (int32_t i = 0; i < count; i++)
+    {
+        const SInstructionEffects& x = m_insns[size_t(i)];
+        if (!x.jump)
+            continue;
+        const auto target = std::lower_bound(m_insns.begin(), m_insns.end(), x.target,
+                                             [](const SInstructionEffects& a, int32_t at) { return a.at < at; });
+        const int32_t to = newAt[size_t(target - m_insns.begin())];
+        if (to < 0)
+            return false;
+        const int32_t rel = to - (newAt[size_t(i)] + x.length);
+        uint8_t* pField = out.data() + newAt[size_t(i)] + x.length - x.displacementSize;
+        if (x.displacementSize == 1)
+        {
+            if (rel < -128 || rel > 127)
+                return false;
+            *pField = uint8_t(int8_t(rel));
+        }
+        else
+            std::memcpy(pField, &rel, sizeof rel);
+    }
+    return true;
+}
+}
+
+int32_t ScheduleTableReadsAhead(uint8_t* pCode, int32_t size, int32_t capacity)
+{
+    const int depth = TableReadsAheadDepth();
+    if (!pCode || size <= 0 || depth <= 0 || !MayHoldTableReads(pCode, size))
+        return size;
+    CTableReadsAhead pass(pCode, size);
+    std::vector<uint8_t> out;
+    if (!pass.Read() || !pass.Schedule(depth) || !pass.Write(capacity, out))
+        return size;
+    std::memcpy(pCode, out.data(), out.size());
+    return int32_t(out.size());
+}
+
+void SetTableReadsAhead(int depth)
+{
+    s_depth = std::max(depth, 0);
+}
+
+int TableReadsAheadDepth()
+{
+    return s_depth;
+}
