@@ -92,6 +92,7 @@ private:
     bool ReadUnits(const std::vector<int32_t>& coverEnd);
     void FindGroups();
     void Classify();
+    void KeepFrontWithItsReads(int segment, int32_t groupEnd);
     int Chain(int32_t unit) const { return m_front[unit] ? m_segment[unit] : m_segment[unit] - 1; }
     int ChooseDepth(int depth);
     void Rename(int depth);
@@ -260,10 +261,21 @@ void CTableReadsAhead::Classify()
         }
         if (segment < groups && u == m_groupEnds[size_t(segment)])
         {
+            KeepFrontWithItsReads(segment, u);
             segment++;
             barrierSeen = false;
         }
     }
+}
+
+// A front whose table reads stay has nothing worth moving: all of its
+// segment stays.
+void CTableReadsAhead::KeepFrontWithItsReads(int segment, int32_t groupEnd)
+{
+    if (segment == 0 || m_front[size_t(groupEnd)])
+        return;
+    for (int32_t u = groupEnd; u >= 0 && m_segment[size_t(u)] == segment; u--)
+        m_front[size_t(u)] = false;
 }
 
 uint32_t CTableReadsAhead::UnitReads(int32_t unit) const
@@ -572,11 +584,22 @@ int32_t ScheduleTableReadsAhead(uint8_t* pCode, int32_t size, int32_t capacity)
     if (!pCode || size <= 0 || depth <= 0 || !MayHoldTableReads(pCode, size))
         return size;
     CTableReadsAhead pass(pCode, size);
-    std::vector<uint8_t> out;
-    if (!pass.Read() || !pass.Schedule(depth) || !pass.Write(capacity, out))
+    if (!pass.Read())
         return size;
-    std::memcpy(pCode, out.data(), out.size());
-    return int32_t(out.size());
+    // Each chain in flight takes more registers that need a REX or a
+    // longer VEX prefix: a program that does not fit may at a smaller depth.
+    std::vector<uint8_t> out;
+    for (int tried = depth; tried > 0; tried--)
+    {
+        if (!pass.Schedule(tried))
+            return size;
+        if (pass.Write(capacity, out))
+        {
+            std::memcpy(pCode, out.data(), out.size());
+            return int32_t(out.size());
+        }
+    }
+    return size;
 }
 
 void SetTableReadsAhead(int depth)
