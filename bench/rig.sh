@@ -28,8 +28,10 @@ SKIP_PEER=1
 PATCH=/dev/null
 . bench/common.sh
 
-# The program as built, its address and the render every variant must match.
-listing=$("$ENGINE_BENCH" --listing bank "$OUT/built.wav" "$LENGTH")
+# The program as built without the engine's own scheduling of table reads
+# (the variants are schedules of it), its address and the render every
+# variant must match.
+listing=$("$ENGINE_BENCH" --ahead 0 --listing bank "$OUT/built.wav" "$LENGTH")
 address=$(sed -n 's/^machine code: .* at \(0x[0-9a-f]*\))$/\1/p' <<<"$listing")
 [ -n "$address" ] || { echo "rig: no machine code in the listing" >&2; exit 1; }
 echo "rig: the per-sample program at $address ($(stat -c %s "$OUT/built.wav.main.bin") bytes)"

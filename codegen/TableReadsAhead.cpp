@@ -10,8 +10,6 @@
 #include <array>
 #include <atomic>
 #include <cstring>
-#include <deque>
-#include <unordered_map>
 #include <vector>
 
 namespace
@@ -24,6 +22,8 @@ constexpr uint32_t kGprBits = 0xFF0000u;
 // form reads them, and only barriers write them.
 constexpr uint32_t kBaseBits = GprEffectBit(4) | GprEffectBit(5);
 constexpr int kMaxRounds = 8;
+// Cells of the data a program may span (4-byte words): 64 MB.
+constexpr int64_t kMaxWords = int64_t(16) << 20;
 
 struct SAccess
 {
@@ -53,7 +53,10 @@ bool Overlap(const SAccess& a, const SAccess& b)
 
 int PopCount(uint32_t bits)
 {
-    return __builtin_popcount(bits);
+    int count = 0;
+    for (; bits; bits &= bits - 1)
+        count++;
+    return count;
 }
 
 // The xmm bits of mask renamed by map; other bits as they are.
@@ -82,30 +85,35 @@ bool MayHoldTableReads(const uint8_t* pCode, int32_t size)
 class CTableReadsAhead
 {
 public:
-    CTableReadsAhead(const uint8_t* pCode, int32_t size) : m_pCode(pCode), m_size(size) {}
-
+    // The pass keeps its records from one program to the next: first
+    // touches of fresh memory cost more than the pass itself.
+    static CTableReadsAhead& Instance();
+    void Reset(const uint8_t* pCode, int32_t size);
     bool Read();
     bool Schedule(int depth);
-    bool Write(int32_t capacity, std::vector<uint8_t>& out) const;
+    bool Write(int32_t capacity, std::vector<uint8_t>& out);
 
 private:
-    bool ReadUnits(const std::vector<int32_t>& coverEnd);
-    void FindGroups();
+    bool ReadUnits();
+    int32_t IndexAt(int32_t offset) const;
+    bool FindGroups();
+    bool SizeWords();
     void Classify();
     void KeepFrontWithItsReads(int segment, int32_t groupEnd);
     int Chain(int32_t unit) const { return m_front[unit] ? m_segment[unit] : m_segment[unit] - 1; }
     int ChooseDepth(int depth);
     void Rename(int depth);
-    bool RenameIsSound(int chain, uint32_t renamed) const;
-    std::vector<int32_t> Order(int depth) const;
-    bool Check(const std::vector<int32_t>& order, std::vector<int>& failing) const;
-    void CheckMemory(int depth, std::vector<int>& failing) const;
+    void Unrenamable(std::vector<uint32_t>& fixed) const;
+    void SplitChains(bool memoryOnly);
+    void Order(int depth);
+    bool Check(std::vector<int>& failing);
+    void CheckMemory(int depth, std::vector<int>& failing);
     uint32_t UnitReads(int32_t unit) const;
     bool Moves() const;
     uint32_t UnitWrites(int32_t unit) const;
 
-    const uint8_t* m_pCode;
-    int32_t m_size;
+    const uint8_t* m_pCode = nullptr;
+    int32_t m_size = 0;
     std::vector<SInstructionEffects> m_insns;
     std::vector<SUnit> m_units;
     std::vector<SAccess> m_accesses;
@@ -117,38 +125,78 @@ private:
     std::vector<bool> m_disabled;        // segments whose front stays
     std::vector<std::array<int8_t, 16>> m_maps;     // of each chain
     std::vector<int32_t> m_order;
+    // Scratch of the steps, kept with their capacity.
+    std::vector<int32_t> m_coverEnd;
+    std::vector<uint32_t> m_carried, m_fixed;
+    std::vector<std::vector<int32_t>> m_fronts, m_tails;   // units of each chain
+    std::vector<uint32_t> m_reads, m_writes;
+    std::vector<int32_t> m_readAt, m_expected, m_newAt;
+    std::vector<int32_t> m_wordWriter;      // of each word from m_firstWord on
+    std::vector<uint32_t> m_wordStamp;
+    int32_t m_firstWord = 0;
+    uint32_t m_walk = 0;
 };
+
+CTableReadsAhead& CTableReadsAhead::Instance()
+{
+    static CTableReadsAhead s_pass;
+    return s_pass;
+}
+
+void CTableReadsAhead::Reset(const uint8_t* pCode, int32_t size)
+{
+    m_pCode = pCode;
+    m_size = size;
+    m_insns.clear();
+    m_units.clear();
+    m_accesses.clear();
+    m_usedXmm = 0;
+    m_xmmLiveIn = false;
+    m_groupEnds.clear();
+}
 
 bool CTableReadsAhead::Read()
 {
     SInstructionEffects insn;
-    std::vector<int32_t> indexAt(size_t(m_size) + 1, -1);
+    m_insns.reserve(size_t(m_size / 4));
     for (int32_t position = 0; position < m_size; position += insn.length)
     {
         if (!ReadInstructionEffects(m_pCode, m_size, position, insn))
             return false;
-        indexAt[size_t(position)] = int32_t(m_insns.size());
         m_insns.push_back(insn);
     }
     const int32_t count = int32_t(m_insns.size());
-    indexAt[size_t(m_size)] = count;
     // A forward jump and everything up to its target move as one.
-    std::vector<int32_t> coverEnd(static_cast<size_t>(count));
+    std::vector<int32_t>& coverEnd = m_coverEnd;
+    coverEnd.resize(size_t(count));
     for (int32_t i = 0; i < count; i++)
     {
         const SInstructionEffects& x = m_insns[size_t(i)];
         coverEnd[size_t(i)] = i + 1;
         if (!x.jump)
             continue;
-        if (x.target <= x.at || x.target > m_size || indexAt[size_t(x.target)] < 0)
+        const int32_t target = IndexAt(x.target);
+        if (x.target <= x.at || target < 0)
             return false;
-        coverEnd[size_t(i)] = std::min(indexAt[size_t(x.target)] + 1, count);
+        coverEnd[size_t(i)] = std::min(target + 1, count);
     }
-    return ReadUnits(coverEnd);
+    return ReadUnits();
 }
 
-bool CTableReadsAhead::ReadUnits(const std::vector<int32_t>& coverEnd)
+// The instruction that starts at offset (the count for the end); -1 when
+// none does.
+int32_t CTableReadsAhead::IndexAt(int32_t offset) const
 {
+    if (offset == m_size)
+        return int32_t(m_insns.size());
+    const auto it = std::lower_bound(m_insns.begin(), m_insns.end(), offset,
+                                     [](const SInstructionEffects& a, int32_t at) { return a.at < at; });
+    return it != m_insns.end() && it->at == offset ? int32_t(it - m_insns.begin()) : -1;
+}
+
+bool CTableReadsAhead::ReadUnits()
+{
+    const std::vector<int32_t>& coverEnd = m_coverEnd;
     const int32_t count = int32_t(m_insns.size());
     uint32_t written = 0;
     for (int32_t first = 0; first < count;)
@@ -180,12 +228,35 @@ bool CTableReadsAhead::ReadUnits(const std::vector<int32_t>& coverEnd)
         m_units.push_back(unit);
         first = unit.end;
     }
-    FindGroups();
-    return m_groupEnds.size() >= 2;
+    return SizeWords() && FindGroups();
 }
 
-// A group of table reads ends where something reads what it loaded.
-void CTableReadsAhead::FindGroups()
+// The words the cells take, for Classify's record of their writers; false
+// when they span more than the pass keeps.
+bool CTableReadsAhead::SizeWords()
+{
+    int32_t low = 0, high = 0;
+    for (size_t a = 0; a < m_accesses.size(); a++)
+    {
+        const int32_t first = m_accesses[a].cell >> 2, last = (m_accesses[a].cell + m_accesses[a].width - 1) >> 2;
+        low = a == 0 ? first : std::min(low, first);
+        high = a == 0 ? last : std::max(high, last);
+    }
+    if (int64_t(high) - low >= kMaxWords)
+        return false;
+    m_firstWord = low;
+    const size_t words = size_t(high - low + 1);
+    if (m_wordStamp.size() < words)
+    {
+        m_wordStamp.resize(words, 0);
+        m_wordWriter.resize(words, -1);
+    }
+    return true;
+}
+
+// A group of table reads ends where something reads what it loaded; false
+// when there are fewer than two groups.
+bool CTableReadsAhead::FindGroups()
 {
     bool open = false;
     uint32_t loaded = 0;
@@ -209,6 +280,7 @@ void CTableReadsAhead::FindGroups()
     }
     if (open)
         m_groupEnds.push_back(last);
+    return m_groupEnds.size() >= 2;
 }
 
 // Segment j (1 to groups - 1) runs from after group j - 1 to the end of
@@ -221,7 +293,9 @@ void CTableReadsAhead::Classify()
     m_segment.assign(size_t(unitCount), 0);
     m_front.assign(size_t(unitCount), true);
     std::vector<int32_t> lastWriter(25, -1);
-    std::unordered_map<int32_t, int32_t> lastWordWriter;
+    // The last writer of each 4-byte word of the cells, valid where its
+    // stamp is this walk's.
+    m_walk++;
     int segment = 0;
     bool barrierSeen = false;
     const int groups = int(m_groupEnds.size());
@@ -244,8 +318,8 @@ void CTableReadsAhead::Classify()
                 const SAccess& access = m_accesses[size_t(a)];
                 for (int32_t word = access.cell >> 2; word <= (access.cell + access.width - 1) >> 2 && !tail; word++)
                 {
-                    const auto it = lastWordWriter.find(word);
-                    tail = it != lastWordWriter.end() && stays(it->second);
+                    const size_t i = size_t(word - m_firstWord);
+                    tail = m_wordStamp[i] == m_walk && stays(m_wordWriter[i]);
                 }
             }
             m_front[size_t(u)] = !tail;
@@ -253,11 +327,14 @@ void CTableReadsAhead::Classify()
         }
         for (uint32_t bits = UnitWrites(u); bits; bits &= bits - 1)
             lastWriter[size_t(__builtin_ctz(bits))] = u;
-        for (int32_t a = unit.accessBegin; a < unit.accessEnd; a++)
+        for (int32_t a = unit.accessBegin; a < unit.accessEnd && segment < groups; a++)
         {
             const SAccess& access = m_accesses[size_t(a)];
             for (int32_t word = access.cell >> 2; access.write && word <= (access.cell + access.width - 1) >> 2; word++)
-                lastWordWriter[word] = u;
+            {
+                m_wordStamp[size_t(word - m_firstWord)] = m_walk;
+                m_wordWriter[size_t(word - m_firstWord)] = u;
+            }
         }
         if (segment < groups && u == m_groupEnds[size_t(segment)])
         {
@@ -296,7 +373,8 @@ uint32_t CTableReadsAhead::UnitWrites(int32_t unit) const
 int CTableReadsAhead::ChooseDepth(int depth)
 {
     const int chains = int(m_groupEnds.size());
-    std::vector<uint32_t> carried(size_t(chains), 0);
+    std::vector<uint32_t>& carried = m_carried;
+    carried.assign(size_t(chains), 0);
     std::vector<int32_t> lastWriter(16, -1);
     for (int32_t u = 0; u < int32_t(m_units.size()); u++)
     {
@@ -322,20 +400,19 @@ int CTableReadsAhead::ChooseDepth(int depth)
         if (!(m_usedXmm >> n & 1))
             freeRegisters.push_back(n);
     }
+    std::vector<uint32_t>& fixed = m_fixed;
+    Unrenamable(fixed);
     for (int k = 0; k < chains; k++)
     {
         std::array<int8_t, 16>& map = m_maps[size_t(k)];
         for (int n = 0; n < 16; n++)
             map[size_t(n)] = int8_t(n);
         const int slot = depth > 0 ? k % (depth + 1) : 0;
-        if (slot == 0)
+        if (slot == 0 || (carried[size_t(k)] & fixed[size_t(k)]) != 0)
             continue;
         int i = (slot - 1) * most;
         for (uint32_t xmm = carried[size_t(k)]; xmm; xmm &= xmm - 1)
             map[size_t(__builtin_ctz(xmm))] = int8_t(freeRegisters[size_t(i++)]);
-        if (!RenameIsSound(k, carried[size_t(k)]))
-            for (int n = 0; n < 16; n++)
-                map[size_t(n)] = int8_t(n);
     }
     return depth;
 }
@@ -343,73 +420,80 @@ int CTableReadsAhead::ChooseDepth(int depth)
 // Renaming a register within one chain keeps what the code computes when
 // every value of it the chain reads, the chain wrote, and every value of
 // it the chain writes, only the chain reads; and no barrier of the chain
-// names it.
-bool CTableReadsAhead::RenameIsSound(int chain, uint32_t renamed) const
+// names it. One walk: the registers each chain may not rename.
+void CTableReadsAhead::Unrenamable(std::vector<uint32_t>& fixed) const
 {
+    fixed.assign(m_groupEnds.size(), 0);
     std::vector<int32_t> lastWriter(16, -1);
     for (int32_t u = 0; u < int32_t(m_units.size()); u++)
     {
-        const bool inside = Chain(u) == chain;
-        if (inside && (m_units[size_t(u)].namedXmm & renamed))
-            return false;
-        for (uint32_t xmm = UnitReads(u) & renamed; xmm; xmm &= xmm - 1)
+        const int chain = Chain(u);
+        fixed[size_t(chain)] |= m_units[size_t(u)].namedXmm;
+        for (uint32_t xmm = UnitReads(u) & kEffectXmmBits; xmm; xmm &= xmm - 1)
         {
             const int32_t w = lastWriter[size_t(__builtin_ctz(xmm))];
-            if (inside != (w >= 0 && Chain(w) == chain))
-                return false;
+            if (w < 0 || Chain(w) != chain)
+            {
+                fixed[size_t(chain)] |= xmm & (0u - xmm);
+                if (w >= 0)
+                    fixed[size_t(Chain(w))] |= xmm & (0u - xmm);
+            }
         }
-        for (uint32_t xmm = UnitWrites(u) & renamed; xmm; xmm &= xmm - 1)
+        for (uint32_t xmm = UnitWrites(u) & kEffectXmmBits; xmm; xmm &= xmm - 1)
             lastWriter[size_t(__builtin_ctz(xmm))] = u;
     }
-    return true;
+}
+
+// The units of each chain's front and tail (those with memory accesses or
+// barriers only, for the memory check).
+void CTableReadsAhead::SplitChains(bool memoryOnly)
+{
+    const size_t chains = m_groupEnds.size();
+    m_fronts.resize(chains);
+    m_tails.resize(chains);
+    for (size_t k = 0; k < chains; k++)
+        m_fronts[k].clear(), m_tails[k].clear();
+    for (int32_t u = 0; u < int32_t(m_units.size()); u++)
+    {
+        const SUnit& unit = m_units[size_t(u)];
+        if (!memoryOnly || unit.barrier || unit.accessEnd > unit.accessBegin)
+            (m_front[size_t(u)] ? m_fronts : m_tails)[size_t(Chain(u))].push_back(u);
+    }
 }
 
 // Chain k's front, then the tail of the chain depth places before it.
-std::vector<int32_t> CTableReadsAhead::Order(int depth) const
+void CTableReadsAhead::Order(int depth)
 {
+    SplitChains(false);
     const int chains = int(m_groupEnds.size());
-    std::vector<std::vector<int32_t>> fronts(static_cast<size_t>(chains)), tails(static_cast<size_t>(chains));
-    for (int32_t u = 0; u < int32_t(m_units.size()); u++)
-        (m_front[size_t(u)] ? fronts : tails)[size_t(Chain(u))].push_back(u);
-    std::vector<int32_t> order;
-    std::deque<int> pending;
+    m_order.clear();
+    auto append = [&](const std::vector<int32_t>& units) { m_order.insert(m_order.end(), units.begin(), units.end()); };
     for (int k = 0; k < chains; k++)
     {
-        order.insert(order.end(), fronts[size_t(k)].begin(), fronts[size_t(k)].end());
-        pending.push_back(k);
-        if (int(pending.size()) > depth)
-        {
-            order.insert(order.end(), tails[size_t(pending.front())].begin(), tails[size_t(pending.front())].end());
-            pending.pop_front();
-        }
+        append(m_fronts[size_t(k)]);
+        if (k >= depth)
+            append(m_tails[size_t(k - depth)]);
     }
-    for (int k : pending)
-        order.insert(order.end(), tails[size_t(k)].begin(), tails[size_t(k)].end());
-    return order;
+    for (int k = std::max(0, chains - depth); k < chains; k++)
+        append(m_tails[size_t(k)]);
 }
 
 // No ebp-cell access of a front passes a write of the same bytes, and no
 // front passes a barrier. A front's units pass the tails of the depth
 // chains before it (those before them in the built order).
-void CTableReadsAhead::CheckMemory(int depth, std::vector<int>& failing) const
+void CTableReadsAhead::CheckMemory(int depth, std::vector<int>& failing)
 {
+    SplitChains(true);
     const int chains = int(m_groupEnds.size());
-    std::vector<std::vector<int32_t>> fronts(static_cast<size_t>(chains)), tails(static_cast<size_t>(chains));
-    for (int32_t u = 0; u < int32_t(m_units.size()); u++)
-    {
-        const SUnit& unit = m_units[size_t(u)];
-        if (unit.barrier || unit.accessEnd > unit.accessBegin)
-            (m_front[size_t(u)] ? fronts : tails)[size_t(Chain(u))].push_back(u);
-    }
     for (int k = 1; k < chains; k++)
     {
         bool conflict = false;
         for (int j = std::max(0, k - depth); j < k && !conflict; j++)
         {
-            for (int32_t x : fronts[size_t(k)])
+            for (int32_t x : m_fronts[size_t(k)])
             {
                 const SUnit& a = m_units[size_t(x)];
-                for (int32_t y : tails[size_t(j)])
+                for (int32_t y : m_tails[size_t(j)])
                 {
                     const SUnit& b = m_units[size_t(y)];
                     if (y > x)
@@ -431,11 +515,16 @@ void CTableReadsAhead::CheckMemory(int depth, std::vector<int>& failing) const
 // every value, however registers are shared. The general registers (and
 // the xmm registers when the code reads one it did not write) leave the
 // code with the same writes. A failure names the fronts involved.
-bool CTableReadsAhead::Check(const std::vector<int32_t>& order, std::vector<int>& failing) const
+bool CTableReadsAhead::Check(std::vector<int>& failing)
 {
     const int32_t unitCount = int32_t(m_units.size());
-    std::vector<uint32_t> reads(static_cast<size_t>(unitCount)), writes(static_cast<size_t>(unitCount));
-    std::vector<int32_t> readAt(static_cast<size_t>(unitCount) + 1, 0);
+    std::vector<uint32_t>& reads = m_reads;
+    std::vector<uint32_t>& writes = m_writes;
+    std::vector<int32_t>& readAt = m_readAt;
+    reads.resize(size_t(unitCount));
+    writes.resize(size_t(unitCount));
+    readAt.resize(size_t(unitCount) + 1);
+    readAt[0] = 0;
     for (int32_t u = 0; u < unitCount; u++)
     {
         const int8_t* map = m_maps[size_t(Chain(u))].data();
@@ -443,7 +532,8 @@ bool CTableReadsAhead::Check(const std::vector<int32_t>& order, std::vector<int>
         writes[size_t(u)] = Renamed(UnitWrites(u), map);
         readAt[size_t(u) + 1] = readAt[size_t(u)] + PopCount(reads[size_t(u)]);
     }
-    std::vector<int32_t> expected(static_cast<size_t>(readAt[size_t(unitCount)]));
+    std::vector<int32_t>& expected = m_expected;
+    expected.resize(size_t(readAt[size_t(unitCount)]));
     std::vector<int32_t> lastWriter(25, -1);
     for (int32_t u = 0; u < unitCount; u++)
     {
@@ -461,7 +551,7 @@ bool CTableReadsAhead::Check(const std::vector<int32_t>& order, std::vector<int>
             failing.push_back(m_segment[size_t(unit)]);
     };
     bool same = true;
-    for (int32_t u : order)
+    for (int32_t u : m_order)
     {
         int32_t i = readAt[size_t(u)];
         for (uint32_t bits = reads[size_t(u)]; bits; bits &= bits - 1)
@@ -515,8 +605,8 @@ bool CTableReadsAhead::Schedule(int depth)
         CheckMemory(used, failing);
         if (failing.empty())
         {
-            m_order = Order(used);
-            if (Check(m_order, failing))
+            Order(used);
+            if (Check(failing))
                 return Moves();
             if (failing.empty())
                 return false;
@@ -529,10 +619,11 @@ bool CTableReadsAhead::Schedule(int depth)
 
 // The units in their new order, each instruction with its chain's
 // registers, the jumps' displacements recomputed.
-bool CTableReadsAhead::Write(int32_t capacity, std::vector<uint8_t>& out) const
+bool CTableReadsAhead::Write(int32_t capacity, std::vector<uint8_t>& out)
 {
     const int32_t count = int32_t(m_insns.size());
-    std::vector<int32_t> newAt(size_t(count) + 1, -1);
+    std::vector<int32_t>& newAt = m_newAt;
+    newAt.assign(size_t(count) + 1, -1);
     out.clear();
     out.reserve(size_t(capacity));
     for (int32_t u : m_order)
@@ -558,9 +649,7 @@ bool CTableReadsAhead::Write(int32_t capacity, std::vector<uint8_t>& out) const
         const SInstructionEffects& x = m_insns[size_t(i)];
         if (!x.jump)
             continue;
-        const auto target = std::lower_bound(m_insns.begin(), m_insns.end(), x.target,
-                                             [](const SInstructionEffects& a, int32_t at) { return a.at < at; });
-        const int32_t to = newAt[size_t(target - m_insns.begin())];
+        const int32_t to = newAt[size_t(IndexAt(x.target))];
         if (to < 0)
             return false;
         const int32_t rel = to - (newAt[size_t(i)] + x.length);
@@ -583,12 +672,14 @@ int32_t ScheduleTableReadsAhead(uint8_t* pCode, int32_t size, int32_t capacity)
     const int depth = TableReadsAheadDepth();
     if (!pCode || size <= 0 || depth <= 0 || !MayHoldTableReads(pCode, size))
         return size;
-    CTableReadsAhead pass(pCode, size);
+    CTableReadsAhead& pass = CTableReadsAhead::Instance();
+    pass.Reset(pCode, size);
     if (!pass.Read())
         return size;
     // Each chain in flight takes more registers that need a REX or a
     // longer VEX prefix: a program that does not fit may at a smaller depth.
-    std::vector<uint8_t> out;
+    static std::vector<uint8_t> s_out;
+    std::vector<uint8_t>& out = s_out;
     for (int tried = depth; tried > 0; tried--)
     {
         if (!pass.Schedule(tried))
