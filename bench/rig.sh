@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Schedules of the bank's per-sample program timed inside the engine: lists
-# the program (engine_bench --listing), makes each variant with bench/rig.py
+# it unscheduled (engine_bench --ahead 0 --listing), makes each variant with bench/rig.py
 # (GNU as, objcopy), renders it in the engine's own buffer (engine_bench
 # --replace-code: same process, same addresses), checks its file byte for
 # byte against the program as built, and times it in alternation with the

@@ -101,7 +101,7 @@ private:
     void Classify();
     void KeepFrontWithItsReads(int segment, int32_t groupEnd);
     int Chain(int32_t unit) const { return m_front[unit] ? m_segment[unit] : m_segment[unit] - 1; }
-    int ChooseDepth(int depth);
+    int ChooseDepth(int depth, std::vector<int>& unrenamed);
     void Rename(int depth);
     void Unrenamable(std::vector<uint32_t>& fixed) const;
     void SplitChains(bool memoryOnly);
@@ -369,8 +369,9 @@ uint32_t CTableReadsAhead::UnitWrites(int32_t unit) const
 
 // The registers chain k carries from its front to its tail; the depth
 // reduced until each chain in flight has a slot of unused registers (the
-// chains at slot 0 keep their own).
-int CTableReadsAhead::ChooseDepth(int depth)
+// chains at slot 0 keep their own); the chains whose carried registers
+// cannot be renamed into unrenamed.
+int CTableReadsAhead::ChooseDepth(int depth, std::vector<int>& unrenamed)
 {
     const int chains = int(m_groupEnds.size());
     std::vector<uint32_t>& carried = m_carried;
@@ -408,8 +409,16 @@ int CTableReadsAhead::ChooseDepth(int depth)
         for (int n = 0; n < 16; n++)
             map[size_t(n)] = int8_t(n);
         const int slot = depth > 0 ? k % (depth + 1) : 0;
-        if (slot == 0 || (carried[size_t(k)] & fixed[size_t(k)]) != 0)
+        if (slot == 0)
             continue;
+        // A front that carries what it may not rename would overwrite the
+        // registers of the chains it passes: it stays (known before the
+        // order is checked).
+        if ((carried[size_t(k)] & fixed[size_t(k)]) != 0)
+        {
+            unrenamed.push_back(k);
+            continue;
+        }
         int i = (slot - 1) * most;
         for (uint32_t xmm = carried[size_t(k)]; xmm; xmm &= xmm - 1)
             map[size_t(__builtin_ctz(xmm))] = int8_t(freeRegisters[size_t(i++)]);
@@ -598,11 +607,12 @@ bool CTableReadsAhead::Schedule(int depth)
     for (int round = 0; round < kMaxRounds; round++)
     {
         Classify();
-        const int used = ChooseDepth(depth);
+        std::vector<int> failing;
+        const int used = ChooseDepth(depth, failing);
         if (used <= 0)
             return false;
-        std::vector<int> failing;
-        CheckMemory(used, failing);
+        if (failing.empty())
+            CheckMemory(used, failing);
         if (failing.empty())
         {
             Order(used);
