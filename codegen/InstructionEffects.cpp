@@ -232,13 +232,15 @@ bool ApplyKind(const SForm& form, const SLayout& l, bool registerForm, unsigned 
     e.xmmReg = int8_t(reg);
     if (registerForm)
         e.xmmRm = int8_t(rm);
-    if (l.vex && !noVvvv)
-        e.xmmVvvv = int8_t(l.vvvv);
+    // A VEX form's vvvv names a register (xmm0 too) where the form has a
+    // second source; elsewhere it must be 1111b (0 here) and names none.
+    const int8_t vvvvField = l.vex ? int8_t(l.vvvv) : int8_t(-1);
     switch (form.kind)
     {
     case EKind::binary:
     case EKind::insert:
     case EKind::halfLoad:
+        e.xmmVvvv = vvvvField;
         e.reads |= (l.vex ? vvvvBit : regBit) | rmBit;
         e.writes |= regBit;
         return true;
@@ -253,7 +255,10 @@ bool ApplyKind(const SForm& form, const SLayout& l, bool registerForm, unsigned 
         return noVvvv;
     case EKind::scalarLoad:
         if (registerForm)
+        {
+            e.xmmVvvv = vvvvField;
             e.reads |= (l.vex ? vvvvBit : regBit) | rmBit;
+        }
         e.writes |= regBit;
         return registerForm || noVvvv;
     case EKind::test:
@@ -267,6 +272,7 @@ bool ApplyKind(const SForm& form, const SLayout& l, bool registerForm, unsigned 
         return registerForm && noVvvv && rm < 8;
     case EKind::shiftImm:
         e.xmmReg = -1;
+        e.xmmVvvv = vvvvField;
         e.reads |= rmBit;
         e.writes |= l.vex ? vvvvBit : rmBit;
         return registerForm;
