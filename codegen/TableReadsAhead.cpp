@@ -91,7 +91,8 @@ public:
     void Reset(const uint8_t* pCode, int32_t size);
     bool Read();
     bool Schedule(int depth);
-    bool Write(int32_t capacity, std::vector<uint8_t>& out);
+    bool Write(int32_t capacity);
+    const std::vector<uint8_t>& Written() const { return m_out; }
 
 private:
     bool ReadUnits();
@@ -102,6 +103,7 @@ private:
     void KeepFrontWithItsReads(int segment, int32_t groupEnd);
     int Chain(int32_t unit) const { return m_front[unit] ? m_segment[unit] : m_segment[unit] - 1; }
     int ChooseDepth(int depth, std::vector<int>& unrenamed);
+    void ChooseSlots(int depth);
     void Rename(int depth);
     void Unrenamable(std::vector<uint32_t>& fixed) const;
     void SplitChains(bool memoryOnly);
@@ -114,6 +116,7 @@ private:
 
     const uint8_t* m_pCode = nullptr;
     int32_t m_size = 0;
+    int32_t m_keptFor = 0;      // the largest program the records were sized for
     std::vector<SInstructionEffects> m_insns;
     std::vector<SUnit> m_units;
     std::vector<SAccess> m_accesses;
@@ -128,9 +131,11 @@ private:
     // Scratch of the steps, kept with their capacity.
     std::vector<int32_t> m_coverEnd;
     std::vector<uint32_t> m_carried, m_fixed;
+    std::vector<int> m_slots;       // of each chain: 0 its own registers, n the free registers' slot n
     std::vector<std::vector<int32_t>> m_fronts, m_tails;   // units of each chain
     std::vector<uint32_t> m_reads, m_writes;
     std::vector<int32_t> m_readAt, m_expected, m_newAt;
+    std::vector<uint8_t> m_out;
     std::vector<int32_t> m_wordWriter;      // of each word from m_firstWord on
     std::vector<uint32_t> m_wordStamp;
     int32_t m_firstWord = 0;
@@ -145,6 +150,11 @@ CTableReadsAhead& CTableReadsAhead::Instance()
 
 void CTableReadsAhead::Reset(const uint8_t* pCode, int32_t size)
 {
+    // Records kept for a program four times the size go: the memory of one
+    // large program is not held for good.
+    if (int64_t(size) * 4 < m_keptFor)
+        *this = CTableReadsAhead();
+    m_keptFor = std::max(m_keptFor, size);
     m_pCode = pCode;
     m_size = size;
     m_insns.clear();
@@ -403,12 +413,13 @@ int CTableReadsAhead::ChooseDepth(int depth, std::vector<int>& unrenamed)
     }
     std::vector<uint32_t>& fixed = m_fixed;
     Unrenamable(fixed);
+    ChooseSlots(depth);
     for (int k = 0; k < chains; k++)
     {
         std::array<int8_t, 16>& map = m_maps[size_t(k)];
         for (int n = 0; n < 16; n++)
             map[size_t(n)] = int8_t(n);
-        const int slot = depth > 0 ? k % (depth + 1) : 0;
+        const int slot = m_slots[size_t(k)];
         if (slot == 0)
             continue;
         // A front that carries what it may not rename would overwrite the
@@ -424,6 +435,33 @@ int CTableReadsAhead::ChooseDepth(int depth, std::vector<int>& unrenamed)
             map[size_t(__builtin_ctz(xmm))] = int8_t(freeRegisters[size_t(i++)]);
     }
     return depth;
+}
+
+// The slot of each chain: one no chain whose tail its front passes has (the
+// depth chains before it); slot 0, the chain's own registers, only when
+// every one of them moves too (the tail of a chain that stays holds its
+// values in their own registers).
+void CTableReadsAhead::ChooseSlots(int depth)
+{
+    const int chains = int(m_groupEnds.size());
+    std::vector<bool> moves(size_t(chains), false);
+    moves[0] = true;
+    for (size_t u = 0; u < m_units.size(); u++)
+    {
+        if (m_front[u] && m_segment[u] > 0)
+            moves[size_t(m_segment[u])] = true;
+    }
+    m_slots.assign(size_t(chains), 0);
+    for (int k = 1; k < chains && depth > 0; k++)
+    {
+        uint32_t taken = 0;
+        for (int j = std::max(0, k - depth); j < k; j++)
+            taken |= moves[size_t(j)] ? 1u << m_slots[size_t(j)] : 1u;
+        int slot = 0;
+        while (slot < depth && (taken >> slot & 1))
+            slot++;
+        m_slots[size_t(k)] = moves[size_t(k)] ? slot : 0;
+    }
 }
 
 // Renaming a register within one chain keeps what the code computes when
@@ -629,8 +667,9 @@ bool CTableReadsAhead::Schedule(int depth)
 
 // The units in their new order, each instruction with its chain's
 // registers, the jumps' displacements recomputed.
-bool CTableReadsAhead::Write(int32_t capacity, std::vector<uint8_t>& out)
+bool CTableReadsAhead::Write(int32_t capacity)
 {
+    std::vector<uint8_t>& out = m_out;
     const int32_t count = int32_t(m_insns.size());
     std::vector<int32_t>& newAt = m_newAt;
     newAt.assign(size_t(count) + 1, -1);
@@ -688,14 +727,13 @@ int32_t ScheduleTableReadsAhead(uint8_t* pCode, int32_t size, int32_t capacity)
         return size;
     // Each chain in flight takes more registers that need a REX or a
     // longer VEX prefix: a program that does not fit may at a smaller depth.
-    static std::vector<uint8_t> s_out;
-    std::vector<uint8_t>& out = s_out;
     for (int tried = depth; tried > 0; tried--)
     {
         if (!pass.Schedule(tried))
             return size;
-        if (pass.Write(capacity, out))
+        if (pass.Write(capacity))
         {
+            const std::vector<uint8_t>& out = pass.Written();
             std::memcpy(pCode, out.data(), out.size());
             return int32_t(out.size());
         }
