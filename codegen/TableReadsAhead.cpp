@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
 #include <vector>
 
 namespace
@@ -24,6 +27,49 @@ constexpr uint32_t kBaseBits = GprEffectBit(4) | GprEffectBit(5);
 constexpr int kMaxRounds = 8;
 // Cells of the data a program may span (4-byte words): 64 MB.
 constexpr int64_t kMaxWords = int64_t(16) << 20;
+
+// The records' memory: blocks of 2 MB and more in large pages where the
+// system gives them, since on first touch a small page faults once per 4 KB
+// and the records of a large program (some 20 MB) cost more in faults than
+// in work. Advice only: without large pages the blocks work the same.
+template <typename T>
+struct CRecordAllocator
+{
+    using value_type = T;
+    static constexpr size_t kLargePage = size_t(2) << 20;
+
+    CRecordAllocator() = default;
+    template <typename U>
+    CRecordAllocator(const CRecordAllocator<U>&) {}
+
+    T* allocate(size_t count)
+    {
+        const size_t bytes = count * sizeof(T);
+        if (bytes < kLargePage)
+            return static_cast<T*>(::operator new(bytes));
+        void* p = std::aligned_alloc(kLargePage, (bytes + kLargePage - 1) & ~(kLargePage - 1));
+        if (!p)
+            throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+        madvise(p, bytes & ~(kLargePage - 1), MADV_HUGEPAGE);
+#endif
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t count)
+    {
+        if (count * sizeof(T) < kLargePage)
+            ::operator delete(p);
+        else
+            std::free(p);
+    }
+    template <typename U>
+    bool operator==(const CRecordAllocator<U>&) const { return true; }
+    template <typename U>
+    bool operator!=(const CRecordAllocator<U>&) const { return false; }
+};
+
+template <typename T>
+using CRecords = std::vector<T, CRecordAllocator<T>>;
 
 struct SAccess
 {
@@ -117,27 +163,27 @@ private:
     const uint8_t* m_pCode = nullptr;
     int32_t m_size = 0;
     int32_t m_keptFor = 0;      // the largest program the records were sized for
-    std::vector<SInstructionEffects> m_insns;
-    std::vector<SUnit> m_units;
-    std::vector<SAccess> m_accesses;
+    CRecords<SInstructionEffects> m_insns;
+    CRecords<SUnit> m_units;
+    CRecords<SAccess> m_accesses;
     uint32_t m_usedXmm = 0;
     bool m_xmmLiveIn = false;            // the code reads an xmm register before writing it
     std::vector<int32_t> m_groupEnds;    // the last table-read unit of each group
-    std::vector<int> m_segment;          // of each unit: 0 to groups
+    CRecords<int> m_segment;             // of each unit: 0 to groups
     std::vector<bool> m_front;           // of each unit
     std::vector<bool> m_disabled;        // segments whose front stays
     std::vector<std::array<int8_t, 16>> m_maps;     // of each chain
-    std::vector<int32_t> m_order;
+    CRecords<int32_t> m_order;
     // Scratch of the steps, kept with their capacity.
-    std::vector<int32_t> m_coverEnd;
+    CRecords<int32_t> m_coverEnd;
     std::vector<uint32_t> m_carried, m_fixed;
     std::vector<int> m_slots;       // of each chain: 0 its own registers, n the free registers' slot n
     std::vector<std::vector<int32_t>> m_fronts, m_tails;   // units of each chain
-    std::vector<uint32_t> m_reads, m_writes;
-    std::vector<int32_t> m_readAt, m_expected, m_newAt;
+    CRecords<uint32_t> m_reads, m_writes;
+    CRecords<int32_t> m_readAt, m_expected, m_newAt;
     std::vector<uint8_t> m_out;
-    std::vector<int32_t> m_wordWriter;      // of each word from m_firstWord on
-    std::vector<uint32_t> m_wordStamp;
+    CRecords<int32_t> m_wordWriter;         // of each word from m_firstWord on
+    CRecords<uint32_t> m_wordStamp;
     int32_t m_firstWord = 0;
     uint32_t m_walk = 0;
 };
@@ -176,8 +222,10 @@ bool CTableReadsAhead::Read()
         m_insns.push_back(insn);
     }
     const int32_t count = int32_t(m_insns.size());
+    m_units.reserve(size_t(count));
+    m_accesses.reserve(size_t(count));
     // A forward jump and everything up to its target move as one.
-    std::vector<int32_t>& coverEnd = m_coverEnd;
+    CRecords<int32_t>& coverEnd = m_coverEnd;
     coverEnd.resize(size_t(count));
     for (int32_t i = 0; i < count; i++)
     {
@@ -206,7 +254,7 @@ int32_t CTableReadsAhead::IndexAt(int32_t offset) const
 
 bool CTableReadsAhead::ReadUnits()
 {
-    const std::vector<int32_t>& coverEnd = m_coverEnd;
+    const CRecords<int32_t>& coverEnd = m_coverEnd;
     const int32_t count = int32_t(m_insns.size());
     uint32_t written = 0;
     for (int32_t first = 0; first < count;)
@@ -565,9 +613,9 @@ void CTableReadsAhead::CheckMemory(int depth, std::vector<int>& failing)
 bool CTableReadsAhead::Check(std::vector<int>& failing)
 {
     const int32_t unitCount = int32_t(m_units.size());
-    std::vector<uint32_t>& reads = m_reads;
-    std::vector<uint32_t>& writes = m_writes;
-    std::vector<int32_t>& readAt = m_readAt;
+    CRecords<uint32_t>& reads = m_reads;
+    CRecords<uint32_t>& writes = m_writes;
+    CRecords<int32_t>& readAt = m_readAt;
     reads.resize(size_t(unitCount));
     writes.resize(size_t(unitCount));
     readAt.resize(size_t(unitCount) + 1);
@@ -579,7 +627,7 @@ bool CTableReadsAhead::Check(std::vector<int>& failing)
         writes[size_t(u)] = Renamed(UnitWrites(u), map);
         readAt[size_t(u) + 1] = readAt[size_t(u)] + PopCount(reads[size_t(u)]);
     }
-    std::vector<int32_t>& expected = m_expected;
+    CRecords<int32_t>& expected = m_expected;
     expected.resize(size_t(readAt[size_t(unitCount)]));
     std::vector<int32_t> lastWriter(25, -1);
     for (int32_t u = 0; u < unitCount; u++)
@@ -671,7 +719,7 @@ bool CTableReadsAhead::Write(int32_t capacity)
 {
     std::vector<uint8_t>& out = m_out;
     const int32_t count = int32_t(m_insns.size());
-    std::vector<int32_t>& newAt = m_newAt;
+    CRecords<int32_t>& newAt = m_newAt;
     newAt.assign(size_t(count) + 1, -1);
     out.clear();
     out.reserve(size_t(capacity));
