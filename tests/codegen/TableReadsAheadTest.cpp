@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -179,6 +180,93 @@ TEST(TableReadsAheadTest, TheNextChainsReadsMoveAheadAndTheRoutineComputesTheSam
         EXPECT_TRUE(std::any_of(expected[0].begin() + long(o0), expected[0].begin() + long(o0) + 16,
                                 [](uint8_t b) { return b != 0; }));
     }
+}
+
+// Random work between the chains' parts: instructions on xmm0-xmm2 and
+// xmm4-xmm7 (never the index in xmm3, so every table read stays in the
+// table) and on cells the chains do or do not share, some behind a
+// conditional skip. Whatever the pass moves, the routine must compute the
+// same bits; some of the routines must change, or the pass was never tried.
+class CRandomWork
+{
+public:
+    explicit CRandomWork(uint32_t seed) : m_random(seed) {}
+
+    std::string Some(int most)
+    {
+        std::string text;
+        for (int n = Pick(most + 1); n > 0; n--)
+            text += One();
+        return text;
+    }
+
+private:
+    int Pick(int count) { return int(m_random() % uint32_t(count)); }
+    std::string Xmm(bool written)
+    {
+        static const int kWritable[] = { 0, 1, 2, 4, 5, 6, 7 };
+        return "xmm" + std::to_string(written ? kWritable[Pick(7)] : Pick(8));
+    }
+    std::string Cell()
+    {
+        static const char* const kCells[] = { "g", "h", "c", "sum", "o0", "o1", "o2", "f1" };
+        return kCells[Pick(8)];
+    }
+    std::string One()
+    {
+        static const char* const kOps[] = { "addps", "mulps", "subps", "andps", "minps" };
+        switch (Pick(6))
+        {
+        case 0: return "movaps " + Xmm(true) + "," + Cell() + ";";
+        case 1: return "movaps " + Cell() + "," + Xmm(false) + ";";
+        case 2: return std::string(kOps[Pick(5)]) + " " + Xmm(true) + "," + Xmm(false) + ";";
+        case 3: return std::string(kOps[Pick(5)]) + " " + Xmm(true) + "," + Cell() + ";";
+        case 4:
+        {
+            const std::string label = "skip" + std::to_string(m_labels++);
+            return "ptest " + Xmm(false) + "," + Xmm(false) + ";jz " + label + ";" + Some(2) + label + ":";
+        }
+        default: return "movaps " + Xmm(true) + "," + Xmm(false) + ";";
+        }
+    }
+
+    std::mt19937 m_random;
+    int m_labels = 0;
+};
+
+TEST(TableReadsAheadTest, RandomWorkAmongTheChainsComputesTheSameBits)
+{
+    int changed = 0;
+    for (uint32_t seed = 1; seed <= 100; seed++)
+    {
+        CRandomWork work(seed);
+        const int chains = 2 + int(seed % 3);
+        // Every register written first: what the routine computes depends
+        // on its data alone.
+        std::string text = Variables(chains) + "movaps xmm6,zero;";
+        for (int n : { 0, 1, 2, 3, 4, 5, 7 })
+            text += "movaps xmm" + std::to_string(n) + ",g;";
+        for (int k = 0; k < chains; k++)
+        {
+            const std::string front = Front(k);
+            const size_t reads = front.find("movd");
+            text += work.Some(2) + front.substr(0, reads) + work.Some(2) + front.substr(reads) + work.Some(2) +
+                    Tail(k) + work.Some(2);
+        }
+        SCOPED_TRACE(text);
+        CRoutine built = Build(text);
+        ASSERT_FALSE(built.code.empty());
+        CCodeRunner& runner = *built.pRunner;
+        SetInputs(runner, chains);
+        const auto expected = RunFourTimes(runner, built.code);
+        for (int depth : { 1, 2 })
+        {
+            const std::vector<uint8_t> ahead = Scheduled(built.code, depth);
+            changed += ahead != built.code ? 1 : 0;
+            EXPECT_TRUE(expected == RunFourTimes(runner, ahead)) << "depth " << depth;
+        }
+    }
+    EXPECT_GT(changed, 0);
 }
 
 // Two chains with something between them that forbids the move, and the
