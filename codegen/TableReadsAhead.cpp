@@ -25,7 +25,10 @@ constexpr uint32_t kGprBits = 0xFF0000u;
 // form reads them, and only barriers write them.
 constexpr uint32_t kBaseBits = GprEffectBit(4) | GprEffectBit(5);
 constexpr int kMaxRounds = 8;
-// Cells of the data a program may span (4-byte words): 64 MB.
+// Classify keeps the last writer of each 16-byte block of the cells (a
+// coarser record only keeps more units back); the data a program may span:
+// 256 MB.
+constexpr int kBlockShift = 4;
 constexpr int64_t kMaxWords = int64_t(16) << 20;
 
 // The records' memory: blocks of 2 MB and more in large pages where the
@@ -182,7 +185,7 @@ private:
     CRecords<uint32_t> m_reads, m_writes;
     CRecords<int32_t> m_readAt, m_expected, m_newAt;
     std::vector<uint8_t> m_out;
-    CRecords<int32_t> m_wordWriter;         // of each word from m_firstWord on
+    CRecords<int32_t> m_wordWriter;         // of each block from m_firstWord on
     CRecords<uint32_t> m_wordStamp;
     int32_t m_firstWord = 0;
     uint32_t m_walk = 0;
@@ -289,14 +292,14 @@ bool CTableReadsAhead::ReadUnits()
     return SizeWords() && FindGroups();
 }
 
-// The words the cells take, for Classify's record of their writers; false
+// The blocks the cells take, for Classify's record of their writers; false
 // when they span more than the pass keeps.
 bool CTableReadsAhead::SizeWords()
 {
     int32_t low = 0, high = 0;
     for (size_t a = 0; a < m_accesses.size(); a++)
     {
-        const int32_t first = m_accesses[a].cell >> 2, last = (m_accesses[a].cell + m_accesses[a].width - 1) >> 2;
+        const int32_t first = m_accesses[a].cell >> kBlockShift, last = (m_accesses[a].cell + m_accesses[a].width - 1) >> kBlockShift;
         low = a == 0 ? first : std::min(low, first);
         high = a == 0 ? last : std::max(high, last);
     }
@@ -351,7 +354,7 @@ void CTableReadsAhead::Classify()
     m_segment.assign(size_t(unitCount), 0);
     m_front.assign(size_t(unitCount), true);
     std::vector<int32_t> lastWriter(25, -1);
-    // The last writer of each 4-byte word of the cells, valid where its
+    // The last writer of each block of the cells, valid where its
     // stamp is this walk's.
     m_walk++;
     int segment = 0;
@@ -374,7 +377,7 @@ void CTableReadsAhead::Classify()
             for (int32_t a = unit.accessBegin; a < unit.accessEnd && !tail; a++)
             {
                 const SAccess& access = m_accesses[size_t(a)];
-                for (int32_t word = access.cell >> 2; word <= (access.cell + access.width - 1) >> 2 && !tail; word++)
+                for (int32_t word = access.cell >> kBlockShift; word <= (access.cell + access.width - 1) >> kBlockShift && !tail; word++)
                 {
                     const size_t i = size_t(word - m_firstWord);
                     tail = m_wordStamp[i] == m_walk && stays(m_wordWriter[i]);
@@ -388,7 +391,7 @@ void CTableReadsAhead::Classify()
         for (int32_t a = unit.accessBegin; a < unit.accessEnd && segment < groups; a++)
         {
             const SAccess& access = m_accesses[size_t(a)];
-            for (int32_t word = access.cell >> 2; access.write && word <= (access.cell + access.width - 1) >> 2; word++)
+            for (int32_t word = access.cell >> kBlockShift; access.write && word <= (access.cell + access.width - 1) >> kBlockShift; word++)
             {
                 m_wordStamp[size_t(word - m_firstWord)] = m_walk;
                 m_wordWriter[size_t(word - m_firstWord)] = u;
