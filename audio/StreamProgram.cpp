@@ -6,6 +6,7 @@
 #include "audio/Synth.h"
 #include "codegen/CodeWalkPlan.h"
 #include "codegen/CompileEntry.h"
+#include "codegen/TableReadsAhead.h"
 #include "codegen/ValueCarry.h"
 #include "core/Inst.h"
 #include "core/InstInput.h"
@@ -241,8 +242,13 @@ bool CStreamProgram::AssembleProgram(uint32_t passId, const CCodeWalkPlan& plan,
     // Variables passed from one component's text to the next are read from
     // the register that stored them (the per-sample program only: the
     // initialisation runs once); the program only shrinks.
+    // Then each oscillator's table reads are issued ahead of the work on
+    // the reads before them, into the room the measured bound leaves.
     if (&buffer == &m_main)
+    {
         position = CarryStoredValues(buffer.pData, position);
+        position = ScheduleTableReadsAhead(buffer.pData, position, capacity);
+    }
     buffer.Resize(position);
     return true;
 }

@@ -11,6 +11,7 @@
 #include "audio/SynthInterfaces.h"
 #include "catalogue/SymbolLibrary.h"
 #include "codegen/DisassemblyListing.h"
+#include "codegen/TableReadsAhead.h"
 #include "components/io/AsioOut.h"
 #include "components/stream/OscKinds.h"
 #include "components/stream/StreamConvert.h"
@@ -527,7 +528,7 @@ int Check(const std::string& path, double seconds)
 void PrintUsage()
 {
     std::fprintf(stderr,
-                 "usage: engine_bench [--listing] [--replace-code <code.bin>] bank|empty <file.wav> [seconds] "
+                 "usage: engine_bench [--listing] [--replace-code <code.bin>] [--ahead <depth>] bank|empty <file.wav> [seconds] "
                  "[block frames]\n"
                  "       engine_bench load [components] [repeats]\n"
                  "       engine_bench compile [components] [repeats]\n"
@@ -537,21 +538,26 @@ void PrintUsage()
 int Run(int argc, char** argv)
 {
     // --listing first prints the per-sample program a render runs;
-    // --replace-code <file> runs the file's code in its place.
+    // --replace-code <file> runs the file's code in its place; --ahead n
+    // builds it with table reads scheduled n groups ahead (0: not at all).
     bool listing = false;
     const char* pReplaceCode = nullptr;
-    while (argc > 1 && (std::strcmp(argv[1], "--listing") == 0 || std::strcmp(argv[1], "--replace-code") == 0))
+    while (argc > 1 && (std::strcmp(argv[1], "--listing") == 0 || std::strcmp(argv[1], "--replace-code") == 0
+                        || std::strcmp(argv[1], "--ahead") == 0))
     {
         const bool replace = std::strcmp(argv[1], "--replace-code") == 0;
-        if (replace && argc < 3)
+        const bool ahead = std::strcmp(argv[1], "--ahead") == 0;
+        if ((replace || ahead) && argc < 3)
         {
             PrintUsage();
             return 2;
         }
-        listing = listing || !replace;
+        if (ahead)
+            SetTableReadsAhead(std::atoi(argv[2]));
+        listing = listing || !(replace || ahead);
         pReplaceCode = replace ? argv[2] : pReplaceCode;
-        argv += replace ? 2 : 1;
-        argc -= replace ? 2 : 1;
+        argv += replace || ahead ? 2 : 1;
+        argc -= replace || ahead ? 2 : 1;
     }
     const std::string mode = argc > 1 ? argv[1] : "";
     auto number = [&](int index, double fallback) { return argc > index ? std::atof(argv[index]) : fallback; };

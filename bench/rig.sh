@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Schedules of the bank's per-sample program timed inside the engine: lists
-# the program (engine_bench --listing), makes each variant with bench/rig.py
+# it unscheduled (engine_bench --ahead 0 --listing), makes each variant with bench/rig.py
 # (GNU as, objcopy), renders it in the engine's own buffer (engine_bench
 # --replace-code: same process, same addresses), checks its file byte for
 # byte against the program as built, and times it in alternation with the
@@ -28,8 +28,10 @@ SKIP_PEER=1
 PATCH=/dev/null
 . bench/common.sh
 
-# The program as built, its address and the render every variant must match.
-listing=$("$ENGINE_BENCH" --listing bank "$OUT/built.wav" "$LENGTH")
+# The program as built without the engine's own scheduling of table reads
+# (the variants are schedules of it), its address and the render every
+# variant must match.
+listing=$("$ENGINE_BENCH" --ahead 0 --listing bank "$OUT/built.wav" "$LENGTH")
 address=$(sed -n 's/^machine code: .* at \(0x[0-9a-f]*\))$/\1/p' <<<"$listing")
 [ -n "$address" ] || { echo "rig: no machine code in the listing" >&2; exit 1; }
 echo "rig: the per-sample program at $address ($(stat -c %s "$OUT/built.wav.main.bin") bytes)"

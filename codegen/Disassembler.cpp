@@ -370,6 +370,31 @@ SDecoded DecodeLegacy(const CInstructionBytes& c)
     return DecodeOneByte(c);
 }
 
+// The glue's REX forms (41, 44, 45 before 0F; F3 first for movss): the
+// same rows with xmm8 to xmm15. The ModRM reg field's register is the
+// first xmm of the text, or the only one; the rm field's the second.
+bool IsXmmRex(unsigned b) { return b == 0x41 || b == 0x44 || b == 0x45; }
+
+CString WidenXmm(const CString& text, unsigned rex)
+{
+    const std::string s = text.GetString();
+    std::string out;
+    int seen = 0;
+    for (size_t i = 0; i < s.size(); i++)
+    {
+        out += s[i];
+        if (s.compare(i, 3, "xmm") == 0 && i + 3 < s.size())
+        {
+            const bool high = seen == 0 ? (rex & 4) != 0 : (rex & 1) != 0;
+            out += "mm";
+            i += 3;
+            out += high ? std::to_string(s[i] - '0' + 8) : std::string(1, s[i]);
+            seen++;
+        }
+    }
+    return CString(out.c_str());
+}
+
 // The SSE rows that components' texts also write in VEX.128 form: implied
 // prefix (none, 66, F3, F2), map (0F, 0F 38, 0F 3A), opcode, and whether
 // the VEX form reads a second source register.
@@ -397,12 +422,13 @@ const SVexRow kVexRows[] = {
 // one, its second source after the destination.
 SDecoded DecodeVex(const CInstructionBytes& c)
 {
-    unsigned pp, map, vvvv;
+    unsigned pp, map, vvvv, rex;
     int prefixLength;
     if (c.B(0) == 0xC5)
     {
-        if ((c.B(1) & 0x84) != 0x80)    // R inverted set, L 0
+        if ((c.B(1) & 0x04) != 0)       // L 0
             return {};
+        rex = (~c.B(1) >> 5 & 4);       // R
         pp = c.B(1) & 3;
         vvvv = ~c.B(1) >> 3 & 15;
         map = 1;
@@ -410,8 +436,9 @@ SDecoded DecodeVex(const CInstructionBytes& c)
     }
     else
     {
-        if ((c.B(1) & 0xE0) != 0xE0 || (c.B(2) & 0x84) != 0)   // R, X, B inverted set; W 0, L 0
+        if ((c.B(1) & 0x40) != 0x40 || (c.B(2) & 0x84) != 0)   // X inverted set; W 0, L 0
             return {};
+        rex = (~c.B(1) >> 5 & 4) | (~c.B(1) >> 5 & 1);          // R, B
         map = c.B(1) & 31;
         pp = c.B(2) & 3;
         vvvv = ~c.B(2) >> 3 & 15;
@@ -423,7 +450,7 @@ SDecoded DecodeVex(const CInstructionBytes& c)
         if (row.pp == pp && row.map == map && row.opcode == c.B(prefixLength))
             pRow = &row;
     }
-    if (!pRow || vvvv > 7 || (!pRow->secondSource && vvvv != 0))
+    if (!pRow || (!pRow->secondSource && vvvv != 0))
         return {};
     // The SSE bytes: prefix, 0F, map byte, then the VEX form's opcode on.
     static const uint8_t kPrefix[4] = { 0, 0x66, 0xF3, 0xF2 };
@@ -441,7 +468,12 @@ SDecoded DecodeVex(const CInstructionBytes& c)
     if (d.length == 0)
         return {};
     d.length -= added;
-    CString text = "v" + d.text;
+    // Registers 8 to 15 (which the scheduling of table reads gives carried
+    // values): R widens the reg field's register, B the rm field's (a
+    // register form only).
+    if ((rex & 1) != 0 && !IsRegisterForm(legacy[added + prefixLength + 1]))
+        return {};
+    CString text = "v" + (rex ? WidenXmm(d.text, rex) : d.text);
     if (pRow->secondSource)
     {
         const int comma = text.Find(',');
@@ -455,51 +487,30 @@ SDecoded DecodeVex(const CInstructionBytes& c)
     return d;
 }
 
-// The glue's REX forms (41, 44, 45 before 0F; F3 first for movss): the
-// same rows with xmm8 to xmm15. The ModRM reg field's register is the
-// first xmm of the text, or the only one; the rm field's the second.
-bool IsXmmRex(unsigned b) { return b == 0x41 || b == 0x44 || b == 0x45; }
-
-CString WidenXmm(const CString& text, unsigned rex)
-{
-    const std::string s = text.GetString();
-    std::string out;
-    int seen = 0;
-    for (size_t i = 0; i < s.size(); i++)
-    {
-        out += s[i];
-        if (s.compare(i, 3, "xmm") == 0 && i + 3 < s.size())
-        {
-            const bool high = seen == 0 ? (rex & 4) != 0 : (rex & 1) != 0;
-            out += "mm";
-            i += 3;
-            out += high ? std::to_string(s[i] - '0' + 8) : std::string(1, s[i]);
-            seen++;
-        }
-    }
-    return CString(out.c_str());
-}
-
 SDecoded DecodeRex(const CInstructionBytes& c, int32_t available)
 {
-    const bool movss = c.B(0) == 0xF3;
-    const unsigned rex = c.B(movss ? 1 : 0);
-    const int skip = movss ? 2 : 1;
+    // A 66, F2 or F3 prefix goes before the REX (the scheduling of table
+    // reads writes such forms; the glue's own is F3 for movss).
+    const bool prefixed = c.B(0) == 0x66 || c.B(0) == 0xF2 || c.B(0) == 0xF3;
+    const unsigned rex = c.B(prefixed ? 1 : 0);
     uint8_t rest[16] = {};
-    for (int i = skip; i < 16; i++)
-        rest[i - skip] = uint8_t(c.B(i));
-    const CInstructionBytes r(rest, std::max(available - skip, 0));
+    int length = 0;
+    if (prefixed)
+        rest[length++] = uint8_t(c.B(0));
+    for (int i = prefixed ? 2 : 1; i < 16; i++)
+        rest[length++] = uint8_t(c.B(i));
+    const CInstructionBytes r(rest, std::max(available - 1, 0));
+    const int escape = prefixed ? 1 : 0;      // where 0F is
+    const int modRmAt = escape + (r.B(escape + 1) == 0x38 || r.B(escape + 1) == 0x3A ? 3 : 2);
     SDecoded d;
-    if (movss && r.B(0) == 0x0F && r.B(1) == 0x10 && IsEbpDisp32(r.B(2)))
-        d = Row(7, "movss xmm%u,dword ptr[ebp+%d]", Reg(r.B(2)), r.D(3));
-    else if (!movss && r.B(0) == 0x0F)
-        d = Decode0F(r);
+    if (r.B(escape) == 0x0F)
+        d = DecodeLegacy(r);
     // Only xmm operands move: a REX.B on a memory form, or a REX before
     // a row without xmm, is none of the glue's.
-    if (d.length == 0 || ((rex & 1) != 0 && !IsRegisterForm(r.B(2))) || d.text.Find("xmm") < 0)
+    if (d.length == 0 || ((rex & 1) != 0 && !IsRegisterForm(r.B(modRmAt))) || d.text.Find("xmm") < 0)
         return {};
     d.text = WidenXmm(d.text, rex);
-    d.length += skip;
+    d.length += 1;
     return d;
 }
 } // namespace
@@ -512,7 +523,7 @@ CString DisassembleInstruction(const uint8_t* pCode, int32_t length, int32_t* pP
     SDecoded d;
     if (c.B(0) == 0xC5 || c.B(0) == 0xC4)
         d = DecodeVex(c);
-    else if (IsXmmRex(c.B(0)) || (c.B(0) == 0xF3 && IsXmmRex(c.B(1))))
+    else if (IsXmmRex(c.B(0)) || ((c.B(0) == 0xF3 || c.B(0) == 0xF2 || c.B(0) == 0x66) && IsXmmRex(c.B(1))))
         d = DecodeRex(c, c.Available());
     else
         d = DecodeLegacy(c);

@@ -14,7 +14,9 @@ mkdir -p "$work"
 status=0
 fail() { echo "$*" >&2; status=1; }
 
-listing=$("$bench" --listing bank "$work/built.wav" 1) || { echo "the listed render failed" >&2; exit 1; }
+# The program without the engine's own scheduling of table reads: the one
+# bench/rig.py cuts into chains.
+listing=$("$bench" --ahead 0 --listing bank "$work/built.wav" 1) || { echo "the listed render failed" >&2; exit 1; }
 code="$work/built.wav.main.bin"
 address=$(sed -n 's/^machine code: .* at \(0x[0-9a-f]*\))$/\1/p' <<<"$listing")
 [ -s "$code" ] && [ -n "$address" ] || { echo "the listing wrote no machine code or address" >&2; exit 1; }

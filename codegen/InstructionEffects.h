@@ -1,0 +1,57 @@
+// SInstructionEffects: what one instruction of a finished code buffer reads
+// and writes (registers, flags, memory), for passes that reorder the code,
+// and its bytes again with other xmm registers. It knows the packed and
+// scalar SSE forms the component texts use from their bytes; any other
+// form it only measures (through the disassembler) and calls a barrier.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// Register bits: xmm0-xmm15 at 0-15, eax..edi at 16-23, the flags at 24.
+constexpr uint32_t kEffectXmmBits = 0xFFFFu;
+constexpr uint32_t kEffectFlagsBit = 1u << 24;
+constexpr uint32_t XmmEffectBit(int n) { return 1u << n; }
+constexpr uint32_t GprEffectBit(int n) { return 1u << (16 + n); }
+
+enum class EMemoryEffect : uint8_t
+{
+    none,
+    ebpCell,        // [ebp+d]: the bytes [cell, cell + width)
+    tableRead,      // a read of a constant table (see IsTableReadForm)
+};
+
+struct SInstructionEffects
+{
+    int32_t at = 0;
+    uint8_t length = 0;
+    uint32_t reads = 0;             // register bits read (a partial write reads too)
+    uint32_t writes = 0;            // register bits written
+    EMemoryEffect memory = EMemoryEffect::none;
+    bool memoryWritten = false;     // of an ebp cell
+    int32_t cell = 0;
+    uint8_t width = 0;
+    // Anything the pass cannot see through: a form it does not know, a
+    // memory access that is neither an ebp cell nor a table read, a call,
+    // a push. Nothing may move across it.
+    bool barrier = false;
+    // A relative jump: its target (an offset in the buffer) and the size of
+    // its displacement (1 or 4), which ends the instruction.
+    bool jump = false;
+    int32_t target = 0;
+    uint8_t displacementSize = 0;
+    // The encoding, for renaming xmm registers: -1 where a field is no xmm
+    // register of the instruction.
+    int8_t xmmReg = -1;             // the ModRM reg field's register
+    int8_t xmmRm = -1;              // the ModRM rm field's register (register form)
+    int8_t xmmVvvv = -1;            // VEX.vvvv's register
+};
+
+// The instruction at pCode + position (size bytes in the buffer); false
+// when neither the forms here nor the disassembler know its length.
+bool ReadInstructionEffects(const uint8_t* pCode, int32_t size, int32_t position, SInstructionEffects& out);
+
+// Appends the instruction's bytes with each xmm register n replaced by
+// rename[n] (0 to 15); its own bytes when nothing changes. False when the
+// form cannot name the new registers (a barrier, a jump).
+bool AppendRenamed(const uint8_t* pCode, const SInstructionEffects& insn, const int8_t rename[16],
+                   std::vector<uint8_t>& out);
