@@ -161,7 +161,7 @@ private:
     int ChooseDepth(int depth, std::vector<int>& unrenamed);
     void ChooseSlots(int depth);
     void Rename(int depth);
-    void Unrenamable(std::vector<uint32_t>& fixed) const;
+    void ReadCarries(std::vector<uint32_t>& carried, std::vector<uint32_t>& fixed) const;
     void SplitChains(bool memoryOnly);
     void Order(int depth);
     bool Check(std::vector<int>& failing);
@@ -231,6 +231,8 @@ bool CTableReadsAhead::Read()
 {
     SInstructionEffects insn;
     m_at.reserve(size_t(m_size / 4));
+    m_units.reserve(size_t(m_size / 4));
+    m_accesses.reserve(size_t(m_size / 4));
     SUnit unit;
     bool open = false;
     int32_t reach = 0;          // the last offset the open unit takes
@@ -446,19 +448,8 @@ int CTableReadsAhead::ChooseDepth(int depth, std::vector<int>& unrenamed)
 {
     const int chains = int(m_groupEnds.size());
     std::vector<uint32_t>& carried = m_carried;
-    carried.assign(size_t(chains), 0);
-    std::vector<int32_t> lastWriter(16, -1);
-    for (int32_t u = 0; u < int32_t(m_units.size()); u++)
-    {
-        for (uint32_t xmm = UnitReads(u) & kEffectXmmBits; xmm; xmm &= xmm - 1)
-        {
-            const int32_t w = lastWriter[size_t(__builtin_ctz(xmm))];
-            if (!m_front[size_t(u)] && w >= 0 && m_front[size_t(w)] && Chain(w) == Chain(u))
-                carried[size_t(Chain(u))] |= xmm & (0u - xmm);
-        }
-        for (uint32_t xmm = UnitWrites(u) & kEffectXmmBits; xmm; xmm &= xmm - 1)
-            lastWriter[size_t(__builtin_ctz(xmm))] = u;
-    }
+    std::vector<uint32_t>& fixed = m_fixed;
+    ReadCarries(carried, fixed);
     int most = 0;
     for (uint32_t bits : carried)
         most = std::max(most, PopCount(bits));
@@ -472,8 +463,6 @@ int CTableReadsAhead::ChooseDepth(int depth, std::vector<int>& unrenamed)
         if (!(m_usedXmm >> n & 1))
             freeRegisters.push_back(n);
     }
-    std::vector<uint32_t>& fixed = m_fixed;
-    Unrenamable(fixed);
     ChooseSlots(depth);
     for (int k = 0; k < chains; k++)
     {
@@ -525,26 +514,35 @@ void CTableReadsAhead::ChooseSlots(int depth)
     }
 }
 
-// Renaming a register within one chain keeps what the code computes when
-// every value of it the chain reads, the chain wrote, and every value of
-// it the chain writes, only the chain reads; and no barrier of the chain
-// names it. One walk: the registers each chain may not rename.
-void CTableReadsAhead::Unrenamable(std::vector<uint32_t>& fixed) const
+// What each chain carries: the xmm registers a tail unit reads from its own
+// chain's front. Renaming a register within one chain keeps what the code
+// computes when every value of it the chain reads, the chain wrote, and
+// every value of it the chain writes, only the chain reads; and no barrier
+// of the chain names it: the registers each chain may not rename are fixed.
+// One walk finds both.
+void CTableReadsAhead::ReadCarries(std::vector<uint32_t>& carried, std::vector<uint32_t>& fixed) const
 {
+    carried.assign(m_groupEnds.size(), 0);
     fixed.assign(m_groupEnds.size(), 0);
-    std::vector<int32_t> lastWriter(16, -1);
+    std::array<int32_t, 16> lastWriter;
+    lastWriter.fill(-1);
     for (int32_t u = 0; u < int32_t(m_units.size()); u++)
     {
         const int chain = Chain(u);
+        const bool front = m_front[size_t(u)];
         fixed[size_t(chain)] |= m_units[size_t(u)].namedXmm;
         for (uint32_t xmm = UnitReads(u) & kEffectXmmBits; xmm; xmm &= xmm - 1)
         {
+            const uint32_t bit = xmm & (0u - xmm);
             const int32_t w = lastWriter[size_t(__builtin_ctz(xmm))];
-            if (w < 0 || Chain(w) != chain)
+            const int writerChain = w >= 0 ? Chain(w) : -1;
+            if (!front && w >= 0 && m_front[size_t(w)] && writerChain == chain)
+                carried[size_t(chain)] |= bit;
+            if (writerChain != chain)
             {
-                fixed[size_t(chain)] |= xmm & (0u - xmm);
+                fixed[size_t(chain)] |= bit;
                 if (w >= 0)
-                    fixed[size_t(Chain(w))] |= xmm & (0u - xmm);
+                    fixed[size_t(writerChain)] |= bit;
             }
         }
         for (uint32_t xmm = UnitWrites(u) & kEffectXmmBits; xmm; xmm &= xmm - 1)
