@@ -685,12 +685,13 @@ bool CTableReadsAhead::Check(std::vector<int>& failing)
     return same;
 }
 
-// Whether any front lies after a tail in the built order.
+// Whether any front lies after a tail in the built order (a front of a
+// segment that is to stay does not count).
 bool CTableReadsAhead::Moves() const
 {
     for (size_t u = 0; u < m_units.size(); u++)
     {
-        if (m_front[u] && m_segment[u] > 0)
+        if (m_front[u] && m_segment[u] > 0 && !m_disabled[size_t(m_segment[u])])
             return true;
     }
     return false;
@@ -724,6 +725,10 @@ bool CTableReadsAhead::Schedule(int depth)
         }
         for (int k : failing)
             m_disabled[size_t(k)] = true;
+        // Fronts that stay only keep more in place: when every front that
+        // moved failed, no cut again can move one.
+        if (!Moves())
+            return false;
     }
     return false;
 }
