@@ -95,6 +95,13 @@ struct SUnit
     int32_t accessEnd = 0;
 };
 
+// A jump and the instruction it is.
+struct SJump
+{
+    int32_t index;
+    SInstructionEffects effects;
+};
+
 bool Overlap(const SAccess& a, const SAccess& b)
 {
     return (a.write || b.write) && a.cell < b.cell + b.width && b.cell < a.cell + a.width;
@@ -144,7 +151,7 @@ public:
     const std::vector<uint8_t>& Written() const { return m_out; }
 
 private:
-    bool ReadUnits();
+    void CloseUnit(SUnit& unit, int32_t end);
     int32_t IndexAt(int32_t offset) const;
     bool FindGroups();
     bool SizeWords();
@@ -154,7 +161,7 @@ private:
     int ChooseDepth(int depth, std::vector<int>& unrenamed);
     void ChooseSlots(int depth);
     void Rename(int depth);
-    void Unrenamable(std::vector<uint32_t>& fixed) const;
+    void ReadCarries(std::vector<uint32_t>& carried, std::vector<uint32_t>& fixed) const;
     void SplitChains(bool memoryOnly);
     void Order(int depth);
     bool Check(std::vector<int>& failing);
@@ -166,7 +173,8 @@ private:
     const uint8_t* m_pCode = nullptr;
     int32_t m_size = 0;
     int32_t m_keptFor = 0;      // the largest program the records were sized for
-    CRecords<SInstructionEffects> m_insns;
+    CRecords<int32_t> m_at;                  // each instruction's offset
+    std::vector<SJump> m_jumps;
     CRecords<SUnit> m_units;
     CRecords<SAccess> m_accesses;
     uint32_t m_usedXmm = 0;
@@ -178,7 +186,6 @@ private:
     std::vector<std::array<int8_t, 16>> m_maps;     // of each chain
     CRecords<int32_t> m_order;
     // Scratch of the steps, kept with their capacity.
-    CRecords<int32_t> m_coverEnd;
     std::vector<uint32_t> m_carried, m_fixed;
     std::vector<int> m_slots;       // of each chain: 0 its own registers, n the free registers' slot n
     std::vector<std::vector<int32_t>> m_fronts, m_tails;   // units of each chain
@@ -206,7 +213,8 @@ void CTableReadsAhead::Reset(const uint8_t* pCode, int32_t size)
     m_keptFor = std::max(m_keptFor, size);
     m_pCode = pCode;
     m_size = size;
-    m_insns.clear();
+    m_at.clear();
+    m_jumps.clear();
     m_units.clear();
     m_accesses.clear();
     m_usedXmm = 0;
@@ -214,34 +222,76 @@ void CTableReadsAhead::Reset(const uint8_t* pCode, int32_t size)
     m_groupEnds.clear();
 }
 
+// One walk over the instructions makes the units: a unit open at a forward
+// jump takes every instruction up to and including its target's. Only each
+// instruction's offset is kept (Write reads the moved ones again): records
+// of their effects would be the pass's largest memory, written once and
+// read once.
 bool CTableReadsAhead::Read()
 {
     SInstructionEffects insn;
-    m_insns.reserve(size_t(m_size / 4));
+    m_at.reserve(size_t(m_size / 4));
+    m_units.reserve(size_t(m_size / 4));
+    m_accesses.reserve(size_t(m_size / 4));
+    SUnit unit;
+    bool open = false;
+    int32_t reach = 0;          // the last offset the open unit takes
+    uint32_t written = 0;
     for (int32_t position = 0; position < m_size; position += insn.length)
     {
         if (!ReadInstructionEffects(m_pCode, m_size, position, insn))
             return false;
-        m_insns.push_back(insn);
+        const int32_t index = int32_t(m_at.size());
+        m_at.push_back(position);
+        if (!open)
+        {
+            unit = SUnit();
+            unit.first = index;
+            unit.accessBegin = int32_t(m_accesses.size());
+            open = true;
+            reach = position;
+        }
+        if (insn.jump)
+        {
+            if (insn.target <= insn.at || insn.target > m_size)
+                return false;
+            m_jumps.push_back({ index, insn });
+            reach = std::max(reach, insn.target);
+        }
+        m_usedXmm |= (insn.reads | insn.writes) & kEffectXmmBits;
+        m_xmmLiveIn |= (insn.reads & kEffectXmmBits & ~written) != 0;
+        written |= insn.writes;
+        unit.barrier |= insn.barrier;
+        unit.namedXmm |= insn.barrier ? insn.reads : 0;
+        unit.tableRead |= insn.memory == EMemoryEffect::tableRead;
+        unit.reads |= insn.reads;
+        unit.writes |= insn.writes;
+        if (insn.memory == EMemoryEffect::ebpCell)
+            m_accesses.push_back({ insn.cell, insn.width, insn.memoryWritten });
+        if (position + insn.length > reach || position + insn.length == m_size)
+        {
+            CloseUnit(unit, index + 1);
+            open = false;
+        }
     }
-    const int32_t count = int32_t(m_insns.size());
-    m_units.reserve(size_t(count));
-    m_accesses.reserve(size_t(count));
-    // A forward jump and everything up to its target move as one.
-    CRecords<int32_t>& coverEnd = m_coverEnd;
-    coverEnd.resize(size_t(count));
-    for (int32_t i = 0; i < count; i++)
+    // Every jump lands on an instruction (or the end).
+    for (const SJump& jump : m_jumps)
     {
-        const SInstructionEffects& x = m_insns[size_t(i)];
-        coverEnd[size_t(i)] = i + 1;
-        if (!x.jump)
-            continue;
-        const int32_t target = IndexAt(x.target);
-        if (x.target <= x.at || target < 0)
+        if (IndexAt(jump.effects.target) < 0)
             return false;
-        coverEnd[size_t(i)] = std::min(target + 1, count);
     }
-    return ReadUnits();
+    return SizeWords() && FindGroups();
+}
+
+void CTableReadsAhead::CloseUnit(SUnit& unit, int32_t end)
+{
+    unit.end = end;
+    // A jump's skipped part may or may not write: what it writes is
+    // also read (the value from before may pass).
+    if (unit.end - unit.first > 1)
+        unit.reads |= unit.writes;
+    unit.accessEnd = int32_t(m_accesses.size());
+    m_units.push_back(unit);
 }
 
 // The instruction that starts at offset (the count for the end); -1 when
@@ -249,47 +299,9 @@ bool CTableReadsAhead::Read()
 int32_t CTableReadsAhead::IndexAt(int32_t offset) const
 {
     if (offset == m_size)
-        return int32_t(m_insns.size());
-    const auto it = std::lower_bound(m_insns.begin(), m_insns.end(), offset,
-                                     [](const SInstructionEffects& a, int32_t at) { return a.at < at; });
-    return it != m_insns.end() && it->at == offset ? int32_t(it - m_insns.begin()) : -1;
-}
-
-bool CTableReadsAhead::ReadUnits()
-{
-    const CRecords<int32_t>& coverEnd = m_coverEnd;
-    const int32_t count = int32_t(m_insns.size());
-    uint32_t written = 0;
-    for (int32_t first = 0; first < count;)
-    {
-        SUnit unit;
-        unit.first = first;
-        unit.end = coverEnd[size_t(first)];
-        unit.accessBegin = int32_t(m_accesses.size());
-        for (int32_t i = first; i < unit.end; i++)
-        {
-            const SInstructionEffects& x = m_insns[size_t(i)];
-            unit.end = std::max(unit.end, coverEnd[size_t(i)]);
-            m_usedXmm |= (x.reads | x.writes) & kEffectXmmBits;
-            m_xmmLiveIn |= (x.reads & kEffectXmmBits & ~written) != 0;
-            written |= x.writes;
-            unit.barrier |= x.barrier;
-            unit.namedXmm |= x.barrier ? x.reads : 0;
-            unit.tableRead |= x.memory == EMemoryEffect::tableRead;
-            unit.reads |= x.reads;
-            unit.writes |= x.writes;
-            if (x.memory == EMemoryEffect::ebpCell)
-                m_accesses.push_back({ x.cell, x.width, x.memoryWritten });
-        }
-        // A jump's skipped part may or may not write: what it writes is
-        // also read (the value from before may pass).
-        if (unit.end - unit.first > 1)
-            unit.reads |= unit.writes;
-        unit.accessEnd = int32_t(m_accesses.size());
-        m_units.push_back(unit);
-        first = unit.end;
-    }
-    return SizeWords() && FindGroups();
+        return int32_t(m_at.size());
+    const auto it = std::lower_bound(m_at.begin(), m_at.end(), offset);
+    return it != m_at.end() && *it == offset ? int32_t(it - m_at.begin()) : -1;
 }
 
 // The blocks the cells take, for Classify's record of their writers; false
@@ -436,19 +448,8 @@ int CTableReadsAhead::ChooseDepth(int depth, std::vector<int>& unrenamed)
 {
     const int chains = int(m_groupEnds.size());
     std::vector<uint32_t>& carried = m_carried;
-    carried.assign(size_t(chains), 0);
-    std::vector<int32_t> lastWriter(16, -1);
-    for (int32_t u = 0; u < int32_t(m_units.size()); u++)
-    {
-        for (uint32_t xmm = UnitReads(u) & kEffectXmmBits; xmm; xmm &= xmm - 1)
-        {
-            const int32_t w = lastWriter[size_t(__builtin_ctz(xmm))];
-            if (!m_front[size_t(u)] && w >= 0 && m_front[size_t(w)] && Chain(w) == Chain(u))
-                carried[size_t(Chain(u))] |= xmm & (0u - xmm);
-        }
-        for (uint32_t xmm = UnitWrites(u) & kEffectXmmBits; xmm; xmm &= xmm - 1)
-            lastWriter[size_t(__builtin_ctz(xmm))] = u;
-    }
+    std::vector<uint32_t>& fixed = m_fixed;
+    ReadCarries(carried, fixed);
     int most = 0;
     for (uint32_t bits : carried)
         most = std::max(most, PopCount(bits));
@@ -462,8 +463,6 @@ int CTableReadsAhead::ChooseDepth(int depth, std::vector<int>& unrenamed)
         if (!(m_usedXmm >> n & 1))
             freeRegisters.push_back(n);
     }
-    std::vector<uint32_t>& fixed = m_fixed;
-    Unrenamable(fixed);
     ChooseSlots(depth);
     for (int k = 0; k < chains; k++)
     {
@@ -515,26 +514,35 @@ void CTableReadsAhead::ChooseSlots(int depth)
     }
 }
 
-// Renaming a register within one chain keeps what the code computes when
-// every value of it the chain reads, the chain wrote, and every value of
-// it the chain writes, only the chain reads; and no barrier of the chain
-// names it. One walk: the registers each chain may not rename.
-void CTableReadsAhead::Unrenamable(std::vector<uint32_t>& fixed) const
+// What each chain carries: the xmm registers a tail unit reads from its own
+// chain's front. Renaming a register within one chain keeps what the code
+// computes when every value of it the chain reads, the chain wrote, and
+// every value of it the chain writes, only the chain reads; and no barrier
+// of the chain names it: the registers each chain may not rename are fixed.
+// One walk finds both.
+void CTableReadsAhead::ReadCarries(std::vector<uint32_t>& carried, std::vector<uint32_t>& fixed) const
 {
+    carried.assign(m_groupEnds.size(), 0);
     fixed.assign(m_groupEnds.size(), 0);
-    std::vector<int32_t> lastWriter(16, -1);
+    std::array<int32_t, 16> lastWriter;
+    lastWriter.fill(-1);
     for (int32_t u = 0; u < int32_t(m_units.size()); u++)
     {
         const int chain = Chain(u);
+        const bool front = m_front[size_t(u)];
         fixed[size_t(chain)] |= m_units[size_t(u)].namedXmm;
         for (uint32_t xmm = UnitReads(u) & kEffectXmmBits; xmm; xmm &= xmm - 1)
         {
+            const uint32_t bit = xmm & (0u - xmm);
             const int32_t w = lastWriter[size_t(__builtin_ctz(xmm))];
-            if (w < 0 || Chain(w) != chain)
+            const int writerChain = w >= 0 ? Chain(w) : -1;
+            if (!front && w >= 0 && m_front[size_t(w)] && writerChain == chain)
+                carried[size_t(chain)] |= bit;
+            if (writerChain != chain)
             {
-                fixed[size_t(chain)] |= xmm & (0u - xmm);
+                fixed[size_t(chain)] |= bit;
                 if (w >= 0)
-                    fixed[size_t(Chain(w))] |= xmm & (0u - xmm);
+                    fixed[size_t(writerChain)] |= bit;
             }
         }
         for (uint32_t xmm = UnitWrites(u) & kEffectXmmBits; xmm; xmm &= xmm - 1)
@@ -677,12 +685,13 @@ bool CTableReadsAhead::Check(std::vector<int>& failing)
     return same;
 }
 
-// Whether any front lies after a tail in the built order.
+// Whether any front lies after a tail in the built order (a front of a
+// segment that is to stay does not count).
 bool CTableReadsAhead::Moves() const
 {
     for (size_t u = 0; u < m_units.size(); u++)
     {
-        if (m_front[u] && m_segment[u] > 0)
+        if (m_front[u] && m_segment[u] > 0 && !m_disabled[size_t(m_segment[u])])
             return true;
     }
     return false;
@@ -696,6 +705,10 @@ bool CTableReadsAhead::Schedule(int depth)
     for (int round = 0; round < kMaxRounds; round++)
     {
         Classify();
+        // With no front to move the order is the built one: nothing to
+        // check (and a failing front only keeps more in place).
+        if (!Moves())
+            return false;
         std::vector<int> failing;
         const int used = ChooseDepth(depth, failing);
         if (used <= 0)
@@ -712,6 +725,10 @@ bool CTableReadsAhead::Schedule(int depth)
         }
         for (int k : failing)
             m_disabled[size_t(k)] = true;
+        // Fronts that stay only keep more in place: when every front that
+        // moved failed, no cut again can move one.
+        if (!Moves())
+            return false;
     }
     return false;
 }
@@ -721,39 +738,39 @@ bool CTableReadsAhead::Schedule(int depth)
 bool CTableReadsAhead::Write(int32_t capacity)
 {
     std::vector<uint8_t>& out = m_out;
-    const int32_t count = int32_t(m_insns.size());
+    const int32_t count = int32_t(m_at.size());
     CRecords<int32_t>& newAt = m_newAt;
     newAt.assign(size_t(count) + 1, -1);
     out.clear();
     out.reserve(size_t(capacity));
+    SInstructionEffects insn;
     for (int32_t u : m_order)
     {
         const SUnit& unit = m_units[size_t(u)];
         for (int32_t i = unit.first; i < unit.end; i++)
         {
             newAt[size_t(i)] = int32_t(out.size());
-            if (!AppendRenamed(m_pCode, m_insns[size_t(i)], m_maps[size_t(Chain(u))].data(), out))
+            ReadInstructionEffects(m_pCode, m_size, m_at[size_t(i)], insn);     // read before
+            if (!AppendRenamed(m_pCode, insn, m_maps[size_t(Chain(u))].data(), out))
                 return false;
         }
     }
     // A jump to the end is one to the end of the new code: its unit must
     // come last.
-    if (count > 0 && newAt[size_t(count - 1)] + m_insns[size_t(count - 1)].length != int32_t(out.size()))
+    if (count > 0 && newAt[size_t(count - 1)] + (m_size - m_at[size_t(count - 1)]) != int32_t(out.size()))
         newAt[size_t(count)] = -1;
     else
         newAt[size_t(count)] = int32_t(out.size());
     if (int64_t(out.size()) > capacity)
         return false;
-    for (int32_t i = 0; i < count; i++)
+    for (const SJump& jump : m_jumps)
     {
-        const SInstructionEffects& x = m_insns[size_t(i)];
-        if (!x.jump)
-            continue;
+        const SInstructionEffects& x = jump.effects;
         const int32_t to = newAt[size_t(IndexAt(x.target))];
         if (to < 0)
             return false;
-        const int32_t rel = to - (newAt[size_t(i)] + x.length);
-        uint8_t* pField = out.data() + newAt[size_t(i)] + x.length - x.displacementSize;
+        const int32_t rel = to - (newAt[size_t(jump.index)] + x.length);
+        uint8_t* pField = out.data() + newAt[size_t(jump.index)] + x.length - x.displacementSize;
         if (x.displacementSize == 1)
         {
             if (rel < -128 || rel > 127)

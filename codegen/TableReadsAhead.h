@@ -21,7 +21,7 @@
 // the buffer is left as built (its size answered) when the pass is off,
 // when any byte is none of the known forms, when a jump goes backwards or
 // leaves the buffer, or when the result would not fit in capacity bytes.
-// Main thread (compiles): the pass keeps its records (some 100 bytes an
+// Main thread (compiles): the pass keeps its records (some 70 bytes an
 // instruction) from one program to the next.
 int32_t ScheduleTableReadsAhead(uint8_t* pCode, int32_t size, int32_t capacity);
 

@@ -349,6 +349,7 @@ TEST(TableReadsAheadTest, UnknownBytesOrTheSwitchOffLeaveTheBufferByteForByte)
     const std::vector<std::vector<uint8_t>> tails = {
         { 0x0F, 0x31 },                         // rdtsc: no form of the assemblers
         { 0xE9, 0x10, 0x00, 0x00, 0x00 },       // a jump past the buffer's end
+        { 0xEB, 0x01, 0x0F, 0x28, 0xC0 },       // a jump into movaps xmm0,xmm0
         { 0x0F, 0x29 },                         // an instruction cut off at the end
     };
     for (const std::vector<uint8_t>& tail : tails)
@@ -357,5 +358,11 @@ TEST(TableReadsAheadTest, UnknownBytesOrTheSwitchOffLeaveTheBufferByteForByte)
         bytes.insert(bytes.end(), tail.begin(), tail.end());
         EXPECT_EQ(bytes, Scheduled(bytes, 2)) << "tail of " << tail.size() << " bytes";
     }
+    // A jump to the buffer's end is one to the end of the scheduled code.
+    std::vector<uint8_t> toEnd = code;
+    toEnd.insert(toEnd.end(), { 0xEB, 0x03, 0x0F, 0x28, 0xC0 });
+    const std::vector<uint8_t> scheduled = Scheduled(toEnd, 2);
+    EXPECT_EQ(Scheduled(code, 2), std::vector<uint8_t>(scheduled.begin(), scheduled.end() - 5));
+    EXPECT_TRUE(std::equal(toEnd.end() - 5, toEnd.end(), scheduled.end() - 5));
 }
 }
