@@ -269,6 +269,53 @@ TEST(TableReadsAheadTest, RandomWorkAmongTheChainsComputesTheSameBits)
     EXPECT_GT(changed, 0);
 }
 
+// The data area after one entry that runs the code for four samples: the
+// xmm registers pass from each sample to the next.
+std::vector<uint8_t> RunSpanOfFour(CCodeRunner& runner, const std::vector<uint8_t>& code)
+{
+    const std::vector<uint8_t> before(runner.Data(), runner.Data() + CCodeRunner::kDataBytes);
+    CExecMemory routine(code.size());
+    std::memcpy(routine.Data(), code.data(), code.size());
+    RunGeneratedSamples(routine.Data(), runner.Data(), 0, 4);
+    std::vector<uint8_t> area(runner.Data(), runner.Data() + CCodeRunner::kDataBytes);
+    std::memcpy(runner.Data(), before.data(), before.size());
+    return area;
+}
+
+// A routine that reads a register the chains carry before it writes it
+// (always, or on a path that skips the write) reads what the sample before
+// left there: the chains' renaming must not change what that is.
+TEST(TableReadsAheadTest, ARegisterReadBeforeItIsWrittenKeepsItsValueFromTheSampleBefore)
+{
+    struct SCase
+    {
+        const char* name;
+        const char* start;
+    };
+    const SCase cases[] = {
+        { "read first", "movaps h,xmm2;movaps xmm2,g;" },
+        { "written first on one path only", "test ecx,1;jnz skip;movaps xmm2,g;skip:movaps h,xmm2;" },
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int chains = 3;
+        std::string text = Variables(chains) + c.start + "movaps xmm6,zero;";
+        for (int k = 0; k < chains; k++)
+            text += Front(k) + Tail(k);
+        CRoutine built = Build(text);
+        ASSERT_FALSE(built.code.empty());
+        CCodeRunner& runner = *built.pRunner;
+        SetInputs(runner, chains);
+        const std::vector<uint8_t> expected = RunSpanOfFour(runner, built.code);
+        // The last chain's fraction reaches h from the sample before.
+        const size_t h = size_t(runner.Block("h") - runner.Data());
+        EXPECT_EQ(0, std::memcmp(expected.data() + h, runner.Block("f2"), 16));
+        for (int depth : { 1, 2 })
+            EXPECT_TRUE(expected == RunSpanOfFour(runner, Scheduled(built.code, depth))) << "depth " << depth;
+    }
+}
+
 // Two chains with something between them that forbids the move, and the
 // same routine without it, which the pass changes (so a case that is left
 // as built was not refused for another reason).
