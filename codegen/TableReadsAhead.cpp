@@ -178,7 +178,9 @@ private:
     CRecords<SUnit> m_units;
     CRecords<SAccess> m_accesses;
     uint32_t m_usedXmm = 0;
-    bool m_xmmLiveIn = false;            // the code reads an xmm register before writing it
+    // The xmm registers the code reads before it writes them (on some path):
+    // it reads what the sample before left there.
+    uint32_t m_xmmLiveIn = 0;
     std::vector<int32_t> m_groupEnds;    // the last table-read unit of each group
     CRecords<int> m_segment;             // of each unit: 0 to groups
     std::vector<bool> m_front;           // of each unit
@@ -218,7 +220,7 @@ void CTableReadsAhead::Reset(const uint8_t* pCode, int32_t size)
     m_units.clear();
     m_accesses.clear();
     m_usedXmm = 0;
-    m_xmmLiveIn = false;
+    m_xmmLiveIn = 0;
     m_groupEnds.clear();
 }
 
@@ -259,8 +261,10 @@ bool CTableReadsAhead::Read()
             reach = std::max(reach, insn.target);
         }
         m_usedXmm |= (insn.reads | insn.writes) & kEffectXmmBits;
-        m_xmmLiveIn |= (insn.reads & kEffectXmmBits & ~written) != 0;
-        written |= insn.writes;
+        m_xmmLiveIn |= insn.reads & kEffectXmmBits & ~written;
+        // A write a jump may skip leaves the value from before on that path.
+        if (position >= reach)
+            written |= insn.writes;
         unit.barrier |= insn.barrier;
         unit.namedXmm |= insn.barrier ? insn.reads : 0;
         unit.tableRead |= insn.memory == EMemoryEffect::tableRead;
@@ -523,7 +527,9 @@ void CTableReadsAhead::ChooseSlots(int depth)
 void CTableReadsAhead::ReadCarries(std::vector<uint32_t>& carried, std::vector<uint32_t>& fixed) const
 {
     carried.assign(m_groupEnds.size(), 0);
-    fixed.assign(m_groupEnds.size(), 0);
+    // A renamed register read before it is written would no longer get the
+    // value the sample before left in it.
+    fixed.assign(m_groupEnds.size(), m_xmmLiveIn);
     std::array<int32_t, 16> lastWriter;
     lastWriter.fill(-1);
     for (int32_t u = 0; u < int32_t(m_units.size()); u++)

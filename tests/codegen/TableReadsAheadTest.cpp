@@ -182,6 +182,40 @@ TEST(TableReadsAheadTest, TheNextChainsReadsMoveAheadAndTheRoutineComputesTheSam
     }
 }
 
+// The data area after four samples in one entry, the xmm registers passing
+// from each sample to the next: a routine around the code loads all sixteen
+// from the data's first 256 bytes (so a register read before it is written
+// starts the same on every run), then calls the code with ecx 0 to 3.
+std::vector<uint8_t> RunSpanOfFour(CCodeRunner& runner, const std::vector<uint8_t>& code)
+{
+    const std::vector<uint8_t> before(runner.Data(), runner.Data() + CCodeRunner::kDataBytes);
+    CExecMemory body(code.size());
+    std::memcpy(body.Data(), code.data(), code.size());
+    std::vector<uint8_t> outer = { 0x55, 0x89, 0xFD };      // push ebp;mov ebp,edi
+    for (int n = 0; n < 16; n++)
+    {
+        if (n >= 8)
+            outer.push_back(0x44);
+        outer.insert(outer.end(), { 0x0F, 0x10, uint8_t(0x85 | (n & 7) << 3), uint8_t(16 * n), 0, 0, 0 });
+    }
+    const uint32_t address = uint32_t(uintptr_t(body.Data()));
+    for (uint8_t counter = 0; counter < 4; counter++)
+    {
+        // mov ecx,counter;mov eax,address;call eax
+        outer.insert(outer.end(), { 0xB9, counter, 0, 0, 0, 0xB8 });
+        for (int i = 0; i < 4; i++)
+            outer.push_back(uint8_t(address >> (8 * i)));
+        outer.insert(outer.end(), { 0xFF, 0xD0 });
+    }
+    outer.insert(outer.end(), { 0x5D, 0xC3 });             // pop ebp;ret
+    CExecMemory routine(outer.size());
+    std::memcpy(routine.Data(), outer.data(), outer.size());
+    RunGeneratedCode(routine.Data(), runner.Data(), 0);
+    std::vector<uint8_t> area(runner.Data(), runner.Data() + CCodeRunner::kDataBytes);
+    std::memcpy(runner.Data(), before.data(), before.size());
+    return area;
+}
+
 // Random work between the chains' parts: instructions on xmm0-xmm2 and
 // xmm4-xmm7 (never the index in xmm3, so every table read stays in the
 // table) and on cells the chains do or do not share, some behind a
@@ -215,7 +249,7 @@ private:
     std::string One()
     {
         static const char* const kOps[] = { "addps", "mulps", "subps", "andps", "minps" };
-        switch (Pick(6))
+        switch (Pick(8))
         {
         case 0: return "movaps " + Xmm(true) + "," + Cell() + ";";
         case 1: return "movaps " + Cell() + "," + Xmm(false) + ";";
@@ -225,6 +259,19 @@ private:
         {
             const std::string label = "skip" + std::to_string(m_labels++);
             return "ptest " + Xmm(false) + "," + Xmm(false) + ";jz " + label + ";" + Some(2) + label + ":";
+        }
+        case 6:
+        {
+            // An x87 barrier behind the skip.
+            const std::string label = "skip" + std::to_string(m_labels++);
+            return "ptest " + Xmm(false) + "," + Xmm(false) + ";jz " + label + ";fld " + Cell() + "[1];fstp " +
+                   Cell() + "[2];movaps " + Xmm(true) + "," + Xmm(false) + ";" + label + ":";
+        }
+        case 7:
+        {
+            // A write every other sample skips.
+            const std::string label = "skip" + std::to_string(m_labels++);
+            return "test ecx,1;jnz " + label + ";movaps " + Xmm(true) + "," + Cell() + ";" + label + ":";
         }
         default: return "movaps " + Xmm(true) + "," + Xmm(false) + ";";
         }
@@ -237,15 +284,18 @@ private:
 TEST(TableReadsAheadTest, RandomWorkAmongTheChainsComputesTheSameBits)
 {
     int changed = 0;
-    for (uint32_t seed = 1; seed <= 100; seed++)
+    for (uint32_t seed = 1; seed <= 400; seed++)
     {
         CRandomWork work(seed);
         const int chains = 2 + int(seed % 3);
-        // Every register written first: what the routine computes depends
-        // on its data alone.
+        // Every register written first (what the routine computes depends
+        // on its data alone), or, every third routine, not: then some are
+        // read before they are written, and carry values from one sample
+        // to the next of a span.
+        const bool writtenFirst = seed % 3 != 0;
         std::string text = Variables(chains) + "movaps xmm6,zero;";
         for (int n : { 0, 1, 2, 3, 4, 5, 7 })
-            text += "movaps xmm" + std::to_string(n) + ",g;";
+            text += writtenFirst ? "movaps xmm" + std::to_string(n) + ",g;" : "";
         for (int k = 0; k < chains; k++)
         {
             const std::string front = Front(k);
@@ -259,14 +309,53 @@ TEST(TableReadsAheadTest, RandomWorkAmongTheChainsComputesTheSameBits)
         CCodeRunner& runner = *built.pRunner;
         SetInputs(runner, chains);
         const auto expected = RunFourTimes(runner, built.code);
+        const std::vector<uint8_t> span = RunSpanOfFour(runner, built.code);
         for (int depth : { 1, 2 })
         {
             const std::vector<uint8_t> ahead = Scheduled(built.code, depth);
             changed += ahead != built.code ? 1 : 0;
-            EXPECT_TRUE(expected == RunFourTimes(runner, ahead)) << "depth " << depth;
+            if (writtenFirst)
+            {
+                EXPECT_TRUE(expected == RunFourTimes(runner, ahead)) << "depth " << depth;
+            }
+            EXPECT_TRUE(span == RunSpanOfFour(runner, ahead)) << "span, depth " << depth;
         }
     }
     EXPECT_GT(changed, 0);
+}
+
+// A routine that reads a register the chains carry before it writes it
+// (always, or on a path that skips the write) reads what the sample before
+// left there: the chains' renaming must not change what that is.
+TEST(TableReadsAheadTest, ARegisterReadBeforeItIsWrittenKeepsItsValueFromTheSampleBefore)
+{
+    struct SCase
+    {
+        const char* name;
+        const char* start;
+    };
+    const SCase cases[] = {
+        { "read first", "movaps h,xmm2;movaps xmm2,g;" },
+        { "written first on one path only", "test ecx,1;jnz skip;movaps xmm2,g;skip:movaps h,xmm2;" },
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int chains = 3;
+        std::string text = Variables(chains) + c.start + "movaps xmm6,zero;";
+        for (int k = 0; k < chains; k++)
+            text += Front(k) + Tail(k);
+        CRoutine built = Build(text);
+        ASSERT_FALSE(built.code.empty());
+        CCodeRunner& runner = *built.pRunner;
+        SetInputs(runner, chains);
+        const std::vector<uint8_t> expected = RunSpanOfFour(runner, built.code);
+        // The last chain's fraction reaches h from the sample before.
+        const size_t h = size_t(runner.Block("h") - runner.Data());
+        EXPECT_EQ(0, std::memcmp(expected.data() + h, runner.Block("f2"), 16));
+        for (int depth : { 1, 2 })
+            EXPECT_TRUE(expected == RunSpanOfFour(runner, Scheduled(built.code, depth))) << "depth " << depth;
+    }
 }
 
 // Two chains with something between them that forbids the move, and the

@@ -95,6 +95,31 @@ std::vector<CAheadCase> Cases()
                 return pSum;
             } },
           false },
+        { { "groups whose pitch changes every sample", [](CScene& s)
+            {
+                // Each sample takes the path that makes the step and the
+                // table row again, inside the fronts that move.
+                CInst* pSum = s.Gain(0.25f);
+                CInst* pSweep = s.Gain(300.0f);
+                s.Link(s.Saw(3.0f), 0, pSweep, 0);
+                for (int group = 0; group < 4; group++)
+                {
+                    CInst* pPack = s.Place(kPackKind);
+                    for (int lane = 0; lane < 4; lane++)
+                    {
+                        s.Link(s.Constant(Freq(4 * group + lane)), 0, pPack, lane);
+                        s.Link(pSweep, 0, pPack, lane);
+                    }
+                    CInst* pSaw = s.Place(kSawKind);
+                    s.Link(pPack, 0, pSaw, 0);
+                    CInst* pUnpack = s.Place(kUnpackKind);
+                    s.Link(pSaw, 0, pUnpack, 0);
+                    for (int lane = 0; lane < 4; lane++)
+                        s.Link(pUnpack, lane, pSum, 0);
+                }
+                return pSum;
+            } },
+          true },
         { { "groups summed with their own sum fed back", [](CScene& s)
             {
                 CInst* pSum = s.Gain(0.4f);
