@@ -817,7 +817,9 @@ int32_t ScheduleTableReadsAhead(uint8_t* pCode, int32_t size, int32_t capacity)
 
 void SetTableReadsAhead(int depth)
 {
-    s_depth = std::max(depth, 0);
+    // Sixteen registers never hold more than sixteen chains in flight; the
+    // slots are kept as bits of one word.
+    s_depth = std::clamp(depth, 0, 16);
 }
 
 int TableReadsAheadDepth()

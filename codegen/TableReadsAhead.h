@@ -25,7 +25,7 @@
 // instruction) from one program to the next.
 int32_t ScheduleTableReadsAhead(uint8_t* pCode, int32_t size, int32_t capacity);
 
-// How many groups ahead (0: off). Tests compare programs built with
-// several depths.
+// How many groups ahead (0: off; at most 16). Tests compare programs
+// built with several depths.
 void SetTableReadsAhead(int depth);
 int TableReadsAheadDepth();
