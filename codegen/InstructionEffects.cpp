@@ -97,20 +97,7 @@ const SForm* FindForm(unsigned pp, unsigned map, unsigned opcode)
     return i < 0 ? nullptr : &kForms[i];
 }
 
-// The fields of a legacy or VEX.128 SSE encoding.
-struct SLayout
-{
-    unsigned pp = 0;
-    unsigned map = 1;
-    unsigned opcode = 0;
-    bool vex = false;
-    bool rexPresent = false;
-    unsigned r = 0, x = 0, b = 0, w = 0;    // REX or VEX extension bits
-    unsigned vvvv = 0;                      // VEX's second source (not inverted)
-    int modRmAt = 0;
-};
-
-bool ReadLegacyLayout(const uint8_t* p, int32_t available, SLayout& l)
+bool ReadLegacyLayout(const uint8_t* p, int32_t available, SSseLayout& l)
 {
     int i = 0;
     if (available > 0 && (p[0] == 0x66 || p[0] == 0xF3 || p[0] == 0xF2))
@@ -131,7 +118,7 @@ bool ReadLegacyLayout(const uint8_t* p, int32_t available, SLayout& l)
     return i < available;
 }
 
-bool ReadVexLayout(const uint8_t* p, int32_t available, SLayout& l)
+bool ReadVexLayout(const uint8_t* p, int32_t available, SSseLayout& l)
 {
     l.vex = true;
     if (p[0] == 0xC5 && available >= 4)
@@ -173,7 +160,7 @@ struct SOperand
     int32_t displacement = 0;
 };
 
-bool ReadMemoryOperand(const uint8_t* p, int32_t available, int at, const SLayout& l, SOperand& o)
+bool ReadMemoryOperand(const uint8_t* p, int32_t available, int at, const SSseLayout& l, SOperand& o)
 {
     const unsigned modRm = p[at];
     const unsigned mod = modRm >> 6, rm = modRm & 7;
@@ -214,7 +201,7 @@ bool ReadMemoryOperand(const uint8_t* p, int32_t available, int at, const SLayou
 // oscillator's, reading its wave tables, which are built before any code
 // runs and never written by generated code. So such a read cannot alias
 // a store of the code, and may pass over any store on ebp.
-bool IsTableReadForm(const SLayout& l, const SOperand& o)
+bool IsTableReadForm(const SSseLayout& l, const SOperand& o)
 {
     return !l.vex && !l.rexPresent && o.indexedAbsolute && o.index == 0 && l.map == 1
            && ((l.pp == 3 && l.opcode == 0x10) || (l.pp == 0 && l.opcode == 0x16));
@@ -222,7 +209,7 @@ bool IsTableReadForm(const SLayout& l, const SOperand& o)
 
 // Registers of the form's fields, by kind; false for combinations the pass
 // does not model (they stay barriers).
-bool ApplyKind(const SForm& form, const SLayout& l, bool registerForm, unsigned reg, unsigned rm,
+bool ApplyKind(const SForm& form, const SSseLayout& l, bool registerForm, unsigned reg, unsigned rm,
                SInstructionEffects& e)
 {
     const uint32_t regBit = XmmEffectBit(int(reg));
@@ -282,9 +269,8 @@ bool ApplyKind(const SForm& form, const SLayout& l, bool registerForm, unsigned 
 
 bool ReadSseEffects(const uint8_t* p, int32_t available, SInstructionEffects& e)
 {
-    SLayout l;
-    const bool vex = p[0] == 0xC4 || p[0] == 0xC5;
-    if (!(vex ? ReadVexLayout(p, available, l) : ReadLegacyLayout(p, available, l)) || l.w || l.modRmAt >= available)
+    SSseLayout l;
+    if (!ReadSseLayout(p, available, l) || l.w)
         return false;
     const SForm* pForm = FindForm(l.pp, l.map, l.opcode);
     if (!pForm)
@@ -400,10 +386,10 @@ bool AppendRenamed(const uint8_t* pCode, const SInstructionEffects& insn, const 
     }
     if (insn.barrier || insn.jump)
         return false;
-    SLayout l;
-    const bool vex = p[0] == 0xC4 || p[0] == 0xC5;
-    if (!(vex ? ReadVexLayout(p, insn.length, l) : ReadLegacyLayout(p, insn.length, l)))
+    SSseLayout l;
+    if (!ReadSseLayout(p, insn.length, l))
         return false;
+    const bool vex = l.vex;
     const unsigned modRm = p[l.modRmAt];
     const unsigned reg = insn.xmmReg >= 0 ? Field(insn.xmmReg, rename) : ((modRm >> 3 & 7) | l.r << 3);
     const unsigned rm = insn.xmmRm >= 0 ? Field(insn.xmmRm, rename) : ((modRm & 7) | l.b << 3);
@@ -438,4 +424,13 @@ bool AppendRenamed(const uint8_t* pCode, const SInstructionEffects& insn, const 
     out.push_back(uint8_t((modRm & 0xC0) | (reg & 7) << 3 | (modRm >= 0xC0 ? rm & 7 : modRm & 7)));
     out.insert(out.end(), p + l.modRmAt + 1, p + insn.length);
     return true;
+}
+
+bool ReadSseLayout(const uint8_t* p, int32_t available, SSseLayout& l)
+{
+    l = SSseLayout();
+    if (available <= 0)
+        return false;
+    const bool read = p[0] == 0xC4 || p[0] == 0xC5 ? ReadVexLayout(p, available, l) : ReadLegacyLayout(p, available, l);
+    return read && l.modRmAt < available;
 }

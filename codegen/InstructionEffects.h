@@ -46,6 +46,25 @@ struct SInstructionEffects
     int8_t xmmVvvv = -1;            // VEX.vvvv's register
 };
 
+// The fields of a legacy SSE encoding (an optional 66, F3 or F2, an
+// optional REX, then 0F, 0F 38 or 0F 3A) or of a VEX.128 one (C5 or C4), up
+// to its ModRM byte.
+struct SSseLayout
+{
+    unsigned pp = 0;                        // 0 none, 1 66, 2 F3, 3 F2
+    unsigned map = 1;                       // 1 0F, 2 0F 38, 3 0F 3A
+    unsigned opcode = 0;
+    bool vex = false;
+    bool rexPresent = false;
+    unsigned r = 0, x = 0, b = 0, w = 0;    // REX or VEX extension bits
+    unsigned vvvv = 0;                      // VEX's second source (not inverted)
+    int modRmAt = 0;
+};
+
+// The layout of the encoding at p; false for any other encoding, a VEX.256
+// one, or one whose ModRM byte lies at or past available.
+bool ReadSseLayout(const uint8_t* p, int32_t available, SSseLayout& l);
+
 // The instruction at pCode + position (size bytes in the buffer); false
 // when neither the forms here nor the disassembler know its length.
 bool ReadInstructionEffects(const uint8_t* pCode, int32_t size, int32_t position, SInstructionEffects& out);

@@ -5,6 +5,7 @@
 #include "codegen/ValueCarry.h"
 
 #include "codegen/Disassembler.h"
+#include "codegen/InstructionEffects.h"
 
 #include <algorithm>
 #include <array>
@@ -329,43 +330,21 @@ bool ClassifyFast(const uint8_t* p, int32_t available, SStep& step)
         step.target = step.at + 6 + ReadInt32(p + 2);
         return true;
     }
-    unsigned prefix = 0, map = 1, opcode = 0;
-    int at = -1;
-    bool vex = false;
-    int legacy = 0;     // the legacy prefix's byte
-    if (available >= 4 && (p[0] == 0x66 || p[0] == 0xF3 || p[0] == 0xF2) && p[1] == 0x0F)
-    {
-        prefix = p[0] == 0x66 ? 1 : p[0] == 0xF3 ? 2 : 3;
-        legacy = 1;
-    }
-    if (available >= legacy + 3 && p[legacy] == 0x0F && (prefix == 0 || legacy == 1))
-    {
-        const uint8_t second = p[legacy + 1];
-        if (second == 0x38 || second == 0x3A)
-        {
-            if (available >= legacy + 4)
-                at = legacy + 3, map = second == 0x38 ? 2 : 3, opcode = p[legacy + 2];
-        }
-        else
-            at = legacy + 2, opcode = second;
-    }
-    else if (available >= 4 && p[0] == 0xC5 && (p[1] & 0x84) == 0x80 && (p[1] & 3) <= 1)
-    {
-        // R clear (registers 0 to 7), L 0.
-        at = 3, prefix = p[1] & 3, opcode = p[2];
-        vex = true;
-    }
-    else if (available >= 5 && p[0] == 0xC4 && p[1] == 0xE3 && (p[2] & 0x87) == 0x01)
-    {
-        // The 0F 3A map with 66 (vinsertps): R, X, B clear, W 0, L 0.
-        at = 4, prefix = 1, map = 3, opcode = p[3];
-        vex = true;
-    }
-    const SFastForm* pForm = at >= 0 && at < available ? FindFastForm(prefix, map, opcode) : nullptr;
+    // Legacy forms without REX, C5 forms of xmm0 to xmm7 with no prefix or
+    // 66, and the C4 form of the 0F 3A map with 66 (vinsertps): registers 0
+    // to 7 and W 0 throughout.
+    SSseLayout l;
+    if (!ReadSseLayout(p, available, l) || l.rexPresent || l.r || l.x || l.b || l.w
+        || (l.vex && (p[0] == 0xC5 ? l.pp > 1 : l.map != 3 || l.pp != 1)))
+        return false;
+    const unsigned prefix = l.pp, map = l.map, opcode = l.opcode;
+    const int at = l.modRmAt;
+    const bool vex = l.vex;
+    const SFastForm* pForm = FindFastForm(prefix, map, opcode);
     // A VEX form writes its vvvv register where the legacy form writes rm;
     // VEX loads and stores have no vvvv.
     if (!pForm || (vex && (pForm->effect == EFastEffect::rmWritten || prefix > 1))
-        || (vex && (opcode == 0x28 || opcode == 0x29 || opcode == 0x6F || opcode == 0x7E) && (p[1] & 0x78) != 0x78))
+        || (vex && (opcode == 0x28 || opcode == 0x29 || opcode == 0x6F || opcode == 0x7E) && l.vvvv != 0))
         return false;
     const unsigned modRm = p[at];
     const bool registerForm = modRm >= 0xC0;
