@@ -97,7 +97,8 @@ private:
 };
 
 // The data length a header claims for frames: at most the largest whole
-// frames the format's 32-bit lengths can hold (a stream of unknown end).
+// frames the format's 32-bit lengths can hold (a longer render's header
+// claims that much rather than a length wrapped round).
 uint32_t HeaderDataBytes(int64_t frames, uint16_t channels)
 {
     const int64_t frameBytes = int64_t(channels) * 4;
@@ -283,8 +284,12 @@ bool CAudioDriverOffline::OpenTarget()
     }
     if (file < 0)
     {
-        SetFailureReason(errno == ENXIO ? FileFailure("opened", "a pipe that no program reads")
-                                        : FileFailure("opened", errno));
+        // A pipe's writer that would wait for a reader is refused instead
+        // (a render must not hang at its start).
+        const int error = errno;
+        struct stat named;
+        const bool pipe = error == ENXIO && ::stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
+        SetFailureReason(pipe ? FileFailure("opened", "a pipe that no program reads") : FileFailure("opened", error));
         return false;
     }
     struct stat info;

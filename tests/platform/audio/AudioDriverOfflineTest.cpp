@@ -55,9 +55,9 @@ OfflineDriverSetup SetupFor(const std::string& path)
 }
 
 // A driver of two outputs with its buffers made, ready to start.
-std::unique_ptr<CAudioDriverOffline> MakeDriver(const std::string& path, CRecordingCallbacks* pCallbacks)
+std::unique_ptr<CAudioDriverOffline> MakeDriver(const OfflineDriverSetup& setup, CRecordingCallbacks* pCallbacks)
 {
-    auto pDriver = std::make_unique<CAudioDriverOffline>(SetupFor(path));
+    auto pDriver = std::make_unique<CAudioDriverOffline>(setup);
     EXPECT_TRUE(pDriver->Init());
     AudioBufferInfo infos[kChannels] = {{false, 0, {}}, {false, 1, {}}};
     EXPECT_EQ(audioOk, pDriver->CreateBuffers(infos, kChannels, kBlock, pCallbacks));
@@ -78,12 +78,44 @@ TEST(AudioDriverOffline, AFileThatCannotBeOpenedIsNamedWithTheReason)
     CTempFolder folder;
     const std::string path = folder / "no-such-folder/out.wav";
     CRecordingCallbacks callbacks;
-    auto pDriver = MakeDriver(path, &callbacks);
+    auto pDriver = MakeDriver(SetupFor(path), &callbacks);
     EXPECT_EQ(audioNotPresent, pDriver->Start());
     EXPECT_EQ("the offline audio file " + path + " could not be opened (No such file or directory)",
               pDriver->GetFailureReason());
     EXPECT_FALSE(pDriver->IsRunning());
     EXPECT_TRUE(callbacks.Stops().empty()) << "a start that failed is no stop";
+}
+
+TEST(AudioDriverOffline, AStreamWhoseReaderLeavesStopsTheRenderWithTheReason)
+{
+    CTempFolder folder;
+    const std::string path = folder / "pipe";
+    ASSERT_EQ(0, ::mkfifo(path.c_str(), 0644));
+    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    // An hour at 192 kHz: more bytes than a header's 32-bit lengths hold.
+    OfflineDriverSetup setup = SetupFor(path);
+    setup.seconds = 3600.0;
+    setup.sampleRate = 192000.0;
+    setup.hold = true;
+    CRecordingCallbacks callbacks;
+    auto pDriver = MakeDriver(setup, &callbacks);
+    ASSERT_EQ(audioOk, pDriver->Start());
+
+    // The header is in the pipe at the start; then the reader goes.
+    Bytes header(44);
+    EXPECT_EQ(44, ::read(reader, header.data(), header.size()));
+    ::close(reader);
+    pDriver->Release();
+    WaitForEnd(*pDriver, callbacks);
+    EXPECT_EQ(audioOk, pDriver->Stop());
+
+    const uint32_t largest = (UINT32_MAX - 36) / kFrameBytes * kFrameBytes;
+    EXPECT_EQ(largest, U32At(header, 40));
+    EXPECT_EQ(largest + 36, U32At(header, 4));
+    EXPECT_EQ(std::vector<std::string> {"the offline audio file " + path + " could not be written (Broken pipe)"},
+              callbacks.Stops());
+    EXPECT_FALSE(pDriver->IsFinished());
 }
 
 struct CLimitCase
@@ -92,6 +124,11 @@ struct CLimitCase
     rlim_t limit;                   // bytes the file may reach
     bool starts;                    // the header of no frames fits
 };
+
+void PrintTo(const CLimitCase& c, std::ostream* pOut)
+{
+    *pOut << c.name;
+}
 
 class AudioDriverOfflineLimitTest : public ::testing::TestWithParam<CLimitCase>
 {
@@ -103,7 +140,7 @@ TEST_P(AudioDriverOfflineLimitTest, AFullFileStopsTheRenderAndKeepsAnHonestHeade
     CTempFolder folder;
     const std::string path = folder / "out.wav";
     CRecordingCallbacks callbacks;
-    auto pDriver = MakeDriver(path, &callbacks);
+    auto pDriver = MakeDriver(SetupFor(path), &callbacks);
     {
         CFileSizeLimit limit(c.limit);
         const int started = pDriver->Start();
@@ -208,6 +245,11 @@ struct CTargetCase
     const char* name;
     std::function<CTarget(AudioDriverOfflineTargetTest&)> make;
 };
+
+void PrintTo(const CTargetCase& c, std::ostream* pOut)
+{
+    *pOut << c.name;
+}
 
 // The file system entries a render may touch: kind and permissions, and the
 // bytes of regular files.
@@ -323,7 +365,7 @@ TEST_P(AudioDriverOfflineTargetTest, WhatWasThereStaysAndAFailureSaysWhy)
     const std::string replaced = std::filesystem::canonical(target.path, noFile).string();
 
     CRecordingCallbacks callbacks;
-    auto pDriver = MakeDriver(target.path, &callbacks);
+    auto pDriver = MakeDriver(SetupFor(target.path), &callbacks);
     const int started = pDriver->Start();
     if (started == audioOk)
     {
