@@ -7,9 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 const char* const kOfflineDriverKey = "Software\\Audio Drivers\\Offline";
@@ -56,6 +61,75 @@ bool WriteFully(int file, const void* pData, size_t bytes, off_t offset, size_t*
         *pDone += size_t(done);
     }
     return true;
+}
+
+// While it lives, a write to a pipe whose reader has gone fails with EPIPE on
+// this thread instead of ending the program with SIGPIPE.
+class CPipeSignalBlocked
+{
+public:
+    CPipeSignalBlocked()
+    {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_saved);
+    }
+    ~CPipeSignalBlocked()
+    {
+        if (sigismember(&m_saved, SIGPIPE) == 1)
+            return;
+        // The signal our own writes raised is taken now: restoring the mask
+        // must not deliver it late. The writes' errno is what callers report.
+        const int error = errno;
+        const timespec now {0, 0};
+        while (::sigtimedwait(&m_pipe, nullptr, &now) == SIGPIPE)
+        {
+        }
+        pthread_sigmask(SIG_SETMASK, &m_saved, nullptr);
+        errno = error;
+    }
+    CPipeSignalBlocked(const CPipeSignalBlocked&) = delete;
+    CPipeSignalBlocked& operator=(const CPipeSignalBlocked&) = delete;
+
+private:
+    sigset_t m_pipe;
+    sigset_t m_saved;
+};
+
+// The data length a header claims for frames: at most the largest whole
+// frames the format's 32-bit lengths can hold (a longer render's header
+// claims that much rather than a length wrapped round).
+uint32_t HeaderDataBytes(int64_t frames, uint16_t channels)
+{
+    const int64_t frameBytes = int64_t(channels) * 4;
+    const int64_t largest = (int64_t(UINT32_MAX) - 36) / frameBytes * frameBytes;
+    return uint32_t(std::min(frames * frameBytes, largest));
+}
+
+// True when path still names the file open at fd (not removed or replaced
+// since it was opened).
+bool NamesOpenFile(const std::string& path, int fd)
+{
+    struct stat named, open;
+    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
+}
+
+// A new file beside the existing file target, with target's owner (where
+// this process may give it) and permissions; -1 with errno set on failure.
+int CreateFileBeside(const std::string& target, const struct stat& existing, std::string* pCreated)
+{
+    std::string name = target + ".render-XXXXXX";
+    const int file = ::mkostemp(name.data(), O_CLOEXEC);
+    if (file < 0)
+        return -1;
+    // Another user's file rendered over by root stays theirs; a plain user
+    // can give only their own, which the new file already has.
+    const int owned = ::fchown(file, existing.st_uid, existing.st_gid);
+    static_cast<void>(owned);
+    ::fchmod(file, existing.st_mode & 07777);
+    *pCreated = name;
+    return file;
 }
 
 std::string ReadText(CSettingsStore& store, const char* name)
@@ -154,13 +228,23 @@ std::string CAudioDriverOffline::FileFailure(const char* what, int error) const
 {
     char buffer[256];
     const char* pText = ::strerror_r(error, buffer, sizeof buffer);
-    return "the offline audio file " + m_setup.filePath + " could not be " + what + " (" + pText + ")";
+    return FileFailure(what, std::string(pText));
+}
+
+std::string CAudioDriverOffline::FileFailure(const char* what, const std::string& reason) const
+{
+    return "the offline audio file " + m_setup.filePath + " could not be " + what + " (" + reason + ")";
+}
+
+int64_t CAudioDriverOffline::PlannedFrames() const
+{
+    return int64_t(m_setup.seconds * m_setup.sampleRate);
 }
 
 bool CAudioDriverOffline::WriteHeader(int64_t frames)
 {
     const uint16_t channels = uint16_t(GetBufferInfos().size());
-    const uint32_t dataBytes = uint32_t(frames * channels * 4);
+    const uint32_t dataBytes = HeaderDataBytes(frames, channels);
     uint8_t header[kHeaderBytes];
     std::memcpy(header, "RIFF", 4);
     PutU32(header + 4, 36 + dataBytes);
@@ -174,31 +258,127 @@ bool CAudioDriverOffline::WriteHeader(int64_t frames)
     PutU16(header + 34, 32);
     std::memcpy(header + 36, "data", 4);
     PutU32(header + 40, dataBytes);
-    // In place at the start, whatever the write position of the data.
+    // In place at the start, whatever the write position of the data; a
+    // stream takes it where it is, once.
     size_t done = 0;
-    return WriteFully(m_file, header, sizeof header, 0, &done);
+    return WriteFully(m_file, header, sizeof header, m_streamed ? -1 : 0, &done);
+}
+
+bool CAudioDriverOffline::OpenTarget()
+{
+    const std::string& path = m_setup.filePath;
+    m_streamed = false;
+    m_replaced.clear();
+    m_replacement.clear();
+    // Opened neither created nor cut, and without waiting for a pipe's
+    // reader: first the driver learns what the path names.
+    const int file = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0 && errno == ENOENT)
+    {
+        // Nothing there: the render creates the file, and only a file it
+        // created does it ever remove.
+        m_file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_file < 0)
+            SetFailureReason(FileFailure("opened", errno));
+        return m_file >= 0;
+    }
+    if (file < 0)
+    {
+        // A pipe's writer that would wait for a reader is refused instead
+        // (a render must not hang at its start).
+        const int error = errno;
+        struct stat named;
+        const bool pipe = error == ENXIO && ::stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
+        SetFailureReason(pipe ? FileFailure("opened", "a pipe that no program reads") : FileFailure("opened", error));
+        return false;
+    }
+    struct stat info;
+    if (::fstat(file, &info) != 0)
+    {
+        SetFailureReason(FileFailure("opened", errno));
+        ::close(file);
+        return false;
+    }
+    if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))
+    {
+        // Written in order, waiting for a slow reader rather than failing on
+        // a full pipe.
+        ::fcntl(file, F_SETFL, ::fcntl(file, F_GETFL) & ~O_NONBLOCK);
+        m_file = file;
+        m_streamed = true;
+        return true;
+    }
+    ::close(file);
+    if (!S_ISREG(info.st_mode))
+    {
+        // A block device is a disk: never written over.
+        SetFailureReason(FileFailure("opened", "not a file, a pipe or a character device"));
+        return false;
+    }
+    // An existing file keeps its bytes until a render succeeded. Through a
+    // symbolic link the file it names is replaced, never the link.
+    char* pResolved = ::realpath(path.c_str(), nullptr);
+    if (pResolved == nullptr)
+    {
+        SetFailureReason(FileFailure("opened", errno));
+        return false;
+    }
+    m_replaced = pResolved;
+    std::free(pResolved);
+    m_file = CreateFileBeside(m_replaced, info, &m_replacement);
+    if (m_file < 0)
+    {
+        SetFailureReason(FileFailure("opened", errno));
+        m_replaced.clear();
+        return false;
+    }
+    return true;
+}
+
+void CAudioDriverOffline::DiscardTarget()
+{
+    const std::string created = !m_replacement.empty() ? m_replacement : m_streamed ? std::string() : m_setup.filePath;
+    if (!created.empty() && NamesOpenFile(created, m_file))
+        ::unlink(created.c_str());
+    ::close(m_file);
+    m_file = -1;
+    m_replacement.clear();
+    m_replaced.clear();
+}
+
+bool CAudioDriverOffline::PlaceReplacement(bool rendered)
+{
+    const std::string replacement = m_replacement;
+    m_replacement.clear();
+    if (rendered && ::rename(replacement.c_str(), m_replaced.c_str()) == 0)
+        return true;
+    const int error = errno;
+    ::unlink(replacement.c_str());
+    errno = error;
+    return !rendered;
 }
 
 int CAudioDriverOffline::DriverStart()
 {
     if (GetBufferInfos().empty())
         return audioInvalidMode;
-    m_file = ::open(m_setup.filePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (m_file < 0)
-    {
-        SetFailureReason(FileFailure("opened", errno));
+    if (!OpenTarget())
         return audioNotPresent;
-    }
     // A header of no frames first: whatever stops the render later, the
-    // file never claims frames it does not hold.
+    // file never claims frames it does not hold. A stream's header is never
+    // rewritten: it claims the planned length.
     m_bytesWritten = 0;
-    if (!WriteHeader(0) || ::lseek(m_file, kHeaderBytes, SEEK_SET) != kHeaderBytes)
+    bool headerWritten = false;
+    {
+        CPipeSignalBlocked pipeSignal;
+        headerWritten = WriteHeader(m_streamed ? PlannedFrames() : 0) &&
+                        (m_streamed || ::lseek(m_file, kHeaderBytes, SEEK_SET) == kHeaderBytes);
+    }
+    if (!headerWritten)
     {
         // Not even a header: no file is better than a broken one.
         SetFailureReason(FileFailure("written", errno));
-        ::close(m_file);
-        m_file = -1;
-        ::unlink(m_setup.filePath.c_str());
+        DiscardTarget();
         return audioNotPresent;
     }
     m_stop = false;
@@ -267,7 +447,8 @@ void CAudioDriverOffline::Release()
 
 void CAudioDriverOffline::Render()
 {
-    const int64_t total = int64_t(m_setup.seconds * m_setup.sampleRate);
+    CPipeSignalBlocked pipeSignal;
+    const int64_t total = PlannedFrames();
     while (m_setup.hold && !m_released && !m_stop)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     int index = 0;
@@ -295,13 +476,20 @@ void CAudioDriverOffline::Render()
         written = WriteQueued();
         error = errno;
     }
-    if (written && !WriteHeader(m_framesWritten))
+    if (written && !m_streamed && !WriteHeader(m_framesWritten))
     {
         written = false;
         error = errno;
     }
-    if (!written)
+    if (!written && !m_streamed)
         KeepWrittenFrames();
+    // On the disk before it takes the old file's name: a crash then leaves
+    // the old file or the new one, never an empty one.
+    if (written && !m_replacement.empty() && ::fsync(m_file) != 0)
+    {
+        written = false;
+        error = errno;
+    }
     // Closing may report what the writes did not (a file system that
     // flushes late).
     if (::close(m_file) != 0 && written)
@@ -310,6 +498,11 @@ void CAudioDriverOffline::Render()
         error = errno;
     }
     m_file = -1;
+    if (!m_replacement.empty() && !PlaceReplacement(written) && written)
+    {
+        written = false;
+        error = errno;
+    }
     if (!written)
     {
         ReportStopped(FileFailure("written", error));

@@ -3,6 +3,13 @@
 // reader of its settings (file name and length) that its factory uses.
 // Every write is checked: a file that cannot be written (a full disk, a
 // file-size limit) stops the render, and the driver reports it.
+//
+// The driver never destroys what the path names. A new file is created (and
+// keeps the whole frames of a render that failed); an existing regular file
+// is replaced only by a render that succeeded, written beside it and renamed
+// over it (through a symbolic link: the file the link names); a pipe or a
+// character device (/dev/null) gets a stream whose header holds the planned
+// length; anything else (a folder, a block device) is refused untouched.
 #pragma once
 #include "platform/audio/AudioDriver.h"
 
@@ -57,6 +64,8 @@ protected:
 
 private:
     void Render();
+    // The frames a render that runs to its end writes.
+    int64_t PlannedFrames() const;
     // false with errno set when the file took less than all of it.
     bool WriteHeader(int64_t frames);
     // Appends a block's outputs to m_interleaved, interleaved.
@@ -67,11 +76,29 @@ private:
     // After a failed write: the file keeps its whole frames and a header
     // that claims no more than those.
     void KeepWrittenFrames();
+    // Opens what the render writes to (see the file's comment); false with
+    // the failure reason set when the target is refused or cannot be opened.
+    bool OpenTarget();
+    // After a header that could not be written: closes the file and removes
+    // it when this driver created it, never what was there before.
+    void DiscardTarget();
+    // At the end of a render of m_replaced: the finished file takes its
+    // place, a failed one is removed. false with errno set when the finished
+    // file could not be put in place.
+    bool PlaceReplacement(bool rendered);
     // "the offline audio file <path> could not be <what> (<system's reason>)"
     std::string FileFailure(const char* what, int error) const;
+    std::string FileFailure(const char* what, const std::string& reason) const;
 
     OfflineDriverSetup m_setup;
     int m_file = -1;                        // descriptor while rendering
+    // A pipe or a device: written in order, the header never rewritten.
+    bool m_streamed = false;
+    // The existing file a render replaces (the target of a symbolic link
+    // resolved) and the file beside it that the render writes; both empty
+    // when the render writes to its target directly.
+    std::string m_replaced;
+    std::string m_replacement;
     int64_t m_bytesWritten = 0;             // render thread: data bytes in the file
     std::thread m_thread;
     std::atomic<bool> m_stop {false};

@@ -34,7 +34,7 @@ fi
 
 # Refused: empty, missing, one byte past the block the build measured.
 : >"$work/empty.bin"
-room=$("$bench" --replace-code "$code" bank /dev/null 0.01 | sed -n 's/.*block of \([0-9]*\)).*/\1/p')
+room=$("$bench" --replace-code "$code" bank "$work/room.wav" 0.01 | sed -n 's/.*block of \([0-9]*\)).*/\1/p')
 [ -n "$room" ] || fail "the replacement names no block size"
 head -c $((${room:-0} + 1)) /dev/zero >"$work/long.bin"
 for bad in "$work/empty.bin" "$work/missing.bin" "$work/long.bin"; do
