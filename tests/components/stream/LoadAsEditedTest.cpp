@@ -1,10 +1,11 @@
 // A schematic saved and loaded into a fresh engine plays as the edited one:
 // a stream component whose program depends on which of its inputs are
-// linked (the manual ADSR's Gate and Trig) is told of its links by the
-// editor, link by link, but a load only reads them. Each case builds a
-// voice section around the component with links made as the editor makes
-// them, renders a held and a released note, saves the module, loads it
-// into a fresh engine, renders the same notes and compares every sample.
+// linked (the manual ADSR's Gate and Trig, the Stream Delay's max) is told
+// of its links by the editor, link by link, but a load only reads them.
+// Each case builds a voice section around the component with links made as
+// the editor makes them, renders a held and a released note, saves the
+// module, loads it into a fresh engine, renders the same notes and
+// compares every sample.
 #include "components/stream/VoicesToPoly.h"
 #include "tests/components/data/DataTestSupport.h"
 #include "tests/support/MidiNotes.h"
@@ -29,12 +30,14 @@ constexpr int kMultKind = 20;
 constexpr int kMonoExtOutKind = 332;
 constexpr int kManualAdsrKind = 461;
 
+constexpr int kStreamDelayKind = 369;
+
 constexpr int kGateOutput = 3;          // MIDI to Poly: 0 Frequency, 1 Pitch, 2 Vel, 3 Gate
 constexpr int kVelocityOutput = 2;
 constexpr int kGateInput = 5;           // ADSR (manual): 0 A, 1 D, 2 S, 3 R, 4 Hold, 5 Gate, 6 Trig
 constexpr int kTrigInput = 6;
 
-// What feeds one of the envelope's optional inputs.
+// What feeds one of the ADSR's optional inputs.
 enum class ESource
 {
     None,           // left unlinked
@@ -42,13 +45,58 @@ enum class ESource
     NoteGate,       // the voice source's Gate: on while the note is held
 };
 
+CInst* Constant(CInstCustom* pTop, int kind, const char* text)
+{
+    CInst* p = Place(pTop, kind, 2, 20);
+    if (p)
+        TypeLine(p, text);
+    return p;
+}
+
+void LinkOrFail(CInstCustom* pTop, CInst* pFrom, int outIndex, CInst* pTo, int inIndex)
+{
+    ASSERT_TRUE(pFrom && pTo);
+    ASSERT_NE(nullptr, LinkAsEditor(pTop, pFrom, outIndex, pTo, inIndex));
+}
+
+void Feed(CInstCustom* pTop, ESource source, CInst* pVoices, CInst* pEnvelope, int inIndex)
+{
+    if (source == ESource::Closed)
+        LinkOrFail(pTop, Constant(pTop, kFloatKind, "0"), 0, pEnvelope, inIndex);
+    else if (source == ESource::NoteGate)
+        LinkOrFail(pTop, pVoices, kGateOutput, pEnvelope, inIndex);
+}
+
+// The manual ADSR, its shape from constants, Gate and Trig as given.
+template <ESource gate, ESource trig>
+CInst* ManualAdsr(CInstCustom* pTop, CInst* pVoices)
+{
+    CInst* pEnvelope = Place(pTop, kManualAdsrKind, 20, 2);
+    const char* shape[] = { "40", "40", "0.6", "40" };
+    for (int i = 0; i < 4; i++)
+        LinkOrFail(pTop, Constant(pTop, i == 2 ? kFloatKind : kIntKind, shape[i]), 0, pEnvelope, i);
+    Feed(pTop, gate, pVoices, pEnvelope, kGateInput);
+    Feed(pTop, trig, pVoices, pEnvelope, kTrigInput);
+    return pEnvelope;
+}
+
+// The Stream Delay of the note's velocity by 10 samples, bounded by a linked
+// max of 3 (its ring is sized from max when that is linked).
+CInst* StreamDelayWithMax(CInstCustom* pTop, CInst* pVoices)
+{
+    CInst* pDelay = Place(pTop, kStreamDelayKind, 20, 2);
+    LinkOrFail(pTop, pVoices, kVelocityOutput, pDelay, 0);
+    LinkOrFail(pTop, Constant(pTop, kIntKind, "3"), 0, pDelay, 1);
+    LinkOrFail(pTop, Constant(pTop, kFloatKind, "10"), 0, pDelay, 2);
+    return pDelay;
+}
+
 struct CLinkCase
 {
     const char* name;
-    int kind;
-    ESource gate;
-    ESource trig;
-    bool sounds;    // whether the envelope rises at all
+    // Places the component under test, fed from the voice source; answers it.
+    CInst* (*place)(CInstCustom* pTop, CInst* pVoices);
+    bool sounds;    // whether anything reaches the output at all
 };
 
 std::string CaseName(const testing::TestParamInfo<CLinkCase>& info)
@@ -69,53 +117,22 @@ class LoadAsEditedTest : public testing::TestWithParam<CLinkCase>
 protected:
     LoadAsEditedTest() { RegisterAllKinds(CInstFactory::Instance()); }
 
-    CInst* Constant(CInstCustom* pTop, int kind, const char* text)
-    {
-        CInst* p = Place(pTop, kind, 2, m_nextY += 4);
-        TypeLine(p, text);
-        return p;
-    }
-
-    void Feed(CInstCustom* pTop, ESource source, CInst* pVoices, CInst* pEnvelope, int inIndex)
-    {
-        CInst* pFrom = nullptr;
-        int outIndex = 0;
-        if (source == ESource::Closed)
-            pFrom = Constant(pTop, kFloatKind, "0");
-        else if (source == ESource::NoteGate)
-        {
-            pFrom = pVoices;
-            outIndex = kGateOutput;
-        }
-        if (pFrom)
-        {
-            ASSERT_NE(nullptr, LinkAsEditor(pTop, pFrom, outIndex, pEnvelope, inIndex));
-        }
-    }
-
-    // Voices -> envelope (times the velocity) -> Poly to Mono -> Mono Out,
-    // with the envelope's shape from constants and Gate and Trig fed as
-    // the case says.
+    // Voices -> the component (times the velocity) -> Poly to Mono -> Mono
+    // Out, every link made as the editor makes it.
     void Build(CInstCustom* pTop, const CLinkCase& c)
     {
         CInst* pVoices = Place(pTop, kMidiToPolyKind, 2, 2, "voices");
-        CInst* pEnvelope = Place(pTop, c.kind, 20, 2, "envelope");
-        ASSERT_TRUE(pVoices && pEnvelope);
-        const char* shape[] = { "40", "40", "0.6", "40" };
-        for (int i = 0; i < 4; i++)
-        {
-            CInst* pValue = Constant(pTop, i == 2 ? kFloatKind : kIntKind, shape[i]);
-            ASSERT_NE(nullptr, LinkAsEditor(pTop, pValue, 0, pEnvelope, i));
-        }
-        Feed(pTop, c.gate, pVoices, pEnvelope, kGateInput);
-        Feed(pTop, c.trig, pVoices, pEnvelope, kTrigInput);
+        ASSERT_NE(nullptr, pVoices);
+        CInst* pTested = c.place(pTop, pVoices);
+        if (HasFatalFailure())
+            return;
         CInst* pLevel = Place(pTop, kMultKind, 30, 2);
         CInst* pSection = Place(pTop, kPolyToMonoKind, 40, 2);
         CInst* pOut = Place(pTop, kMonoExtOutKind, 50, 2, "out");
-        ASSERT_NE(nullptr, LinkAsEditor(pTop, pEnvelope, 0, pLevel, 0));
-        ASSERT_NE(nullptr, LinkAsEditor(pTop, pVoices, kVelocityOutput, pLevel, 1));
-        ASSERT_NE(nullptr, LinkAsEditor(pTop, pLevel, 0, pSection, 0));
-        ASSERT_NE(nullptr, LinkAsEditor(pTop, pSection, 0, pOut, 0));
+        LinkOrFail(pTop, pTested, 0, pLevel, 0);
+        LinkOrFail(pTop, pVoices, kVelocityOutput, pLevel, 1);
+        LinkOrFail(pTop, pLevel, 0, pSection, 0);
+        LinkOrFail(pTop, pSection, 0, pOut, 0);
     }
 
     // Compiles the engine, holds a note for 150 samples, releases it and
@@ -151,7 +168,6 @@ protected:
 
     CStreamHarness m_edited;
     CStreamHarness m_fresh;
-    int m_nextY = 6;
 };
 
 TEST_P(LoadAsEditedTest, TheLoadedSchematicRendersTheSamplesOfTheEditedOne)
@@ -192,12 +208,13 @@ TEST_P(LoadAsEditedTest, TheLoadedSchematicRendersTheSamplesOfTheEditedOne)
 
 const CLinkCase kCases[] =
 {
-    { "AdsrGateClosed", kManualAdsrKind, ESource::Closed, ESource::None, false },
-    { "AdsrGateFromNotes", kManualAdsrKind, ESource::NoteGate, ESource::None, true },
-    { "AdsrTrigFromNotes", kManualAdsrKind, ESource::None, ESource::NoteGate, true },
-    { "AdsrGateAndTrigFromNotes", kManualAdsrKind, ESource::NoteGate, ESource::NoteGate, true },
-    { "AdsrTrigClosedGateFromNotes", kManualAdsrKind, ESource::NoteGate, ESource::Closed, true },
-    { "AdsrNeitherLinked", kManualAdsrKind, ESource::None, ESource::None, true },
+    { "AdsrGateClosed", ManualAdsr<ESource::Closed, ESource::None>, false },
+    { "AdsrGateFromNotes", ManualAdsr<ESource::NoteGate, ESource::None>, true },
+    { "AdsrTrigFromNotes", ManualAdsr<ESource::None, ESource::NoteGate>, true },
+    { "AdsrGateAndTrigFromNotes", ManualAdsr<ESource::NoteGate, ESource::NoteGate>, true },
+    { "AdsrTrigClosedGateFromNotes", ManualAdsr<ESource::NoteGate, ESource::Closed>, true },
+    { "AdsrNeitherLinked", ManualAdsr<ESource::None, ESource::None>, true },
+    { "StreamDelayMaxLinked", StreamDelayWithMax, true },
 };
 
 INSTANTIATE_TEST_SUITE_P(LinkDependentPrograms, LoadAsEditedTest, testing::ValuesIn(kCases), CaseName);
