@@ -185,10 +185,7 @@ TEST_P(LoadAsEditedTest, TheLoadedSchematicRendersTheSamplesOfTheEditedOne)
     EXPECT_EQ(c.sounds, Peak(edited) > 0.0f) << "peak " << Peak(edited);
 
     const Bytes record = WithHead(kCurrentVersion, SaveRecord(pTop));
-    m_fresh.Synth().SetLoading(true);
-    std::unique_ptr<CInstCustom> pLoaded = LoadHeaded(record, &m_fresh.Synth());
-    m_fresh.Synth().SetLoading(false);
-    m_fresh.Synth().RunAfterLoad();
+    std::unique_ptr<CInstCustom> pLoaded = LoadAsDocument(record, &m_fresh.Synth());
     ASSERT_NE(nullptr, pLoaded);
     CRender loaded;
     Render(m_fresh, pLoaded.get(), &loaded);
