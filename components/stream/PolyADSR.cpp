@@ -429,27 +429,39 @@ CInstPolyADSR2Trig::CInstPolyADSR2Trig(CSynth* pSynth, CInstCustom* pParent, CSy
     : CInstPolyADSRCommon(pSynth, pParent, pSymbol, x, y, variantManual)
 {
     BuildText();
+    RegisterAfterLoad();
+}
+
+bool CInstPolyADSR2Trig::IsInputLinked(int inIndex)
+{
+    CInstInput* pInput = GetInputAt(short(inIndex));
+    return pInput && pInput->GetLinkCount() > 0;
 }
 
 void CInstPolyADSR2Trig::BuildText()
 {
-    CInstInput* pGate = GetInputAt(5);
-    CInstInput* pTrig = GetInputAt(6);
-    m_gateLinked = pGate && pGate->GetLinkCount() > 0;
-    m_trigLinked = pTrig && pTrig->GetLinkCount() > 0;
+    m_gateLinked = IsInputLinked(5);
+    m_trigLinked = IsInputLinked(6);
     m_codeText = ProgramText(variantManual, m_gateLinked, m_trigLinked);
     RebuildCode();
+}
+
+void CInstPolyADSR2Trig::MatchTextToLinks()
+{
+    if (IsInputLinked(5) != m_gateLinked || IsInputLinked(6) != m_trigLinked)
+        BuildText();
 }
 
 void CInstPolyADSR2Trig::OnInputLinkChanged(int inIndex)
 {
     CInstPolyADSRCommon::OnInputLinkChanged(inIndex);
-    CInstInput* pGate = GetInputAt(5);
-    CInstInput* pTrig = GetInputAt(6);
-    const bool gate = pGate && pGate->GetLinkCount() > 0;
-    const bool trig = pTrig && pTrig->GetLinkCount() > 0;
-    if (gate != m_gateLinked || trig != m_trigLinked)
-        BuildText();
+    MatchTextToLinks();
+}
+
+void CInstPolyADSR2Trig::AfterDuplicate()
+{
+    CInstPolyADSRCommon::AfterDuplicate();
+    MatchTextToLinks();
 }
 
 CString CInstPolyADSR2Trig::GetDescription()

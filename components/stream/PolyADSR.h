@@ -109,6 +109,10 @@ private:
 
 // ---- CInstPolyADSR2Trig ----
 // Per-instance code: the text depends on whether Gate and Trig are linked.
+// An edit tells the component of each link it makes or removes; a load
+// reads the links without telling anyone, so a loaded component looks at
+// its links once the load has ended (the after-load list), as a pasted one
+// does.
 class CInstPolyADSR2Trig : public CInstPolyADSRCommon
 {
 public:
@@ -116,11 +120,16 @@ public:
     CString GetDisplayName() override { return "ADSR (manual)"; }
     CString GetDescription() override;
     void OnInputLinkChanged(int inIndex) override;
+    void AfterDuplicate() override;
 
 protected:
     void ForwardInitData(uint32_t passId, StreamInitContext* pContext) override;
 
 private:
+    bool IsInputLinked(int inIndex);
+    // Builds the text again when Gate's or Trig's links no longer match
+    // the text's (nothing when they do).
+    void MatchTextToLinks();
     void BuildText();
 
     uint8_t m_gateCode = 1;         // always: the gate program is emitted

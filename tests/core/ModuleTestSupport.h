@@ -127,6 +127,27 @@ inline std::unique_ptr<CInstCustom> LoadHeaded(const Bytes& file, CSynth* pSynth
     return LoadTopModule(Bytes(file.begin() + 6, file.end()), version, pSynth);
 }
 
+// A headed record loaded as a document loads: the engine is loading while
+// the record is read (components enter the after-load list), then the
+// listed components finish with what was loaded (their links among it).
+inline std::unique_ptr<CInstCustom> LoadAsDocument(const Bytes& file, CSynth* pSynth)
+{
+    pSynth->SetLoading(true);
+    std::unique_ptr<CInstCustom> pLoaded;
+    try
+    {
+        pLoaded = LoadHeaded(file, pSynth);
+    }
+    catch (...)
+    {
+        pSynth->SetLoading(false);
+        throw;
+    }
+    pSynth->SetLoading(false);
+    pSynth->RunAfterLoad();
+    return pLoaded;
+}
+
 // ---- Golden files
 
 inline std::filesystem::path DataPath(const std::string& name)

@@ -203,10 +203,7 @@ TEST_F(WaveRenderTest, TheRenderEqualsTheFileAndTheReloadedSchematicPlaysItWitho
     // the wave file gone, it renders the same second.
     const Bytes record = WithHead(kCurrentVersion, SaveRecord(s.Module()));
     std::filesystem::remove(m_wavePath);
-    m_fresh.Synth().SetLoading(true);
-    std::unique_ptr<CInstCustom> pLoaded = LoadHeaded(record, &m_fresh.Synth());
-    m_fresh.Synth().SetLoading(false);
-    m_fresh.Synth().RunAfterLoad();
+    std::unique_ptr<CInstCustom> pLoaded = LoadAsDocument(record, &m_fresh.Synth());
     ASSERT_NE(nullptr, pLoaded);
     CFloatWave again;
     Render(pLoaded.get(), "wave-render-reloaded.wav", &again);
