@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,8 +41,11 @@ void PutU16(uint8_t* p, uint16_t v)
 
 // All of bytes at offset (at the file's position when negative), through
 // partial writes and interruptions; *pDone counts what the file took. false
-// with errno set when it took less.
-bool WriteFully(int file, const void* pData, size_t bytes, off_t offset, size_t* pDone)
+// with errno set when it took less. A stream is written without blocking: a
+// reader that stops reading keeps the render waiting only until *pStop is
+// set, then the write ends with ECANCELED (a stop must not hang on it).
+bool WriteFully(int file, const void* pData, size_t bytes, off_t offset, size_t* pDone,
+                const std::atomic<bool>* pStop = nullptr)
 {
     const auto* p = static_cast<const uint8_t*>(pData);
     *pDone = 0;
@@ -52,6 +56,17 @@ bool WriteFully(int file, const void* pData, size_t bytes, off_t offset, size_t*
                                         : ::pwrite(file, p + *pDone, left, offset + off_t(*pDone));
         if (done < 0 && errno == EINTR)
             continue;
+        if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        {
+            if (pStop && pStop->load())
+            {
+                errno = ECANCELED;
+                return false;
+            }
+            pollfd ready { file, POLLOUT, 0 };
+            ::poll(&ready, 1, 50);
+            continue;
+        }
         if (done <= 0)
         {
             if (done == 0)
@@ -301,9 +316,8 @@ bool CAudioDriverOffline::OpenTarget()
     }
     if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))
     {
-        // Written in order, waiting for a slow reader rather than failing on
-        // a full pipe.
-        ::fcntl(file, F_SETFL, ::fcntl(file, F_GETFL) & ~O_NONBLOCK);
+        // Kept non-blocking: the writes wait for a slow reader in short
+        // polls, so a stop still ends a render whose reader stopped reading.
         m_file = file;
         m_streamed = true;
         return true;
@@ -423,7 +437,8 @@ bool CAudioDriverOffline::WriteQueued()
 {
     const size_t channels = GetBufferInfos().size();
     size_t done = 0;
-    const bool written = WriteFully(m_file, m_interleaved.data(), sizeof(float) * channels * m_queuedFrames, -1, &done);
+    const bool written = WriteFully(m_file, m_interleaved.data(), sizeof(float) * channels * m_queuedFrames, -1, &done,
+                                    &m_stop);
     m_queuedFrames = 0;
     m_bytesWritten += int64_t(done);
     m_framesWritten = m_bytesWritten / int64_t(sizeof(float) * channels);
@@ -471,6 +486,10 @@ void CAudioDriverOffline::Render()
         }
         index ^= 1;
     }
+    // A stop while a stream's reader was not reading ends the stream there,
+    // as a stop ends any render.
+    if (!written && m_stop && error == ECANCELED)
+        written = true;
     if (written && m_queuedFrames > 0)
     {
         written = WriteQueued();

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -73,6 +74,15 @@ void WaitForEnd(const CAudioDriverOffline& driver, CRecordingCallbacks& callback
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+// A FIFO at path with a reader that has not read yet (the reader's file, or
+// -1 where the system refused).
+int MakeFifoWithReader(const std::string& path)
+{
+    if (::mkfifo(path.c_str(), 0644) != 0)
+        return -1;
+    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
 TEST(AudioDriverOffline, AFileThatCannotBeOpenedIsNamedWithTheReason)
 {
     CTempFolder folder;
@@ -90,8 +100,7 @@ TEST(AudioDriverOffline, AStreamWhoseReaderLeavesStopsTheRenderWithTheReason)
 {
     CTempFolder folder;
     const std::string path = folder / "pipe";
-    ASSERT_EQ(0, ::mkfifo(path.c_str(), 0644));
-    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int reader = MakeFifoWithReader(path);
     ASSERT_GE(reader, 0);
     // An hour at 192 kHz: more bytes than a header's 32-bit lengths hold.
     OfflineDriverSetup setup = SetupFor(path);
@@ -116,6 +125,39 @@ TEST(AudioDriverOffline, AStreamWhoseReaderLeavesStopsTheRenderWithTheReason)
     EXPECT_EQ(std::vector<std::string> {"the offline audio file " + path + " could not be written (Broken pipe)"},
               callbacks.Stops());
     EXPECT_FALSE(pDriver->IsFinished());
+}
+
+TEST(AudioDriverOffline, AStopEndsAStreamWhoseReaderStoppedReading)
+{
+    CTempFolder folder;
+    const std::string path = folder / "pipe";
+    const int reader = MakeFifoWithReader(path);
+    ASSERT_GE(reader, 0);
+    // Far more than a pipe holds: the render fills the pipe and waits.
+    OfflineDriverSetup setup = SetupFor(path);
+    setup.seconds = 60.0;
+    CRecordingCallbacks callbacks;
+    auto pDriver = MakeDriver(setup, &callbacks);
+    ASSERT_EQ(audioOk, pDriver->Start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(callbacks.Stops().empty());
+    ASSERT_FALSE(pDriver->IsFinished()) << "the pipe took a minute of sound";
+
+    // The reader holds the pipe open and reads nothing: the stop must not
+    // wait for it (the bound only proves the wait ended).
+    std::atomic<bool> stopped {false};
+    std::thread stopper([&] {
+        pDriver->Stop();
+        stopped = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!stopped && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool ended = stopped;
+    ::close(reader);                // frees a stop that still waits, so the test ends
+    stopper.join();
+    EXPECT_TRUE(ended) << "Stop waited for a reader that reads nothing";
+    EXPECT_TRUE(callbacks.Stops().empty()) << "a stop is not a failure";
 }
 
 struct CLimitCase
