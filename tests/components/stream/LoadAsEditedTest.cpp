@@ -6,6 +6,7 @@
 // the editor makes them, renders a held and a released note, saves the
 // module, loads it into a fresh engine, renders the same notes and
 // compares every sample.
+#include "components/stream/InstCodeEdit.h"
 #include "components/stream/VoicesToPoly.h"
 #include "tests/components/data/DataTestSupport.h"
 #include "tests/support/MidiNotes.h"
@@ -31,6 +32,13 @@ constexpr int kMonoExtOutKind = 332;
 constexpr int kManualAdsrKind = 461;
 
 constexpr int kStreamDelayKind = 369;
+constexpr int kDynDelayKind = 77;
+constexpr int kPackKind = 205;
+constexpr int kUnpackKind = 206;
+constexpr int kPolyToPolyIntKind = 185;
+constexpr int kPolyIntToPolyKind = 186;
+constexpr int kIntToPolyIntKind = 644;
+constexpr int kDspCodeKind = 154;     // the code language
 
 constexpr int kGateOutput = 3;          // MIDI to Poly: 0 Frequency, 1 Pitch, 2 Vel, 3 Gate
 constexpr int kVelocityOutput = 2;
@@ -91,12 +99,68 @@ CInst* StreamDelayWithMax(CInstCustom* pTop, CInst* pVoices)
     return pDelay;
 }
 
+// The Dyn Delay of the note's velocity by a linked length of 10 samples.
+CInst* DynDelayWithLength(CInstCustom* pTop, CInst* pVoices)
+{
+    CInst* pDelay = Place(pTop, kDynDelayKind, 20, 2);
+    LinkOrFail(pTop, pVoices, kVelocityOutput, pDelay, 0);
+    LinkOrFail(pTop, Constant(pTop, kIntKind, "10"), 0, pDelay, 1);
+    return pDelay;
+}
+
+// A converter after the one given, from its output 0 into input 0.
+CInst* Then(CInstCustom* pTop, CInst* pFrom, int kind)
+{
+    CInst* pNext = Place(pTop, kind, 25, 2);
+    LinkOrFail(pTop, pFrom, 0, pNext, 0);
+    return pNext;
+}
+
+// The velocity packed into a mono stream's four lanes and unpacked again:
+// both take their lane count from what is linked to them.
+CInst* PackThenUnpack(CInstCustom* pTop, CInst* pVoices)
+{
+    CInst* pPack = Place(pTop, kPackKind, 20, 2);
+    LinkOrFail(pTop, pVoices, kVelocityOutput, pPack, 0);
+    return Then(pTop, pPack, kUnpackKind);
+}
+
+// The velocity rounded to a poly int and back.
+CInst* PolyIntRoundTrip(CInstCustom* pTop, CInst* pVoices)
+{
+    CInst* pToInt = Place(pTop, kPolyToPolyIntKind, 20, 2);
+    LinkOrFail(pTop, pVoices, kVelocityOutput, pToInt, 0);
+    return Then(pTop, pToInt, kPolyIntToPolyKind);
+}
+
+// An Int constant made a poly int stream, then a poly one.
+CInst* IntMadePoly(CInstCustom* pTop, CInst* /*pVoices*/)
+{
+    CInst* pToPoly = Place(pTop, kIntToPolyIntKind, 20, 2);
+    LinkOrFail(pTop, Constant(pTop, kIntKind, "3"), 0, pToPoly, 0);
+    return Then(pTop, pToPoly, kPolyIntToPolyKind);
+}
+
+// DSP code passing its linked stream input through, halved; its declared
+// outputs follow the catalogue's output 0.
+CInst* DspCodeHalving(CInstCustom* pTop, CInst* pVoices)
+{
+    auto* pCode = dynamic_cast<CInstCodeEdit*>(Place(pTop, kDspCodeKind, 20, 2));
+    EXPECT_NE(nullptr, pCode);
+    if (!pCode)
+        return nullptr;
+    pCode->SetCode("streamin a; streamout b; b = a * 0.5;");
+    LinkOrFail(pTop, pVoices, kVelocityOutput, pCode, 0);
+    return pCode;
+}
+
 struct CLinkCase
 {
     const char* name;
     // Places the component under test, fed from the voice source; answers it.
     CInst* (*place)(CInstCustom* pTop, CInst* pVoices);
     bool sounds;    // whether anything reaches the output at all
+    int output = 0; // the output of the placed component that is played
 };
 
 std::string CaseName(const testing::TestParamInfo<CLinkCase>& info)
@@ -129,7 +193,7 @@ protected:
         CInst* pLevel = Place(pTop, kMultKind, 30, 2);
         CInst* pSection = Place(pTop, kPolyToMonoKind, 40, 2);
         CInst* pOut = Place(pTop, kMonoExtOutKind, 50, 2, "out");
-        LinkOrFail(pTop, pTested, 0, pLevel, 0);
+        LinkOrFail(pTop, pTested, c.output, pLevel, 0);
         LinkOrFail(pTop, pVoices, kVelocityOutput, pLevel, 1);
         LinkOrFail(pTop, pLevel, 0, pSection, 0);
         LinkOrFail(pTop, pSection, 0, pOut, 0);
@@ -212,6 +276,11 @@ const CLinkCase kCases[] =
     { "AdsrTrigClosedGateFromNotes", ManualAdsr<ESource::NoteGate, ESource::Closed>, true },
     { "AdsrNeitherLinked", ManualAdsr<ESource::None, ESource::None>, true },
     { "StreamDelayMaxLinked", StreamDelayWithMax, true },
+    { "DynDelayLengthLinked", DynDelayWithLength, true },
+    { "PackThenUnpack", PackThenUnpack, true },
+    { "PolyIntRoundTrip", PolyIntRoundTrip, true },
+    { "IntToPolyInt", IntMadePoly, true },
+    { "DspCodeStreamInLinked", DspCodeHalving, true, 1 },
 };
 
 INSTANTIATE_TEST_SUITE_P(LinkDependentPrograms, LoadAsEditedTest, testing::ValuesIn(kCases), CaseName);
