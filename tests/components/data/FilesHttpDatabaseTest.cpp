@@ -171,7 +171,7 @@ protected:
             GTEST_SKIP() << "the SQLite ODBC driver is not installed";
         m_connect = ("DRIVER=SQLiteTest;Database=" + (m_folder / "test.db")).c_str();
         CDatabase db;
-        db.OpenEx(m_connect);
+        db.OpenEx(m_connect, 2000);
         for (const char* sql : { "CREATE TABLE people (id INTEGER, name TEXT)",
                                  "INSERT INTO people VALUES (1, 'Ann'), (2, 'Bo'), (3, 'Cy')" })
         {
@@ -285,7 +285,7 @@ TEST_F(DatabaseTest, BadSqlAndUnknownFieldsShowTheDriversTextAndPushNothing)
 TEST_F(DatabaseTest, ARecordSetPushedTwiceWithOneIdIsHandledOnce)
 {
     CDatabase db;
-    db.OpenEx(m_connect);
+    db.OpenEx(m_connect, 2000);
     CRecordset rs(&db);
     rs.Open(CRecordset::forwardOnly, "SELECT name FROM people", CRecordset::readOnly);
     CInst* pLoop = Make(354);
