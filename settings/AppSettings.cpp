@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <variant>
 
 namespace
@@ -107,6 +108,20 @@ const CSettingRow s_rows[] =
     { "Save Positions as Bytes for conversion to V1", 1, &CAppSettings::m_savePositionsAsBytes },
     { "Filter Types", 1, &CAppSettings::m_filterTypes },
     { "Black Background in Ruby Edit", 1, &CAppSettings::m_blackBackgroundInRubyEdit },
+    { "Http Connect Timeout", 1, &CAppSettings::m_httpConnectTimeoutMs },
+    { "Http Total Timeout", 1, &CAppSettings::m_httpTotalTimeoutMs },
+    { "Http Low Speed Limit", 1, &CAppSettings::m_httpLowSpeedLimit },
+    { "Http Low Speed Time", 1, &CAppSettings::m_httpLowSpeedTimeS },
+    { "Http Max Answer Size", 1, &CAppSettings::m_httpMaxAnswerBytes },
+    { "Database Busy Timeout", 1, &CAppSettings::m_databaseBusyTimeoutMs },
+};
+
+// The service limits, which take positive values only.
+int32_t CAppSettings::* const s_limitMembers[] =
+{
+    &CAppSettings::m_httpConnectTimeoutMs, &CAppSettings::m_httpTotalTimeoutMs,
+    &CAppSettings::m_httpLowSpeedLimit, &CAppSettings::m_httpLowSpeedTimeS,
+    &CAppSettings::m_httpMaxAnswerBytes, &CAppSettings::m_databaseBusyTimeoutMs,
 };
 
 // A string value of at most 255 bytes, terminator included, of a string
@@ -160,6 +175,10 @@ void CAppSettings::SetDependentDefaults()
 
 void CAppSettings::LoadFromRegistry()
 {
+    // A stored limit that cannot be used leaves the value it would replace.
+    int32_t kept[std::size(s_limitMembers)];
+    for (size_t i = 0; i < std::size(s_limitMembers); i++)
+        kept[i] = this->*s_limitMembers[i];
     CString groupAPath = GetAppKeyPath();
     if (kHostEdition)
         groupAPath += "\\MirevalStudio";
@@ -171,6 +190,11 @@ void CAppSettings::LoadFromRegistry()
     {
         m_windowPlacementRead = ReadWindowPosition(&m_windowPlacement);
         ReadGroup(key, 1);
+    }
+    for (size_t i = 0; i < std::size(s_limitMembers); i++)
+    {
+        if (this->*s_limitMembers[i] <= 0)
+            this->*s_limitMembers[i] = kept[i];
     }
 }
 

@@ -143,6 +143,17 @@ public:
     CString m_filterTypes;              // "1111111111111110100100100100100000"
     bool    m_blackBackgroundInRubyEdit = false;
 
+    // Limits of the services the components call on the main thread: the
+    // window is frozen while they wait, so every wait is bounded. A stored
+    // value of 0 or less (a damaged store) is not taken: to the libraries it
+    // would mean waiting for ever or accepting nothing.
+    int32_t m_httpConnectTimeoutMs = 10000;         // "Http Connect Timeout"
+    int32_t m_httpTotalTimeoutMs = 30000;           // "Http Total Timeout": the whole post
+    int32_t m_httpLowSpeedLimit = 16;               // "Http Low Speed Limit", bytes a second...
+    int32_t m_httpLowSpeedTimeS = 10;               // "Http Low Speed Time": ...for this long
+    int32_t m_httpMaxAnswerBytes = 16 << 20;        // "Http Max Answer Size"
+    int32_t m_databaseBusyTimeoutMs = 2000;         // "Database Busy Timeout": a locked database
+
 private:
     void SetDependentDefaults();
     void ReadGroup(CRegistryKey& key, int group);

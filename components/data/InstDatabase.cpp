@@ -5,6 +5,7 @@
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 #include "platform/ui/MessageService.h"
+#include "settings/AppSettings.h"
 
 void ShowDatabaseError(const CDBException& e)
 {
@@ -27,7 +28,9 @@ void CInstDBDataBase::L2R_TriggerId(uint32_t /*triggerId*/, int inIndex)
     const bool wasOpen = m_open;
     try
     {
-        m_database.OpenEx(connect);
+        // The connection is used on the main thread: a locked database may
+        // hold the window only for the settings' busy time-out.
+        m_database.OpenEx(connect, CAppSettings::Instance().m_databaseBusyTimeoutMs);
         m_open = true;
     }
     catch (const CDBException& e)

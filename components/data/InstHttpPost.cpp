@@ -6,6 +6,7 @@
 #include "core/InstOutput.h"
 #include "platform/crt/CrtNumber.h"
 #include "platform/http/HttpClient.h"
+#include "settings/AppSettings.h"
 
 #include <algorithm>
 
@@ -20,7 +21,14 @@ enum EPostConnector
     kSubmit = 4,
 };
 
-constexpr long kTimeoutMs = 30000;
+// The post runs on the main thread: the settings' limits are how long the
+// window may freeze and how much of an answer it may hold.
+CHttpLimits HttpLimitsFromSettings()
+{
+    const CAppSettings& settings = CAppSettings::Instance();
+    return CHttpLimits { settings.m_httpConnectTimeoutMs, settings.m_httpTotalTimeoutMs, settings.m_httpLowSpeedLimit,
+                         settings.m_httpLowSpeedTimeS, static_cast<size_t>(settings.m_httpMaxAnswerBytes) };
+}
 }
 
 void SplitHostAndPort(const CString& server, CString* pHost, int* pPort)
@@ -59,7 +67,7 @@ void CInstHttpPost::Post()
         int port = 80;
         SplitHostAndPort(server, &host, &port);
         const CHttpResult result = HttpPostForm(host.Std(), port, page.Std(), "Posting", FormEncodePairs(pairs),
-                                                kTimeoutMs);
+                                                HttpLimitsFromSettings());
         m_response = CString(result.body);
         m_success = result.answered && result.status >= 200 && result.status < 300;
     }

@@ -13,7 +13,9 @@ class CInstHttpPost : public CInst
 public:
     using CInst::CInst;
 
-    // The request on the main thread; both outputs fire in every case.
+    // The request on the main thread, ended by the settings' HTTP limits (a
+    // time-out or a too long answer leaves Ok false and Data holding what
+    // was kept); both outputs fire in every case.
     void Post();
 
     void L2R_TriggerId(uint32_t triggerId, int inIndex) override;

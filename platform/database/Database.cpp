@@ -28,6 +28,60 @@ std::string DiagnosticText(SQLSMALLINT type, SQLHANDLE handle)
     return text.empty() ? std::string("the driver gave no reason") : text;
 }
 
+// Whether the connect string gives the keyword (ASCII case folded, as
+// drivers read keywords); values in braces may hold ';' and '='.
+bool NamesKeyword(const std::string& connect, const char* keyword)
+{
+    size_t at = 0;
+    while (at < connect.size())
+    {
+        const size_t equals = connect.find('=', at);
+        const size_t semicolon = connect.find(';', at);
+        if (equals == std::string::npos)
+            return false;
+        if (semicolon < equals)
+        {
+            at = semicolon + 1;         // an attribute without a value
+            continue;
+        }
+        CString key(connect.data() + at, static_cast<int>(equals - at));
+        key.Trim();
+        if (key.CompareNoCase(keyword) == 0)
+            return true;
+        size_t valueEnd = equals + 1;
+        if (valueEnd < connect.size() && connect[valueEnd] == '{')
+        {
+            valueEnd = connect.find('}', valueEnd);
+            if (valueEnd == std::string::npos)
+                return false;
+        }
+        valueEnd = connect.find(';', valueEnd);
+        if (valueEnd == std::string::npos)
+            return false;
+        at = valueEnd + 1;
+    }
+    return false;
+}
+
+// The text handed to the driver: the caller's, with the busy time-out added
+// unless the caller chose one. The SQLite driver otherwise waits 100 s for
+// a database another program holds locked, on each statement; other drivers
+// ignore a keyword they do not know. Room is reserved first so that no
+// copy of a password is left behind by a reallocation.
+std::string ConnectText(const CString& connect, int busyTimeoutMs)
+{
+    const std::string timeout = "Timeout=" + std::to_string(busyTimeoutMs);
+    std::string text;
+    text.reserve(connect.GetLength() + 1 + timeout.size());
+    text.append(connect.GetString(), connect.GetLength());
+    if (NamesKeyword(text, "Timeout"))
+        return text;
+    if (!text.empty() && text.back() != ';')
+        text += ';';
+    text += timeout;
+    return text;
+}
+
 [[noreturn]] void ThrowDiagnostic(SQLSMALLINT type, SQLHANDLE handle)
 {
     throw CDBException(DiagnosticText(type, handle));
@@ -41,7 +95,7 @@ CDatabase::~CDatabase()
     Close();
 }
 
-void CDatabase::OpenEx(const CString& connect)
+void CDatabase::OpenEx(const CString& connect, int busyTimeoutMs)
 {
     Close();
     SQLHENV env = SQL_NULL_HENV;
@@ -54,7 +108,7 @@ void CDatabase::OpenEx(const CString& connect)
         SQLFreeHandle(SQL_HANDLE_ENV, env);
         throw CDBException("the ODBC driver manager cannot make a connection");
     }
-    std::string text = connect.Std();
+    std::string text = ConnectText(connect, busyTimeoutMs);
     const SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
                                           static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
                                           SQL_DRIVER_NOPROMPT);

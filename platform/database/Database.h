@@ -28,7 +28,11 @@ public:
     // Connects with the connect string; an open connection is closed
     // first. Throws CDBException when the driver refuses (the connection is
     // then closed). The string is kept nowhere: it may hold a password.
-    void OpenEx(const CString& connect);
+    // busyTimeoutMs (positive) bounds each wait for a database another
+    // connection holds locked, here and in every statement; past it the
+    // driver fails with "database is locked". It is passed as the SQLite
+    // driver's "Timeout" keyword unless the string names one itself.
+    void OpenEx(const CString& connect, int busyTimeoutMs);
     bool IsOpen() const { return m_dbc != nullptr; }
     void Close();
 

@@ -13,10 +13,34 @@ void InitCurlOnce()
     std::call_once(s_once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The answer's body as it arrives, kept up to a cap.
+struct CAnswerSink
+{
+    std::string* pBody;
+    size_t maxBytes;
+    bool overflowed = false;
+};
+
+// Past the cap it keeps what fits and stops the transfer (a short count is
+// an error to libcurl), so an endless answer never grows the program.
 size_t AppendBody(char* pData, size_t size, size_t count, void* pUser)
 {
-    static_cast<std::string*>(pUser)->append(pData, size * count);
-    return size * count;
+    auto* pSink = static_cast<CAnswerSink*>(pUser);
+    const size_t length = size * count;
+    const size_t room = pSink->maxBytes - pSink->pBody->size();
+    if (length > room)
+    {
+        pSink->pBody->append(pData, room);
+        pSink->overflowed = true;
+        return 0;
+    }
+    pSink->pBody->append(pData, length);
+    return length;
+}
+
+std::string TooLargeText(size_t maxBytes)
+{
+    return "the answer is larger than the limit of " + std::to_string(maxBytes) + " bytes";
 }
 
 bool IsUnreserved(unsigned char c)
@@ -83,7 +107,7 @@ std::string FormEncodePairs(const std::vector<std::pair<std::string, std::string
 }
 
 CHttpResult HttpPostForm(const std::string& host, int port, const std::string& path, const std::string& userAgent,
-                         const std::string& body, long timeoutMs)
+                         const std::string& body, const CHttpLimits& limits)
 {
     InitCurlOnce();
     CHttpResult result;
@@ -107,21 +131,31 @@ CHttpResult HttpPostForm(const std::string& host, int port, const std::string& p
     curl_easy_setopt(pCurl, CURLOPT_POST, 1L);
     curl_easy_setopt(pCurl, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(pCurl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(pCurl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    // Sending and receiving: give up when nothing moves for the time-out.
-    curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_TIME, (timeoutMs + 999) / 1000);
+    curl_easy_setopt(pCurl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+    curl_easy_setopt(pCurl, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
+    curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedLimit);
+    curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedTimeS);
+    // An announced length past the cap is refused before anything is read.
+    curl_easy_setopt(pCurl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxAnswerBytes));
+    CAnswerSink sink { &result.body, limits.maxAnswerBytes };
     curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, &AppendBody);
-    curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &result.body);
+    curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &sink);
+    // libcurl's own wording says which time-out struck and after how long.
+    char detail[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(pCurl, CURLOPT_ERRORBUFFER, detail);
     const CURLcode rc = curl_easy_perform(pCurl);
     if (rc == CURLE_OK)
     {
         result.answered = true;
         curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &result.status);
     }
+    else if (sink.overflowed || rc == CURLE_FILESIZE_EXCEEDED)
+    {
+        result.error = TooLargeText(limits.maxAnswerBytes);
+    }
     else
     {
-        result.error = curl_easy_strerror(rc);
+        result.error = detail[0] != '\0' ? detail : curl_easy_strerror(rc);
     }
     curl_slist_free_all(pHeaders);
     curl_easy_cleanup(pCurl);

@@ -19,10 +19,23 @@ struct CHttpResult
     std::string error;          // the reason when not answered
 };
 
+// What bounds one request: a server that never answers, trickles or sends
+// without end gives up at these instead of holding the caller or filling
+// memory. All must be positive.
+struct CHttpLimits
+{
+    long connectTimeoutMs;      // to have a connection
+    long totalTimeoutMs;        // for the whole request, connecting included
+    long lowSpeedLimit;         // bytes a second, sending and receiving together,
+    long lowSpeedTimeS;         // ...below which for this many seconds it gives up
+    size_t maxAnswerBytes;      // the most of an answer's body that is kept
+};
+
 // POSTs body to http://host:port/path with the given User-Agent and the
 // header "Content-Type: application/x-www-form-urlencoded". host is a name
-// or address only, path starts with '/' and may carry a query. Connecting,
-// sending and each wait for data give up after timeoutMs. Blocks; any
-// thread.
+// or address only, path starts with '/' and may carry a query. Ends within
+// the limits: a time-out is an error naming it, and an answer longer than
+// maxAnswerBytes is an error with its first maxAnswerBytes in body. Blocks;
+// any thread.
 CHttpResult HttpPostForm(const std::string& host, int port, const std::string& path, const std::string& userAgent,
-                         const std::string& body, long timeoutMs);
+                         const std::string& body, const CHttpLimits& limits);

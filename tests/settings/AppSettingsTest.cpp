@@ -44,6 +44,20 @@ const CIntRow s_intRows[] =
     { "Last update checked", &CAppSettings::m_lastUpdateChecked, 0 },
     { "Last max code size", &CAppSettings::m_lastMaxCodeSize, 500000 },
     { "Recent Toolbox Items Size", &CAppSettings::m_recentToolboxItemsSize, 20 },
+    { "Http Connect Timeout", &CAppSettings::m_httpConnectTimeoutMs, 10000 },
+    { "Http Total Timeout", &CAppSettings::m_httpTotalTimeoutMs, 30000 },
+    { "Http Low Speed Limit", &CAppSettings::m_httpLowSpeedLimit, 16 },
+    { "Http Low Speed Time", &CAppSettings::m_httpLowSpeedTimeS, 10 },
+    { "Http Max Answer Size", &CAppSettings::m_httpMaxAnswerBytes, 16 << 20 },
+    { "Database Busy Timeout", &CAppSettings::m_databaseBusyTimeoutMs, 2000 },
+};
+
+// The limits of the services, which would mean "wait for ever" or "accept
+// nothing" at 0 or below.
+const char* const s_limitNames[] =
+{
+    "Http Connect Timeout", "Http Total Timeout", "Http Low Speed Limit", "Http Low Speed Time",
+    "Http Max Answer Size", "Database Busy Timeout",
 };
 
 const CFlagRow s_flagRows[] =
@@ -228,6 +242,22 @@ TEST_F(CAppSettingsTest, StringsOfTheWrongTypeOrLengthKeepTheDefault)
     EXPECT_STREQ("%HOME%\\exports", settings.m_exeFolder) << "not expanded";
     EXPECT_STREQ("", settings.m_lastExeName);
     EXPECT_STREQ("0101", settings.m_filterTypes) << "the text ends at its terminator";
+}
+
+TEST_F(CAppSettingsTest, AServiceLimitOfZeroOrLessKeepsTheValueItWouldReplace)
+{
+    for (const int32_t stored : { 0, -1 })
+    {
+        for (const char* name : s_limitNames)
+            Set(name, Value(REG_DWORD, &stored, 4));
+        CAppSettings settings(*m_store);
+        for (const CIntRow& row : s_intRows)
+            EXPECT_EQ(row.def, settings.*row.member) << row.name << " stored as " << stored;
+
+        settings.m_databaseBusyTimeoutMs = 750;     // as a dialog would
+        settings.LoadFromRegistry();
+        EXPECT_EQ(750, settings.m_databaseBusyTimeoutMs);
+    }
 }
 
 TEST_F(CAppSettingsTest, WindowPositionIsReadOnlyWhenItHoldsTheWholeRecord)

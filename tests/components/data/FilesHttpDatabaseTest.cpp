@@ -1,14 +1,17 @@
-// Text Load and Save on real files, Http Post against a server the test
-// runs on 127.0.0.1, and the database components through unixODBC and the
-// SQLite ODBC driver on a temporary database file.
+// Text Load and Save on real files, Http Post against servers the test runs
+// on 127.0.0.1, and the database components through unixODBC and the SQLite
+// ODBC driver on a temporary database file, also one another connection
+// holds locked.
 #include "DataTestSupport.h"
 #include "SystemTestSupport.h"
 
 #include "components/data/InstDatabase.h"
 #include "components/data/InstHttpPost.h"
 #include "components/data/InstTextFile.h"
+#include "settings/AppSettings.h"
 
 #include <cstdlib>
+#include <tuple>
 #include <sys/stat.h>
 
 namespace
@@ -86,6 +89,39 @@ TEST_F(TextFileTest, SaveReplacesTheFileWholeOrNotAtAll)
 
 // ---- Http Post
 
+// The application settings lowered for the test, and put back after it.
+class CLoweredServiceLimits
+{
+public:
+    CLoweredServiceLimits() : m_saved(Limits())
+    {
+        CAppSettings& settings = CAppSettings::Instance();
+        settings.m_httpConnectTimeoutMs = 1000;
+        settings.m_httpTotalTimeoutMs = 4000;
+        settings.m_httpLowSpeedLimit = 64;
+        settings.m_httpLowSpeedTimeS = 2;
+        settings.m_httpMaxAnswerBytes = 100000;
+        settings.m_databaseBusyTimeoutMs = 500;
+    }
+    ~CLoweredServiceLimits()
+    {
+        CAppSettings& settings = CAppSettings::Instance();
+        std::tie(settings.m_httpConnectTimeoutMs, settings.m_httpTotalTimeoutMs, settings.m_httpLowSpeedLimit,
+                 settings.m_httpLowSpeedTimeS, settings.m_httpMaxAnswerBytes, settings.m_databaseBusyTimeoutMs) =
+            m_saved;
+    }
+
+private:
+    static std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t> Limits()
+    {
+        const CAppSettings& s = CAppSettings::Instance();
+        return { s.m_httpConnectTimeoutMs, s.m_httpTotalTimeoutMs, s.m_httpLowSpeedLimit, s.m_httpLowSpeedTimeS,
+                 s.m_httpMaxAnswerBytes, s.m_databaseBusyTimeoutMs };
+    }
+    std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t> m_saved;
+};
+
+
 class HttpPostTest : public CDataTest
 {
 protected:
@@ -158,6 +194,41 @@ TEST(HttpPostServer, IsSplitIntoHostAndPort)
     }
 }
 
+// The post holds the main thread: the settings' limits are what bound it.
+class HttpPostLimitTest : public HttpPostTest
+{
+protected:
+    // Posts to the server; the seconds it took.
+    double PostTo(const CMisbehavingHttpServer& server)
+    {
+        In(0)->m_text.Format("127.0.0.1:%d", server.Port());
+        In(1)->m_text = "form";
+        const CClock::time_point start = CClock::now();
+        m_pPost->L2R_TriggerId(Id(), 4);
+        return SecondsSince(start);
+    }
+
+    CLoweredServiceLimits m_limits;
+};
+
+TEST_F(HttpPostLimitTest, ATricklingServerFailsThePostWithinTheSettingsLimits)
+{
+    CMisbehavingHttpServer server(EServerHabit::kTricklesAByteASecond);
+    EXPECT_LT(PostTo(server), 15.0) << "a generous bound over the 4 s limit";
+    EXPECT_FALSE(PullBool(m_pPost, 0));
+    EXPECT_LE(PullText(m_pPost, 1).GetLength(), 16);
+    EXPECT_EQ((std::vector<int> { 0, 1 }), m_pSink->Inputs());
+}
+
+TEST_F(HttpPostLimitTest, AnEndlessAnswerIsCutAtTheSettingsCap)
+{
+    CMisbehavingHttpServer server(EServerHabit::kSendsWithoutEnd);
+    EXPECT_LT(PostTo(server), 15.0);
+    EXPECT_FALSE(PullBool(m_pPost, 0));
+    EXPECT_EQ(100000, PullText(m_pPost, 1).GetLength());
+    EXPECT_EQ((std::vector<int> { 0, 1 }), m_pSink->Inputs());
+}
+
 // ---- Database
 
 // The SQLite driver registered, and a database file with a table of three
@@ -171,7 +242,7 @@ protected:
             GTEST_SKIP() << "the SQLite ODBC driver is not installed";
         m_connect = ("DRIVER=SQLiteTest;Database=" + (m_folder / "test.db")).c_str();
         CDatabase db;
-        db.OpenEx(m_connect);
+        db.OpenEx(m_connect, 2000);
         for (const char* sql : { "CREATE TABLE people (id INTEGER, name TEXT)",
                                  "INSERT INTO people VALUES (1, 'Ann'), (2, 'Bo'), (3, 'Cy')" })
         {
@@ -285,7 +356,7 @@ TEST_F(DatabaseTest, BadSqlAndUnknownFieldsShowTheDriversTextAndPushNothing)
 TEST_F(DatabaseTest, ARecordSetPushedTwiceWithOneIdIsHandledOnce)
 {
     CDatabase db;
-    db.OpenEx(m_connect);
+    db.OpenEx(m_connect, 2000);
     CRecordset rs(&db);
     rs.Open(CRecordset::forwardOnly, "SELECT name FROM people", CRecordset::readOnly);
     CInst* pLoop = Make(354);
@@ -295,6 +366,60 @@ TEST_F(DatabaseTest, ARecordSetPushedTwiceWithOneIdIsHandledOnce)
     pLoop->L2R_RecordSet(id, &rs, 0);
     pLoop->L2R_RecordSet(id, &rs, 0);
     EXPECT_TRUE(rs.IsEOF());
+}
+
+// A second connection holds the database exclusively, as another program
+// would; the components use it on the main thread.
+class LockedDatabaseTest : public DatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_holder.OpenEx(m_connect, 2000);
+        CRecordset rs(&m_holder);
+        rs.Open(CRecordset::forwardOnly, "BEGIN EXCLUSIVE", CRecordset::readOnly);
+    }
+
+    CDatabase m_holder;
+    CLoweredServiceLimits m_limits;
+};
+
+TEST_F(LockedDatabaseTest, TheComponentsWaitOnlyTheBusyTimeoutThenReportTheLock)
+{
+    BuildChain();
+    m_pConnect->m_text = m_connect;
+    m_pSql->m_text = "SELECT name FROM people";
+    const CClock::time_point start = CClock::now();
+    m_pDb->L2R_TriggerId(Id(), 1);
+    m_pQuery->L2R_TriggerId(Id(), 2);
+    EXPECT_LT(SecondsSince(start), 15.0) << "a generous bound over waits of 0.5 s";
+    EXPECT_TRUE(m_pValues->m_texts.empty());
+    EXPECT_EQ(0, m_pDone->Count());
+    const std::vector<CRecordedMessage> messages = s.Messages().GetMessages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(0, messages.back().text.Find("Database error: ")) << messages.back().text.GetString();
+    EXPECT_NE(-1, messages.back().text.Find("database is locked")) << messages.back().text.GetString();
+}
+
+TEST_F(LockedDatabaseTest, ATimeoutTheConnectStringNamesIsTheCallersChoice)
+{
+    CDatabase db;
+    const CClock::time_point start = CClock::now();
+    db.OpenEx(m_connect + ";timeout=300", 600000);
+    CRecordset rs(&db);
+    try
+    {
+        rs.Open(CRecordset::forwardOnly, "SELECT name FROM people", CRecordset::readOnly);
+        ADD_FAILURE() << "the table is locked";
+    }
+    catch (const CDBException& e)
+    {
+        EXPECT_NE(-1, e.m_strError.Find("database is locked")) << e.m_strError.GetString();
+    }
+    EXPECT_LT(SecondsSince(start), 15.0);
 }
 
 }

@@ -153,7 +153,7 @@ TEST_F(SystemExportTest, TheExportedProgramPostsTheRowsAndSavesTheReply)
     ASSERT_FALSE(folder.Path().empty());
     {
         CDatabase db;
-        db.OpenEx(("DRIVER=SQLiteTest;Database=" + (folder / "rows.db")).c_str());
+        db.OpenEx(("DRIVER=SQLiteTest;Database=" + (folder / "rows.db")).c_str(), 2000);
         for (const char* sql : { "CREATE TABLE people (id INTEGER, name TEXT, city TEXT)",
                                  "INSERT INTO people VALUES (2, 'Bo', 'Oslo'), (1, 'Ann', 'Lyon & Co'),"
                                  " (3, 'Cy', '100%=Rome')" })

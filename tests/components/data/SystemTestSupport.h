@@ -1,13 +1,20 @@
 // What the system, file, HTTP and database tests share: a temporary folder,
-// files written into it, its path in the system's form, and an HTTP server
-// on 127.0.0.1 that answers a set number of requests and records them.
+// files written into it, its path in the system's form, an HTTP server on
+// 127.0.0.1 that answers a set number of requests and records them, and one
+// that misbehaves in a chosen way.
 #pragma once
 #include "settings/AppFolders.h"
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
+#include <poll.h>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -61,6 +68,30 @@ private:
     std::string m_path;
 };
 
+using CClock = std::chrono::steady_clock;
+
+// For bounds proving that a wait ends, never for speed.
+inline double SecondsSince(CClock::time_point start)
+{
+    return std::chrono::duration<double>(CClock::now() - start).count();
+}
+
+// A socket listening on 127.0.0.1 at a port of the system's choice, with
+// room for backlog connections nobody has accepted yet.
+inline int ListenOnLoopback(int backlog, int* pPort)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    *pPort = ntohs(address.sin_port);
+    ::listen(fd, backlog);
+    return fd;
+}
+
 // Answers one request per body, in order, with the given status, and keeps
 // each request (head and body) as it came. The port is the system's choice.
 class COneShotHttpServer
@@ -69,15 +100,7 @@ public:
     COneShotHttpServer(int status, std::string body) : COneShotHttpServer(status, std::vector<std::string> { body }) {}
     COneShotHttpServer(int status, std::vector<std::string> bodies) : m_status(status), m_bodies(std::move(bodies))
     {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        ::listen(m_listen, 4);
+        m_listen = ListenOnLoopback(4, &m_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~COneShotHttpServer()
@@ -145,6 +168,129 @@ private:
     int m_listen = -1;
     int m_port = 0;
     std::vector<std::string> m_requests;
+    std::thread m_thread;
+};
+
+// What the server does once a request has come (or, for kNeverAccepts,
+// instead of taking it).
+enum class EServerHabit
+{
+    kTricklesAByteASecond,      // a head, then one body byte a second
+    kNeverAnswers,              // reads the request and says nothing
+    kDripsWithoutEnd,           // 200 bytes every 50 ms: quick enough, never done
+    kSendsWithoutEnd,           // an endless body as fast as it is read
+    kAnnouncesAHugeBody,        // Content-Length of 1 GB, then an endless body
+    kNeverAccepts,              // the accept queue is full: connecting stalls
+};
+
+// One connection on 127.0.0.1 handled by habit. The thread stops when the
+// client goes away, when the test ends, or after 60 s, whatever comes first.
+class CMisbehavingHttpServer
+{
+public:
+    explicit CMisbehavingHttpServer(EServerHabit habit) : m_habit(habit)
+    {
+        // With no room in its queue the system drops further SYNs.
+        m_listen = ListenOnLoopback(habit == EServerHabit::kNeverAccepts ? 0 : 1, &m_port);
+        if (habit == EServerHabit::kNeverAccepts)
+        {
+            FillAcceptQueue();
+            return;
+        }
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~CMisbehavingHttpServer()
+    {
+        m_stop = true;
+        ::shutdown(m_listen, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_listen);
+        for (int fd : m_fillers)
+            ::close(fd);
+    }
+
+    int Port() const { return m_port; }
+
+private:
+    void FillAcceptQueue()
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(m_port));
+        for (int i = 0; i < 3; i++)
+        {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            (void)::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+            m_fillers.push_back(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+
+    bool TimeLeft() const { return !m_stop && SecondsSince(m_start) < 60; }
+
+    // Waits up to ms for the client's bytes; false once it has gone.
+    static bool ClientStays(int fd, int ms)
+    {
+        pollfd p { fd, POLLIN, 0 };
+        if (::poll(&p, 1, ms) <= 0)
+            return true;
+        char buffer[4096];
+        return ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0;
+    }
+
+    static bool Send(int fd, const std::string& bytes)
+    {
+        return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+
+    void Serve()
+    {
+        pollfd p { m_listen, POLLIN, 0 };
+        while (TimeLeft() && ::poll(&p, 1, 100) == 0)
+        {
+        }
+        const int fd = TimeLeft() ? ::accept(m_listen, nullptr, nullptr) : -1;
+        if (fd < 0)
+            return;
+        // A client that stops reading without going away cannot hold the
+        // thread: a send that waits over a second ends the connection.
+        const timeval sendLimit { 1, 0 };
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
+        ClientStays(fd, 1000);          // the request
+        const std::string head = m_habit == EServerHabit::kAnnouncesAHugeBody
+                                     ? "HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n"
+                                     : "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+        bool going = m_habit == EServerHabit::kNeverAnswers || Send(fd, head);
+        const std::string block(64 * 1024, 'x');
+        while (going && TimeLeft())
+        {
+            switch (m_habit)
+            {
+            case EServerHabit::kTricklesAByteASecond:
+                going = Send(fd, "x") && ClientStays(fd, 1000);
+                break;
+            case EServerHabit::kNeverAnswers:
+                going = ClientStays(fd, 100);
+                break;
+            case EServerHabit::kDripsWithoutEnd:
+                going = Send(fd, block.substr(0, 200)) && ClientStays(fd, 50);
+                break;
+            default:
+                going = Send(fd, block);
+                break;
+            }
+        }
+        ::close(fd);
+    }
+
+    EServerHabit m_habit;
+    int m_listen = -1;
+    int m_port = 0;
+    std::vector<int> m_fillers;
+    std::atomic<bool> m_stop { false };
+    const CClock::time_point m_start = CClock::now();
     std::thread m_thread;
 };
 
