@@ -24,6 +24,8 @@ constexpr int kPolyToPolyIntKind = 185;
 constexpr int kPolyIntToPolyKind = 186;
 constexpr int kIntToPolyIntKind = 644;
 constexpr int kDspCodeKind = 154;     // the code language
+constexpr int kGraphToPolyKind = 184;
+constexpr int kFloatArrayKind = 350;
 
 constexpr int kGateInput = 5;           // ADSR (manual): 0 A, 1 D, 2 S, 3 R, 4 Hold, 5 Gate, 6 Trig
 constexpr int kTrigInput = 6;
@@ -115,6 +117,35 @@ CInst* DspCodeHalving(CInstCustom* pTop, CInst* pVoices)
     return pCode;
 }
 
+// Float Array to Poly over a Float Array of 0.5, 0.25, 1 (inserted as the
+// editor's triggers do), indexed by a poly int counting 0..15 in every
+// voice: indices past the array read 0.
+CInst* FloatArrayMadePoly(CInstCustom* pTop, CInst* /*pVoices*/)
+{
+    CInst* pArray = Place(pTop, kFloatArrayKind, 10, 2);
+    CInst* pValue = Constant(pTop, kFloatKind, "1");
+    LinkOrFail(pTop, pValue, 0, pArray, 0);
+    if (!pArray || !pValue)
+        return nullptr;
+    for (const char* value : { "1", "0.25", "0.5" })
+    {
+        TypeLine(pValue, value);
+        pArray->L2R_TriggerId(pArray->NewTriggerId(), 5);
+    }
+    EXPECT_EQ(3u, pArray->R2L_GetFloatArray(pArray->NewTriggerId(), 0)->size());
+    auto* pCounter = dynamic_cast<CInstCodeEdit*>(Place(pTop, kDspCodeKind, 2, 10));
+    EXPECT_NE(nullptr, pCounter);
+    if (!pCounter)
+        return nullptr;
+    pCounter->SetCode("streamout i; float c=0; i = c; c = c + 1; c = c - ((c >= 16) & 16);");
+    CInst* pIndex = Place(pTop, kPolyToPolyIntKind, 15, 10);
+    LinkOrFail(pTop, pCounter, 1, pIndex, 0);
+    CInst* pToPoly = Place(pTop, kGraphToPolyKind, 20, 2);
+    LinkOrFail(pTop, pArray, 0, pToPoly, 0);
+    LinkOrFail(pTop, pIndex, 0, pToPoly, 1);
+    return pToPoly;
+}
+
 class LoadAsEditedTest : public CLoadAsEditedTest
 {
 };
@@ -138,6 +169,7 @@ const CLinkCase kCases[] =
     { "PolyIntRoundTrip", PolyIntRoundTrip, true },
     { "IntToPolyInt", IntMadePoly, true },
     { "DspCodeStreamInLinked", DspCodeHalving, true, 1 },
+    { "FloatArrayToPoly", FloatArrayMadePoly, true },
 };
 
 INSTANTIATE_TEST_SUITE_P(LinkDependentPrograms, LoadAsEditedTest, testing::ValuesIn(kCases), CaseName);
