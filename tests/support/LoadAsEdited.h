@@ -7,8 +7,10 @@
 // of its links from the editor one by one; a load only reads them, so the
 // component's after-load has to come to the same program.
 #pragma once
+#include "components/stream/InstCodeEdit.h"
 #include "components/stream/VoicesToPoly.h"
 #include "tests/components/data/DataTestSupport.h"
+#include "tests/support/ComponentKinds.h"
 #include "tests/support/MidiNotes.h"
 #include "tests/support/StreamHarness.h"
 
@@ -23,13 +25,9 @@
 
 namespace load_as_edited
 {
+using namespace ComponentKinds;
+
 constexpr int kCurrentVersion = 131;
-constexpr int kMidiToPolyKind = 13;
-constexpr int kPolyToMonoKind = 8;
-constexpr int kFloatKind = 11;
-constexpr int kIntKind = 29;
-constexpr int kMultKind = 20;
-constexpr int kMonoExtOutKind = 332;
 
 constexpr int kGateOutput = 3;          // MIDI to Poly: 0 Frequency, 1 Pitch, 2 Vel, 3 Gate
 constexpr int kVelocityOutput = 2;
@@ -55,6 +53,22 @@ inline CInst* Then(CInstCustom* pTop, CInst* pFrom, int kind)
     CInst* pNext = Place(pTop, kind, 25, 2);
     LinkOrFail(pTop, pFrom, 0, pNext, 0);
     return pNext;
+}
+
+// A stream counting 0..loop-1 and again, in every voice, from DSP code
+// (its declared output is output 1); its type is asked for by what it
+// feeds.
+inline CInst* Counter(CInstCustom* pTop, int loop)
+{
+    auto* pCode = dynamic_cast<CInstCodeEdit*>(Place(pTop, kDspCodeKind, 2, 10));
+    EXPECT_NE(nullptr, pCode);
+    if (pCode)
+    {
+        CString text;
+        text.Format("streamout i; float c=0; i = c; c = c + 1; c = c - ((c >= %d) & %d);", loop, loop);
+        pCode->SetCode(text);
+    }
+    return pCode;
 }
 
 struct CLinkCase

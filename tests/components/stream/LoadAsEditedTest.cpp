@@ -18,12 +18,7 @@ constexpr int kManualAdsrKind = 461;
 
 constexpr int kStreamDelayKind = 369;
 constexpr int kDynDelayKind = 77;
-constexpr int kPackKind = 205;
-constexpr int kUnpackKind = 206;
-constexpr int kPolyToPolyIntKind = 185;
-constexpr int kPolyIntToPolyKind = 186;
 constexpr int kIntToPolyIntKind = 644;
-constexpr int kDspCodeKind = 154;     // the code language
 constexpr int kGraphToPolyKind = 184;
 constexpr int kFloatArrayKind = 350;
 
@@ -133,13 +128,8 @@ CInst* FloatArrayMadePoly(CInstCustom* pTop, CInst* /*pVoices*/)
         pArray->L2R_TriggerId(pArray->NewTriggerId(), 5);
     }
     EXPECT_EQ(3u, pArray->R2L_GetFloatArray(pArray->NewTriggerId(), 0)->size());
-    auto* pCounter = dynamic_cast<CInstCodeEdit*>(Place(pTop, kDspCodeKind, 2, 10));
-    EXPECT_NE(nullptr, pCounter);
-    if (!pCounter)
-        return nullptr;
-    pCounter->SetCode("streamout i; float c=0; i = c; c = c + 1; c = c - ((c >= 16) & 16);");
     CInst* pIndex = Place(pTop, kPolyToPolyIntKind, 15, 10);
-    LinkOrFail(pTop, pCounter, 1, pIndex, 0);
+    LinkOrFail(pTop, Counter(pTop, 16), 1, pIndex, 0);
     CInst* pToPoly = Place(pTop, kGraphToPolyKind, 20, 2);
     LinkOrFail(pTop, pArray, 0, pToPoly, 0);
     LinkOrFail(pTop, pIndex, 0, pToPoly, 1);

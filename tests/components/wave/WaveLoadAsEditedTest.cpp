@@ -6,7 +6,6 @@
 // the array component's announcement at the end of the load. Each case
 // reads a Mem Create whose bytes the test wrote (saved with the schematic)
 // at an index counting through the wave in every voice.
-#include "components/stream/InstCodeEdit.h"
 #include "components/wave/InstMemBuffers.h"
 #include "tests/support/LoadAsEdited.h"
 
@@ -16,11 +15,8 @@ namespace
 {
 using namespace load_as_edited;
 
-constexpr int kDspCodeKind = 154;
 constexpr int kBooleanKind = 406;
 constexpr int kMemCreateKind = 344;
-constexpr int kPolyToPolyIntKind = 185;
-constexpr int kPolyIntToPolyKind = 186;
 constexpr int kWaveReadStereoKind = 342;
 constexpr int kWaveReadMonoKind = 349;
 constexpr int kWaveReadByteKind = 379;
@@ -75,25 +71,13 @@ CInst* WaveMem(CInstCustom* pTop, EFill fill, bool stereo)
     return pMem;
 }
 
-// A stream counting 0..kIndexLoop-1 and again, in every voice, from DSP
-// code (its declared output is output 1); its type is asked for by what it
-// feeds.
-CInst* Counter(CInstCustom* pTop)
-{
-    auto* pCode = dynamic_cast<CInstCodeEdit*>(Place(pTop, kDspCodeKind, 2, 10));
-    EXPECT_NE(nullptr, pCode);
-    if (pCode)
-        pCode->SetCode("streamout i; float c=0; i = c; c = c + 1; c = c - ((c >= 64) & 64);");
-    return pCode;
-}
-
 // The reader of the kind over its Mem (input 0), the counter on input 1.
 template <int kind, EFill fill, bool stereo>
 CInst* Reader(CInstCustom* pTop, CInst* /*pVoices*/)
 {
     CInst* pRead = Place(pTop, kind, 20, 2);
     LinkOrFail(pTop, WaveMem(pTop, fill, stereo), 0, pRead, 0);
-    LinkOrFail(pTop, Counter(pTop), 1, pRead, 1);
+    LinkOrFail(pTop, Counter(pTop, kIndexLoop), 1, pRead, 1);
     return pRead;
 }
 
@@ -105,7 +89,7 @@ CInst* IntReader(CInstCustom* pTop, CInst* /*pVoices*/)
     CInst* pRead = Place(pTop, kind, 20, 2);
     LinkOrFail(pTop, WaveMem(pTop, EFill::Bytes, false), 0, pRead, 0);
     CInst* pIndex = Place(pTop, kPolyToPolyIntKind, 15, 10);
-    LinkOrFail(pTop, Counter(pTop), 1, pIndex, 0);
+    LinkOrFail(pTop, Counter(pTop, kIndexLoop), 1, pIndex, 0);
     LinkOrFail(pTop, pIndex, 0, pRead, 1);
     return Then(pTop, pRead, kPolyIntToPolyKind);
 }
@@ -124,7 +108,7 @@ CInst* ArrayReader(CInstCustom* pTop, CInst* pArray, int kind)
 {
     CInst* pRead = Place(pTop, kind, 30, 2);
     LinkOrFail(pTop, pArray, 0, pRead, 0);
-    LinkOrFail(pTop, Counter(pTop), 1, pRead, 2);
+    LinkOrFail(pTop, Counter(pTop, kIndexLoop), 1, pRead, 2);
     return pRead;
 }
 
