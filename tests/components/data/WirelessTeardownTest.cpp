@@ -9,6 +9,7 @@
 #include "core/InstWirelessIn.h"
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace
@@ -44,9 +45,14 @@ protected:
 struct UnlinkCase
 {
     const char* name;
-    // Ends the link; an end it deletes comes back null.
-    std::function<void(CInstWirelessOut*& pSender, CInstWirelessIn*& pReceiver, CInstCustom* pSub)> end;
+    // Ends the link; a sender it deletes comes back null.
+    std::function<void(CInstWirelessOut*& pSender, CInstWirelessIn* pReceiver, CInstCustom* pSub)> end;
 };
+
+void PrintTo(const UnlinkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class UnlinkTest : public WirelessTeardownTest, public ::testing::WithParamInterface<UnlinkCase> {};
 
@@ -62,18 +68,17 @@ TEST_P(UnlinkTest, DropsTheLinkFromBothSides)
     GetParam().end(pSender, pReceiver, pSub);
 
     if (pSender)
+    {
         EXPECT_EQ(0, pSender->GetReceiverCount()) << "the sender lets the receiver go";
-    if (pReceiver)
-        EXPECT_EQ(0, pReceiver->GetSenderCount()) << "the receiver lets the sender go";
+    }
+    EXPECT_EQ(0, pReceiver->GetSenderCount()) << "the receiver lets the sender go";
     // Starting the receiver's module again finds nothing to return to.
     if (!s.Contents()->ContainsInst(pSub))
         s.Contents()->RestoreInst(pSub);
-    if (pSender)
-        EXPECT_EQ(0, pSender->GetReceiverCount());
+    EXPECT_EQ(0, pReceiver->GetSenderCount());
     // The relink after the next edit links what is left again.
     s.Synth().RelinkAllWireless();
-    if (pSender && pReceiver)
-        EXPECT_EQ(1, pReceiver->GetSenderCount());
+    EXPECT_EQ(pSender ? 1 : 0, pReceiver->GetSenderCount());
 }
 
 void DeleteSender(CInstWirelessOut*& pSender)
@@ -85,20 +90,20 @@ void DeleteSender(CInstWirelessOut*& pSender)
 
 INSTANTIATE_TEST_SUITE_P(Wireless, UnlinkTest, ::testing::Values(
     UnlinkCase{ "ReceiverClearsItsSenders",
-                [](CInstWirelessOut*&, CInstWirelessIn*& pReceiver, CInstCustom*) { pReceiver->ClearSenders(); } },
+                [](CInstWirelessOut*&, CInstWirelessIn* pReceiver, CInstCustom*) { pReceiver->ClearSenders(); } },
     UnlinkCase{ "ReceiverRemovesItsSender",
-                [](CInstWirelessOut*& pSender, CInstWirelessIn*& pReceiver, CInstCustom*)
+                [](CInstWirelessOut*& pSender, CInstWirelessIn* pReceiver, CInstCustom*)
                 { pReceiver->RemoveSender(pSender); } },
     UnlinkCase{ "SenderRemovesItsReceivers",
-                [](CInstWirelessOut*& pSender, CInstWirelessIn*&, CInstCustom*) { pSender->RemoveAllReceivers(); } },
+                [](CInstWirelessOut*& pSender, CInstWirelessIn*, CInstCustom*) { pSender->RemoveAllReceivers(); } },
     UnlinkCase{ "SenderDeletedWhileTheReceiverIsStopped",
-                [](CInstWirelessOut*& pSender, CInstWirelessIn*&, CInstCustom* pSub)
+                [](CInstWirelessOut*& pSender, CInstWirelessIn*, CInstCustom* pSub)
                 {
                     pSub->GetParent()->GetContents()->RemoveInst(pSub);
                     DeleteSender(pSender);
                 } },
     UnlinkCase{ "SenderStoppedWhileTheReceiverIsStopped",
-                [](CInstWirelessOut*& pSender, CInstWirelessIn*&, CInstCustom* pSub)
+                [](CInstWirelessOut*& pSender, CInstWirelessIn*, CInstCustom* pSub)
                 {
                     pSub->GetParent()->GetContents()->RemoveInst(pSub);
                     pSender->StopRunning();
@@ -209,6 +214,11 @@ struct TeardownCase
     // unless the case did (and set it null).
     std::function<void(ModuleTeardownTest& test, CInstCustom*& pDocument, CInstCustom* pOuter)> run;
 };
+
+void PrintTo(const TeardownCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ModuleTeardownTest : public WirelessTeardownTest, public ::testing::WithParamInterface<TeardownCase>
 {
