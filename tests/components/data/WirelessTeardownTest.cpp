@@ -4,6 +4,7 @@
 // so that deleting a module deletes its hidden senders before the receivers
 // in its sub-modules.
 #include "DataTestSupport.h"
+#include "WirelessTestSupport.h"
 
 #include "components/data/InstWirelessOut.h"
 #include "core/InstWirelessIn.h"
@@ -18,18 +19,6 @@ namespace
 class WirelessTeardownTest : public CDataTest
 {
 protected:
-    CInstWirelessOut* Sender(CInstCustom* pModule, const char* caption, int type)
-    {
-        auto* p = static_cast<CInstWirelessOut*>(Place(pModule, 401, 0, 0, caption));
-        p->SetInputType(0, type);
-        return p;
-    }
-    CInstWirelessIn* Receiver(CInstCustom* pModule, const char* caption, int type)
-    {
-        auto* p = static_cast<CInstWirelessIn*>(Place(pModule, 402, 0, 4, caption));
-        p->SetOutputType(0, type);
-        return p;
-    }
     // As the editor deletes a component: out of the contents, then gone,
     // then the relink that follows every edit.
     void Delete(CInst* p)
@@ -59,8 +48,8 @@ class UnlinkTest : public WirelessTeardownTest, public ::testing::WithParamInter
 TEST_P(UnlinkTest, DropsTheLinkFromBothSides)
 {
     CInstCustom* pSub = PlaceModule(s.Module(), 2, 2, "Sub");
-    CInstWirelessOut* pSender = Sender(s.Module(), "v", ConnView);
-    CInstWirelessIn* pReceiver = Receiver(pSub, "v", ConnView);
+    CInstWirelessOut* pSender = PlaceSender(s.Module(), "v", ConnView);
+    CInstWirelessIn* pReceiver = PlaceReceiver(pSub, "v", ConnView);
     s.Synth().RelinkAllWireless();
     ASSERT_EQ(1, pSender->GetReceiverCount());
     ASSERT_EQ(1, pReceiver->GetSenderCount());
@@ -114,10 +103,10 @@ INSTANTIATE_TEST_SUITE_P(Wireless, UnlinkTest, ::testing::Values(
 TEST_F(WirelessTeardownTest, AStoppedReceiverReturnsToItsPlaceWhenItStartsAgain)
 {
     CInstCustom* pSub = PlaceModule(s.Module(), 2, 2, "Sub");
-    CInstWirelessOut* pSender = Sender(s.Module(), "v", ConnView);
-    CInstWirelessIn* pFirst = Receiver(pSub, "v", ConnView);
+    CInstWirelessOut* pSender = PlaceSender(s.Module(), "v", ConnView);
+    CInstWirelessIn* pFirst = PlaceReceiver(pSub, "v", ConnView);
     CInstCustom* pOther = PlaceModule(s.Module(), 20, 2, "Other");
-    CInstWirelessIn* pSecond = Receiver(pOther, "v", ConnView);
+    CInstWirelessIn* pSecond = PlaceReceiver(pOther, "v", ConnView);
     s.Synth().RelinkAllWireless();
     ASSERT_EQ(2, pSender->GetReceiverCount());
     ASSERT_EQ(pFirst, pSender->GetReceiver(0));
@@ -141,8 +130,8 @@ TEST_F(WirelessTeardownTest, AStoppedReceiverReturnsToItsPlaceWhenItStartsAgain)
 TEST_F(WirelessTeardownTest, AReceiverDeletedWhileStoppedLeavesNothingBehind)
 {
     CInstCustom* pSub = PlaceModule(s.Module(), 2, 2, "Sub");
-    CInstWirelessOut* pSender = Sender(s.Module(), "v", ConnView);
-    Receiver(pSub, "v", ConnView);
+    CInstWirelessOut* pSender = PlaceSender(s.Module(), "v", ConnView);
+    PlaceReceiver(pSub, "v", ConnView);
     s.Synth().RelinkAllWireless();
     ASSERT_EQ(1, pSender->GetReceiverCount());
     s.Contents()->RemoveInst(pSub);
@@ -157,8 +146,8 @@ TEST_F(WirelessTeardownTest, AReceiverDeletedWhileStoppedLeavesNothingBehind)
 TEST_F(WirelessTeardownTest, AStoredReceiverThatNoLongerMatchesIsNotLinkedOnOneSide)
 {
     CInstCustom* pSub = PlaceModule(s.Module(), 2, 2, "Sub");
-    Sender(s.Module(), "f", ConnFloat);
-    Receiver(pSub, "f", ConnFloat);
+    PlaceSender(s.Module(), "f", ConnFloat);
+    PlaceReceiver(pSub, "f", ConnFloat);
     s.Synth().RelinkAllWireless();
     const Bytes bytes = SaveRecord(s.Module());
 
