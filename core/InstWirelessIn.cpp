@@ -77,6 +77,9 @@ CInstWirelessIn::~CInstWirelessIn()
         CInstWirelessIn::StopRunning();
         RemoveFromRunningList();
     }
+    // Also while the document closes: a sender deleted after us (a hidden
+    // panel part's, say) must not find us on its lists.
+    ClearSenders();
 }
 
 CString CInstWirelessIn::GetDescription()
@@ -112,14 +115,26 @@ bool CInstWirelessIn::AddWirelessOut(CWirelessSender* pSender)
 
 void CInstWirelessIn::RemoveSender(CWirelessSender* pSender)
 {
-    auto it = std::find(m_senders.begin(), m_senders.end(), pSender);
-    if (it != m_senders.end())
-        m_senders.erase(it);
+    UnlinkWireless(pSender, this);
+}
+
+void CInstWirelessIn::ClearSenders()
+{
+    // Unlinking takes each sender off the list: walk a copy.
+    const std::vector<CWirelessSender*> senders = m_senders;
+    for (CWirelessSender* pSender : senders)
+        UnlinkWireless(pSender, this);
+}
+
+void CInstWirelessIn::ForgetSender(CWirelessSender* pSender)
+{
+    std::erase(m_senders, pSender);
 }
 
 void CInstWirelessIn::StopRunning()
 {
     CInst::StopRunning();
+    // The senders stay on our list for StartRunning; each keeps us aside.
     for (CWirelessSender* pSender : m_senders)
         pSender->RemoveReceiver(this);
 }

@@ -23,15 +23,17 @@ public:
 
     // Joins the module's running list.
     CInstWirelessIn(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y);
-    // Unless the document is closing: leaves its senders and the running list.
+    // Unless the document is closing: stops and leaves the running list.
+    // Always unlinks from its senders, on both sides.
     ~CInstWirelessIn() override;
 
 // ---- Senders
     // While the engine loads, appended unchecked; otherwise only a matching
     // sender is appended. Answers whether it was.
     bool AddWirelessOut(CWirelessSender* pSender);
+    // Both unlink on both sides (UnlinkWireless).
     void RemoveSender(CWirelessSender* pSender);
-    void ClearSenders() { m_senders.clear(); }
+    void ClearSenders();
     int GetSenderCount() const { return static_cast<int>(m_senders.size()); }
     CWirelessSender* GetSender(int index) const;
     // Same output 0 type as the sender's input 0, same caption (bytes).
@@ -97,6 +99,9 @@ public:
     void* R2L_InitSound(uint32_t passId, CSoundProcess* pProcess, int value, int outIndex) override;
 
 private:
+    friend void UnlinkWireless(CWirelessSender* pSender, CInstWirelessIn* pReceiver);
+    // Off the list, without telling the sender: only UnlinkWireless calls it.
+    void ForgetSender(CWirelessSender* pSender);
     CInstInput* SenderInput(int index) const;
     // The first sender's input 0; null without senders.
     CInstInput* FirstInput() const;

@@ -1,7 +1,9 @@
-// CWirelessSender: the search root shared by every sender.
+// CWirelessSender: the search root shared by every sender, and the end of a
+// link on both sides.
 #include "core/WirelessSender.h"
 
 #include "core/InstCustom.h"
+#include "core/InstWirelessIn.h"
 
 CInstCustom* CWirelessSender::GetSearchRoot()
 {
@@ -9,4 +11,12 @@ CInstCustom* CWirelessSender::GetSearchRoot()
     if (pModule && IsModuleWirelessOut())
         return pModule->GetParent();
     return pModule;
+}
+
+void UnlinkWireless(CWirelessSender* pSender, CInstWirelessIn* pReceiver)
+{
+    if (!pSender || !pReceiver)
+        return;
+    pSender->ForgetReceiver(pReceiver);
+    pReceiver->ForgetSender(pSender);
 }

@@ -27,9 +27,14 @@ public:
     // Appends when it matches.
     virtual bool AddReceiver(CInstWirelessIn* pReceiver) = 0;
     // Inserts at position when it matches (negative: 0; past the end: appends).
+    // A stopped receiver that starts again returns through it.
     virtual bool InsertReceiver(CInstWirelessIn* pReceiver, int16_t position) = 0;
+    // A receiver that stops running leaves the list but still lists this
+    // sender: the sender keeps it aside, so that whichever end goes first
+    // can still drop the link from both sides.
     virtual void RemoveReceiver(CInstWirelessIn* pReceiver) = 0;
-    // Every receiver drops this sender; the list is emptied.
+    // Every receiver, running or stopped, drops this sender; both lists are
+    // emptied.
     virtual void RemoveAllReceivers() = 0;
     virtual void GetReceivers(CObArray& list) = 0;
     virtual int GetReceiverCount() = 0;
@@ -51,4 +56,15 @@ public:
     // The module whose subtree the sender reaches: its module, or that
     // module's parent for a module sender; null when there is none.
     CInstCustom* GetSearchRoot();
+
+private:
+    friend void UnlinkWireless(CWirelessSender* pSender, CInstWirelessIn* pReceiver);
+    // Off the running and the stopped receivers, without telling the
+    // receiver: only UnlinkWireless calls it.
+    virtual void ForgetReceiver(CInstWirelessIn* pReceiver) = 0;
 };
+
+// The one way a wireless link ends: the receiver leaves the sender's lists
+// and the sender leaves the receiver's list together, so that neither end
+// can call the other after that one is deleted. Null ends do nothing.
+void UnlinkWireless(CWirelessSender* pSender, CInstWirelessIn* pReceiver);

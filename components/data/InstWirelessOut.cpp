@@ -51,8 +51,11 @@ CInstWirelessOut::~CInstWirelessOut()
         if (CSynth* p = GetSynth())
             p->RemoveWirelessOut(this);
         RemoveFromRunningList();
-        RemoveAllReceivers();
     }
+    // Also while the document closes: a receiver deleted after us (in a
+    // sub-module of the module whose panel part we belong to, say) must not
+    // find us on its list.
+    RemoveAllReceivers();
 }
 
 CString CInstWirelessOut::GetDisplayName()
@@ -144,6 +147,8 @@ bool CInstWirelessOut::InsertReceiver(CInstWirelessIn* pReceiver, int16_t positi
 {
     if (!MatchesReceiver(pReceiver))
         return false;
+    std::erase(m_stoppedReceivers, pReceiver);
+    std::erase(m_receivers, pReceiver);             // started twice: still listed once
     const size_t at = position < 0 ? 0 : std::min(static_cast<size_t>(position), m_receivers.size());
     m_receivers.insert(m_receivers.begin() + static_cast<long>(at), pReceiver);
     return true;
@@ -151,16 +156,25 @@ bool CInstWirelessOut::InsertReceiver(CInstWirelessIn* pReceiver, int16_t positi
 
 void CInstWirelessOut::RemoveReceiver(CInstWirelessIn* pReceiver)
 {
-    auto it = std::find(m_receivers.begin(), m_receivers.end(), pReceiver);
-    if (pReceiver && it != m_receivers.end())
-        m_receivers.erase(it);
+    if (!pReceiver || std::erase(m_receivers, pReceiver) == 0)
+        return;
+    if (std::find(m_stoppedReceivers.begin(), m_stoppedReceivers.end(), pReceiver) == m_stoppedReceivers.end())
+        m_stoppedReceivers.push_back(pReceiver);
 }
 
 void CInstWirelessOut::RemoveAllReceivers()
 {
-    for (CInstWirelessIn* p : m_receivers)
-        p->RemoveSender(this);
-    m_receivers.clear();
+    // Unlinking takes each receiver off the lists: walk a copy.
+    std::vector<CInstWirelessIn*> all = m_receivers;
+    all.insert(all.end(), m_stoppedReceivers.begin(), m_stoppedReceivers.end());
+    for (CInstWirelessIn* p : all)
+        UnlinkWireless(this, p);
+}
+
+void CInstWirelessOut::ForgetReceiver(CInstWirelessIn* pReceiver)
+{
+    std::erase(m_receivers, pReceiver);
+    std::erase(m_stoppedReceivers, pReceiver);
 }
 
 void CInstWirelessOut::GetReceivers(CObArray& list)
@@ -236,9 +250,13 @@ void CInstWirelessOut::ResolveLoadedReceivers(std::vector<CString>& failures)
         CString message;
         if (pFound && pFound->GetSymbol() && pFound->GetSymbol()->m_kindId == CInstWirelessIn::kTypeId)
         {
+            // Listed on both sides or on neither: a receiver that refuses us
+            // (it no longer matches) is left to the search below.
             auto* pReceiver = static_cast<CInstWirelessIn*>(pFound);
-            m_receivers.push_back(pReceiver);
-            pReceiver->AddWirelessOut(this);
+            if (pReceiver->AddWirelessOut(this))
+                m_receivers.push_back(pReceiver);
+            else
+                failed = true;
             continue;
         }
         if (pFound)

@@ -89,6 +89,7 @@ public:
     void T_Event(CTimedEventBase* pEvent, int inIndex) override;
 
 private:
+    void ForgetReceiver(CInstWirelessIn* pReceiver) override;
     CInstOutput* ReceiverOutput(int index) const;
     template <class F>
     void EachReceiver(F f) const;
@@ -96,6 +97,9 @@ private:
     static CString CaptionPath(CInst* pInst, bool withOwnCaption);
 
     std::vector<CInstWirelessIn*> m_receivers;      // not owned; for View: stacking order
+    // Not owned: receivers that stopped running and still list us; nothing
+    // is forwarded to them.
+    std::vector<CInstWirelessIn*> m_stoppedReceivers;
     // Read by LoadData, consumed by ResolveLoadedReceivers: each L, then L
     // positions.
     std::unique_ptr<std::vector<std::vector<int32_t>>> m_pPendingPaths;

@@ -2,6 +2,7 @@
 // area, the GUI part's registration and suspension, panel modes through
 // save and load, wireless matching, scope and value fan-in.
 #include "DataTestSupport.h"
+#include "WirelessTestSupport.h"
 
 #include "components/data/InstWirelessOut.h"
 #include "core/InstGuiObject.h"
@@ -166,15 +167,11 @@ class WirelessTest : public ModulePanelTest
 protected:
     CInstWirelessOut* Sender(CInstCustom* pModule, const char* caption, int type)
     {
-        auto* p = static_cast<CInstWirelessOut*>(Place(pModule, 401, 0, 0, caption));
-        p->SetInputType(0, type);
-        return p;
+        return PlaceSender(pModule, caption, type);
     }
     CInstWirelessIn* Receiver(CInstCustom* pModule, const char* caption, int type)
     {
-        auto* p = static_cast<CInstWirelessIn*>(Place(pModule, 402, 0, 4, caption));
-        p->SetOutputType(0, type);
-        return p;
+        return PlaceReceiver(pModule, caption, type);
     }
 };
 
