@@ -9,6 +9,7 @@
 #include "core/ModulePanelParts.h"
 #include "core/MouseEvent.h"
 #include "settings/AppSettings.h"
+#include "support/CaseNames.h"
 
 #include <cmath>
 #include <string>
@@ -48,7 +49,7 @@ TEST_P(SetAreaTest, RoundsAndClampsToTheBox)
 
 INSTANTIATE_TEST_SUITE_P(SixByThree, SetAreaTest, ::testing::Values(
     AreaCase{ false, { 0, 0, 10, 10 }, { 1, 1, 2, 1 } },
-    AreaCase{ true, { 0, 0, 10, 10 }, { -1, 0, 6, 3 } }));
+    AreaCase{ true, { 0, 0, 10, 10 }, { -1, 0, 6, 3 } }), PrintedName());
 
 TEST_F(ModulePanelTest, SetAreaRoundsHalvesAwayFromZeroBeforeClamping)
 {

@@ -6,6 +6,7 @@
 #include "tests/platform/audio/RecordingCallbacks.h"
 #include "tests/platform/file/FileTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,11 @@ struct CLimitCase
     bool starts;                    // the header of no frames fits
 };
 
+void PrintTo(const CLimitCase& c, std::ostream* os)
+{
+    PrintFields(os, c.name, c.limit);
+}
+
 class AudioDriverOfflineLimitTest : public ::testing::TestWithParam<CLimitCase>
 {
 };
@@ -126,6 +132,6 @@ INSTANTIATE_TEST_SUITE_P(Limits, AudioDriverOfflineLimitTest, ::testing::Values(
     CLimitCase{"InsideTheFirstBlock", 44 + 1000, true},
     CLimitCase{"AtABlockBoundary", 44 + 3 * kBlock * kFrameBytes, true},
     CLimitCase{"InsideAFrame", 44 + 10 * kBlock * kFrameBytes + 6, true}),
-    [](const ::testing::TestParamInfo<CLimitCase>& info) { return std::string(info.param.name); });
+    RowName());
 
 } // namespace
