@@ -95,7 +95,7 @@ struct SRowCase
 
 void PrintTo(const SRowCase& c, std::ostream* os)
 {
-    PrintFields(os, c.text);
+    PrintFields(os, c.text, HexBytes(c.bytes));
 }
 
 class DisassemblerRowTest : public ::testing::TestWithParam<SRowCase>

@@ -9,14 +9,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 // The text as a GoogleTest name, which allows only [A-Za-z0-9_]: letters and
-// digits stay, a minus that opens a number becomes "Neg" and a point inside
-// one "p" (so -2.5 and 2.5, 25 and 2.5 stay apart), and every other run of
-// signs becomes one '_'. An empty text is "Empty".
+// digits stay, a minus that opens a number or a word becomes "Neg" and a point
+// inside a number "p" (so -2.5 and 2.5, 25 and 2.5 stay apart), and every
+// other run of signs becomes one '_'. An empty text is "Empty".
 inline std::string TestNameOf(const std::string& text)
 {
     auto isDigit = [&](size_t i) { return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); };
@@ -28,7 +29,7 @@ inline std::string TestNameOf(const std::string& text)
         std::string piece;
         if (isAlnum(i))
             piece = text[i];
-        else if (text[i] == '-' && (i == 0 || !isAlnum(i - 1)) && (isDigit(i + 1) || (text[i + 1] == '.' && isDigit(i + 2))))
+        else if (text[i] == '-' && (i == 0 || !isAlnum(i - 1)) && (isAlnum(i + 1) || (text[i + 1] == '.' && isDigit(i + 2))))
             piece = "Neg";
         else if (text[i] == '.' && i > 0 && isDigit(i - 1) && isDigit(i + 1))
             piece = "p";
@@ -57,13 +58,22 @@ struct RowName
 };
 
 // A name generator for rows without a name: the case's printed values (its
-// PrintTo, or GoogleTest's own form for numbers, text and tuples).
+// PrintTo, or GoogleTest's own form for numbers, text and tuples). Rows that
+// differ only in signs (paths "C:\\" and "C:") print to one name: the second
+// and later take "_2", "_3" in table order. GoogleTest names every case of
+// one instantiation in order from index 0, once per test, on the main thread
+// before any test runs, so the names seen so far start again at index 0.
 struct PrintedName
 {
     template <typename Case>
     std::string operator()(const ::testing::TestParamInfo<Case>& info) const
     {
-        return TestNameOf(::testing::PrintToString(info.param));
+        static std::map<std::string, int> s_seen;
+        if (info.index == 0)
+            s_seen.clear();
+        const std::string name = TestNameOf(::testing::PrintToString(info.param));
+        const int count = ++s_seen[name];
+        return count == 1 ? name : name + "_" + std::to_string(count);
     }
 };
 
