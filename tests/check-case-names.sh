@@ -15,16 +15,27 @@ for exe in "$@"; do
         continue
     fi
     # A suite line ("Suite/Fixture.") opens the tests indented under it.
-    # A pointer: "0x" and at least eight hexadecimal digits.
-    problems=$(awk -v exe="$exe" -v hex="[0-9a-fA-F]" '
+    # A pointer: "0x" and eight hexadecimal digits or more, outside quoted
+    # text (a row's text may spell a number so); in a name, where a row's
+    # text shows unquoted, nine or more (a pointer here has twelve).
+    problems=$(awk -v exe="$exe" '
+        function hexRun(text, digits,    pattern, i) {
+            pattern = "0x"
+            for (i = 0; i < digits; i++)
+                pattern = pattern "[0-9a-fA-F]"
+            return text ~ pattern
+        }
         /^[^ ]/ { suite = $1; next }
         /^  / {
             name = suite $1
+            value = $0
+            sub(/^  [^ ]*/, "", value)
+            gsub(/"([^"\\]|\\.)*"/, "", value)
             if (seen[name]++)
                 print exe ": named twice: " name
             if ($0 ~ /-byte object/)
                 print exe ": printed as bytes: " name
-            if ($0 ~ "0x" hex hex hex hex hex hex hex hex)
+            if (hexRun(value, 8) || hexRun(name, 9))
                 print exe ": printed as a pointer: " name
         }' <<<"$listing")
     if [[ -n "$problems" ]]; then

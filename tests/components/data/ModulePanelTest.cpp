@@ -26,6 +26,11 @@ protected:
 
 struct AreaCase { bool borderHidden; float in[4]; float out[4]; };
 
+void PrintTo(const AreaCase& c, std::ostream* os)
+{
+    PrintFields(os, c.borderHidden, c.in);
+}
+
 class SetAreaTest : public ModulePanelTest, public ::testing::WithParamInterface<AreaCase> {};
 
 TEST_P(SetAreaTest, RoundsAndClampsToTheBox)
