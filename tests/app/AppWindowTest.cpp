@@ -27,6 +27,7 @@
 
 #include "support/AppTestSupport.h"
 #include "support/ExportedProgram.h"
+#include "support/CaseNames.h"
 
 #include <cmath>
 
@@ -111,6 +112,11 @@ struct SizeCase
     int cy;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    PrintFields(os, c.width, c.height, c.command, c.cx, c.cy);
+}
+
 class FrameSizeTest : public AppWindowTest, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(FrameSizeTest, ClientAreaIsTheHeaderSizeTimesTheZoom)
@@ -134,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FrameSizeTest, ::testing::Values(
     SizeCase{ 200, 100, AppCommand::kZoom125, 250, 125 },
     SizeCase{ 200, 100, AppCommand::kZoom25, 50, 25 },
     SizeCase{ -30, 100, 0, 1, 100 },                         // outside input: never below a pixel
-    SizeCase{ 3, -1, AppCommand::kZoom25, 1, 1 }));
+    SizeCase{ 3, -1, AppCommand::kZoom25, 1, 1 }), PrintedName());
 
 TEST_F(AppWindowTest, FitScreenTakesTheSmallerRatioOfTheMonitor)
 {
@@ -288,6 +294,11 @@ struct WindowOptionCase
     bool contextMenu;
 };
 
+void PrintTo(const WindowOptionCase& c, std::ostream* os)
+{
+    PrintFields(os, c.options, c.escapeQuits, c.contextMenu);
+}
+
 class OptionBitsTest : public AppWindowTest, public ::testing::WithParamInterface<WindowOptionCase> {};
 
 TEST_P(OptionBitsTest, EscapeAndTheContextMenuFollowTheOptionBits)
@@ -315,7 +326,7 @@ TEST_P(OptionBitsTest, EscapeAndTheContextMenuFollowTheOptionBits)
 INSTANTIATE_TEST_SUITE_P(Table, OptionBitsTest, ::testing::Values(
     WindowOptionCase{ 0, false, true },
     WindowOptionCase{ kOptionEscapeQuits, true, true },
-    WindowOptionCase{ kOptionNoContextMenu, false, false }));
+    WindowOptionCase{ kOptionNoContextMenu, false, false }), PrintedName());
 
 TEST_F(AppWindowTest, EmptyPayloadShowsTheEmptyPicture)
 {

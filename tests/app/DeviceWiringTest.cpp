@@ -19,6 +19,7 @@
 
 #include "support/AppTestSupport.h"
 #include "support/ExportedProgram.h"
+#include "support/CaseNames.h"
 
 #include <set>
 #include <string>
@@ -163,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DeviceWiringTest, ::testing::Values(
                 { "144@2,12 0/1", "330@100,22 1/0" }, { "144.0>top.0", "top.0>330.0", "top.1>330.0" } },
     WiringCase{ "MidiDeviceListsInsideAreUsedUnlinked", { kMidiIn }, { kMidiOut },
                 { kMidiInDevices, kMidiOutDevices }, {}, {} },
-    WiringCase{ "AMidiInInsideIsUsed", { kMidiIn }, {}, { kMidiInDevice }, {}, {} }));
+    WiringCase{ "AMidiInInsideIsUsed", { kMidiIn }, {}, { kMidiInDevice }, {}, {} }), RowName());
 
 // ---- Menus
 

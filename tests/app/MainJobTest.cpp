@@ -20,6 +20,7 @@
 #include "tests/platform/audio/JackTestServer.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/WaveAnalysis.h"
+#include "support/CaseNames.h"
 
 #include <algorithm>
 #include <atomic>
@@ -286,16 +287,6 @@ TEST_F(CMainJobTest, ExportedExampleRendersA440HzSineIntoTheOfflineFile)
     EXPECT_GT(fundamental * fundamental, 1000 * harmonic * harmonic) << "a pure tone, no harmonic to speak of";
 }
 
-// A test name from a case's name: its letters and digits, '_' for the rest.
-template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& info)
-{
-    std::string name;
-    for (const char* p = info.param.name; *p != '\0'; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-}
-
 // Damage inside the document entry (the trailer stays whole): the payload
 // reads, the document does not.
 struct CDamageCase
@@ -303,6 +294,11 @@ struct CDamageCase
     const char* name;
     void (*damage)(Bytes& program, size_t entryOffset, size_t entrySize);
 };
+
+void PrintTo(const CDamageCase& c, std::ostream* os)
+{
+    PrintFields(os, c.name);
+}
 
 const CDamageCase kDamageCases[] = {
     { "noise over the document", [](Bytes& p, size_t offset, size_t size) {
@@ -343,7 +339,7 @@ TEST_P(CMainJobDamageTest, DamagedDocumentEndsWithAMessageAndPlaysNothing)
     EXPECT_FALSE(std::filesystem::exists(WavePath()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Damage, CMainJobDamageTest, ::testing::ValuesIn(kDamageCases), CaseName<CDamageCase>);
+INSTANTIATE_TEST_SUITE_P(Damage, CMainJobDamageTest, ::testing::ValuesIn(kDamageCases), RowName());
 
 // ---- One message and a status that tells, whenever nothing plays
 
@@ -422,6 +418,11 @@ struct CTrailerDamage
     const char* message;
 };
 
+void PrintTo(const CTrailerDamage& c, std::ostream* os)
+{
+    PrintFields(os, c.name, c.message);
+}
+
 void PutAt(Bytes& program, size_t fromEnd, uint32_t value)
 {
     std::memcpy(&program[program.size() - fromEnd], &value, sizeof value);
@@ -450,7 +451,7 @@ TEST_P(CMainJobTrailerTest, DamagedTrailerEndsWithOneMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Trailer, CMainJobTrailerTest, ::testing::ValuesIn(kTrailerDamages),
-                         CaseName<CTrailerDamage>);
+                         RowName());
 
 // A document stream that ends early, wherever it ends, fails the load: the
 // top module that was read before the end never plays.
@@ -548,6 +549,11 @@ struct CFullDiskCase
     const char* reason;             // the system's words
 };
 
+void PrintTo(const CFullDiskCase& c, std::ostream* os)
+{
+    PrintFields(os, c.name, c.tinyFileSystem, c.reason);
+}
+
 class CMainJobFullDiskTest : public CMainJobTest, public ::testing::WithParamInterface<CFullDiskCase>
 {
 protected:
@@ -620,7 +626,7 @@ TEST_P(CMainJobFullDiskTest, FullDiskEndsWithTheFileTheReasonAndStatus1)
 INSTANTIATE_TEST_SUITE_P(FullDisk, CMainJobFullDiskTest, ::testing::Values(
     CFullDiskCase{"FileSizeLimit", false, "File too large"},
     CFullDiskCase{"TinyFileSystem", true, "No space left on device"}),
-    [](const ::testing::TestParamInfo<CFullDiskCase>& info) { return std::string(info.param.name); });
+    RowName());
 
 // The program plays on a private JACK server; the test kills the server once
 // the program says it plays. The program says the server went away and ends

@@ -8,6 +8,7 @@
 #include "platform/ui/MessageRecorder.h"
 
 #include "support/AppTestSupport.h"
+#include "support/CaseNames.h"
 
 #include <algorithm>
 
@@ -187,6 +188,11 @@ struct CTrailerCase
     const char* message;        // what Run shows (HasReported); null for nothing
 };
 
+void PrintTo(const CTrailerCase& c, std::ostream* os)
+{
+    PrintFields(os, c.what, c.code, c.message);
+}
+
 class CPayloadTrailerTest : public ::testing::TestWithParam<CTrailerCase>
 {
 };
@@ -250,12 +256,7 @@ INSTANTIATE_TEST_SUITE_P(Trailers, CPayloadTrailerTest, ::testing::Values(
     CTrailerCase { "name with a NUL", RawPayload(kStub, { { std::string("a\0.dll", 6), kBlob } }),
                    kPayloadDamaged, "Damaged payload" },
     CTrailerCase { "empty name", RawPayload(kStub, { { "", kBlob } }), kPayloadSuccess, nullptr }),
-    [](const ::testing::TestParamInfo<CTrailerCase>& info)
-    {
-        std::string name = info.param.what;
-        std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
-        return name;
-    });
+    [](const ::testing::TestParamInfo<CTrailerCase>& info) { return TestNameOf(info.param.what); });
 
 TEST_F(CPayloadTest, TruncatedExportsAreRefusedCleanly)
 {

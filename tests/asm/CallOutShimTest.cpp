@@ -7,6 +7,7 @@
 #include "platform/mem/ExecMemory.h"
 #include "platform/mem/GeneratedCode.h"
 #include "platform/mem/LowMemory.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -176,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Registers, CallOutShimTest, ::testing::Values(
     SCallCase{"esi", "edi", 0},
     SCallCase{"esi", "edi", 1},
     SCallCase{"edi", "esi", 0},
-    SCallCase{"edi", "esi", 3}));
+    SCallCase{"edi", "esi", 3}), PrintedName());
 
 TEST(CallOutShimCacheTest, OneLowShimPerTarget)
 {

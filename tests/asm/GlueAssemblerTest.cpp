@@ -2,6 +2,7 @@
 // the language's edge cases, failures (with the place they name), buffer
 // bounds, colouring and constant collection.
 #include "asm/GlueFormTable.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ TEST_P(GlueFormTest, WritesExactBytesAndMeasuresTheSame)
     EXPECT_EQ(static_cast<int32_t>(c.bytes.size()), MeasureAssemblerGrammar(c.text)) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryForm, GlueFormTest, ::testing::ValuesIn(GlueFormCases()));
+INSTANTIATE_TEST_SUITE_P(EveryForm, GlueFormTest, ::testing::ValuesIn(GlueFormCases()), PrintedName());
 
 TEST(GlueFormTableTest, CoversEveryForm)
 {

@@ -1,6 +1,7 @@
 // Connector types: every code's name and the way back, the two numberings,
 // and the lookups by name that are exact or fail to 0.
 #include "catalogue/ConnType.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,11 @@ struct CodeCase
     const char* name;
     int codeBack;       // NameIndexToConnType(ConnTypeFromName(name))
 };
+
+void PrintTo(const CodeCase& c, std::ostream* os)
+{
+    PrintFields(os, c.code, c.nameIndex, c.name);
+}
 
 class ConnTypeRoundTrip : public testing::TestWithParam<CodeCase>
 {
@@ -49,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(AllCodes, ConnTypeRoundTrip, testing::Values(
     CodeCase{ 44, 45, "StreamBoolean", 44 }, CodeCase{ 45, 46, "StreamDouble", 45 },
     CodeCase{ 46, 47, "PolyDouble", 46 }, CodeCase{ 47, 48, "MonoDouble", 47 },
     CodeCase{ 48, 49, "Mono4Double", 48 }, CodeCase{ 49, 50, "Float", 2 }, CodeCase{ 50, 51, "Boolean", 15 },
-    CodeCase{ 51, 52, "Value", 51 }));
+    CodeCase{ 51, 52, "Value", 51 }), PrintedName());
 
 TEST(ConnType, BothPolyGlyphIndicesMapBackToPoly)
 {

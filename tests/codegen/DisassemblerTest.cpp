@@ -5,6 +5,7 @@
 #include "codegen/Disassembler.h"
 #include "codegen/DisassemblyListing.h"
 #include "platform/ui/MessageRecorder.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ TEST_P(GlueRoundTripTest, TruncatedInstructionIsRefusedWithoutReadingPastIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryForm, GlueRoundTripTest, ::testing::ValuesIn(GlueFormCases()));
+INSTANTIATE_TEST_SUITE_P(EveryForm, GlueRoundTripTest, ::testing::ValuesIn(GlueFormCases()), PrintedName());
 
 TEST(DisassemblerTest, WholeFormTableListsBackInOrder)
 {
@@ -91,6 +92,11 @@ struct SRowCase
     std::vector<uint8_t> bytes;
     const char* text;
 };
+
+void PrintTo(const SRowCase& c, std::ostream* os)
+{
+    PrintFields(os, c.text, HexBytes(c.bytes));
+}
 
 class DisassemblerRowTest : public ::testing::TestWithParam<SRowCase>
 {
@@ -212,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, DisassemblerRowTest, ::testing::Values(
     SRowCase{{0xC4, 0x63, 0x79, 0x21, 0xC0, 0x4E}, "vinsertps xmm8,xmm0,xmm0,78"},
     SRowCase{{0xC5, 0x70, 0x58, 0xE2}, "vaddps xmm12,xmm1,xmm2"},
     SRowCase{{0xC5, 0xB0, 0x58, 0xE2}, "vaddps xmm4,xmm9,xmm2"},
-    SRowCase{{0xC4, 0x61, 0x70, 0x58, 0xE2}, "vaddps xmm12,xmm1,xmm2"}));
+    SRowCase{{0xC4, 0x61, 0x70, 0x58, 0xE2}, "vaddps xmm12,xmm1,xmm2"}), PrintedName());
 
 TEST(DisassemblerTest, UnknownBytesGiveNothingAndStay)
 {

@@ -2,6 +2,7 @@
 // of change makes the changed holder's text its own and leaves the others'
 // text and sharing as they were.
 #include "codegen/SharedCodeText.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST_P(SharedCodeTextChange, OnlyTheChangedHolderSeesTheChange)
     EXPECT_TRUE(first.IsSharedWith(classText));
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, SharedCodeTextChange, ::testing::ValuesIn(s_changes));
+INSTANTIATE_TEST_SUITE_P(Changes, SharedCodeTextChange, ::testing::ValuesIn(s_changes), RowName());
 
 TEST(SharedCodeTextTest, EmptyAndSoleHolders)
 {

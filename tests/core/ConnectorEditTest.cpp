@@ -7,6 +7,7 @@
 #include "ModuleTestSupport.h"
 
 #include "platform/base/BlockPool.h"
+#include "support/CaseNames.h"
 
 #include <algorithm>
 #include <map>
@@ -147,6 +148,11 @@ struct CSurgeryRun
     int components;
     int steps;
 };
+
+void PrintTo(const CSurgeryRun& c, std::ostream* os)
+{
+    PrintFields(os, c.name, c.seed, c.components, c.steps);
+}
 
 class ConnectorSurgeryTest : public ConnectorEditTest, public testing::WithParamInterface<CSurgeryRun>
 {
@@ -382,4 +388,4 @@ TEST_P(ConnectorSurgeryTest, ListsStayRightAndEveryPoolBlockIsGivenBack)
 INSTANTIATE_TEST_SUITE_P(Runs, ConnectorSurgeryTest,
                          testing::Values(CSurgeryRun { "Few", 1, 4, 300 }, CSurgeryRun { "Some", 2, 12, 600 },
                                          CSurgeryRun { "Many", 3, 40, 1500 }),
-                         [](const testing::TestParamInfo<CSurgeryRun>& info) { return std::string(info.param.name); });
+                         RowName());

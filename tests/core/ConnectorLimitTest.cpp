@@ -10,6 +10,7 @@
 #include "catalogue/ConnType.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
+#include "support/CaseNames.h"
 
 #include <functional>
 #include <string>
@@ -116,6 +117,11 @@ struct CSideCase
     const char* message;
 };
 
+void PrintTo(const CSideCase& c, std::ostream* os)
+{
+    PrintFields(os, c.name);
+}
+
 class ModuleSidePastTheLimitTest : public ConnectorLimitTest, public testing::WithParamInterface<CSideCase>
 {
 };
@@ -145,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         CSideCase { "Inputs", true, "CInstCustom::NewModuleInput> \"Sub\" takes at most 256 inputs; no further one was made" },
         CSideCase { "Outputs", false,
                     "CInstCustom::NewModuleOutput> \"Sub\" takes at most 256 outputs; no further one was made" }),
-    [](const testing::TestParamInfo<CSideCase>& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(ConnectorLimitTest, RecordHoldingMoreModuleInputsThanConnectorsLoadsTheFirst256AndSaysSo)
 {
@@ -200,6 +206,11 @@ struct CAddCase
     const char* message;
 };
 
+void PrintTo(const CAddCase& c, std::ostream* os)
+{
+    PrintFields(os, c.name);
+}
+
 class AddPastTheLimitTest : public ConnectorLimitTest, public testing::WithParamInterface<CAddCase>
 {
 };
@@ -244,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
         CAddCase { "InsertOutputAt", false,
                    [](CInst* p) { return TryInsert(p, new CInstOutput(p, 6, 0, ConnFloat), &CInst::InsertOutputAt); },
                    "CInst::InsertOutputAt> \"Wide\" takes at most 256 outputs; no further one was made" }),
-    [](const testing::TestParamInfo<CAddCase>& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(ConnectorLimitTest, LinkRecordWritesTheLastIndexAndRefusesOnePastItsByte)
 {

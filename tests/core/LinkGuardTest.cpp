@@ -5,6 +5,7 @@
 #include "SchematicTestSupport.h"
 
 #include "core/MouseEvent.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,11 @@ struct LoopCase
     int reached;
 };
 
+void PrintTo(const LoopCase& c, std::ostream* os)
+{
+    PrintFields(os, c.triggerMode);
+}
+
 class TriggerLoopTest : public LinkGuardTest, public testing::WithParamInterface<LoopCase>
 {
 };
@@ -105,7 +111,7 @@ TEST_P(TriggerLoopTest, SelfLoopIsCutAndFlagged)
 
 INSTANTIATE_TEST_SUITE_P(Modes, TriggerLoopTest, testing::Values(
     LoopCase{ 1000, 20 },       // the default "Trigger Limit": 20 and 1
-    LoopCase{ 1, 1009 }));      // mode 1: 1000 and 10
+    LoopCase{ 1, 1009 }), PrintedName());      // mode 1: 1000 and 10
 
 TEST_F(LinkGuardTest, FloatPullLoopAnswersZeroPastTheLimit)
 {

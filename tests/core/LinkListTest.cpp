@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/LinkList.h"
+#include "support/CaseNames.h"
 
 #include <memory>
 #include <random>
@@ -88,6 +89,11 @@ struct MoveCase
     std::vector<int> order;     // original link numbers after the move
 };
 
+void PrintTo(const MoveCase& c, std::ostream* os)
+{
+    PrintFields(os, c.from, c.to);
+}
+
 class MoveLinkTest : public LinkListTest, public testing::WithParamInterface<MoveCase>
 {
 };
@@ -115,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Vectors, MoveLinkTest, testing::Values(
     MoveCase{ 3, 0, false, { 0, 1, 2 } },       // "from" one past the last link
     MoveCase{ -2, 0, false, { 0, 1, 2 } },
     MoveCase{ 0, 4, false, { 0, 1, 2 } },
-    MoveCase{ 1, -2, false, { 0, 1, 2 } }));
+    MoveCase{ 1, -2, false, { 0, 1, 2 } }), PrintedName());
 
 TEST_F(LinkListTest, MoveOnAnEmptyListIsRefused)
 {
@@ -129,6 +135,11 @@ struct SortCase
     std::vector<int> stored;    // positions the links carry, in append order
     std::vector<int> order;     // append numbers after the sorted appends
 };
+
+void PrintTo(const SortCase& c, std::ostream* os)
+{
+    PrintFields(os, c.stored);
+}
 
 class SortLinksTest : public LinkListTest, public testing::WithParamInterface<SortCase>
 {
@@ -160,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Vectors, SortLinksTest, testing::Values(
     SortCase{ { 3, 3 }, { 0, 1 } },                 // equal positions keep load order
     SortCase{ { 0, 1 }, { 0, 1 } },
     SortCase{ { 5, 2, 9, 2 }, { 1, 3, 0, 2 } },     // stable for more links too
-    SortCase{ { 4 }, { 0 } }));
+    SortCase{ { 4 }, { 0 } }), PrintedName());
 
 TEST_F(LinkListTest, DisableAndEnableRestoreLinksAtTheirPositions)
 {
@@ -288,6 +299,11 @@ struct CListRun
     unsigned seed;
 };
 
+void PrintTo(const CListRun& c, std::ostream* os)
+{
+    PrintFields(os, c.name, c.maxLength, c.seed);
+}
+
 class LinkListModelTest : public testing::TestWithParam<CListRun>
 {
 protected:
@@ -372,6 +388,6 @@ INSTANTIATE_TEST_SUITE_P(Runs, LinkListModelTest,
                          testing::Values(CListRun { "UpToTwo", 2, 1 }, CListRun { "UpToFive", 5, 2 },
                                          CListRun { "UpToForty", 40, 3 },
                                          CListRun { "UpToTheConnectorLimit", CInstConnector::kMaxLinks, 4 }),
-                         [](const testing::TestParamInfo<CListRun>& info) { return std::string(info.param.name); });
+                         RowName());
 
 }

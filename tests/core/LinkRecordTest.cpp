@@ -6,6 +6,7 @@
 #include "settings/ProcessFlags.h"
 #include "platform/file/Archive.h"
 #include "platform/file/MemFile.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,11 @@ struct BadPositions
     int16_t end;
 };
 
+void PrintTo(const BadPositions& c, std::ostream* os)
+{
+    PrintFields(os, c.start, c.end);
+}
+
 class LinkRecordPositionTest : public LinkRecordTest, public testing::WithParamInterface<BadPositions>
 {
 };
@@ -222,7 +228,7 @@ TEST_P(LinkRecordPositionTest, PositionOutsideTheModuleFailsWithTheMessage)
 
 INSTANTIATE_TEST_SUITE_P(Records, LinkRecordPositionTest, testing::Values(
     BadPositions{ -1, 1 }, BadPositions{ 3, 1 }, BadPositions{ 0, 3 }, BadPositions{ 0, -200 },
-    BadPositions{ 32767, 0 }));
+    BadPositions{ 32767, 0 }), PrintedName());
 
 TEST_F(LinkRecordTest, ConnectorIndexOutOfRangeLeavesTheLinkOut)
 {

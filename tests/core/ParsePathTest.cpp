@@ -1,6 +1,7 @@
 // CParsePath: splitting, folders, arguments and making paths absolute, each
 // as a table of inputs and the parts they must give.
 #include "core/ParsePath.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,11 @@ struct SplitCase
     bool relative;
     std::vector<const char*> folders;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    PrintFields(os, c.path, c.treatAsFolder);
+}
 
 class CParsePathSplitTest : public ::testing::TestWithParam<SplitCase> {};
 
@@ -62,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, CParsePathSplitTest, ::testing::Values(
     SplitCase{ "x\\.hidden", false, "", "x\\", "", "", true, { "x" } },
     SplitCase{ "a.", false, "", "", "a", "", false, {} },
     SplitCase{ "1:\\x", false, "", "1:\\", "x", "", true, { "1:" } },       // a drive is a letter
-    SplitCase{ "", false, "", "", "", "", false, {} }));
+    SplitCase{ "", false, "", "", "", "", false, {} }), PrintedName());
 
 TEST(CParsePathTest, SurroundingQuotesAreRemoved)
 {
@@ -108,6 +114,11 @@ struct ArgumentCase
     std::vector<CParsePath::CArgument> arguments;
 };
 
+void PrintTo(const ArgumentCase& c, std::ostream* os)
+{
+    PrintFields(os, c.commandLine);
+}
+
 class CParsePathArgumentTest : public ::testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(CParsePathArgumentTest, SplitsArguments)
@@ -143,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, CParsePathArgumentTest, ::testing::Values
     ArgumentCase{ "x.exe plain", "x.exe", "plain", { A{ '/', "", "plain" } } },
     // The switch character carries over to a following bare value.
     ArgumentCase{ "x.exe -k 1 2", "x.exe", "-k 1 2", { A{ '-', "k", "1" }, A{ '-', "", "2" } } },
-    ArgumentCase{ "x.exe", "x.exe", "", {} }));
+    ArgumentCase{ "x.exe", "x.exe", "", {} }), PrintedName());
 
 TEST(CParsePathTest, ArgumentFormatAndRebuiltText)
 {
@@ -168,6 +179,11 @@ struct AbsoluteCase
     const char* expected;       // empty: cannot be made absolute
 };
 
+void PrintTo(const AbsoluteCase& c, std::ostream* os)
+{
+    PrintFields(os, c.path, c.base);
+}
+
 class CParsePathAbsoluteTest : public ::testing::TestWithParam<AbsoluteCase> {};
 
 TEST_P(CParsePathAbsoluteTest, JoinsAndCanonicalises)
@@ -188,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, CParsePathAbsoluteTest, ::testing::Values(
     AbsoluteCase{ "C:\\abs.wav", "C:\\proj", "" },               // not relative
     AbsoluteCase{ "\\abs.wav", "C:\\proj", "" },
     AbsoluteCase{ "kick.wav", "C:\\proj", "" },                  // no folder: not relative
-    AbsoluteCase{ "samples\\kick.wav", "", "" }));
+    AbsoluteCase{ "samples\\kick.wav", "", "" }), PrintedName());
 
 TEST(CParsePathTest, CanonicalisingKeepsTheRoot)
 {

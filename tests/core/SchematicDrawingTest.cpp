@@ -10,6 +10,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "tests/platform/graphics/GraphicsTestSupport.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,11 @@ struct FadeCase
     gfx::ARGB expected;
 };
 
+void PrintTo(const FadeCase& c, std::ostream* os)
+{
+    PrintFields(os, c.colour, c.fade);
+}
+
 class LinkFade : public ::testing::TestWithParam<FadeCase> {};
 
 TEST_P(LinkFade, BlendsTowardsOpaqueOrWhite)
@@ -176,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LinkFade, ::testing::Values(
     FadeCase{ 0x80FFFFFF, 100, 0xFFFFFFFF },        // white: pure white
     FadeCase{ 0x80FFFF80, 100, 0xFFFFFFFF },        // light yellow too
     FadeCase{ 0x80204060, 50, 0x80102030 },         // g = 1 keeps alpha, halves the colour
-    FadeCase{ 0x80204060, 75, 0xC0081018 }));       // g = 0.5
+    FadeCase{ 0x80204060, 75, 0xC0081018 }), PrintedName());       // g = 0.5
 
 TEST(SchematicPixels, ABoxDrawsItsBodyCaptionAndGlyphs)
 {

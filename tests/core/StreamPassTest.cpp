@@ -9,6 +9,7 @@
 #include "platform/mem/ExecMemory.h"
 #include "platform/mem/GeneratedCode.h"
 #include "platform/mem/LowMemory.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,11 @@ struct TypeRuleCase
     bool takesPasses;
 };
 
+void PrintTo(const TypeRuleCase& c, std::ostream* os)
+{
+    PrintFields(os, c.inType);
+}
+
 class StreamTypeRuleTest : public SumSlotTest, public testing::WithParamInterface<TypeRuleCase>
 {
 };
@@ -176,7 +182,7 @@ TEST_P(StreamTypeRuleTest, OnlyStreamTemplateAndUntypedInputsTakeThePasses)
 
 INSTANTIATE_TEST_SUITE_P(Types, StreamTypeRuleTest, testing::Values(
     TypeRuleCase { ConnMono, true }, TypeRuleCase { ConnPoly, true }, TypeRuleCase { ConnStreamBoolean, true },
-    TypeRuleCase { ConnTemplate, true }, TypeRuleCase { ConnFloat, false }, TypeRuleCase { ConnString, false }));
+    TypeRuleCase { ConnTemplate, true }, TypeRuleCase { ConnFloat, false }, TypeRuleCase { ConnString, false }), PrintedName());
 
 // A Float value feeding a Mono input next to a stream producer: the summing
 // code adds the producer's block and the Float output's lane block.

@@ -7,6 +7,7 @@
 #include "catalogue/ConnType.h"
 #include "core/Graph.h"
 #include "settings/ProcessFlags.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,11 @@ struct FloatSumCase
     float sum;
 };
 
+void PrintTo(const FloatSumCase& c, std::ostream* os)
+{
+    PrintFields(os, c.values);
+}
+
 class FloatSumTest : public FanInTest, public testing::WithParamInterface<FloatSumCase>
 {
 };
@@ -104,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Links, FloatSumTest, testing::Values(
     // Each partial sum is a 32-bit float, so the order of links shows.
     FloatSumCase { { 1e8f, 1.0f, -1e8f }, 0.0f },
     FloatSumCase { { -1e8f, 1e8f, 1.0f }, 1.0f },
-    FloatSumCase { { 0.1f, 0.2f, 0.3f }, (0.1f + 0.2f) + 0.3f }));
+    FloatSumCase { { 0.1f, 0.2f, 0.3f }, (0.1f + 0.2f) + 0.3f }), PrintedName());
 
 TEST_F(FanInTest, IntegersWrapAtThirtyTwoBits)
 {
@@ -359,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ConversionTest, testing::Values(
                      "a\r\nb\r\n" },
     ConversionCase { "graph_text", ConnGraph, Owner().Graph(1), 's', 0, "0.250000\r\n" },
     ConversionCase { "string_asks_owner", ConnString, Owner().S("hello"), 's', 0, "hello" }),
-    [](const testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(ConversionDetailTest, TextReadAsNumberIsPulledTwice)
 {

@@ -11,6 +11,7 @@
 #include "platform/graphics/GraphicsPath.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Pen.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,11 @@ struct FigureCase
     bool left;
 };
 
+void PrintTo(const FigureCase& c, std::ostream* os)
+{
+    PrintFields(os, c.w, c.h, c.r, c.tab);
+}
+
 class RoundRectFigureTest : public ::testing::TestWithParam<FigureCase>
 {
 };
@@ -85,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, RoundRectFigureTest, ::testing::Values(
     FigureCase{ 10, 4, 4, false, 4, true, false, true, false },     // top and bottom, no sides
     FigureCase{ 10, 10, 4, false, 4, true, true, true, true },
     FigureCase{ 4, 10, 4, true, 3, false, true, false, true },      // tab with w = r: left edge, no bottom
-    FigureCase{ 10, 10, 4, true, 3, true, true, true, true }));
+    FigureCase{ 10, 10, 4, true, 3, true, true, true, true }), PrintedName());
 
 TEST(RoundRectTest, ABoxWithRadiusZeroIsAPlainRectangle)
 {

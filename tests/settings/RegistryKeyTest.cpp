@@ -1,6 +1,7 @@
 // CRegistryKey over a settings store in a temporary file: roots, key paths,
 // value encodings and type checks, strings of any length, and a restart.
 #include "settings/RegistryKey.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,11 @@ struct ReadCase
     const char* text;       // ReadString with default "dflt"
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    PrintFields(os, c.what);
+}
+
 class CRegistryKeyReadTest : public CRegistryKeyTest, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(CRegistryKeyReadTest, ReadsByTypeAndSize)
@@ -175,16 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Values, CRegistryKeyReadTest, ::testing::Values(
     ReadCase{ "expand string", { REG_EXPAND_SZ, { '%', 'X', '%', 0 } }, 0x00255825, "%X%" },
     ReadCase{ "string without zero", { REG_SZ, { 'a', 'b', 'c', 'd', 'e' } }, -5, "abcde" },
     ReadCase{ "string with inner zero", { REG_SZ, { 'a', 0, 'b', 0 } }, 0x00620061, "a" }),
-    [](const ::testing::TestParamInfo<ReadCase>& info)
-    {
-        std::string name = info.param.what;
-        for (char& ch : name)
-        {
-            if (ch == ' ')
-                ch = '_';
-        }
-        return name;
-    });
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return TestNameOf(info.param.what); });
 
 TEST_F(CRegistryKeyTest, MissingValuesGiveDefaults)
 {

@@ -10,6 +10,7 @@
 #include "platform/ui/MessageService.h"
 #include "platform/window/UserInterface.h"
 #include "platform/window/WindowHeadless.h"
+#include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,11 @@ struct DispatchCase
     float gridY;
 };
 
+void PrintTo(const DispatchCase& c, std::ostream* os)
+{
+    PrintFields(os, c.x, c.y, c.zoom);
+}
+
 class DispatchTest : public ::testing::TestWithParam<DispatchCase>
 {
 };
@@ -239,7 +245,7 @@ TEST_P(DispatchTest, GridPointIsThePixelOverTheZoomInBothPairs)
 INSTANTIATE_TEST_SUITE_P(Points, DispatchTest, ::testing::Values(
     DispatchCase{ 20, 36, 8.0f, 2.5f, 4.5f },
     DispatchCase{ -999, -999, 8.0f, -124.875f, -124.875f },
-    DispatchCase{ 7, 1, 3.0f, 7.0f / 3.0f, 1.0f / 3.0f }));
+    DispatchCase{ 7, 1, 3.0f, 7.0f / 3.0f, 1.0f / 3.0f }), PrintedName());
 
 TEST(DispatcherTest, EveryCodeAndTheUnhandledAnswer)
 {

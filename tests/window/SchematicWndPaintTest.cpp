@@ -10,6 +10,7 @@
 #include "platform/ui/MessageService.h"
 #include "platform/window/UserInterface.h"
 #include "window/CachedSurface.h"
+#include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,11 @@ struct MarginCase
     int margin;
 };
 
+void PrintTo(const MarginCase& c, std::ostream* os)
+{
+    PrintFields(os, c.zoom);
+}
+
 class ItemAreaMarginTest : public PaintTest, public ::testing::WithParamInterface<MarginCase>
 {
 };
@@ -106,7 +112,7 @@ TEST_P(ItemAreaMarginTest, TheAreaGrowsByTheMarginInsideTheItem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Zooms, ItemAreaMarginTest, ::testing::Values(
-    MarginCase{ 1.0f, 1 }, MarginCase{ 8.0f, 1 }, MarginCase{ 16.0f, 2 }, MarginCase{ 24.0f, 3 }));
+    MarginCase{ 1.0f, 1 }, MarginCase{ 8.0f, 1 }, MarginCase{ 16.0f, 2 }, MarginCase{ 24.0f, 3 }), PrintedName());
 
 TEST_F(PaintTest, AnAreaBesideTheItemDrawsNothing)
 {

@@ -13,6 +13,7 @@
 #include "platform/window/WindowHeadless.h"
 #include "settings/ProcessFlags.h"
 #include "window/ToolboxPanel.h"
+#include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,11 @@ struct WheelZoomCase
     float to;
 };
 
+void PrintTo(const WheelZoomCase& c, std::ostream* os)
+{
+    PrintFields(os, c.from, c.delta);
+}
+
 class WheelZoomTest : public EditorWindowTest, public ::testing::WithParamInterface<WheelZoomCase>
 {
 };
@@ -68,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, WheelZoomTest, ::testing::Values(
     WheelZoomCase{ 1, 120, 2 }, WheelZoomCase{ 2, 120, 3 }, WheelZoomCase{ 2, -120, 1 },
     WheelZoomCase{ 3, 120, 4 }, WheelZoomCase{ 3, -120, 2 }, WheelZoomCase{ 8, 120, 9 },
     WheelZoomCase{ 8, -120, 7 }, WheelZoomCase{ 100, 120, 112 }, WheelZoomCase{ 100, -120, 89 },
-    WheelZoomCase{ 200, 120, 225 }, WheelZoomCase{ 8, 0, 7 }, WheelZoomCase{ 1, -120, 1 }));
+    WheelZoomCase{ 200, 120, 225 }, WheelZoomCase{ 8, 0, 7 }, WheelZoomCase{ 1, -120, 1 }), PrintedName());
 
 TEST_F(EditorWindowTest, CtrlWheelMovesThePointUnderThePointerToTheCentre)
 {
@@ -121,6 +127,11 @@ struct ScrollCase
     float originX;
 };
 
+void PrintTo(const ScrollCase& c, std::ostream* os)
+{
+    PrintFields(os, c.code, c.position);
+}
+
 class ScrollBarTest : public EditorWindowTest, public ::testing::WithParamInterface<ScrollCase>
 {
 };
@@ -139,7 +150,7 @@ TEST_P(ScrollBarTest, StepsInGridUnitsFromOrigin80)
 INSTANTIATE_TEST_SUITE_P(Codes, ScrollBarTest, ::testing::Values(
     ScrollCase{ SB_LINELEFT, 0, 72 }, ScrollCase{ SB_LINERIGHT, 0, 88 }, ScrollCase{ SB_PAGELEFT, 0, 0 },
     ScrollCase{ SB_PAGERIGHT, 0, 400 }, ScrollCase{ SB_THUMBTRACK, 300, 300 },
-    ScrollCase{ SB_THUMBPOSITION, 9000, 8152 }, ScrollCase{ 8, 0, 80 }));
+    ScrollCase{ SB_THUMBPOSITION, 9000, 8152 }, ScrollCase{ 8, 0, 80 }), PrintedName());
 
 TEST_F(EditorWindowTest, ZoomStepsAndTheViewReset)
 {
@@ -240,6 +251,11 @@ struct CpuCase
     const char* text;
 };
 
+void PrintTo(const CpuCase& c, std::ostream* os)
+{
+    PrintFields(os, c.percent);
+}
+
 class CpuLoadTest : public ::testing::TestWithParam<CpuCase>
 {
 };
@@ -255,7 +271,7 @@ TEST_P(CpuLoadTest, WritesPaneThree)
 
 INSTANTIATE_TEST_SUITE_P(Values, CpuLoadTest, ::testing::Values(
     CpuCase{ 150.0f, "CPU = 100.0%" }, CpuCase{ 42.25f, "CPU = 42.2%" }, CpuCase{ 0.0f, "CPU = 0.0%" },
-    CpuCase{ -1.0f, "" }));
+    CpuCase{ -1.0f, "" }), PrintedName());
 
 TEST(StatusTextTest, EmptyTextIsReady)
 {

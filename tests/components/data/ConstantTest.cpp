@@ -8,6 +8,7 @@
 #include "settings/ProcessFlags.h"
 #include "core/TimedEvent.h"
 #include "tests/support/StreamHarness.h"
+#include "tests/support/CaseNames.h"
 
 namespace
 {
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ConstantTyping, ::testing::Values(
     TypedCase { kBoolean, "true", "False" },
     TypedCase { kBoolean, "True", "True" },
     TypedCase { kBoolean, "TRUE", "False" },
-    TypedCase { kString, " any text ", " any text " }));
+    TypedCase { kString, " any text ", " any text " }), PrintedName());
 
 TEST_F(ConstantTest, NewConstantsShowTheirTypesEmptyValue)
 {
@@ -247,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(Types, ConstantRecords, ::testing::Values(
     RecordCase { kFloat, "1.5", CBytes().F32(1.5f).Get() },
     RecordCase { kInt, "-3", CBytes().I32(-3).Get() },
     RecordCase { kBoolean, "True", CBytes().U8(1).Get() },
-    RecordCase { kString, "hi", CBytes().Str("hi").Get() }));
+    RecordCase { kString, "hi", CBytes().Str("hi").Get() }), PrintedName());
 
 TEST_F(ConstantTest, OlderRecordsKeepTheDefaultWidthOrReadNoBinding)
 {

@@ -1,6 +1,7 @@
 // Every type id of the data families is made by the factory as its class,
 // with its display name; legacy typed ids are built on the generic kind.
 #include "DataTestSupport.h"
+#include "support/CaseNames.h"
 
 namespace
 {
@@ -108,4 +109,4 @@ INSTANTIATE_TEST_SUITE_P(Ids, DataKinds, ::testing::Values(
     KindCase { 95, "Equals", 1048 }, KindCase { 314, "Equals", 1048 },
     KindCase { 1057, "Select", 1057 }, KindCase { 94, "Select", 1057 },
     KindCase { 1054, "Last Switch", 1054 }, KindCase { 404, "Last Switch", 1054 },
-    KindCase { 1053, "Sample and Hold", 1053 }, KindCase { 496, "Sample and Hold", 1053 }));
+    KindCase { 1053, "Sample and Hold", 1053 }, KindCase { 496, "Sample and Hold", 1053 }), PrintedName());

@@ -4,6 +4,7 @@
 
 #include "components/data/InstFloatMaths.h"
 #include "platform/crt/CrtRand.h"
+#include "support/CaseNames.h"
 
 #include <cmath>
 #include <limits>
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Functions, FloatFunctions, ::testing::Values(
     FunctionCase { 306, 4.0f, 0.25f },
     FunctionCase { 305, -0.0f, 0.0f },
     FunctionCase { 305, 2.0f, -2.0f },
-    FunctionCase { 304, -2.5f, 2.5f }));
+    FunctionCase { 304, -2.5f, 2.5f }), PrintedName());
 
 TEST_F(FloatMathsTest, TanJustBelowTheBoundIsLargeAndFinite)
 {
@@ -112,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Ints, IntFunctions, ::testing::Values(
     IntCase { 303, 5, 0, -5 },
     IntCase { 303, INT32_MIN, 0, INT32_MIN },
     IntCase { 302, -9, 0, 9 },
-    IntCase { 302, INT32_MIN, 0, INT32_MIN }));
+    IntCase { 302, INT32_MIN, 0, INT32_MIN }), PrintedName());
 
 TEST_F(FloatMathsTest, CachedFunctionsComputeOnTriggersAndPassEachIdOnce)
 {

@@ -3,6 +3,7 @@
 #include "DataTestSupport.h"
 
 #include "components/data/InstMathsLegacy.h"
+#include "support/CaseNames.h"
 
 #include <cmath>
 
@@ -63,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Ints, LegacyInts, ::testing::Values(
     LegacyCase { kModulus, -7, 3, -1 },
     LegacyCase { kModulus, 7, 0, -1 },
     LegacyCase { kModulus, INT32_MIN, -1, 0 },
-    LegacyCase { kMult, 65536, 65537, 65536 }));
+    LegacyCase { kMult, 65536, 65537, 65536 }), PrintedName());
 
 TEST_F(LegacyMathsTest, FloatPulls)
 {

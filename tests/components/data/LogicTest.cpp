@@ -2,6 +2,7 @@
 #include "DataTestSupport.h"
 
 #include "components/data/InstIntLogic.h"
+#include "support/CaseNames.h"
 
 class LogicTest : public CDataTest {};
 
@@ -42,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(Ints, IntOperators, ::testing::Values(
     IntOpCase { 508, 1, 33, 2 },
     IntOpCase { 508, 1, -1, INT32_MIN },
     IntOpCase { 509, -8, 1, -4 },
-    IntOpCase { 509, INT32_MIN, -1, -1 }));
+    IntOpCase { 509, INT32_MIN, -1, -1 }), PrintedName());
 
 namespace
 {
@@ -72,7 +73,7 @@ TEST_P(HexToInt, ReadsLikeTheRuntimesHexInput)
 
 INSTANTIATE_TEST_SUITE_P(Texts, HexToInt, ::testing::Values(
     HexCase { "ff", 255 }, HexCase { "0x1A", 26 }, HexCase { "12G4", 18 }, HexCase { "xyz", 0 },
-    HexCase { "  7f", 127 }, HexCase { "FFFFFFFF", -1 }, HexCase { "", 0 }));
+    HexCase { "  7f", 127 }, HexCase { "FFFFFFFF", -1 }, HexCase { "", 0 }), PrintedName());
 
 TEST_F(LogicTest, IntToHexMakesEvenUpperCaseText)
 {
@@ -179,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Lookups, IfThenElse, ::testing::Values(
     IfCase { "int", "2", " =", { "1", "2x" }, { "a", "b" }, "b" },
     IfCase { "", "B", "<", { "b" }, { "lower" }, "lower" },
     IfCase { "string", "x", "=", { "y", "z", "x", "x" }, { "a", "b" }, "else" },
-    IfCase { "int", "1", "=", {}, {}, "else" }));
+    IfCase { "int", "1", "=", {}, {}, "else" }), PrintedName());
 
 TEST_F(LogicTest, IfThenElseWithoutArraysAnswersElseAndReadsNoControl)
 {

@@ -8,6 +8,7 @@
 #include "core/MidiMessage.h"
 #include "core/TimedEvent.h"
 #include "core/TimedEventQueue.h"
+#include "support/CaseNames.h"
 
 namespace
 {
@@ -229,6 +230,11 @@ struct SysexCase
     std::vector<uint8_t> bytes;
 };
 
+void PrintTo(const SysexCase& c, std::ostream* os)
+{
+    PrintFields(os, c.text);
+}
+
 class StringToSysexCases : public ::testing::TestWithParam<SysexCase> {};
 
 TEST_P(StringToSysexCases, FramesAndReadsPairs)
@@ -243,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, StringToSysexCases, ::testing::Values(
     SysexCase { "f07E7F", { 0xF0, 0xF0, 0x7E, 0x7F, 0xF7 } },
     SysexCase { "", { 0xF0, 0xF7 } },
     SysexCase { "F0ZZ41F7", { 0xF0, 0x00, 0x41, 0xF7 } },       // not hexadecimal: 0
-    SysexCase { "F0 7E F7", { 0xF0, 0x07, 0x0E, 0xF7 } }));     // separators are not skipped
+    SysexCase { "F0 7E F7", { 0xF0, 0x07, 0x0E, 0xF7 } }), PrintedName());     // separators are not skipped
 
 TEST_F(MidiMessagesTest, SysexTextsBothWays)
 {
@@ -274,6 +280,11 @@ struct NoteNameCase
     int note;
 };
 
+void PrintTo(const NoteNameCase& c, std::ostream* os)
+{
+    PrintFields(os, c.text);
+}
+
 class NoteNames : public ::testing::TestWithParam<NoteNameCase> {};
 
 TEST_P(NoteNames, Parse)
@@ -284,7 +295,7 @@ TEST_P(NoteNames, Parse)
 INSTANTIATE_TEST_SUITE_P(Texts, NoteNames, ::testing::Values(
     NoteNameCase { "C4", 60 }, NoteNameCase { "A4", 69 }, NoteNameCase { "C#4", 61 }, NoteNameCase { "Db4", 61 },
     NoteNameCase { "C0", 12 }, NoteNameCase { "  a#3 ", 58 }, NoteNameCase { "C", 0 }, NoteNameCase { "G9", 7 },
-    NoteNameCase { "E10", 40 }));
+    NoteNameCase { "E10", 40 }), PrintedName());
 
 TEST_F(MidiMessagesTest, MidiEventLimitsOnlyTheChannel)
 {

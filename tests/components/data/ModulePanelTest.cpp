@@ -10,6 +10,7 @@
 #include "core/ModulePanelParts.h"
 #include "core/MouseEvent.h"
 #include "settings/AppSettings.h"
+#include "support/CaseNames.h"
 
 #include <cmath>
 #include <string>
@@ -25,6 +26,11 @@ protected:
 };
 
 struct AreaCase { bool borderHidden; float in[4]; float out[4]; };
+
+void PrintTo(const AreaCase& c, std::ostream* os)
+{
+    PrintFields(os, c.borderHidden, c.in);
+}
 
 class SetAreaTest : public ModulePanelTest, public ::testing::WithParamInterface<AreaCase> {};
 
@@ -49,7 +55,7 @@ TEST_P(SetAreaTest, RoundsAndClampsToTheBox)
 
 INSTANTIATE_TEST_SUITE_P(SixByThree, SetAreaTest, ::testing::Values(
     AreaCase{ false, { 0, 0, 10, 10 }, { 1, 1, 2, 1 } },
-    AreaCase{ true, { 0, 0, 10, 10 }, { -1, 0, 6, 3 } }));
+    AreaCase{ true, { 0, 0, 10, 10 }, { -1, 0, 6, 3 } }), PrintedName());
 
 TEST_F(ModulePanelTest, SetAreaRoundsHalvesAwayFromZeroBeforeClamping)
 {

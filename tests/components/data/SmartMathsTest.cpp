@@ -4,6 +4,7 @@
 #include "DataTestSupport.h"
 
 #include "components/data/InstAllMaths.h"
+#include "support/CaseNames.h"
 
 #include <cmath>
 #include <limits>
@@ -176,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Floats, SmartMathsFloat, ::testing::Values(
     ScalarCase { kMax, 1.0f, kNaN, 1.0f },
     ScalarCase { kMin, 1.0f, kNaN, 1.0f },
     ScalarCase { kMax, 2.0f, 3.0f, 3.0f },
-    ScalarCase { kMin, 2.0f, 3.0f, 2.0f }));
+    ScalarCase { kMin, 2.0f, 3.0f, 2.0f }), PrintedName());
 
 namespace
 {
@@ -214,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Ints, SmartMathsInt, ::testing::Values(
     IntCase { kDivide, -7, 2, -3 },
     IntCase { kDivide, INT32_MIN, -1, INT32_MIN },
     IntCase { kMax, 3, 3, 3 },
-    IntCase { kMin, 4, -4, -4 }));
+    IntCase { kMin, 4, -4, -4 }), PrintedName());
 
 TEST_F(SmartMathsTest, OnlyAddJoinsStrings)
 {

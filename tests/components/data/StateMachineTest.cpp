@@ -3,6 +3,7 @@
 #include "DataTestSupport.h"
 
 #include "components/data/InstStateMachine.h"
+#include "support/CaseNames.h"
 
 class StateMachineTest : public CDataTest
 {
@@ -135,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Maps, StateMachineMaps, ::testing::Values(
     MapCase { "", true, 0, -1 },
     MapCase { "  s 0 ; 1 -> 2 ;", true, 1, 1 },
     MapCase { "S0;", false, 0, -1 },
-    MapCase { "s0; 99999999999->1;", false, 1, 0 }));
+    MapCase { "s0; 99999999999->1;", false, 1, 0 }), PrintedName());
 
 TEST_F(StateMachineTest, AnEmptyMapLeavesNoStateAndInitialisingKeepsTheNumber)
 {

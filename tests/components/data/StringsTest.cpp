@@ -1,6 +1,7 @@
 // String operations, Format String, string-array conversions and the hex
 // and binary texts.
 #include "DataTestSupport.h"
+#include "support/CaseNames.h"
 
 class StringsTest : public CDataTest {};
 
@@ -46,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StringFind, ::testing::Values(
     FindCase { "abc", "", true, false, -1 },
     FindCase { "abc", "", true, true, -1 },
     FindCase { "abab", "aba", true, true, -1 },
-    FindCase { "xaab", "a", true, true, 2 }));
+    FindCase { "xaab", "a", true, true, 2 }), PrintedName());
 
 namespace
 {
@@ -103,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StringCuts, ::testing::Values(
     CutCase { 437, "abcdef", 2, 0, "XY", "abXYef" },
     CutCase { 437, "abcdef", 4, 0, "XYZ", "abcdXY" },
     CutCase { 437, "abcdef", 6, 0, "XY", "abcdef" },
-    CutCase { 437, "abcdef", 1, 0, "", "abcdef" }));
+    CutCase { 437, "abcdef", 1, 0, "", "abcdef" }), PrintedName());
 
 TEST_F(StringsTest, LengthAsciiAndNewLine)
 {
@@ -191,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, FormatString, ::testing::Values(
     FormatCase { ConnFloat, 1.0f, "%", "" },
     FormatCase { ConnInt, 255.0f, "%04X", "00FF" },
     FormatCase { ConnInt, 7.0f, "%.1f", "7.0" },
-    FormatCase { ConnInt, 65.0f, "[%c]", "[A]" }));
+    FormatCase { ConnInt, 65.0f, "[%c]", "[A]" }), PrintedName());
 
 TEST_F(StringsTest, FormatStringKeepsItsTextBetweenTriggers)
 {
@@ -276,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StringSplitter, ::testing::Values(
     SplitCase { "abcdefg", "", 7, { "abcdefg" } },
     SplitCase { "abcdefg", "", 0, { "abcdefg" } },
     SplitCase { "", "", 2, { "" } },
-    SplitCase { "abcd,efghij", ",", 4, { "abcd", "efgh", "ij" } }));
+    SplitCase { "abcd,efghij", ",", 4, { "abcd", "efgh", "ij" } }), PrintedName());
 
 // ---- Hex and binary text
 
@@ -326,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HexText, ::testing::Values(
     HexTextCase { 593, "41 42", "A\x04" },
     HexTextCase { 592, "AB", "4142" },
     HexTextCase { 592, "\n", "0A" },
-    HexTextCase { 592, "\xE9", "E9" }));
+    HexTextCase { 592, "\xE9", "E9" }), PrintedName());
 
 TEST_F(StringsTest, StringToHexAndBackGivesTheText)
 {

@@ -3,6 +3,7 @@
 #include "DataTestSupport.h"
 
 #include "components/data/InstAllSwitches.h"
+#include "support/CaseNames.h"
 
 #include <cmath>
 #include <limits>
@@ -153,6 +154,11 @@ struct CompareCase
     bool expected;
 };
 
+void PrintTo(const CompareCase& c, std::ostream* os)
+{
+    PrintFields(os, c.typeId, c.type, c.a, c.b);
+}
+
 class CompareTest : public SwitchesTest, public ::testing::WithParamInterface<CompareCase> {};
 
 TEST_P(CompareTest, AnswersTheModeOfTheTwoInputs)
@@ -190,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Values, CompareTest, ::testing::Values(
     CompareCase { 1051, ConnFloat, { 3 }, { 2 }, true },
     CompareCase { 1052, ConnFloat, { 1 }, { 2 }, false },
     CompareCase { 1049, ConnInt, { -5 }, { 2 }, true },
-    CompareCase { 1051, ConnInt, { -5 }, { 2 }, false }));
+    CompareCase { 1051, ConnInt, { -5 }, { 2 }, false }), PrintedName());
 
 TEST_F(SwitchesTest, CompareOrdersStringsByUnsignedBytes)
 {

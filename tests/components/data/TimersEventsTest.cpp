@@ -10,6 +10,7 @@
 #include "components/data/InstTimers.h"
 #include "platform/thread/MainLoop.h"
 #include "settings/ProcessFlags.h"
+#include "support/CaseNames.h"
 
 namespace
 {
@@ -19,6 +20,11 @@ struct KindCase
     int typeId;
     const char* displayName;
 };
+
+void PrintTo(const KindCase& c, std::ostream* os)
+{
+    PrintFields(os, c.typeId, c.displayName);
+}
 
 class SystemKinds : public CDataTest, public ::testing::WithParamInterface<KindCase> {};
 
@@ -35,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Ids, SystemKinds, ::testing::Values(
     KindCase { 210, "Key Down" }, KindCase { 211, "Key Up" }, KindCase { 167, "Settings" },
     KindCase { 68, "Message Log" }, KindCase { 52, "Log Data" }, KindCase { 260, "Debug" },
     KindCase { 279, "Debug String" }, KindCase { 204, "Crash" }, KindCase { 262, "Trigger Thread" },
-    KindCase { 261, "Sleep" }, KindCase { 284, "Clock Cycles" }));
+    KindCase { 261, "Sleep" }, KindCase { 284, "Clock Cycles" }), PrintedName());
 
 // Records the float it pulls from input 0 on every trigger.
 class CFloatRecorder : public CInst

@@ -13,6 +13,7 @@
 
 #include "audio/Synth.h"
 #include "platform/thread/MainLoop.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,11 @@ struct BoxCase
     bool result;
 };
 
+void PrintTo(const BoxCase& c, std::ostream* os)
+{
+    PrintFields(os, c.type, c.answer);
+}
+
 class MessageBoxResultTest : public DialogComponentsTest, public ::testing::WithParamInterface<BoxCase> {};
 
 TEST_P(MessageBoxResultTest, TheAnswerDecidesTheBoolean)
@@ -80,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, MessageBoxResultTest, ::testing::Values(
     BoxCase{ 1, IDCANCEL, false },
     BoxCase{ 1, IDOK, true },
     BoxCase{ 0, IDOK, true },
-    BoxCase{ 2, 0, false }));       // could not be shown: never an unasked yes
+    BoxCase{ 2, 0, false }), PrintedName());       // could not be shown: never an unasked yes
 
 TEST_F(DialogComponentsTest, MessageBoxTextsAndStyleReachTheBox)
 {
@@ -133,6 +139,11 @@ struct FilterNameCase
     const char* name;
 };
 
+void PrintTo(const FilterNameCase& c, std::ostream* os)
+{
+    PrintFields(os, c.filter);
+}
+
 class FileDialogNameTest : public DialogComponentsTest, public ::testing::WithParamInterface<FilterNameCase> {};
 
 TEST_P(FileDialogNameTest, TheFilterDecidesTheProposedName)
@@ -152,7 +163,7 @@ TEST_P(FileDialogNameTest, TheFilterDecidesTheProposedName)
 INSTANTIATE_TEST_SUITE_P(Filters, FileDialogNameTest, ::testing::Values(
     FilterNameCase{ "", "All files (*.*)|*.*||", "filename" },
     FilterNameCase{ "Text (*.txt)|*.txt||", "Text (*.txt)|*.txt||", "filename.txt" },
-    FilterNameCase{ "Anything|*||", "Anything|*||", "filename" }));
+    FilterNameCase{ "Anything|*||", "Anything|*||", "filename" }), PrintedName());
 
 TEST_F(DialogComponentsTest, OkStoresThePathThroughTheWindowAndFires)
 {

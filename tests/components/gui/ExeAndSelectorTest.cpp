@@ -7,6 +7,7 @@
 #include "components/gui/InstIndexSelector.h"
 #include "core/MouseEvent.h"
 #include "settings/ProcessFlags.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,11 @@ struct ZoomCase
     int32_t code;
 };
 
+void PrintTo(const ZoomCase& c, std::ostream* os)
+{
+    PrintFields(os, c.option);
+}
+
 class ExeZoomTest : public ExeWindowTest, public ::testing::WithParamInterface<ZoomCase> {};
 
 TEST_P(ExeZoomTest, TheOptionBecomesTheRequestCode)
@@ -54,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Options, ExeZoomTest, ::testing::Values(
     ZoomCase{ 0, 6 }, ZoomCase{ 1, 7 }, ZoomCase{ 2, 8 }, ZoomCase{ 3, 9 }, ZoomCase{ 4, 10 },
     ZoomCase{ 5, 11 }, ZoomCase{ 6, 12 }, ZoomCase{ 7, 13 },
     ZoomCase{ 8, 14 }, ZoomCase{ 100, 14 },     // beyond the choices: the view does nothing
-    ZoomCase{ -1, 5 }));                         // toggles full screen
+    ZoomCase{ -1, 5 }), PrintedName());                         // toggles full screen
 
 TEST_F(ExeWindowTest, QuitAndFullScreenSendTheirCodesAndTheZoomValueAloneSendsNothing)
 {

@@ -9,6 +9,7 @@
 #include "platform/window/Menu.h"
 #include "platform/window/PopupListWnd.h"
 #include "platform/window/WindowHeadless.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,11 @@ struct DropItemsCase
     std::vector<int> popupCounts;
 };
 
+void PrintTo(const DropItemsCase& c, std::ostream* os)
+{
+    PrintFields(os, c.list);
+}
+
 class DropListItemsTest : public CPanelHostTest, public ::testing::WithParamInterface<DropItemsCase> {};
 
 TEST_P(DropListItemsTest, SplitsTheListIntoItemsDepthsAndHeadingCounts)
@@ -53,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, DropListItemsTest, ::testing::Values(
     DropItemsCase{ " one , two\r\nthree ", { "one", "two", "three" }, { 0, 0, 0 }, { 0, 0, 0 } },
     DropItemsCase{ ">>,A,B", { "A", "B" }, { 0, 0 }, { 0, 0 } },            // ">>" at depth 0 stays at 0
     DropItemsCase{ "A,B,<<", { "A", "B" }, { 0, 0 }, { 0, 0 } },            // a trailing "<<" adds no item
-    DropItemsCase{ "", {}, {}, { 0 } }));
+    DropItemsCase{ "", {}, {}, { 0 } }), PrintedName());
 
 // ---- Drop list: the menu and the choice
 
@@ -167,6 +173,11 @@ struct ColumnCase
     int perColumn;
 };
 
+void PrintTo(const ColumnCase& c, std::ostream* os)
+{
+    PrintFields(os, c.style, c.screenHeight, c.items);
+}
+
 class DropListColumnsTest : public ::testing::TestWithParam<ColumnCase> {};
 
 TEST_P(DropListColumnsTest, StyleAndScreenDecideTheEntriesPerColumn)
@@ -182,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Styles, DropListColumnsTest, ::testing::Values(
     ColumnCase{ "0", 768, 40, 39 },         // no positive number: the screen's rule
     ColumnCase{ "x", 768, 10, 0 },
     ColumnCase{ "5", 768, 10, 5 },
-    ColumnCase{ "Scroll", 768, 40, 0 }));
+    ColumnCase{ "Scroll", 768, 40, 0 }), PrintedName());
 
 TEST_F(DropListTest, FivePerColumnBreaksEveryMenuAndCountsAHeadingInItsSubmenu)
 {

@@ -20,6 +20,7 @@
 #include "tests/support/MidiNotes.h"
 #include "tests/support/SourceTree.h"
 #include "tests/support/StreamHarness.h"
+#include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -600,6 +601,11 @@ struct CShapeCase
     float firstLevel;
 };
 
+void PrintTo(const CShapeCase& c, std::ostream* os)
+{
+    PrintFields(os, c.attack, c.sustain, c.release);
+}
+
 class SchematicControlShapeTest : public SchematicControlVoiceTest, public ::testing::WithParamInterface<CShapeCase> {};
 
 TEST_P(SchematicControlShapeTest, VoiceValuesFollowTheShape)
@@ -617,5 +623,5 @@ TEST_P(SchematicControlShapeTest, VoiceValuesFollowTheShape)
 
 INSTANTIATE_TEST_SUITE_P(Shapes, SchematicControlShapeTest, ::testing::Values(
     CShapeCase { 0.5f, 0.5f, 0.5f, 4.0f / 1261, -315.0f, 4.0f / 1261 },   // Nr 1261
-    CShapeCase { 0.0f, 0.25f, 0.0f, 4.0f, 0.0f, 4.0f }));                  // attack 0: the top at once
+    CShapeCase { 0.0f, 0.25f, 0.0f, 4.0f, 0.0f, 4.0f }), PrintedName());                  // attack 0: the top at once
 }

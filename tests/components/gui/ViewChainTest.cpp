@@ -7,6 +7,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Region.h"
 #include "platform/graphics/StringFormat.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,11 @@ struct FillCase
     bool filled;
 };
 
+void PrintTo(const FillCase& c, std::ostream* os)
+{
+    PrintFields(os, c.typeId, c.x, c.y);
+}
+
 class ShapeFillTest : public ViewChainTest, public ::testing::WithParamInterface<FillCase> {};
 
 // Area (1, 1, 4, 4) at scale 8: pixels 8..40.
@@ -142,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ShapeFillTest, ::testing::Values(
     FillCase { 220, 9, 9, false },      // Filled Ellipse: not the corner
     FillCase { 220, 24, 24, true },
     FillCase { 53, 8, 8, false },       // Filled Round Rectangle: a corner of 8 px cut off
-    FillCase { 53, 24, 9, true }));
+    FillCase { 53, 24, 9, true }), PrintedName());
 
 TEST_F(ViewChainTest, ALineWithNegativeWidthDrawsToTheLeft)
 {

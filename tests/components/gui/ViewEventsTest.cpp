@@ -13,6 +13,7 @@
 #include "platform/window/WindowHeadless.h"
 #include "platform/window/WindowTypes.h"
 #include "settings/ProcessFlags.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,11 @@ struct KeyCase
     unsigned vk;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    PrintFields(os, c.text);
+}
+
 class IsKeyPressedTest : public CViewTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(IsKeyPressedTest, ChecksTheNamedKey)
@@ -197,7 +203,7 @@ TEST_P(IsKeyPressedTest, ChecksTheNamedKey)
 
 INSTANTIATE_TEST_SUITE_P(Texts, IsKeyPressedTest, ::testing::Values(
     KeyCase { "a", 0x41 }, KeyCase { "1", 1 }, KeyCase { "Ctrl", VK_CONTROL }, KeyCase { "left shift", VK_SHIFT },
-    KeyCase { "ALT", VK_MENU }, KeyCase { "  65", 0x41 }));
+    KeyCase { "ALT", VK_MENU }, KeyCase { "  65", 0x41 }), PrintedName());
 
 TEST_F(CViewTest, IsKeyPressedNegativeNumbersAndUnshiftedCharactersAreFalse)
 {

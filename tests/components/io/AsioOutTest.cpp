@@ -34,6 +34,7 @@
 #include "tests/platform/audio/JackTestServer.h"
 #include "tests/support/StreamHarness.h"
 #include "tests/support/WaveAnalysis.h"
+#include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -941,6 +942,11 @@ struct SCaptureCase
     bool starts;
 };
 
+void PrintTo(const SCaptureCase& c, std::ostream* os)
+{
+    PrintFields(os, c.value, c.frames);
+}
+
 class AsioOutCaptureTest : public AsioOutTest, public ::testing::WithParamInterface<SCaptureCase>
 {
 };
@@ -961,7 +967,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, AsioOutCaptureTest,
                                            SCaptureCase { 0.5f, 7, true }, SCaptureCase { -0.5f, 64, true },
                                            SCaptureCase { 0.5f, 23, true }, SCaptureCase { -0.0f, 23, false },
                                            // the smallest denormal
-                                           SCaptureCase { 1.40129846e-45f, 5, true }));
+                                           SCaptureCase { 1.40129846e-45f, 5, true }), PrintedName());
 
 TEST_F(AsioOutTest, TheReportListsSizesOffsetsAndBothPrograms)
 {

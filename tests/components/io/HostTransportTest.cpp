@@ -14,6 +14,7 @@
 #include "settings/AppFolders.h"
 #include "tests/components/stream/StreamMathsFixture.h"
 #include "tests/support/StreamHarness.h"
+#include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,11 @@ struct StreamCase
     float value;
 };
 
+void PrintTo(const StreamCase& c, std::ostream* os)
+{
+    PrintFields(os, c.kind, c.outIndex);
+}
+
 class TransportStreamTest : public HostTransportTest, public ::testing::WithParamInterface<StreamCase> {};
 
 TEST_P(TransportStreamTest, EveryLaneOfEverySampleHoldsTheValue)
@@ -102,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TransportStreamTest, ::testing::Values(
     StreamCase{ 469, 1, 4.0f },         //   and denominator
     StreamCase{ 467, 0, 0.0f },         // PPQ Position
     StreamCase{ 468, 0, 0.0f },         // Bar Start Position
-    StreamCase{ 471, 0, 0.0f }));       // Is Playing
+    StreamCase{ 471, 0, 0.0f }), PrintedName());       // Is Playing
 
 TEST_F(HostTransportTest, WithoutAnEngineThereIsNoCodeText)
 {
@@ -238,6 +244,11 @@ struct SetRateCase
     int fired;
 };
 
+void PrintTo(const SetRateCase& c, std::ostream* os)
+{
+    PrintFields(os, c.wanted);
+}
+
 class SetSampleRateTest : public HostTransportTest, public ::testing::WithParamInterface<SetRateCase> {};
 
 TEST_P(SetSampleRateTest, AsksForTheLimitedRateAndFiresWhenItWasOutOfRange)
@@ -259,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, SetSampleRateTest, ::testing::Values(
     SetRateCase{ 500, 1000.0f, 1 },         // below: 1000 asked, accepted, still fires
     SetRateCase{ 250000, 192000.0f, 1 },    // above
     SetRateCase{ 48000, 48000.0f, 0 },
-    SetRateCase{ 44100, 44100.0f, 0 }));    // the current rate: nothing at all
+    SetRateCase{ 44100, 44100.0f, 0 }), PrintedName());    // the current rate: nothing at all
 
 TEST_F(HostTransportTest, DelayCompensationPassesItsLatencyToTheEngine)
 {

@@ -28,6 +28,7 @@
 #include "tests/support/MidiNotes.h"
 #include "tests/support/StreamHarness.h"
 #include "tests/support/WaveAnalysis.h"
+#include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -258,7 +259,7 @@ TEST_P(NoteEventToSoundTest, ANoteEventSoundsForItsDurationThenReleases)
 
 INSTANTIATE_TEST_SUITE_P(VoiceSources, NoteEventToSoundTest, ::testing::Values(
     NoteEventCase{ "note-event-voices-to-poly-saw-adsr.wav", true },
-    NoteEventCase{ "note-event-midi-to-poly-saw-adsr.wav", false }));
+    NoteEventCase{ "note-event-midi-to-poly-saw-adsr.wav", false }), PrintedName());
 
 TEST_F(NoteToSoundTest, ANoteDelayed64SamplesStartsSoundingAtFrame64)
 {

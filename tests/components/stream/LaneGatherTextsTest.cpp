@@ -16,6 +16,7 @@
 #include "core/PitchTables.h"
 #include "platform/mem/LowMemory.h"
 #include "tests/components/stream/FormerTextRun.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,11 @@ struct CGatherTextCase
     bool avx = false;       // the present text takes AVX (its VEX forms)
 };
 
+void PrintTo(const CGatherTextCase& c, std::ostream* os)
+{
+    PrintFields(os, c.name);
+}
+
 template <EBandLimitedWave Wave, EBandLimitedForms Forms = EBandLimitedForms::Sse2>
 CString PresentBandLimited()
 {
@@ -396,8 +402,7 @@ TEST_P(LaneGatherTexts, MatchTheTextsThatStoredLaneByLaneBitForBit)
     Sweep(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, LaneGatherTexts, ::testing::ValuesIn(kGatherTextCases),
-                         [](const ::testing::TestParamInfo<CGatherTextCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Texts, LaneGatherTexts, ::testing::ValuesIn(kGatherTextCases), RowName());
 
 // The band-limited oscillators' SSE4.1 and AVX texts over the same sweep
 // with flush to zero, denormals are zero and both: the engine runs them in
@@ -483,8 +488,7 @@ std::vector<CGatherTextCase> Sse41OscCases()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, DeclaredOscState, ::testing::ValuesIn(Sse41OscCases()),
-                         [](const ::testing::TestParamInfo<CGatherTextCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Texts, DeclaredOscState, ::testing::ValuesIn(Sse41OscCases()), RowName());
 
 // The SSE4.1 and AVX texts address the guarded table in floats: an address
 // that is no multiple of 4 would have them read between floats, so for one

@@ -6,6 +6,7 @@
 #include "core/PitchTables.h"
 #include "platform/mem/LowMemory.h"
 #include "tests/components/stream/OscTestFolder.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,11 @@ struct COscTableCase
     bool cosine;        // row 1 is a cosine (triangle) or a sine (saw)
     double peak;        // the unscaled table's largest value
 };
+
+void PrintTo(const COscTableCase& c, std::ostream* os)
+{
+    PrintFields(os, c.name);
+}
 
 // Saw: the partial sums of sin(kx)/k peak near the Gibbs value Si(pi); the
 // triangle's odd cosines 1/t^2 peak at x = 0 with the sum up to t = 509.
@@ -303,7 +309,6 @@ TEST_P(OscTableTest, MissingOrUnknownFolderStillGivesTheTable)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, OscTableTest, ::testing::ValuesIn(kTables),
-                         [](const ::testing::TestParamInfo<COscTableCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Tables, OscTableTest, ::testing::ValuesIn(kTables), RowName());
 
 }

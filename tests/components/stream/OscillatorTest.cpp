@@ -16,6 +16,7 @@
 #include "tests/components/stream/OscTestFolder.h"
 #include "platform/mem/LowMemory.h"
 #include "tests/support/StreamHarness.h"
+#include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,11 @@ struct CBandLimitedCase
     EBandLimitedWave wave;
     std::function<CInstDynBase2*(CStreamHarness&, CSymbol*)> make;
 };
+
+void PrintTo(const CBandLimitedCase& c, std::ostream* os)
+{
+    PrintFields(os, c.name);
+}
 
 const CBandLimitedCase kBandLimited[] = {
     { "Saw", 27, EBandLimitedWave::Saw, [](CStreamHarness& h, CSymbol* k) { return h.Add<CInstPolySaw>(k); } },

@@ -7,6 +7,7 @@
 #include "components/stream/PolyToMono.h"
 #include "tests/support/StreamHarness.h"
 #include "tests/support/MidiNotes.h"
+#include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,11 @@ struct CClampCase
     float sustainLevel;
 };
 
+void PrintTo(const CClampCase& c, std::ostream* os)
+{
+    PrintFields(os, c.a, c.s);
+}
+
 class EnvelopeClampTest : public EnvelopeTest, public ::testing::WithParamInterface<CClampCase> {};
 
 TEST_P(EnvelopeClampTest, DurationsAndSustainAreClamped)
@@ -198,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Clamps, EnvelopeClampTest, ::testing::Values(
     CClampCase { 0, 0.5f, 0.5f, 0.5f },         // A = 0 is 2 samples
     CClampCase { -7, 0.5f, 0.5f, 0.5f },
     CClampCase { 100, 1.5f, 0.01f, 1.0f },      // S = 1.5: held at 1
-    CClampCase { 100, -0.2f, 0.01f, 0.0f }));   // S = -0.2: held at 0
+    CClampCase { 100, -0.2f, 0.01f, 0.0f }), PrintedName());   // S = -0.2: held at 0
 
 TEST_F(EnvelopeTest, Adsr4MovesOnlyOnMultiplesOfFour)
 {

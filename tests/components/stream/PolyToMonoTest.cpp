@@ -11,6 +11,7 @@
 #include "settings/AppSettings.h"
 #include "tests/support/StreamHarness.h"
 #include "tests/support/MidiNotes.h"
+#include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -380,5 +381,5 @@ INSTANTIATE_TEST_SUITE_P(
                       // Counts only where the group's counter (ecx, rebased on
                       // the group's start) has its low two bits clear.
                       GroupLoopCase { "nine voices, counter gate", kGatedCounter, 8, NotesFrom(50, 9), { 51 } }),
-    [](const ::testing::TestParamInfo<GroupLoopCase>& info) { return "Case" + std::to_string(info.index); });
+    RowName());
 }

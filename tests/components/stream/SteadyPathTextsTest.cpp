@@ -14,6 +14,7 @@
 #include "components/stream/PolyADSR.h"
 #include "tests/components/stream/FormerTextRun.h"
 #include "tests/support/StreamHarness.h"
+#include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,11 @@ struct CAdsrTextCase
     uint32_t mxcsrModes;    // 0x8000 flush to zero, 0x40 denormals are zero
 };
 
+void PrintTo(const CAdsrTextCase& c, std::ostream* os)
+{
+    PrintFields(os, AdsrFormsName(c.forms), c.mxcsrModes);
+}
+
 std::string AdsrTextCaseName(const ::testing::TestParamInfo<CAdsrTextCase>& info)
 {
     const char* modes = info.param.mxcsrModes == 0 ? "" : info.param.mxcsrModes == 0x8000u ? "FlushToZero"
@@ -340,6 +346,11 @@ struct CCoefficientTextCase
     EBiquadForms forms = EBiquadForms::Sse;   // Avx: skipped where the processor has none
 };
 
+void PrintTo(const CCoefficientTextCase& c, std::ostream* os)
+{
+    PrintFields(os, c.name);
+}
+
 CString SseFilterText() { return BiquadProgramText(EBiquadProgram::Filter, EBiquadForms::Sse); }
 CString SseCoefficientsText() { return BiquadProgramText(EBiquadProgram::Coefficients, EBiquadForms::Sse); }
 
@@ -409,8 +420,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, CoefficientTexts,
                                                                  &SseCoefficientsText, 2, 5, 0, 1, EBiquadForms::Avx },
                                            CCoefficientTextCase{ "BiquadFilterAvx", EBiquadProgram::Filter,
                                                                  &SseFilterText, 3, 1, 1, 2, EBiquadForms::Avx }),
-                         [](const ::testing::TestParamInfo<CCoefficientTextCase>& info)
-                         { return std::string(info.param.name); });
+                         RowName());
 }
 
 namespace
@@ -427,6 +437,11 @@ struct CSectionTextCase
     EBiquadForms forms;
     CString (*reference)();
 };
+
+void PrintTo(const CSectionTextCase& c, std::ostream* os)
+{
+    PrintFields(os, c.name);
+}
 
 class SectionTexts : public SteadyPathTexts, public ::testing::WithParamInterface<CSectionTextCase>
 {
@@ -473,5 +488,5 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CSectionTextCase{ "Sse", EBiquadForms::Sse, [] { return CString(kFormerSectionText); } },
                       CSectionTextCase{ "AvxBesideSse", EBiquadForms::Avx,
                                         [] { return BiquadProgramText(EBiquadProgram::Section, EBiquadForms::Sse); } }),
-    [](const ::testing::TestParamInfo<CSectionTextCase>& info) { return std::string(info.param.name); });
+    RowName());
 }

@@ -7,10 +7,18 @@
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
 #include "tests/components/stream/StreamMathsFixture.h"
+#include "support/CaseNames.h"
 
 #include <limits>
 #include <ostream>
 #include <vector>
+
+// Unpack's forms by name in test names and failure messages; outside the
+// unnamed namespace, where lookup by the enum's own namespace finds it.
+static void PrintTo(CInstUnpack::EForms forms, std::ostream* os)
+{
+    *os << (forms == CInstUnpack::EForms::Avx ? "AVX" : forms == CInstUnpack::EForms::Sse41 ? "SSE41" : "SSE");
+}
 
 namespace
 {
@@ -74,7 +82,7 @@ TEST_P(StreamConvertForms, PolyIntToPolyConvertsEveryLane)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, StreamConvertForms,
-                         ::testing::Values(CFormCase { "SSE2", true }, CFormCase { "x87", false }));
+                         ::testing::Values(CFormCase { "SSE2", true }, CFormCase { "x87", false }), RowName());
 
 TEST_F(StreamConvert, ClassComponentsRunTheirSharedPrograms)
 {
@@ -216,12 +224,7 @@ TEST_P(UnpackForms, TextGivesTheLanesOfTheFormerX87Text)
 INSTANTIATE_TEST_SUITE_P(Forms, UnpackForms,
                          ::testing::Values(CInstUnpack::EForms::Sse, CInstUnpack::EForms::Sse41,
                                            CInstUnpack::EForms::Avx),
-                         [](const ::testing::TestParamInfo<CInstUnpack::EForms>& info)
-                         {
-                             return info.param == CInstUnpack::EForms::Avx     ? "AVX"
-                                    : info.param == CInstUnpack::EForms::Sse41 ? "SSE41"
-                                                                               : "SSE";
-                         });
+                         PrintedName());
 
 TEST_F(StreamConvert, IntToPolyIntCopiesThePulledIntegerIntoEveryLane)
 {

@@ -4,6 +4,7 @@
 #include "components/stream/StreamDouble.h"
 #include "core/InstFactory.h"
 #include "tests/components/stream/StreamMathsFixture.h"
+#include "support/CaseNames.h"
 
 #include <cmath>
 #include <functional>
@@ -76,7 +77,7 @@ const CDoubleCase s_doubleCases[] =
       [](double a, double b) { return a * b; } },
 };
 
-INSTANTIATE_TEST_SUITE_P(Members, DoubleArith, ::testing::ValuesIn(s_doubleCases));
+INSTANTIATE_TEST_SUITE_P(Members, DoubleArith, ::testing::ValuesIn(s_doubleCases), RowName());
 
 TEST_F(CStreamMathsFixture, RoundNearestTiesToEvenAndKeepsTheSign)
 {

@@ -6,6 +6,7 @@
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 #include "tests/components/stream/StreamMathsFixture.h"
+#include "support/CaseNames.h"
 
 #include <cmath>
 #include <cstdint>
@@ -91,7 +92,7 @@ const CArithCase s_arithCases[] =
     { "Max", &Make<CInstDynMax>, 308, { 1.0f, -5.0f, 2.0f, -0.0f }, { 2.0f, -3.0f, 2.0f, 0.0f }, &SseMax },
 };
 
-INSTANTIATE_TEST_SUITE_P(Members, StreamArith, ::testing::ValuesIn(s_arithCases));
+INSTANTIATE_TEST_SUITE_P(Members, StreamArith, ::testing::ValuesIn(s_arithCases), RowName());
 
 TEST_F(CStreamMathsFixture, DivisionByZeroGivesInfinityOrNaNInThatLaneOnly)
 {
@@ -146,7 +147,7 @@ const CCompareCase s_compareCases[] =
     { "GreaterEqual", &Make<CInstDynGreaterEqual>, 325, { 0, kTrue, kTrue, kTrue } },
 };
 
-INSTANTIATE_TEST_SUITE_P(Members, StreamCompare, ::testing::ValuesIn(s_compareCases));
+INSTANTIATE_TEST_SUITE_P(Members, StreamCompare, ::testing::ValuesIn(s_compareCases), RowName());
 
 TEST_F(CStreamMathsFixture, IntAddWrapsLikeTwosComplement)
 {

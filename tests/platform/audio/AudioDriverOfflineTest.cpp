@@ -8,6 +8,7 @@
 #include "tests/platform/audio/RecordingCallbacks.h"
 #include "tests/platform/file/FileTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -167,9 +168,9 @@ struct CLimitCase
     bool starts;                    // the header of no frames fits
 };
 
-void PrintTo(const CLimitCase& c, std::ostream* pOut)
+void PrintTo(const CLimitCase& c, std::ostream* os)
 {
-    *pOut << c.name;
+    PrintFields(os, c.name, c.limit);
 }
 
 class AudioDriverOfflineLimitTest : public ::testing::TestWithParam<CLimitCase>
@@ -221,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, AudioDriverOfflineLimitTest, ::testing::Values(
     CLimitCase{"InsideTheFirstBlock", 44 + 1000, true},
     CLimitCase{"AtABlockBoundary", 44 + 3 * kBlock * kFrameBytes, true},
     CLimitCase{"InsideAFrame", 44 + 10 * kBlock * kFrameBytes + 6, true}),
-    [](const ::testing::TestParamInfo<CLimitCase>& info) { return std::string(info.param.name); });
+    RowName());
 
 // ---- What each kind of target keeps
 
@@ -527,7 +528,6 @@ const CTargetCase kTargetCases[] = {
     {"ExistingFileOnAFullDisk", [](AudioDriverOfflineTargetTest& t) { return OnFullDisk(t, true); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Targets, AudioDriverOfflineTargetTest, ::testing::ValuesIn(kTargetCases),
-                         [](const ::testing::TestParamInfo<CTargetCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Targets, AudioDriverOfflineTargetTest, ::testing::ValuesIn(kTargetCases), RowName());
 
 } // namespace

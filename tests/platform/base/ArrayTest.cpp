@@ -3,6 +3,7 @@
 // surviving removal (it does not own them).
 #include "platform/base/Collections.h"
 #include "platform/base/StringPrinter.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,11 @@ struct InsertCase
     std::vector<int> expected;
 };
 
+void PrintTo(const InsertCase& c, std::ostream* os)
+{
+    PrintFields(os, c.initial, c.index, c.value, c.count);
+}
+
 class ArrayInsertTest : public ::testing::TestWithParam<InsertCase> {};
 
 TEST_P(ArrayInsertTest, InsertsCopiesGrowingPastTheEnd)
@@ -148,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, ArrayInsertTest, ::testing::Values(
     InsertCase{ { 1, 2, 3 }, 3, 9, 2, { 1, 2, 3, 9, 9 } },
     InsertCase{ { 1, 2, 3 }, 5, 9, 1, { 1, 2, 3, 0, 0, 9 } },   // past the end: grows first
     InsertCase{ {}, 2, 9, 2, { 0, 0, 9, 9 } },
-    InsertCase{ { 1, 2, 3 }, 1, 9, 0, { 1, 2, 3 } }));
+    InsertCase{ { 1, 2, 3 }, 1, 9, 0, { 1, 2, 3 } }), PrintedName());
 
 TEST(ArrayInsert, NegativeIndexOrCountThrows)
 {
@@ -183,6 +189,11 @@ struct RemoveCase
     std::vector<int> expected;    // from { 1, 2, 3, 4 }
 };
 
+void PrintTo(const RemoveCase& c, std::ostream* os)
+{
+    PrintFields(os, c.index, c.count);
+}
+
 class ArrayRemoveTest : public ::testing::TestWithParam<RemoveCase> {};
 
 TEST_P(ArrayRemoveTest, RemovesOnlyARunInside)
@@ -211,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, ArrayRemoveTest, ::testing::Values(
     RemoveCase{ -1, 1, true, { 1, 2, 3, 4 } },
     RemoveCase{ 2, 3, true, { 1, 2, 3, 4 } },
     RemoveCase{ 0, -1, true, { 1, 2, 3, 4 } },
-    RemoveCase{ 1, INT_MAX, true, { 1, 2, 3, 4 } }));
+    RemoveCase{ 1, INT_MAX, true, { 1, 2, 3, 4 } }), PrintedName());
 
 // ---- Add / Append / Copy ----
 

@@ -1,6 +1,7 @@
 // Tests of the Windows-1252 to UTF-8 conversion: each region of the code
 // page, the undefined bytes and embedded NUL bytes.
 #include "platform/base/CodePage.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,11 @@ struct ConversionCase
     std::string in;
     std::string out;
 };
+
+void PrintTo(const ConversionCase& c, std::ostream* os)
+{
+    PrintFields(os, c.in);
+}
 
 class TextConversionTest : public ::testing::TestWithParam<ConversionCase>
 {
@@ -31,4 +37,4 @@ INSTANTIATE_TEST_SUITE_P(CodePage, TextConversionTest, ::testing::Values(
     ConversionCase{ "\x85\x99\x9F", "\xE2\x80\xA6\xE2\x84\xA2\xC5\xB8" },
     ConversionCase{ "\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D" },
     ConversionCase{ "\xA0\xE9\xFF", "\xC2\xA0\xC3\xA9\xC3\xBF" },
-    ConversionCase{ std::string("a\0b", 3), std::string("a\0b", 3) }));
+    ConversionCase{ std::string("a\0b", 3), std::string("a\0b", 3) }), PrintedName());

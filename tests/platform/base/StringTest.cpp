@@ -4,6 +4,7 @@
 #include "platform/base/Exception.h"
 #include "platform/base/String.h"
 #include "platform/base/StringPrinter.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,11 @@ struct SliceCase
     int b;
     const char* expected;
 };
+
+void PrintTo(const SliceCase& c, std::ostream* os)
+{
+    PrintFields(os, c.op, c.a, c.b);
+}
 
 CString Slice(const CString& s, const SliceCase& c)
 {
@@ -62,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Clamping, StringSliceTest, ::testing::Values(
     SliceCase{ "left", 99, 0, "abcdef" },
     SliceCase{ "right", -1, 0, "" },
     SliceCase{ "right", 2, 0, "ef" },
-    SliceCase{ "right", 99, 0, "abcdef" }));
+    SliceCase{ "right", 99, 0, "abcdef" }), PrintedName());
 
 TEST(StringSpan, StopsAtFirstByteOutsideOrInsideSet)
 {
@@ -82,6 +88,11 @@ struct FindCase
     int start;
     int expected;
 };
+
+void PrintTo(const FindCase& c, std::ostream* os)
+{
+    PrintFields(os, c.text, c.sub, c.start);
+}
 
 class StringFindTest : public ::testing::TestWithParam<FindCase> {};
 
@@ -108,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Search, StringFindTest, ::testing::Values(
     FindCase{ "abcabc", "abcd", 0, -1 },
     FindCase{ "abc", "", 3, 3 },           // empty text is found at start
     FindCase{ "abc", "", 4, -1 },
-    FindCase{ "\xe4\xf6", "\xf6", 0, 1 })); // high bytes are ordinary bytes
+    FindCase{ "\xe4\xf6", "\xf6", 0, 1 }), PrintedName()); // high bytes are ordinary bytes
 
 TEST(StringFind, ReverseAndOneOf)
 {
@@ -132,6 +143,11 @@ struct ReplaceCase
     int count;
 };
 
+void PrintTo(const ReplaceCase& c, std::ostream* os)
+{
+    PrintFields(os, c.text, c.oldText, c.newText);
+}
+
 class StringReplaceTest : public ::testing::TestWithParam<ReplaceCase> {};
 
 TEST_P(StringReplaceTest, AnswersNumberOfReplacements)
@@ -151,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, StringReplaceTest, ::testing::Values(
     ReplaceCase{ "abcabc", "abc", "", "", 2 },
     ReplaceCase{ "abcabc", "b", nullptr, "acac", 2 }, // null new text removes
     ReplaceCase{ "abc", "x", "y", "abc", 0 },
-    ReplaceCase{ "a\r\nb\r\n", "\r\n", ",", "a,b,", 2 }));
+    ReplaceCase{ "a\r\nb\r\n", "\r\n", ",", "a,b,", 2 }), PrintedName());
 
 TEST(StringReplace, CharFormCountsAndSameCharIsNoChange)
 {
@@ -192,6 +208,11 @@ struct TrimCase
     const char* expected;
 };
 
+void PrintTo(const TrimCase& c, std::ostream* os)
+{
+    PrintFields(os, c.op, c.text, c.arg);
+}
+
 class StringTrimTest : public ::testing::TestWithParam<TrimCase> {};
 
 TEST_P(StringTrimTest, TrimsTheRightBytes)
@@ -231,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, StringTrimTest, ::testing::Values(
     TrimCase{ "rightChar", "xxabxx", "x", "xxab" },
     TrimCase{ "trimSet", "-+ab+-", "+-", "ab" },
     TrimCase{ "trimSet", "-+-", "+-", "" },
-    TrimCase{ "trimSet", " ab ", "", " ab " }));
+    TrimCase{ "trimSet", " ab ", "", " ab " }), PrintedName());
 
 // ---- Tokenize ----
 
@@ -241,6 +262,11 @@ struct TokenCase
     const char* delims;
     std::vector<std::string> tokens;
 };
+
+void PrintTo(const TokenCase& c, std::ostream* os)
+{
+    PrintFields(os, c.text, c.delims);
+}
 
 class StringTokenizeTest : public ::testing::TestWithParam<TokenCase> {};
 
@@ -272,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, StringTokenizeTest, ::testing::Values(
     TokenCase{ "", ",", {} },
     TokenCase{ ",,,", ",", {} },
     TokenCase{ "abc", "", { "abc" } },       // no delimiters: the rest is one token
-    TokenCase{ "abc", nullptr, { "abc" } }));
+    TokenCase{ "abc", nullptr, { "abc" } }), PrintedName());
 
 TEST(StringTokenize, AdvancesStartPastTheDelimiter)
 {
@@ -317,6 +343,11 @@ struct CompareCase
     int signNoCase;
 };
 
+void PrintTo(const CompareCase& c, std::ostream* os)
+{
+    PrintFields(os, c.a, c.b);
+}
+
 class StringCompareTest : public ::testing::TestWithParam<CompareCase> {};
 
 int SignOf(int v) { return (v > 0) - (v < 0); }
@@ -347,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(Pairs, StringCompareTest, ::testing::Values(
     CompareCase{ "", "", 0, 0 },
     CompareCase{ "ABC", "abc", -1, 0 },
     CompareCase{ "_", "A", 1, -1 },            // folding is to lower case
-    CompareCase{ "\xc4", "\xe4", -1, -1 }));   // high bytes are not folded
+    CompareCase{ "\xc4", "\xe4", -1, -1 }), PrintedName());   // high bytes are not folded
 
 TEST(StringCompare, NullTextIsEmptyAndSortOrderIsByteWise)
 {
@@ -404,6 +435,11 @@ struct EditCase
     const char* expected;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os)
+{
+    PrintFields(os, c.op, c.index, c.count, c.arg);
+}
+
 class StringEditTest : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(StringEditTest, ClampsAndAnswersNewLength)
@@ -436,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(Clamping, StringEditTest, ::testing::Values(
     EditCase{ "delete", 4, INT_MAX, "", "abcd" },
     EditCase{ "delete", 6, 1, "", "abcdef" },
     EditCase{ "delete", 9, 1, "", "abcdef" },
-    EditCase{ "delete", 2, -1, "", "abcdef" }));
+    EditCase{ "delete", 2, -1, "", "abcdef" }), PrintedName());
 
 TEST(StringAppend, ConcatenationForms)
 {

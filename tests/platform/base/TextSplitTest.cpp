@@ -1,5 +1,6 @@
 // SplitString and FindLastOf.
 #include "platform/base/TextSplit.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplitStringTest, ::testing::Values(
     SplitCase { "1\r\n2", ",", true, false, { "1\r\n2" } },
     SplitCase { "a\tb", "\t", true, true, { "a", "b" } },
     SplitCase { "x::y", "::", false, false, { "x", "y" } },
-    SplitCase { "whole", "", true, false, { "whole" } }));
+    SplitCase { "whole", "", true, false, { "whole" } }), PrintedName());
 
 TEST(FindLastOfTest, SearchesFromTheEndWithinWhatIsLeft)
 {

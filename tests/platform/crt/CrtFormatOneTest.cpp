@@ -2,6 +2,7 @@
 // formats and numbers that come from outside.
 #include "platform/crt/CrtFormat.h"
 #include "platform/crt/CrtNumber.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, CrtFormatOneTest, ::testing::Values(
     FormatCase { "%.4097f", 1, false, "" },
     FormatCase { "%4096d", 1, true, std::string(4095, ' ') + "1" },
     FormatCase { "%%", 1, false, "" },
-    FormatCase { "abc%", 1, false, "" }));
+    FormatCase { "abc%", 1, false, "" }), PrintedName());
 
 TEST(CrtFormatOneNullTest, ANullFormatGivesNothing)
 {

@@ -1,6 +1,7 @@
 // Text-to-number conversions: how much text is a number, what it is worth,
 // and the out-of-range answers, as the Windows runtime reads them.
 #include "platform/crt/CrtNumber.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,11 @@ struct DoubleCase
     double value;
     int used;           // characters the number takes, 0 when none
 };
+
+void PrintTo(const DoubleCase& c, std::ostream* os)
+{
+    PrintFields(os, c.text);
+}
 
 class CrtStrtodTest : public ::testing::TestWithParam<DoubleCase> {};
 
@@ -56,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, CrtStrtodTest, ::testing::Values(
     DoubleCase{ "  ", 0.0, 0 },                      // end is the text, not past blanks
     DoubleCase{ "", 0.0, 0 },
     DoubleCase{ "abc", 0.0, 0 },
-    DoubleCase{ "- 5", 0.0, 0 }));
+    DoubleCase{ "- 5", 0.0, 0 }), PrintedName());
 
 TEST(CrtStrtodRangeTest, OverflowGivesInfinityAndErange)
 {
@@ -102,6 +108,11 @@ struct IntCase
     std::int32_t value;
 };
 
+void PrintTo(const IntCase& c, std::ostream* os)
+{
+    PrintFields(os, c.text);
+}
+
 class CrtAtoiTest : public ::testing::TestWithParam<IntCase> {};
 
 TEST_P(CrtAtoiTest, ReadsDecimalInteger)
@@ -129,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, CrtAtoiTest, ::testing::Values(
     IntCase{ "-2147483649", INT32_MIN },
     IntCase{ "4294967296", INT32_MAX },                // would wrap to 0
     IntCase{ "99999999999999999999999", INT32_MAX },
-    IntCase{ "-99999999999999999999999", INT32_MIN }));
+    IntCase{ "-99999999999999999999999", INT32_MIN }), PrintedName());
 
 TEST(CrtAtoiRangeTest, SaturationSetsErange)
 {

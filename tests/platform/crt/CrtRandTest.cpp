@@ -1,6 +1,7 @@
 // The runtime's random sequence: reference values, reseeding, and that
 // concurrent callers share one state without losing or repeating steps.
 #include "platform/crt/CrtRand.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,11 @@ struct RandCase
     std::vector<int> first;     // the runtime's first values after srand(seed)
 };
 
+void PrintTo(const RandCase& c, std::ostream* os)
+{
+    PrintFields(os, c.seed);
+}
+
 class CrtRandSequenceTest : public ::testing::TestWithParam<RandCase> {};
 
 TEST_P(CrtRandSequenceTest, MatchesRuntimeSequence)
@@ -30,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, CrtRandSequenceTest, ::testing::Values(
     RandCase{ 1, { 41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464 } },
     RandCase{ 0, { 38, 7719, 21238, 2437, 8855 } },
     // The state wraps at 32 bits: a seed of 0xFFFFFFFF steps to 2316998
-    RandCase{ 0xFFFFFFFFu, { 35, 29739 } }));
+    RandCase{ 0xFFFFFFFFu, { 35, 29739 } }), PrintedName());
 
 TEST(CrtRandTest, ReseedingRestartsTheSequence)
 {

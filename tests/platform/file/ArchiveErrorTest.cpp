@@ -4,6 +4,7 @@
 #include "platform/file/Archive.h"
 #include "platform/file/File.h"
 #include "FileTestSupport.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,11 @@ struct HostileCase
     CArchiveException::Cause unsizedCause = CArchiveException::endOfFile;
 };
 
+void PrintTo(const HostileCase& c, std::ostream* os)
+{
+    PrintFields(os, c.name);
+}
+
 class ArchiveHostileLengthTest : public ::testing::TestWithParam<HostileCase> {};
 
 // A length larger than the data throws, whether or not the file can tell
@@ -148,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, ArchiveHostileLengthTest, ::testing::Values(
     HostileCase{ "WideQwordOverflow", { 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                         0, 0, 0, 0, 0, 0, 0, 0x80 } },
     HostileCase{ "WideOddByte", { 0xFF, 0xFE, 0xFF, 0x01, 'x' } }),
-    [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+    RowName());
 
 TEST(ArchiveHostileLengthFileTest, DiskFileLengthIsChecked)
 {
@@ -184,6 +190,11 @@ struct MisuseCase
     std::function<void(CArchive&)> act;
     CArchiveException::Cause cause;
 };
+
+void PrintTo(const MisuseCase& c, std::ostream* os)
+{
+    PrintFields(os, c.name, c.mode);
+}
 
 class ArchiveMisuseTest : public ::testing::TestWithParam<MisuseCase> {};
 
@@ -222,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ArchiveMisuseTest, ::testing::Values(
                 CArchiveException::genericException },
     MisuseCase{ "ReadAfterClose", CArchive::load, [](CArchive& ar) { ar.Close(); uint8_t b; ar >> b; },
                 CArchiveException::genericException }),
-    [](const ::testing::TestParamInfo<MisuseCase>& info) { return info.param.name; });
+    RowName());
 
 TEST(ArchiveEndTest, ReadPastEndThrowsAndReadAnswersFewer)
 {

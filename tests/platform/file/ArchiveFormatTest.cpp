@@ -3,6 +3,7 @@
 // Errors and buffering are in ArchiveErrorTest.cpp.
 #include "platform/file/Archive.h"
 #include "FileTestSupport.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,11 @@ struct FormatCase
     std::function<bool(CArchive&)> loadMatches;    // reads one value, answers whether it is the stored one
     Bytes bytes;
 };
+
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    PrintFields(os, c.name);
+}
 
 template <class T> bool SameValue(const T& a, const T& b)
 {
@@ -115,7 +121,7 @@ TEST_P(ArchiveFormatTest, WritesExactBytesAndReadsThemBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ArchiveFormatTest, ::testing::ValuesIn(AllCases()),
-    [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
+    RowName());
 
 // Every value in one stream through a buffer so small that values straddle
 // its refills: what is read back is what was written, in order.
@@ -194,6 +200,11 @@ struct WideCase
     std::string text;       // the 8-bit text it reads as
 };
 
+void PrintTo(const WideCase& c, std::ostream* os)
+{
+    PrintFields(os, c.name, c.text);
+}
+
 Bytes Units(std::initializer_list<char16_t> units)
 {
     Bytes bytes;
@@ -243,5 +254,5 @@ INSTANTIATE_TEST_SUITE_P(Records, ArchiveWideStringTest, ::testing::Values(
               std::string(300, 'a') },
     WideCase{ "DwordLength", c_wideMark + Bytes{ 0xFF, 0xFF, 0xFF, 0x02, 0, 0, 0 } + Units({ u'o', u'k' }),
               "ok" }),
-    [](const ::testing::TestParamInfo<WideCase>& info) { return info.param.name; });
+    RowName());
 }

@@ -3,6 +3,7 @@
 #include "platform/file/File.h"
 #include "platform/file/Archive.h"
 #include "FileTestSupport.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,11 @@ struct OpenCase
     std::string after;          // content after writing "NEW"
 };
 
+void PrintTo(const OpenCase& c, std::ostream* os)
+{
+    PrintFields(os, c.name, c.flags, c.before);
+}
+
 class FileOpenTest : public FileTest, public ::testing::WithParamInterface<OpenCase> {};
 
 TEST_P(FileOpenTest, CreateAndTruncateFlags)
@@ -130,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, FileOpenTest, ::testing::Values(
     OpenCase{ "NoTruncateCreates", CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite,
               nullptr, "NEW" },
     OpenCase{ "WriteOverwritesInPlace", CFile::modeWrite | CFile::shareExclusive, "old content", "NEW content" }),
-    [](const ::testing::TestParamInfo<OpenCase>& info) { return info.param.name; });
+    RowName());
 
 TEST_F(FileTest, SeekLengthAndPosition)
 {
@@ -171,6 +177,11 @@ struct MisuseCase
     CFileException::Cause cause;
 };
 
+void PrintTo(const MisuseCase& c, std::ostream* os)
+{
+    PrintFields(os, c.name, c.flags);
+}
+
 class FileMisuseTest : public FileTest, public ::testing::WithParamInterface<MisuseCase> {};
 
 TEST_P(FileMisuseTest, ThrowsFileException)
@@ -199,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileMisuseTest, ::testing::Values(
                 CFileException::accessDenied },
     MisuseCase{ "ReadAfterClose", CFile::modeRead, [](CFile& f) { f.Close(); char b; f.Read(&b, 1); },
                 CFileException::invalidFile }),
-    [](const ::testing::TestParamInfo<MisuseCase>& info) { return info.param.name; });
+    RowName());
 
 TEST_F(FileTest, FolderIsNoFile)
 {

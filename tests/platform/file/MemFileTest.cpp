@@ -2,6 +2,7 @@
 // refuse to grow, growth by writing, and file-like seeking and length.
 #include "platform/file/MemFile.h"
 #include "FileTestSupport.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,11 @@ struct SeekCase
     uint64_t position;
 };
 
+void PrintTo(const SeekCase& c, std::ostream* os)
+{
+    PrintFields(os, c.offset, c.from);
+}
+
 class MemFileSeekTest : public ::testing::TestWithParam<SeekCase> {};
 
 TEST_P(MemFileSeekTest, AnswersNewPosition)
@@ -133,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Origins, MemFileSeekTest, ::testing::Values(
     SeekCase{ 2, CFile::current, 6 },
     SeekCase{ -4, CFile::current, 0 },
     SeekCase{ -1, CFile::end, 9 },
-    SeekCase{ 5, CFile::end, 15 }));        // past the end, as a file allows
+    SeekCase{ 5, CFile::end, 15 }), PrintedName());        // past the end, as a file allows
 
 TEST(MemFileSeekErrorTest, BeforeStartThrowsBadSeek)
 {

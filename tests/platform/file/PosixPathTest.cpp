@@ -2,6 +2,7 @@
 // do not exist, then the case-insensitive lookup on a temporary tree.
 #include "platform/file/PosixPath.h"
 #include "FileTestSupport.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,11 @@ struct MapCase
     const char* input;
     const char* posix;
 };
+
+void PrintTo(const MapCase& c, std::ostream* os)
+{
+    PrintFields(os, c.input);
+}
 
 class PosixPathMapTest : public ::testing::TestWithParam<MapCase> {};
 
@@ -38,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, PosixPathMapTest, ::testing::Values(
     MapCase{ "1:\\Data_q7zx", "1:/Data_q7zx" },                     // no drive letter
     MapCase{ "caf\xE9_q7zx\\\x80", "caf\xC3\xA9_q7zx/\xE2\x82\xAC" }, // Windows-1252 to UTF-8
     MapCase{ "caf\xC3\xA9_q7zx", "caf\xC3\xA9_q7zx" },               // UTF-8 stays
-    MapCase{ "", "" }));
+    MapCase{ "", "" }), PrintedName());
 
 TEST(PosixPathMapNullTest, NullIsEmpty)
 {

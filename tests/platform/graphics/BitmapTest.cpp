@@ -5,6 +5,7 @@
 
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/ImageAttributes.h"
+#include "support/CaseNames.h"
 
 #include <cstring>
 
@@ -18,6 +19,11 @@ struct FormatCase
     ARGB read;
     int tolerance;
 };
+
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    PrintFields(os, c.format, c.written);
+}
 
 class FormatTest : public ::testing::TestWithParam<FormatCase>
 {
@@ -42,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, FormatTest,
     ::testing::Values(FormatCase{ PixelFormat32bppARGB, 0x80FF8040, 0x80FF8040, 0 },
         FormatCase{ PixelFormat32bppPARGB, 0x80FF8040, 0x80FF8040, 2 },
         FormatCase{ PixelFormat24bppRGB, 0x80FF8040, 0xFFFF8040, 0 },
-        FormatCase{ PixelFormat32bppRGB, 0x10203040, 0xFF203040, 0 }));
+        FormatCase{ PixelFormat32bppRGB, 0x10203040, 0xFF203040, 0 }), PrintedName());
 
 TEST(BitmapTest, ImpossibleSizesGiveAnEmptyImageThatDrawsNothing)
 {
@@ -132,7 +138,7 @@ TEST_P(DrawOnFormatTest, DrawingAndPixelAccessInterleave)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DrawOnFormatTest,
-    ::testing::Values(PixelFormat32bppARGB, PixelFormat32bppPARGB, PixelFormat24bppRGB, PixelFormat32bppRGB));
+    ::testing::Values(PixelFormat32bppARGB, PixelFormat32bppPARGB, PixelFormat24bppRGB, PixelFormat32bppRGB), PrintedName());
 
 TEST(DrawImageTest, SourceRectangleIsScaledIntoTheDestination)
 {

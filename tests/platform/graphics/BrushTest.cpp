@@ -5,6 +5,7 @@
 
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/GraphicsPath.h"
+#include "support/CaseNames.h"
 
 using namespace gfx;
 using namespace gfxtest;
@@ -153,7 +154,7 @@ TEST_P(HatchTest, TileRepeatsEveryEightDevicePixels)
 
 INSTANTIATE_TEST_SUITE_P(Styles, HatchTest,
     ::testing::Values(HatchStyleHorizontal, HatchStyleVertical, HatchStyleForwardDiagonal, HatchStyleBackwardDiagonal,
-        HatchStyleCross, HatchStyleDiagonalCross, HatchStyle50Percent, HatchStyleSolidDiamond));
+        HatchStyleCross, HatchStyleDiagonalCross, HatchStyle50Percent, HatchStyleSolidDiamond), PrintedName());
 
 TEST(HatchTest, StylesDrawWhatTheirNamesSay)
 {
@@ -209,6 +210,11 @@ struct TextureCase
     ARGB at0x2;     // the pixel below it
 };
 
+void PrintTo(const TextureCase& c, std::ostream* os)
+{
+    PrintFields(os, c.wrap);
+}
+
 class TextureTest : public ::testing::TestWithParam<TextureCase>
 {
 };
@@ -233,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(Wraps, TextureTest,
         TextureCase{ WrapModeTileFlipX, Color::Lime, Color::Red },
         TextureCase{ WrapModeTileFlipY, Color::Red, Color::Blue },
         TextureCase{ WrapModeTileFlipXY, Color::Lime, Color::Blue },
-        TextureCase{ WrapModeClamp, Color::White, Color::White }));
+        TextureCase{ WrapModeClamp, Color::White, Color::White }), PrintedName());
 
 TEST(TextureTest, BrushKeepsItsOwnCopyAndFollowsItsTransform)
 {

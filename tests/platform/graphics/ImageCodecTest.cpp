@@ -4,6 +4,7 @@
 #include "GraphicsTestSupport.h"
 
 #include "platform/graphics/Brush.h"
+#include "support/CaseNames.h"
 
 #include <cstdio>
 #include <fstream>
@@ -53,6 +54,11 @@ struct CodecCase
     bool keepsAlpha;
     int tolerance;
 };
+
+void PrintTo(const CodecCase& c, std::ostream* os)
+{
+    PrintFields(os, c.mime);
+}
 
 class CodecTest : public ::testing::TestWithParam<CodecCase>
 {

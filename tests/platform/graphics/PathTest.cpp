@@ -4,6 +4,7 @@
 #include "platform/graphics/GraphicsPath.h"
 #include "platform/graphics/Matrix.h"
 #include "platform/graphics/Pen.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,11 @@ struct ArcCase
     PointF to;
 };
 
+void PrintTo(const ArcCase& c, std::ostream* os)
+{
+    PrintFields(os, c.start, c.sweep);
+}
+
 class ArcTest : public ::testing::TestWithParam<ArcCase>
 {
 };
@@ -63,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Angles, ArcTest,
         ArcCase{ RectF(0, 0, 100, 100), 270, 90, PointF(50, 0), PointF(100, 50) },
         ArcCase{ RectF(0, 0, 100, 100), 180, -90, PointF(0, 50), PointF(50, 100) },
         ArcCase{ RectF(0, 0, 100, 100), 90, 450, PointF(50, 100), PointF(50, 100) },
-        ArcCase{ RectF(0, 0, 200, 100), 45, 135, PointF(100 + k45, 50 + k45), PointF(0, 50) }));
+        ArcCase{ RectF(0, 0, 200, 100), 45, 135, PointF(100 + k45, 50 + k45), PointF(0, 50) }), PrintedName());
 
 TEST(PathTest, BoundsFollowTheCurveNotItsControlPoints)
 {

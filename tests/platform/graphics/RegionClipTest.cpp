@@ -6,6 +6,7 @@
 #include "platform/graphics/GraphicsPath.h"
 #include "platform/graphics/Pen.h"
 #include "platform/graphics/Region.h"
+#include "support/CaseNames.h"
 
 using namespace gfx;
 using namespace gfxtest;
@@ -27,6 +28,11 @@ struct CombineCase
     bool onlyA, both, onlyB, neither;
     RectF bounds;
 };
+
+void PrintTo(const CombineCase& c, std::ostream* os)
+{
+    PrintFields(os, c.mode);
+}
 
 class CombineTest : public ::testing::TestWithParam<CombineCase>
 {
@@ -69,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, CombineTest,
         CombineCase{ CombineModeUnion, true, true, true, false, RectF(0, 0, 30, 30) },
         CombineCase{ CombineModeXor, true, false, true, false, RectF(0, 0, 30, 30) },
         CombineCase{ CombineModeExclude, true, false, false, false, kA },
-        CombineCase{ CombineModeComplement, false, false, true, false, kB }));
+        CombineCase{ CombineModeComplement, false, false, true, false, kB }), PrintedName());
 
 TEST(RegionTest, BoundsAreExactForRectangles)
 {

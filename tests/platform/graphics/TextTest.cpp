@@ -9,6 +9,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/StringFormat.h"
 #include "platform/graphics/detail/FontSetup.h"
+#include "support/CaseNames.h"
 
 #include <algorithm>
 #include <cstring>
@@ -126,6 +127,11 @@ struct AlignCase
     double expectTop;
 };
 
+void PrintTo(const AlignCase& c, std::ostream* os)
+{
+    PrintFields(os, c.align, c.lineAlign);
+}
+
 class AlignTest : public ::testing::TestWithParam<AlignCase>
 {
 };
@@ -153,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Alignments, AlignTest,
     ::testing::Values(AlignCase{ StringAlignmentNear, StringAlignmentNear, 0, 0 },
         AlignCase{ StringAlignmentCenter, StringAlignmentCenter, 0.5, 0.5 },
         AlignCase{ StringAlignmentFar, StringAlignmentFar, 1, 1 },
-        AlignCase{ StringAlignmentFar, StringAlignmentNear, 1, 0 }));
+        AlignCase{ StringAlignmentFar, StringAlignmentNear, 1, 0 }), PrintedName());
 
 TEST(MeasureTest, FromAPointCentreAndFarAlignAroundThePoint)
 {

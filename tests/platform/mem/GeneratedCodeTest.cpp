@@ -11,6 +11,7 @@
 #include "platform/mem/ExecMemory.h"
 #include "platform/mem/GeneratedCode.h"
 #include "platform/mem/LowMemory.h"
+#include "support/CaseNames.h"
 
 // uint32_t ProbeCalleeSaved(const void* code, void* data, uint32_t counter,
 //                           uint32_t count, EntryFunction entry)
@@ -316,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, GeneratedSamplesTest, ::testing::Values(
     SamplesCase{ 0, 1 },
     SamplesCase{ 5, 64 },
     SamplesCase{ 0xFFFFFFF0u, 40 },    // the counter wraps
-    SamplesCase{ 1000, 48000 }));
+    SamplesCase{ 1000, 48000 }), PrintedName());
 
 // ---- spans ----
 
@@ -459,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, CallerStateTest, ::testing::Values(
     EntryCase{ "Once", &RunOnce, 1 },
     EntryCase{ "Samples", &RunGeneratedSamples, 9 },
     EntryCase{ "Span", &RunSpanWithTap, 9 }),
-    [](const ::testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
+    RowName());
 
 // ---- bad entries ----
 

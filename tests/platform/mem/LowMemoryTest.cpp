@@ -15,6 +15,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/mem/LowMemory.h"
+#include "support/CaseNames.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -120,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LowAllocTest, ::testing::Values(
     AllocCase{ 3 << 20, 4096 },
     AllocCase{ (2 << 20) - 32, 16 },    // a mapping of exactly one large page
     AllocCase{ (4 << 20) + 1, 4096 },
-    AllocCase{ (1 << 20) + 7, 64 }));
+    AllocCase{ (1 << 20) + 7, 64 }), PrintedName());
 
 // ---- many threads ----
 

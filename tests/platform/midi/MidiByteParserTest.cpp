@@ -1,6 +1,7 @@
 // The input byte parser: framing, running status, real-time bytes, damaged
 // input and system-exclusive pieces.
 #include "platform/midi/MidiByteParser.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,11 @@ struct ParseCase
     std::vector<std::string> expected;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    PrintFields(os, c.name, HexBytes(c.bytes));
+}
+
 class ParserCases : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParserCases, FramesMessages)
@@ -56,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, ParserCases, ::testing::Values(
     ParseCase { "system common cancels running status", { 0xF3, 0x01, 0x02 }, { "s:0001F3" } },
     ParseCase { "short sysex", { 0xF0, 0x7E, 0x01, 0xF7 }, { "x:4:F0..F7" } },
     ParseCase { "sysex cut by a status", { 0xF0, 0x7E, 0x01, 0x90, 0x3C, 0x64 }, { "x:3:F0..01", "s:643C90" } },
-    ParseCase { "stray end mark", { 0xF7, 0x3C, 0x90, 0x3C, 0x64 }, { "s:643C90" } }));
+    ParseCase { "stray end mark", { 0xF7, 0x3C, 0x90, 0x3C, 0x64 }, { "s:643C90" } }), RowName());
 
 TEST(MidiByteParser, LongSysexComesInPiecesOfAtMost1000)
 {

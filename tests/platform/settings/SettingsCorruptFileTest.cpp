@@ -3,6 +3,7 @@
 #include "platform/settings/SettingsStore.h"
 
 #include "SettingsTestFolder.h"
+#include "support/CaseNames.h"
 
 namespace
 {
@@ -13,6 +14,11 @@ struct CorruptCase
     const char* what;
     const char* text;
 };
+
+void PrintTo(const CorruptCase& c, std::ostream* os)
+{
+    PrintFields(os, c.what);
+}
 
 class CSettingsCorruptFileTest : public CSettingsTestFolder,
                                  public ::testing::WithParamInterface<CorruptCase>
@@ -78,16 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Damage, CSettingsCorruptFileTest, ::testing::Values(
     CorruptCase{ "unclosed key line", "[HKEY_CURRENT_USER\\A" },
     CorruptCase{ "bad percent escape", "[HKEY_CURRENT_USER\\%4]" },
     CorruptCase{ "escaped separator", "[HKEY_CURRENT_USER\\a%5Cb]" }),
-    [](const ::testing::TestParamInfo<CorruptCase>& info)
-    {
-        std::string name = info.param.what;
-        for (char& ch : name)
-        {
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        }
-        return name;
-    });
+    [](const ::testing::TestParamInfo<CorruptCase>& info) { return TestNameOf(info.param.what); });
 
 class CSettingsCorruptAsideTest : public CSettingsTestFolder {};
 

@@ -8,6 +8,7 @@
 #include "platform/thread/Timers.h"
 #include "platform/ui/MessageRecorder.h"
 #include "platform/window/UserInterface.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -68,6 +69,11 @@ struct AnswerCase
     int answer;                     // the first button of the set
 };
 
+void PrintTo(const AnswerCase& c, std::ostream* os)
+{
+    PrintFields(os, c.style);
+}
+
 class HeadlessAnswerTest : public MessageServiceTest,
                            public ::testing::WithParamInterface<AnswerCase>
 {
@@ -93,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Styles, HeadlessAnswerTest, ::testing::Values(
     AnswerCase{ MB_YESNO | MB_ICONQUESTION, IDYES },
     AnswerCase{ MB_YESNOCANCEL | MB_ICONERROR, IDYES },
     AnswerCase{ 0x2, IDOK },                   // a set this service does not show: OK
-    AnswerCase{ 0x5 | MB_ICONERROR, IDOK }));
+    AnswerCase{ 0x5 | MB_ICONERROR, IDOK }), PrintedName());
 
 TEST_F(MessageServiceTest, HeadlessLineIsUtf8OnOneLineAndUsesTheDefaultCaption)
 {

@@ -5,6 +5,7 @@
 #include "platform/window/FileChooser.h"
 #include "platform/window/MessageBox.h"
 #include "platform/ui/MessageRecorder.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,11 @@ struct FilterCase
     std::vector<std::string> descriptions;
     std::vector<std::vector<std::string>> patterns;
 };
+
+void PrintTo(const FilterCase& c, std::ostream* os)
+{
+    PrintFields(os, c.filter);
+}
 
 class FileFilterTest : public ::testing::TestWithParam<FilterCase> {};
 
@@ -46,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Filters, FileFilterTest, ::testing::Values(
                 { { "*.txt" }, { "*.wav", "*.aif" } } },
     FilterCase{ "Text|*.txt", { "Text" }, { { "*.txt" } } },       // no closing bars
     FilterCase{ "dangling", {}, {} },
-    FilterCase{ "", {}, {} }));
+    FilterCase{ "", {}, {} }), PrintedName());
 
 TEST(FileChooserScriptTest, AnswersInOrderAndAddsTheDefaultExtension)
 {

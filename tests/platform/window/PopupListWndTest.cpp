@@ -4,6 +4,7 @@
 #include "platform/thread/MainLoop.h"
 #include "platform/window/PopupListWnd.h"
 #include "platform/window/WindowHeadless.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,11 @@ struct OpenCase
     int row;        // the row over the control
 };
 
+void PrintTo(const OpenCase& c, std::ostream* os)
+{
+    PrintFields(os, c.count, c.current);
+}
+
 class PopupListOpenTest : public PopupListWndTest, public ::testing::WithParamInterface<OpenCase> {};
 
 TEST_P(PopupListOpenTest, TheCurrentItemOpensOverTheControl)
@@ -74,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Places, PopupListOpenTest, ::testing::Values(
     OpenCase{ 20, "10", 8, 6, 4 },
     OpenCase{ 20, "19", 8, 12, 7 },
     OpenCase{ 20, "0", 8, 0, 0 },
-    OpenCase{ 20, "none", 8, 0, 4 }));      // no current item: the middle row
+    OpenCase{ 20, "none", 8, 0, 4 }), PrintedName());      // no current item: the middle row
 
 TEST_F(PopupListWndTest, PressAndReleaseWithoutMovingPicksTheCurrentItem)
 {
@@ -108,6 +114,11 @@ struct ScrollCase
     int firstAfterTick;
 };
 
+void PrintTo(const ScrollCase& c, std::ostream* os)
+{
+    PrintFields(os, c.y);
+}
+
 class PopupListScrollTest : public PopupListWndTest, public ::testing::WithParamInterface<ScrollCase> {};
 
 TEST_P(PopupListScrollTest, DraggingBeyondAnEdgeScrollsPerTick)
@@ -127,6 +138,6 @@ INSTANTIATE_TEST_SUITE_P(Edges, PopupListScrollTest, ::testing::Values(
     ScrollCase{ -120, -2, 4 },      // 120 px above: 2 rows per 100 ms
     ScrollCase{ -1, -1, 5 },        // just above the top edge: 1 row
     ScrollCase{ -400, -8, 0 },      // never above the first item
-    ScrollCase{ 1000, 20, 12 }));   // far below: stops at the last page
+    ScrollCase{ 1000, 20, 12 }), PrintedName());   // far below: stops at the last page
 
 }
