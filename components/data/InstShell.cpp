@@ -77,9 +77,11 @@ StringVector FindMatchingNames(const CString& filter)
     const size_t cut = text.find_last_of("\\/");
     const std::string folder = cut == std::string::npos ? std::string(".") : text.substr(0, cut + 1);
     std::string pattern = cut == std::string::npos ? text : text.substr(cut + 1);
-    // "*.*" is every name, with or without a dot.
+    // "*.*" is every name, with or without a dot: its leading "*" alone.
+    // (Cut rather than assigned: GCC 12 warns of a false overlap on
+    // assigning a literal here in the sanitizer build.)
     if (pattern == "*.*")
-        pattern = "*";
+        pattern.resize(1);
     StringVector names;
     if (pattern.empty())
         return names;
