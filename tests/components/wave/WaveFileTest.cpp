@@ -153,7 +153,9 @@ TEST_F(WaveFileTest, EdgeFilesLoadOrAreRefusedByTheFilesOwnFields)
         EXPECT_EQ(c.channels, p->R2L_GetInt(Id(), 2));
         EXPECT_EQ(int(c.samples.size()) / c.channels, p->R2L_GetInt(Id(), 3));
         EXPECT_EQ(c.channels, pMem->channels);
-        ASSERT_EQ(int(c.samples.size() * 4), pMem->size);
+        EXPECT_EQ(int(c.samples.size() * 4), pMem->size);
+        if (pMem->size != int(c.samples.size() * 4))
+            continue;
         const float* pSamples = static_cast<const float*>(pMem->data);
         EXPECT_EQ(c.samples, std::vector<float>(pSamples, pSamples + c.samples.size()));
     }
