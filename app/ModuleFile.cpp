@@ -54,7 +54,7 @@ bool CModuleFileEntry::Load(const CString& path, bool headerOnly, int* pVersion)
     m_loadError.Empty();
     CFile file;
     CFileException openError(CFileException::none, 0, "");
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary, &openError))
+    if (!file.OpenForReading(path, &openError))
     {
         m_loadError = openError.GetErrorMessage();
         return false;

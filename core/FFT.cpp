@@ -34,7 +34,10 @@ float PhaseDegrees(double re, double im)
     double phi = std::atan(im / re) * 180.0 / M_PI;
     if (re < 0.0)
     {
-        if (im > 0.0 && im < kTiny)
+        // A negative real bin (an imaginary part of 0, of either sign, or
+        // next to it on the positive side) points at 180 degrees; atan alone
+        // would give 0 or -0.
+        if (im >= 0.0 && im < kTiny)
             phi = 180.0;
         else if (im < 0.0 && im > -kTiny)
             phi = -180.0;
@@ -42,8 +45,6 @@ float PhaseDegrees(double re, double im)
             phi += 180.0;
         else if (im <= -kTiny)
             phi -= 180.0;
-        // An imaginary part of exactly 0 with a negative real part: atan
-        // gives 0 (or -0), kept as it is.
     }
     return static_cast<float>(phi);
 }
@@ -207,9 +208,15 @@ void FloatArrayToDecibels(float* values, int count)
 {
     if (values == nullptr)
         return;
-    const float scale = static_cast<float>(1.0 / std::log(10.0));
+    // Every step in single precision, 1/ln 10 included: taken in double it
+    // is one float step off, and 10 would come out as 20.000002 dB.
+    const float ln10 = static_cast<float>(std::log(10.0));
+    const float scale = 1.0f / ln10;
     for (int i = 0; i < count; i++)
-        values[i] = scale * (std::log(values[i]) * 20.0f);
+    {
+        const float ln = static_cast<float>(std::log(static_cast<double>(values[i])));
+        values[i] = (ln * 20.0f) * scale;
+    }
 }
 
 float FloatArrayMax(const float* values, int count)

@@ -44,7 +44,7 @@ void CInstIntLoop::FlagFeedback()
     {
         CLink* pLink = pStart->GetLink(i);
         if (pLink && pLink->GetTriggerDepth() > 0)
-            pLink->SetErrorBits(true, false);
+            pLink->SetErrorBits(true, true);     // the overload bit, not the trigger-loop one
     }
 }
 

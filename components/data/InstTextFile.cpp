@@ -63,26 +63,12 @@ void CInstTextLoad::L2R_TriggerId(uint32_t /*triggerId*/, int inIndex)
     if (inIndex != 1)
         return;
     const CString path = ResolveDocumentPath(this, GetInputConnector(0)->R2L_GetString(NewTriggerId()));
-    CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::typeBinary))
+    // A file that does not open, is no regular file or fails midway keeps
+    // the previous text.
+    std::string text;
+    if (!ReadWholeFile(path, &text))
         return;
-    CString text;
-    try
-    {
-        char buffer[4096];
-        for (;;)
-        {
-            const size_t n = file.Read(buffer, sizeof buffer);
-            if (n == 0)
-                break;
-            text.Append(buffer, static_cast<int>(n));
-        }
-    }
-    catch (const CException&)
-    {
-        return;     // a read that fails midway keeps the previous text
-    }
-    m_text = text;
+    m_text = CString(text);
     GetOutputAt(0)->L2R_TriggerId(NewTriggerId());
     GetOutputAt(1)->L2R_TriggerId(NewTriggerId());
 }

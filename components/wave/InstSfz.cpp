@@ -7,14 +7,13 @@
 #include "core/InstOutput.h"
 #include "core/ParsePath.h"
 #include "platform/file/Archive.h"
-#include "platform/file/PosixPath.h"
+#include "platform/file/File.h"
 #include "platform/wave/LittleEndian.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 namespace
@@ -160,11 +159,13 @@ int ParseSfzNote(const char* value)
     return note;
 }
 
-bool ReadSampleLoop(const char* path, CSampleLoop* pLoop)
+namespace
 {
-    std::ifstream in(MapToPosixPath(path), std::ios::binary);
+// The first loop of the last "smpl" chunk of an open wave file.
+bool ReadSmplLoop(CFile& in, CSampleLoop* pLoop)
+{
     uint8_t head[12];
-    if (!in.read(reinterpret_cast<char*>(head), sizeof head) || std::memcmp(head, "RIFF", 4) != 0 ||
+    if (in.Read(head, sizeof head) != sizeof head || std::memcmp(head, "RIFF", 4) != 0 ||
         std::memcmp(head + 8, "WAVE", 4) != 0)
         return false;
     const uint64_t end = uint64_t(LoadLe32(head + 4)) + 8;
@@ -173,25 +174,40 @@ bool ReadSampleLoop(const char* path, CSampleLoop* pLoop)
     while (offset + 8 <= end)
     {
         uint8_t chunk[8];
-        in.seekg(std::streamoff(offset));
-        if (!in.read(reinterpret_cast<char*>(chunk), sizeof chunk))
+        in.Seek(int64_t(offset), CFile::begin);
+        if (in.Read(chunk, sizeof chunk) != sizeof chunk)
             break;
         const uint32_t size = LoadLe32(chunk + 4);
         // Seven fields, the loop count, the sampler data size, then loops of
         // cue id, type, start, end, fraction and play count.
         uint8_t body[52];
-        if (std::memcmp(chunk, "smpl", 4) == 0 && size >= 36 && in.read(reinterpret_cast<char*>(body), 36) &&
-            LoadLe32(body + 28) >= 1 && size >= 60 && in.read(reinterpret_cast<char*>(body + 36), 16))
+        if (std::memcmp(chunk, "smpl", 4) == 0 && size >= 36 && in.Read(body, 36) == 36 &&
+            LoadLe32(body + 28) >= 1 && size >= 60 && in.Read(body + 36, 16) == 16)
         {
             pLoop->type = static_cast<int32_t>(LoadLe32(body + 40));
             pLoop->start = static_cast<int32_t>(LoadLe32(body + 44));
             pLoop->end = static_cast<int32_t>(LoadLe32(body + 48)) + 1;
             found = true;
         }
-        in.clear();
         offset += 8 + uint64_t(size);
     }
     return found;
+}
+}
+
+bool ReadSampleLoop(const char* path, CSampleLoop* pLoop)
+{
+    CFile in;
+    if (!in.OpenForReading(path))
+        return false;
+    try
+    {
+        return ReadSmplLoop(in, pLoop);
+    }
+    catch (const CException&)
+    {
+        return false;       // the disk failed under the read
+    }
 }
 
 // ---- CInstSFZ ----
@@ -222,13 +238,12 @@ void CInstSFZ::Reset()
 void CInstSFZ::LoadSfzFile()
 {
     Reset();
-    std::ifstream in(MapToPosixPath(m_path.GetString()), std::ios::binary);
-    if (!in)
+    std::string text;
+    if (!ReadWholeFile(m_path.GetString(), &text))
     {
         m_result = sfzBadFile;
         return;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     CSfzParser parser(m_folder);
     if (!parser.Parse(text))
     {

@@ -36,12 +36,15 @@ int LoadWaveSamples(const CString& path, CWaveSamples* pOut, const std::function
     // The depth is checked before anything is divided by it.
     if (!IsConvertibleDepth(format.bitsPerSample))
         return kWaveBadFormat;
+    // Every sample the chunk holds, whole frames or not; an empty chunk is
+    // an empty wave, loaded as such.
     const uint32_t count = file.GetSize() / (format.bitsPerSample / 8);
-    if (count == 0 || count > kMaxMemDataBytes / 4)
+    if (count > kMaxMemDataBytes / 4)
         return kWaveBadFile;
     std::vector<uint8_t> raw(file.GetSize());
     uint32_t read = 0;
-    if (file.Rewind() != kWaveOk || file.Read(raw.data(), file.GetSize(), &read) != kWaveOk || read != file.GetSize())
+    if (file.Rewind() != kWaveOk
+        || (!raw.empty() && (file.Read(raw.data(), file.GetSize(), &read) != kWaveOk || read != file.GetSize())))
         return kWaveBadFile;
     pOut->samples.resize(count);
     ConvertWaveSamples(raw.data(), count, format.bitsPerSample, format.formatTag, pOut->samples.data());

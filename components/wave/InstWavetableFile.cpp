@@ -8,16 +8,28 @@
 #include "core/InstOutput.h"
 #include "core/RecordChecks.h"
 #include "platform/file/Archive.h"
+#include "platform/file/File.h"
+#include "platform/ui/MessageService.h"
 #include "platform/wave/LittleEndian.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <fstream>
 
-bool ReadVawtFile(const std::string& path, int32_t* pWaveSize, int32_t* pWaveCount, std::vector<float>* pSamples)
+namespace
 {
-    std::ifstream in(path, std::ios::binary);
+// The index of the first NaN or infinite value, or -1.
+long long FirstNonFinite(const std::vector<float>& values)
+{
+    const auto it = std::find_if(values.begin(), values.end(), [](float v) { return !std::isfinite(v); });
+    return it == values.end() ? -1 : static_cast<long long>(it - values.begin());
+}
+
+bool ReadVawtBody(CFile& in, int32_t* pWaveSize, int32_t* pWaveCount, std::vector<float>* pSamples,
+                  CString* pRefusal)
+{
     uint8_t head[12];
-    if (!in || !in.read(reinterpret_cast<char*>(head), sizeof head) || std::memcmp(head, "vawt", 4) != 0)
+    if (in.Read(head, sizeof head) != sizeof head || std::memcmp(head, "vawt", 4) != 0)
         return false;
     const int32_t size = static_cast<int32_t>(LoadLe32(head + 4));
     int16_t count;
@@ -29,19 +41,53 @@ bool ReadVawtFile(const std::string& path, int32_t* pWaveSize, int32_t* pWaveCou
         return false;
     // The counts must be backed by the bytes the file holds before any
     // memory is taken: a damaged header would otherwise ask for gigabytes.
-    const std::streampos start = in.tellg();
-    in.seekg(0, std::ios::end);
-    const long long left = static_cast<long long>(in.tellg() - start);
-    in.seekg(start);
-    if (!in || left < total * 4)
+    if (in.GetLength() - in.GetPosition() < static_cast<uint64_t>(total) * 4)
         return false;
     std::vector<float> samples(static_cast<size_t>(total));
-    if (!in.read(reinterpret_cast<char*>(samples.data()), std::streamsize(total * 4)))
+    if (in.Read(samples.data(), samples.size() * 4) != samples.size() * 4)
         return false;
+    // A table holding NaN or infinity would play it: the old table stays.
+    const long long bad = FirstNonFinite(samples);
+    if (bad >= 0)
+    {
+        pRefusal->Format("The wavetable file \"%s\" is not loaded: its value %lld is not a finite number.",
+                         in.GetFilePath().GetString(), bad);
+        return false;
+    }
     *pWaveSize = size;
     *pWaveCount = count;
     pSamples->swap(samples);
     return true;
+}
+}
+
+bool ReadVawtFile(const std::string& path, int32_t* pWaveSize, int32_t* pWaveCount, std::vector<float>* pSamples,
+                  CString* pRefusal)
+{
+    CString refusal;
+    CFile in;
+    CFileException error(CFileException::none, 0, std::string());
+    bool read = false;
+    if (!in.OpenForReading(path.c_str(), &error))
+    {
+        // A missing file is passed over quietly, as it always was.
+        if (error.m_cause != CFileException::fileNotFound && error.m_cause != CFileException::badPath)
+            refusal.Format("The wavetable file is not loaded: %s.", error.GetErrorMessage());
+    }
+    else
+    {
+        try
+        {
+            read = ReadVawtBody(in, pWaveSize, pWaveCount, pSamples, &refusal);
+        }
+        catch (const CException&)
+        {
+            read = false;       // the disk failed under the read
+        }
+    }
+    if (pRefusal)
+        *pRefusal = refusal;
+    return read;
 }
 
 void CInstWavetableFileMem::L2R_TriggerId(uint32_t triggerId, int inIndex)
@@ -66,8 +112,13 @@ void CInstWavetableFileMem::Load(uint32_t triggerId)
     int32_t size = 0, count = 0;
     std::vector<float> samples;
     // A refused file changes nothing and sends nothing.
-    if (!ReadVawtFile(path.GetString(), &size, &count, &samples))
+    CString refusal;
+    if (!ReadVawtFile(path.GetString(), &size, &count, &samples, &refusal))
+    {
+        if (!refusal.IsEmpty())
+            ShowMessage(refusal);
         return;
+    }
     const int32_t oldSize = m_waveSize, oldCount = m_waveCount;
     m_waveSize = size;
     m_waveCount = count;

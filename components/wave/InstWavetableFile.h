@@ -15,7 +15,11 @@ class CInstFactory;
 // reserved, then size x count floats. False, with *pSamples untouched, for
 // a missing or unreadable file, another magic, a size or count not above 0,
 // a block too big for sample memory, or fewer sample bytes than claimed.
-bool ReadVawtFile(const std::string& path, int32_t* pWaveSize, int32_t* pWaveCount, std::vector<float>* pSamples);
+// A file refused for a reason its user must hear (one that is there but is
+// no regular file or cannot be opened, a NaN or infinite sample) also
+// leaves the reason in *pRefusal when given; the others leave it empty.
+bool ReadVawtFile(const std::string& path, int32_t* pWaveSize, int32_t* pWaveCount, std::vector<float>* pSamples,
+                  CString* pRefusal = nullptr);
 
 class CInstWavetableFileMem : public CInst
 {

@@ -97,10 +97,24 @@ CFile::~CFile()
 
 bool CFile::Open(const char* path, unsigned flags, CFileException* pError)
 {
+    return OpenChecked(path, flags, false, pError);
+}
+
+bool CFile::OpenForReading(const char* path, CFileException* pError)
+{
+    return OpenChecked(path, modeRead | typeBinary, true, pError);
+}
+
+bool CFile::OpenChecked(const char* path, unsigned flags, bool regularOnly, CFileException* pError)
+{
     Abort();
     m_path = path;
     const std::string posixPath = MapToPosixPath(path);
-    const int posixFlags = OpenFlagsFor(flags);
+    int posixFlags = OpenFlagsFor(flags);
+    // Without a writer, opening a FIFO waits for one: a reader that takes
+    // regular files only must not hang there before it can refuse it.
+    if (regularOnly && posixFlags >= 0)
+        posixFlags |= O_NONBLOCK;
 
     int osError = 0;
     int fd = -1;
@@ -121,6 +135,14 @@ bool CFile::Open(const char* path, unsigned flags, CFileException* pError)
     else if (fd >= 0 && S_ISDIR(info.st_mode))
         osError = EISDIR;               // a folder is no file, whatever open() allowed
 
+    if (osError == 0 && regularOnly && !S_ISREG(info.st_mode))
+    {
+        ::close(fd);
+        if (pError)
+            *pError = CFileException(CFileException::accessDenied, 0,
+                                     "\"" + std::string(path ? path : "") + "\": cannot open: not a regular file");
+        return false;
+    }
     if (osError != 0)
     {
         if (fd >= 0)
@@ -129,11 +151,35 @@ bool CFile::Open(const char* path, unsigned flags, CFileException* pError)
             *pError = MakeFileException(osError, path, "cannot open");
         return false;
     }
+    if (regularOnly)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
     m_fd = fd;
     m_isRegular = S_ISREG(info.st_mode);
     m_canRead = (flags & 3u) != modeWrite;
     m_canWrite = (flags & 3u) != modeRead;
+    return true;
+}
+
+bool ReadWholeFile(const char* path, std::string* pBytes, CFileException* pError)
+{
+    CFile file;
+    if (!file.OpenForReading(path, pError))
+        return false;
+    std::string bytes;
+    try
+    {
+        char buffer[65536];
+        for (size_t n; (n = file.Read(buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, n);
+    }
+    catch (const CFileException& e)
+    {
+        if (pError)
+            *pError = e;
+        return false;
+    }
+    pBytes->swap(bytes);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include "platform/base/Exception.h"
 #include "platform/base/String.h"
 
@@ -54,6 +55,12 @@ public:
     // *pError (when given) instead of throwing; a file already open is
     // closed first.
     virtual bool Open(const char* path, unsigned flags, CFileException* pError = nullptr);
+    // Opens an existing file for binary reading, and only a regular file: a
+    // FIFO, a device, a socket or a folder is refused at once, with an error
+    // saying it is not a regular file (a FIFO without a writer never blocks
+    // the caller). Every reader of files that a user or a schematic names
+    // (waves, sample sets, tables, texts, modules) opens through here.
+    bool OpenForReading(const char* path, CFileException* pError = nullptr);
 
     // Reads up to count bytes; fewer only at the end of the file.
     virtual size_t   Read(void* pBuffer, size_t count);
@@ -94,6 +101,7 @@ protected:
     [[noreturn]] void ThrowFileError(CFileException::Cause cause, int osError, const char* what) const;
 
 private:
+    bool             OpenChecked(const char* path, unsigned flags, bool regularOnly, CFileException* pError);
     void             ThrowIfClosed() const;
 
     int     m_fd = -1;
@@ -102,6 +110,11 @@ private:
     bool    m_canWrite = false;
     CString m_path;
 };
+
+// The whole of a regular file (opened with CFile::OpenForReading) into
+// *pBytes. False, with *pError filled when given, when it does not open or
+// a read fails; *pBytes is then left alone.
+bool ReadWholeFile(const char* path, std::string* pBytes, CFileException* pError = nullptr);
 
 // The cause that an errno value gives a file exception.
 CFileException::Cause FileCauseFromErrno(int osError);

@@ -1,9 +1,9 @@
-// CWaveFile over libsndfile: files through sf_open, resources through
-// sf_open_virtual over an owned copy of their bytes; raw data bytes through
-// sf_read_raw, so callers convert the samples as stored.
+// CWaveFile: libsndfile over a virtual file (a regular file through CFile,
+// or bytes in memory) checks the container and tells how the samples are
+// stored; the chunk walk here finds the "fmt " record and the "data" chunk,
+// whose raw bytes callers read and convert as stored.
 #include "platform/wave/WaveFile.h"
 
-#include "platform/file/PosixPath.h"
 #include "platform/resources/Resources.h"
 #include "platform/wave/LittleEndian.h"
 
@@ -13,51 +13,106 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
-// The virtual I/O over m_resource.
+// The virtual I/O over the object's source.
 struct CWaveVirtualIo
 {
     static CWaveFile* Self(void* p) { return static_cast<CWaveFile*>(p); }
 
-    static sf_count_t Length(void* p) { return static_cast<sf_count_t>(Self(p)->m_resource.size()); }
+    static sf_count_t Length(void* p) { return Self(p)->SourceLength(); }
 
     static sf_count_t Seek(sf_count_t offset, int whence, void* p)
     {
         CWaveFile* pSelf = Self(p);
-        const int64_t size = static_cast<int64_t>(pSelf->m_resource.size());
+        const int64_t size = pSelf->SourceLength();
         int64_t base = 0;
         if (whence == SEEK_CUR)
-            base = pSelf->m_resourcePos;
+            base = pSelf->m_ioPos;
         else if (whence == SEEK_END)
             base = size;
         const int64_t target = base + offset;
         if (target < 0 || target > size)
             return -1;
-        pSelf->m_resourcePos = target;
+        pSelf->m_ioPos = target;
         return target;
     }
 
     static sf_count_t Read(void* pBuffer, sf_count_t count, void* p)
     {
         CWaveFile* pSelf = Self(p);
-        const int64_t size = static_cast<int64_t>(pSelf->m_resource.size());
-        const int64_t n = std::max<int64_t>(0, std::min<int64_t>(count, size - pSelf->m_resourcePos));
-        if (n > 0)
-            std::memcpy(pBuffer, pSelf->m_resource.data() + pSelf->m_resourcePos, static_cast<size_t>(n));
-        pSelf->m_resourcePos += n;
-        return n;
+        if (count <= 0)
+            return 0;
+        const size_t n = pSelf->ReadAt(pSelf->m_ioPos, pBuffer, static_cast<size_t>(count));
+        pSelf->m_ioPos += static_cast<int64_t>(n);
+        return static_cast<sf_count_t>(n);
     }
 
     static sf_count_t Write(const void*, sf_count_t, void*) { return 0; }
-    static sf_count_t Tell(void* p) { return Self(p)->m_resourcePos; }
+    static sf_count_t Tell(void* p) { return Self(p)->m_ioPos; }
 };
 
 namespace
 {
-void AppendChunk(std::vector<uint8_t>& out, const uint8_t* pChunk, uint32_t size)
+// Where a RIFF/WAVE form keeps its first "fmt " and "data" chunks (offsets
+// of their headers, -1 when missing) and the sizes they announce.
+struct CWaveChunks
 {
-    out.insert(out.end(), pChunk, pChunk + 8 + size);
-    if (size % 2)
+    int64_t fmtAt = -1;
+    uint32_t fmtSize = 0;
+    int64_t dataAt = -1;
+    uint32_t dataSize = 0;
+};
+
+using ReadAtFn = std::function<size_t(int64_t offset, void* pBuffer, size_t count)>;
+
+// Walks the chunks of a source of length bytes; false when it is no
+// RIFF/WAVE form. A chunk announcing more than the source holds ends the
+// walk (a file cut short keeps what it has).
+bool FindWaveChunks(const ReadAtFn& readAt, int64_t length, CWaveChunks* pOut)
+{
+    uint8_t head[12];
+    if (readAt(0, head, 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return false;
+    for (int64_t at = 12; at + 8 <= length;)
+    {
+        uint8_t chunk[8];
+        if (readAt(at, chunk, 8) != 8)
+            break;
+        const uint32_t size = LoadLe32(chunk + 4);
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && pOut->fmtAt < 0)
+            pOut->fmtAt = at, pOut->fmtSize = size;
+        else if (std::memcmp(chunk, "data", 4) == 0 && pOut->dataAt < 0)
+            pOut->dataAt = at, pOut->dataSize = size;
+        if (static_cast<int64_t>(size) > length - at - 8)
+            break;
+        at += 8 + static_cast<int64_t>(size) + (size % 2);
+    }
+    return true;
+}
+
+ReadAtFn MemoryReader(const std::vector<uint8_t>& bytes)
+{
+    return [&bytes](int64_t offset, void* pBuffer, size_t count) -> size_t {
+        if (offset < 0 || static_cast<uint64_t>(offset) >= bytes.size())
+            return 0;
+        const size_t n = std::min(count, bytes.size() - static_cast<size_t>(offset));
+        std::memcpy(pBuffer, bytes.data() + offset, n);
+        return n;
+    };
+}
+
+// The bytes of a chunk whose header is at `at`, as far as the source holds
+// them, padded to an even count.
+void AppendChunk(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes, int64_t at, uint32_t size)
+{
+    const size_t end = std::min(bytes.size(), static_cast<size_t>(at) + 8 + size);
+    const size_t start = out.size();
+    out.insert(out.end(), bytes.begin() + at, bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    const uint32_t held = static_cast<uint32_t>(out.size() - start - 8);
+    for (int i = 0; i < 4; i++)
+        out[start + 4 + i] = static_cast<uint8_t>(held >> (8 * i));
+    if (held % 2)
         out.push_back(0);
 }
 
@@ -66,28 +121,13 @@ void AppendChunk(std::vector<uint8_t>& out, const uint8_t* pChunk, uint32_t size
 // empty when the bytes hold no such pair inside a RIFF/WAVE form.
 std::vector<uint8_t> FmtBeforeData(const std::vector<uint8_t>& bytes)
 {
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
-        return {};
-    const uint8_t* pFmt = nullptr;
-    const uint8_t* pData = nullptr;
-    uint32_t fmtSize = 0, dataSize = 0;
-    for (size_t at = 12; at + 8 <= bytes.size();)
-    {
-        const uint8_t* pChunk = bytes.data() + at;
-        const uint32_t size = LoadLe32(pChunk + 4);
-        if (size > bytes.size() - at - 8)
-            return {};
-        if (std::memcmp(pChunk, "fmt ", 4) == 0 && !pFmt)
-            pFmt = pChunk, fmtSize = size;
-        else if (std::memcmp(pChunk, "data", 4) == 0 && !pData)
-            pData = pChunk, dataSize = size;
-        at += 8 + size + (size % 2);
-    }
-    if (!pFmt || !pData || pFmt < pData)
+    CWaveChunks chunks;
+    if (!FindWaveChunks(MemoryReader(bytes), static_cast<int64_t>(bytes.size()), &chunks) || chunks.fmtAt < 0
+        || chunks.dataAt < 0 || chunks.fmtAt < chunks.dataAt)
         return {};
     std::vector<uint8_t> out(bytes.begin(), bytes.begin() + 12);
-    AppendChunk(out, pFmt, fmtSize);
-    AppendChunk(out, pData, dataSize);
+    AppendChunk(out, bytes, chunks.fmtAt, chunks.fmtSize);
+    AppendChunk(out, bytes, chunks.dataAt, chunks.dataSize);
     const uint32_t riffSize = static_cast<uint32_t>(out.size() - 8);
     for (int i = 0; i < 4; i++)
         out[4 + i] = static_cast<uint8_t>(riffSize >> (8 * i));
@@ -107,7 +147,7 @@ uint32_t CWaveFile::Open(const char* name, const CWaveFormat* /*pFormat*/, int m
         return kWaveInvalidArg;
     if (mode != 1)
         return kWaveFail;
-    if (!OpenPath(name) && !OpenReordered(name) && !OpenResource(name))
+    if (!OpenPath(name) && !OpenResource(name))
         return kWaveFail;
     if (!TakeFormat())
     {
@@ -119,21 +159,16 @@ uint32_t CWaveFile::Open(const char* name, const CWaveFormat* /*pFormat*/, int m
 
 bool CWaveFile::OpenPath(const char* name)
 {
-    SF_INFO info {};
-    m_pFile = sf_open(MapToPosixPath(name).c_str(), SFM_READ, &info);
-    return m_pFile != nullptr;
-}
-
-bool CWaveFile::OpenReordered(const char* name)
-{
-    FILE* pFile = std::fopen(MapToPosixPath(name).c_str(), "rb");
-    if (!pFile)
+    if (!m_file.OpenForReading(name))
         return false;
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pFile)) > 0;)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(pFile);
+    m_fromMemory = false;
+    if (OpenSndfile())
+        return true;
+    // libsndfile takes "fmt " before "data" only: a file with them the other
+    // way round is opened from a reordered copy in memory.
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(0, SourceLength())));
+    bytes.resize(ReadAt(0, bytes.data(), bytes.size()));
+    m_file.Abort();
     return OpenBytes(FmtBeforeData(bytes));
 }
 
@@ -141,15 +176,51 @@ bool CWaveFile::OpenBytes(std::vector<uint8_t> bytes)
 {
     if (bytes.empty())
         return false;
-    m_resource = std::move(bytes);
-    m_resourcePos = 0;
+    m_bytes = std::move(bytes);
+    m_fromMemory = true;
+    if (OpenSndfile())
+        return true;
+    m_bytes.clear();
+    return false;
+}
+
+bool CWaveFile::OpenSndfile()
+{
     static SF_VIRTUAL_IO s_io = { &CWaveVirtualIo::Length, &CWaveVirtualIo::Seek, &CWaveVirtualIo::Read,
                                   &CWaveVirtualIo::Write, &CWaveVirtualIo::Tell };
+    m_ioPos = 0;
     SF_INFO info {};
     m_pFile = sf_open_virtual(&s_io, SFM_READ, &info, this);
-    if (!m_pFile)
-        m_resource.clear();
     return m_pFile != nullptr;
+}
+
+size_t CWaveFile::ReadAt(int64_t offset, void* pBuffer, size_t count)
+{
+    if (m_fromMemory)
+        return MemoryReader(m_bytes)(offset, pBuffer, count);
+    try
+    {
+        m_file.Seek(offset, CFile::begin);
+        return m_file.Read(pBuffer, count);
+    }
+    catch (const CException&)
+    {
+        return 0;
+    }
+}
+
+int64_t CWaveFile::SourceLength()
+{
+    if (m_fromMemory)
+        return static_cast<int64_t>(m_bytes.size());
+    try
+    {
+        return static_cast<int64_t>(m_file.GetLength());
+    }
+    catch (const CException&)
+    {
+        return 0;
+    }
 }
 
 bool CWaveFile::OpenResource(const char* name)
@@ -165,7 +236,8 @@ bool CWaveFile::OpenResource(const char* name)
     return OpenBytes(copy) || OpenBytes(FmtBeforeData(copy));
 }
 
-// The format record of what libsndfile opened; false for anything that is
+// The format record of what libsndfile opened, with the depth and the
+// "data" chunk as the file itself gives them; false for anything that is
 // not a little-endian RIFF/WAVE file.
 bool CWaveFile::TakeFormat()
 {
@@ -176,30 +248,38 @@ bool CWaveFile::TakeFormat()
         return false;
     if (info.channels <= 0 || info.channels > 0xFFFF || info.samplerate <= 0)
         return false;
-    int bits = 0;
+    // The tag says how the samples are stored (an extensible file's own tag
+    // 0xFFFE does not), so it comes from libsndfile's reading of the file.
     uint16_t tag = 1;
     switch (info.format & SF_FORMAT_SUBMASK)
     {
-    case SF_FORMAT_PCM_U8: bits = 8; break;
-    case SF_FORMAT_PCM_16: bits = 16; break;
-    case SF_FORMAT_PCM_24: bits = 24; break;
-    case SF_FORMAT_PCM_32: bits = 32; break;
-    case SF_FORMAT_FLOAT: bits = 32; tag = 3; break;
-    case SF_FORMAT_DOUBLE: bits = 64; tag = 3; break;
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32: tag = 1; break;
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE: tag = 3; break;
     default: tag = 0; break;        // compressed: no depth we read
     }
+    CWaveChunks chunks;
+    uint8_t fmt[16];
+    const ReadAtFn readAt = [this](int64_t offset, void* pBuffer, size_t count) { return ReadAt(offset, pBuffer, count); };
+    if (!FindWaveChunks(readAt, SourceLength(), &chunks) || chunks.fmtAt < 0 || chunks.dataAt < 0
+        || chunks.fmtSize < 16 || readAt(chunks.fmtAt + 8, fmt, 16) != 16)
+        return false;
+    // The file's own depth, not libsndfile's container: a 12-bit file is
+    // stored in 16-bit words, and loaders refuse that depth.
     m_format = CWaveFormat {};
     m_format.formatTag = tag;
     m_format.channels = static_cast<uint16_t>(info.channels);
     m_format.samplesPerSec = static_cast<uint32_t>(info.samplerate);
-    m_format.bitsPerSample = static_cast<uint16_t>(bits);
-    m_format.blockAlign = static_cast<uint16_t>(bits / 8 * info.channels);
-    m_format.avgBytesPerSec = m_format.blockAlign * m_format.samplesPerSec;
-    // Whole frames present; a chunk larger than 4 GB is not a wave we load.
-    const uint64_t bytes = bits > 0 ? static_cast<uint64_t>(info.frames) * m_format.blockAlign : 0;
-    if (bytes > 0xFFFFFFFFull)
-        return false;
-    m_dataSize = static_cast<uint32_t>(bytes);
+    m_format.avgBytesPerSec = LoadLe32(fmt + 8);
+    m_format.blockAlign = static_cast<uint16_t>(fmt[12] | fmt[13] << 8);
+    m_format.bitsPerSample = tag != 0 ? static_cast<uint16_t>(fmt[14] | fmt[15] << 8) : 0;
+    // Every byte of the chunk the file holds, a last partial frame too.
+    m_dataStart = chunks.dataAt + 8;
+    const int64_t held = std::max<int64_t>(0, SourceLength() - m_dataStart);
+    m_dataSize = static_cast<uint32_t>(std::min<int64_t>(chunks.dataSize, held));
     return Rewind() == kWaveOk;
 }
 
@@ -207,10 +287,7 @@ uint32_t CWaveFile::Rewind()
 {
     if (!m_pFile)
         return kWaveNotOpen;
-    if (sf_seek(m_pFile, 0, SEEK_SET) < 0)
-        return kWaveFail;
     m_remaining = m_dataSize;
-    m_carry.clear();
     return kWaveOk;
 }
 
@@ -222,31 +299,10 @@ uint32_t CWaveFile::Read(uint8_t* pBuffer, uint32_t count, uint32_t* pRead)
     if (!m_pFile)
         return kWaveNotOpen;
     const uint32_t wanted = std::min(count, m_remaining);
+    const int64_t at = m_dataStart + (m_dataSize - m_remaining);
     m_remaining -= wanted;
-    uint32_t done = 0;
-    // libsndfile reads raw bytes in whole frames: bytes of a frame read
-    // earlier come first, a partial frame at the end is carried over.
-    const uint32_t fromCarry = std::min<uint32_t>(wanted, static_cast<uint32_t>(m_carry.size()));
-    std::copy(m_carry.begin(), m_carry.begin() + fromCarry, pBuffer);
-    m_carry.erase(m_carry.begin(), m_carry.begin() + fromCarry);
-    done += fromCarry;
-    const uint32_t frame = std::max<uint32_t>(1, m_format.blockAlign);
-    const uint32_t whole = (wanted - done) / frame * frame;
-    if (whole > 0 && sf_read_raw(m_pFile, pBuffer + done, whole) != static_cast<sf_count_t>(whole))
-        return kWaveFail;
-    done += whole;
-    if (done < wanted)
-    {
-        m_carry.resize(frame);
-        if (sf_read_raw(m_pFile, m_carry.data(), frame) != static_cast<sf_count_t>(frame))
-            return kWaveFail;
-        const uint32_t part = wanted - done;
-        std::copy(m_carry.begin(), m_carry.begin() + part, pBuffer + done);
-        m_carry.erase(m_carry.begin(), m_carry.begin() + part);
-        done = wanted;
-    }
-    *pRead = done;
-    return kWaveOk;
+    *pRead = static_cast<uint32_t>(ReadAt(at, pBuffer, wanted));
+    return *pRead == wanted ? kWaveOk : kWaveFail;
 }
 
 void CWaveFile::Close()
@@ -254,9 +310,11 @@ void CWaveFile::Close()
     if (m_pFile)
         sf_close(m_pFile);
     m_pFile = nullptr;
+    m_file.Abort();
+    m_bytes.clear();
+    m_fromMemory = false;
+    m_ioPos = 0;
+    m_dataStart = 0;
     m_dataSize = 0;
     m_remaining = 0;
-    m_resource.clear();
-    m_resourcePos = 0;
-    m_carry.clear();
 }

@@ -3,6 +3,8 @@
 // raw bytes of its "data" chunk. Converting samples and writing files are in
 // WaveSamples.h; nothing here knows components.
 #pragma once
+#include "platform/file/File.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -38,42 +40,52 @@ public:
 
     // Mode 1 (reading) only; pFormat is ignored. The name is a path in the
     // system's Windows form ("data" may come before "fmt "; other chunks
-    // anywhere); when no such file opens, "#n" or "n" names the
-    // resource n of type "WAVE", then "WAV". Only little-endian RIFF/WAVE
-    // (plain or extensible) opens; any other container libsndfile knows
-    // (AIFF, FLAC, RIFX...) is refused. kWaveOk, kWaveInvalidArg for a
-    // null or empty name, kWaveFail otherwise.
+    // anywhere), of a regular file only: a FIFO or a device fails at once.
+    // When no such file opens, "#n" or "n" names the resource n of type
+    // "WAVE", then "WAV". Only little-endian RIFF/WAVE (plain or
+    // extensible) opens; any other container libsndfile knows (AIFF, FLAC,
+    // RIFX...) is refused. kWaveOk, kWaveInvalidArg for a null or empty
+    // name, kWaveFail otherwise.
     uint32_t Open(const char* name, const CWaveFormat* pFormat = nullptr, int mode = 1);
-    // Bytes of the "data" chunk (whole frames present in the file).
+    // Bytes of the "data" chunk that the file holds: every byte, a last
+    // partial frame included; fewer than the chunk announces only when the
+    // file is cut short.
     uint32_t GetSize() const { return m_dataSize; }
-    // Null while closed.
+    // Null while closed. Channels, rate, block align and bits per sample are
+    // the file's own fields (a 12-bit file says 12, not its 16-bit
+    // container); the tag is 1 or 3 as the samples are stored, for a plain
+    // or an extensible file alike, and 0 for a codec.
     const CWaveFormat* GetFormat() const { return m_pFile ? &m_format : nullptr; }
     // Back to the first data byte, with the whole chunk to read again.
     uint32_t Rewind();
     // Up to count raw bytes, never past the chunk's end; *pRead gets the
-    // count copied. kWaveFail when the file ends before what it announced.
+    // count copied. kWaveFail when the file cannot be read.
     uint32_t Read(uint8_t* pBuffer, uint32_t count, uint32_t* pRead);
     void Close();
 
 private:
     bool OpenPath(const char* name);
-    // libsndfile takes "fmt " before "data" only: a file with them the
-    // other way round is opened from a reordered copy in memory.
-    bool OpenReordered(const char* name);
     bool OpenResource(const char* name);
     // libsndfile over bytes this object keeps.
     bool OpenBytes(std::vector<uint8_t> bytes);
+    // libsndfile over the source (m_file or m_bytes) through CWaveVirtualIo.
+    bool OpenSndfile();
     bool TakeFormat();
+    // The source's bytes: up to count from offset, the count copied.
+    size_t ReadAt(int64_t offset, void* pBuffer, size_t count);
+    int64_t SourceLength();
 
     sf_private_tag* m_pFile = nullptr;
     CWaveFormat m_format;
+    // The source: a regular file, or bytes in memory (a resource, or a file
+    // whose chunks libsndfile does not take in their order, reordered).
+    CFile m_file;
+    std::vector<uint8_t> m_bytes;
+    bool m_fromMemory = false;
+    int64_t m_ioPos = 0;                // libsndfile's read position
+    int64_t m_dataStart = 0;            // first byte of the "data" chunk
     uint32_t m_dataSize = 0;
     uint32_t m_remaining = 0;
-    std::vector<uint8_t> m_carry;       // bytes of a frame read but not handed out
-    // Bytes read from memory (a resource, a reordered file) and the read
-    // position of the virtual file over them.
-    std::vector<uint8_t> m_resource;
-    int64_t m_resourcePos = 0;
 
     friend struct CWaveVirtualIo;
 };

@@ -1,14 +1,13 @@
 // Sample conversion, the fixed-layout wave reader and the saved file's bytes.
 #include "platform/wave/WaveSamples.h"
 
-#include "platform/file/PosixPath.h"
+#include "platform/file/File.h"
 #include "platform/wave/LittleEndian.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
-#include <memory>
 
 namespace
 {
@@ -54,29 +53,64 @@ int32_t Rounded(double scaled)
     return Saturated(std::floor(scaled + 0.5));
 }
 
-struct CFileCloser
-{
-    void operator()(FILE* p) const { std::fclose(p); }
-};
+bool ReadBytes(CFile& file, void* pOut, size_t n) { return file.Read(pOut, n) == n; }
 
-bool ReadBytes(FILE* pFile, void* pOut, size_t n) { return std::fread(pOut, 1, n, pFile) == n; }
-
-bool ReadU32(FILE* pFile, uint32_t* pOut)
+bool ReadU32(CFile& file, uint32_t* pOut)
 {
     uint8_t b[4];
-    if (!ReadBytes(pFile, b, 4))
+    if (!ReadBytes(file, b, 4))
         return false;
     *pOut = static_cast<uint32_t>(Int32At(b));
     return true;
 }
 
-bool ReadU16(FILE* pFile, uint16_t* pOut)
+bool ReadU16(CFile& file, uint16_t* pOut)
 {
     uint8_t b[2];
-    if (!ReadBytes(pFile, b, 2))
+    if (!ReadBytes(file, b, 2))
         return false;
     *pOut = static_cast<uint16_t>(b[0] | b[1] << 8);
     return true;
+}
+
+int ReadFixedLayout(CFile& f, CFixedWave* pOut)
+{
+    char riff[4], wave[4], fmt[4], data[4];
+    uint32_t riffSize = 0, fmtSize = 0, rate = 0, byteRate = 0, dataSize = 0;
+    uint16_t tag = 0, channels = 0, align = 0, bits = 0;
+    if (!ReadBytes(f, riff, 4) || !ReadU32(f, &riffSize) || !ReadBytes(f, wave, 4) || !ReadBytes(f, fmt, 4)
+        || !ReadU32(f, &fmtSize) || !ReadU16(f, &tag) || !ReadU16(f, &channels) || !ReadU32(f, &rate)
+        || !ReadU32(f, &byteRate) || !ReadU16(f, &align) || !ReadU16(f, &bits))
+        return kWaveBadFile;
+    if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(wave, "WAVE", 4) != 0 || std::memcmp(fmt, "fmt ", 4) != 0)
+        return kWaveBadFile;
+    if (fmtSize == 18)
+    {
+        uint8_t skip[14];
+        if (!ReadBytes(f, skip, sizeof(skip)))
+            return kWaveBadFile;
+    }
+    if (!ReadBytes(f, data, 4) || !ReadU32(f, &dataSize) || std::memcmp(data, "data", 4) != 0 || channels == 0
+        || bits == 0)
+        return kWaveBadFile;
+    const uint64_t count = static_cast<uint64_t>(dataSize) * 8 / bits;
+    if (count == 0 || count > 0x7FFFFFFF / 4)
+        return kWaveBadFile;
+    if (!IsConvertibleDepth(bits))
+        return kWaveBadFormat;
+    // The count is bounded by the bytes present: a short file is bad, and
+    // nothing is allocated for what a damaged header merely announces.
+    const size_t bytes = static_cast<size_t>(count * bits / 8);
+    if (f.GetLength() - f.GetPosition() < bytes)
+        return kWaveBadFile;
+    std::vector<uint8_t> raw(bytes);
+    if (!ReadBytes(f, raw.data(), bytes))
+        return kWaveBadFile;
+    pOut->channels = channels;
+    pOut->sampleRate = static_cast<int>(std::min<uint32_t>(rate, 0x7FFFFFFF));
+    pOut->samples.resize(static_cast<size_t>(count));
+    ConvertWaveSamples(raw.data(), pOut->samples.size(), bits, tag, pOut->samples.data());
+    return kWaveLoaded;
 }
 }
 
@@ -107,50 +141,17 @@ void ConvertWaveSamples(const uint8_t* pRaw, size_t count, int bits, int formatT
 
 int ReadWaveFileFixed(const char* path, CFixedWave* pOut)
 {
-    std::unique_ptr<FILE, CFileCloser> file(path && *path ? std::fopen(MapToPosixPath(path).c_str(), "rb") : nullptr);
-    FILE* f = file.get();
-    if (!f)
+    CFile file;
+    if (!path || !*path || !file.OpenForReading(path))
         return kWaveBadFile;
-    char riff[4], wave[4], fmt[4], data[4];
-    uint32_t riffSize = 0, fmtSize = 0, rate = 0, byteRate = 0, dataSize = 0;
-    uint16_t tag = 0, channels = 0, align = 0, bits = 0;
-    if (!ReadBytes(f, riff, 4) || !ReadU32(f, &riffSize) || !ReadBytes(f, wave, 4) || !ReadBytes(f, fmt, 4)
-        || !ReadU32(f, &fmtSize) || !ReadU16(f, &tag) || !ReadU16(f, &channels) || !ReadU32(f, &rate)
-        || !ReadU32(f, &byteRate) || !ReadU16(f, &align) || !ReadU16(f, &bits))
-        return kWaveBadFile;
-    if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(wave, "WAVE", 4) != 0 || std::memcmp(fmt, "fmt ", 4) != 0)
-        return kWaveBadFile;
-    if (fmtSize == 18)
+    try
     {
-        uint8_t skip[14];
-        if (!ReadBytes(f, skip, sizeof(skip)))
-            return kWaveBadFile;
+        return ReadFixedLayout(file, pOut);
     }
-    if (!ReadBytes(f, data, 4) || !ReadU32(f, &dataSize) || std::memcmp(data, "data", 4) != 0 || channels == 0
-        || bits == 0)
-        return kWaveBadFile;
-    const uint64_t count = static_cast<uint64_t>(dataSize) * 8 / bits;
-    if (count == 0 || count > 0x7FFFFFFF / 4)
-        return kWaveBadFile;
-    if (!IsConvertibleDepth(bits))
-        return kWaveBadFormat;
-    // The count is bounded by the bytes present: a short file is bad, and
-    // nothing is allocated for what a damaged header merely announces.
-    const long start = std::ftell(f);
-    if (start < 0 || std::fseek(f, 0, SEEK_END) != 0)
-        return kWaveBadFile;
-    const long end = std::ftell(f);
-    const size_t bytes = static_cast<size_t>(count * bits / 8);
-    if (end < start || static_cast<uint64_t>(end - start) < bytes || std::fseek(f, start, SEEK_SET) != 0)
-        return kWaveBadFile;
-    std::vector<uint8_t> raw(bytes);
-    if (!ReadBytes(f, raw.data(), bytes))
-        return kWaveBadFile;
-    pOut->channels = channels;
-    pOut->sampleRate = static_cast<int>(std::min<uint32_t>(rate, 0x7FFFFFFF));
-    pOut->samples.resize(static_cast<size_t>(count));
-    ConvertWaveSamples(raw.data(), pOut->samples.size(), bits, tag, pOut->samples.data());
-    return kWaveLoaded;
+    catch (const CException&)
+    {
+        return kWaveBadFile;        // the disk failed under the read
+    }
 }
 
 EWaveEncoding WaveEncodingFromText(const char* text)

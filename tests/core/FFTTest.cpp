@@ -133,13 +133,50 @@ TEST(FFTTest, SpectraOfRealArrays)
     EXPECT_EQ(0.0f, p[1]);
 }
 
+// A bin that is a negative real number points at 180 degrees, never at the
+// -0 that atan(0 / re) gives: X_1 of every two-element array, and the
+// Nyquist bin whenever it is negative. Other bins keep their angle.
+TEST(FFTTest, NegativeRealBinsHaveAPhaseOf180)
+{
+    // Bins 0 and n/2 of these short arrays come out of the transform exact;
+    // NaN marks a bin whose rounding noise decides its angle.
+    const float any = NAN;
+    struct Case
+    {
+        std::vector<float> samples;
+        std::vector<float> phases;
+    };
+    const Case cases[] = {
+        { { 0, 1 }, { 0, 180 } },
+        { { 1, 2 }, { 0, 180 } },
+        { { -1, 0 }, { 180, 180 } },
+        { { 2, -3 }, { 180, 0 } },
+        { { 0, 1, 0, 1 }, { 0, any, 180, any } },
+        { { 3, 1, 2, 1 }, { 0, any, 0, any } },
+        { { 0, 1, 0, 0 }, { 0, 90, 180, -90 } },
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<float> values = c.samples, phases(c.samples.size(), -999.0f);
+        ASSERT_TRUE(FloatArrayMagnitudePhase(values.data(), phases.data(), int(values.size())));
+        for (size_t k = 0; k < phases.size(); k++)
+        {
+            if (std::isnan(c.phases[k]))
+                continue;
+            EXPECT_NEAR(c.phases[k], phases[k], 1e-4f) << "bin " << k << " of " << ::testing::PrintToString(c.samples);
+            EXPECT_FALSE(std::signbit(phases[k]) && phases[k] == 0.0f) << "bin " << k << " is -0";
+        }
+    }
+}
+
 TEST(FFTTest, DecibelsAndExtremes)
 {
     std::vector<float> values = { 1.0f, 10.0f, 100.0f, 0.0f };
     FloatArrayToDecibels(values.data(), 4);
-    EXPECT_NEAR(0.0f, values[0], 1e-5f);
-    EXPECT_NEAR(20.0f, values[1], 1e-4f);
-    EXPECT_NEAR(40.0f, values[2], 1e-4f);
+    // Single precision throughout gives the round figures exactly.
+    EXPECT_EQ(0.0f, values[0]);
+    EXPECT_EQ(20.0f, values[1]);
+    EXPECT_EQ(40.0f, values[2]);
     EXPECT_TRUE(std::isinf(values[3]) && values[3] < 0);
     FloatArrayToDecibels(nullptr, 4);
 

@@ -9,6 +9,7 @@
 #include "components/data/InstGraphArrays.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
+#include "core/Link.h"
 #include "core/MemBuffer.h"
 
 #include <cmath>
@@ -173,15 +174,32 @@ TEST_F(ArrayOpsTest, IntLoopStopsAtAThousandStepsUnlessNoLim)
     }
 }
 
+// A Step that comes back to Start while the loop runs starts nothing and
+// marks the link as overloaded (0x10), which the module shows; the
+// trigger-loop bit 0x04 is the link guard's own and stays clear.
+TEST_F(ArrayOpsTest, IntLoopMarksAFedBackStartLinkAsOverloaded)
+{
+    CInst* p = Fed(272, { ConnInt, ConnInt });
+    In(0)->m_int = 0;
+    CLink* pBack = LinkAsEditor(s.Module(), p, 1, p, 2);
+    ASSERT_NE(nullptr, pBack);
+    ASSERT_EQ(0, pBack->GetFlags() & CLink::kErrorMask) << "linking runs an empty loop";
+    CTestSink* pSink = Sink(2);
+    Link(p, 1, pSink, 0);
+    Link(p, 2, pSink, 1);
+    In(0)->m_int = 3;
+    p->L2R_TriggerId(Id(), 2);
+    EXPECT_EQ((std::vector<int>{ 0, 0, 0, 1 }), pSink->Inputs()) << "one loop of three steps, no nested one";
+    EXPECT_EQ(CLink::kPullLoop, pBack->GetFlags() & CLink::kErrorMask);
+}
+
 TEST_F(ArrayOpsTest, FloatArrayMaths)
 {
     CInst* pDb = OnFloats(229, { 1, 10, 100 });
     pDb->L2R_TriggerId(Id(), 0);
     const FloatVector db = PullFloats(pDb);
     ASSERT_EQ(3u, db.size());
-    EXPECT_NEAR(0.0f, db[0], 1e-5f);
-    EXPECT_NEAR(20.0f, db[1], 1e-4f);
-    EXPECT_NEAR(40.0f, db[2], 1e-4f);
+    EXPECT_EQ((FloatVector{ 0.0f, 20.0f, 40.0f }), db) << "single precision gives round figures";
 
     CInst* pMax = OnFloats(232, { 2, 5, 5 });
     pMax->L2R_TriggerId(Id(), 0);

@@ -11,6 +11,8 @@
 #include "platform/wave/WaveFile.h"
 #include "tests/support/FileSizeLimit.h"
 
+#include <sys/stat.h>
+
 namespace
 {
 class WaveFileTest : public CWaveTest
@@ -95,6 +97,80 @@ TEST_F(WaveFileTest, StatusOfRefusedFilesAndThePreviousWaveStays)
     m_pPath->m_text = m_folder.File("missing.wav").c_str();
     Load(p);
     EXPECT_EQ(kWaveBadFile, p->R2L_GetInt(Id(), 4));
+}
+
+// Files whose depth, data size or sample count sit at the edges: the depth
+// is the file's own (a 12-bit file is refused, not read as its 16-bit
+// container), an empty "data" chunk is an empty wave, and every sample of
+// the chunk loads, the last of a cut frame too. A refused file keeps the
+// previous wave.
+TEST_F(WaveFileTest, EdgeFilesLoadOrAreRefusedByTheFilesOwnFields)
+{
+    // The 16-bit container of a 12-bit file, as a recorder writes it.
+    auto inContainer = [](int channels, int bits, const WaveBytes& data) {
+        WaveBytes fmt = FmtBody(1, channels, 8000, bits);
+        fmt[12] = uint8_t(2 * channels);
+        WaveBytes chunks;
+        PutChunk(chunks, "fmt ", fmt);
+        PutChunk(chunks, "data", data);
+        return Riff(chunks);
+    };
+    const struct
+    {
+        const char* name;
+        WaveBytes file;
+        int status;
+        int channels;                   // of the loaded wave
+        std::vector<float> samples;     // of the loaded wave
+    } cases[] = {
+        { "empty data chunk", SimpleWave(1, 1, 8000, 16, {}), kWaveLoaded, 1, {} },
+        { "empty stereo data chunk", SimpleWave(1, 2, 8000, 16, {}), kWaveLoaded, 2, {} },
+        { "12-bit mono", inContainer(1, 12, { 0x10, 0x00, 0x20, 0x00 }), kWaveBadFormat, 0, {} },
+        { "12-bit stereo", inContainer(2, 12, { 0x10, 0x00, 0x20, 0x00 }), kWaveBadFormat, 0, {} },
+        { "stereo, three samples", SimpleWave(1, 2, 8000, 16, { 1, 0, 2, 0, 3, 0 }), kWaveLoaded, 2,
+          { float(1 / 32767.0), float(2 / 32767.0), float(3 / 32767.0) } },
+        { "24-bit stereo, one sample", SimpleWave(1, 2, 8000, 24, { 0, 0, 0x40 }), kWaveLoaded, 2, { 0.5f } },
+    };
+    const std::string previous = m_folder.Write("previous.wav", SimpleWave(1, 1, 8000, 16, Stereo16(2)));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CInstWaveFileMem* p = WaveFile(previous);
+        Load(p);
+        MemBuffer* pPrevious = p->R2L_GetMem(Id(), 0);
+        ASSERT_NE(nullptr, pPrevious);
+        m_pPath->m_text = m_folder.Write(std::string(c.name) + ".wav", c.file).c_str();
+        Load(p);
+        EXPECT_EQ(c.status, p->R2L_GetInt(Id(), 4));
+        MemBuffer* pMem = p->R2L_GetMem(Id(), 0);
+        ASSERT_NE(nullptr, pMem);
+        if (c.status != kWaveLoaded)
+        {
+            EXPECT_EQ(pPrevious, pMem) << "the previous wave stays";
+            EXPECT_EQ(4, p->R2L_GetInt(Id(), 3));
+            continue;
+        }
+        EXPECT_EQ(c.channels, p->R2L_GetInt(Id(), 2));
+        EXPECT_EQ(int(c.samples.size()) / c.channels, p->R2L_GetInt(Id(), 3));
+        EXPECT_EQ(c.channels, pMem->channels);
+        EXPECT_EQ(int(c.samples.size() * 4), pMem->size);
+        if (pMem->size != int(c.samples.size() * 4))
+            continue;
+        const float* pSamples = static_cast<const float*>(pMem->data);
+        EXPECT_EQ(c.samples, std::vector<float>(pSamples, pSamples + c.samples.size()));
+    }
+}
+
+// A FIFO named as the wave is no file to read: refused at once as a bad
+// file, where opening it would wait for a writer.
+TEST_F(WaveFileTest, AFifoIsRefusedAtOnceAsABadFile)
+{
+    const std::string fifo = m_folder.File("pipe.wav");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    CInstWaveFileMem* p = WaveFile(fifo);
+    Load(p);
+    EXPECT_EQ(kWaveBadFile, p->R2L_GetInt(Id(), 4));
+    EXPECT_EQ(nullptr, p->R2L_GetMem(Id(), 0));
 }
 
 TEST_F(WaveFileTest, FixedLayoutFallbackLoadsWhatLibsndfileRefuses)

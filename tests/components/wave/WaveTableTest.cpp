@@ -11,6 +11,7 @@
 #include "platform/base/Exception.h"
 
 #include <cmath>
+#include <sys/stat.h>
 
 namespace
 {
@@ -266,6 +267,62 @@ TEST_F(WaveTableTest, AVawtFileOf64WavesLoadsAndDamagedFilesAreRefused)
     cut.resize(100);
     EXPECT_THROW(LoadSavedData(pEmpty, cut, 131), CException);
     EXPECT_EQ(nullptr, pEmpty->R2L_GetMem(Id(), 0));
+}
+
+// A table that would play NaN or infinity, and a FIFO named as the file
+// (whose open would wait for a writer), are refused at once with a message
+// naming the reason; the old table stays and nothing is sent.
+TEST_F(WaveTableTest, AVawtFileOfNonFiniteValuesOrAFifoIsRefusedWithAMessage)
+{
+    auto* p = Make(445);
+    CWaveValueSource* pPath = Value(ConnString);
+    Link(pPath, 0, p, 0);
+    CTriggerLog* pLog = h.Add<CTriggerLog>(h.MakeKind({ ConnMem, ConnInt, ConnInt }, {}, 912));
+    Link(p, 0, pLog, 0);
+    pPath->m_text = m_folder.Write("good.vawt", Vawt(4, 2, 8)).c_str();
+    p->L2R_TriggerId(Id(), 1);
+    MemBuffer* pGood = p->R2L_GetMem(Id(), 0);
+    ASSERT_NE(nullptr, pGood);
+
+    auto withValue = [](size_t index, float value) {
+        WaveBytes b = Vawt(4, 2, 8);
+        std::memcpy(b.data() + 12 + 4 * index, &value, 4);
+        return b;
+    };
+    const std::string fifo = m_folder.File("pipe.vawt");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    const struct
+    {
+        const char* what;
+        std::string path;
+        const char* reason;
+    } refused[] = {
+        { "NaN", m_folder.Write("nan.vawt", withValue(5, std::nanf(""))), "value 5 is not a finite number" },
+        { "infinity", m_folder.Write("inf.vawt", withValue(0, HUGE_VALF)), "value 0 is not a finite number" },
+        { "minus infinity", m_folder.Write("minf.vawt", withValue(7, -HUGE_VALF)), "value 7 is not a finite" },
+        { "a FIFO", fifo, "not a regular file" },
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.what);
+        pLog->m_inputs.clear();
+        pPath->m_text = c.path.c_str();
+        const size_t before = h.Messages().GetCount();
+        p->L2R_TriggerId(Id(), 1);
+        ASSERT_EQ(before + 1, h.Messages().GetCount()) << "one message";
+        const std::string shown = h.Messages().GetMessages().back().text.Std();
+        EXPECT_NE(std::string::npos, shown.find(c.reason)) << shown;
+        EXPECT_TRUE(pLog->m_inputs.empty());
+        EXPECT_EQ(pGood, p->R2L_GetMem(Id(), 0));
+        EXPECT_EQ(0.0f, static_cast<const float*>(pGood->data)[0]);
+        EXPECT_EQ(2, p->R2L_GetInt(Id(), 2));
+    }
+    // A missing file is still passed over quietly.
+    const size_t before = h.Messages().GetCount();
+    pPath->m_text = m_folder.File("absent.vawt").c_str();
+    p->L2R_TriggerId(Id(), 1);
+    EXPECT_EQ(before, h.Messages().GetCount());
+    EXPECT_EQ(pGood, p->R2L_GetMem(Id(), 0));
 }
 
 TEST_F(WaveTableTest, MipmapBuildsTwentyLevelsOfFourWavesAndRefusesBadSettings)

@@ -9,8 +9,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -219,6 +224,59 @@ TEST_F(FileTest, FolderIsNoFile)
     EXPECT_FALSE(file.Open(m_folder.Path().c_str(), CFile::modeRead, &error));
     EXPECT_EQ(CFileException::accessDenied, error.m_cause);
     EXPECT_FALSE(file.IsOpen());
+}
+
+// Readers of named files take regular files only. A FIFO with no writer is
+// refused at once (a plain open would wait for a writer for ever), and so
+// are a device and a folder; a regular file reads whole.
+TEST_F(FileTest, OpenForReadingTakesRegularFilesOnly)
+{
+    const std::string fifo = PathOf("pipe");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    Put("plain.txt", std::string("a\0b", 3));
+    const struct
+    {
+        std::string path;
+        bool opens;
+        const char* reason;
+    } cases[] = {
+        { fifo, false, "not a regular file" },
+        { "/dev/zero", false, "not a regular file" },
+        { m_folder.Path(), false, "directory" },
+        { PathOf("plain.txt"), true, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        // Opened on another thread: should the open block, the test opens
+        // the FIFO's writing end to release it and fails instead of hanging.
+        auto opened = std::async(std::launch::async, [&c] {
+            CFile file;
+            CFileException error(CFileException::none, 0, std::string());
+            const bool ok = file.OpenForReading(c.path.c_str(), &error);
+            return std::make_pair(ok, std::string(error.GetErrorMessage()));
+        });
+        if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "the open waits for a writer";
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            opened.wait();
+            ::close(writer);
+            continue;
+        }
+        const auto [ok, message] = opened.get();
+        EXPECT_EQ(c.opens, ok);
+        if (!c.opens)
+        {
+            EXPECT_NE(std::string::npos, message.find(c.reason)) << message;
+        }
+    }
+
+    std::string bytes = "old";
+    EXPECT_FALSE(ReadWholeFile(fifo.c_str(), &bytes));
+    EXPECT_EQ("old", bytes);
+    ASSERT_TRUE(ReadWholeFile(PathOf("plain.txt").c_str(), &bytes));
+    EXPECT_EQ(std::string("a\0b", 3), bytes);
 }
 
 // A path in Windows form with a drive letter, backslashes and another case
