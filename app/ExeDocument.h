@@ -13,6 +13,7 @@
 class CArchive;
 class CInst;
 class CInstCustom;
+class CMainFrame;
 class CMenu;
 
 // The kind id of the preset manager component.
@@ -25,6 +26,8 @@ class CEXEDoc
 {
 public:
     CEXEDoc();
+    // Stops the audio (DirectSound and the ASIO driver) and closes every
+    // MIDI port before the engine goes.
     ~CEXEDoc();
     CEXEDoc(const CEXEDoc&) = delete;
     CEXEDoc& operator=(const CEXEDoc&) = delete;
@@ -81,6 +84,10 @@ public:
     CInstCustom* GetTopModule() const { return m_pTopModule; }
     // The preset manager found from the stored path; null when none.
     CInst* GetPresetManager() const { return m_pPresetManager; }
+    // The document's title ("Application" when the stream's is empty) as
+    // the frame's title string; the frame is given this document. The
+    // window's caption stays the executable's name (the frame's).
+    void UpdateTitle(CMainFrame& frame);
     // "Application" when the stream's title is empty.
     CString GetTitle() const { return m_title.IsEmpty() ? CString("Application") : m_title; }
     float GetViewScale() const { return m_viewScale; }
