@@ -183,6 +183,13 @@ bool CEXEDoc::IsEmpty() const
     return m_pTopModule == nullptr || m_pTopModule->CountGuiStarts() == 0;
 }
 
+bool CEXEDoc::IsControlPanel() const
+{
+    // The engine registers every ASIO Out and DirectSound Out, those the
+    // wiring made included.
+    return !IsEmpty() && m_synth.GetAsioOut() == nullptr && m_synth.GetDirectSoundOut() == nullptr;
+}
+
 void CEXEDoc::ApplyViewOrigin(float factor)
 {
     // The panel's top-left corner lands at the window's top-left corner.

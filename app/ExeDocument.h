@@ -47,6 +47,10 @@ public:
     // front-panel start. A panel-less schematic still plays (HasTopModule).
     bool IsEmpty() const;
     bool HasTopModule() const { return m_pTopModule != nullptr; }
+    // A control or data panel: a front panel and no audio output component
+    // (none in the schematic, none made by the wiring). That it plays
+    // nothing is no fault of its drivers.
+    bool IsControlPanel() const;
 
     // Zoom of the root module = factor x view scale (never below 1.0), and
     // the view origin that keeps the panel's corner at the window's; for
