@@ -48,12 +48,11 @@ protected:
 
     void SetUp() override
     {
-        m_buildExample = FindExecutable("SCHEMATIC_BUILD_EXAMPLE", "examples/build_example");
-        m_runtime = FindExecutable("SCHEMATIC_RUNTIME", "app/runtime");
-        if (!std::filesystem::exists(m_buildExample) || !std::filesystem::exists(m_runtime))
+        m_programs = FindBuiltPrograms();
+        if (!m_programs.found)
         {
-            if (std::getenv("SCHEMATIC_RUNTIME") != nullptr)
-                FAIL() << "missing " << m_buildExample << " or " << m_runtime;
+            if (m_programs.required)
+                FAIL() << "missing " << m_programs.buildExample << " or " << m_programs.runtime;
             GTEST_SKIP() << "build_example and runtime are not built in this folder";
         }
         ASSERT_FALSE(m_folder.Path().empty());
@@ -70,7 +69,7 @@ protected:
     void ExportAndTakePayload(const std::filesystem::path& record)
     {
         const std::string program = m_folder / "program";
-        const CProcessResult built = RunCommand(ShellQuoted(m_buildExample) + " --runtime " + ShellQuoted(m_runtime) +
+        const CProcessResult built = RunCommand(ShellQuoted(m_programs.buildExample) + " --runtime " + ShellQuoted(m_programs.runtime) +
                                                 " --module " + ShellQuoted(record.string()) + " --out " +
                                                 ShellQuoted(program) + " 2>&1");
         ASSERT_EQ(0, built.exitCode) << built.output;
@@ -81,8 +80,7 @@ protected:
     CAppTempFolder m_folder;
     CEXEApp m_app;
     CMessageRecorder m_messages;
-    std::string m_buildExample;
-    std::string m_runtime;
+    CBuiltPrograms m_programs;
 };
 }
 
