@@ -6,6 +6,7 @@
 #include "settings/AppSettings.h"
 #include "app/ExeApp.h"
 #include "app/AppResources.h"
+#include "app/MainFrame.h"
 #include "app/SchematicArchive.h"
 #include "app/Splash.h"
 #include "catalogue/Symbol.h"
@@ -13,6 +14,7 @@
 #include "core/BitmapStore.h"
 #include "core/InstCustom.h"
 #include "core/ModuleContents.h"
+#include "midi/MidiDevices.h"
 #include "settings/ProcessFlags.h"
 #include "platform/file/Archive.h"
 #include "platform/file/MemFile.h"
@@ -83,7 +85,20 @@ CInst* ResolveComponentPath(CInstCustom* pModule, const std::vector<int32_t>& pa
 
 CEXEDoc::CEXEDoc() = default;
 
-CEXEDoc::~CEXEDoc() = default;
+CEXEDoc::~CEXEDoc()
+{
+    // Nothing of the closed document may keep sounding or hold a port
+    // another program could use: the audio stops before the engine and its
+    // components go, and every MIDI port is closed.
+    StopDocumentAudio();
+    CMIDIDevices::Reopen(nullptr);
+}
+
+void CEXEDoc::UpdateTitle(CMainFrame& frame)
+{
+    frame.SetTitle(GetTitle());
+    frame.SetDocument(this);
+}
 
 void CEXEDoc::LoadFromPayload()
 {
@@ -133,6 +148,9 @@ void CEXEDoc::ReadDocumentStream(CArchive& ar)
             AutoWireDevices();
             tail.Read(ar);
             FindPresetManager(tail.m_presetManagerPath);
+            // The stored receiver paths become links before the components
+            // finish their load: what they push then reaches the receivers.
+            m_synth.ResolveAllWireless();
             m_synth.RunAfterLoad();
         }
         m_synth.GetBitmapStore().RemoveUnused(true);
@@ -163,6 +181,13 @@ uint32_t CEXEDoc::GetBackgroundColour() const
 bool CEXEDoc::IsEmpty() const
 {
     return m_pTopModule == nullptr || m_pTopModule->CountGuiStarts() == 0;
+}
+
+bool CEXEDoc::IsControlPanel() const
+{
+    // The engine registers every ASIO Out and DirectSound Out, those the
+    // wiring made included.
+    return !IsEmpty() && m_synth.GetAsioOut() == nullptr && m_synth.GetDirectSoundOut() == nullptr;
 }
 
 void CEXEDoc::ApplyViewOrigin(float factor)

@@ -13,6 +13,7 @@
 class CArchive;
 class CInst;
 class CInstCustom;
+class CMainFrame;
 class CMenu;
 
 // The kind id of the preset manager component.
@@ -25,6 +26,8 @@ class CEXEDoc
 {
 public:
     CEXEDoc();
+    // Stops the audio (DirectSound and the ASIO driver) and closes every
+    // MIDI port before the engine goes.
     ~CEXEDoc();
     CEXEDoc(const CEXEDoc&) = delete;
     CEXEDoc& operator=(const CEXEDoc&) = delete;
@@ -44,6 +47,10 @@ public:
     // front-panel start. A panel-less schematic still plays (HasTopModule).
     bool IsEmpty() const;
     bool HasTopModule() const { return m_pTopModule != nullptr; }
+    // A control or data panel: a front panel and no audio output component
+    // (none in the schematic, none made by the wiring). That it plays
+    // nothing is no fault of its drivers.
+    bool IsControlPanel() const;
 
     // Zoom of the root module = factor x view scale (never below 1.0), and
     // the view origin that keeps the panel's corner at the window's; for
@@ -81,6 +88,10 @@ public:
     CInstCustom* GetTopModule() const { return m_pTopModule; }
     // The preset manager found from the stored path; null when none.
     CInst* GetPresetManager() const { return m_pPresetManager; }
+    // The document's title ("Application" when the stream's is empty) as
+    // the frame's title string; the frame is given this document. The
+    // window's caption stays the executable's name (the frame's).
+    void UpdateTitle(CMainFrame& frame);
     // "Application" when the stream's title is empty.
     CString GetTitle() const { return m_title.IsEmpty() ? CString("Application") : m_title; }
     float GetViewScale() const { return m_viewScale; }

@@ -117,6 +117,7 @@ void CEXEView::LoadDocument()
         m_doc.BuildMidiOutMenu(*pBar);
         m_doc.BuildMidiInMenu(*pBar);
     }
+    m_doc.UpdateTitle(m_frame);
     m_frame.OnUpdateFrameTitle();
     // The run-time shows the panel only: no editing, scrolling or zooming
     // of the schematic by the window itself.

@@ -133,6 +133,11 @@ public:
                         m_doc.GetTitle().GetString());
             if (HasDisplay() && m_hasAudioMenu())
                 std::fprintf(stderr, "%s Choose a driver in the Audio menu.\n", text.GetString());
+            else if (HasDisplay() && m_doc.IsControlPanel())
+                // A control or data panel has nothing to play: its window
+                // opens without a box to dismiss.
+                std::fprintf(stderr, "The schematic \"%s\" has no audio output: nothing plays.\n",
+                             m_doc.GetTitle().GetString());
             else
                 ShowMessage(text, MB_OK | MB_ICONWARNING);
             EndWithoutDisplay(kExitFailed);
@@ -297,9 +302,8 @@ int main(int argc, char** argv)
         commandLine.ParseCommandLine(argc, argv);
         SetSplashCommandLine(commandLine);
         exitCode = RunDocument(doc);
-        // The document goes before the application's shutdown, and its
-        // audio stops before its engine goes.
-        StopDocumentAudio();
+        // The document (its audio stopped and its MIDI ports closed first)
+        // goes before the application's shutdown.
     }
     app.ExitInstance();
     return exitCode;

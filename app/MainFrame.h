@@ -42,6 +42,10 @@ public:
 
     void SetDocument(CEXEDoc* pDoc) { m_pDoc = pDoc; }
     CEXEDoc* GetDocument() const { return m_pDoc; }
+    // The title string the document gives the frame (UpdateTitle); the
+    // caption is not made from it.
+    void SetTitle(const CString& title) { m_title = title; }
+    const CString& GetTitle() const { return m_title; }
     void SetView(CEXEView* pView) { m_pView = pView; }
     CEXEView* GetView() const { return m_pView; }
 
@@ -86,6 +90,7 @@ private:
 
     CEXEDoc* m_pDoc = nullptr;          // not owned
     CEXEView* m_pView = nullptr;        // not owned
+    CString m_title;
     bool m_fullScreen = false;
     int m_zoomIndex = 1;
     bool m_fitMode = false;

@@ -2,9 +2,16 @@
 #include "app/ModuleFile.h"
 
 #include "audio/Synth.h"
+#include "catalogue/Symbol.h"
+#include "catalogue/SymbolLibrary.h"
 #include "core/InstCustom.h"
+#include "core/InstInput.h"
+#include "core/InstOutput.h"
+#include "core/ModuleContents.h"
+#include "core/ModuleSmallComponents.h"
 #include "platform/file/Archive.h"
 #include "platform/file/File.h"
+#include "platform/ui/MessageService.h"
 
 #include <memory>
 
@@ -29,6 +36,32 @@ bool ReadFlag(CArchive& ar)
     uint8_t value = 0;
     ar >> value;
     return value != 0;
+}
+
+// The kind id of the edition flag component (CInstVQHX).
+constexpr int kEditionFlagKindId = 526;
+
+bool HasTag(CInst* pInst, const char* tag)
+{
+    return pInst->GetSymbol() != nullptr && pInst->GetSymbol()->HasTag(tag);
+}
+
+// The first edition flag of the module tree, depth first; null when none.
+CInstVQHX* FindEditionFlag(CInstCustom* pModule)
+{
+    CModuleContents* pContents = pModule->GetContents();
+    for (int i = 0; i < pContents->GetInstCount(); i++)
+    {
+        CInst* p = pContents->GetInstAt(i);
+        if (p->GetSymbol() != nullptr && p->GetSymbol()->m_kindId == kEditionFlagKindId)
+            return static_cast<CInstVQHX*>(p);
+        if (p->IsModule())
+        {
+            if (CInstVQHX* pFound = FindEditionFlag(static_cast<CInstCustom*>(p)))
+                return pFound;
+        }
+    }
+    return nullptr;
 }
 }
 
@@ -88,9 +121,86 @@ bool CModuleFileEntry::Load(const CString& path, bool headerOnly, int* pVersion)
     if (m_pModule != nullptr)
     {
         m_pModule->AfterDuplicate();
+        m_pModule->ResolveWirelessOuts();
         m_pModule->AfterDuplicate();
     }
+    Analyse(false);
     return true;
+}
+
+void CModuleFileEntry::Analyse(bool force)
+{
+    if (!force && m_headerPresent)
+        return;
+    // A load of a file without a full header analyses what it read itself.
+    if (!EnsureLoaded() || (!force && m_headerPresent))
+        return;
+    m_glyphs.clear();
+    for (int i = 0; i < m_pModule->GetInputCount(); i++)
+        if (CInstInput* pInput = m_pModule->GetInputAt(static_cast<short>(i)))
+            m_glyphs.push_back(pInput->GetGlyphIndex());
+    for (int i = 0; i < m_pModule->GetOutputCount(); i++)
+        if (CInstOutput* pOutput = m_pModule->GetOutputAt(static_cast<short>(i)))
+            m_glyphs.push_back(pOutput->GetGlyphIndex());
+    m_symbolFlags = HasTag(m_pModule, "high");
+    m_beta = HasTag(m_pModule, "beta");
+    m_unmarked = !HasTag(m_pModule, "rel") && !HasTag(m_pModule, "vqhx");
+    m_helpText = m_pModule->GetHelpText();
+    if (CInstVQHX* pFlag = FindEditionFlag(m_pModule))
+        m_hostMarker = pFlag->IsHidden() ? 2 : 1;
+    m_hasPanel = m_pModule->HasPanelStart();
+    m_width = -1.0f;
+    m_height = -1.0f;
+    Measure();
+    m_headerPresent = true;
+}
+
+bool CModuleFileEntry::Measure()
+{
+    if (m_width >= 0.0f && m_height >= 0.0f)
+        return true;
+    if (!EnsureLoaded())
+        return false;
+    int x = 0, y = 0, width = 0, height = 0;
+    m_pModule->GetRect(&x, &y, &width, &height, 1.0f);
+    m_width = static_cast<float>(width);
+    m_height = static_cast<float>(height);
+    return true;
+}
+
+float CModuleFileEntry::GetWidth(float zoom)
+{
+    return Measure() ? zoom * m_width : 0.0f;
+}
+
+float CModuleFileEntry::GetHeight(float zoom, bool wideMargin)
+{
+    return Measure() ? zoom * (m_height + (wideMargin ? 2.0f : 0.4f)) : 0.0f;
+}
+
+CInstCustom* CModuleFileEntry::CreateInstance(CInstCustom* pTarget, int x, int y, float zoom)
+{
+    CInst* pCopy = nullptr;
+    if (pTarget == nullptr)
+        m_loadError = "there is no module to insert it into";
+    else if (EnsureLoaded())
+        pCopy = m_pModule->Duplicate(pTarget);
+    if (pCopy == nullptr)
+    {
+        if (m_loadError.IsEmpty())
+            m_loadError = "its module could not be copied";
+        CString text;
+        text.Format("The module \"%s\" (%s) cannot be inserted: %s", m_name.GetString(), m_path.GetString(),
+                    m_loadError.GetString());
+        ShowMessage(text, MB_OK | MB_ICONERROR);
+        return nullptr;
+    }
+    auto* pModule = static_cast<CInstCustom*>(pCopy);
+    if (!(zoom > 0.0f))
+        zoom = 1.0f;        // a view without a zoom places at its grid units
+    pModule->MoveTo(static_cast<short>(x / zoom + 0.5f), static_cast<short>(y / zoom + 0.5f), zoom);
+    pModule->ResolveWirelessOuts();
+    return pModule;
 }
 
 void CModuleFileEntry::ReadHeader(CArchive& ar, int version)
@@ -160,7 +270,8 @@ void CModuleFileEntry::ReadModule(CArchive& ar, int version)
     ar >> typeId;
     // A module of no engine and no parent, as the toolbox shows it; the
     // schematic's copy is made from it by duplication.
-    auto module = std::make_unique<CInstCustom>(nullptr, nullptr, nullptr, 0, 0);
+    // The module kind's descriptor gives it its box and lets it be copied.
+    auto module = std::make_unique<CInstCustom>(nullptr, nullptr, GetSymbolByKind(CInstCustom::kModuleTypeId), 0, 0);
     module->LoadBin(ar, version);
     m_pModule = module.release();
 }

@@ -40,6 +40,20 @@ public:
     bool Load(const CString& path, bool headerOnly, int* pVersion = nullptr);
     // True when the module is loaded; else loads it from the stored path.
     bool EnsureLoaded();
+    // Fills the header fields from the loaded module (loading it when
+    // needed), unless force is false and a header already filled them.
+    void Analyse(bool force);
+    // The symbol's size at zoom 1, measured from the loaded module once,
+    // times zoom; 0 when the module cannot be read. GetHeight adds a margin
+    // of 2 grid units (wideMargin) or 0.4.
+    float GetWidth(float zoom);
+    float GetHeight(float zoom, bool wideMargin);
+    // A copy of the module in pTarget (its grid position x / zoom + 0.5 and
+    // y / zoom + 0.5, truncated) with its wireless outputs resolved there.
+    // Null, with the reason shown and in GetLoadError and the target
+    // unchanged, for no target or a file that cannot be read (missing,
+    // newer, damaged). The caller rebuilds the target's connectors.
+    CInstCustom* CreateInstance(CInstCustom* pTarget, int x, int y, float zoom);
 
     CInstCustom* GetModule() const { return m_pModule; }
     const CString& GetPath() const { return m_path; }
@@ -53,7 +67,7 @@ public:
     bool    m_unmarked = false;
     CString m_helpText;
     int16_t m_hostMarker = 0;
-    bool    m_headerPresent = false;    // a version-91 header filled the fields
+    bool    m_headerPresent = false;    // a version-91 header or an analysis filled the fields
     bool    m_hasPanel = false;
     float   m_width = -1.0f;            // negative until known
     float   m_height = -1.0f;
@@ -65,6 +79,8 @@ private:
     void ReadTags(CArchive& ar, int version);
     void ReadModule(CArchive& ar, int version);
     void DeleteModule();
+    // Measures the loaded module's symbol at zoom 1 (once).
+    bool Measure();
 
     CString      m_path;
     CString      m_loadError;

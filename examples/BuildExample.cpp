@@ -148,6 +148,7 @@ private:
     CSynth m_synth;
     CInstCustom* m_pTop = nullptr;      // owned by the root module's contents
     CString m_title = kTitle;
+    CString m_aboutText = "A 440 Hz sine on the audio driver chosen when it was built.";
 };
 
 CInst* CExampleSchematic::Place(int typeId, int x, int y, const char* caption)
@@ -223,9 +224,14 @@ void CExampleSchematic::LoadModuleFile(const std::string& path)
     m_synth.SetLoading(true);
     m_pTop->LoadBin(ar, version);       // throws on a damaged record
     m_synth.SetLoading(false);
+    // The receivers the record names are linked again, so that the
+    // exported record names them too (a sender saves the receivers it has).
+    m_synth.ResolveAllWireless();
     m_synth.RunAfterLoad();             // the components' own finishing, not After Load
-    if (!m_pTop->GetCaption().IsEmpty())
-        m_title = m_pTop->GetCaption();
+    // An empty caption leaves the title empty: the run-time calls that
+    // program "Application".
+    m_title = m_pTop->GetCaption();
+    m_aboutText = "Exported by build_example.";
 }
 
 void CExampleSchematic::WriteDocumentStream(CArchive& ar)
@@ -237,8 +243,7 @@ void CExampleSchematic::WriteDocumentStream(CArchive& ar)
     fields.m_defaultZoom = settings.m_defaultZoom;
     fields.m_title = m_title;
     fields.m_secondName = m_title;
-    fields.m_aboutText = m_title == kTitle ? CString("A 440 Hz sine on the audio driver chosen when it was built.")
-                                           : CString("Exported by build_example.");
+    fields.m_aboutText = m_aboutText;
     fields.m_progressTotal = 0;                 // no sub-modules
     fields.m_tablesInMemory = 1;                // no table files beside the program
     fields.m_codeBufferSize = GetMaxCodeSize();

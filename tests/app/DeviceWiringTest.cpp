@@ -5,12 +5,14 @@
 // bar, toggling by command).
 #include "app/ExeApp.h"
 #include "app/ExeDocument.h"
+#include "audio/AsioDriverHost.h"
 #include "components/Registry.h"
 #include "core/InstInput.h"
 #include "core/InstOptionSelector.h"
 #include "core/InstOutput.h"
 #include "core/Link.h"
 #include "midi/MidiDevices.h"
+#include "platform/audio/AudioDriverSimulated.h"
 #include "platform/midi/MidiDevice.h"
 #include "platform/window/Menu.h"
 #include "settings/ProcessFlags.h"
@@ -332,5 +334,63 @@ TEST(DeviceMenuTest, MidiMenusListTheDevicesAndShowWhatTheEngineHolds)
         EXPECT_FALSE(doc.IsDeviceCommandChecked(33299)) << "an option beyond the list";
         StopDocumentAudio();
     }
+    SetApplicationMode(false);
+}
+
+// ---- Closing the document
+
+namespace
+{
+class CSilentMidiReceiver : public midi::CMIDIReceiver
+{
+public:
+    void ReceiveSysex(uint8_t* pBytes, int, uint32_t) override { delete[] pBytes; }
+    void ReceiveShort(uint32_t, uint32_t) override {}
+};
+
+// Whether another program could take the loopback input port now: the
+// loopback end refuses a second opening of a port that is open.
+bool InPortFree(int port)
+{
+    CSilentMidiReceiver receiver;
+    midi::CMIDIInDevice probe(receiver);
+    try
+    {
+        probe.Open(port);
+    }
+    catch (const midi::CMIDIInException&)
+    {
+        return false;
+    }
+    return true;
+}
+}
+
+TEST(DocumentCloseTest, ClosingTheDocumentClosesItsMidiPortsAndUnloadsTheDriver)
+{
+    SymbolLibrary::Build();
+    RegisterAllKinds(CInstFactory::Instance());
+    CMessageRecorder messages;
+    CLoopbackMidi loopback;
+    std::vector<AudioDriverEntry> table(1);
+    table[0].name = "Simulated";
+    table[0].create = [] { return std::unique_ptr<CAudioDriver>(std::make_unique<CAudioDriverSimulated>(SimulatedDriverSetup())); };
+    InstallAsioDriverHost();
+    CAsioDriverHost::Instance().SetDriverTable(std::move(table));
+    {
+        CEXEDoc doc;
+        LoadExported(doc, ExportedStream({ kMidiIn }, { kMidiOut, kMonoOut }, {}));
+        ASSERT_TRUE(doc.GetMidiIn() && doc.GetMidiOut() && doc.GetAsioOut());
+        EXPECT_TRUE(doc.OnDeviceCommand(33201));        // MIDI In takes "Loopback In 1"
+        doc.OnDeviceCommand(33100);                     // the first ASIO driver of the table
+        ASSERT_FALSE(InPortFree(0)) << "the document holds the input port";
+        ASSERT_TRUE(IsMidiOutPortOpen(0)) << "the load opened the first output port";
+        ASSERT_TRUE(CAsioDriverHost::Instance().IsOpen());
+    }
+    EXPECT_TRUE(InPortFree(0));
+    EXPECT_FALSE(IsMidiOutPortOpen(0));
+    EXPECT_FALSE(CAsioDriverHost::Instance().IsOpen());
+    EXPECT_EQ(EPlayback::stopped, GetPlayback());
+    CAsioDriverHost::Instance().SetDriverTable(DefaultAudioDrivers());
     SetApplicationMode(false);
 }

@@ -8,12 +8,15 @@
 #include "app/ExeDocument.h"
 #include "app/SchematicArchive.h"
 #include "app/SelfExtractor.h"
+#include "components/Registry.h"
+#include "core/InstFactory.h"
 #include "editor/SchematicModifier.h"
 #include "settings/ProcessFlags.h"
 
 #include "core/ModuleTestSupport.h"
 
 #include "support/AppTestSupport.h"
+#include "support/ExportedProgram.h"
 
 namespace
 {
@@ -301,3 +304,48 @@ TEST(CResolveComponentPathTest, EmptyPathAndNullModule)
     EXPECT_EQ(nullptr, ResolveComponentPath(nullptr, {}));
 }
 }
+
+// A control or data panel (a front panel, no audio output component) is
+// told apart from a schematic whose audio output did not start: only the
+// latter stops its window with a "nothing plays" box.
+struct CControlPanelCase
+{
+    const char* name;
+    bool panel;
+    int monoPairs;              // Mono outputs: the wiring gives them devices
+    bool controlPanel;
+};
+
+class CControlPanelTest : public ::testing::TestWithParam<CControlPanelCase>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        SymbolLibrary::Build();
+        RegisterAllKinds(CInstFactory::Instance());
+    }
+    void TearDown() override { SetApplicationMode(false); }
+
+    CMessageRecorder m_messages;
+};
+
+TEST_P(CControlPanelTest, IsAPanelWithoutAudioOutput)
+{
+    const CControlPanelCase& c = GetParam();
+    CProgramShape shape;
+    shape.panel = c.panel;
+    shape.monoPairs = c.monoPairs;
+    const Bytes bytes = Stream(shape);
+    CEXEDoc doc;
+    CMemFile file(const_cast<uint8_t*>(bytes.data()), bytes.size());
+    CArchive ar(&file, CArchive::load);
+    doc.ReadDocumentStream(ar);
+    ASSERT_TRUE(doc.HasTopModule());
+    EXPECT_EQ(c.controlPanel, doc.IsControlPanel());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CControlPanelTest, ::testing::Values(
+    CControlPanelCase { "PanelWithoutAudio", true, 0, true },
+    CControlPanelCase { "PanelWithMonoOutputs", true, 1, false },
+    CControlPanelCase { "NoPanelNoAudio", false, 0, false }),
+    [](const ::testing::TestParamInfo<CControlPanelCase>& info) { return std::string(info.param.name); });

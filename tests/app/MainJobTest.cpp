@@ -175,11 +175,12 @@ class CMainJobTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_buildExample = FindExecutable("SCHEMATIC_BUILD_EXAMPLE", "examples/build_example");
-        m_runtime = FindExecutable("SCHEMATIC_RUNTIME", "app/runtime");
-        if (!std::filesystem::exists(m_buildExample) || !std::filesystem::exists(m_runtime))
+        const CBuiltPrograms programs = FindBuiltPrograms();
+        m_buildExample = programs.buildExample;
+        m_runtime = programs.runtime;
+        if (!programs.found)
         {
-            if (std::getenv("SCHEMATIC_RUNTIME") != nullptr)
+            if (programs.required)
                 FAIL() << "missing " << m_buildExample << " or " << m_runtime;
             GTEST_SKIP() << "build_example and runtime are not built in this folder";
         }

@@ -1,6 +1,14 @@
 // Stored module files: headers of versions 8, 110, 120, 131 and 132, the
-// header-only read and the lazy module read, tags, and damaged files.
+// header-only read and the lazy module read, tags, and damaged files; the
+// analysis of a headerless file, the measured size, and the copy inserted
+// into a module with its wireless outputs resolved.
 #include "app/ModuleFile.h"
+
+#include "catalogue/ConnType.h"
+#include "components/Registry.h"
+#include "components/data/InstWirelessOut.h"
+#include "core/InstFactory.h"
+#include "core/InstWirelessIn.h"
 
 #include "core/ModuleTestSupport.h"
 
@@ -95,6 +103,7 @@ protected:
     void SetUp() override
     {
         SymbolLibrary::Build();
+        RegisterAllKinds(CInstFactory::Instance());
     }
 
     CString Write(const std::string& name, const Bytes& bytes)
@@ -206,8 +215,11 @@ TEST_F(CModuleFileTest, Version8HasOnlyNameAndModule)
     EXPECT_EQ(8, version);
     ASSERT_NE(nullptr, entry.GetModule()) << "without a header the module is read even for a header-only load";
     EXPECT_STREQ("Ancient", entry.GetModule()->GetCaption());
-    EXPECT_FALSE(entry.m_headerPresent);
+    // The header's fields come from the module read.
+    EXPECT_TRUE(entry.m_headerPresent);
     EXPECT_TRUE(entry.m_glyphs.empty());
+    EXPECT_FALSE(entry.m_hasPanel);
+    EXPECT_GE(entry.m_width, 0.0f) << "measured";
     EXPECT_TRUE(entry.m_category.IsEmpty());
 }
 
@@ -241,5 +253,113 @@ TEST_F(CModuleFileTest, NewerVersionsAndDamagedFilesAreRefused)
     EXPECT_EQ(132, version);
     EXPECT_FALSE(entry.Load(m_folder.SystemPath("absent.fsm"), true));
     EXPECT_FALSE(entry.EnsureLoaded()) << "nothing was ever read";
+}
+
+// ---- Analysis, size and insertion
+
+// A module as the editor saves it, of a version before the header existed:
+// outer Float input and output connectors, a Module GUI, an edition flag in
+// a sub-module, and a Float Wireless Out "level" whose receiver sits in the
+// sub-module.
+Bytes ModuleWithWireless()
+{
+    constexpr int kFloatIn = 3, kFloatOut = 4, kModuleGui = 16, kEditionFlag = 526;
+    constexpr int kWirelessOut = 401, kWirelessIn = 402;
+    CInstCustom module(nullptr, nullptr, GetSymbolByKind(1), 10, 10);
+    module.SetCaption("Sender");
+    Place(&module, kFloatIn, 0, 2);
+    Place(&module, kFloatOut, 30, 2);
+    Place(&module, kModuleGui, 10, 10);
+    auto* pOut = static_cast<CInstWirelessOut*>(Place(&module, kWirelessOut, 2, 6, "level"));
+    pOut->SetInputType(0, ConnFloat);
+    CInstCustom* pSub = PlaceModule(&module, 12, 4, "Inner");
+    auto* pIn = static_cast<CInstWirelessIn*>(Place(pSub, kWirelessIn, 2, 2, "level"));
+    pIn->SetOutputType(0, ConnFloat);
+    Place(pSub, kEditionFlag, 2, 8);
+    return SaveRecord(&module);
+}
+
+TEST_F(CModuleFileTest, AnalysisFillsTheHeaderFromTheModuleAndMeasuresItOnce)
+{
+    // A full header is kept as read unless the analysis is forced.
+    CHeader h { 131, "Stated", Bytes(), { 7 } };
+    h.hasPanel = 0;
+    h.width = 3.0f;
+    h.height = 4.0f;
+    CModuleFileEntry entry;
+    ASSERT_TRUE(entry.Load(Write("stated.fsm", HeaderBytes(h) + ModuleWithWireless()), true));
+    EXPECT_EQ(nullptr, entry.GetModule()) << "nothing read for the header";
+    EXPECT_FLOAT_EQ(6.0f, entry.GetWidth(2.0f)) << "the stored size, not a measure";
+    entry.Analyse(false);
+    EXPECT_EQ((std::vector<int32_t> { 7 }), entry.m_glyphs);
+
+    entry.Analyse(true);
+    ASSERT_NE(nullptr, entry.GetModule());
+    EXPECT_TRUE(entry.m_headerPresent);
+    EXPECT_EQ(2u, entry.m_glyphs.size()) << "one input and one output";
+    EXPECT_TRUE(entry.m_hasPanel);
+    EXPECT_EQ(1, entry.m_hostMarker) << "an edition flag that is off";
+    ASSERT_GT(entry.m_width, 0.0f);
+    ASSERT_GT(entry.m_height, 0.0f);
+    const float width = entry.m_width, height = entry.m_height;
+    EXPECT_FLOAT_EQ(2.5f * width, entry.GetWidth(2.5f));
+    EXPECT_FLOAT_EQ(height + 0.4f, entry.GetHeight(1.0f, false));
+    EXPECT_FLOAT_EQ(2.0f * (height + 2.0f), entry.GetHeight(2.0f, true));
+}
+
+TEST_F(CModuleFileTest, CreateInstancePlacesACopyWithItsWirelessOutputsResolved)
+{
+    CModuleFileEntry entry;
+    ASSERT_TRUE(entry.Load(Write("sender.fsm", HeaderBytes(CHeader { 131, "Sender" }) + ModuleWithWireless()), true));
+    CSynth synth;
+    CInstCustom target(&synth, nullptr, GetSymbolByKind(1), 0, 0);
+    CMessageRecorder messages;
+
+    CInstCustom* pCopy = entry.CreateInstance(&target, 35, 18, 8.0f);
+    ASSERT_NE(nullptr, pCopy);
+    ASSERT_EQ(1, target.GetContents()->GetInstCount());
+    EXPECT_EQ(pCopy, target.GetContents()->GetInstAt(0));
+    EXPECT_EQ(&synth, pCopy->GetSynth());
+    EXPECT_EQ(4, pCopy->GetX()) << "35 / 8 + 0.5, truncated";
+    EXPECT_EQ(2, pCopy->GetY()) << "18 / 8 + 0.5, truncated";
+    EXPECT_STREQ("Sender", pCopy->GetCaption());
+    auto* pOut = static_cast<CInstWirelessOut*>(pCopy->GetContents()->GetInstAt(3));
+    ASSERT_EQ(CString("level"), pOut->GetCaption());
+    ASSERT_EQ(1, pOut->GetReceiverCount());
+    auto* pInner = static_cast<CInstCustom*>(pCopy->GetContents()->GetInstAt(4));
+    EXPECT_EQ(pInner->GetContents()->GetInstAt(0), pOut->GetReceiver(0));
+    EXPECT_EQ(0u, messages.GetCount());
+    EXPECT_NE(entry.GetModule(), pCopy) << "the entry keeps its own module";
+}
+
+TEST_F(CModuleFileTest, CreateInstanceOfAnUnreadableFileAnswersNullAndLeavesTheTarget)
+{
+    const Bytes whole = HeaderBytes(CHeader { 131, "Cut" }) + ModuleWithWireless();
+    struct CCase { const char* what; Bytes bytes; };
+    const CCase cases[] =
+    {
+        { "version 132", HeaderBytes(CHeader { 132, "Future" }) + ModuleWithWireless() },
+        { "cut in the module", Bytes(whole.begin(), whole.end() - 5) },
+        { "noise after the header", HeaderBytes(CHeader { 131, "Noise" }) + NoiseBytes(200) },
+    };
+    CSynth synth;
+    CInstCustom target(&synth, nullptr, GetSymbolByKind(1), 0, 0);
+    PlaceModule(&target, 2, 2, "Present");
+    for (const CCase& c : cases)
+    {
+        CMessageRecorder messages;
+        CModuleFileEntry entry;
+        entry.Load(Write("bad.fsm", c.bytes), true);
+        EXPECT_EQ(nullptr, entry.CreateInstance(&target, 10, 10, 1.0f)) << c.what;
+        EXPECT_EQ(1, target.GetContents()->GetInstCount()) << c.what;
+        ASSERT_EQ(1u, messages.GetCount()) << c.what;
+        EXPECT_NE(std::string::npos, messages.GetMessages().back().text.Std().find("cannot be inserted")) << c.what;
+        EXPECT_FALSE(entry.GetLoadError().IsEmpty()) << c.what;
+    }
+    CMessageRecorder messages;
+    CModuleFileEntry entry;
+    ASSERT_TRUE(entry.Load(Write("good.fsm", whole), true));
+    EXPECT_EQ(nullptr, entry.CreateInstance(nullptr, 10, 10, 1.0f)) << "no target";
+    EXPECT_EQ(1u, messages.GetCount());
 }
 }

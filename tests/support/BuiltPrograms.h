@@ -29,6 +29,26 @@ inline std::string FindExecutable(const char* variable, const char* relative)
     return (std::filesystem::path(OwnFolder()) / ".." / relative).lexically_normal().string();
 }
 
+// build_example and the run-time of this build folder (or where
+// SCHEMATIC_BUILD_EXAMPLE and SCHEMATIC_RUNTIME say).
+struct CBuiltPrograms
+{
+    std::string buildExample;
+    std::string runtime;
+    bool found = false;         // both exist
+    bool required = false;      // a variable named them: missing is a failure, not a skip
+};
+
+inline CBuiltPrograms FindBuiltPrograms()
+{
+    CBuiltPrograms programs;
+    programs.buildExample = FindExecutable("SCHEMATIC_BUILD_EXAMPLE", "examples/build_example");
+    programs.runtime = FindExecutable("SCHEMATIC_RUNTIME", "app/runtime");
+    programs.found = std::filesystem::exists(programs.buildExample) && std::filesystem::exists(programs.runtime);
+    programs.required = std::getenv("SCHEMATIC_RUNTIME") != nullptr;
+    return programs;
+}
+
 // The text as one word of a shell command.
 inline std::string ShellQuoted(const std::string& text)
 {

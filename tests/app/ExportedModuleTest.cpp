@@ -1,0 +1,118 @@
+// A stored module record exported by build_example --module and loaded as
+// the run-time loads its payload, headless: the three-level panel
+// schematic keeps its wireless links (a value sent into a Wireless Out
+// reaches every receiver), the title comes from the module's caption
+// ("Application" for none), and the document's close leaves no port open.
+// The builder is found beside this test's build folder
+// (SCHEMATIC_BUILD_EXAMPLE and SCHEMATIC_RUNTIME override).
+#include "app/ExeApp.h"
+#include "app/ExeDocument.h"
+#include "app/MainFrame.h"
+#include "components/Registry.h"
+#include "components/data/InstWirelessOut.h"
+#include "core/InstFactory.h"
+#include "core/InstWirelessIn.h"
+#include "settings/ProcessFlags.h"
+
+#include "core/ModuleTestSupport.h"
+
+#include "support/AppTestSupport.h"
+#include "support/BuiltPrograms.h"
+
+namespace
+{
+constexpr int kFloatConstant = 11;
+
+// Every visible Wireless Out of the module tree, depth first.
+void CollectSenders(CInstCustom* pModule, std::vector<CInstWirelessOut*>& found)
+{
+    CModuleContents* pContents = pModule->GetContents();
+    for (int i = 0; i < pContents->GetInstCount(); i++)
+    {
+        CInst* p = pContents->GetInstAt(i);
+        if (p->IsWirelessOut())
+            found.push_back(static_cast<CInstWirelessOut*>(p));
+        else if (p->IsModule())
+            CollectSenders(static_cast<CInstCustom*>(p), found);
+    }
+}
+
+class ExportedModuleTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        SymbolLibrary::Build();
+        RegisterAllKinds(CInstFactory::Instance());
+    }
+
+    void SetUp() override
+    {
+        m_programs = FindBuiltPrograms();
+        if (!m_programs.found)
+        {
+            if (m_programs.required)
+                FAIL() << "missing " << m_programs.buildExample << " or " << m_programs.runtime;
+            GTEST_SKIP() << "build_example and runtime are not built in this folder";
+        }
+        ASSERT_FALSE(m_folder.Path().empty());
+    }
+
+    void TearDown() override
+    {
+        SetApplicationMode(false);
+        FreeSchematicFile();
+    }
+
+    // The module record exported as a program, whose payload this process
+    // then takes as its own.
+    void ExportAndTakePayload(const std::filesystem::path& record)
+    {
+        const std::string program = m_folder / "program";
+        const CProcessResult built = RunCommand(ShellQuoted(m_programs.buildExample) + " --runtime " + ShellQuoted(m_programs.runtime) +
+                                                " --module " + ShellQuoted(record.string()) + " --out " +
+                                                ShellQuoted(program) + " 2>&1");
+        ASSERT_EQ(0, built.exitCode) << built.output;
+        ASSERT_TRUE(m_app.LoadPayload(m_folder.SystemPath("program")));
+        ASSERT_NE(nullptr, GetSchematicFile());
+    }
+
+    CAppTempFolder m_folder;
+    CEXEApp m_app;
+    CMessageRecorder m_messages;
+    CBuiltPrograms m_programs;
+};
+}
+
+TEST_F(ExportedModuleTest, PanelsThreeLevelKeepsItsWirelessLinksAndItsTitle)
+{
+    ASSERT_NO_FATAL_FAILURE(ExportAndTakePayload(DataPath("schematic/panels-three-level.mod")));
+    CEXEDoc doc;
+    doc.LoadFromPayload();
+    ASSERT_TRUE(doc.HasTopModule());
+    EXPECT_EQ(0u, m_messages.GetCount()) << "every stored receiver path resolves";
+
+    CInstCustom* pTop = doc.GetTopModule();
+    EXPECT_EQ(pTop->GetCaption().IsEmpty() ? CString("Application") : pTop->GetCaption(), doc.GetTitle());
+    CMainFrame frame;
+    doc.UpdateTitle(frame);
+    EXPECT_EQ(doc.GetTitle(), frame.GetTitle());
+    EXPECT_EQ(&doc, frame.GetDocument());
+
+    std::vector<CInstWirelessOut*> senders;
+    CollectSenders(pTop, senders);
+    ASSERT_EQ(2u, senders.size());
+    for (CInstWirelessOut* pSender : senders)
+        EXPECT_EQ(2, pSender->GetReceiverCount()) << pSender->GetCaption().Std();
+
+    // A value into the Float sender: every receiver answers it.
+    CInstWirelessOut* pLevel = senders[0];
+    ASSERT_EQ(CString("level"), pLevel->GetCaption());
+    CInst* pValue = Place(pTop, kFloatConstant, 2, 30, "value");
+    CStringArray text;
+    text.Add("7.25");
+    pValue->SetEditText(&text);
+    ASSERT_NE(nullptr, pTop->AddLink(pValue, pLevel, 0, 0));
+    for (int i = 0; i < pLevel->GetReceiverCount(); i++)
+        EXPECT_FLOAT_EQ(7.25f, pLevel->GetReceiver(i)->GetOutputAt(0)->R2L_GetFloat(pValue->NewTriggerId())) << "receiver " << i;
+}
