@@ -3,6 +3,7 @@
 #include "asm/Code.h"
 #include "asm/WaveTables.h"
 #include "platform/base/Exception.h"
+#include "platform/window/Clipboard.h"
 
 #include <gtest/gtest.h>
 
@@ -372,4 +373,18 @@ TEST(CodeStaticSource, ExportedTextRebuildsTheCode)
     EXPECT_EQ(45, rebuilt.GetStageSize(1));
     EXPECT_EQ(0, std::memcmp(code.GetStage(1), rebuilt.GetStage(1), 45));
     EXPECT_EQ(0xAB, rebuilt.GetStage(2)[0]);
+}
+
+TEST(CodeStaticSource, ExportGoesToTheClipboardAndAnEmptyTextLeavesItAlone)
+{
+    CCode code(nullptr, 0, 4, 1, 0);
+    const CString text = code.ExportStaticSource("Gain");
+    ASSERT_TRUE(SetClipboardText("kept"));
+    EXPECT_FALSE(CCode::CopyTextToClipboard(""));
+    CString clip;
+    ASSERT_TRUE(GetClipboardText(&clip));
+    EXPECT_STREQ("kept", clip.GetString());
+    EXPECT_TRUE(CCode::CopyTextToClipboard(text));
+    ASSERT_TRUE(GetClipboardText(&clip));
+    EXPECT_STREQ(text.GetString(), clip.GetString());
 }
