@@ -3,6 +3,7 @@
 #include "asm/Code.h"
 #include "asm/WaveTables.h"
 #include "platform/base/Exception.h"
+#include "platform/thread/MainLoop.h"
 #include "platform/window/Clipboard.h"
 
 #include <gtest/gtest.h>
@@ -377,6 +378,7 @@ TEST(CodeStaticSource, ExportedTextRebuildsTheCode)
 
 TEST(CodeStaticSource, ExportGoesToTheClipboardAndAnEmptyTextLeavesItAlone)
 {
+    ASSERT_TRUE(InitMainThread());          // the clipboard is the main thread's
     CCode code(nullptr, 0, 4, 1, 0);
     const CString text = code.ExportStaticSource("Gain");
     ASSERT_TRUE(SetClipboardText("kept"));

@@ -101,8 +101,10 @@ protected:
             m_pSub->Draw(g, float(z), nullptr, nullptr);
         }
         if (!name.empty())
+        {
             EXPECT_EQ(gfx::Ok, canvas->Save(BuildFolderFile(name + "-" + std::to_string(z) + ".png").c_str(),
                                             "image/png"));
+        }
         return canvas;
     }
 

@@ -103,16 +103,19 @@ TEST_P(CodeEditBodies, TheBodyHasTheColourOfTheModeAndTheCodeAreaIsWhiteWithPlai
     // first line.
     EXPECT_EQ(kWhite, At(*canvas, 1 + w - 1, h - 1, z));
     int ink = 0, coloured = 0;
-    for (int y = (kY) * z; y < (kY + 1) * z; y++)
-        for (int x = (kX + 1) * z; x < (kX + 1 + 8) * z; x++)
+    std::string firstColoured;
+    // One pixel inside the area: its edge is blended with the body.
+    for (int y = kY * z + 1; y < (kY + 1) * z; y++)
+        for (int x = (kX + 1) * z + 1; x < (kX + 1 + 8) * z; x++)
         {
             const gfx::ARGB px = Px(*canvas, x, y);
             const int r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
             ink += r < 160 ? 1 : 0;
-            coloured += std::max({ r, g, b }) - std::min({ r, g, b }) > 12 ? 1 : 0;
+            if (std::max({ r, g, b }) - std::min({ r, g, b }) > 12 && coloured++ == 0)
+                firstColoured = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(px);
         }
     EXPECT_GT(ink, 0) << "the first line is written";
-    EXPECT_EQ(0, coloured) << "the text is drawn without colouring";
+    EXPECT_EQ(0, coloured) << "the text is drawn without colouring; first at " << firstColoured;
 }
 
 const CBodyCase s_bodyCases[] =

@@ -6,6 +6,7 @@
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
+#include "drawing/GraphicsQualityGuard.h"
 #include "tests/components/stream/StreamMathsFixture.h"
 #include "tests/platform/graphics/GraphicsTestSupport.h"
 #include "tests/support/BuildFolder.h"
@@ -255,6 +256,7 @@ protected:
     {
         auto canvas = gfxtest::Canvas(w, h);
         gfx::Graphics g(canvas.get());
+        GraphicsQualityGuard quality(g);    // as the component draws
         pGlyph->Draw(&g, float(z), gx + kMargin, gy + kMargin);
         return canvas;
     }
