@@ -6,6 +6,7 @@
 #include "asm/WaveTables.h"
 #include "platform/base/Exception.h"
 #include "platform/crt/CrtNumber.h"
+#include "platform/window/Clipboard.h"
 
 #include <cstring>
 
@@ -425,6 +426,12 @@ float CCode::GetEventVar(const CString& name) const
 }
 
 // ---- static-code source export ----
+
+bool CCode::CopyTextToClipboard(const CString& text)
+{
+    // An empty export must not wipe what the user copied before.
+    return !text.IsEmpty() && SetClipboardText(text);
+}
 
 CString CCode::ExportStaticSource(const CString& title) const
 {

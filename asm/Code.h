@@ -114,6 +114,9 @@ public:
 
 // Static-code source export, a development aid nothing in the run-time calls.
     CString ExportStaticSource(const CString& title) const;
+    // Puts the text on the clipboard as plain text; an empty text leaves the
+    // clipboard as it is. False when nothing was put there. Main thread.
+    static bool CopyTextToClipboard(const CString& text);
     void AddSVar(const CString& text);
     void AddSCode1(const CString& hex) { AddSCode(1, hex); }
     void AddSCode2(const CString& hex) { AddSCode(2, hex); }

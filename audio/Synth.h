@@ -225,6 +225,15 @@ public:
     // The module whose schematic or front panel is shown.
     CInstCustom* GetCurrentModule() const { return m_pCurrentModule; }
     void SetCurrentModule(CInstCustom* pModule) { m_pCurrentModule = pModule; }
+    // While set (the schematic window holds it around a paint step that
+    // redraws from what is cached) panel caches are neither rendered nor
+    // freed.
+    bool IsPanelCacheHeld() const { return m_panelCacheHold; }
+    void SetPanelCacheHold(bool on) { m_panelCacheHold = on; }
+    // While set, module boxes draw their panels straight, not through the
+    // panel cache.
+    bool GetPanelFrame() const { return m_panelFrame; }
+    void SetPanelFrame(bool on) { m_panelFrame = on; }
     // The document's own application flag: its front panel is shown and
     // editing stays closed whatever the process-wide mode.
     bool GetRunFlag() const { return m_runFlag; }
@@ -629,6 +638,8 @@ private:
     int m_moduleOffset = -1;
     CInstCustom* m_pEditorMouseModule = nullptr;
     bool m_buildingPropertyWindows = false;
+    bool m_panelCacheHold = false;
+    bool m_panelFrame = false;
     std::vector<CWirelessSender*> m_wirelessOuts;   // not owned
     bool m_runFlag = false;
     bool m_busy = false;

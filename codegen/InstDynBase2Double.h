@@ -25,6 +25,11 @@ public:
     static int DoubleGlyphType(int type);
 
 // Overrides of CInst
+    // The standard box without the "sup" frame, the double side's stream
+    // connectors with the double glyphs.
+    void Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip) override;
+    void DrawZoomed(gfx::Graphics& graphics, float px, float py, float zoom) override;
+    void DrawConnectorsAt(gfx::Graphics& graphics, float scale, float gx, float gy) override;
     // As the stream base, with 32 bytes per output when the outputs carry
     // doubles.
     void R2L_AllocateOffsets(uint32_t passId, int& offset, int outIndex) override;

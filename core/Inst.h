@@ -414,6 +414,9 @@ public:
     virtual void DrawSelection(gfx::Graphics& graphics, float scale, int x, int y);
     // Every output's glyph, then every input's, at the own position.
     void DrawConnectors(gfx::Graphics& graphics, float scale);
+    // The same with the component at grid (gx, gy). Components that show
+    // what their connectors carry with other glyphs replace it.
+    virtual void DrawConnectorsAt(gfx::Graphics& graphics, float scale, float gx, float gy);
     // The descriptor's shadows, then the connector glyphs' shadows.
     void DrawShadows(gfx::Graphics& graphics, float scale);
     // The box of GetRect with both ends included.
@@ -466,6 +469,11 @@ public:
     virtual void Spare8() {}
 
 protected:
+    // The standard box: shadows at the own position, the symbol at whole
+    // grid (gx, gy), the "sup" frame when asked, the connectors at (gx, gy)
+    // and the caption bubble above the top-left corner (px, py) in pixels.
+    void DrawStandardBox(gfx::Graphics& graphics, float s, float px, float py, float gx, float gy, bool supFrame);
+
     CObArray m_inputs;                      // CInstInput, owned; element i has index i
     CObArray m_outputs;                     // CInstOutput, owned; element i has index i
     CInstCustom* m_pParentInstCustom;       // null for the top module; not owned

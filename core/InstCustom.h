@@ -470,6 +470,8 @@ private:
     // The panel step of the box: a module showing its panel draws it in
     // place of its connector names.
     bool IsShowingPanel() const;
+    // The shown panel draws nothing: its start's output 0 has no link.
+    bool IsPanelOutputUnlinked() const;
     void DrawShownPanel(gfx::Graphics& graphics, float s, CInst* pHost, const gfx::RectF* pClip);
     // Body and shown panel at the host's position; no connector glyphs.
     void DrawHostedFace(gfx::Graphics& graphics, float s, CInst* pHost, const gfx::RectF* pClip);

@@ -7,6 +7,7 @@
 #include "audio/Synth.h"
 #include "core/InstGuiObject.h"
 #include "core/InstModuleIO.h"
+#include "core/InstOutput.h"
 #include "core/InstOptionSelector.h"
 #include "core/ModuleContents.h"
 #include "drawing/GraphicsQualityGuard.h"
@@ -143,6 +144,17 @@ void CInstCustom::DrawBody(gfx::Graphics& graphics, float s)
         FillRoundRect(graphics, &body, x, y, w, h, s);
         DrawConnectorLabels(graphics, x, y, w, h, s);
     }
+    else if (m_shownPanel->IsPropertiesStart())
+        FillRoundRect(graphics, &body, x, y, w, h, s);
+    else if (!IsPanelVisible() && IsPanelOutputUnlinked() && m_panelWidth > 2)
+    {
+        // A borderless panel that draws nothing: the dashes keep the box
+        // findable.
+        gfx::Pen dashes(gfx::Color(kBodyColour), s / 8);
+        const float pattern[2] = { 4.0f, 1.0f };
+        dashes.SetDashPattern(pattern, 2);
+        DrawRoundRect(graphics, &dashes, x, y, w, h, s);
+    }
 
     if ((m_flags & kFlagNoExport) && !(m_flags & kFlagError))
     {
@@ -226,11 +238,22 @@ bool CInstCustom::IsShowingPanel() const
     return m_shownPanel != nullptr;
 }
 
+bool CInstCustom::IsPanelOutputUnlinked() const
+{
+    CInstOutput* pOut = m_shownPanel ? m_shownPanel->GetOutputAt(0) : nullptr;
+    return !pOut || pOut->GetLinkCount() == 0;
+}
+
 void CInstCustom::DrawShownPanel(gfx::Graphics& graphics, float s, CInst* pHost, const gfx::RectF* /*pClip*/)
 {
     // A host (a property component showing this editor) lends its place.
     CInst* pPlace = pHost ? pHost : this;
-    m_shownPanel->DrawPanel(pPlace->GetX() + GetPanelOffsetX(), pPlace->GetY() + GetPanelOffsetY(), graphics, s);
+    // Boxes draw through their panel's cache unless the engine asks for
+    // the panels straight.
+    CSynth* pSynth = GetSynth();
+    const bool useCache = pHost != nullptr || (pSynth && !pSynth->GetPanelFrame());
+    m_shownPanel->DrawPanel(pPlace->GetX() + GetPanelOffsetX(), pPlace->GetY() + GetPanelOffsetY(), graphics, s,
+                            useCache);
 }
 
 void CInstCustom::DrawView(gfx::Graphics& graphics)

@@ -85,8 +85,11 @@ CInstInput* CInst::InputAtPoint(int px, int py, float scale)
 
 void CInst::DrawConnectors(gfx::Graphics& graphics, float scale)
 {
-    const float gx = m_x;
-    const float gy = m_y;
+    DrawConnectorsAt(graphics, scale, m_x, m_y);
+}
+
+void CInst::DrawConnectorsAt(gfx::Graphics& graphics, float scale, float gx, float gy)
+{
     for (int i = 0; i < GetOutputCount(); i++)
         static_cast<CInstOutput*>(m_outputs[i])->Draw(graphics, scale, gx, gy);
     for (int i = 0; i < GetInputCount(); i++)
@@ -113,34 +116,26 @@ void CInst::DrawSelection(gfx::Graphics& graphics, float scale, int x, int y)
 
 void CInst::Draw(gfx::Graphics& graphics, float scale, CInst* /*pHost*/, const gfx::RectF* /*pClip*/)
 {
-    if (!m_pSymbol)
-        return;
-    GraphicsQualityGuard quality(graphics);
-    const float s = scale;
-    DrawShadows(graphics, s);
-    m_pSymbol->Draw(&graphics, s, m_x, m_y);
-    if (m_pSymbol->HasTag("sup"))
-        DrawSupFrame(graphics, *m_pSymbol, m_x * s, m_y * s, s);
-    DrawConnectors(graphics, s);
-    DrawLabelBubble(graphics, kCaptionColour, m_caption, m_x * s, (m_y - kCaptionRise) * s, kCaptionSize * s,
-                    static_cast<int>(m_pSymbol->m_bounds[2] * s));
+    DrawStandardBox(graphics, scale, m_x * scale, m_y * scale, m_x, m_y, true);
 }
 
 void CInst::DrawZoomed(gfx::Graphics& graphics, float px, float py, float zoom)
 {
-    if (zoom == 0.0f || !m_pSymbol)
+    if (zoom == 0.0f)
+        return;
+    DrawStandardBox(graphics, zoom, px, py, px / zoom, py / zoom, true);
+}
+
+void CInst::DrawStandardBox(gfx::Graphics& graphics, float s, float px, float py, float gx, float gy, bool supFrame)
+{
+    if (!m_pSymbol)
         return;
     GraphicsQualityGuard quality(graphics);
-    const float gx = px / zoom;
-    const float gy = py / zoom;
-    DrawShadows(graphics, zoom);
-    m_pSymbol->Draw(&graphics, zoom, static_cast<int>(gx), static_cast<int>(gy));
-    if (m_pSymbol->HasTag("sup"))
-        DrawSupFrame(graphics, *m_pSymbol, px, py, zoom);
-    for (int i = 0; i < GetOutputCount(); i++)
-        static_cast<CInstOutput*>(m_outputs[i])->Draw(graphics, zoom, gx, gy);
-    for (int i = 0; i < GetInputCount(); i++)
-        static_cast<CInstInput*>(m_inputs[i])->Draw(graphics, zoom, gx, gy);
-    DrawLabelBubble(graphics, kCaptionColour, m_caption, px, py - kCaptionRise * zoom, kCaptionSize * zoom,
-                    static_cast<int>(m_pSymbol->m_bounds[2] * zoom));
+    DrawShadows(graphics, s);
+    m_pSymbol->Draw(&graphics, s, static_cast<int>(gx), static_cast<int>(gy));
+    if (supFrame && m_pSymbol->HasTag("sup"))
+        DrawSupFrame(graphics, *m_pSymbol, px, py, s);
+    DrawConnectorsAt(graphics, s, gx, gy);
+    DrawLabelBubble(graphics, kCaptionColour, m_caption, px, py - kCaptionRise * s, kCaptionSize * s,
+                    static_cast<int>(m_pSymbol->m_bounds[2] * s));
 }

@@ -13,6 +13,8 @@
 #include "core/MouseEvent.h"
 #include "platform/file/Archive.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/Image.h"
+#include "settings/AppSettings.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -459,8 +461,20 @@ int CInstModStart::GetPanelCursor(float x, float y)
     return pOut ? pOut->L2R_GetMouseCursor(NewTriggerId(), x, y) : -1;
 }
 
-void CInstModStart::DrawPanel(float x, float y, gfx::Graphics& graphics, float scale)
+void CInstModStart::DrawPanel(float x, float y, gfx::Graphics& graphics, float scale, bool useCache)
 {
+    if (useCache)
+    {
+        CSynth* pSynth = GetSynth();
+        if (!(pSynth && pSynth->IsPanelCacheHeld()))
+            RenderPanelCache(scale);
+        if (m_pPanelCache)
+            graphics.DrawImage(m_pPanelCache.get(), x * scale, y * scale);
+        graphics.SetSmoothingMode(gfx::SmoothingModeHighQuality);
+        if (MayFreePanelCache())
+            m_pPanelCache.reset();
+        return;
+    }
     CInstOutput* pOut = GetOutputAt(0);
     if (!pOut)
         return;
@@ -469,6 +483,36 @@ void CInstModStart::DrawPanel(float x, float y, gfx::Graphics& graphics, float s
     graphics.TranslateTransform(x * scale, y * scale);
     pOut->L2R_Draw(NewTriggerId(), &graphics, 0.0f, 0.0f, scale, nullptr, nullptr);
     graphics.Restore(state);
+}
+
+void CInstModStart::RenderPanelCache(float scale)
+{
+    m_pPanelCache.reset();
+    CInstOutput* pOut = GetOutputAt(0);
+    if (!pOut)
+        return;
+    const float w = m_area.width * scale;
+    const float h = m_area.height * scale;
+    m_pPanelCache = std::make_unique<gfx::Bitmap>(static_cast<int>(w) + 1, static_cast<int>(h) + 1,
+                                                  gfx::PixelFormat32bppPARGB);
+    gfx::Graphics g(m_pPanelCache.get());
+    g.SetSmoothingMode(gfx::SmoothingModeHighQuality);
+    g.SetTextRenderingHint(gfx::TextRenderingHintAntiAlias);
+    g.SetClip(gfx::RectF(0.0f, 0.0f, w, h));
+    pOut->L2R_Draw(GetSynth() ? NewTriggerId() : 1, &g, 0.0f, 0.0f, scale, nullptr, nullptr);
+}
+
+bool CInstModStart::MayFreePanelCache() const
+{
+    // Only the boxes of the shown module are redrawn often enough to be
+    // worth their picture's memory.
+    if (!CAppSettings::Instance().m_memoryOverSpeed)
+        return false;
+    CSynth* pSynth = m_pParentInstCustom ? m_pParentInstCustom->GetSynth() : nullptr;
+    if (pSynth && pSynth->IsPanelCacheHeld())
+        return false;
+    CInstCustom* pShown = pSynth ? pSynth->GetCurrentModule() : nullptr;
+    return !m_pParentInstCustom || m_pParentInstCustom->GetParent() != pShown;
 }
 
 bool CInstModStart::R2L_GetWndArea(uint32_t triggerId, float* pX, float* pY, float* pW, float* pH, int outIndex)

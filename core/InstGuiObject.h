@@ -8,6 +8,13 @@
 #include "core/Area.h"
 #include "core/Inst.h"
 
+#include <memory>
+
+namespace gfx
+{
+class Bitmap;
+}
+
 class CInstViewChildren;
 
 // Main thread (drawing, mouse, editing, loading).
@@ -106,8 +113,14 @@ public:
     bool HitTestPanel(float x, float y);
     int  GetPanelCursor(float x, float y);
     // The panel at grid position (x, y) of the graphics' space at scale s,
-    // clipped to the area.
-    void DrawPanel(float x, float y, gfx::Graphics& graphics, float scale);
+    // clipped to the area. With useCache it is rendered into the panel
+    // cache first (unless the engine holds the caches) and the cache is
+    // drawn; under "Memory over speed" a box outside the shown module lets
+    // its cache go again.
+    void DrawPanel(float x, float y, gfx::Graphics& graphics, float scale, bool useCache = false);
+    // The cached picture of the panel; null before the first cached draw
+    // and after the cache was let go.
+    const gfx::Bitmap* GetPanelCache() const { return m_pPanelCache.get(); }
 
 // Overrides of CInstGuiObject and CInst
     void GetPanelRect(float* pX, float* pY, float* pW, float* pH) override;
@@ -135,6 +148,13 @@ protected:
 
     bool m_mouseMovesDefault = false;
     bool m_registered = false;
+
+private:
+    // A new cache of the area at the scale, drawn by the components below.
+    void RenderPanelCache(float scale);
+    bool MayFreePanelCache() const;
+
+    std::unique_ptr<gfx::Bitmap> m_pPanelCache;
 };
 
 class CInstModStartProps : public CInstModStart

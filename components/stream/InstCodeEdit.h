@@ -1,10 +1,12 @@
 // CInstCodeEdit: the code component ("Assembler", "DSP Code", "Events" and
 // the text-only kind 69): its source, the CCode built from it, connectors
 // that follow the declarations, stream-kind adoption and its own offset pass.
-// Painting the text and the editor window come with the text views.
+// Its drawing is InstCodeEditDrawing.cpp; the editor window comes with the
+// text views.
 #pragma once
 #include "codegen/InstDynBase2.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -37,11 +39,20 @@ public:
     float GetCodeWidth() const { return m_fCodeWidth; }
     float GetCodeHeight() const { return m_fCodeHeight; }
     bool IsCodeFromFile() const { return m_bCodeFromFile; }
+    // The source line shown at the top of the code area: the editor window
+    // leaves it where the user scrolled to.
+    int GetFirstVisibleLine() const { return m_firstVisibleLine; }
+    void SetFirstVisibleLine(int line) { m_firstVisibleLine = std::max(0, line); }
     int GetSpareInputCount() const { return int(m_spareInputs.size()); }
     int GetSpareOutputCount() const { return int(m_spareOutputs.size()); }
 
 // ---- Overrides of CInst
     void GetRect(int* pX, int* pY, int* pW, int* pH, float scale) override;
+    // The body at the grid position, one grid unit higher than the row, and
+    // the caption above it (InstCodeEditDrawing.cpp).
+    void Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip) override;
+    // The body with its top-left at pixel (px, py), the row below it.
+    void DrawZoomed(gfx::Graphics& graphics, float px, float py, float zoom) override;
     void OnEditMouse(MouseEvent* pEvent) override;
     // x, y in grid units.
     bool HitTestControl(float x, float y) override;
@@ -127,6 +138,9 @@ private:
     CInstInput* NewInput(int type);
     void RemoveLastInput();
     int OutputColumn() const;
+    void DrawConnectorNames(gfx::Graphics& graphics, float s, float gx, float gy);
+    // White, with the visible source lines and the scroll marks.
+    void DrawCodeArea(gfx::Graphics& graphics, float s, float left, float top);
 
     bool m_bCodeFromFile = false;
     int m_nMode = modeAssembler;
@@ -136,6 +150,7 @@ private:
     CString m_sSource;
     int m_nStreamType = 39;
     bool m_bColoured = false;
+    int m_firstVisibleLine = 0;
     float m_fCodeWidth = 20.0f;
     float m_fCodeHeight = 18.0f;
     uint32_t m_typePass = 0xFFFFFFFFu;

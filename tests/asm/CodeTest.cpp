@@ -3,6 +3,8 @@
 #include "asm/Code.h"
 #include "asm/WaveTables.h"
 #include "platform/base/Exception.h"
+#include "platform/thread/MainLoop.h"
+#include "platform/window/Clipboard.h"
 
 #include <gtest/gtest.h>
 
@@ -372,4 +374,19 @@ TEST(CodeStaticSource, ExportedTextRebuildsTheCode)
     EXPECT_EQ(45, rebuilt.GetStageSize(1));
     EXPECT_EQ(0, std::memcmp(code.GetStage(1), rebuilt.GetStage(1), 45));
     EXPECT_EQ(0xAB, rebuilt.GetStage(2)[0]);
+}
+
+TEST(CodeStaticSource, ExportGoesToTheClipboardAndAnEmptyTextLeavesItAlone)
+{
+    ASSERT_TRUE(InitMainThread());          // the clipboard is the main thread's
+    CCode code(nullptr, 0, 4, 1, 0);
+    const CString text = code.ExportStaticSource("Gain");
+    ASSERT_TRUE(SetClipboardText("kept"));
+    EXPECT_FALSE(CCode::CopyTextToClipboard(""));
+    CString clip;
+    ASSERT_TRUE(GetClipboardText(&clip));
+    EXPECT_STREQ("kept", clip.GetString());
+    EXPECT_TRUE(CCode::CopyTextToClipboard(text));
+    ASSERT_TRUE(GetClipboardText(&clip));
+    EXPECT_STREQ(text.GetString(), clip.GetString());
 }

@@ -2,9 +2,15 @@
 // per-lane x87 arithmetic, rounding to nearest, the single/double round
 // trip, 32-byte output blocks, the counter kind and factory registration.
 #include "components/stream/StreamDouble.h"
+#include "catalogue/SymbolLibrary.h"
 #include "core/InstFactory.h"
+#include "core/InstInput.h"
+#include "core/InstOutput.h"
+#include "drawing/GraphicsQualityGuard.h"
 #include "tests/components/stream/StreamMathsFixture.h"
 #include "support/CaseNames.h"
+#include "tests/platform/graphics/GraphicsTestSupport.h"
+#include "tests/support/BuildFolder.h"
 
 #include <cmath>
 #include <functional>
@@ -208,6 +214,107 @@ TEST_F(CStreamMathsFixture, FactoryMakesEveryDoubleKind)
         m_h.Module()->GetContents()->AddInstance(p);
         EXPECT_EQ(p->GetDisplayName(), CString(c.name)) << c.id;
     }
+}
+
+// ---- Drawing: the side that carries doubles shows the double glyphs
+
+struct CGlyphCase
+{
+    const char* name;
+    int kindId;
+    CMaker make;
+    bool doubleInputs;
+    bool doubleOutputs;
+    int zoom;
+};
+
+std::string GlyphCaseName(const ::testing::TestParamInfo<CGlyphCase>& info)
+{
+    return std::string(info.param.name) + "AtZoom" + std::to_string(info.param.zoom);
+}
+
+class DoubleGlyphs : public CStreamMathsFixture, public ::testing::WithParamInterface<CGlyphCase>
+{
+protected:
+    static constexpr int kMargin = 3;   // grid units around the box for the caption
+
+    // Pixels of the square of half-side 0.4 grid units around the grid point
+    // (gx, gy) that differ between the two pictures; the glyph discs are
+    // opaque there, so what shows is the connector glyph alone.
+    static int DiffersAround(const gfx::Bitmap& a, const gfx::Bitmap& b, float gx, float gy, int z)
+    {
+        const int cx = int((gx + kMargin) * z), cy = int((gy + kMargin) * z), r = int(0.4f * z);
+        int n = 0;
+        for (int y = cy - r; y <= cy + r; y++)
+            for (int x = cx - r; x <= cx + r; x++)
+                n += gfxtest::Near(gfxtest::Px(a, x, y), gfxtest::Px(b, x, y), 2) ? 0 : 1;
+        return n;
+    }
+
+    // The glyph drawn alone at the connector's point on a white canvas.
+    template <class TSymb>
+    static std::unique_ptr<gfx::Bitmap> GlyphAlone(const TSymb* pGlyph, float gx, float gy, int z, int w, int h)
+    {
+        auto canvas = gfxtest::Canvas(w, h);
+        gfx::Graphics g(canvas.get());
+        GraphicsQualityGuard quality(g);    // as the component draws
+        pGlyph->Draw(&g, float(z), gx + kMargin, gy + kMargin);
+        return canvas;
+    }
+};
+
+TEST_P(DoubleGlyphs, OnlyTheDoubleSideShowsTheDoubleGlyphs)
+{
+    const CGlyphCase& c = GetParam();
+    const int z = c.zoom;
+    CInst* p = c.make(m_h, Kind(c.kindId));
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    p->GetRect(&bx, &by, &bw, &bh, float(z));
+    const int w = bw + 2 * kMargin * z, h = bh + 2 * kMargin * z;
+    auto canvas = gfxtest::Canvas(w, h);
+    {
+        gfx::Graphics g(canvas.get());
+        g.TranslateTransform(float(kMargin * z), float(kMargin * z));
+        p->Draw(g, float(z), nullptr, nullptr);
+    }
+    EXPECT_EQ(gfx::Ok, canvas->Save(BuildFolderFile(std::string("double-glyphs-") + c.name + "-" +
+                                                    std::to_string(z) + ".png").c_str(), "image/png"));
+
+    const auto check = [&](auto* pConnector, auto* pDoubleGlyph, bool doubled, const char* side) {
+        ASSERT_NE(nullptr, pDoubleGlyph);
+        ASSERT_EQ(ConnStream, pConnector->GetType());
+        const float gx = float(pConnector->GetXOffset()), gy = float(pConnector->GetYOffset());
+        const auto doubleAlone = GlyphAlone(pDoubleGlyph, gx, gy, z, w, h);
+        const auto plainAlone = GlyphAlone(pConnector->GetDesc(), gx, gy, z, w, h);
+        ASSERT_GT(DiffersAround(*doubleAlone, *plainAlone, gx, gy, z), 0) << "the two glyphs look alike";
+        EXPECT_EQ(0, DiffersAround(*canvas, doubled ? *doubleAlone : *plainAlone, gx, gy, z))
+            << side << (doubled ? " should show the double glyph" : " should show the stream glyph");
+    };
+    for (int i = 0; i < p->GetInputCount(); i++)
+        check(p->GetInputAt(short(i)), GetInputTemplate(ConnStreamDouble), c.doubleInputs, "input");
+    for (int i = 0; i < p->GetOutputCount(); i++)
+        check(p->GetOutputAt(short(i)), GetOutputTemplate(ConnStreamDouble), c.doubleOutputs, "output");
+}
+
+const CGlyphCase s_glyphCases[] =
+{
+    { "DoubleToStream", 521, &Make<CInstD2S>, true, false, 8 },
+    { "DoubleToStream", 521, &Make<CInstD2S>, true, false, 16 },
+    { "StreamToDouble", 520, &Make<CInstS2D>, false, true, 8 },
+    { "StreamToDouble", 520, &Make<CInstS2D>, false, true, 16 },
+    { "Add", 522, &Make<CInstDynDAdd>, true, true, 8 },
+    { "Add", 522, &Make<CInstDynDAdd>, true, true, 16 },
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DoubleGlyphs, ::testing::ValuesIn(s_glyphCases), GlyphCaseName);
+
+TEST_F(CStreamMathsFixture, DoubleComponentDrawnAtZoomZeroDrawsNothing)
+{
+    CInst* p = m_h.Add<CInstDynDAdd>(Kind(522));
+    auto canvas = gfxtest::Canvas(64, 64);
+    gfx::Graphics g(canvas.get());
+    p->DrawZoomed(g, 8, 8, 0.0f);
+    EXPECT_EQ(0, gfxtest::CountWhere(*canvas, gfxtest::NotWhite));
 }
 
 }

@@ -1,0 +1,173 @@
+// The code component in the schematic: its shadow, the names of its code
+// connectors, the body in the colour of its mode, the connector glyphs, the
+// white code area with the visible lines of the source, and the marks that
+// say more lines lie above or below. The lines are drawn plain: colouring
+// belongs to the editor window.
+#include "components/stream/InstCodeEdit.h"
+
+#include "core/InstInput.h"
+#include "core/InstOutput.h"
+#include "drawing/GraphicsQualityGuard.h"
+#include "drawing/LabelBubble.h"
+#include "drawing/TextHelpers.h"
+#include "platform/graphics/Brush.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Pen.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+constexpr gfx::ARGB kShadowColour = 0x80808080;
+constexpr gfx::ARGB kCodeAreaColour = 0xFFFFFFFF;
+constexpr gfx::ARGB kTextColour = 0xFF000000;
+constexpr gfx::ARGB kScrollMarkColour = 0xFF808080;
+constexpr gfx::ARGB kNameColour = 0xC0FFFFFF;
+constexpr gfx::ARGB kCaptionColour = 0x80FFFFFF;
+constexpr float kShadowOffset = 0.4f;       // grid units right and down
+constexpr float kBodyDrop = 0.6f;           // the body's top below the drawing's top
+constexpr float kBodyExtraHeight = 0.8f;
+constexpr float kMarkWidth = 0.625f;
+constexpr float kMarkHeight = 0.5f;
+constexpr float kMarkPen = 0.2f;
+constexpr float kNameSize = 0.9f;           // connector names, grid units
+constexpr float kLineHeight = 1.0f;         // one source line, grid units
+constexpr float kTextSize = 0.8f;
+
+// The body colour of a mode; 0 for the text-only kind, which shows none.
+gfx::ARGB BodyColour(int mode)
+{
+    switch (mode)
+    {
+    case CInstCodeEdit::modeAssembler:
+        return 0xFF006000;
+    case CInstCodeEdit::modeCode:
+        return 0xFF000060;
+    case CInstCodeEdit::modeEvents:
+        return 0xFF600000;
+    default:
+        return 0;
+    }
+}
+
+// The source as lines, breaking at "\n" and dropping the "\r" of "\r\n".
+std::vector<CString> SourceLines(const CString& source)
+{
+    std::vector<CString> lines;
+    CString line;
+    for (int i = 0; i < source.GetLength(); i++)
+    {
+        const char c = source[i];
+        if (c == '\n')
+        {
+            lines.push_back(line);
+            line.Empty();
+        }
+        else if (c != '\r')
+            line += c;
+    }
+    if (!line.IsEmpty() || lines.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+// A grey triangle at the right end of a line: pointing up for lines above,
+// down for lines below.
+void DrawScrollMark(gfx::Graphics& graphics, float right, float top, float s, bool up)
+{
+    const float w = kMarkWidth * s, h = kMarkHeight * s;
+    const float left = right - w - 0.25f * s;
+    const float y0 = top + (kLineHeight * s - h) / 2;
+    const float base = up ? y0 + h : y0;
+    const float tip = up ? y0 : y0 + h;
+    const gfx::PointF points[3] = { { left, base }, { left + w, base }, { left + w / 2, tip } };
+    gfx::SolidBrush fill{ gfx::Color(kScrollMarkColour) };
+    graphics.FillPolygon(&fill, points, 3);
+    gfx::Pen outline(gfx::Color(kScrollMarkColour), kMarkPen * s);
+    graphics.DrawPolygon(&outline, points, 3);
+}
+}
+
+void CInstCodeEdit::Draw(gfx::Graphics& graphics, float scale, CInst* /*pHost*/, const gfx::RectF* /*pClip*/)
+{
+    const float s = scale;
+    DrawZoomed(graphics, m_x * s, (m_y - 1.0f) * s, s);
+    DrawLabelBubble(graphics, kCaptionColour, GetCaption(), m_x * s, (m_y - 1.5f) * s, 1.1f * s,
+                    static_cast<int>(m_fCodeWidth * s));
+}
+
+void CInstCodeEdit::DrawZoomed(gfx::Graphics& graphics, float px, float py, float zoom)
+{
+    if (zoom == 0.0f)
+        return;
+    const float s = zoom;
+    GraphicsQualityGuard quality(graphics);
+    const float bodyW = (m_fCodeWidth + 2.0f) * s;
+    const float bodyH = (m_fCodeHeight + kBodyExtraHeight) * s;
+    const float bodyTop = py + kBodyDrop * s;
+    gfx::SolidBrush shadow{ gfx::Color(kShadowColour) };
+    graphics.FillRectangle(&shadow, px + kShadowOffset * s, bodyTop + kShadowOffset * s, bodyW, bodyH);
+    // The drawing's top lies one grid unit above the component's row.
+    const float gx = px / s;
+    const float gy = py / s + 1.0f;
+    DrawConnectorNames(graphics, s, gx, gy);
+    if (const gfx::ARGB colour = BodyColour(m_nMode))
+    {
+        gfx::SolidBrush body{ gfx::Color(colour) };
+        graphics.FillRectangle(&body, px, bodyTop, bodyW, bodyH);
+    }
+    DrawConnectorsAt(graphics, s, gx, gy);
+    DrawCodeArea(graphics, s, px + s, py + s);
+}
+
+void CInstCodeEdit::DrawConnectorNames(gfx::Graphics& graphics, float s, float gx, float gy)
+{
+    // Inputs' names end left of their glyphs, outputs' start right of them.
+    const float width = 12.0f * s;
+    for (int i = 0; i < GetInputCount(); i++)
+    {
+        CInstInput* pInput = GetInputAt(short(i));
+        const gfx::RectF r((gx + pInput->GetXOffset() - 1.0f) * s - width, (gy + pInput->GetYOffset() - 1.0f) * s,
+                           width, 2.0f * s);
+        DrawTextInRect(graphics, pInput->GetLabel(), "Arial", kNameSize * s, kNameColour, 2, 1, &r,
+                       gfx::FontStyleRegular, true);
+    }
+    for (int i = 1; i < GetOutputCount(); i++)
+    {
+        CInstOutput* pOutput = GetOutputAt(short(i));
+        const gfx::RectF r((gx + pOutput->GetXOffset() + 1.0f) * s, (gy + pOutput->GetYOffset() - 1.0f) * s, width,
+                           2.0f * s);
+        DrawTextInRect(graphics, pOutput->GetLabel(), "Arial", kNameSize * s, kNameColour, 0, 1, &r,
+                       gfx::FontStyleRegular, true);
+    }
+}
+
+void CInstCodeEdit::DrawCodeArea(gfx::Graphics& graphics, float s, float left, float top)
+{
+    const gfx::RectF area(left, top, m_fCodeWidth * s, m_fCodeHeight * s);
+    gfx::SolidBrush white{ gfx::Color(kCodeAreaColour) };
+    graphics.FillRectangle(&white, area);
+
+    const std::vector<CString> lines = SourceLines(m_sSource);
+    const int visible = std::max(1, static_cast<int>(m_fCodeHeight / kLineHeight));
+    const int first = std::clamp(m_firstVisibleLine, 0, std::max(0, int(lines.size()) - 1));
+    const gfx::GraphicsState state = graphics.Save();
+    graphics.IntersectClip(area);
+    for (int i = 0; i < visible && first + i < int(lines.size()); i++)
+    {
+        const gfx::RectF r(left + 0.3f * s, top + i * kLineHeight * s, area.Width - 0.3f * s, kLineHeight * s);
+        DrawTextInRect(graphics, lines[size_t(first + i)], "Courier New", kTextSize * s, kTextColour, 0, 1, &r,
+                       gfx::FontStyleRegular, true);
+    }
+    // The marks need the engine's view: a component standing alone shows
+    // its text only.
+    if (GetSynth())
+    {
+        if (first > 0)
+            DrawScrollMark(graphics, area.X + area.Width, top, s, true);
+        if (first + visible < int(lines.size()))
+            DrawScrollMark(graphics, area.X + area.Width, top + (visible - 1) * kLineHeight * s, s, false);
+    }
+    graphics.Restore(state);
+}
