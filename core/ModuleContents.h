@@ -137,6 +137,13 @@ public:
     // naming what and where; the contents are then empty again. Links that
     // name no component are dropped (reported by the link reader).
     void LoadBin(CArchive& ar, int version);
+    // A module record that failed: every component and link of the contents
+    // is deleted, and nothing the record made (these components, what they
+    // hold, the module's hidden panel parts) stays on the engine's
+    // after-load list or redraw queues (the other lists a component leaves
+    // as it is deleted). The contents' own reader ends this way, and so
+    // does the module's reader when what follows the contents fails.
+    void DiscardFailedLoad();
     // Whether the last LoadBin read the contents whole and every component
     // in them keeps its type walks inside this module (CInst::
     // TypeWalksStayInModule); false until then. Not kept up to date by edits:

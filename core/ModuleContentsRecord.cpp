@@ -9,11 +9,14 @@
 #include "core/Inst.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
+#include "core/InstGuiObject.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
+#include "core/InstWirelessIn.h"
 #include "core/Link.h"
 #include "core/RecordChecks.h"
 #include "core/SaveProgress.h"
+#include "core/WirelessSender.h"
 #include "platform/base/Exception.h"
 #include "platform/file/Archive.h"
 
@@ -71,18 +74,47 @@ CInst* LinkEndOwner(CInstConnector* pConnector)
     return pConnector ? pConnector->GetOwner() : nullptr;
 }
 
-// Takes a component and everything below it off the engine's after-load
-// list before it is deleted.
-void ForgetAfterLoad(CSynth* pSynth, CInst* pInst)
+// The lists a component does not leave by itself when it is deleted: the
+// after-load list and the redraw queues (a running module's teardown stops
+// its contents, but a failed load deletes them first).
+void ForgetOne(CSynth* pSynth, CInst* pInst)
+{
+    if (!pInst)
+        return;
+    pSynth->RemoveAfterLoad(pInst);
+    pSynth->UnqueueRedraw(pInst);
+}
+
+// The hidden components of a module's panel parts: they belong to the
+// module, not to its contents, and their records register like any other.
+void ForgetPanelParts(CSynth* pSynth, CInstCustom* pModule)
+{
+    ForgetOne(pSynth, pModule->GetGuiStart());
+    ForgetOne(pSynth, pModule->GetGuiWirelessIn());
+    ForgetOne(pSynth, pModule->GetGuiWirelessOut());
+    ForgetOne(pSynth, pModule->GetPropertiesStart());
+    ForgetOne(pSynth, pModule->GetPropertiesWirelessOut());
+}
+
+// Takes a component and everything in it (a module's contents and hidden
+// panel parts, a property's editor module) off those lists: for what a
+// load deletes before it ends (a failed record, an obsolete component
+// replaced).
+void ForgetLoaded(CSynth* pSynth, CInst* pInst)
 {
     if (!pSynth || !pInst)
         return;
-    pSynth->RemoveAfterLoad(pInst);
+    ForgetOne(pSynth, pInst);
+    // A property's editor module is made while its owner loads and
+    // registers what it holds, though it lies outside any contents.
+    ForgetLoaded(pSynth, pInst->GetPropertyPanelModule());
     if (!pInst->IsModule())
         return;
-    CModuleContents* pContents = static_cast<CInstCustom*>(pInst)->GetContents();
+    auto* pModule = static_cast<CInstCustom*>(pInst);
+    ForgetPanelParts(pSynth, pModule);
+    CModuleContents* pContents = pModule->GetContents();
     for (int i = 0; i < pContents->GetInstCount(); i++)
-        ForgetAfterLoad(pSynth, pContents->GetInstAt(i));
+        ForgetLoaded(pSynth, pContents->GetInstAt(i));
 }
 
 bool IsCancelled(CSynth* pSynth)
@@ -250,7 +282,7 @@ void CModuleContents::LoadBin(CArchive& ar, int version)
     catch (...)
     {
         // Nothing half-loaded stays: the caller reports the error.
-        DeleteAll();
+        DiscardFailedLoad();
         throw;
     }
 }
@@ -303,7 +335,7 @@ CInst* CModuleContents::ReplaceObsolete(CInst* pLoaded, int typeId)
                          pLoaded->GetSymbol() ? pLoaded->GetSymbol()->m_kindId : 0,
                          m_owner->GetCaption().GetString());
     }
-    ForgetAfterLoad(pSynth, pLoaded);
+    ForgetLoaded(pSynth, pLoaded);
     delete pLoaded;
     return pNew;
 }
@@ -323,6 +355,14 @@ void CModuleContents::AddMidiInFor(CInst* pVoices)
     CInstFactory::Instance().ToggleOption(kMidiInKind, pMidiIn, 0);
 }
 
+void CModuleContents::DiscardFailedLoad()
+{
+    CSynth* pSynth = m_owner ? m_owner->GetSynth() : nullptr;
+    if (pSynth)
+        ForgetPanelParts(pSynth, m_owner);
+    DeleteAll();
+}
+
 void CModuleContents::DeleteAll()
 {
     CSynth* pSynth = m_owner ? m_owner->GetSynth() : nullptr;
@@ -335,7 +375,7 @@ void CModuleContents::DeleteAll()
     {
         CInst* pInst = static_cast<CInst*>(m_insts[m_insts.GetSize() - 1]);
         m_insts.RemoveAt(m_insts.GetSize() - 1);
-        ForgetAfterLoad(pSynth, pInst);
+        ForgetLoaded(pSynth, pInst);
         delete pInst;
     }
     while (m_links.GetSize() > 0)

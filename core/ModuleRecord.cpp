@@ -193,10 +193,22 @@ void CInstCustom::LoadBin(CArchive& ar, int version)
         m_y = y;
     }
 
-    m_contents->LoadBin(ar, version);
-    if (IsCancelled(m_pSynth))
-        return;
-    LoadTail(ar, version);
+    try
+    {
+        m_contents->LoadBin(ar, version);
+        if (IsCancelled(m_pSynth))
+            return;
+        LoadTail(ar, version);
+    }
+    catch (...)
+    {
+        // What the contents registered stays registered once they are read
+        // whole: a failure after them (the panel, the panel parts, the
+        // flags) must take it all back as their own failures do, or the
+        // engine's next after-load pass meets deleted components.
+        m_contents->DiscardFailedLoad();
+        throw;
+    }
 }
 
 void CInstCustom::LoadTail(CArchive& ar, int version)

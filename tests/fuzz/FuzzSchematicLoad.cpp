@@ -1,9 +1,11 @@
 // libFuzzer target: a module record in the resource layout (uint32 length,
 // uint16 version, type id, record) is loaded into a fresh engine's top
-// module; what loads is finished as a document load finishes it (wireless
-// links, each component's after-load step), compiled and run for a block;
-// then saved, and what is saved must load again. A damaged record may only
-// end in a CException. Built by the clang build folder (SCHEMATIC_FUZZ).
+// module, the engine loading as a document load has it; a refused record
+// must leave nothing on the engine's after-load list. What loads is
+// finished as a document load finishes it (wireless links, each
+// component's after-load step), compiled and run for a block; then saved,
+// and what is saved must load again. A damaged record may only end in a
+// CException. Built by the clang build folder (SCHEMATIC_FUZZ).
 #include "audio/StreamProgram.h"
 #include "audio/Synth.h"
 #include "catalogue/SymbolLibrary.h"
@@ -24,11 +26,13 @@
 namespace
 {
 
-// Loads a record (type id first) into a new top module; null when the
-// record is refused.
+// Loads a record (type id first) into a new top module, with the engine's
+// loading flag up as a document load has it (components then join the
+// after-load list); null when the record is refused.
 std::unique_ptr<CInstCustom> Load(CSynth* pSynth, std::vector<uint8_t> bytes, int version)
 {
     auto pTop = std::make_unique<CInstCustom>(pSynth, nullptr, GetSymbolByKind(1), 10, 10);
+    pSynth->SetLoading(true);
     try
     {
         CMemFile file(bytes.data(), bytes.size());
@@ -40,8 +44,9 @@ std::unique_ptr<CInstCustom> Load(CSynth* pSynth, std::vector<uint8_t> bytes, in
     }
     catch (const CException&)
     {
-        return nullptr;
+        pTop.reset();
     }
+    pSynth->SetLoading(false);
     return pTop;
 }
 
@@ -81,7 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static CSynth synth;
     std::unique_ptr<CInstCustom> pTop = Load(&synth, record, version);
     if (!pTop)
+    {
+        // A refused record leaves none of its components on the list; the
+        // pass would read them after their deletion.
+        if (synth.MarkAfterLoad().count != 0)
+            std::abort();
+        synth.RunAfterLoad();
         return 0;
+    }
     // As a document load ends: stored wireless paths become links, the
     // components finish their loading, and the engine compiles and plays.
     synth.ResolveAllWireless();

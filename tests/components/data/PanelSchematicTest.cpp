@@ -178,6 +178,136 @@ TEST_F(PanelSchematicTest, TheLoadedSchematicKeepsPanelsAndWirelessLinks)
     ExpectBoundPropertyShown(pOne);
 }
 
+// ---- Damaged records leave nothing behind
+
+constexpr int kKeyDown = 210;
+constexpr int kKeyUp = 211;
+constexpr int kAfterLoad = 258;
+
+std::filesystem::path EventsGoldenPath()
+{
+    return DataPath("schematic/panel-engine-events.mod");
+}
+
+// The panel schematic with engine-event components at the top and inside
+// the panels' module: Key Down joins the engine's after-load list as it is
+// made, After Load the engine's trigger list, and both key kinds the key
+// lists once loaded.
+Bytes EventsPanelRecord()
+{
+    CTestSchematic built;
+    Build(built.Module());
+    Place(built.Module(), kKeyUp, 14, 2, "key up");
+    Place(built.Module(), kAfterLoad, 14, 6, "after load");
+    CInstCustom* pOne = SubModule(built.Module(), "Level 1");
+    CInstCustom* pTwo = pOne ? SubModule(pOne, "Level 2") : nullptr;
+    EXPECT_NE(nullptr, pTwo);
+    if (pTwo)
+        Place(pTwo, kKeyDown, 16, 0, "key down");
+    return SaveRecord(built.Module());
+}
+
+// Loads a record as a document does (loading flag up, then the after-load
+// pass and the wireless paths); what loads is deleted again. Answers
+// whether the record was refused.
+bool LoadAndClose(CSynth& synth, const Bytes& record)
+{
+    std::unique_ptr<CInstCustom> pLoaded;
+    synth.SetLoading(true);
+    try
+    {
+        pLoaded = LoadTopModule(record, CurrentFileVersion(), &synth);
+    }
+    catch (const CException&)
+    {
+    }
+    synth.SetLoading(false);
+    if (!pLoaded)
+        return true;
+    synth.RunAfterLoad();
+    synth.ResolveAllWireless();
+    return false;
+}
+
+class DamagedPanelRecordTest : public PanelSchematicTest
+{
+protected:
+    DamagedPanelRecordTest() : m_record(EventsPanelRecord()), m_senders(s.Synth().GetWirelessOuts().size()) {}
+
+    // Whatever a damaged record did, the engine's lists are as before it,
+    // and each pass over them (which reads every entry) runs clean.
+    void ExpectListsClean(const std::string& what)
+    {
+        CSynth& synth = s.Synth();
+        EXPECT_EQ(0u, synth.MarkAfterLoad().count) << what;
+        EXPECT_EQ(m_senders, synth.GetWirelessOuts().size()) << what;
+        synth.RunAfterLoad();
+        synth.FireAfterLoad();
+        synth.OnKeyDown('A', 1, 0);
+        synth.OnKeyUp('A', 1, 0);
+        synth.RelinkAllWireless();
+        synth.FlushRedrawQueues();
+    }
+
+    // The whole record loads into the same engine afterwards.
+    void ExpectGoodRecordLoads()
+    {
+        CSynth& synth = s.Synth();
+        const std::size_t messages = s.Messages().GetCount();
+        synth.SetLoading(true);
+        std::unique_ptr<CInstCustom> pTop = LoadTopModule(m_record, CurrentFileVersion(), &synth);
+        synth.SetLoading(false);
+        synth.RunAfterLoad();
+        synth.ResolveAllWireless();
+        ASSERT_NE(nullptr, pTop);
+        EXPECT_EQ(messages, s.Messages().GetCount());
+        ExpectBoundPropertyShown(SubModule(pTop.get(), "Level 1"));
+        CInst* pAfterLoad = pTop->GetContents()->GetInstAt(pTop->GetContents()->GetInstCount() - 1);
+        EXPECT_TRUE(synth.HasAfterLoadTrigger(pAfterLoad));
+        EXPECT_EQ(SaveRecord(pTop.get()), m_record);
+    }
+
+    const Bytes m_record;
+    const std::size_t m_senders;
+};
+
+TEST_F(DamagedPanelRecordTest, TheRecordIsAFuzzSeedWithItsTailCut)
+{
+    // Whole, and cut before the top module's last byte: everything inside
+    // is loaded and registered when the record fails.
+    ExpectMatchesFile(WithHead(CurrentFileVersion(), m_record), EventsGoldenPath());
+    const Bytes cut(m_record.begin(), m_record.end() - 1);
+    ExpectMatchesFile(WithHead(CurrentFileVersion(), cut), DataPath("schematic/fuzz-panel-tail-cut.bin"));
+}
+
+TEST_F(DamagedPanelRecordTest, ACutAtEveryOffsetIsRefusedAndLeavesNothingOnTheEngine)
+{
+    for (std::size_t length = 0; length < m_record.size(); length++)
+    {
+        const std::string what = "cut at " + std::to_string(length);
+        EXPECT_TRUE(LoadAndClose(s.Synth(), Bytes(m_record.begin(), m_record.begin() + long(length)))) << what;
+        ExpectListsClean(what);
+    }
+    ExpectGoodRecordLoads();
+}
+
+TEST_F(DamagedPanelRecordTest, AByteCorruptedAtEveryOffsetLeavesNothingOnTheEngine)
+{
+    // Some corruptions still load (a caption's letter); those are finished
+    // and closed as a document would be. Either way nothing stays behind.
+    int refused = 0;
+    for (std::size_t at = 0; at < m_record.size(); at++)
+    {
+        Bytes damaged = m_record;
+        damaged[at] = static_cast<uint8_t>(damaged[at] ^ 0xFF);
+        const std::string what = "byte " + std::to_string(at) + " corrupted";
+        refused += LoadAndClose(s.Synth(), damaged) ? 1 : 0;
+        ExpectListsClean(what);
+    }
+    EXPECT_GT(refused, 0);
+    ExpectGoodRecordLoads();
+}
+
 TEST_F(PanelSchematicTest, EveryTruncationFailsCleanly)
 {
     const Bytes file = ReadFileBytes(GoldenPath());
