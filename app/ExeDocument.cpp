@@ -212,8 +212,7 @@ void CEXEDoc::DiscardTopModule()
     if (m_pTopModule == nullptr)
         return;
     CModuleContents* pRootContents = m_synth.GetRootModule()->GetContents();
-    pRootContents->RemoveInst(m_pTopModule);
-    delete m_pTopModule;
+    pRootContents->DeleteLoaded(m_pTopModule);
     m_pTopModule = nullptr;
     m_pPresetManager = nullptr;
     // Devices found inside the top module went with it (their memory serves

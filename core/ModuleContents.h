@@ -144,6 +144,11 @@ public:
     // as it is deleted). The contents' own reader ends this way, and so
     // does the module's reader when what follows the contents fails.
     void DiscardFailedLoad();
+    // Takes one component that a load made out of these contents and
+    // deletes it, leaving nothing of it (nor of what it holds) on the
+    // engine's after-load list or redraw queues: for a document whose
+    // stream fails after this component was read.
+    void DeleteLoaded(CInst* pInst);
     // Whether the last LoadBin read the contents whole and every component
     // in them keeps its type walks inside this module (CInst::
     // TypeWalksStayInModule); false until then. Not kept up to date by edits:

@@ -363,6 +363,13 @@ void CModuleContents::DiscardFailedLoad()
     DeleteAll();
 }
 
+void CModuleContents::DeleteLoaded(CInst* pInst)
+{
+    RemoveInst(pInst);
+    ForgetLoaded(m_owner ? m_owner->GetSynth() : nullptr, pInst);
+    delete pInst;
+}
+
 void CModuleContents::DeleteAll()
 {
     CSynth* pSynth = m_owner ? m_owner->GetSynth() : nullptr;

@@ -20,6 +20,8 @@
 
 namespace
 {
+constexpr int kManualAdsrKind = 461;
+
 struct CStreamOptions
 {
     std::vector<int32_t> presetPath;
@@ -43,6 +45,10 @@ public:
         PlaceModule(pVoice, 2, 2, "Empty");
         Place(pVoice, kPresetManagerKindId, 20, 2, "Presets");
     }
+
+    // A component that waits for the end of the load (on the engine's
+    // after-load list while the document loads).
+    void AddAfterLoadComponent() { Place(m_pTop.get(), kManualAdsrKind, 40, 2, "Envelope"); }
 
     Bytes Stream(const CStreamOptions& options)
     {
@@ -245,6 +251,21 @@ TEST_F(CExeDocumentTest, DamagedStreamKeepsNoTopModule)
         EXPECT_EQ(nullptr, doc.GetPresetManager()) << keep;
         EXPECT_EQ(0, doc.GetSynth().GetRootModule()->GetContents()->GetInstCount()) << keep;
     }
+}
+
+TEST_F(CExeDocumentTest, AStreamDamagedInItsTailLeavesNothingOfItsModuleOnTheEngine)
+{
+    m_exported.AddAfterLoadComponent();
+    const Bytes whole = m_exported.Stream({});
+    CEXEDoc doc;
+    EXPECT_THROW(Load(doc, Bytes(whole.begin(), whole.end() - 2)), CException);
+    EXPECT_FALSE(doc.HasTopModule());
+    EXPECT_EQ(0u, doc.GetSynth().MarkAfterLoad().count) << "a deleted component waits for the after-load pass";
+
+    // The next load runs its after-load pass over its own components only.
+    Load(doc, whole);
+    EXPECT_TRUE(doc.HasTopModule());
+    EXPECT_EQ(0u, doc.GetSynth().MarkAfterLoad().count);
 }
 
 TEST_F(CExeDocumentTest, LoadFromPayloadReadsTheZippedFileOnceAndFreesIt)
