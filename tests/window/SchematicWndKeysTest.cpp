@@ -21,43 +21,6 @@
 
 namespace
 {
-// The parent of the schematic window: records the right presses passed on.
-class CRightFrame : public CWnd
-{
-public:
-    ~CRightFrame() override { DestroyWindow(); }
-    void OnRButtonDown(unsigned, CPoint point) override { m_downs.push_back(point); }
-    std::vector<CPoint> m_downs;
-};
-
-// A probe module over the harness's one that also notes, per event, whether
-// the dispatch held the global audio lock and the engine's trigger lock.
-class CLockProbe : public CProbeModule
-{
-public:
-    using CProbeModule::CProbeModule;
-    void OnEditMouse(MouseEvent* pEvent) override
-    {
-        m_locked.push_back(GetGlobalAudioMutex().IsLockedByCurrentThread() && GetSynth()->AreTriggersLockedHere());
-        CProbeModule::OnEditMouse(pEvent);
-    }
-    std::vector<int> Kinds() const
-    {
-        std::vector<int> kinds;
-        for (const CProbeEvent& e : m_events)
-            kinds.push_back(e.kind);
-        return kinds;
-    }
-    std::vector<bool> m_locked;
-};
-
-class CKeyLog : public CKeyListener
-{
-public:
-    void OnKey(int keyCode, int, int) override { m_keys.push_back(keyCode); }
-    std::vector<int> m_keys;
-};
-
 constexpr CPoint kOnProbe(100, 50);
 constexpr CPoint kOffProbe(10, 10);
 
@@ -131,7 +94,7 @@ TEST_P(PanelGestureTest, TheControlGetsItsCodesUnderTheLeftPresssLocksAndThePare
 {
     const GestureCase& c = GetParam();
     c.run(&m_wnd, kOnProbe);
-    EXPECT_EQ(c.kinds, m_pProbe->Kinds());
+    EXPECT_EQ(c.kinds, m_pProbe->TakeKinds());
     EXPECT_EQ(std::vector<bool>(c.kinds.size(), true), m_pProbe->m_locked);
     EXPECT_TRUE(m_frame.m_downs.empty());
     EXPECT_TRUE(h.Probe()->m_events.empty()) << "only the top item under the point";
@@ -182,7 +145,7 @@ TEST_F(PanelInputTest, ARightPressOffEveryControlGoesToTheParentOnlyWhenStandAlo
     HeadlessMouseButton(&m_wnd, 3, true, kOnProbe);
     HeadlessMouseButton(&m_wnd, 3, false, kOnProbe);
     EXPECT_EQ(1u, m_frame.m_downs.size());
-    EXPECT_EQ((std::vector<int> { MouseRDown, MouseRUp }), m_pProbe->Kinds());
+    EXPECT_EQ((std::vector<int> { MouseRDown, MouseRUp }), m_pProbe->TakeKinds());
     // Inside an editor (not stand-alone) the parent never gets it.
     SetStandAlone(false);
     HeadlessMouseButton(&m_wnd, 3, true, kOffProbe);

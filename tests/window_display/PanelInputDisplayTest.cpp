@@ -18,34 +18,6 @@
 
 namespace
 {
-class CKeyLog : public CKeyListener
-{
-public:
-    void OnKey(int keyCode, int, int) override { m_keys.push_back(keyCode); }
-    std::vector<int> m_keys;
-};
-
-// Over the harness's probe: notes whether each dispatch held both locks.
-class CLockProbe : public CProbeModule
-{
-public:
-    using CProbeModule::CProbeModule;
-    void OnEditMouse(MouseEvent* pEvent) override
-    {
-        m_locked.push_back(GetGlobalAudioMutex().IsLockedByCurrentThread() && GetSynth()->AreTriggersLockedHere());
-        CProbeModule::OnEditMouse(pEvent);
-    }
-    std::vector<int> TakeKinds()
-    {
-        std::vector<int> kinds;
-        for (const CProbeEvent& e : m_events)
-            kinds.push_back(e.kind);
-        m_events.clear();
-        return kinds;
-    }
-    std::vector<bool> m_locked;
-};
-
 TEST(PanelInputDisplayTest, KeysRightClicksAndDoubleClicksFromTheXServer)
 {
     if (!InitUserInterface(true))
