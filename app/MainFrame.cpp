@@ -249,7 +249,10 @@ bool CMainFrame::TranslateAccelerator(unsigned vk)
     const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
     if (control && vk == 'F')
         return OnCommand(AppCommand::kFitScreen, 1, this);
-    if (vk == VK_ESCAPE)
+    // Escape is the quit key only when the program allows it; otherwise
+    // the key belongs to the panel (its key components, and the panel
+    // taking the focus back from a control's window).
+    if (vk == VK_ESCAPE && (GetOptionBits() & kOptionEscapeQuits) != 0)
         return OnCommand(AppCommand::kEscape, 1, this);
     return false;
 }

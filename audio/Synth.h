@@ -134,6 +134,8 @@ public:
     // Held while module contents draw.
     void LockTriggers() { m_triggerLock.Lock(); }
     void UnlockTriggers() { m_triggerLock.Unlock(); }
+    // For contracts such as "a mouse dispatch holds the trigger lock".
+    bool AreTriggersLockedHere() const { return m_triggerLock.IsLockedByCurrentThread(); }
     // Held around merging and switching arrays.
     void LockArrays() { m_arrayLock.Lock(); }
     void UnlockArrays() { m_arrayLock.Unlock(); }

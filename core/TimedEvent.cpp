@@ -1,5 +1,5 @@
 // Timed events: sequence numbers, cloning, delivery and the Run of the
-// trigger, string and value events.
+// trigger, show-cursor, string and value events.
 #include "core/TimedEvent.h"
 
 #include "audio/Synth.h"
@@ -8,6 +8,7 @@
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 #include "platform/ui/MessageService.h"
+#include "platform/window/Pointer.h"
 
 #include <atomic>
 
@@ -112,6 +113,19 @@ void CTimedEventTrigger::Run()
 bool CTimedEventTrigger::IsAimedAt(const CInst* pInst) const
 {
     return CTimedEventBase::IsAimedAt(pInst) || (pInst && m_pInput && m_pInput->GetOwner() == pInst);
+}
+
+// ---- CTimedEventShowCursor
+
+CTimedEventShowCursor::CTimedEventShowCursor(double time, CInst* pOwner, bool show) : m_show(show ? 1 : 0)
+{
+    SetTime(time);
+    SetComponent(pOwner);
+}
+
+void CTimedEventShowCursor::Run()
+{
+    ShowPointer(m_show != 0);
 }
 
 // ---- CTimedEventString

@@ -165,6 +165,25 @@ private:
     int32_t m_valueKey = 0;
 };
 
+// Shows (flag true) or hides the mouse pointer when it falls due: one step
+// of the pointer's display count, as the system keeps it. Posted to the
+// main-thread heap (the pointer is the user interface's) with the component
+// that asked as its target, so that it goes with that component.
+class CTimedEventShowCursor : public CTimedEventBase
+{
+public:
+    CTimedEventShowCursor() = default;
+    CTimedEventShowCursor(double time, CInst* pOwner, bool show);
+
+    void Run() override;
+    int GetValueTypeCode() override { return TimedEventTrigger; }
+    CString GetTypeName() override { return "ShowCursor"; }
+    bool GetShow() const { return m_show != 0; }
+
+private:
+    int32_t m_show = 1;
+};
+
 // A text. Reads as true for "TRUE", "YES", "T", "Y" and "ON" in any case.
 class CTimedEventString : public CTimedEventBase
 {

@@ -199,6 +199,12 @@ public:
     void OnMButtonDown(unsigned flags, CPoint point) override;
     void OnRButtonDown(unsigned flags, CPoint point) override;
     void OnRButtonUp(unsigned flags, CPoint point) override;
+    void OnLButtonDblClk(unsigned flags, CPoint point) override;
+    void OnRButtonDblClk(unsigned flags, CPoint point) override;
+    // Keys go on to the engine (SchematicWndKeys.cpp); presses not while
+    // the document is busy, releases always.
+    void OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) override;
+    void OnKeyUp(unsigned vk, unsigned repeat, unsigned flags) override;
     bool OnMouseWheel(unsigned flags, short delta, CPoint screenPoint) override;
     void OnHScroll(int code, int position) override;
     void OnTimer(TimerId id) override;
@@ -226,6 +232,17 @@ private:
     void PanBy(CPoint client);
     // Ends a component's capture as a left release would.
     void EndComponentCapture(CPoint client);
+    // A press of the right button or a double click: in an exported
+    // program the focus goes back to the window it came from.
+    void ReturnFocusOnPress();
+    // The item under the view point whose control takes the mouse (in
+    // application mode only the shown module's); false when none.
+    bool HitControl(CPoint view, CInstRef& hit) const;
+    // Under the dispatch locks: the item is captured when nothing is, then
+    // gets first and, when given, second. Answers the handled flag of the
+    // last one sent.
+    using MouseSend = bool (CInstRef::*)(int x, int y, float zoom, gfx::Graphics* pGraphics) const;
+    bool SendToControl(const CInstRef& hit, CPoint view, MouseSend first, MouseSend second = nullptr);
 
     // ---- Timers (SchematicWndZoom.cpp)
     void ArmEditTimer(TimerId id, unsigned ms);

@@ -1,6 +1,7 @@
 // CSchematicWnd's mouse: the left button and moves (the front-panel click
-// road, component capture and hover), the middle button's view reset, the
-// mouse leaving the window and the capture moving elsewhere. The editing
+// road, component capture and hover), the right button and double clicks
+// on controls, the middle button's view reset, the mouse leaving the
+// window and the capture moving elsewhere. The editing
 // gestures that start here (selection drags, link drags, rubber bands,
 // labels, front-panel editing) come with the editor's work.
 #include "window/SchematicWnd.h"
@@ -291,9 +292,7 @@ void CSchematicWnd::OnMouseMove(unsigned flags, CPoint point)
     (void)flags;
 }
 
-// ---- Right button. Stand-in until the editor's right button, double
-// clicks and menus: a right press goes to the parent, as those do for a
-// press no component takes, and a component's capture ends first.
+// ---- Ending a capture
 
 void CSchematicWnd::EndComponentCapture(CPoint client)
 {
@@ -319,19 +318,133 @@ void CSchematicWnd::EndComponentCapture(CPoint client)
         pSynth->EndAllDrags();
 }
 
+// ---- Right button and double clicks. Like the left press they reach the
+// components under the dispatch locks: a component's handler runs its
+// triggers as it would from a left press, serialised with the engine's
+// timers and the audio thread.
+
+void CSchematicWnd::ReturnFocusOnPress()
+{
+    CSynth* pSynth = GetSynth();
+    const bool engineApp = pSynth && pSynth->GetRunFlag();
+    if (m_prevFocusWnd && (engineApp || (::IsApplicationMode() && !IsStandAlone())))
+        m_prevFocusWnd->SetFocus();
+}
+
+bool CSchematicWnd::HitControl(CPoint view, CInstRef& hit) const
+{
+    if (!m_pModel->HitTest(view.x, view.y, hit) || m_syncPainter)
+        return false;
+    // In application mode only the module gets the mouse, as on the left.
+    if (m_pModel->IsApplicationMode() && !hit.IsModule())
+        return false;
+    return hit.HitTestControl(view.x, view.y, m_pModel->GetZoom());
+}
+
+bool CSchematicWnd::SendToControl(const CInstRef& hit, CPoint view, MouseSend first, MouseSend second)
+{
+    CDispatchLocks locks(GetSynth());
+    CClientGraphics client(this);
+    const float z = m_pModel->GetZoom();
+    if (!m_mouseCaptured)
+    {
+        m_mouseCaptured = true;
+        m_captureRef = hit;
+    }
+    bool handled = (hit.*first)(view.x, view.y, z, client.Get());
+    if (second)
+        handled = (hit.*second)(view.x, view.y, z, client.Get());
+    return handled;
+}
+
 void CSchematicWnd::OnRButtonDown(unsigned flags, CPoint point)
 {
+    if (IsDocumentBusy())
+        return;
+    ReturnFocusOnPress();
+    bool handled = false;
+    // The connector editors, the item and empty-space menus and a right
+    // press that pans while the left button is held come with the editor's
+    // gestures; here a control under the point takes the press.
+    if (!m_resizing && !m_linkDragging && !m_mouseCaptured && m_bandRect.IsRectEmpty())
+    {
+        const CPoint v = ToViewPoint(point);
+        CInstRef hit;
+        if (HitControl(v, hit))
+        {
+            handled = SendToControl(hit, v, &CInstRef::SendMouseRDown);
+            // A stand-alone program's panel keeps every press on a control:
+            // its context menu must not open over it.
+            handled = handled || IsStandAlone();
+        }
+    }
+    if (!IsStandAlone() || handled)
+        return;
+    // The parent (the program's view) opens its context menu. A component
+    // still holding the mouse ends its press first: the menu takes the
+    // release away.
     EndComponentCapture(point);
+    m_mouseCaptured = false;
+    m_captureRef.Clear();
     if (GetCapture() == this)
         ReleaseCapture();
     if (CWnd* pParent = GetParent())
-        pParent->OnRButtonDown(flags, pParent->ScreenToClient(ClientToScreen(point)));
+        pParent->OnRButtonDown(0, pParent->ScreenToClient(ClientToScreen(point)));
+    (void)flags;
 }
 
 void CSchematicWnd::OnRButtonUp(unsigned flags, CPoint point)
 {
-    if (CWnd* pParent = GetParent())
-        pParent->OnRButtonUp(flags, pParent->ScreenToClient(ClientToScreen(point)));
+    EndPan();
+    if (m_panelPress || !m_mouseCaptured)
+        return;
+    const CPoint v = ToViewPoint(point);
+    const CInstRef captured = m_captureRef;
+    SendToControl(captured, v, &CInstRef::SendMouseRUp);
+    // A component that took the engine's capture keeps the mouse until it
+    // lets go itself.
+    CSynth* pSynth = GetSynth();
+    if (!(pSynth && pSynth->GetCaptureInst()))
+    {
+        m_mouseCaptured = false;
+        m_captureRef.Clear();
+    }
+    (void)flags;
+}
+
+void CSchematicWnd::OnLButtonDblClk(unsigned flags, CPoint point)
+{
+    if (IsDocumentBusy())
+        return;
+    ReturnFocusOnPress();
+    // The second click of a click on an action button is that click's.
+    if (m_pressedOnActionButton)
+    {
+        m_pressedOnActionButton = false;
+        return;
+    }
+    if (m_hoverKind != -1 || m_linkDragging)
+        return;
+    // Opening modules, going up a level and the front-panel editor's
+    // selection come with the editor's gestures.
+    const CPoint v = ToViewPoint(point);
+    CInstRef hit;
+    if (HitControl(v, hit))
+        SendToControl(hit, v, &CInstRef::SendMouseLDown, &CInstRef::SendMouseLDouble);
+    (void)flags;
+}
+
+void CSchematicWnd::OnRButtonDblClk(unsigned flags, CPoint point)
+{
+    if (IsDocumentBusy())
+        return;
+    ReturnFocusOnPress();
+    const CPoint v = ToViewPoint(point);
+    CInstRef hit;
+    if (HitControl(v, hit))
+        SendToControl(hit, v, &CInstRef::SendMouseRDown, &CInstRef::SendMouseRDouble);
+    // Elsewhere the editor goes up a module level (its gestures).
+    (void)flags;
 }
 
 // ---- Middle button

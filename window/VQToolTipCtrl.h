@@ -22,6 +22,8 @@ public:
     void DestroyWindow();
     // false hides the tip and stops it from showing.
     void Activate(bool on);
+    // Hides the tip now; it still shows again for the next Show.
+    void Pop() { HideNow(); }
     // A mouse move of the owner (client point): leaving the hot rectangle
     // hides the tip.
     void RelayMouseMove(CPoint client);

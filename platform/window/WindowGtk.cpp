@@ -443,12 +443,29 @@ private:
         self->m_pWnd->DeliverSize(pAllocation->width, pAllocation->height);
     }
 
+    // GDK queues the double click right behind the press it completes.
+    static bool IsFollowedByDoubleClick(const GdkEventButton* pEvent)
+    {
+        GdkEvent* pNext = gdk_event_peek();
+        const bool follows = pNext != nullptr && pNext->type == GDK_2BUTTON_PRESS &&
+                             pNext->button.button == pEvent->button;
+        if (pNext != nullptr)
+            gdk_event_free(pNext);
+        return follows;
+    }
+
     static gboolean OnButton(GtkWidget*, GdkEventButton* pEvent, gpointer data)
     {
         auto* self = static_cast<CGtkBackend*>(data);
         if (pEvent->button < 1 || pEvent->button > 3)
             return TRUE;
         CWnd::ButtonAction action;
+        // GDK reports the second press of a double click twice: as a press
+        // and then as the double click. The double click stands for that
+        // press, as the system's double-click message does, so a control
+        // sees one press per click.
+        if (pEvent->type == GDK_BUTTON_PRESS && IsFollowedByDoubleClick(pEvent))
+            return TRUE;
         if (pEvent->type == GDK_BUTTON_PRESS)
             action = CWnd::ButtonAction::Down;
         else if (pEvent->type == GDK_2BUTTON_PRESS)

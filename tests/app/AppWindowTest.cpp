@@ -53,6 +53,7 @@ protected:
         m_pDoc.reset();
         m_app.ExitInstance();
         SetApplicationMode(false);
+        SetStandAlone(false);
         HeadlessSetMonitors({});
     }
 
@@ -75,6 +76,9 @@ protected:
             WriteBytes(m_folder / "My.Synth.exe", NoiseBytes(300));
         }
         ASSERT_TRUE(m_app.LoadPayload(m_folder.SystemPath("My.Synth.exe")));
+        // As the program's start does: a right press off the panel's
+        // controls goes on to the view.
+        SetStandAlone(true);
         m_pDoc = std::make_unique<CEXEDoc>();
         m_pFrame = std::make_unique<CMainFrame>();
         m_pView = std::make_unique<CEXEView>(*m_pDoc, *m_pFrame);
@@ -317,8 +321,18 @@ TEST_P(OptionBitsTest, EscapeAndTheContextMenuFollowTheOptionBits)
         EXPECT_EQ(CString("100%"), HeadlessLastMenu()->GetItem(3).text);
     }
 
+    // Escape that does not quit belongs to the panel: its key components
+    // get it.
+    struct CKeyLog : CKeyListener
+    {
+        void OnKey(int keyCode, int, int) override { keys.push_back(keyCode); }
+        std::vector<int> keys;
+    } downs;
+    m_pDoc->GetSynth().AddKeyDownInst(&downs);
     HeadlessKey(&m_pView->GetSchematicWnd(), VK_ESCAPE, true);
     HeadlessKey(&m_pView->GetSchematicWnd(), VK_ESCAPE, false);
+    m_pDoc->GetSynth().RemoveKeyDownInst(&downs);
+    EXPECT_EQ(c.escapeQuits ? std::vector<int> {} : std::vector<int> { VK_ESCAPE }, downs.keys);
     RunMainLoopFor(20);
     EXPECT_EQ(!c.escapeQuits, m_pFrame->IsCreated());
 }

@@ -7,6 +7,7 @@
 #include "catalogue/ConnType.h"
 #include "core/TimedEventQueue.h"
 #include "platform/thread/MainLoop.h"
+#include "platform/window/Pointer.h"
 
 #include <gtest/gtest.h>
 
@@ -292,6 +293,39 @@ TEST(SchedulerDeletionTest, AnEventForADeletedComponentNeverRuns)
     queue.SetTime(1.0);
     queue.ProcessDelayed();
     EXPECT_EQ(0, queue.GetDelayedCount());
+}
+
+// ---- Show cursor
+
+TEST(ShowCursorEventTest, StepsThePointersCountAndGoesWithItsComponent)
+{
+    ResetPointer();
+    CTestSchematic s;
+    CTimedEventQueue& queue = s.Synth().GetScheduler();
+    queue.StopTimer();
+    CSymbol* pKind = s.MakeKind({ ConnTrigger }, {});
+    auto* pKept = new CRecordingInst(&s.Synth(), s.Module(), pKind, 0, 0);
+    auto* pGone = new CRecordingInst(&s.Synth(), s.Module(), pKind, 0, 0);
+    // Two hides and a show from one component: the count goes to -2 and
+    // back to -1, so the pointer stays hidden until a second show.
+    for (bool show : { false, false, true })
+        s.Synth().PostDelayedTimedEvent(new CTimedEventShowCursor(0.0, pKept, show));
+    // The hide of a component that goes before it falls due never runs.
+    s.Synth().PostDelayedTimedEvent(new CTimedEventShowCursor(0.0, pGone, false));
+    delete pGone;
+    EXPECT_EQ(3, queue.GetDelayedCount());
+    queue.SetTime(0.01);
+    queue.ProcessDelayed();
+    EXPECT_EQ(2, GetPointerRecord().hides);
+    EXPECT_EQ(1, GetPointerRecord().shows);
+    EXPECT_TRUE(IsPointerHidden());
+    EXPECT_EQ(0, ShowPointer(true));
+    EXPECT_FALSE(IsPointerHidden());
+    CTimedEventShowCursor shown;
+    EXPECT_EQ("ShowCursor", shown.GetTypeName());
+    EXPECT_TRUE(shown.GetShow());
+    delete pKept;
+    ResetPointer();
 }
 
 // ---- Excessive processing

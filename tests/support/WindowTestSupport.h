@@ -68,6 +68,46 @@ public:
     float m_pressY = 0;
 };
 
+// A probe module that also notes, per event, whether the dispatch held the
+// global audio lock and the engine's trigger lock (as the left press does).
+class CLockProbe : public CProbeModule
+{
+public:
+    using CProbeModule::CProbeModule;
+    void OnEditMouse(MouseEvent* pEvent) override
+    {
+        m_locked.push_back(GetGlobalAudioMutex().IsLockedByCurrentThread() && GetSynth()->AreTriggersLockedHere());
+        CProbeModule::OnEditMouse(pEvent);
+    }
+    // The kinds of the events so far, which are then forgotten.
+    std::vector<int> TakeKinds()
+    {
+        std::vector<int> kinds;
+        for (const CProbeEvent& e : m_events)
+            kinds.push_back(e.kind);
+        m_events.clear();
+        return kinds;
+    }
+    std::vector<bool> m_locked;
+};
+
+// An engine key listener that records the key codes it gets.
+class CKeyLog : public CKeyListener
+{
+public:
+    void OnKey(int keyCode, int, int) override { m_keys.push_back(keyCode); }
+    std::vector<int> m_keys;
+};
+
+// A frame that records the right presses its child passes on.
+class CRightFrame : public CWnd
+{
+public:
+    ~CRightFrame() override { DestroyWindow(); }
+    void OnRButtonDown(unsigned, CPoint point) override { m_downs.push_back(point); }
+    std::vector<CPoint> m_downs;
+};
+
 // A view client standing in for the drawing components of a front panel:
 // it fills everything it is asked to draw (the panel clips it to the area),
 // takes every hit test and records the mouse events it gets (in panel

@@ -268,14 +268,6 @@ TEST(DispatcherTest, EveryCodeAndTheUnhandledAnswer)
 
 namespace
 {
-// A frame that records the right presses its child passes on.
-class CRightFrame : public CWnd
-{
-public:
-    ~CRightFrame() override { DestroyWindow(); }
-    void OnRButtonDown(unsigned, CPoint point) override { m_downs.push_back(point); }
-    std::vector<CPoint> m_downs;
-};
 
 TEST(RightButtonTest, ARightPressGoesToTheParentAfterEndingAComponentCapture)
 {

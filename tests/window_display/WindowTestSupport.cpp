@@ -94,6 +94,16 @@ void ServerClick(CPoint screen)
     ServerButton(false);
 }
 
+void ServerClicks(int button, int count)
+{
+    for (int i = 0; i < count; i++)
+    {
+        XTestFakeButtonEvent(XDisplay(), unsigned(button), True, CurrentTime);
+        XTestFakeButtonEvent(XDisplay(), unsigned(button), False, CurrentTime);
+    }
+    Flush();
+}
+
 void Click(CWnd& wnd, CPoint client)
 {
     MoveTo(wnd, client);

@@ -27,6 +27,9 @@ void ServerButton(bool down);
 void ServerButtonAt(CPoint screen, bool down);
 // Move, press and release with nothing in between; the caller settles.
 void ServerClick(CPoint screen);
+// count quick clicks of button (1 left, 3 right) where the pointer is: two
+// make a double click.
+void ServerClicks(int button, int count);
 // Move, press and release, settling after each.
 void Click(CWnd& wnd, CPoint client);
 // Press at one client point, four even steps to the other, release there;
