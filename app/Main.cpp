@@ -21,6 +21,7 @@
 #include "platform/ui/MessageService.h"
 #include "platform/window/Menu.h"
 #include "platform/window/UserInterface.h"
+#include "platform/window/Window.h"
 
 #include <climits>
 #include <csignal>
@@ -253,6 +254,9 @@ int main(int argc, char** argv)
     const char* pDisplay = std::getenv("DISPLAY");
     const char* pWayland = std::getenv("WAYLAND_DISPLAY");
     InitUserInterface((pDisplay && *pDisplay) || (pWayland && *pWayland));
+    // Headless, the window is never seen: it paints nothing.
+    if (!HasDisplay())
+        SetHeadlessPicturesKept(false);
     SetStandAlone(true);
     // A damaged settings file is set aside and reported once, in a message box.
     CSettingsStore::Instance().SetReportHook([](const std::string& text)
