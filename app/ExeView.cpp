@@ -72,8 +72,12 @@ bool CEXEView::Create()
 
 int CEXEView::OnCreate()
 {
-    m_loadingBitmap = LoadAppBitmap(kLoadingBitmap);
-    m_emptyBitmap = LoadAppBitmap(kEmptyDocumentBitmap);
+    // Pictures for a view that is seen only: a console run draws nothing.
+    if (KeepsPicture())
+    {
+        m_loadingBitmap = LoadAppBitmap(kLoadingBitmap);
+        m_emptyBitmap = LoadAppBitmap(kEmptyDocumentBitmap);
+    }
     return m_schematicWnd.Create(this, kSchematicWndId, GetClientRect()) ? 0 : -1;
 }
 

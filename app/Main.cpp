@@ -21,6 +21,7 @@
 #include "platform/ui/MessageService.h"
 #include "platform/window/Menu.h"
 #include "platform/window/UserInterface.h"
+#include "platform/window/Window.h"
 
 #include <climits>
 #include <csignal>
@@ -74,7 +75,7 @@ void SayOnConsole(const CString& text)
 }
 
 // The run after start-up, on the main thread: the view loads on its first
-// tick and calls LoadAndPlay, then a watch every 50 ms for a quit signal, the end of an offline render
+// tick and calls LoadAndPlay, then a watch every 10 ms for a quit signal, the end of an offline render
 // and a driver that stopped by itself (a JACK server gone, an offline file
 // that could not be written: the driver host has said why). Without a
 // display nothing is left to show once the sound ends, so the run ends
@@ -83,7 +84,8 @@ class CPlayer
 {
 public:
     static constexpr TimerId kWatchTimer = 2;
-    static constexpr unsigned kWatchPeriodMs = 50;
+    // Short: a console render ends this long after its file is written at most.
+    static constexpr unsigned kWatchPeriodMs = 10;
 
     // hasAudioMenu: whether the window offers the drivers (a run that
     // plays nothing then says so on the console and leaves the choice to
@@ -258,6 +260,9 @@ int main(int argc, char** argv)
     const char* pDisplay = std::getenv("DISPLAY");
     const char* pWayland = std::getenv("WAYLAND_DISPLAY");
     InitUserInterface((pDisplay && *pDisplay) || (pWayland && *pWayland));
+    // Headless, the window is never seen: it paints nothing.
+    if (!HasDisplay())
+        SetHeadlessPicturesKept(false);
     SetStandAlone(true);
     // A damaged settings file is set aside and reported once, in a message box.
     CSettingsStore::Instance().SetReportHook([](const std::string& text)

@@ -215,7 +215,9 @@ void CSchematicWnd::RenderView(gfx::Graphics& target, const CRect* pClip)
 
 void CSchematicWnd::RepaintBackBuffer()
 {
-    if (m_backBuffer.GetWidth() < 1 || m_backBuffer.GetHeight() < 1)
+    // A picture nobody sees is not drawn: a console run draws no text, so
+    // it never starts the font machinery.
+    if (m_backBuffer.GetWidth() < 1 || m_backBuffer.GetHeight() < 1 || !KeepsPicture())
         return;
     m_backBuffer.Reset();
     m_contentCache.Reset();

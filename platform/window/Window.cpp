@@ -17,6 +17,7 @@ namespace
 {
 CWnd* s_focus = nullptr;
 CWnd* s_capture = nullptr;
+bool s_headlessPicturesKept = true;
 CWnd* s_modal = nullptr;
 
 enum MouseMessage : unsigned
@@ -307,9 +308,19 @@ bool CWnd::OnEraseBkgnd(gfx::Graphics& graphics)
     return true;
 }
 
+void SetHeadlessPicturesKept(bool kept)
+{
+    s_headlessPicturesKept = kept;
+}
+
+bool CWnd::KeepsPicture() const
+{
+    return m_pBackend && (s_headlessPicturesKept || !m_pBackend->IsHeadless());
+}
+
 bool CWnd::EnsureScreen()
 {
-    if (m_width <= 0 || m_height <= 0)
+    if (m_width <= 0 || m_height <= 0 || !KeepsPicture())
     {
         m_screen.reset();
         return false;

@@ -114,6 +114,10 @@ public:
     CRect GetUpdateRect() const { return m_updateRect; }
     // Null before the first paint or when the surface could not be made.
     const gfx::Bitmap* GetScreenSurface() const { return m_screen.get(); }
+    // False for a headless window while headless pictures are not kept
+    // (SetHeadlessPicturesKept): nothing it paints is ever seen, so it has
+    // no screen surface and its painting may be left out.
+    bool KeepsPicture() const;
     // What the display shows of the client area (GTK), else the screen
     // surface, written as a PNG file; false when there is nothing to write
     // or the file cannot be written.
@@ -284,6 +288,12 @@ private:
 // A Graphics over the whole client area's screen surface (the system's
 // client DC). Drawing shows when this object goes. Null graphics when the
 // window has no surface (uncreated, or too large to make one).
+// Whether headless windows keep a picture of what they paint (on until
+// turned off: tests look at those pictures). A program without a display
+// that nobody can look at turns it off, so that its windows paint nothing and
+// it loads no drawing or font library for pictures nobody sees. Main thread.
+void SetHeadlessPicturesKept(bool kept);
+
 class CClientGraphics
 {
 public:

@@ -1,25 +1,25 @@
 #!/usr/bin/env bash
-# Fails when a program that never asks for a display loads GTK or GDK (the
-# window layer's GTK side is reached only through InitUserInterface(true)),
-# or when the program that does ask for one does not (the check would then
-# prove nothing).
-# Usage: check-display-libraries.sh <with display> <without display>...
+# Fails when a program maps GTK or GDK at start: the benches never ask for a
+# display, and the run-time reaches GTK through its delay-load stubs
+# (platform/delayload) only when it opens one. Also fails when the run-time
+# does not define GTK's entry point itself, i.e. links GTK directly rather
+# than through a stub (the check would then prove nothing).
+# Usage: check-display-libraries.sh <run-time> <other program>...
 set -u
 display_libraries() {   # the GTK and GDK libraries the loader maps for $1
     ldd "$1" | awk '{ print $1 }' | grep -E '^lib(gtk|gdk)-3\.so'
 }
 
 status=0
-with=$1
-shift
-if [ -z "$(display_libraries "$with")" ]; then
-    echo "$with: loads no GTK or GDK, though it opens a display" >&2
+runtime=$1
+if ! nm "$runtime" | grep -qE ' T gtk_init_check$'; then
+    echo "$runtime: does not reach GTK through a delay-load stub" >&2
     status=1
 fi
 for program in "$@"; do
     found=$(display_libraries "$program")
     if [ -n "$found" ]; then
-        echo "$program: loads $(echo $found) without asking for a display" >&2
+        echo "$program: loads $(echo $found) at start" >&2
         status=1
     fi
 done

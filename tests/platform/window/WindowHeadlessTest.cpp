@@ -275,6 +275,43 @@ TEST_F(WindowHeadlessTest, ClientGraphicsDrawsIntoTheSurfaceAndPictureSaves)
     EXPECT_EQ(nullptr, none.Get());
 }
 
+// A console program turns headless pictures off: its windows still get their
+// paint calls, in the same order, but nothing draws and no surface is made.
+TEST_F(WindowHeadlessTest, WithoutPicturesWindowsPaintIntoNothing)
+{
+    struct PicturesOff
+    {
+        PicturesOff() { SetHeadlessPicturesKept(false); }
+        ~PicturesOff() { SetHeadlessPicturesKept(true); }
+    };
+    CRecordingWnd fresh;
+    fresh.m_name = "fresh";
+    fresh.m_log = &log;
+    {
+        PicturesOff off;
+        EXPECT_FALSE(a.KeepsPicture());
+        ASSERT_TRUE(fresh.CreateChild(&top, 13, CRect(0, 0, 50, 50)));
+        RunMainLoopFor(5);
+        EXPECT_EQ(nullptr, fresh.GetScreenSurface());
+        CClientGraphics client(&fresh);
+        EXPECT_EQ(nullptr, client.Get());
+        log.clear();
+        fresh.InvalidateRect(CRect(0, 0, 10, 10));
+        RunMainLoopFor(5);
+        EXPECT_EQ((std::vector<std::string> { "fresh: paint 0,0,10,10" }), log);
+        EXPECT_EQ(nullptr, fresh.GetScreenSurface());
+    }
+    // Turned on again, the same window paints into a surface.
+    EXPECT_TRUE(fresh.KeepsPicture());
+    fresh.m_paintColour = 0xFF0000FF;
+    fresh.Invalidate();
+    RunMainLoopFor(5);
+    ASSERT_NE(nullptr, fresh.GetScreenSurface());
+    gfx::Color c;
+    fresh.GetScreenSurface()->GetPixel(5, 5, &c);
+    EXPECT_EQ(0xFF0000FFu, c.GetValue());
+}
+
 TEST_F(WindowHeadlessTest, TimersRunOnTheLoopAndStopWithTheWindow)
 {
     EXPECT_EQ(3u, a.SetTimer(3, 10));
