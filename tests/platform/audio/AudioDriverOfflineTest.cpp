@@ -593,7 +593,9 @@ TEST_P(AudioDriverOfflineSwapTest, WhatTookTheNameDuringTheRenderStays)
     EXPECT_EQ(before.st_ino, after.st_ino);
     EXPECT_EQ(before.st_mode, after.st_mode);
     if (S_ISREG(after.st_mode) || S_ISLNK(after.st_mode))
+    {
         EXPECT_EQ(kOtherBytes, ReadAll(path));
+    }
     EXPECT_EQ(Bytes({'o', 'l', 'd'}), ReadAll(folder / "moved.wav"));
     EXPECT_FALSE(pDriver->IsFinished());
     EXPECT_EQ(std::vector<std::string> {"the offline audio file " + path +
