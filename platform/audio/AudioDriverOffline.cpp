@@ -121,13 +121,19 @@ uint32_t HeaderDataBytes(int64_t frames, uint16_t channels)
     return uint32_t(std::min(frames * frameBytes, largest));
 }
 
+// True when path itself (a link not followed) names the file (device, inode).
+bool NamesFile(const std::string& path, dev_t device, ino_t inode)
+{
+    struct stat named;
+    return ::lstat(path.c_str(), &named) == 0 && named.st_dev == device && named.st_ino == inode;
+}
+
 // True when path still names the file open at fd (not removed or replaced
 // since it was opened).
 bool NamesOpenFile(const std::string& path, int fd)
 {
-    struct stat named, open;
-    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
-           named.st_ino == open.st_ino;
+    struct stat open;
+    return ::fstat(fd, &open) == 0 && NamesFile(path, open.st_dev, open.st_ino);
 }
 
 // A new file beside the existing file target, with target's owner (where
@@ -339,6 +345,8 @@ bool CAudioDriverOffline::OpenTarget()
     }
     m_replaced = pResolved;
     std::free(pResolved);
+    m_replacedDevice = info.st_dev;
+    m_replacedInode = info.st_ino;
     m_file = CreateFileBeside(m_replaced, info, &m_replacement);
     if (m_file < 0)
     {
@@ -360,16 +368,21 @@ void CAudioDriverOffline::DiscardTarget()
     m_replaced.clear();
 }
 
-bool CAudioDriverOffline::PlaceReplacement(bool rendered)
+std::string CAudioDriverOffline::PlaceReplacement(bool rendered)
 {
     const std::string replacement = m_replacement;
     m_replacement.clear();
-    if (rendered && ::rename(replacement.c_str(), m_replaced.c_str()) == 0)
-        return true;
-    const int error = errno;
+    std::string failure;
+    // A render may run for minutes: what the name holds by now (a pipe, a
+    // link, another program's file) was never the driver's to remove.
+    if (rendered && !NamesFile(m_replaced, m_replacedDevice, m_replacedInode))
+        failure = FileFailure("written", "it was replaced while the render ran and is left as it is");
+    else if (rendered && ::rename(replacement.c_str(), m_replaced.c_str()) == 0)
+        return failure;
+    else if (rendered)
+        failure = FileFailure("written", errno);
     ::unlink(replacement.c_str());
-    errno = error;
-    return !rendered;
+    return failure;
 }
 
 int CAudioDriverOffline::DriverStart()
@@ -517,14 +530,12 @@ void CAudioDriverOffline::Render()
         error = errno;
     }
     m_file = -1;
-    if (!m_replacement.empty() && !PlaceReplacement(written) && written)
+    std::string placeFailure;
+    if (!m_replacement.empty())
+        placeFailure = PlaceReplacement(written);
+    if (!written || !placeFailure.empty())
     {
-        written = false;
-        error = errno;
-    }
-    if (!written)
-    {
-        ReportStopped(FileFailure("written", error));
+        ReportStopped(!written ? FileFailure("written", error) : placeFailure);
         return;
     }
     m_finished = true;

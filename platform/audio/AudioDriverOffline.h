@@ -14,6 +14,7 @@
 #include "platform/audio/AudioDriver.h"
 
 #include <atomic>
+#include <sys/types.h>
 #include <thread>
 
 struct OfflineDriverSetup
@@ -83,9 +84,11 @@ private:
     // it when this driver created it, never what was there before.
     void DiscardTarget();
     // At the end of a render of m_replaced: the finished file takes its
-    // place, a failed one is removed. false with errno set when the finished
-    // file could not be put in place.
-    bool PlaceReplacement(bool rendered);
+    // place, a failed one is removed. Empty when that went as planned, else
+    // the message why the finished file is not in place: the system's
+    // reason, or that m_replaced no longer names the file the render set
+    // out to replace (whatever took its name stays).
+    std::string PlaceReplacement(bool rendered);
     // "the offline audio file <path> could not be <what> (<system's reason>)"
     std::string FileFailure(const char* what, int error) const;
     std::string FileFailure(const char* what, const std::string& reason) const;
@@ -99,6 +102,9 @@ private:
     // when the render writes to its target directly.
     std::string m_replaced;
     std::string m_replacement;
+    // The file m_replaced named when the render began (device, inode).
+    dev_t m_replacedDevice = 0;
+    ino_t m_replacedInode = 0;
     int64_t m_bytesWritten = 0;             // render thread: data bytes in the file
     std::thread m_thread;
     std::atomic<bool> m_stop {false};

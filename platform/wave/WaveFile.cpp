@@ -15,10 +15,18 @@
 #include <cstring>
 #include <functional>
 
+using ReadAtFn = std::function<size_t(int64_t offset, void* pBuffer, size_t count)>;
+
 // The virtual I/O over the object's source.
 struct CWaveVirtualIo
 {
     static CWaveFile* Self(void* p) { return static_cast<CWaveFile*>(p); }
+
+    // The source's bytes for the chunk walk, wherever they are.
+    static ReadAtFn SourceReader(CWaveFile* pSelf)
+    {
+        return [pSelf](int64_t offset, void* pBuffer, size_t count) { return pSelf->ReadAt(offset, pBuffer, count); };
+    }
 
     static sf_count_t Length(void* p) { return Self(p)->SourceLength(); }
 
@@ -64,17 +72,22 @@ struct CWaveChunks
     uint32_t dataSize = 0;
 };
 
-using ReadAtFn = std::function<size_t(int64_t offset, void* pBuffer, size_t count)>;
+// Chunks a walk looks at before it gives up on finding "fmt " and "data":
+// a wave holds a few, and a long run of zeros (empty chunks eight bytes
+// apart) must not keep the walk reading for ever.
+constexpr int kMaxChunksWalked = 4096;
 
-// Walks the chunks of a source of length bytes; false when it is no
-// RIFF/WAVE form. A chunk announcing more than the source holds ends the
-// walk (a file cut short keeps what it has).
+// Walks the chunks of a source of length bytes up to the first "fmt " and
+// "data"; false when it is no RIFF/WAVE form. A chunk announcing more than
+// the source holds ends the walk (a file cut short keeps what it has).
 bool FindWaveChunks(const ReadAtFn& readAt, int64_t length, CWaveChunks* pOut)
 {
     uint8_t head[12];
     if (readAt(0, head, 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
         return false;
-    for (int64_t at = 12; at + 8 <= length;)
+    int walked = 0;
+    for (int64_t at = 12; at + 8 <= length && (pOut->fmtAt < 0 || pOut->dataAt < 0) && walked < kMaxChunksWalked;
+         walked++)
     {
         uint8_t chunk[8];
         if (readAt(at, chunk, 8) != 8)
@@ -104,11 +117,12 @@ ReadAtFn MemoryReader(const std::vector<uint8_t>& bytes)
 
 // The bytes of a chunk whose header is at `at`, as far as the source holds
 // them, padded to an even count.
-void AppendChunk(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes, int64_t at, uint32_t size)
+void AppendChunk(std::vector<uint8_t>& out, const ReadAtFn& readAt, int64_t length, int64_t at, uint32_t size)
 {
-    const size_t end = std::min(bytes.size(), static_cast<size_t>(at) + 8 + size);
+    const int64_t end = std::min(length, at + 8 + static_cast<int64_t>(size));
     const size_t start = out.size();
-    out.insert(out.end(), bytes.begin() + at, bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    out.resize(start + static_cast<size_t>(end - at));
+    out.resize(start + readAt(at, out.data() + start, static_cast<size_t>(end - at)));
     const uint32_t held = static_cast<uint32_t>(out.size() - start - 8);
     for (int i = 0; i < 4; i++)
         out[start + 4 + i] = static_cast<uint8_t>(held >> (8 * i));
@@ -116,18 +130,21 @@ void AppendChunk(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes, i
         out.push_back(0);
 }
 
-// A RIFF/WAVE file whose chunks libsndfile does not take in their order
+// A RIFF/WAVE source whose chunks libsndfile does not take in their order
 // ("data" before "fmt "): the same file with only "fmt " then "data", or
-// empty when the bytes hold no such pair inside a RIFF/WAVE form.
-std::vector<uint8_t> FmtBeforeData(const std::vector<uint8_t>& bytes)
+// empty when the source holds no such pair inside a RIFF/WAVE form. Only
+// those two chunks are read: any other source costs no memory.
+std::vector<uint8_t> FmtBeforeData(const ReadAtFn& readAt, int64_t length)
 {
     CWaveChunks chunks;
-    if (!FindWaveChunks(MemoryReader(bytes), static_cast<int64_t>(bytes.size()), &chunks) || chunks.fmtAt < 0
-        || chunks.dataAt < 0 || chunks.fmtAt < chunks.dataAt)
+    if (!FindWaveChunks(readAt, length, &chunks) || chunks.fmtAt < 0 || chunks.dataAt < 0
+        || chunks.fmtAt < chunks.dataAt)
         return {};
-    std::vector<uint8_t> out(bytes.begin(), bytes.begin() + 12);
-    AppendChunk(out, bytes, chunks.fmtAt, chunks.fmtSize);
-    AppendChunk(out, bytes, chunks.dataAt, chunks.dataSize);
+    std::vector<uint8_t> out(12);
+    if (readAt(0, out.data(), 12) != 12)
+        return {};
+    AppendChunk(out, readAt, length, chunks.fmtAt, chunks.fmtSize);
+    AppendChunk(out, readAt, length, chunks.dataAt, chunks.dataSize);
     const uint32_t riffSize = static_cast<uint32_t>(out.size() - 8);
     for (int i = 0; i < 4; i++)
         out[4 + i] = static_cast<uint8_t>(riffSize >> (8 * i));
@@ -166,10 +183,10 @@ bool CWaveFile::OpenPath(const char* name)
         return true;
     // libsndfile takes "fmt " before "data" only: a file with them the other
     // way round is opened from a reordered copy in memory.
-    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(0, SourceLength())));
-    bytes.resize(ReadAt(0, bytes.data(), bytes.size()));
+    const ReadAtFn readAt = CWaveVirtualIo::SourceReader(this);
+    std::vector<uint8_t> reordered = FmtBeforeData(readAt, SourceLength());
     m_file.Abort();
-    return OpenBytes(FmtBeforeData(bytes));
+    return OpenBytes(std::move(reordered));
 }
 
 bool CWaveFile::OpenBytes(std::vector<uint8_t> bytes)
@@ -233,7 +250,7 @@ bool CWaveFile::OpenResource(const char* name)
     if (!FindEmbeddedResource("WAVE", id, &bytes) && !FindEmbeddedResource("WAV", id, &bytes))
         return false;
     const std::vector<uint8_t> copy(bytes.data, bytes.data + bytes.size);
-    return OpenBytes(copy) || OpenBytes(FmtBeforeData(copy));
+    return OpenBytes(copy) || OpenBytes(FmtBeforeData(MemoryReader(copy), static_cast<int64_t>(copy.size())));
 }
 
 // The format record of what libsndfile opened, with the depth and the
@@ -263,7 +280,7 @@ bool CWaveFile::TakeFormat()
     }
     CWaveChunks chunks;
     uint8_t fmt[16];
-    const ReadAtFn readAt = [this](int64_t offset, void* pBuffer, size_t count) { return ReadAt(offset, pBuffer, count); };
+    const ReadAtFn readAt = CWaveVirtualIo::SourceReader(this);
     if (!FindWaveChunks(readAt, SourceLength(), &chunks) || chunks.fmtAt < 0 || chunks.dataAt < 0
         || chunks.fmtSize < 16 || readAt(chunks.fmtAt + 8, fmt, 16) != 16)
         return false;

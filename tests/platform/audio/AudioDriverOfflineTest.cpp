@@ -530,4 +530,85 @@ const CTargetCase kTargetCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Targets, AudioDriverOfflineTargetTest, ::testing::ValuesIn(kTargetCases), RowName());
 
+// What another program puts at the target's name while a render of an
+// existing file runs: it stays as it was put there (kind, bytes, link), and
+// the render says why its file is not in place.
+struct CSwapCase
+{
+    const char* name;
+    // Puts the new entry at path (the old file already moved away).
+    std::function<void(const CTempFolder&, const std::string& path)> put;
+};
+
+void PrintTo(const CSwapCase& c, std::ostream* pOut)
+{
+    *pOut << c.name;
+}
+
+const Bytes kOtherBytes = {'o', 't', 'h', 'e', 'r'};
+
+const CSwapCase kSwapCases[] = {
+    {"Pipe", [](const CTempFolder&, const std::string& path) { ::mkfifo(path.c_str(), 0644); }},
+    {"SymbolicLink",
+     [](const CTempFolder& folder, const std::string& path)
+     {
+         std::ofstream(folder / "other.wav", std::ios::binary)
+             .write(reinterpret_cast<const char*>(kOtherBytes.data()), std::streamsize(kOtherBytes.size()));
+         ::symlink("other.wav", path.c_str());
+     }},
+    {"AnotherFile",
+     [](const CTempFolder&, const std::string& path)
+     {
+         std::ofstream(path, std::ios::binary)
+             .write(reinterpret_cast<const char*>(kOtherBytes.data()), std::streamsize(kOtherBytes.size()));
+     }},
+    {"Folder", [](const CTempFolder&, const std::string& path) { ::mkdir(path.c_str(), 0755); }},
+};
+
+class AudioDriverOfflineSwapTest : public ::testing::TestWithParam<CSwapCase>
+{
+};
+
+TEST_P(AudioDriverOfflineSwapTest, WhatTookTheNameDuringTheRenderStays)
+{
+    CTempFolder folder;
+    const std::string path = folder / "out.wav";
+    std::ofstream(path, std::ios::binary).write("old", 3);
+    OfflineDriverSetup setup = SetupFor(path);
+    setup.hold = true;
+    CRecordingCallbacks callbacks;
+    auto pDriver = MakeDriver(setup, &callbacks);
+    ASSERT_EQ(audioOk, pDriver->Start());
+
+    ASSERT_EQ(0, ::rename(path.c_str(), (folder / "moved.wav").c_str()));
+    GetParam().put(folder, path);
+    struct stat before;
+    ASSERT_EQ(0, ::lstat(path.c_str(), &before));
+    pDriver->Release();
+    WaitForEnd(*pDriver, callbacks);
+    EXPECT_EQ(audioOk, pDriver->Stop());
+
+    struct stat after;
+    ASSERT_EQ(0, ::lstat(path.c_str(), &after)) << "the entry put there is gone";
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_mode, after.st_mode);
+    if (S_ISREG(after.st_mode) || S_ISLNK(after.st_mode))
+    {
+        EXPECT_EQ(kOtherBytes, ReadAll(path));
+    }
+    EXPECT_EQ(Bytes({'o', 'l', 'd'}), ReadAll(folder / "moved.wav"));
+    EXPECT_FALSE(pDriver->IsFinished());
+    EXPECT_EQ(std::vector<std::string> {"the offline audio file " + path +
+                                        " could not be written (it was replaced while the render ran and is left "
+                                        "as it is)"},
+              callbacks.Stops());
+    // Nothing of the render is left beside it.
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        ++entries;
+    EXPECT_EQ(S_ISLNK(after.st_mode) ? 3u : 2u, entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, AudioDriverOfflineSwapTest, ::testing::ValuesIn(kSwapCases), RowName());
+
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unistd.h>
 
 namespace
 {
@@ -158,6 +159,42 @@ TEST(WaveFileTest, RefusesWhatIsNoReadableWave)
     uint8_t byte = 0;
     EXPECT_EQ(kWaveNotOpen, file.Read(&byte, 1, &read));
     EXPECT_EQ(kWaveInvalidArg, file.Read(nullptr, 1, &read));
+}
+
+// Files far larger than memory (sparse: they take no disk): the reader
+// reads the chunks it needs, never the whole file, and a wave followed by a
+// long run of zeros opens as the wave.
+TEST(WaveFileTest, AHugeFileIsNeverReadWhole)
+{
+    constexpr off_t kHuge = off_t(1) << 40;
+    WaveBytes dataFirst;
+    PutChunk(dataFirst, "data", Samples16({ 100, -200, 300 }));
+    PutChunk(dataFirst, "fmt ", FmtBody(1, 1, 44100, 16));
+    const std::pair<const char*, WaveBytes> cases[] = {
+        { "zeros only", {} },
+        { "data before fmt, then zeros", Riff(dataFirst) },
+        { "fmt before data, then zeros", SimpleWave(1, 1, 44100, 16, Samples16({ 100, -200, 300 })) },
+    };
+    CScratchFolder folder;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.first);
+        const std::string path = folder.Write("huge.wav", c.second);
+        if (::truncate(path.c_str(), kHuge) != 0)
+            GTEST_SKIP() << "no sparse file of a terabyte here";
+        CLoaded loaded;
+        EXPECT_NO_THROW(loaded = LoadThroughWaveFile(path));
+        if (c.second.empty())
+        {
+            EXPECT_EQ(kWaveFail, loaded.open);
+            continue;
+        }
+        EXPECT_EQ(kWaveOk, loaded.open);
+        const float expected[] = { float(100 / 32767.0), float(-200 / 32767.0), float(300 / 32767.0) };
+        ASSERT_EQ(3u, loaded.values.size());
+        for (size_t i = 0; i < 3; i++)
+            EXPECT_FLOAT_EQ(expected[i], loaded.values[i]) << "value " << i;
+    }
 }
 
 TEST(WaveFileTest, EightBitOpensWithItsDepthForTheLoaderToRefuse)
