@@ -255,6 +255,7 @@ TEST_F(CExeDocumentTest, DamagedStreamKeepsNoTopModule)
 
 TEST_F(CExeDocumentTest, AStreamDamagedInItsTailLeavesNothingOfItsModuleOnTheEngine)
 {
+    RegisterAllKinds(CInstFactory::Instance());
     m_exported.AddAfterLoadComponent();
     const Bytes whole = m_exported.Stream({});
     CEXEDoc doc;
