@@ -45,3 +45,15 @@ void CInstAllOutProp::L2R_TriggerId(uint32_t triggerId, int)
 {
     m_binding->SetOwnerValue(triggerId);
 }
+
+void CInstAllInProp::KeepPropertyPanel()
+{
+    if (m_binding)
+        m_binding->SetKeepTarget(true);
+}
+
+void CInstAllOutProp::KeepPropertyPanel()
+{
+    if (m_binding)
+        m_binding->SetKeepTarget(true);
+}
