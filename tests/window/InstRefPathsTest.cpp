@@ -1,7 +1,8 @@
 // CInstRef on a small schematic: index paths resolved from a start (the
 // reference set only on success), a link moved between inputs with its
-// notices in order, and the stream loop tests that refuse a Poly or Mono
-// link closing a loop through a Poly to Mono (and a Run Once).
+// notices in order, the stream loop tests that refuse a Poly or Mono link
+// closing a loop through a Poly to Mono (and a Run Once), cursor ids, the
+// module panel queries with their none answers, and synchronised modules.
 #include "tests/core/SchematicTestSupport.h"
 
 #include "catalogue/ConnType.h"
@@ -214,4 +215,104 @@ TEST(InstRefLoops, PolyAndMonoLinksThroughAPolyToMonoAreRefused)
         EXPECT_EQ(c.polyRefused, poly.IsPolyLinkRefused(1, mono, 0)) << c.name;
         EXPECT_EQ(c.monoRefused, mono.IsMonoLinkRefused(1, poly, 0)) << c.name;
     }
+}
+
+namespace
+{
+// A component answering a fixed cursor kind.
+class CCursorKind : public CInst
+{
+public:
+    using CInst::CInst;
+    int IsOutsideEditRect(int, int) override { return m_kind; }
+    int m_kind = -1;
+};
+}
+
+TEST(InstRefGeometry, CursorKindsMapToTheProgramsCursorResources)
+{
+    CTestSchematic s;
+    auto* p = s.Add<CCursorKind>(s.MakeKind({}, {}), 0, 0);
+    const CInstRef ref(p);
+    struct Case { int kind, id; } cases[] = {
+        { 1, 169 }, { 2, 0 }, { 6, 170 }, { 14, 179 }, { -1, 104 }, { 0, 104 }, { 15, 104 },
+    };
+    for (const Case& c : cases)
+    {
+        p->m_kind = c.kind;
+        EXPECT_EQ(c.id, ref.GetCursorId(3, 3)) << "kind " << c.kind;
+    }
+}
+
+TEST(InstRefModules, PanelGeometryAndQueriesOfModulesOthersAndEmptyReferences)
+{
+    CTestSchematic s;
+    auto* pSub = static_cast<CInstCustom*>(Place(s.Module(), 1, 4, 4));
+    ASSERT_NE(nullptr, pSub);
+    CInst* pPlain = s.Add(s.MakeKind({}, {}), 20, 4);
+    const CInstRef sub(pSub), plain(pPlain), empty;
+
+    EXPECT_EQ(GetRectCenter(plain.GetRect(8)).X, GetRectCenter(plain.GetContentRect(8)).X) << "not a module: its box";
+    EXPECT_EQ(16.0f, sub.GetPanelInset(8).X);
+    EXPECT_EQ(0.0f, plain.GetPanelInset(8).X);
+    EXPECT_EQ(0.0f, plain.GetPanelRect(8).Width);
+    EXPECT_FALSE(sub.HitTestPropertiesButton(0, 0, 8)) << "no properties start";
+
+    // An empty reference and a plain component answer the none values.
+    for (const CInstRef& r : { empty, plain })
+    {
+        EXPECT_TRUE(r.IsPanelFlagClear());
+        EXPECT_FALSE(r.GetPanelStartFlag());
+        EXPECT_FALSE(r.HasFrontPanel());
+        EXPECT_FALSE(r.IsPanelObjectMissing());
+        EXPECT_FALSE(r.GetKeepGuiPanel());
+        EXPECT_TRUE(r.GetGuiStart().IsEmpty());
+        EXPECT_TRUE(r.GetSyncedModule().IsEmpty());
+        EXPECT_FALSE(r.KeepRootPropertyPanel());
+        EXPECT_FALSE(r.IsWirelessOut419());
+        EXPECT_EQ(8.0f, r.GetZoom());
+        r.TogglePanelFlag();
+        r.SetKeepGuiPanel(true);
+    }
+    EXPECT_EQ(0, empty.RetriggerWirelessIn());
+    EXPECT_EQ(900, plain.RetriggerWirelessIn());
+
+    // A module without a front panel misses its panel object; its panel
+    // flag alone does not stop the flag reading clear.
+    EXPECT_TRUE(sub.IsPanelObjectMissing());
+    sub.TogglePanelFlag();
+    EXPECT_TRUE(pSub->GetPanelFlag());
+    EXPECT_TRUE(sub.IsPanelFlagClear());
+    sub.SetKeepGuiPanel(true);
+    EXPECT_TRUE(sub.GetKeepGuiPanel());
+    sub.SetKeepGuiPanel(false);
+    EXPECT_FALSE(sub.GetKeepGuiPanel());
+
+    int components = -1, links = -1;
+    plain.CountContents(&components, &links);
+    EXPECT_EQ(-1, components) << "untouched for a non-module";
+    Place(pSub, 138, 2, 2);
+    Place(pSub, 139, 12, 2);
+    CInstRef(s.Module()).CountContents(&components, &links);
+    EXPECT_EQ(4, components);           // the sub-module, its two, the plain one
+    EXPECT_EQ(0, links);
+}
+
+TEST(InstRefModules, TheSyncedModuleIsTheNearestSharingItsId)
+{
+    CTestSchematic s;
+    auto* pOuter = static_cast<CInstCustom*>(Place(s.Module(), 1, 4, 4));
+    auto* pTwin = static_cast<CInstCustom*>(Place(s.Module(), 1, 14, 4));
+    ASSERT_NE(nullptr, pOuter);
+    ASSERT_NE(nullptr, pTwin);
+    auto* pInner = static_cast<CInstCustom*>(Place(pOuter, 1, 2, 2));
+    CInst* pLeaf = Place(pInner, 138, 2, 2);
+    ASSERT_NE(nullptr, pLeaf);
+    EXPECT_TRUE(CInstRef(pLeaf).GetSyncedModule().IsEmpty());
+    pOuter->SetModuleId(7);
+    pTwin->SetModuleId(7);
+    EXPECT_EQ(CInstRef(pOuter), CInstRef(pLeaf).GetSyncedModule());
+    EXPECT_EQ(CInstRef(pTwin), CInstRef(pTwin).GetSyncedModule());
+    EXPECT_FALSE(CInstRef(pInner).SameSyncId(pTwin));
+    EXPECT_TRUE(CInstRef(pOuter).SameSyncId(pTwin));
 }
