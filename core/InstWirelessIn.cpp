@@ -675,12 +675,10 @@ void CInstWirelessIn::LoadData(CArchive& ar, int version)
 
 void CInstWirelessIn::Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip)
 {
-    CInst::Draw(graphics, scale, pHost, pClip);
-    DrawWirelessMark(graphics, WirelessEnd::Receiver, GetX() * scale, GetY() * scale, scale, GetSenderCount() > 0);
+    DrawWithWirelessMark(*this, WirelessEnd::Receiver, GetSenderCount() > 0, graphics, scale, pHost, pClip);
 }
 
 void CInstWirelessIn::DrawZoomed(gfx::Graphics& graphics, float px, float py, float zoom)
 {
-    CInst::DrawZoomed(graphics, px, py, zoom);
-    DrawWirelessMark(graphics, WirelessEnd::Receiver, px, py, zoom, GetSenderCount() > 0);
+    DrawZoomedWithWirelessMark(*this, WirelessEnd::Receiver, GetSenderCount() > 0, graphics, px, py, zoom);
 }

@@ -46,14 +46,21 @@ void CInstAllOutProp::L2R_TriggerId(uint32_t triggerId, int)
     m_binding->SetOwnerValue(triggerId);
 }
 
+namespace
+{
+void KeepTarget(CPropertyBinding* pBinding)
+{
+    if (pBinding)
+        pBinding->SetKeepTarget(true);
+}
+}
+
 void CInstAllInProp::KeepPropertyPanel()
 {
-    if (m_binding)
-        m_binding->SetKeepTarget(true);
+    KeepTarget(m_binding);
 }
 
 void CInstAllOutProp::KeepPropertyPanel()
 {
-    if (m_binding)
-        m_binding->SetKeepTarget(true);
+    KeepTarget(m_binding);
 }

@@ -1,5 +1,7 @@
 #include "core/WirelessMark.h"
 
+#include "core/Inst.h"
+
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Pen.h"
@@ -38,4 +40,18 @@ void DrawWirelessMark(gfx::Graphics& graphics, WirelessEnd end, float x, float y
     DrawArcShape(graphics, pen, shape.outer, x, y, s);
     DrawArcShape(graphics, pen, shape.inner, x, y, s);
     graphics.FillEllipse(&brush, x + shape.dotX * s, y + shape.dotY * s, kDotSize * s, kDotSize * s);
+}
+
+void DrawWithWirelessMark(CInst& inst, WirelessEnd end, bool linked, gfx::Graphics& graphics, float scale,
+                          CInst* pHost, const gfx::RectF* pClip)
+{
+    inst.CInst::Draw(graphics, scale, pHost, pClip);
+    DrawWirelessMark(graphics, end, inst.GetX() * scale, inst.GetY() * scale, scale, linked);
+}
+
+void DrawZoomedWithWirelessMark(CInst& inst, WirelessEnd end, bool linked, gfx::Graphics& graphics, float px,
+                                float py, float zoom)
+{
+    inst.CInst::DrawZoomed(graphics, px, py, zoom);
+    DrawWirelessMark(graphics, end, px, py, zoom, linked);
 }

@@ -4,6 +4,8 @@
 #pragma once
 #include "platform/graphics/Types.h"
 
+class CInst;
+
 namespace gfx
 {
 class Graphics;
@@ -20,3 +22,10 @@ enum class WirelessEnd
 
 // (x, y): the component's upper-left corner in pixels; s pixels per grid unit.
 void DrawWirelessMark(gfx::Graphics& graphics, WirelessEnd end, float x, float y, float s, bool linked);
+
+// A wireless component's Draw and DrawZoomed: the component's own picture
+// (the CInst one), then its mark at its upper-left corner.
+void DrawWithWirelessMark(CInst& inst, WirelessEnd end, bool linked, gfx::Graphics& graphics, float scale,
+                          CInst* pHost, const gfx::RectF* pClip);
+void DrawZoomedWithWirelessMark(CInst& inst, WirelessEnd end, bool linked, gfx::Graphics& graphics, float px,
+                                float py, float zoom);

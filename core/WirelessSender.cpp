@@ -16,14 +16,12 @@ CInstCustom* CWirelessSender::GetSearchRoot()
 
 void CWirelessSender::Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip)
 {
-    CInst::Draw(graphics, scale, pHost, pClip);
-    DrawWirelessMark(graphics, WirelessEnd::Sender, GetX() * scale, GetY() * scale, scale, GetReceiverCount() > 0);
+    DrawWithWirelessMark(*this, WirelessEnd::Sender, GetReceiverCount() > 0, graphics, scale, pHost, pClip);
 }
 
 void CWirelessSender::DrawZoomed(gfx::Graphics& graphics, float px, float py, float zoom)
 {
-    CInst::DrawZoomed(graphics, px, py, zoom);
-    DrawWirelessMark(graphics, WirelessEnd::Sender, px, py, zoom, GetReceiverCount() > 0);
+    DrawZoomedWithWirelessMark(*this, WirelessEnd::Sender, GetReceiverCount() > 0, graphics, px, py, zoom);
 }
 
 void UnlinkWireless(CWirelessSender* pSender, CInstWirelessIn* pReceiver)
