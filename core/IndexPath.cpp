@@ -13,18 +13,9 @@ namespace
 
 constexpr int kHiddenSteps = 5;
 
-// The hidden part behind step n + offset (offset 0 to 4).
 CInst* HiddenItem(CInstCustom* pModule, int offset)
 {
-    switch (offset)
-    {
-    case 0: return pModule->GetGuiStart();
-    case 1: return pModule->GetPropertiesStart();
-    case 2: return pModule->GetGuiWirelessIn();
-    case 3: return pModule->GetGuiWirelessOut();
-    case 4: return pModule->GetPropertiesWirelessOut();
-    default: return nullptr;
-    }
+    return GetHiddenPart(pModule, static_cast<HiddenPart>(offset));
 }
 
 int HiddenOffset(CInstCustom* pModule, const CInst* pItem)
@@ -65,6 +56,21 @@ bool PushStep(CInstCustom* pModule, CInst* cur, bool exporting, std::vector<int3
     return true;
 }
 
+}
+
+CInst* GetHiddenPart(CInstCustom* pModule, HiddenPart part)
+{
+    const bool gui = pModule && pModule->IsGuiEnabled();
+    const bool properties = pModule && pModule->IsPropertiesEnabled();
+    switch (part)
+    {
+    case HiddenPart::GuiStart: return gui ? pModule->GetGuiStart() : nullptr;
+    case HiddenPart::PropertiesStart: return properties ? pModule->GetPropertiesStart() : nullptr;
+    case HiddenPart::GuiWirelessIn: return gui ? pModule->GetGuiWirelessIn() : nullptr;
+    case HiddenPart::GuiWirelessOut: return gui ? pModule->GetGuiWirelessOut() : nullptr;
+    case HiddenPart::PropertiesWirelessOut: return properties ? pModule->GetPropertiesWirelessOut() : nullptr;
+    default: return nullptr;
+    }
 }
 
 bool GetPathIndices(CInst* pItem, CInstCustom* pContext, std::vector<int32_t>& path)

@@ -12,6 +12,21 @@
 class CInst;
 class CInstCustom;
 
+// A module's hidden panel parts in path order (the step after its last
+// component names the first).
+enum class HiddenPart
+{
+    GuiStart,
+    PropertiesStart,
+    GuiWirelessIn,
+    GuiWirelessOut,
+    PropertiesWirelessOut
+};
+
+// The part, only while its helper (GUI or properties) is enabled; null
+// otherwise and for a null module.
+CInst* GetHiddenPart(CInstCustom* pModule, HiddenPart part);
+
 // Builds the path of pItem from pContext (element 0: pItem's own position).
 // While the engine exports, modules left out of exports are not counted.
 // False when pContext is not above pItem (the path then holds what was

@@ -143,6 +143,11 @@ public:
     // the toggle inverts it and answers the new value.
     bool GetPanelStartFlag() const;
     bool TogglePanelStartFlag();
+    // The editor's panel flag: while set, the author edits the front panel
+    // shown in the module's box, and the controls on it (the slider among
+    // them) leave the mouse alone. Not saved.
+    bool GetPanelFlag() const { return m_panelFlag; }
+    void TogglePanelFlag() { m_panelFlag = !m_panelFlag; }
     // Only while no author's start of that kind is registered.
     void EnableGuiPart();
     void EnablePropertiesPart();
@@ -523,6 +528,7 @@ private:
     uint8_t m_panelShiftX = 0;
     uint8_t m_panelShiftY = 0;
     uint8_t m_flags = 0;
+    bool m_panelFlag = false;
     uint16_t m_moduleId = 0;
     std::vector<CInstModStart*> m_startObjects;     // registered, in order; not owned
     CInstModStart* m_shownPanel = nullptr;          // not owned

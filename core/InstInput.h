@@ -2,8 +2,8 @@
 // type through its descriptor, name, place, the link-change notifications,
 // the pushes that arrive through its links and go to the owner with the
 // input's index, the value pulls with their fan-in (InstInputPulls.cpp) and
-// the stream passes with the sum slots (InstInputStream.cpp). Drawing the
-// connector comes with the graphics layer.
+// the stream passes with the sum slots (InstInputStream.cpp) and the glyph
+// drawn in the schematic (ConnectorDrawing.cpp).
 #pragma once
 #include "core/InstConnector.h"
 

@@ -4,7 +4,7 @@
 // arrive through its links and go to the owner with the output's index,
 // converted to the kind asked for (InstOutputPulls.cpp). Float, Int and
 // Boolean outputs keep their value in stream-constant lanes for stream code
-// (InstOutputStream.cpp). Drawing the connector comes with the graphics layer.
+// (InstOutputStream.cpp). The glyph is drawn by ConnectorDrawing.cpp.
 #pragma once
 #include "core/InstConnector.h"
 

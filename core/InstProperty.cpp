@@ -193,7 +193,12 @@ CInstCustom* CInstProperty::OpenPropertyPanelModule()
     if (!m_binding)
         CreatePropertyHelper();
     if (!m_binding->GetTarget())
+    {
         CreatePropertyWindow();
+        // Made for a path, not for a window: closing a window must not take
+        // it away from whoever resolved the path.
+        KeepPropertyPanel();
+    }
     return m_binding->GetTarget();
 }
 

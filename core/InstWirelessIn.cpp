@@ -10,6 +10,7 @@
 #include "core/InstInputRecords.h"
 #include "core/InstOutput.h"
 #include "core/Link.h"
+#include "core/WirelessMark.h"
 #include "core/WirelessSender.h"
 #include "platform/file/Archive.h"
 
@@ -668,4 +669,16 @@ void CInstWirelessIn::LoadData(CArchive& ar, int version)
     m_typeFlags = version < 60 ? (flags != 0 ? 1 : 0) : flags;
     if (version >= 58)
         ar >> m_receiverPosition;
+}
+
+// ---- Drawing
+
+void CInstWirelessIn::Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip)
+{
+    DrawWithWirelessMark(*this, WirelessEnd::Receiver, GetSenderCount() > 0, graphics, scale, pHost, pClip);
+}
+
+void CInstWirelessIn::DrawZoomed(gfx::Graphics& graphics, float px, float py, float zoom)
+{
+    DrawZoomedWithWirelessMark(*this, WirelessEnd::Receiver, GetSenderCount() > 0, graphics, px, py, zoom);
 }

@@ -38,6 +38,11 @@ public:
     CWirelessSender* GetSender(int index) const;
     // Same output 0 type as the sender's input 0, same caption (bytes).
     bool MatchesSender(CWirelessSender* pSender);
+
+// ---- Drawing: the base picture, then the wireless mark at the top-left
+// corner, green while a sender is linked
+    void Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip) override;
+    void DrawZoomed(gfx::Graphics& graphics, float px, float py, float zoom) override;
     // The place in each sender's receiver list (its drawing order).
     int16_t GetReceiverPosition() const { return m_receiverPosition; }
     void SetReceiverPosition(int16_t position) { m_receiverPosition = position; }

@@ -45,3 +45,22 @@ void CInstAllOutProp::L2R_TriggerId(uint32_t triggerId, int)
 {
     m_binding->SetOwnerValue(triggerId);
 }
+
+namespace
+{
+void KeepTarget(CPropertyBinding* pBinding)
+{
+    if (pBinding)
+        pBinding->SetKeepTarget(true);
+}
+}
+
+void CInstAllInProp::KeepPropertyPanel()
+{
+    KeepTarget(m_binding);
+}
+
+void CInstAllOutProp::KeepPropertyPanel()
+{
+    KeepTarget(m_binding);
+}

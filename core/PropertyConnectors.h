@@ -14,6 +14,8 @@ public:
 
 // Overrides of CInstAllIn
     bool IsPropertyConnector() override { return true; }
+    // The editor module holding us outlives the property window.
+    void KeepPropertyPanel() override;
     // The owner's value whichever editor input this stands for.
     float R2L_GetFloat(uint32_t triggerId, int outIndex) override;
     int   R2L_GetInt(uint32_t triggerId, int outIndex) override;
@@ -33,6 +35,7 @@ public:
 
 // Overrides of CInstAllOut
     bool IsPropertyConnector() override { return true; }
+    void KeepPropertyPanel() override;
     // An edit: the owner takes the value from the editor.
     void L2R_TriggerId(uint32_t triggerId, int inIndex) override;
 

@@ -52,6 +52,10 @@ public:
 
 // Overrides of CInst
     bool IsWirelessOut() override { return true; }
+    // The base picture, then the wireless mark, green while a receiver is
+    // linked.
+    void Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip) override;
+    void DrawZoomed(gfx::Graphics& graphics, float px, float py, float zoom) override;
 
     // The module whose subtree the sender reaches: its module, or that
     // module's parent for a module sender; null when there is none.

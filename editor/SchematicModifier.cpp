@@ -390,6 +390,22 @@ bool CSchematicModifier::SelectionHasPanelStartFlag() const
                        [](const CInstRef& r) { return r.GetPanelStartFlag(); });
 }
 
+bool CSchematicModifier::SelectionHasFrontPanel() const
+{
+    return std::any_of(m_selection.begin(), m_selection.end(), [](const CInstRef& r) { return r.HasFrontPanel(); });
+}
+
+bool CSchematicModifier::SelectionHasEditablePanel() const
+{
+    return std::any_of(m_selection.begin(), m_selection.end(),
+                       [](const CInstRef& r) { return r.HasFrontPanel() && r.IsPanelFlagClear(); });
+}
+
+bool CSchematicModifier::SingleSelectionHasProperties() const
+{
+    return m_selection.size() == 1 && m_selection.front().HasPropertiesPanel();
+}
+
 void CSchematicModifier::FlashFirstSelected()
 {
     if (!m_pWnd || m_selection.empty())

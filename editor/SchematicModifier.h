@@ -124,11 +124,12 @@ public:
     // first front-panel start has its flag byte set.
     bool SelectionHasGuiStarts() const;
     bool SelectionHasPanelStartFlag() const;
-    // STAND-IN until the panel flags reach the component reference: no
-    // selected module has a front panel or a properties panel.
-    bool SelectionHasFrontPanel() const { return false; }
-    bool SelectionHasEditablePanel() const { return false; }
-    bool SingleSelectionHasProperties() const { return false; }
+    // Some selected module has a front-panel object; some such module's
+    // panel flag is clear (its panel can go into editing); exactly one item
+    // is selected and it shows its properties panel.
+    bool SelectionHasFrontPanel() const;
+    bool SelectionHasEditablePanel() const;
+    bool SingleSelectionHasProperties() const;
     // Repaints the back buffer, marks the first selected item, shows the
     // selection, waits 150 ms, unmarks and repaints everything.
     void FlashFirstSelected();

@@ -8,6 +8,8 @@
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 #include "core/MouseEvent.h"
+#include "drawing/GraphicsQualityGuard.h"
+#include "platform/graphics/Graphics.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -21,6 +23,18 @@ CInstCustom* AsModule(CInst* pInst)
 {
     return pInst && pInst->IsModule() ? static_cast<CInstCustom*>(pInst) : nullptr;
 }
+
+// A module's front panel inside its box leaves a frame of 3 units across
+// and 1 down; it starts 2 units in.
+constexpr float kPanelFrameWidth = 3.0f;
+constexpr float kPanelFrameHeight = 1.0f;
+constexpr float kPanelInsetX = 2.0f;
+constexpr float kPropertiesButtonSize = 2.0f;
+constexpr float kPropertiesButtonRight = 3.0f;
+
+// Cursor resources by the component's cursor kind 1 to 14.
+constexpr int kCursorIds[] = { 169, 0, 176, 157, 105, 170, 163, 142, 143, 156, 155, 172, 167, 179 };
+constexpr int kDefaultCursorId = 104;
 }
 
 gfx::PointF GetRectCenter(const gfx::RectF& rect)
@@ -62,6 +76,12 @@ bool CInstRef::IsRubyEdit() const
 bool CInstRef::HasEditControl() const
 {
     return m_pInst && m_pInst->HasEditControl();
+}
+
+void CInstRef::ShowEditControl() const
+{
+    if (m_pInst)
+        m_pInst->ShowEditControl();
 }
 
 bool CInstRef::IsResizable() const
@@ -134,6 +154,32 @@ gfx::PointF CInstRef::GetConnectorCenter(int n, float zoom) const
     return GetRectCenter(GetConnectorRect(n, zoom));
 }
 
+gfx::RectF CInstRef::GetContentRect(float zoom) const
+{
+    gfx::RectF r = GetRect(zoom);
+    CInstCustom* pModule = AsModule(m_pInst);
+    if (pModule && pModule->IsPanelVisible())
+    {
+        r.Width -= kPanelFrameWidth * zoom;
+        r.Height -= kPanelFrameHeight * zoom;
+    }
+    return r;
+}
+
+gfx::RectF CInstRef::GetPanelRect(float zoom) const
+{
+    CInstCustom* pModule = AsModule(m_pInst);
+    if (!pModule)
+        return gfx::RectF();
+    return gfx::RectF(pModule->GetPanelOffsetX() * zoom, pModule->GetPanelOffsetY() * zoom,
+                      pModule->GetPanelAreaWidth() * zoom, pModule->GetPanelAreaHeight() * zoom);
+}
+
+gfx::PointF CInstRef::GetPanelInset(float zoom) const
+{
+    return AsModule(m_pInst) ? gfx::PointF(kPanelInsetX * zoom, 0.0f) : gfx::PointF(0.0f, 0.0f);
+}
+
 // ---- Hit tests
 
 bool CInstRef::HitTestControl(int x, int y, float zoom) const
@@ -161,6 +207,24 @@ bool CInstRef::HitTestResizeHandle(int x, int y, float zoom) const
     const gfx::RectF r = GetRect(zoom);
     const gfx::RectF handle(r.X + r.Width - zoom, r.Y + r.Height - zoom, zoom + 1, zoom + 1);
     return handle.Contains(static_cast<float>(x), static_cast<float>(y));
+}
+
+bool CInstRef::HitTestPropertiesButton(int x, int y, float zoom) const
+{
+    CInstCustom* pModule = AsModule(m_pInst);
+    if (!pModule || !pModule->HasPropsStart())
+        return false;
+    const gfx::RectF r = GetRect(zoom);
+    const gfx::RectF button(r.X + r.Width - kPropertiesButtonRight * zoom, r.Y + r.Height - kPropertiesButtonSize * zoom,
+                            kPropertiesButtonSize * zoom, kPropertiesButtonSize * zoom);
+    return button.Contains(static_cast<float>(x), static_cast<float>(y));
+}
+
+int CInstRef::GetCursorId(int x, int y) const
+{
+    const int kind = m_pInst->IsOutsideEditRect(x, y);
+    const int count = static_cast<int>(sizeof(kCursorIds) / sizeof(kCursorIds[0]));
+    return kind >= 1 && kind <= count ? kCursorIds[kind - 1] : kDefaultCursorId;
 }
 
 int CInstRef::HitTestConnector(int x, int y, float zoom) const
@@ -216,6 +280,16 @@ void CInstRef::ResizeBy(float dx, float dy) const
     const float h = std::max(static_cast<float>(kMinGridSize), g.Height + dy + 0.5f);
     m_pInst->Resize(static_cast<float>(static_cast<int>(w)), static_cast<float>(static_cast<int>(h)));
     m_pInst->OnEnterView();
+}
+
+void CInstRef::DrawAt(gfx::Graphics& graphics, float zoom, float dx, float dy) const
+{
+    if (!m_pInst)
+        return;
+    GraphicsQualityGuard quality(graphics);
+    graphics.TranslateTransform(-dx, -dy);
+    m_pInst->Draw(graphics, zoom, nullptr, nullptr);
+    graphics.TranslateTransform(dx, dy);
 }
 
 // ---- A module's view

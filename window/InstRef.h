@@ -8,6 +8,7 @@
 #include "platform/graphics/Types.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace gfx
 {
@@ -47,6 +48,7 @@ public:
     CSynth* GetSynth() const;
     bool IsRubyEdit() const;
     bool HasEditControl() const;
+    void ShowEditControl() const;
     bool IsResizable() const;
     CString GetCaption() const;
 
@@ -66,6 +68,14 @@ public:
     // the zoom; all zero for an index out of range.
     gfx::RectF GetConnectorRect(int n, float zoom) const;
     gfx::PointF GetConnectorCenter(int n, float zoom) const;
+    // A module showing its front panel in its box: the box less 3 x zoom
+    // in width and 1 x zoom in height; otherwise the box.
+    gfx::RectF GetContentRect(float zoom) const;
+    // Module only: the front panel's area (offset and size) times the zoom.
+    gfx::RectF GetPanelRect(float zoom) const;
+    // Where a front panel drawn inside a module's box begins: (2 zoom, 0)
+    // for a module, (0, 0) otherwise.
+    gfx::PointF GetPanelInset(float zoom) const;
 
 // ---- Hit tests; x, y are view pixels
     // CInst::HitTestControl with the point relative to the component in grid
@@ -78,6 +88,12 @@ public:
     // Combined index of the connector under the point (inputs searched
     // first; strictly inside the square of half-side zoom); -1 when none.
     int HitTestConnector(int x, int y, float zoom) const;
+    // A module with a properties start: the square of side 2 x zoom, 3 x
+    // zoom in from the box's right edge and 2 x zoom up from its bottom.
+    bool HitTestPropertiesButton(int x, int y, float zoom) const;
+    // The cursor resource for the component's cursor kind at the point
+    // (kinds 1 to 14; any other answer 104). 0: the window's own cursor.
+    int GetCursorId(int x, int y) const;
 
 // ---- Movement and size (the view is told before and after)
     void MoveBy(int16_t dx, int16_t dy, float scale) const;
@@ -85,6 +101,8 @@ public:
     void Resize(const gfx::Rect& gridRect) const;
     // w + dx + 0.5 and h + dy + 0.5, each at least 2, cut to whole units.
     void ResizeBy(float dx, float dy) const;
+    // Draws the component with its view moved by (-dx, -dy).
+    void DrawAt(gfx::Graphics& graphics, float zoom, float dx, float dy) const;
 
 // ---- A module's view (other components: zoom 8, setters ignored)
     float GetZoom() const;
@@ -113,6 +131,12 @@ public:
     // input n; all zero when there is none.
     gfx::RectF GetInputSourceRect(int n, float zoom) const;
     void SetConnectorName(int n, const CString& name) const;
+    // Through the component's own type handling.
+    void SetConnectorType(int n, int type) const;
+    // More than one connector is a template (counting stops at two).
+    bool HasSeveralTemplateConnectors() const;
+    // Exactly one connector's type may be edited by the author.
+    bool HasOneEditableConnector() const;
     // Position in input n's list of the first link from connector m
     // (combined index) of source; -1 when none.
     int FindLinkFrom(int n, const CInstRef& source, int m) const;
@@ -136,24 +160,55 @@ public:
     // A link from output m (combined) to input n of target; outPos, inPos
     // below 0 append. Null when either end is missing.
     CLink* LinkTo(int m, const CInstRef& target, int n, bool notify, int outPos, int inPos) const;
+    // The newest link of input a goes to input b of target (in target's
+    // module); then input a, input b and the link's output are told, in
+    // that order. False for the same input, a missing input, an input a
+    // without links, or an input b that is full (the link stays).
+    bool MoveInputLink(int a, const CInstRef& target, int b) const;
     bool ReorderInputLink(int n, int from, int to) const;
     // Detached links are the caller's (kept for undo).
     CLink* DetachTopInputLink(int n) const;
     CLink* DetachLinkFrom(int n, const CInstRef& source, int m) const;
     // Out of both connectors' lists and the module's; not freed.
     bool DeleteLink(CLink* pLink) const;
+    // Stream loop tests before a link from connector m to input n of
+    // other: a Poly (Mono) end meeting a Poly, Template or Stream end is
+    // refused when the stream components compiled together with both ends
+    // hold a Poly to Mono and a Run Once (a Poly to Mono).
+    bool IsPolyLinkRefused(int m, const CInstRef& other, int n) const;
+    bool IsMonoLinkRefused(int m, const CInstRef& other, int n) const;
 
 // ---- Component: captions, copies, saving (InstRefComponent.cpp)
     CInstRef GetParent() const;
     CString GetDescription() const;
     bool IsWireless() const;
     bool IsWirelessOut() const;
+    bool IsWirelessOut419() const;
+    // The parent's CInstCustom::UpdateConnectors.
+    void UpdateParentConnectors() const;
+    // A linked Wireless In sends a fresh trigger from output 0, a linked
+    // Wireless Out (401) takes one at input 0: 0 (the Out: its own answer).
+    // Anything else answers its type id; an empty reference 0.
+    int RetriggerWirelessIn() const;
+    int RetriggerWirelessOut() const;
+    // The parent re-resolves this component's wireless links: the old
+    // channel is its first connector's previous type (when it changed,
+    // else -1) with the display caption; or the given channel.
+    void RelinkWireless() const;
+    void RelinkWirelessNamed(int type, const CString& text) const;
     // Module Input and Output: the caption with its connector label after
     // the two characters "\n" ("<0>" stands for an empty label).
     CString GetDisplayCaption() const;
     void SetCaption(const CString& text) const;
     // The copy made in target (a module); empty otherwise.
     CInstRef DuplicateInto(const CInstRef& target) const;
+    // Follows an index path (pPath[0] its length, steps pPath[k] .. pPath[1])
+    // down from start; a property component on the way stands for its
+    // panel module, made and kept when missing. True and set on success;
+    // false and unchanged otherwise.
+    bool ResolvePath(CInst* pStart, const int32_t* pPath);
+    // The path from context down to this component, innermost first.
+    bool GetPathIndices(CInstCustom* pContext, std::vector<int32_t>& path) const;
     CInstRef DuplicateIntoParent() const;
     void RemoveFromModule() const;
     void RestoreToModule() const;
@@ -173,6 +228,49 @@ public:
 
 // ---- Modules: locks, sync ids, structure, thumbnails (InstRefModule.cpp)
     bool IsLocked() const;
+    bool IsUnlocked() const;
+// Front-panel objects: the shown panel and the front panel remembered
+// while the properties panel shows.
+    bool HasFrontPanel() const;
+    bool HasPanelObject() const { return HasFrontPanel(); }
+    bool IsPanelVisible() const;
+    bool GetPanelOption(int n) const;
+    bool HasPropsStart() const;
+    bool HasPropertiesPanel() const;
+    bool HasOnlyAudioMidiConnectors() const;
+    // Without a properties panel: no front-panel object; with one: no
+    // remembered front panel.
+    bool IsPanelObjectMissing() const;
+    // False only for a module with a front-panel object whose panel flag is
+    // set (its panel is being edited in its box).
+    bool IsPanelFlagClear() const;
+    void TogglePanelFlag() const;
+    bool TogglePanelStartFlag() const;
+    // The area in view pixels, stored in grid units.
+    void SetPanelArea(float x, float y, float w, float h, float zoom) const;
+    // A module with a properties start shows its properties panel.
+    void ApplyFrontPanel() const;
+    void ShowGuiPanel() const;
+    bool CanEnableGui() const;
+    bool CanEnableProperties() const;
+    void ToggleGui() const;
+    void ToggleProperties() const;
+    // The hidden parts, only while their helper is enabled; empty otherwise.
+    CInstRef GetGuiStart() const;
+    CInstRef GetPropertiesStart() const;
+    CInstRef GetGuiWirelessIn() const;
+    CInstRef GetGuiWirelessOut() const;
+    CInstRef GetPropertiesWirelessOut() const;
+    // Bit 0 of the module flags: the editor leaves a deselected module on
+    // its GUI panel while it is set.
+    void SetKeepGuiPanel(bool keep) const;
+    bool GetKeepGuiPanel() const;
+    void ResolveWirelessOuts() const;
+    bool ContainsWireless() const;
+    // The root module's first property connector (a module input or output
+    // of any type) keeps the root, a property panel, alive when the
+    // property window closes; false when none.
+    bool KeepRootPropertyPanel() const;
     void SuspendSync() const;
     void ResumeSync() const;
     void SetSyncId(uint16_t id) const;
@@ -181,6 +279,13 @@ public:
     bool SameSyncId(CInst* pOther) const;
     void EnsureSyncId() const;
     int CountSyncedModules() const;
+    // The component itself when it is such a module, else the innermost
+    // module around it, whose id another module of the document shares;
+    // empty when none.
+    CInstRef GetSyncedModule() const;
+    // Components (modules and others) and links of the module tree, items
+    // inside property panels not counted; untouched for a non-module.
+    void CountContents(int* pComponents, int* pLinks) const;
     // Same counts of components and links, then position by position the
     // same type, grid position, connector and link counts (modules
     // compared recursively).

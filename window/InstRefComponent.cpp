@@ -6,7 +6,10 @@
 #include "audio/Synth.h"
 #include "catalogue/Symbol.h"
 #include "core/Inst.h"
+#include "core/IndexPath.h"
 #include "core/InstCustom.h"
+#include "core/InstInput.h"
+#include "core/InstOutput.h"
 #include "core/InstModuleIO.h"
 #include "core/ModuleContents.h"
 #include "platform/base/Exception.h"
@@ -81,6 +84,73 @@ bool CInstRef::IsWirelessOut() const
 {
     const int id = GetTypeId();
     return !IsModule() && (id == kWirelessOut || id == kWirelessOut419);
+}
+
+bool CInstRef::IsWirelessOut419() const
+{
+    return !IsModule() && GetTypeId() == kWirelessOut419;
+}
+
+void CInstRef::UpdateParentConnectors() const
+{
+    if (CInstCustom* pParent = m_pInst ? m_pInst->GetParent() : nullptr)
+        pParent->UpdateConnectors();
+}
+
+int CInstRef::RetriggerWirelessIn() const
+{
+    if (!m_pInst)
+        return 0;
+    CInstOutput* pOutput = m_pInst->GetOutputCount() > 0 ? m_pInst->GetOutputAt(0) : nullptr;
+    if (IsModule() || GetTypeId() != kWirelessIn || !pOutput || pOutput->GetLinkCount() == 0)
+        return GetTypeId();
+    pOutput->L2R_TriggerId(m_pInst->NewTriggerId());
+    return 0;
+}
+
+int CInstRef::RetriggerWirelessOut() const
+{
+    if (!m_pInst)
+        return 0;
+    CInstInput* pInput = m_pInst->GetInputCount() > 0 ? m_pInst->GetInputAt(0) : nullptr;
+    if (IsModule() || GetTypeId() != kWirelessOut || !pInput || pInput->GetLinkCount() == 0)
+        return GetTypeId();
+    m_pInst->L2R_TriggerId(m_pInst->NewTriggerId(), 0);
+    return 0;
+}
+
+void CInstRef::RelinkWireless() const
+{
+    if (!m_pInst)
+        return;
+    CInstConnector* pFirst = nullptr;
+    if (m_pInst->GetInputCount() > 0)
+        pFirst = m_pInst->GetInputAt(0);
+    else if (m_pInst->GetOutputCount() > 0)
+        pFirst = m_pInst->GetOutputAt(0);
+    const int previous = pFirst ? pFirst->GetPreviousType() : -1;
+    const bool changed = pFirst && previous != pFirst->GetType();
+    RelinkWirelessNamed(changed ? previous : -1, GetDisplayCaption());
+}
+
+void CInstRef::RelinkWirelessNamed(int type, const CString& text) const
+{
+    if (CInstCustom* pParent = m_pInst ? m_pInst->GetParent() : nullptr)
+        pParent->RelinkWireless(m_pInst, type, text);
+}
+
+bool CInstRef::ResolvePath(CInst* pStart, const int32_t* pPath)
+{
+    CInst* pFound = ::ResolvePath(pStart, pPath);
+    if (!pFound)
+        return false;
+    m_pInst = pFound;
+    return true;
+}
+
+bool CInstRef::GetPathIndices(CInstCustom* pContext, std::vector<int32_t>& path) const
+{
+    return ::GetPathIndices(m_pInst, pContext, path);
 }
 
 CString CInstRef::GetDisplayCaption() const

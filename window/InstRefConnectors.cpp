@@ -4,6 +4,7 @@
 // notifies in one way.
 #include "window/InstRef.h"
 
+#include "catalogue/ConnType.h"
 #include "core/Inst.h"
 #include "core/InstCustom.h"
 #include "core/InstInput.h"
@@ -39,6 +40,46 @@ CInstConnector* ConnectorOf(CInst* pInst, int n)
 CLink* NewestLink(CInstInput* pInput)
 {
     return pInput && pInput->GetLinkCount() > 0 ? pInput->GetLink(pInput->GetLinkCount() - 1) : nullptr;
+}
+
+constexpr int kPolyToMono = 8;
+constexpr int kRunOnce = 145;
+
+// The ends whose meeting the loop tests look at: kind with Poly, Template
+// or Stream.
+bool MeetsStream(int kind, int a, int b)
+{
+    const auto streamy = [](int t) { return t == ConnPoly || t == ConnTemplate || t == ConnStream; };
+    return (a == kind && streamy(b)) || (b == kind && streamy(a));
+}
+
+struct CompiledKinds
+{
+    bool polyToMono = false;
+    bool runOnce = false;
+};
+
+// The stream components compiled together with connector m of pInst and
+// input n of pOther (once when they are the same connector).
+CompiledKinds CollectCompiledKinds(CInst* pInst, int m, CInst* pOther, int n)
+{
+    CObArray list;
+    const uint32_t passId = pInst->NewTriggerId();
+    if (CInstInput* pInput = InputOf(pInst, m))
+        pInput->L2R_GetCompileInsts(passId, &list);
+    else if (CInstOutput* pOutput = OutputOf(pInst, m))
+        pOutput->CollectCompileInsts(passId, &list);
+    if (pOther != pInst || n != m)
+        if (CInstInput* pInput = InputOf(pOther, n))
+            pInput->L2R_GetCompileInsts(passId, &list);
+    CompiledKinds kinds;
+    for (CObject* p : list)
+    {
+        const int typeId = CInstRef(static_cast<CInst*>(p)).GetTypeId();
+        kinds.polyToMono = kinds.polyToMono || typeId == kPolyToMono;
+        kinds.runOnce = kinds.runOnce || typeId == kRunOnce;
+    }
+    return kinds;
 }
 }
 
@@ -103,6 +144,33 @@ bool CInstRef::IsConnectorGeneric(int n) const
     return OutputOf(m_pInst, n) && m_pInst->IsGenericOutput(n - GetInputCount());
 }
 
+void CInstRef::SetConnectorType(int n, int type) const
+{
+    if (InputOf(m_pInst, n))
+        m_pInst->SetInputType(n, type);
+    else if (OutputOf(m_pInst, n))
+        m_pInst->SetOutputType(n - GetInputCount(), type);
+}
+
+bool CInstRef::HasSeveralTemplateConnectors() const
+{
+    int count = 0;
+    for (int n = 0; n < GetConnectorCount() && count < 2; n++)
+        if (IsConnectorTemplate(n))
+            count++;
+    return count >= 2;
+}
+
+bool CInstRef::HasOneEditableConnector() const
+{
+    int count = 0;
+    for (int i = 0; i < GetInputCount(); i++)
+        count += m_pInst->IsInputEditable(i) ? 1 : 0;
+    for (int i = 0; i < GetOutputCount(); i++)
+        count += m_pInst->IsOutputEditable(i) ? 1 : 0;
+    return count == 1;
+}
+
 CString CInstRef::GetConnectorTypeLabel(int n) const
 {
     if (InputOf(m_pInst, n))
@@ -165,7 +233,7 @@ CInstInput* CInstRef::AddInputConnector(int n) const
     m_pInst->OnInputInserted(k);
     auto* pInput = new CInstInput(m_pInst, 0, 2 * k + 1, type);
     m_pInst->InsertInputAt(k, pInput);
-    m_pInst->SetInputType(k, type);
+    SetConnectorType(k, type);
     return pInput;
 }
 
@@ -184,7 +252,7 @@ CInstOutput* CInstRef::AddOutputConnector(int n) const
     m_pInst->OnOutputInserted(k);
     auto* pOutput = new CInstOutput(m_pInst, GetGridRect().Width - 2, 2 * k + 1, type);
     m_pInst->InsertOutputAt(k, pOutput);
-    m_pInst->SetOutputType(k, type);
+    SetConnectorType(GetInputCount() + k, type);
     return pOutput;
 }
 
@@ -316,6 +384,32 @@ CLink* CInstRef::LinkTo(int m, const CInstRef& target, int n, bool notify, int o
     return pLink;
 }
 
+bool CInstRef::MoveInputLink(int a, const CInstRef& target, int b) const
+{
+    CInstInput* pFrom = InputOf(m_pInst, a);
+    CInstInput* pTo = InputOf(target.m_pInst, b);
+    CLink* pLink = NewestLink(pFrom);
+    CInstCustom* pFromModule = m_pInst ? m_pInst->GetParent() : nullptr;
+    CInstCustom* pToModule = target.m_pInst ? target.m_pInst->GetParent() : nullptr;
+    if (!pLink || !pTo || pTo == pFrom || !pFromModule || !pToModule)
+        return false;
+    pFromModule->GetContents()->RemoveLink(pLink);
+    pLink->SetInput(pTo);
+    if (!pLink->GetInput())
+    {
+        // Input b is full (it said so): the link goes back where it was.
+        pLink->SetInput(pFrom);
+        pFromModule->GetContents()->AddLink(pLink);
+        return false;
+    }
+    pToModule->GetContents()->AddLink(pLink);
+    pFrom->LinksChanged();
+    pTo->LinksChanged();
+    if (pLink->GetOutput())
+        pLink->GetOutput()->LinksChanged();
+    return true;
+}
+
 bool CInstRef::ReorderInputLink(int n, int from, int to) const
 {
     CInstInput* pInput = InputOf(m_pInst, n);
@@ -350,4 +444,19 @@ bool CInstRef::DeleteLink(CLink* pLink) const
     if (hadError && pLink->GetParent())
         pLink->GetParent()->SetErrorFlag(false);
     return true;
+}
+
+bool CInstRef::IsPolyLinkRefused(int m, const CInstRef& other, int n) const
+{
+    if (!m_pInst || !other.m_pInst || !MeetsStream(ConnPoly, GetConnectorType(m), other.GetInputType(n)))
+        return false;
+    const CompiledKinds kinds = CollectCompiledKinds(m_pInst, m, other.m_pInst, n);
+    return kinds.polyToMono && kinds.runOnce;
+}
+
+bool CInstRef::IsMonoLinkRefused(int m, const CInstRef& other, int n) const
+{
+    if (!m_pInst || !other.m_pInst || !MeetsStream(ConnMono, GetConnectorType(m), other.GetInputType(n)))
+        return false;
+    return CollectCompiledKinds(m_pInst, m, other.m_pInst, n).polyToMono;
 }

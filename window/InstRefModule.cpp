@@ -4,8 +4,10 @@
 
 #include "audio/Synth.h"
 #include "catalogue/Symbol.h"
+#include "core/IndexPath.h"
 #include "core/Inst.h"
 #include "core/InstCustom.h"
+#include "core/InstModuleIO.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 #include "core/ModuleContents.h"
@@ -17,6 +19,7 @@
 namespace
 {
 constexpr uint8_t kLockBits = 0x08 | 0x10;
+constexpr uint8_t kKeepGuiPanel = 0x01;
 constexpr int kThumbnailMargin = 5;
 constexpr int kThumbnailMinWidth = 55;
 constexpr int kThumbnailMinHeight = 39;
@@ -72,6 +75,195 @@ bool CInstRef::IsLocked() const
     return p && (p->GetFlags() & kLockBits) != 0;
 }
 
+bool CInstRef::IsUnlocked() const
+{
+    CInstCustom* p = ModuleOf(m_pInst);
+    return p && p->IsUnlocked();
+}
+
+bool CInstRef::HasFrontPanel() const
+{
+    CInstCustom* p = ModuleOf(m_pInst);
+    return p && p->GetShownPanel();
+}
+
+bool CInstRef::IsPanelVisible() const
+{
+    CInstCustom* p = ModuleOf(m_pInst);
+    return p && p->IsPanelVisible();
+}
+
+bool CInstRef::GetPanelOption(int n) const
+{
+    CInstCustom* p = ModuleOf(m_pInst);
+    return p && p->GetPanelOption(n);
+}
+
+bool CInstRef::HasPropsStart() const
+{
+    CInstCustom* p = ModuleOf(m_pInst);
+    return p && p->HasPropsStart();
+}
+
+bool CInstRef::HasPropertiesPanel() const
+{
+    CInstCustom* p = ModuleOf(m_pInst);
+    return p && p->HasPropertiesPanel();
+}
+
+bool CInstRef::HasOnlyAudioMidiConnectors() const
+{
+    CInstCustom* p = ModuleOf(m_pInst);
+    return p && p->HasOnlyAudioMidiConnectors();
+}
+
+bool CInstRef::IsPanelObjectMissing() const
+{
+    CInstCustom* p = ModuleOf(m_pInst);
+    if (!p)
+        return false;
+    return p->HasPropertiesPanel() ? !p->GetFrontPanel() : !p->GetShownPanel();
+}
+
+bool CInstRef::IsPanelFlagClear() const
+{
+    CInstCustom* p = ModuleOf(m_pInst);
+    return !(p && p->GetShownPanel() && p->GetPanelFlag());
+}
+
+void CInstRef::TogglePanelFlag() const
+{
+    if (CInstCustom* p = ModuleOf(m_pInst))
+        p->TogglePanelFlag();
+}
+
+bool CInstRef::TogglePanelStartFlag() const
+{
+    CInstCustom* p = ModuleOf(m_pInst);
+    return p && p->TogglePanelStartFlag();
+}
+
+void CInstRef::SetPanelArea(float x, float y, float w, float h, float zoom) const
+{
+    CInstCustom* p = ModuleOf(m_pInst);
+    if (p && zoom != 0.0f)
+        p->SetPanelArea(x / zoom, y / zoom, w / zoom, h / zoom);
+}
+
+void CInstRef::ApplyFrontPanel() const
+{
+    CInstCustom* p = ModuleOf(m_pInst);
+    if (p && p->HasPropsStart())
+        p->ShowPropertiesPanel();
+}
+
+void CInstRef::ShowGuiPanel() const
+{
+    if (CInstCustom* p = ModuleOf(m_pInst))
+        p->ShowGuiPanel();
+}
+
+bool CInstRef::CanEnableGui() const
+{
+    CInstCustom* p = ModuleOf(m_pInst);
+    return p && p->IsUnlocked() && p->CanEnableGui();
+}
+
+bool CInstRef::CanEnableProperties() const
+{
+    CInstCustom* p = ModuleOf(m_pInst);
+    return p && p->IsUnlocked() && p->CanEnableProperties();
+}
+
+void CInstRef::ToggleGui() const
+{
+    if (CanEnableGui())
+        ModuleOf(m_pInst)->ToggleGui();
+}
+
+void CInstRef::ToggleProperties() const
+{
+    if (CanEnableProperties())
+        ModuleOf(m_pInst)->ToggleProperties();
+}
+
+CInstRef CInstRef::GetGuiStart() const
+{
+    return CInstRef(GetHiddenPart(ModuleOf(m_pInst), HiddenPart::GuiStart));
+}
+
+CInstRef CInstRef::GetPropertiesStart() const
+{
+    return CInstRef(GetHiddenPart(ModuleOf(m_pInst), HiddenPart::PropertiesStart));
+}
+
+CInstRef CInstRef::GetGuiWirelessIn() const
+{
+    return CInstRef(GetHiddenPart(ModuleOf(m_pInst), HiddenPart::GuiWirelessIn));
+}
+
+CInstRef CInstRef::GetGuiWirelessOut() const
+{
+    return CInstRef(GetHiddenPart(ModuleOf(m_pInst), HiddenPart::GuiWirelessOut));
+}
+
+CInstRef CInstRef::GetPropertiesWirelessOut() const
+{
+    return CInstRef(GetHiddenPart(ModuleOf(m_pInst), HiddenPart::PropertiesWirelessOut));
+}
+
+void CInstRef::SetKeepGuiPanel(bool keep) const
+{
+    if (CInstCustom* p = ModuleOf(m_pInst))
+        p->SetFlags(keep ? (p->GetFlags() | kKeepGuiPanel) : (p->GetFlags() & ~kKeepGuiPanel));
+}
+
+bool CInstRef::GetKeepGuiPanel() const
+{
+    CInstCustom* p = ModuleOf(m_pInst);
+    return p && (p->GetFlags() & kKeepGuiPanel) != 0;
+}
+
+void CInstRef::ResolveWirelessOuts() const
+{
+    if (CInstCustom* p = ModuleOf(m_pInst))
+        p->ResolveWirelessOuts();
+}
+
+bool CInstRef::ContainsWireless() const
+{
+    CInstCustom* p = ModuleOf(m_pInst);
+    return p && p->HasActiveWirelessOut();
+}
+
+bool CInstRef::KeepRootPropertyPanel() const
+{
+    if (!m_pInst)
+        return false;
+    CInst* pRoot = m_pInst;
+    while (pRoot->GetParent())
+        pRoot = pRoot->GetParent();
+    CInstCustom* pModule = ModuleOf(pRoot);
+    if (!pModule)
+        return false;
+    CModuleContents* pContents = pModule->GetContents();
+    for (int i = 0; i < pContents->GetInstCount(); i++)
+    {
+        CInst* p = pContents->GetInstAt(i);
+        // Property editors use the typed module inputs and outputs (String,
+        // Float, ...), not only the Template ones: any kind of them counts.
+        auto* pIn = dynamic_cast<CInstAllIn*>(p);
+        auto* pOut = dynamic_cast<CInstAllOut*>(p);
+        const bool property = (pIn && pIn->IsPropertyConnector()) || (pOut && pOut->IsPropertyConnector());
+        if (property)
+        {
+            p->KeepPropertyPanel();
+            return true;
+        }
+    }
+    return false;
+}
+
 void CInstRef::SuspendSync() const
 {
     if (CInstCustom* p = ModuleOf(m_pInst))
@@ -121,6 +313,28 @@ int CInstRef::CountSyncedModules() const
 {
     CInstCustom* p = ModuleOf(m_pInst);
     return p && p->GetModuleId() > 0 ? p->CountModulesWithId() : 0;
+}
+
+CInstRef CInstRef::GetSyncedModule() const
+{
+    for (CInst* p = m_pInst; p; p = p->GetParent())
+    {
+        CInstCustom* pModule = ModuleOf(p);
+        if (pModule && pModule->HasDuplicateModuleId())
+            return CInstRef(pModule);
+    }
+    return CInstRef();
+}
+
+void CInstRef::CountContents(int* pComponents, int* pLinks) const
+{
+    CInstCustom* p = ModuleOf(m_pInst);
+    if (!p || !pComponents || !pLinks)
+        return;
+    CItemCounts counts;
+    p->GetContents()->CountItems(counts, true, true, true, false);
+    *pComponents = counts.modules + counts.primitives;
+    *pLinks = counts.links;
 }
 
 bool CInstRef::HasGuiStarts() const

@@ -788,14 +788,14 @@ void CInstBusEnd::L2R_BusReLink(CString, uint32_t passId, int)
 
 void CInstBusEnd::L2R_BusOffsetChange(int value, CString name, int)
 {
-    // Stand-in: core has no stream-changed notice yet; a relink of the
-    // member's outputs makes the engine compile again.
+    // The member's block moved: whatever reads the outputs named after it
+    // (a code component's input variable) is bound again.
     ParseIfNeeded();
     const int named = std::min(int(m_names.size()), GetOutputCount());
     for (int k = 0; k < named; k++)
     {
         if (m_names[size_t(k)] == name)
-            CInst::GetOutputAt(short(k))->L2R_ReLink(uint32_t(value));
+            CInst::GetOutputAt(short(k))->L2R_StreamInputChanged(uint32_t(value));
     }
 }
 

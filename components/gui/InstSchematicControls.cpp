@@ -270,10 +270,9 @@ void CInstGuiSlider::Resize(float w, float /*h*/)
 
 void CInstGuiSlider::OnEditMouse(MouseEvent* pEvent)
 {
-    // Stand-in: the module's panel flag (its front panel shown in its box),
-    // during which the slider ignores the mouse, is not kept by modules yet;
-    // until it is, the slider always takes the mouse.
-    if (!pEvent)
+    // While the author edits its module's front panel, a press there moves
+    // panel items, never the slider.
+    if (!pEvent || (GetParent() && GetParent()->GetPanelFlag()))
         return;
     if (!BeginDrag(*pEvent))
         ContinueDrag(*pEvent);

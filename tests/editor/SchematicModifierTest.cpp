@@ -251,6 +251,46 @@ TEST_F(ModifierTest, PanelStartQueriesAskTheSelectedModules)
     }
 }
 
+TEST_F(ModifierTest, FrontPanelQueriesAskTheSelectedModulesAndTheirPanelFlag)
+{
+    CInst* pPlain = Add(10, 5);
+    CInstCustom* pBare = AddModule(20, 5);
+    CInstCustom* pPanel = AddModule(30, 5);
+    pPanel->GetContents()->AddInstance(
+        new CInstModStart(&m_synth, pPanel, GetSymbolByKind(CInstModStart::kTypeId), 0, 0, 1));
+    CInstCustom* pProps = AddModule(40, 5);
+    pProps->GetContents()->AddInstance(
+        new CInstModStartProps(&m_synth, pProps, GetSymbolByKind(CInstModStart::kPropertiesTypeId), 0, 0));
+    ASSERT_NE(nullptr, pPanel->GetShownPanel());
+    ASSERT_TRUE(pProps->HasPropertiesPanel());
+
+    struct
+    {
+        const char* name;
+        std::vector<CInst*> selected;
+        bool panelFlag;             // set on pPanel
+        bool front, editable, singleProperties;
+    } cases[] = {
+        { "nothing selected", {}, false, false, false, false },
+        { "a component and a module without a panel", { pPlain, pBare }, false, false, false, false },
+        { "a module with a panel, flag clear", { pBare, pPanel }, false, true, true, false },
+        { "a module with a panel being edited", { pPlain, pPanel }, true, true, false, false },
+        { "one module showing its properties", { pProps }, false, true, true, true },
+        { "properties among two", { pProps, pBare }, false, true, true, false },
+    };
+    for (const auto& c : cases)
+    {
+        m.ClearSelection(false);
+        if (pPanel->GetPanelFlag() != c.panelFlag)
+            pPanel->TogglePanelFlag();
+        for (CInst* p : c.selected)
+            m.SetItemSelected(CInstRef(p), true);
+        EXPECT_EQ(c.front, m.SelectionHasFrontPanel()) << c.name;
+        EXPECT_EQ(c.editable, m.SelectionHasEditablePanel()) << c.name;
+        EXPECT_EQ(c.singleProperties, m.SingleSelectionHasProperties()) << c.name;
+    }
+}
+
 TEST_F(ModifierTest, RubberBandsSelectInsideWithEdgesOrTouchingWithArea)
 {
     CInst* a = Add(10, 5);      // 80..128 x 40..64

@@ -5,12 +5,14 @@
 #include "DataTestSupport.h"
 
 #include "components/data/InstAllEdit.h"
+#include "core/IndexPath.h"
 #include "core/InstGuiObject.h"
 #include "core/InstProperty.h"
 #include "core/PropertyBinding.h"
 #include "core/PropertyConnectors.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
+#include "window/InstRef.h"
 
 #include <vector>
 
@@ -181,4 +183,39 @@ TEST_F(PropertyTest, APropertyShowsItsBadgeAndAPlainComponentNone)
     EXPECT_NE(0xFF606060u, badgeCentre()) << "plain: no badge";
     p->ShowProperty();
     EXPECT_EQ(0xFF606060u, badgeCentre());
+}
+
+// A path through a property component makes its missing editor module and
+// keeps it: whoever resolved the path holds a component inside it, so
+// closing the property window must not free the module under them.
+TEST_F(PropertyTest, APathThroughAPropertyMakesItsEditorAndKeepsItWhenTheWindowCloses)
+{
+    CTestProperty* p = Property();
+    p->ShowProperty();
+    ASSERT_TRUE(p->HasPropertyPanel());
+    p->DestroyPropertyWindow();
+    ASSERT_EQ(nullptr, p->GetPropertyPanelModule()) << "an editor shown for the window only goes with it";
+
+    const int32_t firstInside[] = { 2, 0, 0 };      // the property (step 0), then its editor's first component
+    CInstRef ref;
+    ASSERT_TRUE(ref.ResolvePath(s.Module(), firstInside));
+    CInstCustom* pEditor = p->GetPropertyPanelModule();
+    ASSERT_NE(nullptr, pEditor);
+    EXPECT_EQ(pEditor->GetContents()->GetInstAt(0), ref.Get());
+    p->DestroyPropertyWindow();
+    EXPECT_EQ(pEditor, p->GetPropertyPanelModule());
+    EXPECT_EQ(pEditor->GetContents()->GetInstAt(0), ResolvePath(s.Module(), firstInside)) << "the same editor again";
+}
+
+TEST_F(PropertyTest, KeepRootPropertyPanelKeepsTheEditorAroundAComponentInside)
+{
+    CTestProperty* p = Property();
+    p->ShowProperty();
+    CInstCustom* pEditor = p->GetPropertyPanelModule();
+    ASSERT_NE(nullptr, pEditor);
+    ASSERT_GT(pEditor->GetContents()->GetInstCount(), 0);
+    EXPECT_FALSE(CInstRef(p).KeepRootPropertyPanel()) << "the top module holds no property connector";
+    EXPECT_TRUE(CInstRef(pEditor->GetContents()->GetInstAt(0)).KeepRootPropertyPanel());
+    p->DestroyPropertyWindow();
+    EXPECT_EQ(pEditor, p->GetPropertyPanelModule());
 }

@@ -217,6 +217,19 @@ TEST_F(SchematicControlTest, SliderPressTakesTheCaptureOnlyOnItsHandleAndOnce)
     EXPECT_FLOAT_EQ(0.0f, p->GetValue());
 }
 
+TEST_F(SchematicControlTest, SliderLeavesTheMouseAloneWhileItsModulesPanelIsEdited)
+{
+    CInstGuiSlider* p = Slider();
+    h.Module()->TogglePanelFlag();
+    EXPECT_FALSE(Mouse(p, MouseLDown, 9.0f, 1.0f));
+    EXPECT_EQ(nullptr, h.Synth().GetCaptureInst());
+    EXPECT_EQ(nullptr, p->GetDragging());
+
+    h.Module()->TogglePanelFlag();
+    Drag(p, 9.0f, 1.0f, 4.5f, 1.0f);
+    EXPECT_FLOAT_EQ(0.25f, p->GetValue()) << "the flag cleared: the slider drags again";
+}
+
 TEST_F(SchematicControlTest, SliderGoneDuringADragGivesTheCaptureBack)
 {
     CInstGuiSlider* p = Slider();
