@@ -18,8 +18,9 @@ double* s_pNotes = nullptr;         // low memory, owned
 float* s_pSine = nullptr;           // low memory, owned: kTrigBlockBytes
 float* s_pCosine = nullptr;         // in s_pSine's block, after the sine table
 
-constexpr size_t kTrigBlockBytes = size_t(2) << 20;
-static_assert(kTrigBlockBytes >= 2 * kSineTableSize * sizeof(float));
+// Exactly the two tables: every program that plays builds them at start, so
+// each byte more is resident for the whole run.
+constexpr size_t kTrigBlockBytes = 2 * kSineTableSize * sizeof(float);
 
 void FillNotes(double* pNotes)
 {
@@ -98,10 +99,10 @@ void InitPitchAndSineTables()
         s_pNotes = static_cast<double*>(LowAlloc(kNoteTableSize * sizeof(double)));
     if (!s_pSine)
     {
-        // Both tables in one block of a large page's size: the low heap maps
-        // it on a 2 MB boundary and advises large pages, so filling the
-        // 512 KB takes one page fault, not 128 (a page fault costs about as
-        // much as the whole fill of its 4 KB).
+        // Both tables in one block of their own size. A block of a large
+        // page's size took one page fault to fill, not 128, but kept 2 MB
+        // resident for 512 KB of tables: a quarter of a small program's
+        // memory, for a fraction of a millisecond once per process.
         s_pSine = static_cast<float*>(LowAlloc(kTrigBlockBytes));
         s_pCosine = s_pSine + kSineTableSize;
     }

@@ -89,6 +89,24 @@ TEST(PitchTableTest, SinesAreTheLibraryValuesRoundedToFloatBitForBit)
     }
 }
 
+// Every program that plays builds the tables at start and keeps them for
+// the whole run: they take the memory they fill, not a large page's 2 MB.
+TEST(PitchTableTest, TheTablesMapNoMoreLowMemoryThanTheyFill)
+{
+    // A small block held meanwhile keeps an arena with room for the note
+    // table, so that only the trigonometric tables' own mapping counts.
+    void* pHeld = LowAlloc(64);
+    FreePitchAndSineTables();
+    const size_t before = GetLowMemStats().mappedBytes;
+    InitPitchAndSineTables();
+    const size_t mapped = GetLowMemStats().mappedBytes - before;
+    LowFree(pHeld);
+    const size_t filled = 2 * kSineTableSize * sizeof(float);
+    EXPECT_GE(mapped, filled);
+    EXPECT_LE(mapped, filled + 4096);
+    EXPECT_EQ(1.0f, GetSineTable()[16384]);
+}
+
 TEST(PitchTableTest, ALaterEngineLeavesTheTablesAlone)
 {
     InitPitchAndSineTables();

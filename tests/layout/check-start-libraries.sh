@@ -4,7 +4,8 @@
 # while it renders, which would mean a stub was called (LD_DEBUG=files): the
 # benches, which never draw or open a device, and the run-time playing an
 # exported example into the offline driver without a display, which draws
-# nothing nobody sees. The run must still write its file.
+# nothing nobody sees. The run must still write its file. The run-time
+# carries the C++ run-time inside: it maps no libstdc++ or libgcc_s either.
 # Usage: check-start-libraries.sh <run-time> <build_example> <engine_bench> <synth_bench> <folder for renders>
 set -u
 pattern='^lib(cairo|pango-1\.0|pangocairo-1\.0|gdk_pixbuf-2\.0|gobject-2\.0|jack|portaudio|asound|fontconfig|gtk-3|gdk-3)\.so'
@@ -17,6 +18,11 @@ opened_libraries() {    # the libraries of $pattern opened while "$@" runs
 
 runtime=$1 builder=$2 engine=$3 synth=$4 out=$5
 status=0
+found=$(ldd "$runtime" | awk '{ print $1 }' | grep -E '^lib(stdc\+\+|gcc_s)\.so')
+if [ -n "$found" ]; then
+    echo "$runtime: maps $(echo $found) at start" >&2
+    status=1
+fi
 for program in "$runtime" "$engine" "$synth"; do
     found=$(start_libraries "$program")
     if [ -n "$found" ]; then
