@@ -16,6 +16,7 @@
 #include "core/ModuleTestSupport.h"
 
 #include "support/AppTestSupport.h"
+#include "support/CaseNames.h"
 #include "support/ExportedProgram.h"
 
 namespace
@@ -338,6 +339,11 @@ struct CControlPanelCase
     bool controlPanel;
 };
 
+void PrintTo(const CControlPanelCase& c, std::ostream* os)
+{
+    PrintFields(os, c.name, c.panel, c.monoPairs);
+}
+
 class CControlPanelTest : public ::testing::TestWithParam<CControlPanelCase>
 {
 protected:
@@ -370,4 +376,4 @@ INSTANTIATE_TEST_SUITE_P(Table, CControlPanelTest, ::testing::Values(
     CControlPanelCase { "PanelWithoutAudio", true, 0, true },
     CControlPanelCase { "PanelWithMonoOutputs", true, 1, false },
     CControlPanelCase { "NoPanelNoAudio", false, 0, false }),
-    [](const ::testing::TestParamInfo<CControlPanelCase>& info) { return std::string(info.param.name); });
+    RowName());

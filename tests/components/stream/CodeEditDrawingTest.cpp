@@ -8,6 +8,7 @@
 #include "platform/graphics/Graphics.h"
 #include "tests/platform/graphics/GraphicsTestSupport.h"
 #include "tests/support/BuildFolder.h"
+#include "tests/support/CaseNames.h"
 
 #include <string>
 
@@ -72,6 +73,11 @@ struct CBodyCase
     gfx::ARGB body;
     int zoom;
 };
+
+void PrintTo(const CBodyCase& c, std::ostream* os)
+{
+    PrintFields(os, c.name, c.kind, c.zoom);
+}
 
 std::string BodyCaseName(const ::testing::TestParamInfo<CBodyCase>& info)
 {
