@@ -18,6 +18,7 @@
 #include "support/BuildFolder.h"
 #include "support/BuiltPrograms.h"
 #include "support/ExportedProgram.h"
+#include "tests/components/data/DataTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -137,8 +138,13 @@ public:
     void Click(int button, int x, int y)
     {
         MoveTo(x, y);
-        XTestFakeButtonEvent(m_pDisplay, button, True, CurrentTime);
-        XTestFakeButtonEvent(m_pDisplay, button, False, CurrentTime);
+        Button(button, true);
+        Button(button, false);
+    }
+    // A press (down) or a release of the button where the pointer is.
+    void Button(int button, bool down)
+    {
+        XTestFakeButtonEvent(m_pDisplay, button, down ? True : False, CurrentTime);
         XFlush(m_pDisplay);
     }
     // The key, with a modifier key held around it when one is given.
@@ -310,6 +316,94 @@ private:
     const CAppTempFolder& m_folder;
     pid_t m_pid = -1;
 };
+
+// The golden input program (tests/data/schematic/runtime-input.mod): a top
+// module whose front panel holds one control, a Mouse Area over the grid
+// rectangle 0,0,12,6 (filled green so that the pictures show it), with the six button components behind it, and the
+// Key Down and Key Up listeners, enabled. Every event runs "sh", which
+// appends a line to events.txt in the program's working folder: "mouse k"
+// for the button component of event code k, "down c" and "up c" for a key
+// of code c. So the test reads from outside what the components saw.
+Bytes InputProgramRecord()
+{
+    constexpr int kModuleGui = 16;
+    constexpr int kMouseArea = 65;
+    constexpr int kFilledRectangle = 218;
+    constexpr int kStringConstant = 88;
+    constexpr int kBooleanConstant = 406;
+    constexpr int kStringAdd = 128;
+    constexpr int kShellExecute = 286;
+    constexpr int kKeyDown = 210;
+    constexpr int kKeyUp = 211;
+    CSynth synth;
+    auto pTop = std::make_unique<CInstCustom>(&synth, nullptr, GetSymbolByKind(1), 10, 10);
+    pTop->SetCaption("Input");
+    CInstCustom* pModule = pTop.get();
+    auto link = [pModule](CInst* pFrom, int outIndex, CInst* pTo, int inIndex) {
+        EXPECT_NE(nullptr, pModule->AddLink(pFrom, pTo, outIndex, inIndex))
+            << pFrom->GetDisplayName().GetString() << " to " << pTo->GetDisplayName().GetString();
+    };
+    auto text = [pModule](int x, int y, const char* value) {
+        CInst* p = Place(pModule, kStringConstant, x, y);
+        TypeLine(p, value);
+        return p;
+    };
+    CInst* pGui = Place(pModule, kModuleGui, 2, 2, "panel");
+    CInst* pArea = Place(pModule, kMouseArea, 10, 2, "control");
+    CInst* pFill = Place(pModule, kFilledRectangle, 10, 8, "body");
+    CInst* pAreaText = text(2, 10, "0,0,12,6");
+    link(pGui, 0, pArea, 0);
+    link(pAreaText, 0, pArea, 1);
+    link(pGui, 0, pFill, 0);
+    link(pAreaText, 0, pFill, 1);
+    link(text(2, 22, "(255:40:160:40)"), 0, pFill, 2);
+    CInst* pShell = text(2, 14, "sh");
+    int row = 2;
+    // Source's output fires the logger; its arguments end with the code
+    // output's value when there is one ("_" keeps the word whole).
+    auto logger = [&](CInst* pSource, int outIndex, const char* script, CInst* pCode) {
+        CInst* pExec = Place(pModule, kShellExecute, 50, row);
+        CInst* pArgs = text(30, row, script);
+        link(pShell, 0, pExec, 0);
+        if (pCode != nullptr)
+        {
+            CInst* pJoin = Place(pModule, kStringAdd, 42, row);
+            link(pArgs, 0, pJoin, 0);
+            link(pCode, 0, pJoin, 1);
+            link(pJoin, 0, pExec, 1);
+        }
+        else
+            link(pArgs, 0, pExec, 1);
+        link(pSource, outIndex, pExec, 2);
+        row += 6;
+    };
+    struct Button
+    {
+        int typeId;
+        const char* script;
+    };
+    for (const Button& b : { Button { 89, "-c 'echo mouse 0 >> events.txt'" }, Button { 213, "-c 'echo mouse 1 >> events.txt'" },
+                             Button { 209, "-c 'echo mouse 5 >> events.txt'" }, Button { 333, "-c 'echo mouse 6 >> events.txt'" },
+                             Button { 334, "-c 'echo mouse 7 >> events.txt'" }, Button { 335, "-c 'echo mouse 8 >> events.txt'" } })
+    {
+        CInst* pButton = Place(pModule, b.typeId, 20, row);
+        link(pArea, 0, pButton, 0);
+        logger(pButton, 2, b.script, nullptr);
+    }
+    CInst* pEnable = Place(pModule, kBooleanConstant, 2, 18, "enable");
+    TypeLine(pEnable, "True");
+    for (const auto& [typeId, script] : { std::pair { kKeyDown, "-c 'echo down ${0#_} >> events.txt' _" },
+                                          std::pair { kKeyUp, "-c 'echo up ${0#_} >> events.txt' _" } })
+    {
+        CInst* pKey = Place(pModule, typeId, 20, row);
+        link(pEnable, 0, pKey, 0);
+        logger(pKey, 0, script, pKey);
+    }
+    // The panel covers the program's 200 x 100 client area (25 x 12.5 grid
+    // units at the default zoom): the control fills its top left.
+    pTop->Resize(27, 13);
+    return WithHead(CurrentFileVersion(), SaveRecord(pTop.get()));
+}
 
 class RuntimeWindowTest : public ::testing::Test
 {
@@ -597,4 +691,93 @@ TEST_F(RuntimeWindowTest, ExampleOpensItsPanelWindowAndPlays)
     m_screen.Save("runtime-window-example.png");
     ::kill(program.Pid(), SIGTERM);
     EXPECT_EQ(0, program.WaitForExit(10000));
+}
+
+// The golden input program exported by build_example: keys reach Key Down
+// and Key Up with their codes; on the control a left double click gives
+// codes 0, 1, 0, 7, 1 and a right one 5, 6, 5, 8, 6, Mouse RUp fires on the
+// release (not before), and no press on the control opens the context menu
+// (the stand-alone program keeps it from the parent); off the control the
+// right click still opens it.
+TEST_F(RuntimeWindowTest, TheExportedInputProgramHearsKeysAndEveryButtonOnItsControl)
+{
+    const std::filesystem::path golden = DataPath("schematic/runtime-input.mod");
+    ExpectMatchesFile(InputProgramRecord(), golden);
+    const std::string buildExample = FindExecutable("SCHEMATIC_BUILD_EXAMPLE", "examples/build_example");
+    if (!std::filesystem::exists(buildExample))
+        GTEST_SKIP() << "build_example is not built in this folder";
+    const std::string path = m_folder / "input";
+    const CProcessResult built = RunCommand(ShellQuoted(buildExample) + " --runtime " + ShellQuoted(m_runtime) +
+                                            " --module " + ShellQuoted(golden.string()) + " --out " +
+                                            ShellQuoted(path) + " 2>&1");
+    ASSERT_EQ(0, built.exitCode) << built.output;
+    CProgramOnDisplay program(m_folder, path, false);
+    const Window w = WaitForLoadedWindow(program);
+    ASSERT_NE(0u, w);
+    const CGeometry g = m_screen.GeometryOf(w);
+    const int top = g.y + g.height - 100;       // the client area, below the menu bar
+    const std::string events = m_folder / "events.txt";
+    // The lines of events.txt once there are at least count (all there are
+    // after the wait either way).
+    auto lines = [&](size_t count, int timeoutMs = 5000) {
+        std::vector<std::string> found;
+        WaitFor([&] {
+            found.clear();
+            const Bytes bytes = ReadBytes(events);
+            std::string line;
+            for (uint8_t c : bytes)
+            {
+                if (c != '\n')
+                    line += char(c);
+                else
+                    found.push_back(std::exchange(line, std::string()));
+            }
+            return found.size() >= count;
+        }, timeoutMs);
+        return found;
+    };
+    using Lines = std::vector<std::string>;
+
+    // Without a window manager the keyboard follows the pointer.
+    m_screen.MoveTo(g.x + 150, top + 80);
+    for (KeySym key : { XK_a, XK_Home, XK_Escape })
+        m_screen.Key(key);
+    EXPECT_EQ((Lines { "down 65", "up 65", "down 36", "up 36", "down 27", "up 27" }), lines(6))
+        << program.Errors();
+    std::filesystem::remove(events);
+
+    const int popups = m_screen.CountPopups();
+    struct Gesture
+    {
+        int button;
+        Lines codes;
+    };
+    for (const Gesture& gesture : { Gesture { 1, { "mouse 0", "mouse 1", "mouse 0", "mouse 7", "mouse 1" } },
+                                    Gesture { 3, { "mouse 5", "mouse 6", "mouse 5", "mouse 8", "mouse 6" } } })
+    {
+        m_screen.Click(gesture.button, g.x + 20, top + 15);
+        m_screen.Click(gesture.button, g.x + 20, top + 15);
+        EXPECT_EQ(gesture.codes, lines(gesture.codes.size())) << "button " << gesture.button;
+        std::filesystem::remove(events);
+    }
+    EXPECT_EQ(popups, m_screen.CountPopups()) << "a right press on the control never reaches the parent";
+
+    // Held, then let go: Mouse RUp answers the release alone.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    m_screen.Button(3, true);
+    EXPECT_EQ((Lines { "mouse 5" }), lines(2, 500));
+    m_screen.Save("runtime-input-held.png");
+    m_screen.Button(3, false);
+    EXPECT_EQ((Lines { "mouse 5", "mouse 6" }), lines(2));
+    std::filesystem::remove(events);
+
+    // Off the control the right click opens the context menu.
+    m_screen.Click(3, g.x + 150, top + 80);
+    EXPECT_TRUE(WaitFor([&] { return m_screen.CountPopups() > popups; }, 5000));
+    m_screen.Save("runtime-input-menu.png");
+    EXPECT_TRUE(lines(1, 300).empty()) << "no component under the point";
+    m_screen.Key(XK_Escape);
+    EXPECT_TRUE(WaitFor([&] { return m_screen.CountPopups() == popups; }, 5000));
+    ::kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(1, program.WaitForExit(10000)) << "nothing played";
 }
