@@ -567,7 +567,10 @@ TEST_F(RuntimeWindowTest, FrameZoomFitAudioMenuAndFullScreenByUserInput)
         << m_screen.GeometryOf(w).width;
     EXPECT_EQ(int(100 * fit) + menuBar, m_screen.GeometryOf(w).height);
 
-    // Back to 100 % through the context menu (its fourth entry).
+    // Back to 100 % through the context menu (its fourth entry), once the
+    // program has laid its window out at the new size (a press that comes
+    // sooner may find the old layout).
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     m_screen.Click(3, g.x + 100, g.y + menuBar + 50);
     ASSERT_TRUE(WaitFor([&] { return m_screen.CountPopups() > popups; }, 5000));
     for (int i = 0; i < 4; i++)
