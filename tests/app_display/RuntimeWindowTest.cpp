@@ -18,6 +18,7 @@
 #include "support/BuildFolder.h"
 #include "support/BuiltPrograms.h"
 #include "support/ExportedProgram.h"
+#include "support/WaveAnalysis.h"
 #include "tests/components/data/DataTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -158,6 +160,13 @@ public:
             XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, modifier), False, CurrentTime);
         XFlush(m_pDisplay);
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    // A press (down) or a release of the key alone: held in between.
+    void KeyAction(KeySym key, bool down)
+    {
+        XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, key), down ? True : False, CurrentTime);
+        XFlush(m_pDisplay);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
 
     // The whole screen, as 32-bit pixels (0xAARRGGBB, alpha set).
@@ -323,7 +332,8 @@ private:
 // Key Down and Key Up listeners, enabled. Every event runs "sh", which
 // appends a line to events.txt in the program's working folder: "mouse k"
 // for the button component of event code k, "down c" and "up c" for a key
-// of code c. So the test reads from outside what the components saw.
+// of code c. So the test reads from outside what the components saw. A
+// voice section plays the notes of the module's MIDI input.
 Bytes InputProgramRecord()
 {
     constexpr int kModuleGui = 16;
@@ -399,6 +409,24 @@ Bytes InputProgramRecord()
         link(pEnable, 0, pKey, 0);
         logger(pKey, 0, script, pKey);
     }
+    // The voice section: the module's MIDI input (the run-time feeds it the
+    // PC keyboard) through MIDI to Poly into a Sine at the note's
+    // frequency, out of the module's Mono output (to the run-time's ASIO
+    // Out).
+    constexpr int kModuleMidiIn = 73;
+    constexpr int kMidiToPoly = 13;
+    constexpr int kSine = 33;
+    constexpr int kPolyToMono = 8;
+    constexpr int kModuleMonoOut = 76;
+    CInst* pMidi = Place(pModule, kModuleMidiIn, 70, 2, "keys");
+    CInst* pVoices = Place(pModule, kMidiToPoly, 76, 2, "voices");
+    CInst* pSine = Place(pModule, kSine, 84, 2, "sine");
+    CInst* pSection = Place(pModule, kPolyToMono, 92, 2, "section");
+    CInst* pOut = Place(pModule, kModuleMonoOut, 100, 2, "out");
+    link(pMidi, 0, pVoices, 0);
+    link(pVoices, 0, pSine, 0);
+    link(pSine, 0, pSection, 0);
+    link(pSection, 0, pOut, 0);
     // The panel covers the program's 200 x 100 client area (25 x 12.5 grid
     // units at the default zoom): the control fills its top left.
     pTop->Resize(27, 13);
@@ -453,6 +481,28 @@ protected:
         writer.AddMemFile(&memFile, "mod.kvd");
         EXPECT_EQ(kPayloadSuccess, writer.Create(SystemPathFromPosix(m_runtime), m_folder.SystemPath("Panel.Test")));
         return program;
+    }
+
+    // The golden input program (checked against the code that builds it)
+    // exported by build_example into *pPath; left empty when the test
+    // cannot go on (skipped without build_example).
+    void ExportInputProgram(std::string* pPath)
+    {
+        const std::filesystem::path golden = DataPath("schematic/runtime-input.mod");
+        ExpectMatchesFile(InputProgramRecord(), golden);
+        const std::string buildExample = FindExecutable("SCHEMATIC_BUILD_EXAMPLE", "examples/build_example");
+        if (!std::filesystem::exists(buildExample))
+        {
+            if (std::getenv("SCHEMATIC_BUILD_EXAMPLE") != nullptr)
+                FAIL() << "missing " << buildExample;
+            GTEST_SKIP() << "build_example is not built in this folder";
+        }
+        const std::string path = m_folder / "input";
+        const CProcessResult built = RunCommand(ShellQuoted(buildExample) + " --runtime " + ShellQuoted(m_runtime) +
+                                                " --module " + ShellQuoted(golden.string()) + " --out " +
+                                                ShellQuoted(path) + " 2>&1");
+        ASSERT_EQ(0, built.exitCode) << built.output;
+        *pPath = path;
     }
 
     // The process's window once it is on the screen and the load ended (its
@@ -704,16 +754,10 @@ TEST_F(RuntimeWindowTest, ExampleOpensItsPanelWindowAndPlays)
 // right click still opens it.
 TEST_F(RuntimeWindowTest, TheExportedInputProgramHearsKeysAndEveryButtonOnItsControl)
 {
-    const std::filesystem::path golden = DataPath("schematic/runtime-input.mod");
-    ExpectMatchesFile(InputProgramRecord(), golden);
-    const std::string buildExample = FindExecutable("SCHEMATIC_BUILD_EXAMPLE", "examples/build_example");
-    if (!std::filesystem::exists(buildExample))
-        GTEST_SKIP() << "build_example is not built in this folder";
-    const std::string path = m_folder / "input";
-    const CProcessResult built = RunCommand(ShellQuoted(buildExample) + " --runtime " + ShellQuoted(m_runtime) +
-                                            " --module " + ShellQuoted(golden.string()) + " --out " +
-                                            ShellQuoted(path) + " 2>&1");
-    ASSERT_EQ(0, built.exitCode) << built.output;
+    std::string path;
+    ExportInputProgram(&path);
+    if (path.empty())
+        return;
     CProgramOnDisplay program(m_folder, path, false);
     const Window w = WaitForLoadedWindow(program);
     ASSERT_NE(0u, w);
@@ -783,4 +827,112 @@ TEST_F(RuntimeWindowTest, TheExportedInputProgramHearsKeysAndEveryButtonOnItsCon
     EXPECT_TRUE(WaitFor([&] { return m_screen.CountPopups() == popups; }, 5000));
     ::kill(program.Pid(), SIGTERM);
     EXPECT_EQ(1, program.WaitForExit(10000)) << "nothing played";
+}
+
+// The offline render streamed into a pipe that the test reads, so that the
+// test sets its pace: frames are made only as fast as they are read.
+class CPipeReader
+{
+public:
+    // Opened before the driver opens it (a render refuses a pipe nobody
+    // reads).
+    explicit CPipeReader(const std::string& path)
+    {
+        if (::mkfifo(path.c_str(), 0600) == 0)
+            m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~CPipeReader()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CPipeReader(const CPipeReader&) = delete;
+    CPipeReader& operator=(const CPipeReader&) = delete;
+
+    bool IsOpen() const { return m_fd >= 0; }
+    const Bytes& Read() const { return m_bytes; }
+
+    // Reads until the stream holds count bytes or has ended (the writer
+    // came and went); false when timeoutMs passed first.
+    bool ReadUpTo(size_t count, int timeoutMs)
+    {
+        return WaitFor([&] {
+            uint8_t buffer[16384];
+            while (m_bytes.size() < count)
+            {
+                const size_t want = std::min(sizeof buffer, count - m_bytes.size());
+                const ssize_t got = ::read(m_fd, buffer, want);
+                if (got > 0)
+                    m_bytes.insert(m_bytes.end(), buffer, buffer + got);
+                else
+                    return got == 0 && !m_bytes.empty();      // no writer any more
+            }
+            return true;
+        }, timeoutMs);
+    }
+
+private:
+    int m_fd = -1;
+    Bytes m_bytes;
+};
+
+// The held key plays: with the offline driver chosen in the Audio menu and
+// its render streamed into a pipe, Y (the PC keyboard's A4) is held from
+// half a second of sound to two: the voice section's 440 Hz sounds in
+// between and not before, and has ended a while after the release.
+TEST_F(RuntimeWindowTest, TheExportedInputProgramPlaysAHeldKeyThroughThePcKeyboard)
+{
+    std::string path;
+    ExportInputProgram(&path);
+    if (path.empty())
+        return;
+    constexpr int kSeconds = 3;
+    const std::string settings = "[HKEY_CURRENT_USER\\Software\\Audio Drivers\\Offline]\n"
+                                 "\"File\" = sz:\"" + m_folder / "out.wav" + "\"\n"
+                                 "\"Seconds\" = dword:0x0000000" + std::to_string(kSeconds) + "\n";
+    WriteBytes(m_folder / "settings.ini", Bytes(settings.begin(), settings.end()));
+    CPipeReader pipe(m_folder / "out.wav");
+    ASSERT_TRUE(pipe.IsOpen());
+    CProgramOnDisplay program(m_folder, path, false);
+    const Window w = WaitForLoadedWindow(program);
+    ASSERT_NE(0u, w);
+    const CGeometry g = m_screen.GeometryOf(w);
+    m_screen.MoveTo(g.x + 150, g.y + g.height - 20);
+
+    // Alt+A opens the Audio menu; its last entry is the offline driver.
+    const int popups = m_screen.CountPopups();
+    m_screen.Key(XK_a, XK_Alt_L);
+    ASSERT_TRUE(WaitFor([&] { return m_screen.CountPopups() > popups; }, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    m_screen.Key(XK_Up);
+    m_screen.Key(XK_Return);
+    ASSERT_TRUE(WaitFor([&] { return m_screen.CountPopups() == popups; }, 5000));
+
+    // The stream: a header, then two float channels.
+    constexpr int kRate = 44100;
+    constexpr size_t kFrameBytes = 8;
+    constexpr size_t kHeaderRoom = 100;
+    const auto at = [&](double seconds) { return kHeaderRoom + size_t(seconds * kRate) * kFrameBytes; };
+    ASSERT_TRUE(pipe.ReadUpTo(at(0.5), 20000)) << program.Errors();
+    m_screen.KeyAction(XK_y, true);
+    ASSERT_TRUE(pipe.ReadUpTo(at(2.0), 20000));
+    m_screen.Save("runtime-input-held-key.png");
+    m_screen.KeyAction(XK_y, false);
+    ASSERT_TRUE(pipe.ReadUpTo(size_t(-1), 20000)) << "the render ends";
+    const std::string copy = m_folder / "out-copy.wav";
+    WriteBytes(copy, pipe.Read());
+    CFloatWave wave;
+    ASSERT_TRUE(ReadFloatWave(copy, &wave));
+    ASSERT_EQ(2, wave.channels);
+    const std::vector<float>& left = wave.samples[0];
+    ASSERT_EQ(size_t(kSeconds * kRate), left.size());
+    const auto tone = [&](double from, double to) {
+        const std::vector<float> part(left.begin() + long(from * kRate), left.begin() + long(to * kRate));
+        return ToneMagnitude(part, 440.0, kRate);
+    };
+    EXPECT_LT(tone(0.0, 0.4), 0.01) << "before the press";
+    EXPECT_NEAR(0.5, tone(1.0, 1.8), 0.05) << "held";
+    EXPECT_LT(tone(2.6, 3.0), 0.01) << "let go";
+    ::kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(0, program.WaitForExit(10000)) << "the offline driver played";
 }
