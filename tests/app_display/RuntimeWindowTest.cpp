@@ -5,8 +5,10 @@
 // screen is saved as PNGs in the build folder. Shows LOADING and the
 // progress bar, the frame at the header size, the context menu's zoom,
 // Ctrl+F, the Audio menu choosing a driver, full screen, Escape and the
-// right click by option bits, and an empty payload's picture. Skipped
-// without a display or without the built run-time.
+// right click by option bits, and an empty payload's picture; and a golden
+// input program exported by build_example, whose components report keys
+// and button events into a file and whose held key plays into an offline
+// render. Skipped without a display or without the built run-time.
 #include "app/DocumentStream.h"
 #include "app/PayloadFormat.h"
 #include "app/SelfExtractor.h"
@@ -326,107 +328,140 @@ private:
     pid_t m_pid = -1;
 };
 
-// The golden input program (tests/data/schematic/runtime-input.mod): a top
+// The golden input program (tests/data/programs/runtime-input.mod; not a
+// seed of the loading fuzzer, whose mutations could fire its shell): a top
 // module whose front panel holds one control, a Mouse Area over the grid
-// rectangle 0,0,12,6 (filled green so that the pictures show it), with the six button components behind it, and the
-// Key Down and Key Up listeners, enabled. Every event runs "sh", which
-// appends a line to events.txt in the program's working folder: "mouse k"
-// for the button component of event code k, "down c" and "up c" for a key
-// of code c. So the test reads from outside what the components saw. A
-// voice section plays the notes of the module's MIDI input.
+// rectangle 0,0,12,6 (filled green so that the pictures show it) with the
+// six button components behind it, and the Key Down and Key Up listeners,
+// enabled. Every event runs "sh", which appends a line to events.txt in the
+// program's working folder: "mouse k" for the button component of event
+// code k, "down c" and "up c" for a key of code c. So the test reads from
+// outside what the components saw. A voice section plays the notes of the
+// module's MIDI input.
+// Places and links the input program's components in its top module.
+class CInputProgramBuilder
+{
+public:
+    explicit CInputProgramBuilder(CInstCustom* pModule) : m_pModule(pModule) {}
+
+    void Link(CInst* pFrom, int outIndex, CInst* pTo, int inIndex)
+    {
+        EXPECT_NE(nullptr, m_pModule->AddLink(pFrom, pTo, outIndex, inIndex))
+            << pFrom->GetDisplayName().GetString() << " to " << pTo->GetDisplayName().GetString();
+    }
+    CInst* Text(int x, int y, const char* value)
+    {
+        constexpr int kStringConstant = 88;
+        CInst* p = Place(m_pModule, kStringConstant, x, y);
+        TypeLine(p, value);
+        return p;
+    }
+
+    // The panel's control: a Mouse Area and a filled rectangle over the
+    // same area of the Module GUI's View. Answers the Mouse Area.
+    CInst* AddControl(const char* area)
+    {
+        constexpr int kModuleGui = 16;
+        constexpr int kMouseArea = 65;
+        constexpr int kFilledRectangle = 218;
+        CInst* pGui = Place(m_pModule, kModuleGui, 2, 2, "panel");
+        CInst* pArea = Place(m_pModule, kMouseArea, 10, 2, "control");
+        CInst* pFill = Place(m_pModule, kFilledRectangle, 10, 8, "body");
+        CInst* pAreaText = Text(2, 10, area);
+        Link(pGui, 0, pArea, 0);
+        Link(pAreaText, 0, pArea, 1);
+        Link(pGui, 0, pFill, 0);
+        Link(pAreaText, 0, pFill, 1);
+        Link(Text(2, 22, "(255:40:160:40)"), 0, pFill, 2);
+        return pArea;
+    }
+
+    // The source's output runs "sh" with the arguments, which end with the
+    // code output's value when there is one.
+    void AddLogger(CInst* pSource, int outIndex, const char* arguments, CInst* pCode = nullptr)
+    {
+        constexpr int kStringAdd = 128;
+        constexpr int kShellExecute = 286;
+        if (m_pShell == nullptr)
+            m_pShell = Text(2, 14, "sh");
+        CInst* pExec = Place(m_pModule, kShellExecute, 50, m_row);
+        CInst* pArgs = Text(30, m_row, arguments);
+        Link(m_pShell, 0, pExec, 0);
+        if (pCode != nullptr)
+        {
+            CInst* pJoin = Place(m_pModule, kStringAdd, 42, m_row);
+            Link(pArgs, 0, pJoin, 0);
+            Link(pCode, 0, pJoin, 1);
+            Link(pJoin, 0, pExec, 1);
+        }
+        else
+            Link(pArgs, 0, pExec, 1);
+        Link(pSource, outIndex, pExec, 2);
+        m_row += 6;
+    }
+
+    // The module's MIDI input (the run-time feeds it the PC keyboard)
+    // through MIDI to Poly into a Sine at the note's frequency, out of the
+    // module's Mono output (to the run-time's ASIO Out).
+    void AddVoiceSection()
+    {
+        constexpr int kModuleMidiIn = 73;
+        constexpr int kMidiToPoly = 13;
+        constexpr int kSine = 33;
+        constexpr int kPolyToMono = 8;
+        constexpr int kModuleMonoOut = 76;
+        CInst* pMidi = Place(m_pModule, kModuleMidiIn, 70, 2, "keys");
+        CInst* pVoices = Place(m_pModule, kMidiToPoly, 76, 2, "voices");
+        CInst* pSine = Place(m_pModule, kSine, 84, 2, "sine");
+        CInst* pSection = Place(m_pModule, kPolyToMono, 92, 2, "section");
+        Link(pMidi, 0, pVoices, 0);
+        Link(pVoices, 0, pSine, 0);
+        Link(pSine, 0, pSection, 0);
+        Link(pSection, 0, Place(m_pModule, kModuleMonoOut, 100, 2, "out"), 0);
+    }
+
+    int Row() const { return m_row; }
+
+private:
+    CInstCustom* m_pModule;
+    CInst* m_pShell = nullptr;
+    int m_row = 2;
+};
+
 Bytes InputProgramRecord()
 {
-    constexpr int kModuleGui = 16;
-    constexpr int kMouseArea = 65;
-    constexpr int kFilledRectangle = 218;
-    constexpr int kStringConstant = 88;
     constexpr int kBooleanConstant = 406;
-    constexpr int kStringAdd = 128;
-    constexpr int kShellExecute = 286;
     constexpr int kKeyDown = 210;
     constexpr int kKeyUp = 211;
     CSynth synth;
     auto pTop = std::make_unique<CInstCustom>(&synth, nullptr, GetSymbolByKind(1), 10, 10);
     pTop->SetCaption("Input");
-    CInstCustom* pModule = pTop.get();
-    auto link = [pModule](CInst* pFrom, int outIndex, CInst* pTo, int inIndex) {
-        EXPECT_NE(nullptr, pModule->AddLink(pFrom, pTo, outIndex, inIndex))
-            << pFrom->GetDisplayName().GetString() << " to " << pTo->GetDisplayName().GetString();
-    };
-    auto text = [pModule](int x, int y, const char* value) {
-        CInst* p = Place(pModule, kStringConstant, x, y);
-        TypeLine(p, value);
-        return p;
-    };
-    CInst* pGui = Place(pModule, kModuleGui, 2, 2, "panel");
-    CInst* pArea = Place(pModule, kMouseArea, 10, 2, "control");
-    CInst* pFill = Place(pModule, kFilledRectangle, 10, 8, "body");
-    CInst* pAreaText = text(2, 10, "0,0,12,6");
-    link(pGui, 0, pArea, 0);
-    link(pAreaText, 0, pArea, 1);
-    link(pGui, 0, pFill, 0);
-    link(pAreaText, 0, pFill, 1);
-    link(text(2, 22, "(255:40:160:40)"), 0, pFill, 2);
-    CInst* pShell = text(2, 14, "sh");
-    int row = 2;
-    // Source's output fires the logger; its arguments end with the code
-    // output's value when there is one ("_" keeps the word whole).
-    auto logger = [&](CInst* pSource, int outIndex, const char* script, CInst* pCode) {
-        CInst* pExec = Place(pModule, kShellExecute, 50, row);
-        CInst* pArgs = text(30, row, script);
-        link(pShell, 0, pExec, 0);
-        if (pCode != nullptr)
-        {
-            CInst* pJoin = Place(pModule, kStringAdd, 42, row);
-            link(pArgs, 0, pJoin, 0);
-            link(pCode, 0, pJoin, 1);
-            link(pJoin, 0, pExec, 1);
-        }
-        else
-            link(pArgs, 0, pExec, 1);
-        link(pSource, outIndex, pExec, 2);
-        row += 6;
-    };
-    struct Button
+    CInputProgramBuilder b(pTop.get());
+    CInst* pArea = b.AddControl("0,0,12,6");
+    // The button components by type id, each with its event code.
+    for (const auto& [typeId, arguments] : { std::pair { 89, "-c 'echo mouse 0 >> events.txt'" },
+                                             std::pair { 213, "-c 'echo mouse 1 >> events.txt'" },
+                                             std::pair { 209, "-c 'echo mouse 5 >> events.txt'" },
+                                             std::pair { 333, "-c 'echo mouse 6 >> events.txt'" },
+                                             std::pair { 334, "-c 'echo mouse 7 >> events.txt'" },
+                                             std::pair { 335, "-c 'echo mouse 8 >> events.txt'" } })
     {
-        int typeId;
-        const char* script;
-    };
-    for (const Button& b : { Button { 89, "-c 'echo mouse 0 >> events.txt'" }, Button { 213, "-c 'echo mouse 1 >> events.txt'" },
-                             Button { 209, "-c 'echo mouse 5 >> events.txt'" }, Button { 333, "-c 'echo mouse 6 >> events.txt'" },
-                             Button { 334, "-c 'echo mouse 7 >> events.txt'" }, Button { 335, "-c 'echo mouse 8 >> events.txt'" } })
-    {
-        CInst* pButton = Place(pModule, b.typeId, 20, row);
-        link(pArea, 0, pButton, 0);
-        logger(pButton, 2, b.script, nullptr);
+        CInst* pButton = Place(pTop.get(), typeId, 20, b.Row());
+        b.Link(pArea, 0, pButton, 0);
+        b.AddLogger(pButton, 2, arguments);
     }
-    CInst* pEnable = Place(pModule, kBooleanConstant, 2, 18, "enable");
+    // The key code follows "_" in the same word (the constant's text keeps
+    // no trailing space); the script drops the "_".
+    CInst* pEnable = Place(pTop.get(), kBooleanConstant, 2, 18, "enable");
     TypeLine(pEnable, "True");
-    for (const auto& [typeId, script] : { std::pair { kKeyDown, "-c 'echo down ${0#_} >> events.txt' _" },
-                                          std::pair { kKeyUp, "-c 'echo up ${0#_} >> events.txt' _" } })
+    for (const auto& [typeId, arguments] : { std::pair { kKeyDown, "-c 'echo down ${0#_} >> events.txt' _" },
+                                             std::pair { kKeyUp, "-c 'echo up ${0#_} >> events.txt' _" } })
     {
-        CInst* pKey = Place(pModule, typeId, 20, row);
-        link(pEnable, 0, pKey, 0);
-        logger(pKey, 0, script, pKey);
+        CInst* pKey = Place(pTop.get(), typeId, 20, b.Row());
+        b.Link(pEnable, 0, pKey, 0);
+        b.AddLogger(pKey, 0, arguments, pKey);
     }
-    // The voice section: the module's MIDI input (the run-time feeds it the
-    // PC keyboard) through MIDI to Poly into a Sine at the note's
-    // frequency, out of the module's Mono output (to the run-time's ASIO
-    // Out).
-    constexpr int kModuleMidiIn = 73;
-    constexpr int kMidiToPoly = 13;
-    constexpr int kSine = 33;
-    constexpr int kPolyToMono = 8;
-    constexpr int kModuleMonoOut = 76;
-    CInst* pMidi = Place(pModule, kModuleMidiIn, 70, 2, "keys");
-    CInst* pVoices = Place(pModule, kMidiToPoly, 76, 2, "voices");
-    CInst* pSine = Place(pModule, kSine, 84, 2, "sine");
-    CInst* pSection = Place(pModule, kPolyToMono, 92, 2, "section");
-    CInst* pOut = Place(pModule, kModuleMonoOut, 100, 2, "out");
-    link(pMidi, 0, pVoices, 0);
-    link(pVoices, 0, pSine, 0);
-    link(pSine, 0, pSection, 0);
-    link(pSection, 0, pOut, 0);
+    b.AddVoiceSection();
     // The panel covers the program's 200 x 100 client area (25 x 12.5 grid
     // units at the default zoom): the control fills its top left.
     pTop->Resize(27, 13);
@@ -488,7 +523,7 @@ protected:
     // cannot go on (skipped without build_example).
     void ExportInputProgram(std::string* pPath)
     {
-        const std::filesystem::path golden = DataPath("schematic/runtime-input.mod");
+        const std::filesystem::path golden = DataPath("programs/runtime-input.mod");
         ExpectMatchesFile(InputProgramRecord(), golden);
         const std::string buildExample = FindExecutable("SCHEMATIC_BUILD_EXAMPLE", "examples/build_example");
         if (!std::filesystem::exists(buildExample))
