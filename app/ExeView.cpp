@@ -129,6 +129,10 @@ void CEXEView::LoadDocument()
     m_schematicWnd.SetNavigationAllowed(false);
     m_schematicWnd.AttachDocument(&synth);
     m_schematicWnd.ShowWindow(!m_doc.IsEmpty());
+    // The view kept the keyboard while the panel was hidden: from now on
+    // the panel's key components hear it.
+    if (GetFocus() == this)
+        FocusSchematicWnd();
     m_schematicWnd.ApplyModuleView();
     m_schematicWnd.RepaintBackBuffer();
     if (!IsFullScreenStart())
@@ -223,6 +227,11 @@ void CEXEView::OnSize(int width, int height)
 }
 
 void CEXEView::OnSetFocus(CWnd* /*pOldWnd*/)
+{
+    FocusSchematicWnd();
+}
+
+void CEXEView::FocusSchematicWnd()
 {
     if (m_schematicWnd.IsCreated() && m_schematicWnd.IsWindowVisible())
         m_schematicWnd.SetFocus();

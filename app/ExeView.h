@@ -94,6 +94,8 @@ private:
     void FillBackground(gfx::Graphics& graphics);
     void DrawLoading(gfx::Graphics& graphics);
     void RepaintAll();
+    // The keyboard to the schematic window when it is shown.
+    void FocusSchematicWnd();
 
     CEXEDoc& m_doc;
     CMainFrame& m_frame;

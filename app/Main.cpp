@@ -239,6 +239,9 @@ int RunDocument(CEXEDoc& doc)
     });
     view.SetLoadedCallback([&player] { player.LoadAndPlay(); });
     view.OnInitialUpdate();
+    // As a frame activates its view: the keyboard goes to the view, and
+    // from it to the panel once the panel is shown.
+    frame.SetFocus();
     player.Start();
     RunMainLoop();
     SetSplashMainWindow(nullptr);

@@ -257,6 +257,12 @@ bool CMainFrame::TranslateAccelerator(unsigned vk)
     return false;
 }
 
+void CMainFrame::OnSetFocus(CWnd* /*pOldWnd*/)
+{
+    if (m_pView != nullptr && m_pView->IsCreated())
+        m_pView->SetFocus();
+}
+
 void CMainFrame::OnClose()
 {
     // The load pumps the loop: a close now would destroy the document under

@@ -82,6 +82,9 @@ public:
 // Overrides of CWnd
     bool OnCommand(unsigned id, unsigned code, CWnd* pFrom) override;
     bool TranslateAccelerator(unsigned vk) override;
+    // The keyboard belongs to the view (and through it to the panel): a
+    // frame that takes the focus passes it on.
+    void OnSetFocus(CWnd* pOldWnd) override;
     void OnClose() override;
     void OnDestroy() override;
 

@@ -5,8 +5,10 @@
 // screen is saved as PNGs in the build folder. Shows LOADING and the
 // progress bar, the frame at the header size, the context menu's zoom,
 // Ctrl+F, the Audio menu choosing a driver, full screen, Escape and the
-// right click by option bits, and an empty payload's picture. Skipped
-// without a display or without the built run-time.
+// right click by option bits, and an empty payload's picture; and a golden
+// input program exported by build_example, whose components report keys
+// and button events into a file and whose held key plays into an offline
+// render. Skipped without a display or without the built run-time.
 #include "app/DocumentStream.h"
 #include "app/PayloadFormat.h"
 #include "app/SelfExtractor.h"
@@ -18,6 +20,8 @@
 #include "support/BuildFolder.h"
 #include "support/BuiltPrograms.h"
 #include "support/ExportedProgram.h"
+#include "support/WaveAnalysis.h"
+#include "tests/components/data/DataTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +30,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -137,8 +142,13 @@ public:
     void Click(int button, int x, int y)
     {
         MoveTo(x, y);
-        XTestFakeButtonEvent(m_pDisplay, button, True, CurrentTime);
-        XTestFakeButtonEvent(m_pDisplay, button, False, CurrentTime);
+        Button(button, true);
+        Button(button, false);
+    }
+    // A press (down) or a release of the button where the pointer is.
+    void Button(int button, bool down)
+    {
+        XTestFakeButtonEvent(m_pDisplay, button, down ? True : False, CurrentTime);
         XFlush(m_pDisplay);
     }
     // The key, with a modifier key held around it when one is given.
@@ -152,6 +162,13 @@ public:
             XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, modifier), False, CurrentTime);
         XFlush(m_pDisplay);
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    // A press (down) or a release of the key alone: held in between.
+    void KeyAction(KeySym key, bool down)
+    {
+        XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, key), down ? True : False, CurrentTime);
+        XFlush(m_pDisplay);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
 
     // The whole screen, as 32-bit pixels (0xAARRGGBB, alpha set).
@@ -311,6 +328,146 @@ private:
     pid_t m_pid = -1;
 };
 
+// The golden input program (tests/data/programs/runtime-input.mod; not a
+// seed of the loading fuzzer, whose mutations could fire its shell): a top
+// module whose front panel holds one control, a Mouse Area over the grid
+// rectangle 0,0,12,6 (filled green so that the pictures show it) with the
+// six button components behind it, and the Key Down and Key Up listeners,
+// enabled. Every event runs "sh", which appends a line to events.txt in the
+// program's working folder: "mouse k" for the button component of event
+// code k, "down c" and "up c" for a key of code c. So the test reads from
+// outside what the components saw. A voice section plays the notes of the
+// module's MIDI input.
+// Places and links the input program's components in its top module.
+class CInputProgramBuilder
+{
+public:
+    explicit CInputProgramBuilder(CInstCustom* pModule) : m_pModule(pModule) {}
+
+    void Link(CInst* pFrom, int outIndex, CInst* pTo, int inIndex)
+    {
+        EXPECT_NE(nullptr, m_pModule->AddLink(pFrom, pTo, outIndex, inIndex))
+            << pFrom->GetDisplayName().GetString() << " to " << pTo->GetDisplayName().GetString();
+    }
+    CInst* Text(int x, int y, const char* value)
+    {
+        constexpr int kStringConstant = 88;
+        CInst* p = Place(m_pModule, kStringConstant, x, y);
+        TypeLine(p, value);
+        return p;
+    }
+
+    // The panel's control: a Mouse Area and a filled rectangle over the
+    // same area of the Module GUI's View. Answers the Mouse Area.
+    CInst* AddControl(const char* area)
+    {
+        constexpr int kModuleGui = 16;
+        constexpr int kMouseArea = 65;
+        constexpr int kFilledRectangle = 218;
+        CInst* pGui = Place(m_pModule, kModuleGui, 2, 2, "panel");
+        CInst* pArea = Place(m_pModule, kMouseArea, 10, 2, "control");
+        CInst* pFill = Place(m_pModule, kFilledRectangle, 10, 8, "body");
+        CInst* pAreaText = Text(2, 10, area);
+        Link(pGui, 0, pArea, 0);
+        Link(pAreaText, 0, pArea, 1);
+        Link(pGui, 0, pFill, 0);
+        Link(pAreaText, 0, pFill, 1);
+        Link(Text(2, 22, "(255:40:160:40)"), 0, pFill, 2);
+        return pArea;
+    }
+
+    // The source's output runs "sh" with the arguments, which end with the
+    // code output's value when there is one.
+    void AddLogger(CInst* pSource, int outIndex, const char* arguments, CInst* pCode = nullptr)
+    {
+        constexpr int kStringAdd = 128;
+        constexpr int kShellExecute = 286;
+        if (m_pShell == nullptr)
+            m_pShell = Text(2, 14, "sh");
+        CInst* pExec = Place(m_pModule, kShellExecute, 50, m_row);
+        CInst* pArgs = Text(30, m_row, arguments);
+        Link(m_pShell, 0, pExec, 0);
+        if (pCode != nullptr)
+        {
+            CInst* pJoin = Place(m_pModule, kStringAdd, 42, m_row);
+            Link(pArgs, 0, pJoin, 0);
+            Link(pCode, 0, pJoin, 1);
+            Link(pJoin, 0, pExec, 1);
+        }
+        else
+            Link(pArgs, 0, pExec, 1);
+        Link(pSource, outIndex, pExec, 2);
+        m_row += 6;
+    }
+
+    // The module's MIDI input (the run-time feeds it the PC keyboard)
+    // through MIDI to Poly into a Sine at the note's frequency, out of the
+    // module's Mono output (to the run-time's ASIO Out).
+    void AddVoiceSection()
+    {
+        constexpr int kModuleMidiIn = 73;
+        constexpr int kMidiToPoly = 13;
+        constexpr int kSine = 33;
+        constexpr int kPolyToMono = 8;
+        constexpr int kModuleMonoOut = 76;
+        CInst* pMidi = Place(m_pModule, kModuleMidiIn, 70, 2, "keys");
+        CInst* pVoices = Place(m_pModule, kMidiToPoly, 76, 2, "voices");
+        CInst* pSine = Place(m_pModule, kSine, 84, 2, "sine");
+        CInst* pSection = Place(m_pModule, kPolyToMono, 92, 2, "section");
+        Link(pMidi, 0, pVoices, 0);
+        Link(pVoices, 0, pSine, 0);
+        Link(pSine, 0, pSection, 0);
+        Link(pSection, 0, Place(m_pModule, kModuleMonoOut, 100, 2, "out"), 0);
+    }
+
+    int Row() const { return m_row; }
+
+private:
+    CInstCustom* m_pModule;
+    CInst* m_pShell = nullptr;
+    int m_row = 2;
+};
+
+Bytes InputProgramRecord()
+{
+    constexpr int kBooleanConstant = 406;
+    constexpr int kKeyDown = 210;
+    constexpr int kKeyUp = 211;
+    CSynth synth;
+    auto pTop = std::make_unique<CInstCustom>(&synth, nullptr, GetSymbolByKind(1), 10, 10);
+    pTop->SetCaption("Input");
+    CInputProgramBuilder b(pTop.get());
+    CInst* pArea = b.AddControl("0,0,12,6");
+    // The button components by type id, each with its event code.
+    for (const auto& [typeId, arguments] : { std::pair { 89, "-c 'echo mouse 0 >> events.txt'" },
+                                             std::pair { 213, "-c 'echo mouse 1 >> events.txt'" },
+                                             std::pair { 209, "-c 'echo mouse 5 >> events.txt'" },
+                                             std::pair { 333, "-c 'echo mouse 6 >> events.txt'" },
+                                             std::pair { 334, "-c 'echo mouse 7 >> events.txt'" },
+                                             std::pair { 335, "-c 'echo mouse 8 >> events.txt'" } })
+    {
+        CInst* pButton = Place(pTop.get(), typeId, 20, b.Row());
+        b.Link(pArea, 0, pButton, 0);
+        b.AddLogger(pButton, 2, arguments);
+    }
+    // The key code follows "_" in the same word (the constant's text keeps
+    // no trailing space); the script drops the "_".
+    CInst* pEnable = Place(pTop.get(), kBooleanConstant, 2, 18, "enable");
+    TypeLine(pEnable, "True");
+    for (const auto& [typeId, arguments] : { std::pair { kKeyDown, "-c 'echo down ${0#_} >> events.txt' _" },
+                                             std::pair { kKeyUp, "-c 'echo up ${0#_} >> events.txt' _" } })
+    {
+        CInst* pKey = Place(pTop.get(), typeId, 20, b.Row());
+        b.Link(pEnable, 0, pKey, 0);
+        b.AddLogger(pKey, 0, arguments, pKey);
+    }
+    b.AddVoiceSection();
+    // The panel covers the program's 200 x 100 client area (25 x 12.5 grid
+    // units at the default zoom): the control fills its top left.
+    pTop->Resize(27, 13);
+    return WithHead(CurrentFileVersion(), SaveRecord(pTop.get()));
+}
+
 class RuntimeWindowTest : public ::testing::Test
 {
 protected:
@@ -359,6 +516,28 @@ protected:
         writer.AddMemFile(&memFile, "mod.kvd");
         EXPECT_EQ(kPayloadSuccess, writer.Create(SystemPathFromPosix(m_runtime), m_folder.SystemPath("Panel.Test")));
         return program;
+    }
+
+    // The golden input program (checked against the code that builds it)
+    // exported by build_example into *pPath; left empty when the test
+    // cannot go on (skipped without build_example).
+    void ExportInputProgram(std::string* pPath)
+    {
+        const std::filesystem::path golden = DataPath("programs/runtime-input.mod");
+        ExpectMatchesFile(InputProgramRecord(), golden);
+        const std::string buildExample = FindExecutable("SCHEMATIC_BUILD_EXAMPLE", "examples/build_example");
+        if (!std::filesystem::exists(buildExample))
+        {
+            if (std::getenv("SCHEMATIC_BUILD_EXAMPLE") != nullptr)
+                FAIL() << "missing " << buildExample;
+            GTEST_SKIP() << "build_example is not built in this folder";
+        }
+        const std::string path = m_folder / "input";
+        const CProcessResult built = RunCommand(ShellQuoted(buildExample) + " --runtime " + ShellQuoted(m_runtime) +
+                                                " --module " + ShellQuoted(golden.string()) + " --out " +
+                                                ShellQuoted(path) + " 2>&1");
+        ASSERT_EQ(0, built.exitCode) << built.output;
+        *pPath = path;
     }
 
     // The process's window once it is on the screen and the load ended (its
@@ -473,7 +652,10 @@ TEST_F(RuntimeWindowTest, FrameZoomFitAudioMenuAndFullScreenByUserInput)
         << m_screen.GeometryOf(w).width;
     EXPECT_EQ(int(100 * fit) + menuBar, m_screen.GeometryOf(w).height);
 
-    // Back to 100 % through the context menu (its fourth entry).
+    // Back to 100 % through the context menu (its fourth entry), once the
+    // program has laid its window out at the new size (a press that comes
+    // sooner may find the old layout).
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     m_screen.Click(3, g.x + 100, g.y + menuBar + 50);
     ASSERT_TRUE(WaitFor([&] { return m_screen.CountPopups() > popups; }, 5000));
     for (int i = 0; i < 4; i++)
@@ -597,4 +779,195 @@ TEST_F(RuntimeWindowTest, ExampleOpensItsPanelWindowAndPlays)
     m_screen.Save("runtime-window-example.png");
     ::kill(program.Pid(), SIGTERM);
     EXPECT_EQ(0, program.WaitForExit(10000));
+}
+
+// The golden input program exported by build_example: keys reach Key Down
+// and Key Up with their codes; on the control a left double click gives
+// codes 0, 1, 0, 7, 1 and a right one 5, 6, 5, 8, 6, Mouse RUp fires on the
+// release (not before), and no press on the control opens the context menu
+// (the stand-alone program keeps it from the parent); off the control the
+// right click still opens it.
+TEST_F(RuntimeWindowTest, TheExportedInputProgramHearsKeysAndEveryButtonOnItsControl)
+{
+    std::string path;
+    ExportInputProgram(&path);
+    if (path.empty())
+        return;
+    CProgramOnDisplay program(m_folder, path, false);
+    const Window w = WaitForLoadedWindow(program);
+    ASSERT_NE(0u, w);
+    const CGeometry g = m_screen.GeometryOf(w);
+    const int top = g.y + g.height - 100;       // the client area, below the menu bar
+    const std::string events = m_folder / "events.txt";
+    // The lines of events.txt once there are at least count (all there are
+    // after the wait either way).
+    auto lines = [&](size_t count, int timeoutMs = 5000) {
+        std::vector<std::string> found;
+        WaitFor([&] {
+            found.clear();
+            const Bytes bytes = ReadBytes(events);
+            std::string line;
+            for (uint8_t c : bytes)
+            {
+                if (c != '\n')
+                    line += char(c);
+                else
+                    found.push_back(std::exchange(line, std::string()));
+            }
+            return found.size() >= count;
+        }, timeoutMs);
+        return found;
+    };
+    using Lines = std::vector<std::string>;
+
+    // Without a window manager the keyboard follows the pointer.
+    m_screen.MoveTo(g.x + 150, top + 80);
+    for (KeySym key : { XK_a, XK_Home, XK_Escape })
+        m_screen.Key(key);
+    EXPECT_EQ((Lines { "down 65", "up 65", "down 36", "up 36", "down 27", "up 27" }), lines(6))
+        << program.Errors();
+    std::filesystem::remove(events);
+
+    const int popups = m_screen.CountPopups();
+    struct Gesture
+    {
+        int button;
+        Lines codes;
+    };
+    for (const Gesture& gesture : { Gesture { 1, { "mouse 0", "mouse 1", "mouse 0", "mouse 7", "mouse 1" } },
+                                    Gesture { 3, { "mouse 5", "mouse 6", "mouse 5", "mouse 8", "mouse 6" } } })
+    {
+        m_screen.Click(gesture.button, g.x + 20, top + 15);
+        m_screen.Click(gesture.button, g.x + 20, top + 15);
+        EXPECT_EQ(gesture.codes, lines(gesture.codes.size())) << "button " << gesture.button;
+        std::filesystem::remove(events);
+    }
+    EXPECT_EQ(popups, m_screen.CountPopups()) << "a right press on the control never reaches the parent";
+
+    // Held, then let go: Mouse RUp answers the release alone.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    m_screen.Button(3, true);
+    EXPECT_EQ((Lines { "mouse 5" }), lines(2, 500));
+    m_screen.Save("runtime-input-held.png");
+    m_screen.Button(3, false);
+    EXPECT_EQ((Lines { "mouse 5", "mouse 6" }), lines(2));
+    std::filesystem::remove(events);
+
+    // Off the control the right click opens the context menu.
+    m_screen.Click(3, g.x + 150, top + 80);
+    EXPECT_TRUE(WaitFor([&] { return m_screen.CountPopups() > popups; }, 5000));
+    m_screen.Save("runtime-input-menu.png");
+    EXPECT_TRUE(lines(1, 300).empty()) << "no component under the point";
+    m_screen.Key(XK_Escape);
+    EXPECT_TRUE(WaitFor([&] { return m_screen.CountPopups() == popups; }, 5000));
+    ::kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(1, program.WaitForExit(10000)) << "nothing played";
+}
+
+// The offline render streamed into a pipe that the test reads, so that the
+// test sets its pace: frames are made only as fast as they are read.
+class CPipeReader
+{
+public:
+    // Opened before the driver opens it (a render refuses a pipe nobody
+    // reads).
+    explicit CPipeReader(const std::string& path)
+    {
+        if (::mkfifo(path.c_str(), 0600) == 0)
+            m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~CPipeReader()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CPipeReader(const CPipeReader&) = delete;
+    CPipeReader& operator=(const CPipeReader&) = delete;
+
+    bool IsOpen() const { return m_fd >= 0; }
+    const Bytes& Read() const { return m_bytes; }
+
+    // Reads until the stream holds count bytes or has ended (the writer
+    // came and went); false when timeoutMs passed first.
+    bool ReadUpTo(size_t count, int timeoutMs)
+    {
+        return WaitFor([&] {
+            uint8_t buffer[16384];
+            while (m_bytes.size() < count)
+            {
+                const size_t want = std::min(sizeof buffer, count - m_bytes.size());
+                const ssize_t got = ::read(m_fd, buffer, want);
+                if (got > 0)
+                    m_bytes.insert(m_bytes.end(), buffer, buffer + got);
+                else
+                    return got == 0 && !m_bytes.empty();      // no writer any more
+            }
+            return true;
+        }, timeoutMs);
+    }
+
+private:
+    int m_fd = -1;
+    Bytes m_bytes;
+};
+
+// The held key plays: with the offline driver chosen in the Audio menu and
+// its render streamed into a pipe, Y (the PC keyboard's A4) is held from
+// half a second of sound to two: the voice section's 440 Hz sounds in
+// between and not before, and has ended a while after the release.
+TEST_F(RuntimeWindowTest, TheExportedInputProgramPlaysAHeldKeyThroughThePcKeyboard)
+{
+    std::string path;
+    ExportInputProgram(&path);
+    if (path.empty())
+        return;
+    constexpr int kSeconds = 3;
+    const std::string settings = "[HKEY_CURRENT_USER\\Software\\Audio Drivers\\Offline]\n"
+                                 "\"File\" = sz:\"" + m_folder / "out.wav" + "\"\n"
+                                 "\"Seconds\" = dword:0x0000000" + std::to_string(kSeconds) + "\n";
+    WriteBytes(m_folder / "settings.ini", Bytes(settings.begin(), settings.end()));
+    CPipeReader pipe(m_folder / "out.wav");
+    ASSERT_TRUE(pipe.IsOpen());
+    CProgramOnDisplay program(m_folder, path, false);
+    const Window w = WaitForLoadedWindow(program);
+    ASSERT_NE(0u, w);
+    const CGeometry g = m_screen.GeometryOf(w);
+    m_screen.MoveTo(g.x + 150, g.y + g.height - 20);
+
+    // Alt+A opens the Audio menu; its last entry is the offline driver.
+    const int popups = m_screen.CountPopups();
+    m_screen.Key(XK_a, XK_Alt_L);
+    ASSERT_TRUE(WaitFor([&] { return m_screen.CountPopups() > popups; }, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    m_screen.Key(XK_Up);
+    m_screen.Key(XK_Return);
+    ASSERT_TRUE(WaitFor([&] { return m_screen.CountPopups() == popups; }, 5000));
+
+    // The stream: a header, then two float channels.
+    constexpr int kRate = 44100;
+    constexpr size_t kFrameBytes = 8;
+    constexpr size_t kHeaderRoom = 100;
+    const auto at = [&](double seconds) { return kHeaderRoom + size_t(seconds * kRate) * kFrameBytes; };
+    ASSERT_TRUE(pipe.ReadUpTo(at(0.5), 20000)) << program.Errors();
+    m_screen.KeyAction(XK_y, true);
+    ASSERT_TRUE(pipe.ReadUpTo(at(2.0), 20000));
+    m_screen.Save("runtime-input-held-key.png");
+    m_screen.KeyAction(XK_y, false);
+    ASSERT_TRUE(pipe.ReadUpTo(size_t(-1), 20000)) << "the render ends";
+    const std::string copy = m_folder / "out-copy.wav";
+    WriteBytes(copy, pipe.Read());
+    CFloatWave wave;
+    ASSERT_TRUE(ReadFloatWave(copy, &wave));
+    ASSERT_EQ(2, wave.channels);
+    const std::vector<float>& left = wave.samples[0];
+    ASSERT_EQ(size_t(kSeconds * kRate), left.size());
+    const auto tone = [&](double from, double to) {
+        const std::vector<float> part(left.begin() + long(from * kRate), left.begin() + long(to * kRate));
+        return ToneMagnitude(part, 440.0, kRate);
+    };
+    EXPECT_LT(tone(0.0, 0.4), 0.01) << "before the press";
+    EXPECT_NEAR(0.5, tone(1.0, 1.8), 0.05) << "held";
+    EXPECT_LT(tone(2.6, 3.0), 0.01) << "let go";
+    ::kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(0, program.WaitForExit(10000)) << "the offline driver played";
 }
