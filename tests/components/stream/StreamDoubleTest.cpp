@@ -228,6 +228,11 @@ struct CGlyphCase
     int zoom;
 };
 
+void PrintTo(const CGlyphCase& c, std::ostream* os)
+{
+    PrintFields(os, c.name, c.kindId, c.zoom);
+}
+
 std::string GlyphCaseName(const ::testing::TestParamInfo<CGlyphCase>& info)
 {
     return std::string(info.param.name) + "AtZoom" + std::to_string(info.param.zoom);
