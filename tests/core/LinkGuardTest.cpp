@@ -84,9 +84,11 @@ struct LoopCase
     int reached;
 };
 
+// Only mode 1 raises the loop limits; any other mode, the default 1000
+// among them, keeps the low ones.
 void PrintTo(const LoopCase& c, std::ostream* os)
 {
-    PrintFields(os, c.triggerMode);
+    *os << "mode " << c.triggerMode << (c.triggerMode == 1 ? " HighLimits" : " LowLimits");
 }
 
 class TriggerLoopTest : public LinkGuardTest, public testing::WithParamInterface<LoopCase>

@@ -164,7 +164,7 @@ struct TypeRuleCase
 
 void PrintTo(const TypeRuleCase& c, std::ostream* os)
 {
-    PrintFields(os, c.inType);
+    *os << ConnTypeName(ConnTypeToNameIndex(c.inType)).GetString();
 }
 
 class StreamTypeRuleTest : public SumSlotTest, public testing::WithParamInterface<TypeRuleCase>

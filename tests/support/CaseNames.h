@@ -77,6 +77,30 @@ struct PrintedName
     }
 };
 
+// One row of a table that names the values of an enumeration or a code, for
+// a PrintTo that prints "LineCapRound" where GoogleTest would print 2.
+struct EnumName
+{
+    long long value;
+    const char* name;
+};
+
+// A table row named by the enumerator's own spelling, so the name and the
+// value cannot drift apart.
+#define ENUMERATOR_NAME(enumerator) EnumName{ (enumerator), #enumerator }
+
+// The name of value in table; a value the table lacks prints as prefix and
+// its number ("LineCap7"), so a new or damaged value still reads and names
+// its case.
+template <size_t N>
+std::string NameInTable(const EnumName (&table)[N], long long value, const char* prefix)
+{
+    for (const EnumName& row : table)
+        if (row.value == value)
+            return row.name;
+    return prefix + std::to_string(value);
+}
+
 // Prints a row's fields in GoogleTest's form, ", " between them: the body
 // of a parameter struct's PrintTo.
 template <typename... Field>

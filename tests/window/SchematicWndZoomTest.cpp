@@ -129,7 +129,13 @@ struct ScrollCase
 
 void PrintTo(const ScrollCase& c, std::ostream* os)
 {
-    PrintFields(os, c.code, c.position);
+    static const EnumName s_codes[] =
+    {
+        ENUMERATOR_NAME(SB_LINELEFT), ENUMERATOR_NAME(SB_LINERIGHT), ENUMERATOR_NAME(SB_PAGELEFT),
+        ENUMERATOR_NAME(SB_PAGERIGHT), ENUMERATOR_NAME(SB_THUMBPOSITION), ENUMERATOR_NAME(SB_THUMBTRACK),
+    };
+    *os << NameInTable(s_codes, c.code, "SB_CODE") << ", ";
+    PrintFields(os, c.position);
 }
 
 class ScrollBarTest : public EditorWindowTest, public ::testing::WithParamInterface<ScrollCase>

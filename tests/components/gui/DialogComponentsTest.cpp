@@ -14,6 +14,7 @@
 #include "audio/Synth.h"
 #include "platform/thread/MainLoop.h"
 #include "support/CaseNames.h"
+#include "support/MessageNames.h"
 
 #include <gtest/gtest.h>
 
@@ -60,9 +61,10 @@ struct BoxCase
     bool result;
 };
 
+// The type input by the button set it picks, the answer by its button.
 void PrintTo(const BoxCase& c, std::ostream* os)
 {
-    PrintFields(os, c.type, c.answer);
+    *os << MessageStyleName(CInstMsgBox::BoxType(0, c.type)) << ", " << MessageAnswerName(c.answer);
 }
 
 class MessageBoxResultTest : public DialogComponentsTest, public ::testing::WithParamInterface<BoxCase> {};

@@ -44,9 +44,17 @@ struct ZoomCase
     int32_t code;
 };
 
+// The option by the zoom choice it stands for; an option no choice has
+// keeps its number ("Option100").
 void PrintTo(const ZoomCase& c, std::ostream* os)
 {
-    PrintFields(os, c.option);
+    static const EnumName s_choices[] =
+    {
+        { -1, "ToggleFullScreen" }, { 0, "Zoom25Percent" }, { 1, "Zoom50Percent" }, { 2, "Zoom75Percent" },
+        { 3, "Zoom100Percent" }, { 4, "Zoom125Percent" }, { 5, "Zoom150Percent" }, { 6, "Zoom200Percent" },
+        { 7, "FitToScreen" },
+    };
+    *os << NameInTable(s_choices, c.option, "Option");
 }
 
 class ExeZoomTest : public ExeWindowTest, public ::testing::WithParamInterface<ZoomCase> {};

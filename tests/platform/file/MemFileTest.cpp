@@ -119,7 +119,12 @@ struct SeekCase
 
 void PrintTo(const SeekCase& c, std::ostream* os)
 {
-    PrintFields(os, c.offset, c.from);
+    static const EnumName s_origins[] =
+    {
+        ENUMERATOR_NAME(CFile::begin), ENUMERATOR_NAME(CFile::current), ENUMERATOR_NAME(CFile::end),
+    };
+    PrintFields(os, c.offset);
+    *os << " from " << NameInTable(s_origins, c.from, "CFile::SeekPosition");
 }
 
 class MemFileSeekTest : public ::testing::TestWithParam<SeekCase> {};

@@ -1,6 +1,7 @@
 // Bitmaps: pixel formats, straight ARGB access, LockBits, Clone, drawing
 // onto every format, and DrawImage with source rectangles and colour
 // matrices.
+#include "GraphicsEnumNames.h"
 #include "GraphicsTestSupport.h"
 
 #include "platform/graphics/Brush.h"
@@ -22,7 +23,7 @@ struct FormatCase
 
 void PrintTo(const FormatCase& c, std::ostream* os)
 {
-    PrintFields(os, c.format, c.written);
+    PrintFields(os, PixelFormatName(c.format), c.written);
 }
 
 class FormatTest : public ::testing::TestWithParam<FormatCase>
@@ -117,7 +118,17 @@ TEST(BitmapTest, CloneCopiesAnAreaIntoAnotherFormat)
     EXPECT_EQ(InvalidParameter, source->GetLastStatus());
 }
 
-class DrawOnFormatTest : public ::testing::TestWithParam<PixelFormat>
+struct DrawFormatCase
+{
+    PixelFormat format;
+};
+
+void PrintTo(const DrawFormatCase& c, std::ostream* os)
+{
+    *os << PixelFormatName(c.format);
+}
+
+class DrawOnFormatTest : public ::testing::TestWithParam<DrawFormatCase>
 {
 };
 
@@ -125,7 +136,7 @@ class DrawOnFormatTest : public ::testing::TestWithParam<PixelFormat>
 // between drawing calls survive the next drawing.
 TEST_P(DrawOnFormatTest, DrawingAndPixelAccessInterleave)
 {
-    Bitmap bmp(20, 20, GetParam());
+    Bitmap bmp(20, 20, GetParam().format);
     Graphics g(&bmp);
     g.Clear(Color(Color::White));
     SolidBrush blue(Color(Color::Blue));
@@ -138,7 +149,8 @@ TEST_P(DrawOnFormatTest, DrawingAndPixelAccessInterleave)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DrawOnFormatTest,
-    ::testing::Values(PixelFormat32bppARGB, PixelFormat32bppPARGB, PixelFormat24bppRGB, PixelFormat32bppRGB), PrintedName());
+    ::testing::Values(DrawFormatCase{ PixelFormat32bppARGB }, DrawFormatCase{ PixelFormat32bppPARGB },
+        DrawFormatCase{ PixelFormat24bppRGB }, DrawFormatCase{ PixelFormat32bppRGB }), PrintedName());
 
 TEST(DrawImageTest, SourceRectangleIsScaledIntoTheDestination)
 {

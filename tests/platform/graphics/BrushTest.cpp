@@ -1,6 +1,7 @@
 // Brushes: solid blending, linear gradients (angles, blends, presets, wrap),
 // path gradients (centre, boundary, focus, clamp), hatch patterns and
 // textures with their wrap modes.
+#include "GraphicsEnumNames.h"
 #include "GraphicsTestSupport.h"
 
 #include "platform/graphics/Brush.h"

@@ -1,5 +1,6 @@
 // Regions and Graphics clips: every combine mode, exact bounds, clips kept
 // in device space, saved states, and clips that take effect in drawing.
+#include "GraphicsEnumNames.h"
 #include "GraphicsTestSupport.h"
 
 #include "platform/graphics/Brush.h"

@@ -2,6 +2,7 @@
 // metrics, measuring, alignment, wrapping, clipping and direction. Text is
 // checked by geometry (bounds of measured and painted areas), never pixel
 // by pixel.
+#include "GraphicsEnumNames.h"
 #include "GraphicsTestSupport.h"
 #include "support/SourceTree.h"
 

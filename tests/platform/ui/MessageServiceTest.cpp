@@ -9,6 +9,7 @@
 #include "platform/ui/MessageRecorder.h"
 #include "platform/window/UserInterface.h"
 #include "support/CaseNames.h"
+#include "support/MessageNames.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -71,7 +72,7 @@ struct AnswerCase
 
 void PrintTo(const AnswerCase& c, std::ostream* os)
 {
-    PrintFields(os, c.style);
+    *os << MessageStyleName(c.style);
 }
 
 class HeadlessAnswerTest : public MessageServiceTest,
