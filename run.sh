@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Sets up and builds, writes the example program (a copy of the run-time
-# carrying the schematic "Sine 440") and runs it: on JACK when a JACK server
-# answers, else into a wave file in the build folder (offline driver).
+# Sets up and builds what it needs (the run-time and build_example), writes
+# the example program (a copy of the run-time carrying the schematic
+# "Sine 440") and runs it: on JACK when a JACK server answers, else into a
+# wave file in the build folder (offline driver).
 # DRIVER=JACK|Offline forces a driver; SECONDS_OFFLINE sets the file's length.
 set -euo pipefail
 cd "$(dirname "$0")"
 export BUILD_DIR=${BUILD_DIR:-build}
-./setup.sh
+# Only the run-time and the example's builder: the tests are test.sh's.
+./setup.sh runtime build_example
 build=$(cd "$BUILD_DIR" && pwd)
 
 if [ -z "${DRIVER:-}" ]; then

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs (only when some are missing),
-# then configures and builds. Idempotent and non-interactive.
+# then configures and builds: every target, or the targets named on the
+# command line (./setup.sh runtime build_example). Idempotent and
+# non-interactive.
 #   SANITIZE=1 ./setup.sh   builds into build-asan with AddressSanitizer and
 #                           UndefinedBehaviorSanitizer instead of build/
 #   BUILD_DIR=dir           overrides the build folder
@@ -58,4 +60,6 @@ else
     SAN=OFF
 fi
 cmake -S . -B "$BUILD_DIR" -G Ninja -DSCHEMATIC_SANITIZE=$SAN >/dev/null
-cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}"
+targets=()
+[ $# -eq 0 ] || targets=(--target "$@")
+cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}" "${targets[@]}"

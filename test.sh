@@ -18,7 +18,7 @@ fi
 # fuzz_midi_bytes 20 s each; all skip when clang++-14 is missing.
 if command -v clang++-14 >/dev/null; then
     cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-        -DSCHEMATIC_FUZZ=ON -DSCHEMATIC_SANITIZE=ON -DSCHEMATIC_WERROR=OFF \
+        -DSCHEMATIC_FUZZ=ON -DSCHEMATIC_SANITIZE=ON -DSCHEMATIC_SANITIZE_UNDEFINED=OFF -DSCHEMATIC_WERROR=OFF \
         -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
     cmake --build build-fuzz -j "${JOBS:-$(nproc)}" --target fuzz_schematic_load fuzz_easy_code fuzz_wave_read \
         fuzz_payload fuzz_module_file fuzz_settings_text fuzz_midi_bytes

@@ -15,12 +15,21 @@ function(schematic_folder_library name dir)
     target_link_libraries(${name} ${scope} ${ARG_DEPS})
 endfunction()
 
-# schematic_test(name dir DEPS ...): one GoogleTest executable of every .cpp
-# below dir, registered with CTest test by test. DISPLAY_TESTS names tests of
-# a headless executable that still show real windows: they take the
-# display's lock like the xvfb executables' tests.
+# schematic_test(name dir DEPS ... [LABELS ...] [DISPLAY_TESTS ...]
+#                [OWN_PROCESS ...] [SHARDS n]): one GoogleTest executable of
+# every .cpp below dir. CTest runs its cases in SHARDS processes (default 1),
+# named name, or name_shard0 .. when there are several: starting a process
+# per case costs more than most cases (the libraries' loading), and on an
+# 8-core machine the shards of the big executables still run side by side.
+# Some cases still run one to a process, each a CTest test of its own
+# name (Suite.Case): the real-time JACK tests ("Jack" in the name; test.sh
+# runs them alone after the rest), DISPLAY_TESTS (tests of a headless
+# executable that still show real windows: they take the display's lock
+# like the xvfb executables' tests) and OWN_PROCESS (gtest filter patterns
+# of cases that leave process-wide state behind them). Configured with
+# -DSCHEMATIC_TEST_PER_CASE=ON, every case is a CTest test of its own.
 function(schematic_test name dir)
-    cmake_parse_arguments(ARG "" "" "DEPS;LABELS;DISPLAY_TESTS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SHARDS" "DEPS;LABELS;DISPLAY_TESTS;OWN_PROCESS" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
     if(NOT srcs)
         return()
@@ -36,7 +45,13 @@ function(schematic_test name dir)
     if("xvfb" IN_LIST ARG_LABELS)
         list(APPEND props RESOURCE_LOCK display)
     endif()
+    set(ownProcess "*Jack*" ${ARG_DISPLAY_TESTS} ${ARG_OWN_PROCESS})
+    list(JOIN ownProcess ":" ownFilter)
+    if(SCHEMATIC_TEST_PER_CASE)
+        set(ownFilter "*")
+    endif()
     gtest_discover_tests(${name}
+        TEST_FILTER "${ownFilter}"
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         PROPERTIES ${props}
         DISCOVERY_TIMEOUT 60)
@@ -46,6 +61,32 @@ function(schematic_test name dir)
         file(WRITE ${lockFile} "set_tests_properties(${ARG_DISPLAY_TESTS} PROPERTIES RESOURCE_LOCK display)\n")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${lockFile})
     endif()
+    if(NOT SCHEMATIC_TEST_PER_CASE)
+        schematic_test_shards(${name} "${ownFilter}" "${ARG_SHARDS}" ${props})
+    endif()
+endfunction()
+
+# The CTest tests that run every case of executable name but those the
+# filter names, in shards processes (GoogleTest's own sharding: case i of the
+# list goes to shard i mod shards).
+function(schematic_test_shards name ownFilter shards)
+    if(NOT shards)
+        set(shards 1)
+    endif()
+    math(EXPR last "${shards} - 1")
+    foreach(index RANGE ${last})
+        set(test ${name})
+        if(shards GREATER 1)
+            set(test ${name}_shard${index})
+        endif()
+        add_test(NAME ${test} COMMAND ${name} --gtest_filter=-${ownFilter}
+            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        set_tests_properties(${test} PROPERTIES ${ARGN})
+        if(shards GREATER 1)
+            set_tests_properties(${test} PROPERTIES
+                ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+        endif()
+    endforeach()
 endfunction()
 
 # The schematic core, the catalogue and the engine call each other through
