@@ -81,7 +81,11 @@ protected:
         return std::string(std::getenv("XDG_DATA_HOME")) + "/schematic/" + kLibraryName;
     }
 
-    void TearDown() override
+    // Other suites of the process load payloads too (and leave the library
+    // where Run writes it): each case starts and ends without it.
+    void SetUp() override { RemoveExtractedLibrary(); }
+    void TearDown() override { RemoveExtractedLibrary(); }
+    void RemoveExtractedLibrary() const
     {
         std::error_code ignored;
         std::filesystem::remove(ExtractedLibraryPath(), ignored);
