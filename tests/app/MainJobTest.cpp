@@ -431,7 +431,9 @@ void PutAt(Bytes& program, size_t fromEnd, uint32_t value)
 
 const CTrailerDamage kTrailerDamages[] = {
     { "magic", [](Bytes& p) { p.back() = 'X'; }, "carries no schematic" },
-    { "magic cut off", [](Bytes& p) { p.resize(p.size() - 2); }, "carries no schematic" },
+    // Erased rather than resized: GCC 12's sanitizer build reads a resize to
+    // size - 2 as a possible huge fill.
+    { "magic cut off", [](Bytes& p) { p.erase(p.end() - 2, p.end()); }, "carries no schematic" },
     { "count 0", [](Bytes& p) { PutAt(p, 8, 0); }, "Nothing to do" },
     { "count 300", [](Bytes& p) { PutAt(p, 8, 300); }, "Damaged payload" },
     { "entry beyond the end", [](Bytes& p) { PutAt(p, 8 + 4 + 7 + 4 + 4, 0x7FFFFFF0); }, "Damaged payload" },
