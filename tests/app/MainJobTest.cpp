@@ -22,6 +22,9 @@
 #include "tests/support/WaveAnalysis.h"
 #include "support/CaseNames.h"
 
+// tests/support/FontconfigLeakSuppression.cpp, linked into this executable.
+extern "C" const char* __lsan_default_suppressions();
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -30,6 +33,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <sched.h>
 #include <spawn.h>
@@ -202,11 +206,10 @@ protected:
     // error kept in "stderr.txt", ended after a minute at most.
     std::string Command(const std::string& arguments) const
     {
-        const std::string home = m_folder / "home";
-        return "cd " + ShellQuoted(m_folder.Path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY SCHEMATIC_SETTINGS_FILE=" +
-               ShellQuoted(m_folder / "settings.ini") + " HOME=" + ShellQuoted(home) + " XDG_DATA_HOME=" +
-               ShellQuoted(home + "/data") + " XDG_DOCUMENTS_DIR=" + ShellQuoted(home + "/documents") + " timeout 60 " +
-               arguments + " 2>" + ShellQuoted(m_folder / "stderr.txt");
+        std::string command = "cd " + ShellQuoted(m_folder.Path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY";
+        for (const std::string& entry : Environment())
+            command += " " + ShellQuoted(entry);
+        return command + " timeout 60 " + arguments + " 2>" + ShellQuoted(m_folder / "stderr.txt");
     }
 
     CProcessResult Run(const std::string& arguments) const { return RunCommand(Command(arguments)); }
@@ -225,7 +228,18 @@ protected:
     {
         const std::string home = m_folder / "home";
         return { "SCHEMATIC_SETTINGS_FILE=" + m_folder / "settings.ini", "HOME=" + home,
-                 "XDG_DATA_HOME=" + home + "/data", "XDG_DOCUMENTS_DIR=" + home + "/documents" };
+                 "XDG_DATA_HOME=" + home + "/data", "XDG_DOCUMENTS_DIR=" + home + "/documents",
+                 "LSAN_OPTIONS=print_suppressions=0:suppressions=" + LibraryLeakSuppressions() };
+    }
+
+    // Under the sanitizer build the program draws its window's text too:
+    // it is given this executable's suppressions of the libraries' own
+    // allocations, or its stderr, which the tests read, reports them.
+    std::string LibraryLeakSuppressions() const
+    {
+        const std::string path = m_folder / "lsan-suppressions.txt";
+        std::ofstream(path) << __lsan_default_suppressions();
+        return path;
     }
 
     // Frames of sound in the offline driver's file; 0 when there is none.
@@ -431,7 +445,9 @@ void PutAt(Bytes& program, size_t fromEnd, uint32_t value)
 
 const CTrailerDamage kTrailerDamages[] = {
     { "magic", [](Bytes& p) { p.back() = 'X'; }, "carries no schematic" },
-    { "magic cut off", [](Bytes& p) { p.resize(p.size() - 2); }, "carries no schematic" },
+    // Erased rather than resized: GCC 12's sanitizer build reads a resize to
+    // size - 2 as a possible huge fill.
+    { "magic cut off", [](Bytes& p) { p.erase(p.end() - 2, p.end()); }, "carries no schematic" },
     { "count 0", [](Bytes& p) { PutAt(p, 8, 0); }, "Nothing to do" },
     { "count 300", [](Bytes& p) { PutAt(p, 8, 300); }, "Damaged payload" },
     { "entry beyond the end", [](Bytes& p) { PutAt(p, 8 + 4 + 7 + 4 + 4, 0x7FFFFFF0); }, "Damaged payload" },

@@ -12,10 +12,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <numeric>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -96,17 +96,23 @@ TEST(InstructionEffectsTest, OtherFormsAreBarriersAndUnknownBytesNothing)
     EXPECT_FALSE(ReadInstructionEffects(cut, 4, 0, e));
 }
 
-// "xmmN" for N below 8 as "xmm(N + 8)".
+// "xmmN" for N below 8 as "xmm(N + 8)" (a whole register name: "xmm1" but
+// not "xmm10"). Scanned by hand: GCC 12's sanitizer build warns inside
+// std::regex's own code.
 std::string Widened(const std::string& text)
 {
+    auto isWordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
     std::string out;
-    const std::regex xmm("xmm([0-7])\\b");
-    std::sregex_iterator it(text.begin(), text.end(), xmm), end;
     size_t at = 0;
-    for (; it != end; ++it)
+    for (size_t found = text.find("xmm"); found != std::string::npos; found = text.find("xmm", found + 1))
     {
-        out += text.substr(at, size_t(it->position()) - at) + "xmm" + std::to_string(std::stoi((*it)[1]) + 8);
-        at = size_t(it->position() + it->length());
+        const size_t digit = found + 3;
+        if (digit >= text.size() || text[digit] < '0' || text[digit] > '7')
+            continue;
+        if (digit + 1 < text.size() && isWordChar(text[digit + 1]))
+            continue;
+        out += text.substr(at, digit - at) + std::to_string(text[digit] - '0' + 8);
+        at = digit + 1;
     }
     return out + text.substr(at);
 }

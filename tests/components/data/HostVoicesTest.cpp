@@ -385,13 +385,16 @@ TEST_F(HostVoicesTest, MultiVoicesPlaysOneLayerVoicePerMatchingLayer)
 TEST_F(HostVoicesTest, MultiVoicesStealsTheOldestLayerVoiceWhenFull)
 {
     CInstHXMultiVoices* p = Multi(2, {}, {});
-    p->TriggerHostVoice(m_blocks[0].Get(), 1);
+    void* pStolen = p->TriggerHostVoice(m_blocks[0].Get(), 1);
     p->TriggerHostVoice(m_blocks[1].Get(), 2);
     auto* pNote = static_cast<CHostNote*>(p->TriggerHostVoice(m_blocks[2].Get(), 3));
     ASSERT_NE(nullptr, pNote);
     EXPECT_EQ((Log { "event v0 60 127", "event v1 62 127", "update v0 64 127" }), m_rec->Take());
-    // The stolen note had no other voice: the host hears that it ended.
+    // The stolen note had no other voice: the host hears that it ended and
+    // frees it, as the glue does (the component no longer lists it).
     EXPECT_EQ((Log { "h1:1" }), m_host.Take());
+    EXPECT_EQ(2u, p->GetHostVoices().size());
+    p->FreeHostVoice(pStolen);
     EXPECT_EQ(2u, p->GetHostVoices().size());
 }
 

@@ -278,7 +278,9 @@ TEST_F(WaveArrayTest, DamagedCountsFailTheLoadAndKeepTheArray)
     } cases[] = {
         { "three channels", SavedArray(131, 3, { { 1, 2, 3 } }, true) },
         { "slots beyond the bytes", [] { Bytes b = SavedArray(131, 2, {}, true); b[4] = 0xFF; b[5] = 0xFF; return b; }() },
-        { "samples beyond the bytes", [] { Bytes b = SavedArray(131, 2, { { 1, 2 } }, true); b.resize(b.size() - 12); return b; }() },
+        // Erased rather than resized: GCC 12's sanitizer build reads a resize
+        // to size - 12 as a possible huge fill.
+        { "samples beyond the bytes", [] { Bytes b = SavedArray(131, 2, { { 1, 2 } }, true); b.erase(b.end() - 12, b.end()); return b; }() },
         { "length above the samples", [] { Bytes b = SavedArray(131, 2, { { 1, 2 } }, true); b[b.size() - 4] = 9; return b; }() },
     };
     for (const auto& c : cases)
