@@ -7,6 +7,9 @@ cd "$(dirname "$0")"
 if [ "${SANITIZE:-0}" = 1 ]; then BUILD_DIR=${BUILD_DIR:-build-asan}; else BUILD_DIR=${BUILD_DIR:-build}; fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+# GTK's accessibility bridge is no part of what the tests show, and the
+# sanitizer build reports its allocations at exit as leaks.
+export NO_AT_BRIDGE=1
 # Window tests need a display: without one, give the run a virtual one.
 RUN=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then

@@ -22,8 +22,7 @@
 #include "tests/support/WaveAnalysis.h"
 #include "support/CaseNames.h"
 
-// tests/support/FontconfigLeakSuppression.cpp, linked into this executable.
-extern "C" const char* __lsan_default_suppressions();
+#include "tests/support/ChildLeakOptions.h"
 
 #include <algorithm>
 #include <atomic>
@@ -229,17 +228,7 @@ protected:
         const std::string home = m_folder / "home";
         return { "SCHEMATIC_SETTINGS_FILE=" + m_folder / "settings.ini", "HOME=" + home,
                  "XDG_DATA_HOME=" + home + "/data", "XDG_DOCUMENTS_DIR=" + home + "/documents",
-                 "LSAN_OPTIONS=print_suppressions=0:suppressions=" + LibraryLeakSuppressions() };
-    }
-
-    // Under the sanitizer build the program draws its window's text too:
-    // it is given this executable's suppressions of the libraries' own
-    // allocations, or its stderr, which the tests read, reports them.
-    std::string LibraryLeakSuppressions() const
-    {
-        const std::string path = m_folder / "lsan-suppressions.txt";
-        std::ofstream(path) << __lsan_default_suppressions();
-        return path;
+                 ChildLeakOptions(m_folder / "lsan-suppressions.txt") };
     }
 
     // Frames of sound in the offline driver's file; 0 when there is none.

@@ -19,6 +19,7 @@
 #include "support/AppTestSupport.h"
 #include "support/BuildFolder.h"
 #include "support/BuiltPrograms.h"
+#include "support/ChildLeakOptions.h"
 #include "support/ExportedProgram.h"
 #include "support/WaveAnalysis.h"
 #include "tests/components/data/DataTestSupport.h"
@@ -270,7 +271,8 @@ public:
     {
         std::vector<std::string> variables = {
             "SCHEMATIC_SETTINGS_FILE=" + folder / "settings.ini", "HOME=" + folder / "home",
-            "XDG_DATA_HOME=" + folder / "home/data", "XDG_DOCUMENTS_DIR=" + folder / "home/documents" };
+            "XDG_DATA_HOME=" + folder / "home/data", "XDG_DOCUMENTS_DIR=" + folder / "home/documents",
+            ChildLeakOptions(folder / "lsan-suppressions.txt") };
         if (holdLoad)
             variables.push_back("SCHEMATIC_TEST_HOLD_LOAD=1");
         variables = ChildEnvironment(variables, { "SCHEMATIC_TEST_HOLD_LOAD" });
