@@ -119,7 +119,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // opens: components that hold one engine-wide slot (the extra left and
     // right outputs) refuse a second while the first is alive.
     pTop.reset();
-    if (!Load(&synth, saved, CurrentFileVersion()))
+    std::unique_ptr<CInstCustom> pAgain = Load(&synth, saved, CurrentFileVersion());
+    if (!pAgain)
         std::abort();
+    // Its components finish their loading before it goes, as a document's
+    // do: the after-load list must not keep them past their deletion.
+    synth.RunAfterLoad();
     return 0;
 }

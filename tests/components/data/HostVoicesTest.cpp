@@ -474,3 +474,16 @@ TEST_F(HostControllerTest, SavesItsIndexAsOneInt32)
 }
 
 }
+
+// The host edition's voices (486) in a stored schematic load as MIDI to
+// Voices fed by a MIDI In; loaded as a document loads (the engine loading,
+// then its after-load pass), nothing of the replaced component is left for
+// the pass.
+TEST_F(CDataTest, ObsoleteHostVoicesLoadAsADocumentAndFinish)
+{
+    std::unique_ptr<CInstCustom> pTop;
+    ASSERT_NO_THROW(pTop = LoadAsDocument(ReadFileBytes(DataPath("schematic/obsolete-486.mod")), &s.Synth()));
+    ASSERT_TRUE(pTop);
+    ASSERT_EQ(2, pTop->GetContents()->GetInstCount());
+    EXPECT_EQ(0u, s.Synth().MarkAfterLoad().count);
+}
