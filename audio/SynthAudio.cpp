@@ -5,6 +5,7 @@
 #include "audio/SynthAudio.h"
 
 #include "audio/AudioBlockRecord.h"
+#include "audio/DXLMain.h"
 #include "audio/SoundProcess.h"
 #include "audio/Synth.h"
 #include "audio/SynthInterfaces.h"
@@ -232,6 +233,10 @@ void CSynthAudio::Shutdown()
         pHost->ReleaseAsioOwner(m_pSynth);
         pHost->ReleaseDirectSoundOwner(m_pSynth);
     }
+    // The stereo stream is handed its engine directly (by the document and
+    // the window), not only through the host: it must never keep one that
+    // is gone, or the next engine's start stops the freed one.
+    CDXLMain::Instance().ReleaseSynth(m_pSynth);
     CGlobalAudioLock lock;
     if (m_pAsioOut && GetCurrentAsioOut() == m_pAsioOut)
         SetCurrentAsio(nullptr, nullptr);

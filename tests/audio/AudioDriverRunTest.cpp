@@ -215,3 +215,16 @@ TEST_F(AudioDriverRunTest, DirectSoundStreamRunsTheEngineThroughJack)
 }
 
 } // namespace
+
+// An engine handed to the stereo stream directly (as the document and the
+// window do, not through the driver host) leaves it when it goes: the next
+// engine's start would otherwise stop the freed one.
+TEST(DirectSoundOwner, AnEngineThatGoesLeavesTheStereoStream)
+{
+    {
+        CSynth synth;
+        CDXLMain::Instance().SetActiveSynth(&synth);
+        ASSERT_EQ(&synth, CDXLMain::Instance().GetActiveSynth());
+    }
+    EXPECT_EQ(nullptr, CDXLMain::Instance().GetActiveSynth());
+}
