@@ -8,7 +8,6 @@
 #include "app/AppResources.h"
 #include "app/MainFrame.h"
 #include "app/SchematicArchive.h"
-#include "audio/DXLMain.h"
 #include "app/Splash.h"
 #include "catalogue/Symbol.h"
 #include "editor/SchematicModifier.h"
@@ -91,10 +90,8 @@ CEXEDoc::~CEXEDoc()
     // Nothing of the closed document may keep sounding or hold a port
     // another program could use: the audio stops before the engine and its
     // components go, and every MIDI port is closed.
+    // (The engine leaves the DirectSound stream itself as it goes.)
     StopDocumentAudio();
-    // The DirectSound stream outlives the document: it must not keep the
-    // engine as its active one (the next document's load switches from it).
-    CDXLMain::Instance().ReleaseSynth(&m_synth);
     CMIDIDevices::Reopen(nullptr);
 }
 
