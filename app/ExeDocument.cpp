@@ -10,7 +10,7 @@
 #include "app/SchematicArchive.h"
 #include "app/Splash.h"
 #include "catalogue/Symbol.h"
-#include "editor/SchematicModifier.h"
+#include "editor/modifier/SchematicModifier.h"
 #include "core/BitmapStore.h"
 #include "core/InstCustom.h"
 #include "core/ModuleContents.h"

@@ -9,7 +9,7 @@
 #include "app/MainFrame.h"
 #include "audio/RedrawQueue.h"
 #include "audio/Synth.h"
-#include "editor/SchematicModifier.h"
+#include "editor/modifier/SchematicModifier.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"

@@ -209,6 +209,16 @@ public:
     bool ResolvePath(CInst* pStart, const int32_t* pPath);
     // The path from context down to this component, innermost first.
     bool GetPathIndices(CInstCustom* pContext, std::vector<int32_t>& path) const;
+    // The item with, below target, the path this one has below source;
+    // empty when there is none.
+    CInstRef Rebase(const CInstRef& source, const CInstRef& target) const;
+    // The path from the document's top module: int32 count, then the
+    // indices innermost first; int32 -1 for an empty reference.
+    void SaveBin(CArchive& ar) const;
+    // Reads what SaveBin wrote: a count below 1 gives base; a path that does
+    // not resolve from base leaves the reference unchanged. A count larger
+    // than the bytes left throws the archive's exception.
+    void LoadPath(CArchive& ar, const CInstRef& base);
     CInstRef DuplicateIntoParent() const;
     void RemoveFromModule() const;
     void RestoreToModule() const;

@@ -153,6 +153,52 @@ bool CInstRef::GetPathIndices(CInstCustom* pContext, std::vector<int32_t>& path)
     return ::GetPathIndices(m_pInst, pContext, path);
 }
 
+CInstRef CInstRef::Rebase(const CInstRef& source, const CInstRef& target) const
+{
+    auto* pSource = dynamic_cast<CInstCustom*>(source.Get());
+    std::vector<int32_t> path;
+    if (!m_pInst || !pSource || !target.Get() || !GetPathIndices(pSource, path))
+        return CInstRef();
+    return CInstRef(::ResolvePath(target.Get(), path));
+}
+
+void CInstRef::SaveBin(CArchive& ar) const
+{
+    CSynth* pSynth = m_pInst ? m_pInst->GetSynth() : nullptr;
+    if (!m_pInst || !pSynth)
+    {
+        ar << static_cast<int32_t>(-1);
+        return;
+    }
+    std::vector<int32_t> path;
+    GetPathIndices(pSynth->GetRootModule(), path);
+    ar << static_cast<int32_t>(path.size());
+    for (int32_t index : path)
+        ar << index;
+}
+
+void CInstRef::LoadPath(CArchive& ar, const CInstRef& base)
+{
+    int32_t count = 0;
+    ar >> count;
+    if (count < 1)
+    {
+        *this = base;
+        return;
+    }
+    // Read one by one, nothing reserved: a damaged count ends at the end of
+    // the record (the archive throws) without allocating for the count.
+    std::vector<int32_t> path;
+    for (int32_t k = 0; k < count; ++k)
+    {
+        int32_t index = 0;
+        ar >> index;
+        path.push_back(index);
+    }
+    if (CInst* pFound = ::ResolvePath(base.Get(), path))
+        m_pInst = pFound;
+}
+
 CString CInstRef::GetDisplayCaption() const
 {
     if (!m_pInst)

@@ -1,5 +1,5 @@
 // CSchematicModel: what the schematic window asks of its editing model, the
-// editor's CSchematicModifier (editor/SchematicModifier.h, where each
+// editor's CSchematicModifier (editor/modifier/SchematicModifier.h, where each
 // operation is described). The window sits below the editor: it knows the
 // model only through this interface, and whoever makes a window (the
 // application view, a test) hands it the editor's maker.

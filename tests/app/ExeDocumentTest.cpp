@@ -10,7 +10,7 @@
 #include "app/SelfExtractor.h"
 #include "components/Registry.h"
 #include "core/InstFactory.h"
-#include "editor/SchematicModifier.h"
+#include "editor/modifier/SchematicModifier.h"
 #include "settings/ProcessFlags.h"
 
 #include "core/ModuleTestSupport.h"

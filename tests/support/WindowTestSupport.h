@@ -8,7 +8,7 @@
 #include "audio/Synth.h"
 #include "core/InstCustom.h"
 #include "core/MouseEvent.h"
-#include "editor/SchematicModifier.h"
+#include "editor/modifier/SchematicModifier.h"
 #include "platform/window/Window.h"
 #include "window/SchematicWnd.h"
 

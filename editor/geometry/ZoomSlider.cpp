@@ -1,5 +1,5 @@
 // CZoomSlider.
-#include "editor/ZoomSlider.h"
+#include "editor/geometry/ZoomSlider.h"
 
 #include <algorithm>
 #include <cmath>

@@ -169,6 +169,14 @@ public:
     void ResizeFirstItemBy(const std::vector<CInstRef>& items, float dx, float dy);
     void ResizeSelectionBy(float dx, float dy);
 
+// ---- Item services of the edit actions (ItemServices.cpp)
+    // Takes the items out of their modules (kept alive for the action that
+    // holds them), under the global audio lock; then clears the selection.
+    void DeleteItems(const std::vector<CInstRef>& items);
+    // Puts removed items back at their array positions (last first), under
+    // the global audio lock.
+    void RestoreItems(const std::vector<CInstRef>& items);
+
 // ---- Drawing the module's view (client pixels)
     // Background (and the grid outside application mode), then the shown
     // module's contents at its zoom and origin.

@@ -1,6 +1,6 @@
 // CSchematicModifier: document, transforms, zoom, selection, wireless pair,
 // hit tests, item geometry and the drawing of the module's view.
-#include "editor/SchematicModifier.h"
+#include "editor/modifier/SchematicModifier.h"
 
 #include "audio/Synth.h"
 #include "core/Inst.h"
