@@ -254,6 +254,8 @@ public:
     // The registered one, else the first sub-module's (depth first, in
     // array order) that has one set or finds one below; null when none.
     CInst* GetPresetManager() const;
+    // This module's own registration only (the editor allows one a module).
+    CInst* GetOwnPresetManager() const { return m_presetManager; }
     // Registration by the Preset Children component (kind 202); a clear
     // only takes effect for the registered component.
     void SetPresetChildren(CInst* pPresetChildren) { m_presetChildren = pPresetChildren; }

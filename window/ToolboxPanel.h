@@ -5,8 +5,36 @@
 #pragma once
 #include "platform/window/WindowTypes.h"
 
+class CInst;
+class CInstCustom;
 class CSchematicWnd;
+class CSymbol;
 class CWnd;
+
+// A stored module file the toolbox offers (the application's module file
+// entry): it makes its copy in a module.
+class CStoredModule
+{
+public:
+    virtual ~CStoredModule() = default;
+    // A copy in pTarget at the view point (x, y) at the zoom (grid position
+    // x / zoom + 0.5, y / zoom + 0.5, truncated), its wireless outputs
+    // resolved there; null, the target unchanged, when the file cannot be
+    // read. The caller rebuilds the target's connectors.
+    virtual CInstCustom* CreateInstance(CInstCustom* pTarget, int x, int y, float zoom) = 0;
+};
+
+// An item chosen in the toolbox: a kind, a stored module or a component
+// whose kind is meant (each may be null; none owned).
+struct ToolboxItem
+{
+    CSymbol* pSymbol = nullptr;
+    CStoredModule* pModule = nullptr;
+    CInst* pInst = nullptr;
+
+    // The kind's type id, else the component's kind's, else -1.
+    int GetTypeId() const;
+};
 
 class CToolboxPanel
 {

@@ -8,6 +8,8 @@ void CSchematicModifier::DeleteItems(const std::vector<CInstRef>& items)
 {
     if (items.empty())
         return;
+    for (const CInstRef& item : items)
+        ForgetNavigationWithin(item);
     {
         // The audio thread runs the compiled schematic over these modules:
         // it must not see one half taken apart.

@@ -7,11 +7,14 @@
 #include "core/InstCustom.h"
 #include "core/ModuleContents.h"
 #include "drawing/TextHelpers.h"
+#include "editor/modifier/NavigatorPanel.h"
+#include "editor/modifier/ZoomBar.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Pen.h"
 #include "platform/window/KeyState.h"
+#include "settings/AppSettings.h"
 #include "settings/ProcessFlags.h"
 #include "window/SchematicWnd.h"
 
@@ -30,6 +33,10 @@ constexpr gfx::ARGB kBoardBorder = 0x32A4A4A4;
 constexpr int kMajorEvery = 5;
 constexpr float kNextPlaceGap = 4.0f;         // grid units right of moved items
 constexpr int kFlashMs = 150;
+// The zoom bar's slider: 1 .. 200 at a step of 0.01.
+constexpr float kZoomBarMin = 1.0f;
+constexpr float kZoomBarMax = 200.0f;
+constexpr float kZoomBarStep = 0.01f;
 
 float RoundHalfUp(float v)
 {
@@ -68,14 +75,33 @@ CSchematicModifier::CSchematicModifier(CSchematicWnd* pWnd) : m_pWnd(pWnd)
 {
 }
 
-CSchematicModifier::~CSchematicModifier() = default;
+CSchematicModifier::~CSchematicModifier()
+{
+    // Cleared before the panels are told, so that their call back finds
+    // nothing left to detach.
+    CNavigatorPanel* pNavigator = m_pNavigator;
+    CZoomBar* pZoomBar = m_pZoomBar;
+    m_pNavigator = nullptr;
+    m_pZoomBar = nullptr;
+    if (pNavigator)
+        pNavigator->SetModifier(nullptr);
+    if (pZoomBar)
+        pZoomBar->SetModifier(nullptr);
+}
 
 // ---- Document
 
 void CSchematicModifier::SetDocument(CSynth* pSynth)
 {
+    if (pSynth != m_pSynth)
+    {
+        // Bookmarks name modules of the document they were made in.
+        m_bookmarks.clear();
+        m_previousModule.Clear();
+    }
     m_pSynth = pSynth;
     m_selection.clear();
+    RebuildModulePath();
     // Without an Exe Background Colour component the stand-alone window
     // around the panel is white.
     m_background = 0xFFFFFFFF;
@@ -220,7 +246,7 @@ gfx::RectF CSchematicModifier::GetLabelRectAt(const gfx::RectF& r, int n) const
 
 // ---- Zoom
 
-void CSchematicModifier::SetZoom(float zoom, bool /*updateZoomBar*/)
+void CSchematicModifier::SetZoom(float zoom, bool updateZoomBar)
 {
     if (!m_pSynth)
         return;
@@ -233,7 +259,15 @@ void CSchematicModifier::SetZoom(float zoom, bool /*updateZoomBar*/)
         else
             m_pWnd->RecentreAfterZoom(oldZoom);
     }
-    // The navigator and the zoom bar follow here once they exist.
+    UpdateNavigator(false);
+    if (updateZoomBar)
+        ShowZoomOnBar();
+}
+
+void CSchematicModifier::ShowZoomOnBar()
+{
+    if (m_pZoomBar)
+        m_pZoomBar->SetZoom(GetZoom());
 }
 
 void CSchematicModifier::ResetZoom()
@@ -241,8 +275,11 @@ void CSchematicModifier::ResetZoom()
     if (!m_pSynth)
         return;
     SetCurrentZoom(GetDefaultModuleZoom());
-    if (!m_pSynth->GetRunFlag())
-        SetScrollOrigin(0.0f, 0.0f);
+    if (m_pSynth->GetRunFlag())
+        return;
+    SetScrollOrigin(0.0f, 0.0f);
+    ShowZoomOnBar();
+    UpdateNavigator(false);
 }
 
 void CSchematicModifier::SetZoomAndOrigin(float x, float y, float zoom)
@@ -251,19 +288,68 @@ void CSchematicModifier::SetZoomAndOrigin(float x, float y, float zoom)
         return;
     SetCurrentZoom(zoom);
     SetScrollOrigin(x, y);
+    // The run-time view sets its own zoom without the editor's bars.
+    if (m_pSynth->GetRunFlag())
+        return;
+    ShowZoomOnBar();
+    UpdateNavigator(false);
 }
 
 // ---- Views around the window
 
-void CSchematicModifier::UpdateNavigator(bool /*force*/)
+void CSchematicModifier::SetNavigator(CNavigatorPanel* pNavigator)
 {
-    // No navigator panel is built yet.
+    if (pNavigator == m_pNavigator)
+        return;
+    CNavigatorPanel* pOld = m_pNavigator;
+    m_pNavigator = pNavigator;
+    if (pOld && pOld->GetModifier() == this)
+        pOld->SetModifier(nullptr);
+    if (!pNavigator)
+        return;
+    pNavigator->SetModifier(this);
+    pNavigator->SetModulePath(m_modulePath, std::max(0, LevelOnPath(ShownModule())));
+}
+
+void CSchematicModifier::SetZoomBar(CZoomBar* pZoomBar)
+{
+    if (pZoomBar == m_pZoomBar)
+        return;
+    CZoomBar* pOld = m_pZoomBar;
+    m_pZoomBar = pZoomBar;
+    if (pOld && pOld->GetModifier() == this)
+        pOld->SetModifier(nullptr);
+    if (!pZoomBar)
+        return;
+    pZoomBar->SetModifier(this);
+    pZoomBar->SetRange(GetZoom(), kZoomBarMin, kZoomBarMax, kZoomBarStep);
+}
+
+void CSchematicModifier::UpdateNavigator(bool full)
+{
+    if (m_pNavigator)
+        m_pNavigator->Refresh(!full);
 }
 
 void CSchematicModifier::RedrawViewsExcept(const void* pCaller)
 {
     if (m_pWnd && static_cast<const void*>(m_pWnd) != pCaller)
         m_pWnd->RedrawAllNow();
+    if (m_pNavigator && static_cast<const void*>(m_pNavigator) != pCaller)
+        m_pNavigator->Render(false);
+}
+
+CNavigatorPanel* CSchematicModifier::SetNavigatorHold()
+{
+    if (m_pNavigator)
+        m_pNavigator->m_hold = 1;
+    return m_pNavigator;
+}
+
+void CSchematicModifier::ClearNavigatorHold()
+{
+    if (m_pNavigator)
+        m_pNavigator->m_hold = 0;
 }
 
 void CSchematicModifier::CreateControlWindows(CWnd* pParent)
@@ -272,6 +358,51 @@ void CSchematicModifier::CreateControlWindows(CWnd* pParent)
         return;
     const gfx::PointF o = GetScrollOrigin();
     m_pSynth->CreateControlWindows(pParent, GetZoom(), static_cast<int>(o.X + 0.5f), static_cast<int>(o.Y + 0.5f));
+}
+
+// ---- The document's own services
+
+void CSchematicModifier::OnKeyDown(int key, int repeat, int flags)
+{
+    if (m_pSynth)
+        m_pSynth->OnKeyDown(key, repeat, flags);
+}
+
+void CSchematicModifier::OnKeyUp(int key, int repeat, int flags)
+{
+    if (m_pSynth)
+        m_pSynth->OnKeyUp(key, repeat, flags);
+}
+
+void CSchematicModifier::SetModified(bool modified)
+{
+    if (m_pSynth)
+        m_pSynth->SetModified(modified);
+}
+
+bool CSchematicModifier::HasMidiInComponent() const
+{
+    return m_pSynth && m_pSynth->GetPcKeyboardIn() != nullptr;
+}
+
+void CSchematicModifier::ToggleMidiIn()
+{
+    if (m_pSynth)
+        m_pSynth->ToggleMidiIn();
+}
+
+CInstRef CSchematicModifier::GetNextItem(CInst* pItem) const
+{
+    CInstCustom* pModule = ShownModule();
+    CInst* pNext = pItem && pModule ? pModule->GetContents()->GetNextInst(pItem, false) : nullptr;
+    return CInstRef(pNext == pItem ? nullptr : pNext);
+}
+
+CInstRef CSchematicModifier::GetPreviousItem(CInst* pItem) const
+{
+    CInstCustom* pModule = ShownModule();
+    CInst* pPrevious = pItem && pModule ? pModule->GetContents()->GetPrevInst(pItem, false) : nullptr;
+    return CInstRef(pPrevious == pItem ? nullptr : pPrevious);
 }
 
 // ---- Selection
@@ -297,8 +428,19 @@ void CSchematicModifier::ToggleItemSelected(const CInstRef& item)
     SetItemSelected(item, !IsSelected(item));
 }
 
-void CSchematicModifier::ClearSelection(bool /*closeProperties*/)
+void CSchematicModifier::ClearSelection(bool closeProperties)
 {
+    m_overlaySuppressed = true;
+    if (closeProperties && CAppSettings::Instance().m_autoCloseProperties)
+    {
+        // A module the author asked to keep on its panel stays as it is.
+        for (const CInstRef& item : m_selection)
+        {
+            if (item.HasPropertiesPanel() && !item.GetKeepGuiPanel())
+                item.ApplyFrontPanel();
+        }
+    }
+    m_overlaySuppressed = false;
     m_selection.clear();
     if (m_pWnd)
         m_pWnd->ClearPanelSelection();
@@ -363,6 +505,57 @@ void CSchematicModifier::SelectItemsTouchingRect(int left, int top, int right, i
     SelectItems(FindItemsInRect(r, false), add);
 }
 
+void CSchematicModifier::SelectAlone(const CInstRef& item)
+{
+    if (IsSelected(item))
+        return;
+    ClearSelection(true);
+    SetItemSelected(item, true);
+}
+
+void CSchematicModifier::StepEditControl(CInst* pFrom, bool forward)
+{
+    CInstCustom* pModule = ShownModule();
+    if (!pModule)
+        return;
+    CInst* pTarget = nullptr;
+    if (!pFrom)
+    {
+        const auto first = std::find_if(m_selection.begin(), m_selection.end(),
+                                         [](const CInstRef& item) { return item.HasEditControl(); });
+        pTarget = first != m_selection.end() ? first->Get() : nullptr;
+    }
+    CModuleContents* pContents = pModule->GetContents();
+    if (!pTarget)
+        pTarget = forward ? pContents->GetNextInst(pFrom, true) : pContents->GetPrevInst(pFrom, true);
+    if (!pTarget)
+        return;
+    // Forward from the only one: nowhere to go, the view just shows it.
+    const bool stay = forward && pTarget == pFrom;
+    if (!stay)
+        SelectAlone(CInstRef(pTarget));
+    // Tabbing in from nowhere: the new selection must be seen at once.
+    if (stay || !pFrom)
+    {
+        if (m_pWnd)
+            m_pWnd->RedrawAllNow();
+        if (m_pNavigator)
+            m_pNavigator->Render(false);
+    }
+    if (!stay)
+        pTarget->ShowEditControl();
+}
+
+void CSchematicModifier::SelectNextItem(CInst* pFrom)
+{
+    StepEditControl(pFrom, true);
+}
+
+void CSchematicModifier::SelectPreviousItem(CInst* pFrom)
+{
+    StepEditControl(pFrom, false);
+}
+
 void CSchematicModifier::CollectSelected(CPtrArray& out) const
 {
     for (const CInstRef& item : m_selection)
@@ -406,6 +599,21 @@ bool CSchematicModifier::SingleSelectionHasProperties() const
     return m_selection.size() == 1 && m_selection.front().HasPropertiesPanel();
 }
 
+void CSchematicModifier::ApplyModuleFrontPanels()
+{
+    for (const CInstRef& item : m_selection)
+        item.ApplyFrontPanel();
+}
+
+void CSchematicModifier::SetSelectedModulesFlag(bool keep)
+{
+    for (const CInstRef& item : m_selection)
+    {
+        if (item.HasPropsStart())
+            item.SetKeepGuiPanel(keep);
+    }
+}
+
 void CSchematicModifier::FlashFirstSelected()
 {
     if (!m_pWnd || m_selection.empty())
@@ -431,15 +639,6 @@ int CSchematicModifier::ClearWirelessHighlight()
 bool CSchematicModifier::HasWirelessHighlight() const
 {
     return m_pSynth && m_pSynth->GetLists().GetWirelessSource() && m_pSynth->GetLists().GetWirelessPartner();
-}
-
-int CSchematicModifier::GetWirelessPartnerIndex(int* pCount, bool* pIsWirelessIn) const
-{
-    if (pCount)
-        *pCount = 0;
-    if (pIsWirelessIn)
-        *pIsWirelessIn = false;
-    return -1;
 }
 
 // ---- Hit tests and item geometry

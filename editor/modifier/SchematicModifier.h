@@ -2,9 +2,10 @@
 // module's zoom and scroll origin, the conversions between grid, view and
 // client points, the selection, hit tests and item geometry, the background
 // grid, and the drawing of the module's view that the window paints with.
-// Navigation, link rules, action buttons, module making and the editor's
-// painting are added by the editor's own work; until then their questions
-// answer "none" (named in each place).
+// module navigation and bookmarks, Tab stepping and insertion. Link rules,
+// action buttons, module making and the editor's painting are added by the
+// editor's own work; until then their questions answer "none" (named in each
+// place).
 #pragma once
 #include "core/ValueTypes.h"
 #include "platform/base/Collections.h"
@@ -12,6 +13,7 @@
 #include "window/InstRef.h"
 #include "window/SchematicModel.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -21,9 +23,13 @@ class Graphics;
 }
 
 class CInstCustom;
+class CNavigatorPanel;
 class CSchematicWnd;
 class CSynth;
 class CWnd;
+class CZoomBar;
+struct CRect;
+struct ToolboxItem;
 
 class CSchematicModifier : public CSchematicModel
 {
@@ -35,7 +41,8 @@ public:
     CSchematicModifier& operator=(const CSchematicModifier&) = delete;
 
 // ---- Document
-    // Attaches the engine (null detaches); empties the selection; the
+    // Attaches the engine (null detaches); empties the selection; rebuilds
+    // the module path (the navigator shows it at its deepest level); the
     // background around a front panel becomes white.
     void SetDocument(CSynth* pSynth) override;
     CSynth* GetDocument() const override { return m_pSynth; }
@@ -89,13 +96,77 @@ public:
     // Zoom, then origin (each rounded); nothing without a document.
     void SetZoomAndOrigin(float x, float y, float zoom) override;
 
-// ---- Views around the window. The navigator and the zoom bar are not
-// built yet: there is none to update.
-    void UpdateNavigator(bool force) override;
-    // The window repaints when it is not the caller.
+// ---- Views around the window. The navigator panel and the zoom bar attach
+// themselves (two-way, null detaches); every call to them is skipped while
+// none is attached.
+    // The panel gets the module path at the shown module's level (0 when
+    // it is not on the path). The same panel again does nothing.
+    void SetNavigator(CNavigatorPanel* pNavigator);
+    CNavigatorPanel* GetNavigator() const { return m_pNavigator; }
+    // The bar's slider gets the range 1 .. 200, step 0.01, at the zoom.
+    void SetZoomBar(CZoomBar* pZoomBar);
+    CZoomBar* GetZoomBar() const { return m_pZoomBar; }
+    // full: the whole panel renders again; else the current level only.
+    void UpdateNavigator(bool full) override;
+    // The window and the navigator repaint, each unless it is the caller.
     void RedrawViewsExcept(const void* pCaller);
+    // The navigator's hold flag (the window holds it from the end of a drag
+    // to the next press); the setter answers the panel (null: none).
+    CNavigatorPanel* SetNavigatorHold();
+    void ClearNavigatorHold();
     // The shown module's in-schematic control windows, on pParent.
     void CreateControlWindows(CWnd* pParent) override;
+
+// ---- The document's own services, for the window (none without one)
+    void OnKeyDown(int key, int repeat, int flags);
+    void OnKeyUp(int key, int repeat, int flags);
+    void SetModified(bool modified);
+    // A MIDI In plays the PC keyboard: the digit keys play notes then.
+    bool HasMidiInComponent() const;
+    void ToggleMidiIn();
+    // The component after (before) the item in the shown module's reading
+    // order, wrapping; empty when that is the item itself.
+    CInstRef GetNextItem(CInst* pItem) const;
+    CInstRef GetPreviousItem(CInst* pItem) const;
+
+// ---- Module navigation and bookmarks (Navigation.cpp). Every switch of the
+// shown module empties the selection.
+    // The modules from the root down to the shown module.
+    void RebuildModulePath();
+    const std::vector<CInstCustom*>& GetModulePath() const { return m_modulePath; }
+    // Shows the module (nothing for a non-module or the shown one); the
+    // navigator moves to its level, or the path is rebuilt.
+    void ShowModule(const CInstRef& module);
+    // Shows the parent and selects the module left; false at the root.
+    bool GoToParentModule();
+    // Opens a module, or a reference's module; the navigator goes one level
+    // deeper. Coming back into a module left before selects the module the
+    // path continues through. False for anything else.
+    bool OpenItem(const CInstRef& item);
+    // Needs a navigator. Shows path[level] and selects the module the path
+    // continues through (or the wireless pair's end shown there); answers
+    // the level, or the path length when it is out of range.
+    int GoToPathLevel(unsigned level);
+    // The digit keys: the level clamped to the deepest one.
+    void GoToPathLevelClamped(int level);
+    // One level down the navigator's path; false when there is none.
+    bool GoDownPathLevel();
+    // Keys are function-key codes, F1 = 112 .. F24 = 135. A key names one
+    // module, a module has one key; bookmarking a module again under its
+    // own key removes the bookmark.
+    void SetBookmark(int key, const CInstRef& module);
+    void BookmarkCurrentModule(int key);
+    // Shows the module; pressed in that module, returns to the one shown
+    // before the last jump.
+    void GoToBookmark(int key);
+    // Drops the bookmarks of the module and of every module inside it.
+    void ForgetBookmarksWithin(const CInstRef& module);
+    // 1 .. 24 for a bookmarked module holding components; 0 otherwise.
+    int GetBookmarkNumber(const CInstRef& module) const;
+    // Tab (Shift+Tab) through a wireless component's partners and back to
+    // it, showing the module where each lives (the engine keeps the pair).
+    void ShowNextWirelessPartner(const CInstRef& item);
+    void ShowPreviousWirelessPartner(const CInstRef& item);
 
 // ---- Selection: components of the shown module, in the order selected,
 // never twice.
@@ -103,9 +174,13 @@ public:
     bool IsSelected(const CInstRef& item) const override;
     void SetItemSelected(const CInstRef& item, bool on) override;
     void ToggleItemSelected(const CInstRef& item);
-    // Empties the selection and tells the window. (Closing the property
-    // panels of selected modules comes with the module panels.)
+    // Empties the selection and tells the window. With closeProperties and
+    // "Auto close properties" on, selected modules showing their properties
+    // panel go back to their front panel unless told to keep it.
     void ClearSelection(bool closeProperties) override;
+    // Set while ClearSelection closes property panels: the overlay is not
+    // painted meanwhile.
+    bool IsOverlaySuppressed() const { return m_overlaySuppressed; }
     // Hit test at a view point: nothing hit changes nothing (false); toggle
     // toggles the hit item, else it becomes the only selected item.
     bool SelectAt(int x, int y, bool toggle) override;
@@ -116,6 +191,11 @@ public:
     void SelectItems(const std::vector<CInstRef>& items, bool add);
     void SelectItemsInsideRect(int left, int top, int right, int bottom, bool add);
     void SelectItemsTouchingRect(int left, int top, int right, int bottom, bool add);
+    // Tab (Shift+Tab) through the components with an edit control: null
+    // from starts at the first selected one that has one, else the first in
+    // reading order; the target alone is selected and shows its control.
+    void SelectNextItem(CInst* pFrom);
+    void SelectPreviousItem(CInst* pFrom);
     void CollectSelected(CPtrArray& out) const;
     bool SelectionHasModule() const;
     // True for an empty selection.
@@ -130,6 +210,11 @@ public:
     bool SelectionHasFrontPanel() const;
     bool SelectionHasEditablePanel() const;
     bool SingleSelectionHasProperties() const;
+    // Selected modules with a properties start: switch between their
+    // properties and front panels; keep (or not) their front panel when
+    // they are deselected.
+    void ApplyModuleFrontPanels();
+    void SetSelectedModulesFlag(bool keep);
     // Repaints the back buffer, marks the first selected item, shows the
     // selection, waits 150 ms, unmarks and repaints everything.
     void FlashFirstSelected();
@@ -140,8 +225,8 @@ public:
 // ---- Wireless highlight (the engine's pair)
     int ClearWirelessHighlight() override;
     bool HasWirelessHighlight() const override;
-    // The partner's position among the source's partners: the partner
-    // lists come with the wireless components, so -1 until then.
+    // The partner's position among the source's partners: 0 for the source
+    // itself, k + 1 for partner k; -1 when not found or no pair is set.
     int GetWirelessPartnerIndex(int* pCount, bool* pIsWirelessIn) const;
 
 // ---- Hit tests and item geometry (view pixels of the shown module)
@@ -169,9 +254,27 @@ public:
     void ResizeFirstItemBy(const std::vector<CInstRef>& items, float dx, float dy);
     void ResizeSelectionBy(float dx, float dy);
 
+// ---- Insertion (Insertion.cpp). Points are view points of the target
+// module at its own zoom. Neither records an edit action.
+    // A stored module copied in, or a new component of the item's kind;
+    // the module rebuilds its outer connectors. Empty when nothing was made.
+    CInstRef InsertItemIntoModule(const CInstRef& module, float x, float y, const ToolboxItem* pItem);
+    CInstRef InsertItemAt(float x, float y, const ToolboxItem* pItem);
+    CInstRef InsertTypeAt(const CInstRef& module, float x, float y, int typeId);
+    // The one-of-a-kind rules: -1 no rule for the kind, 0 refused, 1
+    // allowed (0 without a document).
+    int GetInsertRule(short typeId) const;
+    bool CanInsertType(short typeId) const;
+    // A keyboard insertion at the next place: left to right in rows 10
+    // units apart inside the visible client rectangle; the next place then
+    // lies 4 units right of the new component.
+    CInstRef AddItemAtNextPlace(const ToolboxItem* pItem, const CRect& visible);
+
 // ---- Item services of the edit actions (ItemServices.cpp)
     // Takes the items out of their modules (kept alive for the action that
     // holds them), under the global audio lock; then clears the selection.
+    // A module taken out leaves the module path (and the navigator) and
+    // takes its bookmarks and those of the modules inside it.
     void DeleteItems(const std::vector<CInstRef>& items);
     // Puts removed items back at their array positions (last first), under
     // the global audio lock.
@@ -196,14 +299,31 @@ public:
 
 private:
     CInstCustom* ShownModule() const;
+    // The shown module's zoom and scroll origin as CSynth::ShowModule takes
+    // them (whole pixels).
+    void ShowInWindow(CInstCustom* pModule);
+    bool ShowInWindowAt(CInst* pItem);
+    int LevelOnPath(const CInst* pModule) const;
+    void ShowZoomOnBar();
+    void SelectAlone(const CInstRef& item);
+    void StepWirelessPartner(const CInstRef& item, bool forward);
+    void SelectWirelessEndShown();
+    void StepEditControl(CInst* pFrom, bool forward);
+    void ForgetNavigationWithin(const CInstRef& module);
     bool HitsItem(const CInstRef& item, int x, int y, float zoom) const;
     gfx::RectF LabelsRect(const CInstRef& item, bool inputs) const;
 
     CSchematicWnd* m_pWnd;
+    CNavigatorPanel* m_pNavigator = nullptr;    // not owned
+    CZoomBar* m_pZoomBar = nullptr;             // not owned
+    std::vector<CInstCustom*> m_modulePath;     // root first, shown module last
     CSynth* m_pSynth = nullptr;
     gfx::PointF m_nextPlace { 6.0f, 6.0f };
     std::vector<CInstRef> m_selection;
     bool m_noSelection = false;
+    bool m_overlaySuppressed = false;
+    std::map<int, CInstRef> m_bookmarks;        // function-key code -> module
+    CInstRef m_previousModule;                  // shown before the last bookmark jump
     gfx::ARGB m_background = 0xFF000000;
 };
 

@@ -1,0 +1,14 @@
+// ToolboxItem: the type id of the item chosen in the toolbox.
+#include "window/ToolboxPanel.h"
+
+#include "catalogue/Symbol.h"
+#include "core/Inst.h"
+
+int ToolboxItem::GetTypeId() const
+{
+    if (pSymbol)
+        return pSymbol->m_kindId;
+    if (pInst && pInst->GetSymbol())
+        return pInst->GetSymbol()->m_kindId;
+    return -1;
+}
