@@ -3,6 +3,7 @@
 #include "editor/modifier/NavigatorPanel.h"
 
 #include "editor/modifier/SchematicModifier.h"
+#include "editor/modifier/TwoWayLink.h"
 
 #include <algorithm>
 
@@ -13,14 +14,11 @@ CNavigatorPanel::~CNavigatorPanel()
 
 void CNavigatorPanel::SetModifier(CSchematicModifier* pModifier)
 {
-    if (pModifier == m_pModifier)
-        return;
-    CSchematicModifier* pOld = m_pModifier;
-    // Stored first: the model calls back here, and must find it done.
-    m_pModifier = pModifier;
-    if (pOld && pOld->GetNavigator() == this)
-        pOld->SetNavigator(nullptr);
-    if (pModifier)
+    const bool changed = SwitchLink(m_pModifier, pModifier, [this](CSchematicModifier* pOld) {
+        if (pOld->GetNavigator() == this)
+            pOld->SetNavigator(nullptr);
+    });
+    if (changed && pModifier)
         pModifier->SetNavigator(this);
 }
 

@@ -8,6 +8,7 @@
 #include "core/ModuleContents.h"
 #include "drawing/TextHelpers.h"
 #include "editor/modifier/NavigatorPanel.h"
+#include "editor/modifier/TwoWayLink.h"
 #include "editor/modifier/ZoomBar.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
@@ -77,16 +78,8 @@ CSchematicModifier::CSchematicModifier(CSchematicWnd* pWnd) : m_pWnd(pWnd)
 
 CSchematicModifier::~CSchematicModifier()
 {
-    // Cleared before the panels are told, so that their call back finds
-    // nothing left to detach.
-    CNavigatorPanel* pNavigator = m_pNavigator;
-    CZoomBar* pZoomBar = m_pZoomBar;
-    m_pNavigator = nullptr;
-    m_pZoomBar = nullptr;
-    if (pNavigator)
-        pNavigator->SetModifier(nullptr);
-    if (pZoomBar)
-        pZoomBar->SetModifier(nullptr);
+    SetNavigator(nullptr);
+    SetZoomBar(nullptr);
 }
 
 // ---- Document
@@ -299,13 +292,11 @@ void CSchematicModifier::SetZoomAndOrigin(float x, float y, float zoom)
 
 void CSchematicModifier::SetNavigator(CNavigatorPanel* pNavigator)
 {
-    if (pNavigator == m_pNavigator)
-        return;
-    CNavigatorPanel* pOld = m_pNavigator;
-    m_pNavigator = pNavigator;
-    if (pOld && pOld->GetModifier() == this)
-        pOld->SetModifier(nullptr);
-    if (!pNavigator)
+    const bool changed = SwitchLink(m_pNavigator, pNavigator, [this](CNavigatorPanel* pOld) {
+        if (pOld->GetModifier() == this)
+            pOld->SetModifier(nullptr);
+    });
+    if (!changed || !pNavigator)
         return;
     pNavigator->SetModifier(this);
     pNavigator->SetModulePath(m_modulePath, std::max(0, LevelOnPath(ShownModule())));
@@ -313,13 +304,11 @@ void CSchematicModifier::SetNavigator(CNavigatorPanel* pNavigator)
 
 void CSchematicModifier::SetZoomBar(CZoomBar* pZoomBar)
 {
-    if (pZoomBar == m_pZoomBar)
-        return;
-    CZoomBar* pOld = m_pZoomBar;
-    m_pZoomBar = pZoomBar;
-    if (pOld && pOld->GetModifier() == this)
-        pOld->SetModifier(nullptr);
-    if (!pZoomBar)
+    const bool changed = SwitchLink(m_pZoomBar, pZoomBar, [this](CZoomBar* pOld) {
+        if (pOld->GetModifier() == this)
+            pOld->SetModifier(nullptr);
+    });
+    if (!changed || !pZoomBar)
         return;
     pZoomBar->SetModifier(this);
     pZoomBar->SetRange(GetZoom(), kZoomBarMin, kZoomBarMax, kZoomBarStep);

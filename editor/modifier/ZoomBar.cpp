@@ -2,6 +2,7 @@
 #include "editor/modifier/ZoomBar.h"
 
 #include "editor/modifier/SchematicModifier.h"
+#include "editor/modifier/TwoWayLink.h"
 
 CZoomBar::~CZoomBar()
 {
@@ -10,14 +11,11 @@ CZoomBar::~CZoomBar()
 
 void CZoomBar::SetModifier(CSchematicModifier* pModifier)
 {
-    if (pModifier == m_pModifier)
-        return;
-    CSchematicModifier* pOld = m_pModifier;
-    // Stored first: the model calls back here, and must find it done.
-    m_pModifier = pModifier;
-    if (pOld && pOld->GetZoomBar() == this)
-        pOld->SetZoomBar(nullptr);
-    if (pModifier)
+    const bool changed = SwitchLink(m_pModifier, pModifier, [this](CSchematicModifier* pOld) {
+        if (pOld->GetZoomBar() == this)
+            pOld->SetZoomBar(nullptr);
+    });
+    if (changed && pModifier)
         pModifier->SetZoomBar(this);
 }
 
