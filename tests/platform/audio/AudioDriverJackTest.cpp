@@ -1,11 +1,14 @@
 // The JACK driver against a private dummy server: format queries, a real
 // run of blocks on JACK's thread, a clean stop, and a server that goes away
-// while the driver plays.
+// while the driver plays (ended politely, and killed outright again and
+// again while the driver is closed).
 #include "platform/audio/AudioDriver.h"
 #include "tests/platform/audio/JackTestServer.h"
 #include "tests/platform/audio/RecordingCallbacks.h"
 
 #include <gtest/gtest.h>
+
+#include <poll.h>
 
 namespace
 {
@@ -101,6 +104,145 @@ TEST(AudioDriverJack, AServerThatGoesAwayIsReportedOnceAndTheDriverStopsCleanly)
     pDriver.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(2));
     EXPECT_EQ(1u, callbacks.Stops().size());
+}
+
+// ---- A server killed outright while the driver runs, many times over
+
+// A host that takes its time over the stop report (its main thread's queue
+// is busy): libjack's thread stays inside the shutdown callback meanwhile,
+// which is when closing the client used to wait for that thread for good.
+class CSlowStopCallbacks : public CRecordingCallbacks
+{
+public:
+    void DriverStopped(const std::string& reason) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        CRecordingCallbacks::DriverStopped(reason);
+    }
+};
+
+// How a round's child process ended before it began to close the driver.
+enum ERoundExit : int
+{
+    roundClosed = 0,
+    roundNoClient = 10,
+    roundNoBuffers,
+    roundNoStart,
+    roundNoBlocks,
+    roundNoPipe,
+};
+
+// The child's side of a round: play on the server, kill it with SIGKILL,
+// wait closeAfter (negative: until the stop report is in, five seconds at
+// most), say "closing" on the pipe and stop, dispose and destroy the driver.
+int PlayKillAndClose(pid_t server, std::chrono::milliseconds closeAfter, int closingPipe)
+{
+    // Never freed: a thread libjack gave up on may still be reporting to it
+    // when the child leaves.
+    CSlowStopCallbacks& callbacks = *new CSlowStopCallbacks;
+    std::unique_ptr<CAudioDriver> pDriver = CreateAudioDriverJack();
+    if (!pDriver->Init())
+        return roundNoClient;
+    int minSize = 0, maxSize = 0, preferred = 0, granularity = 0;
+    AudioBufferInfo infos[2] = {{false, 0, {}}, {false, 1, {}}};
+    if (pDriver->GetBufferSize(&minSize, &maxSize, &preferred, &granularity) != audioOk ||
+        pDriver->CreateBuffers(infos, 2, preferred, &callbacks) != audioOk)
+        return roundNoBuffers;
+    if (pDriver->Start() != audioOk)
+        return roundNoStart;
+    const auto started = std::chrono::steady_clock::now();
+    while (callbacks.m_blocks.load() < 2 && std::chrono::steady_clock::now() - started < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (callbacks.m_blocks.load() < 2)
+        return roundNoBlocks;
+
+    ::kill(server, SIGKILL);
+    const auto killed = std::chrono::steady_clock::now();
+    if (closeAfter.count() >= 0)
+        std::this_thread::sleep_for(closeAfter);
+    else
+        while (callbacks.Stops().empty() && std::chrono::steady_clock::now() - killed < std::chrono::seconds(5))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const char closing = 'c';
+    if (::write(closingPipe, &closing, 1) != 1)
+        return roundNoPipe;
+    pDriver->Stop();
+    pDriver->DisposeBuffers();
+    pDriver.reset();
+    return roundClosed;
+}
+
+// One round in a child process of its own, so that whatever libjack leaves
+// behind (a thread still waiting, its open and close lock held for good)
+// cannot reach the next round or this process. Every wait is bounded; an
+// empty string is a round that closed in time, else what went wrong.
+std::string RunKillRound(CJackTestServer& server, std::chrono::milliseconds closeAfter)
+{
+    constexpr auto kCloseBound = std::chrono::seconds(10);
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::close(pipeEnds[0]);
+        ::_exit(PlayKillAndClose(server.GetPid(), closeAfter, pipeEnds[1]));
+    }
+    ::close(pipeEnds[1]);
+    pollfd entry {pipeEnds[0], POLLIN, 0};
+    char closing = 0;
+    const bool announced = child > 0 && ::poll(&entry, 1, 20000) == 1 && ::read(pipeEnds[0], &closing, 1) == 1;
+    ::close(pipeEnds[0]);
+    std::string fault;
+    if (child < 0)
+        fault = "no child process";
+    else if (const std::optional<int> status = WaitForChildWithin(child, announced ? kCloseBound : std::chrono::seconds(5)))
+    {
+        if (!WIFEXITED(*status) || WEXITSTATUS(*status) != roundClosed)
+            fault = "the round ended early, status " + std::to_string(*status);
+    }
+    else
+    {
+        KillChild(child);
+        fault = announced ? "closing the driver hung after its server was killed"
+                          : "the driver never played on the server";
+    }
+    // The server is already dead (or the round never got to kill it): reaped here.
+    server.Kill(SIGKILL);
+    return fault;
+}
+
+// Closed as soon as the stop report is in (the report held 300 ms by the
+// host), at once, and a little after the kill: a dozen rounds, since the
+// race is rare. All rounds share one server name, so each server takes
+// over the registry slot the previous one left behind; a last server of
+// that name, ended politely, frees it.
+TEST(AudioDriverJack, ClosingAfterTheServerWasKilledAlwaysEnds)
+{
+    const std::chrono::milliseconds delays[] = {std::chrono::milliseconds(-1), std::chrono::milliseconds(0),
+                                                std::chrono::milliseconds(3)};
+    const std::string name = CJackTestServer::UniqueName();
+    std::string fault;
+    for (int round = 0; round < 12 && fault.empty(); ++round)
+    {
+        const std::chrono::milliseconds delay = delays[round % 3];
+        CJackTestServer server(48000, 256, name);
+        if (!server.IsRunning())
+        {
+            if (round == 0)
+                GTEST_SKIP() << "jackd is not available";
+            fault = "the server did not start again under its name";
+        }
+        else
+            fault = RunKillRound(server, delay);
+        if (!fault.empty())
+            fault = "round " + std::to_string(round) + ", closed " +
+                    (delay.count() < 0 ? std::string("after the report") : std::to_string(delay.count()) + " ms after the kill") +
+                    ": " + fault;
+    }
+    CJackTestServer last(48000, 256, name);
+    EXPECT_TRUE(last.IsRunning()) << "the registry slot the killed servers left was not taken over";
+    EXPECT_EQ("", fault);
 }
 
 } // namespace
