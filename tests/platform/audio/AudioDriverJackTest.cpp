@@ -106,7 +106,7 @@ TEST(AudioDriverJack, AServerThatGoesAwayIsReportedOnceAndTheDriverStopsCleanly)
     EXPECT_EQ(1u, callbacks.Stops().size());
 }
 
-// ---- A server killed outright while the driver runs, many times over
+// ---- A server ended or killed outright while the driver runs, many times over
 
 // A host that takes its time over the stop report (its main thread's queue
 // is busy): libjack's thread stays inside the shutdown callback meanwhile,
@@ -121,124 +121,135 @@ public:
     }
 };
 
-// How a round's child process ended before it began to close the driver.
-enum ERoundExit : int
+// One round: how the server ends under the playing driver and how long
+// after it is gone the driver is closed (negative: once the stop report is
+// in).
+struct CKillRound
 {
-    roundClosed = 0,
-    roundNoClient = 10,
-    roundNoBuffers,
-    roundNoStart,
-    roundNoBlocks,
-    roundNoPipe,
+    int signal;
+    std::chrono::milliseconds closeAfter;
 };
 
-// The child's side of a round: play on the server, kill it with SIGKILL,
-// wait closeAfter (negative: until the stop report is in, five seconds at
-// most), say "closing" on the pipe and stop, dispose and destroy the driver.
-int PlayKillAndClose(pid_t server, std::chrono::milliseconds closeAfter, int closingPipe)
+std::string Describe(const CKillRound& round)
+{
+    return std::string(round.signal == SIGKILL ? "SIGKILL" : "SIGTERM") + ", closed " +
+           (round.closeAfter.count() < 0 ? std::string("after the report")
+                                         : std::to_string(round.closeAfter.count()) + " ms after the server ended");
+}
+
+// The bytes a round's two processes pass each other, and the round's bounds.
+constexpr char kPlaying = 'p';      // child: the driver runs blocks
+constexpr char kServerGone = 'g';   // parent: the server has ended and is reaped
+constexpr char kClosing = 'c';      // child: the driver is being closed now
+constexpr int kPlayBoundMs = 20000;
+constexpr int kGoneBoundMs = 15000;
+constexpr auto kCloseBound = std::chrono::seconds(10);
+
+// One byte from fd within boundMs; 0 when none came.
+char ReadByteWithin(int fd, int boundMs)
+{
+    pollfd entry {fd, POLLIN, 0};
+    char byte = 0;
+    return ::poll(&entry, 1, boundMs) == 1 && ::read(fd, &byte, 1) == 1 ? byte : 0;
+}
+
+// The child's side of a round: play on the server, say so, wait until the
+// parent has ended the server, wait closeAfter, say "closing" and stop,
+// dispose and destroy the driver. The exit code tells how far it got.
+int PlayAndCloseAfterTheServer(const CKillRound& round, int toParent, int fromParent)
 {
     // Never freed: a thread libjack gave up on may still be reporting to it
     // when the child leaves.
     CSlowStopCallbacks& callbacks = *new CSlowStopCallbacks;
     std::unique_ptr<CAudioDriver> pDriver = CreateAudioDriverJack();
-    if (!pDriver->Init())
-        return roundNoClient;
     int minSize = 0, maxSize = 0, preferred = 0, granularity = 0;
     AudioBufferInfo infos[2] = {{false, 0, {}}, {false, 1, {}}};
-    if (pDriver->GetBufferSize(&minSize, &maxSize, &preferred, &granularity) != audioOk ||
-        pDriver->CreateBuffers(infos, 2, preferred, &callbacks) != audioOk)
-        return roundNoBuffers;
-    if (pDriver->Start() != audioOk)
-        return roundNoStart;
+    if (!pDriver->Init() || pDriver->GetBufferSize(&minSize, &maxSize, &preferred, &granularity) != audioOk ||
+        pDriver->CreateBuffers(infos, 2, preferred, &callbacks) != audioOk || pDriver->Start() != audioOk)
+        return 10;
     const auto started = std::chrono::steady_clock::now();
     while (callbacks.m_blocks.load() < 2 && std::chrono::steady_clock::now() - started < std::chrono::seconds(5))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (callbacks.m_blocks.load() < 2)
-        return roundNoBlocks;
-
-    ::kill(server, SIGKILL);
-    const auto killed = std::chrono::steady_clock::now();
-    if (closeAfter.count() >= 0)
-        std::this_thread::sleep_for(closeAfter);
+    if (callbacks.m_blocks.load() < 2 || ::write(toParent, &kPlaying, 1) != 1)
+        return 11;
+    if (ReadByteWithin(fromParent, kGoneBoundMs) != kServerGone)
+        return 12;
+    const auto gone = std::chrono::steady_clock::now();
+    if (round.closeAfter.count() >= 0)
+        std::this_thread::sleep_for(round.closeAfter);
     else
-        while (callbacks.Stops().empty() && std::chrono::steady_clock::now() - killed < std::chrono::seconds(5))
+        while (callbacks.Stops().empty() && std::chrono::steady_clock::now() - gone < std::chrono::seconds(5))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const char closing = 'c';
-    if (::write(closingPipe, &closing, 1) != 1)
-        return roundNoPipe;
+    if (::write(toParent, &kClosing, 1) != 1)
+        return 13;
     pDriver->Stop();
     pDriver->DisposeBuffers();
     pDriver.reset();
-    return roundClosed;
+    return 0;
 }
 
-// One round in a child process of its own, so that whatever libjack leaves
-// behind (a thread still waiting, its open and close lock held for good)
-// cannot reach the next round or this process. Every wait is bounded; an
-// empty string is a round that closed in time, else what went wrong.
-std::string RunKillRound(CJackTestServer& server, std::chrono::milliseconds closeAfter)
+// One round with the driver in a child process of its own, so that
+// whatever libjack leaves behind (a thread still waiting, its open and
+// close lock held for good) cannot reach the next round or this process.
+// Every wait is bounded; an empty string is a round that closed in time,
+// else what went wrong.
+std::string RunKillRound(CJackTestServer& server, const CKillRound& round)
 {
-    constexpr auto kCloseBound = std::chrono::seconds(10);
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
+    int toParent[2];
+    int toChild[2];
+    if (::pipe(toParent) != 0 || ::pipe(toChild) != 0)
         return "no pipe";
     const pid_t child = ::fork();
     if (child == 0)
     {
-        ::close(pipeEnds[0]);
-        ::_exit(PlayKillAndClose(server.GetPid(), closeAfter, pipeEnds[1]));
+        ::close(toParent[0]);
+        ::close(toChild[1]);
+        ::_exit(PlayAndCloseAfterTheServer(round, toParent[1], toChild[0]));
     }
-    ::close(pipeEnds[1]);
-    pollfd entry {pipeEnds[0], POLLIN, 0};
-    char closing = 0;
-    const bool announced = child > 0 && ::poll(&entry, 1, 20000) == 1 && ::read(pipeEnds[0], &closing, 1) == 1;
-    ::close(pipeEnds[0]);
-    std::string fault;
+    ::close(toParent[1]);
+    ::close(toChild[0]);
+    const bool playing = child > 0 && ReadByteWithin(toParent[0], kPlayBoundMs) == kPlaying;
+    server.Kill(round.signal);
+    const bool closing = playing && ::write(toChild[1], &kServerGone, 1) == 1 &&
+                         ReadByteWithin(toParent[0], kGoneBoundMs) == kClosing;
+    ::close(toParent[0]);
+    ::close(toChild[1]);
     if (child < 0)
-        fault = "no child process";
-    else if (const std::optional<int> status = WaitForChildWithin(child, announced ? kCloseBound : std::chrono::seconds(5)))
-    {
-        if (!WIFEXITED(*status) || WEXITSTATUS(*status) != roundClosed)
-            fault = "the round ended early, status " + std::to_string(*status);
-    }
-    else
+        return "no child process";
+    const std::optional<int> status = WaitForChildWithin(child, closing ? kCloseBound : std::chrono::seconds(5));
+    if (!status)
     {
         KillChild(child);
-        fault = announced ? "closing the driver hung after its server was killed"
-                          : "the driver never played on the server";
+        return closing ? "closing the driver hung after its server went away" : "the round never got to close";
     }
-    // The server is already dead (or the round never got to kill it): reaped here.
-    server.Kill(SIGKILL);
-    return fault;
+    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
+        return "the round ended early, status " + std::to_string(*status);
+    return "";
 }
 
-// Closed as soon as the stop report is in (the report held 300 ms by the
-// host), at once, and a little after the kill: a dozen rounds, since the
-// race is rare. All rounds share one server name, so each server takes
-// over the registry slot the previous one left behind; a last server of
-// that name, ended politely, frees it.
-TEST(AudioDriverJack, ClosingAfterTheServerWasKilledAlwaysEnds)
+// Ended politely and killed outright; closed as soon as the stop report is
+// in (the report held 300 ms by the host), at once, and a little after the
+// server has ended: each three times, since the race is rare (a polite end is what made the
+// close wait for good here). All rounds share one server name, so each
+// server takes over the registry slot a killed one left behind; a last
+// server of that name, ended politely, frees it.
+TEST(AudioDriverJack, ClosingAfterTheServerWentAwayAlwaysEnds)
 {
-    const std::chrono::milliseconds delays[] = {std::chrono::milliseconds(-1), std::chrono::milliseconds(0),
-                                                std::chrono::milliseconds(3)};
+    std::vector<CKillRound> rounds;
+    for (int repeat = 0; repeat < 3; ++repeat)
+        for (int signal : {SIGTERM, SIGKILL})
+            for (int closeAfter : {-1, 0, 3})
+                rounds.push_back({signal, std::chrono::milliseconds(closeAfter)});
     const std::string name = CJackTestServer::UniqueName();
     std::string fault;
-    for (int round = 0; round < 12 && fault.empty(); ++round)
+    for (size_t i = 0; i < rounds.size() && fault.empty(); ++i)
     {
-        const std::chrono::milliseconds delay = delays[round % 3];
         CJackTestServer server(48000, 256, name);
-        if (!server.IsRunning())
-        {
-            if (round == 0)
-                GTEST_SKIP() << "jackd is not available";
-            fault = "the server did not start again under its name";
-        }
-        else
-            fault = RunKillRound(server, delay);
+        if (!server.IsRunning() && i == 0)
+            GTEST_SKIP() << "jackd is not available";
+        fault = server.IsRunning() ? RunKillRound(server, rounds[i]) : "the server did not start again under its name";
         if (!fault.empty())
-            fault = "round " + std::to_string(round) + ", closed " +
-                    (delay.count() < 0 ? std::string("after the report") : std::to_string(delay.count()) + " ms after the kill") +
-                    ": " + fault;
+            fault = "round " + std::to_string(i) + " (" + Describe(rounds[i]) + "): " + fault;
     }
     CJackTestServer last(48000, 256, name);
     EXPECT_TRUE(last.IsRunning()) << "the registry slot the killed servers left was not taken over";

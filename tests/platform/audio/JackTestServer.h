@@ -63,18 +63,28 @@ public:
     // Ends the server and waits until it is gone; clients keep the
     // server's name. SIGTERM by default: a server killed without a word
     // leaves its slot in JACK's shared registry (eight servers a machine)
-    // taken until a server of the same name starts. One that does not end
-    // in five seconds is killed.
+    // taken until a server of the same name starts.
     void Kill(int signal = SIGTERM)
     {
         if (m_pid <= 0)
             return;
         ::kill(m_pid, signal);
+        Reap(signal != SIGKILL);
+    }
+
+    // Waits for a server that was told to end from elsewhere; one that does
+    // not end in five seconds is killed. cleanUp: it ended as it was told,
+    // so the semaphores its clients left are removed (a killed server's are
+    // removed by the next server of its name).
+    void Reap(bool cleanUp)
+    {
+        if (m_pid <= 0)
+            return;
         if (!WaitForChildWithin(m_pid, std::chrono::seconds(5)))
             KillChild(m_pid);
         m_pid = -1;
         m_running = false;
-        if (signal != SIGKILL)
+        if (cleanUp)
             RemoveStaleSemaphores();
     }
 
