@@ -10,10 +10,36 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <future>
+#include <thread>
 
 namespace
 {
+
+// Deactivating or closing a client ends libjack's own threads: it cancels
+// them asynchronously and joins them. Once the server has gone away, one of
+// them may just be running (or leaving) our shutdown callback, and a thread
+// cancelled there can leave the join, or a lock the join needs, waiting for
+// good. A healthy local client ends within milliseconds; this long means it
+// never will.
+constexpr std::chrono::seconds kClientEndBound {3};
+
+// Runs call on a thread of its own and waits for it at most kClientEndBound.
+// False when it did not end: the thread is then left behind, still waiting,
+// and the call's objects with it.
+bool EndsInTime(std::function<void()> call)
+{
+    auto pEnded = std::make_shared<std::promise<void>>();
+    std::future<void> ended = pEnded->get_future();
+    std::thread([call = std::move(call), pEnded] {
+        call();
+        pEnded->set_value();
+    }).detach();
+    return ended.wait_for(kClientEndBound) == std::future_status::ready;
+}
 
 class CAudioDriverJack : public CAudioDriver
 {
@@ -42,6 +68,7 @@ private:
     void Process(jack_nframes_t frames);
     void ConnectPhysicalPorts();
     static int CountPorts(const char** ppPorts);
+    void AbandonClient();
 
     jack_client_t* m_pClient = nullptr;
     int m_physicalInputs = 0;       // capture ports of the system
@@ -50,8 +77,9 @@ private:
     int m_index = 0;
     std::atomic<int> m_xruns {0};
     std::atomic<bool> m_processed {false};
-    // Set on JACK's thread when the server went away: ports are then not
-    // unregistered one by one (the client's close frees them).
+    // Set on JACK's thread when the server went away, or when the client
+    // could not be ended in time: ports are then not unregistered one by
+    // one (the client's close frees them, or the client is given up).
     std::atomic<bool> m_serverGone {false};
 };
 
@@ -68,8 +96,18 @@ CAudioDriverJack::~CAudioDriverJack()
     Stop();
     if (HasBuffers())
         DisposeBuffers();
-    if (m_pClient)
-        jack_client_close(m_pClient);
+    if (jack_client_t* pClient = m_pClient)
+        EndsInTime([pClient] { jack_client_close(pClient); });
+}
+
+// The client's threads did not end: it is never called again and never
+// freed (freeing it under them would be worse than the leak), so the
+// program can still stop and quit.
+void CAudioDriverJack::AbandonClient()
+{
+    m_serverGone = true;
+    m_pClient = nullptr;
+    m_ports.clear();
 }
 
 bool CAudioDriverJack::DriverInit()
@@ -106,6 +144,8 @@ int CAudioDriverJack::DriverChannels(int* pInputs, int* pOutputs) const
 
 int CAudioDriverJack::DriverBufferSize(int* pMin, int* pMax, int* pPreferred, int* pGranularity) const
 {
+    if (!m_pClient)
+        return audioNotPresent;
     const int size = int(jack_get_buffer_size(m_pClient));
     *pMin = size;
     *pMax = size;
@@ -116,6 +156,8 @@ int CAudioDriverJack::DriverBufferSize(int* pMin, int* pMax, int* pPreferred, in
 
 int CAudioDriverJack::DriverSampleRate(double* pRate) const
 {
+    if (!m_pClient)
+        return audioNotPresent;
     *pRate = double(jack_get_sample_rate(m_pClient));
     return audioOk;
 }
@@ -123,6 +165,8 @@ int CAudioDriverJack::DriverSampleRate(double* pRate) const
 int CAudioDriverJack::DriverSetSampleRate(double rate)
 {
     // The server owns the rate: only its own rate is accepted.
+    if (!m_pClient)
+        return audioNotPresent;
     return rate == double(jack_get_sample_rate(m_pClient)) ? audioOk : audioInvalidMode;
 }
 
@@ -133,6 +177,8 @@ std::string CAudioDriverJack::DriverChannelName(int channel, bool isInput) const
 
 int CAudioDriverJack::DriverPrepare()
 {
+    if (!m_pClient)
+        return audioNotPresent;
     if (GetBlockSize() != int(jack_get_buffer_size(m_pClient)))
         return audioInvalidParameter;
     m_ports.clear();
@@ -198,8 +244,11 @@ int CAudioDriverJack::DriverStop()
     // Returns once the process callback has ended (the caller holds none
     // of the locks the callback takes). After the server went away the
     // request fails at once, but the client still ends and joins its
-    // process thread, which may have been inside a last block.
-    jack_deactivate(m_pClient);
+    // process thread, which may have been inside a last block. A client
+    // whose threads do not end in time is given up.
+    jack_client_t* pClient = m_pClient;
+    if (pClient && !EndsInTime([pClient] { jack_deactivate(pClient); }))
+        AbandonClient();
     return audioOk;
 }
 
