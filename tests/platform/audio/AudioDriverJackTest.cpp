@@ -229,10 +229,11 @@ std::string RunKillRound(CJackTestServer& server, const CKillRound& round)
 
 // Ended politely and killed outright; closed as soon as the stop report is
 // in (the report held 300 ms by the host), at once, and a little after the
-// server has ended: each three times, since the race is rare (a polite end is what made the
-// close wait for good here). All rounds share one server name, so each
-// server takes over the registry slot a killed one left behind; a last
-// server of that name, ended politely, frees it.
+// server has ended: each three times, since the race is rare (a polite end
+// closed 0-3 ms after the server is gone is what made the close wait for
+// good here). All rounds share one server name, so each server takes over
+// the registry slot a killed one left behind; a last server of that name,
+// ended politely, frees it.
 TEST(AudioDriverJack, ClosingAfterTheServerWentAwayAlwaysEnds)
 {
     std::vector<CKillRound> rounds;
