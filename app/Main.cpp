@@ -59,6 +59,21 @@ void HoldLoadForTest(CEXEView& view)
     });
 }
 
+// A test hook: with SCHEMATIC_TEST_HOLD_SHUTDOWN set in the environment,
+// the shutdown stops once the run has ended (the document still open),
+// says "Shutdown held" on standard output and never goes on, as a driver
+// that does not close would hold it: only the quit signals end the process.
+void HoldShutdownForTest()
+{
+    const char* pHold = std::getenv("SCHEMATIC_TEST_HOLD_SHUTDOWN");
+    if (pHold == nullptr || *pHold == '\0')
+        return;
+    std::printf("Shutdown held\n");
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
 // The program's own file, where an export appended the payload.
 CString OwnExecutablePath(const char* argv0)
 {
@@ -310,6 +325,7 @@ int main(int argc, char** argv)
         commandLine.ParseCommandLine(argc, argv);
         SetSplashCommandLine(commandLine);
         exitCode = RunDocument(doc);
+        HoldShutdownForTest();
         // The document (its audio stopped and its MIDI ports closed first)
         // goes before the application's shutdown.
     }

@@ -1,13 +1,20 @@
-// The signal-waiting thread behind the quit request, and the mask that keeps
-// SIGINT and SIGTERM away from every other thread.
+// The signal-waiting thread behind the quit request, the mask that keeps
+// SIGINT and SIGTERM away from every other thread, and the end of a quit
+// that does not finish.
 #include "platform/thread/QuitSignals.h"
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/signalfd.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -16,7 +23,6 @@ struct CQuitState
 {
     std::mutex mutex;
     std::condition_variable arrived;
-    bool requested = false;
 };
 
 CQuitState& State()
@@ -24,6 +30,14 @@ CQuitState& State()
     static CQuitState* const s_pState = new CQuitState;
     return *s_pState;
 }
+
+// The number of the first quit signal, 0 before one came. Read and written
+// by the handler too: a lock-free atomic is safe there.
+std::atomic<int> s_firstSignal {0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// The handler's word to the signal thread (a handler may not notify).
+int s_wakePipe[2] = {-1, -1};
 
 sigset_t QuitSignals()
 {
@@ -40,18 +54,92 @@ void UnblockInChild()
     pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
-// A thread that a library started with its own signal mask may still take
-// a signal: the handler then notes the request (a handler may not notify),
-// rather than the default action ending the process on the spot.
-volatile std::sig_atomic_t s_handled = 0;
-
-void NoteQuit(int)
+// Ends the process on the spot with the status a shell gives a process the
+// signal ended. Async-signal-safe.
+[[noreturn]] void EndAtOnce(int number, const char* pWhy, size_t length)
 {
-    s_handled = 1;
+    if (write(STDERR_FILENO, pWhy, length) < 0)
+    {
+        // Nothing left to tell it to.
+    }
+    _exit(128 + number);
+}
+
+constexpr char kSecondSignal[] = "A second quit signal arrived while the program was quitting: it ends now.\n";
+constexpr char kQuitTooLong[] = "The program did not finish quitting in time after the quit signal: it ends now.\n";
+
+// Either way a signal arrives. True for the first: the orderly quit begins.
+// A second one while the quit is in progress ends the process: whatever
+// holds the quit up (a driver that does not close) holds the user no longer.
+// Async-signal-safe.
+bool TakeSignal(int number)
+{
+    int none = 0;
+    if (s_firstSignal.compare_exchange_strong(none, number))
+        return true;
+    EndAtOnce(number, kSecondSignal, sizeof kSecondSignal - 1);
+}
+
+// A thread that a library started with its own signal mask may still take
+// a signal: the handler then notes the request and wakes the signal thread,
+// rather than the default action ending the process on the spot.
+void NoteQuit(int number)
+{
+    const int saved = errno;
+    if (TakeSignal(number))
+    {
+        const char byte = 0;
+        if (write(s_wakePipe[1], &byte, 1) < 0)
+        {
+            // Full: the thread is awake already.
+        }
+    }
+    errno = saved;
+}
+
+void WakeWaiters()
+{
+    CQuitState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.arrived.notify_all();
+}
+
+// The signal thread: takes the signals (and the handler's word), wakes the
+// waiters for the first one and from then on gives the quit until the
+// bound to finish.
+void TakeQuitSignals(int signals, std::chrono::milliseconds quitBound)
+{
+    pollfd sources[2] = {{signals, POLLIN, 0}, {s_wakePipe[0], POLLIN, 0}};
+    std::chrono::steady_clock::time_point deadline {};
+    for (;;)
+    {
+        int timeout = -1;
+        if (s_firstSignal.load() != 0)
+        {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                EndAtOnce(s_firstSignal.load(), kQuitTooLong, sizeof kQuitTooLong - 1);
+            timeout = int(left.count());
+        }
+        if (poll(sources, 2, timeout) <= 0)
+            continue;
+        bool first = false;
+        signalfd_siginfo info {};
+        if ((sources[0].revents & POLLIN) && read(signals, &info, sizeof info) == sizeof info)
+            first = TakeSignal(int(info.ssi_signo));
+        char bytes[16];
+        if ((sources[1].revents & POLLIN) && read(s_wakePipe[0], bytes, sizeof bytes) > 0)
+            first = true;
+        if (first)
+        {
+            deadline = std::chrono::steady_clock::now() + quitBound;
+            WakeWaiters();
+        }
+    }
 }
 }
 
-void InstallQuitSignals()
+void InstallQuitSignals(std::chrono::milliseconds quitBound)
 {
     const sigset_t signals = QuitSignals();
     struct sigaction action {};
@@ -60,35 +148,32 @@ void InstallQuitSignals()
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC);
+    if (signalFd < 0 || pipe2(s_wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    {
+        // Out of descriptors this early: the handler alone takes the
+        // signals (the quit is then not bounded).
+        if (signalFd >= 0)
+            close(signalFd);
+        return;
+    }
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     pthread_atfork(nullptr, nullptr, &UnblockInChild);
-    std::thread([signals]
-    {
-        int number = 0;
-        while (sigwait(&signals, &number) == 0)
-        {
-            CQuitState& state = State();
-            std::lock_guard<std::mutex> lock(state.mutex);
-            state.requested = true;
-            state.arrived.notify_all();
-        }
-    }).detach();
+    std::thread(TakeQuitSignals, signalFd, quitBound).detach();
 }
 
 bool IsQuitRequested()
 {
-    CQuitState& state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    return state.requested || s_handled != 0;
+    return s_firstSignal.load() != 0;
 }
 
 void WaitForQuitRequest()
 {
     CQuitState& state = State();
     std::unique_lock<std::mutex> lock(state.mutex);
-    // The handler cannot wake the wait: look at its note now and then.
-    while (!state.arrived.wait_for(lock, std::chrono::milliseconds(20),
-                                   [&state] { return state.requested || s_handled != 0; }))
+    // Woken by the signal thread; the look now and then is for a run where
+    // the handler alone takes the signals.
+    while (!state.arrived.wait_for(lock, std::chrono::milliseconds(100), [] { return IsQuitRequested(); }))
     {
     }
 }

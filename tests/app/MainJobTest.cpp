@@ -4,7 +4,8 @@
 // name, says where the file is and ends; the file's spectrum peaks at
 // 440 Hz. A copy whose payload or document is damaged, and the run-time
 // without a payload, end with one message and a status that says nothing
-// played; a quit signal during the load ends the run quietly. An offline
+// played; a quit signal during the load ends the run quietly, and a second
+// one (or the quit's time limit) ends a shutdown that is held up. An offline
 // file that cannot be opened or written (a file-size limit, a full tiny
 // disk) and a JACK server killed under the playing program end the run with
 // the reason and status 1. The executables are found beside this test's
@@ -508,9 +509,64 @@ TEST_F(CMainJobTest, QuitSignalDuringTheLoadEndsQuietly)
     }
 }
 
+// A quit held up after the run has ended (the test hook holds the shutdown
+// for good, as a driver that does not close would): a second quit signal
+// ends the program at once, with the status a shell gives a process that
+// signal ended; without one the quit ends by itself after its bound, with
+// the first signal's status and a line that says why.
+struct CStuckQuitCase
+{
+    const char* name;
+    int first;
+    int second;         // 0: none
+    int status;
+};
+
+void PrintTo(const CStuckQuitCase& c, std::ostream* os)
+{
+    PrintFields(os, c.name);
+}
+
+const CStuckQuitCase kStuckQuitCases[] = {
+    { "SIGTERM twice", SIGTERM, SIGTERM, 128 + SIGTERM },
+    { "SIGTERM then SIGINT", SIGTERM, SIGINT, 128 + SIGINT },
+    { "SIGINT once", SIGINT, 0, 128 + SIGINT },
+};
+
+class CMainJobStuckQuitTest : public CMainJobTest, public ::testing::WithParamInterface<CStuckQuitCase>
+{
+};
+
+TEST_P(CMainJobStuckQuitTest, QuitSignalsEndAShutdownThatIsHeldUp)
+{
+    const CStuckQuitCase& c = GetParam();
+    BuildProgram();
+    std::vector<std::string> environment = Environment();
+    environment.push_back("SCHEMATIC_TEST_HOLD_SHUTDOWN=1");
+    CRunningProgram run(ProgramPath(), m_folder.Path(), environment, m_folder / "stderr.txt");
+    ASSERT_TRUE(run.WaitForLine("Load held")) << run.GetOutput() << StandardError();
+    run.Signal(c.first);
+    ASSERT_TRUE(run.WaitForLine("Shutdown held")) << run.GetOutput() << StandardError();
+    const auto signalled = std::chrono::steady_clock::now();
+    if (c.second != 0)
+        run.Signal(c.second);
+    // A minute at most (Finish gives up then): the held shutdown would never end.
+    EXPECT_EQ(c.status, run.Finish()) << run.GetOutput() << StandardError();
+    if (c.second != 0)
+    {
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(5));
+        EXPECT_NE(std::string::npos, StandardError().find("A second quit signal")) << StandardError();
+    }
+    else
+        EXPECT_NE(std::string::npos, StandardError().find("did not finish quitting in time")) << StandardError();
+}
+
+INSTANTIATE_TEST_SUITE_P(StuckQuit, CMainJobStuckQuitTest, ::testing::ValuesIn(kStuckQuitCases), RowName());
+
 // The same on JACK, with signals arriving all through the rest of the load
 // while the driver connects to the server: none of them may cut that short
-// (it would be reported as a driver that cannot be opened or started).
+// (it would be reported as a driver that cannot be opened or started). The
+// second of them ends the run at once, which is all it may say.
 TEST_F(CMainJobTest, QuitSignalsWhileTheJackDriverOpensEndQuietly)
 {
     CJackTestServer server;
@@ -524,9 +580,15 @@ TEST_F(CMainJobTest, QuitSignalsWhileTheJackDriverOpensEndQuietly)
         SCOPED_TRACE(attempt);
         CRunningProgram run(ProgramPath(), m_folder.Path(), Environment(), m_folder / "stderr.txt");
         ASSERT_TRUE(run.WaitForLine("Load held")) << run.GetOutput() << StandardError();
-        EXPECT_EQ(1, run.FinishUnderSignals(SIGTERM)) << run.GetOutput() << StandardError();
+        const int status = run.FinishUnderSignals(SIGTERM);
         EXPECT_EQ("Load held\n", run.GetOutput());
-        EXPECT_EQ("", StandardError());
+        if (status == 1)
+            EXPECT_EQ("", StandardError());
+        else
+        {
+            EXPECT_EQ(128 + SIGTERM, status) << StandardError();
+            EXPECT_EQ("A second quit signal arrived while the program was quitting: it ends now.\n", StandardError());
+        }
     }
 }
 

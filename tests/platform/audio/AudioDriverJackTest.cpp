@@ -1,11 +1,14 @@
 // The JACK driver against a private dummy server: format queries, a real
 // run of blocks on JACK's thread, a clean stop, and a server that goes away
-// while the driver plays.
+// while the driver plays (ended politely, and killed outright again and
+// again while the driver is closed).
 #include "platform/audio/AudioDriver.h"
 #include "tests/platform/audio/JackTestServer.h"
 #include "tests/platform/audio/RecordingCallbacks.h"
 
 #include <gtest/gtest.h>
+
+#include <poll.h>
 
 namespace
 {
@@ -101,6 +104,157 @@ TEST(AudioDriverJack, AServerThatGoesAwayIsReportedOnceAndTheDriverStopsCleanly)
     pDriver.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(2));
     EXPECT_EQ(1u, callbacks.Stops().size());
+}
+
+// ---- A server ended or killed outright while the driver runs, many times over
+
+// A host that takes its time over the stop report (its main thread's queue
+// is busy): libjack's thread stays inside the shutdown callback meanwhile,
+// which is when closing the client used to wait for that thread for good.
+class CSlowStopCallbacks : public CRecordingCallbacks
+{
+public:
+    void DriverStopped(const std::string& reason) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        CRecordingCallbacks::DriverStopped(reason);
+    }
+};
+
+// One round: how the server ends under the playing driver and how long
+// after it is gone the driver is closed (negative: once the stop report is
+// in).
+struct CKillRound
+{
+    int signal;
+    std::chrono::milliseconds closeAfter;
+};
+
+std::string Describe(const CKillRound& round)
+{
+    return std::string(round.signal == SIGKILL ? "SIGKILL" : "SIGTERM") + ", closed " +
+           (round.closeAfter.count() < 0 ? std::string("after the report")
+                                         : std::to_string(round.closeAfter.count()) + " ms after the server ended");
+}
+
+// The bytes a round's two processes pass each other, and the round's bounds.
+constexpr char kPlaying = 'p';      // child: the driver runs blocks
+constexpr char kServerGone = 'g';   // parent: the server has ended and is reaped
+constexpr char kClosing = 'c';      // child: the driver is being closed now
+constexpr int kPlayBoundMs = 20000;
+constexpr int kGoneBoundMs = 15000;
+constexpr auto kCloseBound = std::chrono::seconds(10);
+
+// One byte from fd within boundMs; 0 when none came.
+char ReadByteWithin(int fd, int boundMs)
+{
+    pollfd entry {fd, POLLIN, 0};
+    char byte = 0;
+    return ::poll(&entry, 1, boundMs) == 1 && ::read(fd, &byte, 1) == 1 ? byte : 0;
+}
+
+// The child's side of a round: play on the server, say so, wait until the
+// parent has ended the server, wait closeAfter, say "closing" and stop,
+// dispose and destroy the driver. The exit code tells how far it got.
+int PlayAndCloseAfterTheServer(const CKillRound& round, int toParent, int fromParent)
+{
+    // Never freed: a thread libjack gave up on may still be reporting to it
+    // when the child leaves.
+    CSlowStopCallbacks& callbacks = *new CSlowStopCallbacks;
+    std::unique_ptr<CAudioDriver> pDriver = CreateAudioDriverJack();
+    int minSize = 0, maxSize = 0, preferred = 0, granularity = 0;
+    AudioBufferInfo infos[2] = {{false, 0, {}}, {false, 1, {}}};
+    if (!pDriver->Init() || pDriver->GetBufferSize(&minSize, &maxSize, &preferred, &granularity) != audioOk ||
+        pDriver->CreateBuffers(infos, 2, preferred, &callbacks) != audioOk || pDriver->Start() != audioOk)
+        return 10;
+    const auto started = std::chrono::steady_clock::now();
+    while (callbacks.m_blocks.load() < 2 && std::chrono::steady_clock::now() - started < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (callbacks.m_blocks.load() < 2 || ::write(toParent, &kPlaying, 1) != 1)
+        return 11;
+    if (ReadByteWithin(fromParent, kGoneBoundMs) != kServerGone)
+        return 12;
+    const auto gone = std::chrono::steady_clock::now();
+    if (round.closeAfter.count() >= 0)
+        std::this_thread::sleep_for(round.closeAfter);
+    else
+        while (callbacks.Stops().empty() && std::chrono::steady_clock::now() - gone < std::chrono::seconds(5))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (::write(toParent, &kClosing, 1) != 1)
+        return 13;
+    pDriver->Stop();
+    pDriver->DisposeBuffers();
+    pDriver.reset();
+    return 0;
+}
+
+// One round with the driver in a child process of its own, so that
+// whatever libjack leaves behind (a thread still waiting, its open and
+// close lock held for good) cannot reach the next round or this process.
+// Every wait is bounded; an empty string is a round that closed in time,
+// else what went wrong.
+std::string RunKillRound(CJackTestServer& server, const CKillRound& round)
+{
+    int toParent[2];
+    int toChild[2];
+    if (::pipe(toParent) != 0 || ::pipe(toChild) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::close(toParent[0]);
+        ::close(toChild[1]);
+        ::_exit(PlayAndCloseAfterTheServer(round, toParent[1], toChild[0]));
+    }
+    ::close(toParent[1]);
+    ::close(toChild[0]);
+    const bool playing = child > 0 && ReadByteWithin(toParent[0], kPlayBoundMs) == kPlaying;
+    server.Kill(round.signal);
+    const bool closing = playing && ::write(toChild[1], &kServerGone, 1) == 1 &&
+                         ReadByteWithin(toParent[0], kGoneBoundMs) == kClosing;
+    ::close(toParent[0]);
+    ::close(toChild[1]);
+    if (child < 0)
+        return "no child process";
+    const std::optional<int> status = WaitForChildWithin(child, closing ? kCloseBound : std::chrono::seconds(5));
+    if (!status)
+    {
+        KillChild(child);
+        return closing ? "closing the driver hung after its server went away" : "the round never got to close";
+    }
+    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
+        return "the round ended early, status " + std::to_string(*status);
+    return "";
+}
+
+// Ended politely and killed outright; closed as soon as the stop report is
+// in (the report held 300 ms by the host), at once, and a little after the
+// server has ended: each three times, since the race is rare (a polite end
+// closed 0-3 ms after the server is gone is what made the close wait for
+// good here). All rounds share one server name, so each server takes over
+// the registry slot a killed one left behind; a last server of that name,
+// ended politely, frees it.
+TEST(AudioDriverJack, ClosingAfterTheServerWentAwayAlwaysEnds)
+{
+    std::vector<CKillRound> rounds;
+    for (int repeat = 0; repeat < 3; ++repeat)
+        for (int signal : {SIGTERM, SIGKILL})
+            for (int closeAfter : {-1, 0, 3})
+                rounds.push_back({signal, std::chrono::milliseconds(closeAfter)});
+    const std::string name = CJackTestServer::UniqueName();
+    std::string fault;
+    for (size_t i = 0; i < rounds.size() && fault.empty(); ++i)
+    {
+        CJackTestServer server(48000, 256, name);
+        if (!server.IsRunning() && i == 0)
+            GTEST_SKIP() << "jackd is not available";
+        fault = server.IsRunning() ? RunKillRound(server, rounds[i]) : "the server did not start again under its name";
+        if (!fault.empty())
+            fault = "round " + std::to_string(i) + " (" + Describe(rounds[i]) + "): " + fault;
+    }
+    CJackTestServer last(48000, 256, name);
+    EXPECT_TRUE(last.IsRunning()) << "the registry slot the killed servers left was not taken over";
+    EXPECT_EQ("", fault);
 }
 
 } // namespace
