@@ -4,6 +4,7 @@
 // RedrawQueue.cpp.
 #include "audio/SynthAudio.h"
 
+#include "audio/AsioDriverHost.h"
 #include "audio/AudioBlockRecord.h"
 #include "audio/DXLMain.h"
 #include "audio/SoundProcess.h"
@@ -233,10 +234,13 @@ void CSynthAudio::Shutdown()
         pHost->ReleaseAsioOwner(m_pSynth);
         pHost->ReleaseDirectSoundOwner(m_pSynth);
     }
-    // The stereo stream is handed its engine directly (by the document and
-    // the window), not only through the host: it must never keep one that
-    // is gone, or the next engine's start stops the freed one.
+    // The stereo stream and the driver host are handed their engine
+    // directly (the stream by the document and the window, the host by the
+    // window, installed or not), not only through the installed host: they
+    // must never keep one that is gone, or the next engine's start stops
+    // the freed one.
     CDXLMain::Instance().ReleaseSynth(m_pSynth);
+    CAsioDriverHost::Instance().ReleaseSynth(m_pSynth);
     CGlobalAudioLock lock;
     if (m_pAsioOut && GetCurrentAsioOut() == m_pAsioOut)
         SetCurrentAsio(nullptr, nullptr);

@@ -228,3 +228,17 @@ TEST(DirectSoundOwner, AnEngineThatGoesLeavesTheStereoStream)
     }
     EXPECT_EQ(nullptr, CDXLMain::Instance().GetActiveSynth());
 }
+
+// The same for the driver host, which the window hands its engine directly
+// whether or not the host serves the engines (installed): the next window's
+// focus would otherwise stop the freed engine.
+TEST(AsioOwner, AnEngineThatGoesLeavesTheDriverHostItWasHandedDirectly)
+{
+    SetAudioDriverHost(nullptr);
+    {
+        CSynth synth;
+        CAsioDriverHost::Instance().SetActiveSynth(&synth);
+        ASSERT_EQ(&synth, CAsioDriverHost::Instance().GetOwner());
+    }
+    EXPECT_EQ(nullptr, CAsioDriverHost::Instance().GetOwner());
+}

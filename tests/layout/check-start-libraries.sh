@@ -9,8 +9,19 @@
 # Usage: check-start-libraries.sh <run-time> <build_example> <engine_bench> <synth_bench> <folder for renders>
 set -u
 pattern='^lib(cairo|pango-1\.0|pangocairo-1\.0|gdk_pixbuf-2\.0|gobject-2\.0|jack|portaudio|asound|fontconfig|gtk-3|gdk-3)\.so'
+# The libraries the loader maps for $1 at start on its own account: those it
+# needs and theirs. A sanitizer build's run-time (libasan, libubsan) needs
+# libstdc++ and libgcc_s itself; what only it brings is not the program's.
+own_start_libraries() {
+    local lib path
+    for lib in $(readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -Ev '^lib(a|ub|l|t)san\.so'); do
+        echo "$lib"
+        path=$(ldd "$1" | awk -v lib="$lib" '$1 == lib { print $3 }')
+        [ -z "$path" ] || ldd "$path" | awk '{ print $1 }'
+    done | sort -u
+}
 start_libraries() {     # the libraries of $pattern the loader maps for $1 at start
-    ldd "$1" | awk '{ print $1 }' | grep -E "$pattern"
+    own_start_libraries "$1" | grep -E "$pattern"
 }
 opened_libraries() {    # the libraries of $pattern opened while "$@" runs
     LD_DEBUG=files "$@" 2>&1 >/dev/null | sed -n 's/.*file=\([^ ]*\) .*/\1/p' | sed 's@.*/@@' | grep -E "$pattern" | sort -u
@@ -18,7 +29,7 @@ opened_libraries() {    # the libraries of $pattern opened while "$@" runs
 
 runtime=$1 builder=$2 engine=$3 synth=$4 out=$5
 status=0
-found=$(ldd "$runtime" | awk '{ print $1 }' | grep -E '^lib(stdc\+\+|gcc_s)\.so')
+found=$(own_start_libraries "$runtime" | grep -E '^lib(stdc\+\+|gcc_s)\.so')
 if [ -n "$found" ]; then
     echo "$runtime: maps $(echo $found) at start" >&2
     status=1
