@@ -15,19 +15,6 @@ namespace
 {
 constexpr float kZoom = 8.0f;
 
-// The module's saved record (to be replaced by the shared editor test
-// fixture's SavedRecord).
-Bytes SavedRecord(CInstCustom* pModule)
-{
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        pModule->SaveBin(ar);
-        ar.Close();
-    }
-    return Bytes(file.GetData(), file.GetData() + file.GetLength());
-}
-
 // An engine whose root holds two modules carrying sync id 5, each with a
 // pair of components linked output to input.
 class ActChangeLinkPointsTest : public ::testing::Test
@@ -75,27 +62,27 @@ TEST_F(ActChangeLinkPointsTest, UndoGivesBackTheRecordBeforeDoAndRedoTheOneAfter
     CLinkRef(m_links[0]).SetBendPoints({ gfx::PointF(10, 10) }, 1.0f);
     const std::vector<gfx::PointF> before = CLinkRef(m_links[0]).GetBendPoints(kZoom);
     const std::vector<gfx::PointF> after { gfx::PointF(10 * kZoom, 12 * kZoom), gfx::PointF(15 * kZoom, 2 * kZoom) };
-    const Bytes recordBefore = SavedRecord(Root());
+    const Bytes recordBefore = SaveRecord(Root());
 
     UndoStack stack;
     auto action = std::make_unique<ActChangeLinkPoints>(&m, CLinkRef(m_links[0]), before, after);
     ActChangeLinkPoints* pAction = action.get();
     stack.PushAndRun(std::move(action));
-    const Bytes recordAfter = SavedRecord(Root());
+    const Bytes recordAfter = SaveRecord(Root());
     ASSERT_NE(recordBefore, recordAfter);
     EXPECT_EQ(2, m_links[0]->GetPoints()->GetCount());
 
     pAction->Undo();
-    EXPECT_EQ(recordBefore, SavedRecord(Root()));
+    EXPECT_EQ(recordBefore, SaveRecord(Root()));
     pAction->Redo();
-    EXPECT_EQ(recordAfter, SavedRecord(Root()));
+    EXPECT_EQ(recordAfter, SaveRecord(Root()));
 
     // Clearing every bend point, undone, brings the list back.
     ActChangeLinkPoints clear(&m, CLinkRef(m_links[0]), after, {});
     clear.Do();
     EXPECT_EQ(nullptr, m_links[0]->GetPoints());
     clear.Undo();
-    EXPECT_EQ(recordAfter, SavedRecord(Root()));
+    EXPECT_EQ(recordAfter, SaveRecord(Root()));
 }
 
 TEST_F(ActChangeLinkPointsTest, ACopyBendsTheSynchronisedModulesOwnLinkOrNothing)
@@ -120,11 +107,11 @@ TEST_F(ActChangeLinkPointsTest, ACopyBendsTheSynchronisedModulesOwnLinkOrNothing
     CLink* pGone = m_links[1];
     CInstRef(pGone->GetInput()->GetOwner()).DetachTopInputLink(0);
     delete pGone;
-    const Bytes record = SavedRecord(Root());
+    const Bytes record = SaveRecord(Root());
     std::unique_ptr<ModifierAction> orphan = action.CloneInto(CInstRef(m_modules[0]), CInstRef(m_modules[1]));
     ASSERT_NE(nullptr, orphan);
     EXPECT_TRUE(static_cast<ActChangeLinkPoints*>(orphan.get())->link.IsEmpty());
     orphan->Do();
     orphan->Undo();
-    EXPECT_EQ(record, SavedRecord(Root()));
+    EXPECT_EQ(record, SaveRecord(Root()));
 }
