@@ -52,6 +52,12 @@ CLinkPoints& CLink::GetOrCreatePoints()
     return *m_pPoints;
 }
 
+void CLink::DeletePoints()
+{
+    delete m_pPoints;
+    m_pPoints = nullptr;
+}
+
 // ---- Ends and lists
 
 void CLink::SetInput(CInstInput* pInput)

@@ -109,6 +109,8 @@ public:
     // Null until the first bend point.
     CLinkPoints* GetPoints() const { return m_pPoints; }
     CLinkPoints& GetOrCreatePoints();
+    // The link is straight again (no list at all, not an empty one).
+    void DeletePoints();
 
 // ---- Drawing in the schematic (LinkDrawing.cpp): the line (curve through
 // the bend points) in the output glyph's colour, its arrow and its order

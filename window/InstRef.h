@@ -196,6 +196,18 @@ public:
     // else -1) with the display caption; or the given channel.
     void RelinkWireless() const;
     void RelinkWirelessNamed(int type, const CString& text) const;
+    // The partners of a wireless anchor are a Wireless In's senders or a
+    // sender's receivers, in their list order: Tab steps anchor -> first
+    // -> ... -> last -> anchor (Previous the other way); the anchor itself
+    // when it has none; empty when current is neither the anchor nor a
+    // partner, or the anchor is not wireless (InstRefWireless.cpp).
+    static CInstRef NextWirelessPartner(const CInstRef& anchor, const CInstRef& current);
+    static CInstRef PreviousWirelessPartner(const CInstRef& anchor, const CInstRef& current);
+    // 0 for the anchor, k + 1 for partner k, -1 otherwise; the partner
+    // count and whether the anchor is a Wireless In go out (0, false when
+    // the anchor is not wireless).
+    static int GetWirelessPartnerPosition(const CInstRef& anchor, const CInstRef& current, int* pCount,
+                                          bool* pAnchorIsInput);
     // Module Input and Output: the caption with its connector label after
     // the two characters "\n" ("<0>" stands for an empty label).
     CString GetDisplayCaption() const;

@@ -32,50 +32,6 @@ bool IsWithin(const CInst* pInst, const CInst* pOuter)
     return false;
 }
 
-// Stand-in for the partner lists of the selection link sets (CInstRef's
-// wireless partner walk, built with the link work): a wireless input's
-// senders, else a wireless output's receivers, in their lists' order.
-std::vector<CInst*> WirelessPartners(const CInstRef& anchor)
-{
-    std::vector<CInst*> partners;
-    if (!anchor.IsWireless())
-        return partners;
-    if (anchor.GetTypeId() == kWirelessInKind)
-    {
-        if (auto* pIn = dynamic_cast<CInstWirelessIn*>(anchor.Get()))
-        {
-            for (int i = 0; i < pIn->GetSenderCount(); i++)
-                partners.push_back(pIn->GetSender(i));
-        }
-    }
-    else if (auto* pOut = dynamic_cast<CWirelessSender*>(anchor.Get()))
-    {
-        CObArray receivers;
-        pOut->GetReceivers(receivers);
-        for (int i = 0; i < receivers.GetSize(); i++)
-            partners.push_back(static_cast<CInst*>(receivers.GetAt(i)));
-    }
-    return partners;
-}
-
-// The partner after (before) current, wrapping through the anchor; empty
-// when current is neither the anchor nor a partner.
-CInstRef StepPartner(const CInstRef& anchor, const CInstRef& current, bool forward)
-{
-    const std::vector<CInst*> partners = WirelessPartners(anchor);
-    if (!anchor.IsWireless())
-        return CInstRef();
-    if (partners.empty())
-        return anchor;
-    if (current == anchor)
-        return CInstRef(forward ? partners.front() : partners.back());
-    const auto at = std::find(partners.begin(), partners.end(), current.Get());
-    if (at == partners.end())
-        return CInstRef();
-    if (forward)
-        return std::next(at) == partners.end() ? anchor : CInstRef(*std::next(at));
-    return at == partners.begin() ? anchor : CInstRef(*std::prev(at));
-}
 }
 
 // ---- The module path
@@ -313,7 +269,8 @@ void CSchematicModifier::StepWirelessPartner(const CInstRef& item, bool forward)
     CInst* pSource = lists.GetWirelessSource();
     if (!pSource || !lists.GetWirelessPartner())
         return;
-    const CInstRef partner = StepPartner(CInstRef(pSource), CInstRef(lists.GetWirelessPartner()), forward);
+    const CInstRef partner = forward ? CInstRef::NextWirelessPartner(CInstRef(pSource), CInstRef(lists.GetWirelessPartner()))
+                                    : CInstRef::PreviousWirelessPartner(CInstRef(pSource), CInstRef(lists.GetWirelessPartner()));
     lists.SetWirelessHighlight(pSource, partner.Get());
     ClearSelection(true);
     CInstCustom* pHolder = partner.IsEmpty() ? nullptr : partner.Get()->GetParent();
@@ -352,27 +309,4 @@ void CSchematicModifier::SelectWirelessEndShown()
         SetItemSelected(CInstRef(pPartner->GetParent()), true);
     else if (holderShown(pSource))
         SetItemSelected(CInstRef(pSource->GetParent()), true);
-}
-
-int CSchematicModifier::GetWirelessPartnerIndex(int* pCount, bool* pIsWirelessIn) const
-{
-    if (pCount)
-        *pCount = 0;
-    if (pIsWirelessIn)
-        *pIsWirelessIn = false;
-    if (!HasWirelessHighlight())
-        return -1;
-    const CInstRef source(m_pSynth->GetLists().GetWirelessSource());
-    CInst* pPartner = m_pSynth->GetLists().GetWirelessPartner();
-    if (!source.IsWireless())
-        return -1;
-    const std::vector<CInst*> partners = WirelessPartners(source);
-    if (pCount)
-        *pCount = static_cast<int>(partners.size());
-    if (pIsWirelessIn)
-        *pIsWirelessIn = source.GetTypeId() == kWirelessInKind;
-    if (pPartner == source.Get())
-        return 0;
-    const auto at = std::find(partners.begin(), partners.end(), pPartner);
-    return at == partners.end() ? -1 : static_cast<int>(at - partners.begin()) + 1;
 }

@@ -10,6 +10,7 @@
 #include "editor/modifier/NavigatorPanel.h"
 #include "editor/modifier/TwoWayLink.h"
 #include "editor/modifier/ZoomBar.h"
+#include "editor/modifier/LinkSets.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
@@ -54,6 +55,16 @@ gfx::RectF UnionOf(const gfx::RectF& a, const gfx::RectF& b)
     gfx::RectF u;
     gfx::RectF::Union(u, a, b);
     return u;
+}
+
+// Text measured in regular Arial as the window's own Graphics measures it.
+gfx::RectF MeasureArial(const CString& text, float emSize)
+{
+    gfx::Bitmap scratch(1, 1, gfx::PixelFormat32bppPARGB);
+    gfx::Graphics g(&scratch);
+    gfx::RectF m;
+    MeasureTextRect(&m, g, text, "Arial", emSize, gfx::FontStyleRegular, 1000.0f);
+    return m;
 }
 }
 
@@ -630,6 +641,21 @@ bool CSchematicModifier::HasWirelessHighlight() const
     return m_pSynth && m_pSynth->GetLists().GetWirelessSource() && m_pSynth->GetLists().GetWirelessPartner();
 }
 
+int CSchematicModifier::GetWirelessPartnerIndex(int* pCount, bool* pIsWirelessIn) const
+{
+    CInst* pSource = m_pSynth ? m_pSynth->GetLists().GetWirelessSource() : nullptr;
+    CInst* pPartner = m_pSynth ? m_pSynth->GetLists().GetWirelessPartner() : nullptr;
+    if (!pSource || !pPartner)
+    {
+        if (pCount)
+            *pCount = 0;
+        if (pIsWirelessIn)
+            *pIsWirelessIn = false;
+        return -1;
+    }
+    return CInstRef::GetWirelessPartnerPosition(CInstRef(pSource), CInstRef(pPartner), pCount, pIsWirelessIn);
+}
+
 // ---- Hit tests and item geometry
 
 bool CSchematicModifier::HitsItem(const CInstRef& item, int x, int y, float zoom) const
@@ -639,8 +665,10 @@ bool CSchematicModifier::HitsItem(const CInstRef& item, int x, int y, float zoom
     if (item.GetRect(zoom).Contains(static_cast<float>(x), static_cast<float>(y)) &&
         (!IsApplicationMode() || item.IsModule()))
         return true;
-    // The caption label is hit through its measured rectangle, which the
-    // caption work adds; until then only the box and the tabs below count.
+    // Ctrl shows where an empty caption would go, so it can be hit too.
+    if ((!item.GetCaption().IsEmpty() || CtrlHeld()) &&
+        MeasureItemLabel(item, zoom).Contains(static_cast<float>(x), static_cast<float>(y)))
+        return true;
     if (item.IsRubyEdit() && IsSelected(item))
     {
         const int count = item.GetInputCount() + item.GetOutputCount();
@@ -687,11 +715,7 @@ gfx::RectF CSchematicModifier::GetConnectorLabelRect(const CInstRef& item, int c
     CString text = item.GetConnectorName(connector);
     if (text.IsEmpty())
         text = "New Name";
-    // Measured as the window's own Graphics would measure it.
-    gfx::Bitmap scratch(1, 1, gfx::PixelFormat32bppPARGB);
-    gfx::Graphics g(&scratch);
-    gfx::RectF m;
-    MeasureTextRect(&m, g, text, "Arial", 1.2f * z, gfx::FontStyleRegular, 1000.0f);
+    const gfx::RectF m = MeasureArial(text, 1.2f * z);
     const gfx::PointF p = item.GetConnectorCenter(connector, z);
     gfx::RectF r = m;
     r.Y = p.Y - z;
@@ -736,16 +760,54 @@ gfx::RectF CSchematicModifier::GetOutputLabelsRect(const CInstRef& item) const
     return LabelsRect(item, false);
 }
 
-gfx::RectF CSchematicModifier::GetItemsBounds(const std::vector<CInstRef>& items, bool /*withItemLinks*/,
-                                              bool /*withLabels*/, bool /*withSelectionLinks*/) const
+gfx::RectF CSchematicModifier::MeasureItemLabel(const CInstRef& item, float zoom) const
 {
+    CInst* pInst = item.Get();
+    if (!pInst)
+        return gfx::RectF();
+    const float z = zoom;
+    const gfx::RectF box = item.GetRect(z);
+    const float lineHeight = MeasureArial("Dummy", 1.1f * z).Height;
+    const float moduleInset = item.IsModule() ? 1.0f : 0.0f;
+    gfx::RectF r(z * (static_cast<float>(pInst->GetX()) - moduleInset),
+                 z * (static_cast<float>(pInst->GetY()) - 1.5f) - 0.3f * lineHeight, box.Width - 2 * z,
+                 1.4f * lineHeight);
+    const CString caption = item.GetCaption();
+    if (caption.IsEmpty())
+        return r;
+    const gfx::RectF text = MeasureArial(caption, 1.1f * z);
+    // A caption wider than what it labels stands centred over it.
+    float reference = 0.0f;
+    if (item.IsModule())
+        reference = static_cast<float>(static_cast<CInstCustom*>(pInst)->GetPanelWidth()) * z;
+    else if (pInst->GetSymbol())
+        reference = box.Width;
+    if (text.Width > reference)
+        r.X -= (text.Width - reference) / 2;
+    r.Width = text.Width + 0.6f * text.Height;
+    return r;
+}
+
+gfx::RectF CSchematicModifier::GetItemsBounds(const std::vector<CInstRef>& items, bool withItemLinks,
+                                              bool withLabels, bool withSelectionLinks) const
+{
+    if (items.empty())
+        return gfx::RectF();
     const float z = GetZoom();
-    gfx::RectF u;
-    for (size_t i = 0; i < items.size(); i++)
+    gfx::RectF u = items.front().GetRect(z);
+    for (const CInstRef& item : items)
     {
-        const gfx::RectF r = items[i].GetRect(z);
-        u = i == 0 ? r : UnionOf(u, r);
+        u = UnionOf(u, item.GetRect(z));
+        if (withLabels && !item.GetCaption().IsEmpty())
+            u = UnionOf(u, MeasureItemLabel(item, z));
     }
+    std::vector<CLinkRef> links;
+    if (withSelectionLinks)
+        links = CollectSelectionLinks();
+    else if (withItemLinks)
+        links = GetInnerLinks(items);
+    for (const CLinkRef& link : links)
+        u = UnionOf(u, link.GetBounds(z));
     return u;
 }
 
@@ -763,7 +825,8 @@ void CSchematicModifier::OffsetItems(const std::vector<CInstRef>& items, float d
     const auto gy = static_cast<int16_t>(static_cast<int>(dy / z));
     for (const CInstRef& item : items)
         item.MoveBy(gx, gy, z);
-    // Bend points of the links among the items move with their own work.
+    for (CLinkRef& link : GetInnerLinks(items))
+        link.OffsetBendPoints(gx, gy);
     const gfx::RectF b = GetItemsBounds(items, false, false, false);
     m_nextPlace = gfx::PointF(b.X / z + b.Width / z + kNextPlaceGap, b.Y / z);
     if (CInst* pFirst = items.front().Get())

@@ -8,6 +8,7 @@
 // place).
 #pragma once
 #include "core/ValueTypes.h"
+#include "editor/geometry/LinkRef.h"
 #include "platform/base/Collections.h"
 #include "platform/graphics/Types.h"
 #include "window/InstRef.h"
@@ -225,8 +226,10 @@ public:
 // ---- Wireless highlight (the engine's pair)
     int ClearWirelessHighlight() override;
     bool HasWirelessHighlight() const override;
-    // The partner's position among the source's partners: 0 for the source
-    // itself, k + 1 for partner k; -1 when not found or no pair is set.
+    // With both of the engine's pair set: the partner's position among the
+    // source's partners (0 the source itself, k + 1 partner k, -1 not
+    // found), with their count and whether the source is a Wireless In.
+    // Either unset: -1 (0, false).
     int GetWirelessPartnerIndex(int* pCount, bool* pIsWirelessIn) const;
 
 // ---- Hit tests and item geometry (view pixels of the shown module)
@@ -240,14 +243,20 @@ public:
     // Union of the named inputs' (outputs') tabs; all zero when none.
     gfx::RectF GetInputLabelsRect(const CInstRef& item) const override;
     gfx::RectF GetOutputLabelsRect(const CInstRef& item) const override;
-    // Union of the items' rectangles at the zoom; all zero for none.
-    // (Caption labels and links join the bounds with their own work.)
+    // The caption label's box above the item at the zoom (view pixels):
+    // one line of 1.1 x zoom Arial, as wide as the caption, centred over a
+    // component narrower than it. Zero for an empty reference.
+    gfx::RectF MeasureItemLabel(const CInstRef& item, float zoom) const;
+    // Union of the items' rectangles at the zoom, with their caption labels
+    // (withLabels, captioned items only), then with the selection's links
+    // (withSelectionLinks) or else the links among the items
+    // (withItemLinks); all zero for no items.
     gfx::RectF GetItemsBounds(const std::vector<CInstRef>& items, bool withItemLinks, bool withLabels,
                               bool withSelectionLinks) const;
     gfx::RectF GetSelectionRect(bool withItemLinks, bool withLabels, bool withSelectionLinks) const override;
-    // Moves by whole grid units (pixels / zoom, truncated); the next place
-    // goes 4 units right of the moved items; the module reorders its outer
-    // connectors.
+    // Moves by whole grid units (pixels / zoom, truncated) with the bend
+    // points of the links among them; the next place goes 4 units right of
+    // the moved items; the module reorders its outer connectors.
     void OffsetItems(const std::vector<CInstRef>& items, float dx, float dy) override;
     // The first item's size: max(2, w + dx / z + 0.5) by max(2, h + dy / z
     // + 0.5), whole units.
@@ -269,6 +278,20 @@ public:
     // units apart inside the visible client rectangle; the next place then
     // lies 4 units right of the new component.
     CInstRef AddItemAtNextPlace(const ToolboxItem* pItem, const CRect& visible);
+// ---- Link lists and link proposals (LinkServices.cpp)
+    // Each item's links (inputs, then outputs, in connector and list order),
+    // a link met twice kept at its first place.
+    std::vector<CLinkRef> CollectLinksOfItems(const std::vector<CInstRef>& items) const;
+    std::vector<CLinkRef> CollectSelectionLinks() const;
+    // The shown module's links in its link-array order; none without a
+    // document.
+    std::vector<CLinkRef> CollectModuleLinks() const;
+    // The first unlinked output of from (in order) with the first unlinked
+    // input of to that no proposal in taken already uses; a component with
+    // only one output (input) on that side may serve several proposals.
+    // False when there is none, or from has no outputs or to no inputs.
+    bool FindFreeConnectorPair(const CInstRef& from, const CInstRef& to, const std::vector<LinkEnds>& taken,
+                               LinkEnds& out) const;
 
 // ---- Item services of the edit actions (ItemServices.cpp)
     // Takes the items out of their modules (kept alive for the action that
