@@ -232,6 +232,9 @@ CInstInput* CInstRef::AddInputConnector(int n) const
     const int k = n + 1;
     m_pInst->OnInputInserted(k);
     auto* pInput = new CInstInput(m_pInst, 0, 2 * k + 1, type);
+    // Typed here: a component that already has this type ignores being
+    // told it again and would leave the new connector without one.
+    pInput->SetType(type);
     m_pInst->InsertInputAt(k, pInput);
     SetConnectorType(k, type);
     return pInput;
@@ -251,6 +254,7 @@ CInstOutput* CInstRef::AddOutputConnector(int n) const
     const int k = n == -2 ? 0 : n - GetInputCount() + 1;
     m_pInst->OnOutputInserted(k);
     auto* pOutput = new CInstOutput(m_pInst, GetGridRect().Width - 2, 2 * k + 1, type);
+    pOutput->SetType(type);
     m_pInst->InsertOutputAt(k, pOutput);
     SetConnectorType(GetInputCount() + k, type);
     return pOutput;
