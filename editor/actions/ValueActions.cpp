@@ -102,11 +102,6 @@ std::unique_ptr<ModifierAction> ActColourDialog::CloneInto(const CInstRef& sourc
 
 // ---- ActToggleAutoGUI, ActToggleAutoPGUI ----
 
-ActToggleAutoGUI::ActToggleAutoGUI(CSchematicModifier* pModifier, const CInstRef& item)
-    : ModifierAction(pModifier, 0), target(item)
-{
-}
-
 void ActToggleAutoGUI::Do()
 {
     target.ToggleGui();
@@ -122,11 +117,6 @@ bool ActToggleAutoGUI::AfterEditWireless(bool, bool, bool)
     target.ResolveWirelessOuts();
     target.RelinkWireless();
     return true;
-}
-
-ActToggleAutoPGUI::ActToggleAutoPGUI(CSchematicModifier* pModifier, const CInstRef& item)
-    : ModifierAction(pModifier, 0), target(item)
-{
 }
 
 void ActToggleAutoPGUI::Do()

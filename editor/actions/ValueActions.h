@@ -106,34 +106,40 @@ public:
 // ---- ActToggleAutoGUI, ActToggleAutoPGUI: the one selected module's front
 // panel (properties panel) on or off; Do and Undo both toggle. ----
 
-class ActToggleAutoGUI : public ModifierAction
+class ActToggleModulePanel : public ModifierAction
 {
 public:
-    ActToggleAutoGUI(CSchematicModifier* pModifier, const CInstRef& module);
-
-    void Do() override;
     void Undo() override { Do(); }
-    std::unique_ptr<ModifierAction> CloneInto(const CInstRef& source, const CInstRef& target) override;
     bool TargetsSelectedItem() override { return true; }
     bool InvolvesWireless() override { return true; }
-    bool AfterEditWireless(bool done, bool redone, bool undone) override;
 
     CInstRef target;
+
+protected:
+    ActToggleModulePanel(CSchematicModifier* pModifier, const CInstRef& module)
+        : ModifierAction(pModifier, 0), target(module) {}
 };
 
-class ActToggleAutoPGUI : public ModifierAction
+class ActToggleAutoGUI : public ActToggleModulePanel
 {
 public:
-    ActToggleAutoPGUI(CSchematicModifier* pModifier, const CInstRef& module);
+    ActToggleAutoGUI(CSchematicModifier* pModifier, const CInstRef& module)
+        : ActToggleModulePanel(pModifier, module) {}
 
     void Do() override;
-    void Undo() override { Do(); }
     std::unique_ptr<ModifierAction> CloneInto(const CInstRef& source, const CInstRef& target) override;
-    bool TargetsSelectedItem() override { return true; }
-    bool InvolvesWireless() override { return true; }
     bool AfterEditWireless(bool done, bool redone, bool undone) override;
+};
 
-    CInstRef target;
+class ActToggleAutoPGUI : public ActToggleModulePanel
+{
+public:
+    ActToggleAutoPGUI(CSchematicModifier* pModifier, const CInstRef& module)
+        : ActToggleModulePanel(pModifier, module) {}
+
+    void Do() override;
+    std::unique_ptr<ModifierAction> CloneInto(const CInstRef& source, const CInstRef& target) override;
+    bool AfterEditWireless(bool done, bool redone, bool undone) override;
 };
 
 // ---- ActChangeSync ----
