@@ -232,6 +232,9 @@ CInstInput* CInstRef::AddInputConnector(int n) const
     const int k = n + 1;
     m_pInst->OnInputInserted(k);
     auto* pInput = new CInstInput(m_pInst, 0, 2 * k + 1, type);
+    // Typed here: a component that already has this type ignores being
+    // told it again and would leave the new connector without one.
+    pInput->SetType(type);
     m_pInst->InsertInputAt(k, pInput);
     SetConnectorType(k, type);
     return pInput;
@@ -251,6 +254,7 @@ CInstOutput* CInstRef::AddOutputConnector(int n) const
     const int k = n == -2 ? 0 : n - GetInputCount() + 1;
     m_pInst->OnOutputInserted(k);
     auto* pOutput = new CInstOutput(m_pInst, GetGridRect().Width - 2, 2 * k + 1, type);
+    pOutput->SetType(type);
     m_pInst->InsertOutputAt(k, pOutput);
     SetConnectorType(GetInputCount() + k, type);
     return pOutput;
@@ -393,16 +397,18 @@ bool CInstRef::MoveInputLink(int a, const CInstRef& target, int b) const
     CInstCustom* pToModule = target.m_pInst ? target.m_pInst->GetParent() : nullptr;
     if (!pLink || !pTo || pTo == pFrom || !pFromModule || !pToModule)
         return false;
-    pFromModule->GetContents()->RemoveLink(pLink);
     pLink->SetInput(pTo);
     if (!pLink->GetInput())
     {
         // Input b is full (it said so): the link goes back where it was.
         pLink->SetInput(pFrom);
-        pFromModule->GetContents()->AddLink(pLink);
         return false;
     }
-    pToModule->GetContents()->AddLink(pLink);
+    if (pToModule != pFromModule)
+    {
+        pFromModule->GetContents()->RemoveLink(pLink);
+        pToModule->GetContents()->AddLink(pLink);
+    }
     pFrom->LinksChanged();
     pTo->LinksChanged();
     if (pLink->GetOutput())
@@ -433,6 +439,14 @@ CLink* CInstRef::DetachLinkFrom(int n, const CInstRef& source, int m) const
     if (pLink)
         pLink->Detach(true);
     return pLink;
+}
+
+bool CInstRef::ReattachLink(CLink* pLink) const
+{
+    if (!pLink)
+        return false;
+    pLink->Reattach();
+    return true;
 }
 
 bool CInstRef::DeleteLink(CLink* pLink) const

@@ -52,6 +52,10 @@ public:
     virtual bool NeedsRecompile() { return false; }
     virtual bool InvolvesWireless() { return false; }
     virtual bool ChangesContent() { return true; }
+    // Asked after Do: false when Do found nothing to change (a link that
+    // could not be made, a move that moved nothing). Such an action is not
+    // kept for undo, so its Undo can never touch what others made.
+    virtual bool ChangedSomething() const { return true; }
     // The three flags tell which step has just run: Do, Redo or Undo.
     virtual void AfterEditRefresh(bool done, bool redone, bool undone);
     virtual bool TargetsPanelModule() { return false; }
