@@ -192,10 +192,11 @@ void CInst::Disable()
 
 void CInst::Enable()
 {
-    for (CObject* p : m_inputs)
-        static_cast<CInstInput*>(p)->AttachLinks();
-    for (CObject* p : m_outputs)
-        static_cast<CInstOutput*>(p)->AttachLinks();
+    // Disable's walk backwards, so the links return to their old places.
+    for (int i = m_outputs.GetSize() - 1; i >= 0; i--)
+        static_cast<CInstOutput*>(m_outputs[i])->AttachLinks();
+    for (int i = m_inputs.GetSize() - 1; i >= 0; i--)
+        static_cast<CInstInput*>(m_inputs[i])->AttachLinks();
 }
 
 void CInst::StopRunning()

@@ -104,8 +104,11 @@ void CInstInput::DetachLinks()
 
 void CInstInput::AttachLinks()
 {
-    for (CObject* p : CopyLinks())
-        static_cast<CLink*>(p)->ReattachToOutput();
+    // Last detached first: each far end's list and the module's list get
+    // back the order they had.
+    const CLinkList links = CopyLinks();
+    for (int i = links.GetSize() - 1; i >= 0; i--)
+        static_cast<CLink*>(links[i])->ReattachToOutput();
 }
 
 void CInstInput::LinksChanged()

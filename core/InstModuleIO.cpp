@@ -195,8 +195,8 @@ void CInstCustomIn::Enable()
             m_savedConnector = pConnector;
         }
     }
-    for (CObject* p : m_outputs)
-        static_cast<CInstOutput*>(p)->AttachLinks();
+    for (int i = m_outputs.GetSize() - 1; i >= 0; i--)
+        static_cast<CInstOutput*>(m_outputs[i])->AttachLinks();
 }
 
 // ---- CInstCustomOut ----
@@ -264,8 +264,8 @@ void CInstCustomOut::Enable()
             m_savedConnector = pConnector;
         }
     }
-    for (CObject* p : m_inputs)
-        static_cast<CInstInput*>(p)->AttachLinks();
+    for (int i = m_inputs.GetSize() - 1; i >= 0; i--)
+        static_cast<CInstInput*>(m_inputs[i])->AttachLinks();
 }
 
 // ---- CInstAllIn ----

@@ -101,8 +101,10 @@ void CInstOutput::DetachLinks()
 
 void CInstOutput::AttachLinks()
 {
-    for (CObject* p : CopyLinks())
-        static_cast<CLink*>(p)->ReattachToInput();
+    // Last detached first, as CInstInput::AttachLinks.
+    const CLinkList links = CopyLinks();
+    for (int i = links.GetSize() - 1; i >= 0; i--)
+        static_cast<CLink*>(links[i])->ReattachToInput();
 }
 
 void CInstOutput::LinksChanged()

@@ -84,17 +84,21 @@ void CLink::SetOutput(CInstOutput* pOutput)
 
 void CLink::RemoveFromModuleList()
 {
-    if (m_pParentInstCustom)
-        m_pParentInstCustom->GetContents()->RemoveLink(this);
+    if (!m_pParentInstCustom)
+        return;
+    // A link that was not listed keeps the place it left last.
+    const int position = m_pParentInstCustom->GetContents()->RemoveLink(this);
+    if (position >= 0)
+        m_modulePosition = position;
 }
 
-void CLink::AppendToModuleList()
+void CLink::ReturnToModuleList()
 {
     if (!m_pParentInstCustom)
         return;
     CModuleContents* pContents = m_pParentInstCustom->GetContents();
     if (!pContents->ContainsLink(this))
-        pContents->AddLink(this);
+        pContents->InsertLink(this, m_modulePosition);
 }
 
 void CLink::TellBothEnds()
@@ -153,7 +157,7 @@ void CLink::Reattach()
         m_pOutput->ReinsertLink(this);
     if (m_pInput)
         m_pInput->ReinsertLink(this);
-    AppendToModuleList();
+    ReturnToModuleList();
     m_flags &= ~(kDetachedInput | kDetachedOutput);
     TellBothEnds();
     if (HasError() && m_pParentInstCustom)
@@ -183,7 +187,7 @@ void CLink::ReattachToOutput()
     if (m_pOutput)
         m_pOutput->ReinsertLink(this);
     if (m_flags & (kDetachedInput | kDetachedOutput))
-        AppendToModuleList();
+        ReturnToModuleList();
     m_flags &= ~(kDetachedInput | kDetachedOutput);
     TellBothEnds();
 }
@@ -193,7 +197,7 @@ void CLink::ReattachToInput()
     if (m_pInput)
         m_pInput->ReinsertLink(this);
     if (m_flags & (kDetachedInput | kDetachedOutput))
-        AppendToModuleList();
+        ReturnToModuleList();
     m_flags &= ~(kDetachedInput | kDetachedOutput);
     TellBothEnds();
 }

@@ -85,7 +85,9 @@ public:
     // until Reattach or delete. With notify both ends hear of it and a link
     // that carried a loop error re-triggers its input once.
     void Detach(bool notify);
-    // Back into both lists at the stored positions and the module's list.
+    // Back into both lists at the stored positions and the module's list
+    // at the place it left. Links taken out together go back last first,
+    // so that every list comes back in its old order.
     void Reattach();
     // Disabling the input's component: leave the output's and module's list.
     void DetachFromOutput();
@@ -248,8 +250,10 @@ public:
 private:
     // Sets or clears one error bit; a change reaches the module's error flag.
     void UpdateErrorBit(uint8_t bit, bool on);
+    // Leaves the module's list, remembering the place it had there.
     void RemoveFromModuleList();
-    void AppendToModuleList();
+    // Back at the remembered place (appended when there is none).
+    void ReturnToModuleList();
     void TellBothEnds();
     // A counted scalar pull: T answers on a cut link.
     template <class T, class F>
@@ -274,4 +278,7 @@ private:
     uint8_t m_outputPosition = 0;
     uint8_t m_inputPosition = 0;
     uint8_t m_flags = 0;
+    // The place in the module's link list when the link last left it; -1
+    // before. Fits the pool block the link takes anyway.
+    int32_t m_modulePosition = -1;
 };

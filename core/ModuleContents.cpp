@@ -140,26 +140,35 @@ void CModuleContents::AddLink(CLink* pLink)
     m_links.Add(pLink);
 }
 
-void CModuleContents::RemoveLink(CLink* pLink)
+void CModuleContents::InsertLink(CLink* pLink, int position)
+{
+    if (position < 0 || position >= m_links.GetSize())
+        m_links.Add(pLink);
+    else
+        m_links.InsertAt(position, pLink);
+}
+
+int CModuleContents::RemoveLink(CLink* pLink)
 {
     if (m_pTeardownPositions)
     {
         const auto found = m_pTeardownPositions->find(pLink);
-        if (found != m_pTeardownPositions->end())
-        {
-            m_links.SetAt(found->second, nullptr);
-            m_pTeardownPositions->erase(found);
-        }
-        return;
+        if (found == m_pTeardownPositions->end())
+            return -1;
+        const int position = found->second;
+        m_links.SetAt(position, nullptr);
+        m_pTeardownPositions->erase(found);
+        return position;
     }
     for (int i = 0; i < m_links.GetSize(); i++)
     {
         if (m_links[i] == pLink)
         {
             m_links.RemoveAt(i);
-            return;
+            return i;
         }
     }
+    return -1;
 }
 
 bool CModuleContents::ContainsLink(const CLink* pLink) const

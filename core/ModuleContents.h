@@ -119,8 +119,12 @@ public:
     void GetExtent(int* pWidth, int* pHeight) const;
 
     void AddLink(CLink* pLink);
-    // Takes the link out of the list without deleting it.
-    void RemoveLink(CLink* pLink);
+    // At that place of the list (appended when it lies outside): a link
+    // taken out and put back keeps its place, which sets evaluation order.
+    void InsertLink(CLink* pLink, int position);
+    // Takes the link out of the list without deleting it; answers the place
+    // it had, -1 when it was not listed.
+    int RemoveLink(CLink* pLink);
     bool ContainsLink(const CLink* pLink) const;
     int GetLinkCount() const { return m_links.GetSize(); }
     // Null outside the list, and for a link already taken out while the

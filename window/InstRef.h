@@ -160,15 +160,21 @@ public:
     // A link from output m (combined) to input n of target; outPos, inPos
     // below 0 append. Null when either end is missing.
     CLink* LinkTo(int m, const CInstRef& target, int n, bool notify, int outPos, int inPos) const;
-    // The newest link of input a goes to input b of target (in target's
-    // module); then input a, input b and the link's output are told, in
-    // that order. False for the same input, a missing input, an input a
+    // The newest link of input a goes to input b of target (re-filed in
+    // target's module when that is another one; within one module it keeps
+    // its place, so that moving it back restores the order); then input a,
+    // input b and the link's output are told, in that order. False for the same input, a missing input, an input a
     // without links, or an input b that is full (the link stays).
     bool MoveInputLink(int a, const CInstRef& target, int b) const;
     bool ReorderInputLink(int n, int from, int to) const;
     // Detached links are the caller's (kept for undo).
     CLink* DetachTopInputLink(int n) const;
     CLink* DetachLinkFrom(int n, const CInstRef& source, int m) const;
+    // Puts a detached link back at the places it left in both connectors'
+    // lists and in its module's list, with notification (the module hears
+    // of a link carrying a loop error); false for null. Several links go
+    // back in the reverse of the order they were detached in.
+    bool ReattachLink(CLink* pLink) const;
     // Out of both connectors' lists and the module's; not freed.
     bool DeleteLink(CLink* pLink) const;
     // Stream loop tests before a link from connector m to input n of

@@ -393,16 +393,18 @@ bool CInstRef::MoveInputLink(int a, const CInstRef& target, int b) const
     CInstCustom* pToModule = target.m_pInst ? target.m_pInst->GetParent() : nullptr;
     if (!pLink || !pTo || pTo == pFrom || !pFromModule || !pToModule)
         return false;
-    pFromModule->GetContents()->RemoveLink(pLink);
     pLink->SetInput(pTo);
     if (!pLink->GetInput())
     {
         // Input b is full (it said so): the link goes back where it was.
         pLink->SetInput(pFrom);
-        pFromModule->GetContents()->AddLink(pLink);
         return false;
     }
-    pToModule->GetContents()->AddLink(pLink);
+    if (pToModule != pFromModule)
+    {
+        pFromModule->GetContents()->RemoveLink(pLink);
+        pToModule->GetContents()->AddLink(pLink);
+    }
     pFrom->LinksChanged();
     pTo->LinksChanged();
     if (pLink->GetOutput())
@@ -433,6 +435,14 @@ CLink* CInstRef::DetachLinkFrom(int n, const CInstRef& source, int m) const
     if (pLink)
         pLink->Detach(true);
     return pLink;
+}
+
+bool CInstRef::ReattachLink(CLink* pLink) const
+{
+    if (!pLink)
+        return false;
+    pLink->Reattach();
+    return true;
 }
 
 bool CInstRef::DeleteLink(CLink* pLink) const

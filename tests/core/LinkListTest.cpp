@@ -8,6 +8,7 @@
 #include "core/LinkList.h"
 #include "support/CaseNames.h"
 
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -241,6 +242,77 @@ TEST_F(LinkListTest, DetachAndReattachKeepThePlace)
     links[0]->Reattach();                               // a second one changes nothing
     EXPECT_EQ(links, Order(pInput));
     EXPECT_EQ(3, s.Contents()->GetLinkCount());
+}
+
+// Links taken out and put back, as undo does: the module's list (which
+// sets evaluation order and is saved) and every connector's list come back
+// in their old order, not with the returning links at the ends.
+TEST_F(LinkListTest, TakenOutAndPutBackEveryListKeepsItsOrder)
+{
+    // A hub feeding three sinks, a middle component between two of them and
+    // a collector, and two links from one output into one input, so that
+    // links of one component lie between other links in every list.
+    CSymbol* pMiddleKind = s.MakeKind({ ConnString, ConnString }, { ConnString, ConnString });
+    CInst* pHub = s.Add(m_source);
+    CInst* pMiddle = s.Add(pMiddleKind);
+    CInst* pCollector = s.Add(m_sink);
+    CInst* pSinks[3] = { s.Add(m_sink), s.Add(m_sink), s.Add(m_sink) };
+    s.Link(pHub, 0, pSinks[0], 0);
+    s.Link(pHub, 0, pMiddle, 0);
+    s.Link(pHub, 0, pSinks[1], 0);
+    s.Link(pHub, 1, pMiddle, 0);
+    s.Link(pMiddle, 0, pCollector, 0);
+    s.Link(pHub, 0, pCollector, 0);
+    s.Link(pMiddle, 1, pCollector, 0);
+    s.Link(pMiddle, 0, pSinks[2], 1);
+    s.Link(pHub, 1, pSinks[2], 0);
+
+    const auto snapshot = [&]
+    {
+        std::vector<std::vector<CLink*>> lists;
+        std::vector<CLink*> module;
+        for (int i = 0; i < s.Contents()->GetLinkCount(); i++)
+            module.push_back(s.Contents()->GetLinkAt(i));
+        lists.push_back(module);
+        for (int i = 0; i < s.Contents()->GetInstCount(); i++)
+        {
+            CInst* p = s.Contents()->GetInstAt(i);
+            for (int k = 0; k < p->GetInputCount(); k++)
+                lists.push_back(Order(p->GetInputAt(static_cast<short>(k))));
+            for (int k = 0; k < p->GetOutputCount(); k++)
+                lists.push_back(Order(p->GetOutputAt(static_cast<short>(k))));
+        }
+        return lists;
+    };
+    CLink* pFirstInMiddle = pMiddle->GetInputAt(0)->GetLink(0);
+    CLink* pSecondInMiddle = pMiddle->GetInputAt(0)->GetLink(1);
+    struct
+    {
+        const char* name;
+        std::function<void()> takeOut;
+        std::function<void()> putBack;
+    } cases[] = {
+        { "one link", [&] { pFirstInMiddle->Detach(true); }, [&] { pFirstInMiddle->Reattach(); } },
+        { "two links, last first",
+          [&] { pFirstInMiddle->Detach(true); pSecondInMiddle->Detach(true); },
+          [&] { pSecondInMiddle->Reattach(); pFirstInMiddle->Reattach(); } },
+        { "an input's links", [&] { pCollector->GetInputAt(0)->DetachLinks(); },
+          [&] { pCollector->GetInputAt(0)->AttachLinks(); } },
+        { "an output's links", [&] { pHub->GetOutputAt(0)->DetachLinks(); },
+          [&] { pHub->GetOutputAt(0)->AttachLinks(); } },
+        { "a component", [&] { pMiddle->Disable(); }, [&] { pMiddle->Enable(); } },
+        { "two components",
+          [&] { pMiddle->Disable(); pHub->Disable(); },
+          [&] { pHub->Enable(); pMiddle->Enable(); } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto before = snapshot();
+        c.takeOut();
+        ASSERT_NE(before, snapshot()) << c.name;
+        c.putBack();
+        EXPECT_EQ(before, snapshot()) << c.name;
+    }
 }
 
 TEST_F(LinkListTest, AConnectorRefusesItsTwoHundredFiftySeventhLink)
