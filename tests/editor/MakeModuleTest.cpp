@@ -267,3 +267,52 @@ TEST_F(MakeModuleTest, ActionThatMadeNoModuleLeavesSelectionAndSchematicAlone)
     EXPECT_EQ(before, SavedRecord(Root()));
     EXPECT_TRUE(Root()->GetContents()->ContainsInst(m_pA));
 }
+
+TEST_F(MakeModuleTest, CopyForASynchronisedModuleGathersItsCounterpartsAndUndoesWithTheAction)
+{
+    // Two synchronised modules holding the same chain; the editor shows the
+    // first.
+    std::vector<CInstCustom*> modules;
+    for (int k = 0; k < 2; k++)
+    {
+        auto* pModule = static_cast<CInstCustom*>(Root()->AddNewInstAt(80, 80 + 80 * k, 1, 8));
+        ASSERT_NE(nullptr, pModule);
+        pModule->SetZoom(8.0f);
+        CInstRef(pModule).SetSyncId(5);
+        CInst* pS = Named(10, 10, "S", pModule);
+        CInst* pA = Named(20, 10, "A", pModule);
+        CInst* pB = Named(30, 10, "B", pModule);
+        CInst* pT = Named(40, 10, "T", pModule);
+        Link(pS, 0, pA, 0);
+        Link(pA, 0, pB, 0);
+        Link(pB, 0, pT, 0);
+        modules.push_back(pModule);
+    }
+    m_synth.SetCurrentModule(modules[0]);
+    Select({ Find(modules[0], "A"), Find(modules[0], "B") });
+    const Bytes before = SavedRecord(Root());
+
+    ActmakeModule action(&m);
+    std::unique_ptr<ModifierAction> copy = action.CloneInto(CInstRef(modules[0]), CInstRef(modules[1]));
+    ASSERT_NE(nullptr, copy);
+    auto* pCopy = static_cast<ActmakeModule*>(copy.get());
+    ASSERT_EQ(2u, pCopy->components.size());
+    EXPECT_EQ(Find(modules[1], "A"), pCopy->components[0].Get());
+    EXPECT_EQ(Find(modules[1], "B"), pCopy->components[1].Get());
+    EXPECT_TRUE(pCopy->modules.empty());
+
+    for (Action* p : { static_cast<Action*>(&action), static_cast<Action*>(pCopy) })
+    {
+        p->Do();
+        p->done = true;
+    }
+    ASSERT_EQ(1u, pCopy->modules.size());
+    EXPECT_EQ(modules[1], pCopy->modules[0].Get()->GetParent());
+    const Bytes after = SavedRecord(Root());
+    pCopy->Undo();
+    action.Undo();
+    EXPECT_EQ(before, SavedRecord(Root()));
+    action.Redo();
+    pCopy->Redo();
+    EXPECT_EQ(after, SavedRecord(Root()));
+}
