@@ -284,26 +284,32 @@ std::vector<LinkEnds> CSchematicModifier::FindLeftAutoLink(const CInstRef& item)
     return {};
 }
 
-std::vector<LinkEnds> CSchematicModifier::FindRightAutoLinks(const std::vector<CInstRef>& items) const
+namespace
+{
+using AutoLinkSearch = std::vector<LinkEnds> (CSchematicModifier::*)(const CInstRef&) const;
+
+// One search's proposals for every item, in item order.
+std::vector<LinkEnds> ForEachItem(const CSchematicModifier& modifier, AutoLinkSearch search,
+                                  const std::vector<CInstRef>& items)
 {
     std::vector<LinkEnds> found;
     for (const CInstRef& item : items)
     {
-        const std::vector<LinkEnds> one = FindRightAutoLink(item);
+        const std::vector<LinkEnds> one = (modifier.*search)(item);
         found.insert(found.end(), one.begin(), one.end());
     }
     return found;
 }
+}
+
+std::vector<LinkEnds> CSchematicModifier::FindRightAutoLinks(const std::vector<CInstRef>& items) const
+{
+    return ForEachItem(*this, &CSchematicModifier::FindRightAutoLink, items);
+}
 
 std::vector<LinkEnds> CSchematicModifier::FindLeftAutoLinks(const std::vector<CInstRef>& items) const
 {
-    std::vector<LinkEnds> found;
-    for (const CInstRef& item : items)
-    {
-        const std::vector<LinkEnds> one = FindLeftAutoLink(item);
-        found.insert(found.end(), one.begin(), one.end());
-    }
-    return found;
+    return ForEachItem(*this, &CSchematicModifier::FindLeftAutoLink, items);
 }
 
 std::vector<LinkEnds> CSchematicModifier::FindAutoLinks(const std::vector<CInstRef>& items) const

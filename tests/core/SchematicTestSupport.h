@@ -17,6 +17,28 @@
 #include <memory>
 #include <vector>
 
+// A kind of the type id whose inputs (at x 0) and outputs (at x 6) have the
+// given types, one per row, 2 units apart from firstRow down.
+inline std::unique_ptr<CSymbol> MakeConnectorKind(std::initializer_list<int> inputs,
+                                                  std::initializer_list<int> outputs, int id, float firstRow)
+{
+    auto pKind = std::make_unique<CSymbol>();
+    pKind->m_kindId = static_cast<int16_t>(id);
+    float y = firstRow;
+    for (int type : inputs)
+    {
+        pKind->AddInputAt(type, 0, y, "");
+        y += 2;
+    }
+    y = firstRow;
+    for (int type : outputs)
+    {
+        pKind->AddOutputAt(type, 6, y, "");
+        y += 2;
+    }
+    return pKind;
+}
+
 class CTestSchematic
 {
 public:
@@ -43,21 +65,7 @@ public:
     // A kind whose inputs and outputs have the given types, one per row.
     CSymbol* MakeKind(std::initializer_list<int> inputs, std::initializer_list<int> outputs, int id = 900)
     {
-        auto pKind = std::make_unique<CSymbol>();
-        pKind->m_kindId = static_cast<int16_t>(id);
-        float y = 3;
-        for (int type : inputs)
-        {
-            pKind->AddInputAt(type, 0, y, "");
-            y += 2;
-        }
-        y = 3;
-        for (int type : outputs)
-        {
-            pKind->AddOutputAt(type, 6, y, "");
-            y += 2;
-        }
-        m_kinds.push_back(std::move(pKind));
+        m_kinds.push_back(MakeConnectorKind(inputs, outputs, id, 3));
         return m_kinds.back().get();
     }
 

@@ -13,6 +13,7 @@
 #include "core/Link.h"
 #include "core/ModuleContents.h"
 #include "editor/modifier/SchematicModifier.h"
+#include "tests/core/SchematicTestSupport.h"
 #include "platform/file/Archive.h"
 #include "platform/file/MemFile.h"
 #include "platform/ui/MessageRecorder.h"
@@ -53,22 +54,9 @@ protected:
     // the given types one per row from row 1 (rows 2 apart).
     CSymbol* Kind(std::initializer_list<int> inputs, std::initializer_list<int> outputs, int id = 900)
     {
-        auto pKind = std::make_unique<CSymbol>();
-        pKind->m_kindId = static_cast<int16_t>(id);
+        std::unique_ptr<CSymbol> pKind = MakeConnectorKind(inputs, outputs, id, 1);
         const size_t rows = std::max(inputs.size(), outputs.size());
         pKind->SetBounds(0, 0, 6, static_cast<float>(2 * rows + 1));
-        float y = 1;
-        for (int type : inputs)
-        {
-            pKind->AddInputAt(type, 0, y, "");
-            y += 2;
-        }
-        y = 1;
-        for (int type : outputs)
-        {
-            pKind->AddOutputAt(type, 6, y, "");
-            y += 2;
-        }
         m_kinds.push_back(std::move(pKind));
         return m_kinds.back().get();
     }
