@@ -21,30 +21,6 @@ public:
     CString m_allowed;
 };
 
-// A stream component that joins every compile collection reaching it and
-// passes it on through its other connectors, as stream components do.
-class CStreamStage : public CInst
-{
-public:
-    using CInst::CInst;
-    void L2R_GetCompileInsts(CObArray* pList, uint32_t passId, int) override { Join(pList, passId); }
-    void R2L_GetCompileInsts(CObArray* pList, uint32_t passId, int) override { Join(pList, passId); }
-
-private:
-    void Join(CObArray* pList, uint32_t passId)
-    {
-        if (passId == m_pass)
-            return;
-        m_pass = passId;
-        pList->Add(this);
-        for (int i = 0; i < GetOutputCount(); i++)
-            GetOutputAt(static_cast<short>(i))->L2R_GetCompileInsts(passId, pList);
-        for (int i = 0; i < GetInputCount(); i++)
-            GetInputAt(static_cast<short>(i))->CollectCompileInsts(passId, pList);
-    }
-    uint32_t m_pass = 0;
-};
-
 std::string Describe(const LinkEnds& e)
 {
     return std::string(e.from.GetCaption().GetString()) + ":" + std::to_string(e.fromIndex) + "->" +
