@@ -26,6 +26,10 @@ struct LinkEnds
         : from(fromItem), to(toItem), fromIndex(fromConnector), toIndex(toInput)
     {
     }
+    bool operator==(const LinkEnds& other) const
+    {
+        return from == other.from && to == other.to && fromIndex == other.fromIndex && toIndex == other.toIndex;
+    }
 
     CInstRef from;
     CInstRef to;

@@ -303,6 +303,37 @@ public:
     // the global audio lock.
     void RestoreItems(const std::vector<CInstRef>& items);
 
+// ---- Link rules and automatic links (LinkRules.cpp)
+    // A link from connector fromConnector of from (normally an output) to
+    // input toInput of to may be made: types compatible, double-precision
+    // kinds only among themselves, a Template's list obeyed, no stream loop
+    // through a Poly to Mono. Shift and Ctrl held together allow any pair of
+    // existing connectors; an index that names no connector is refused.
+    bool CanLink(const CInstRef& from, int fromConnector, const CInstRef& to, int toInput) const;
+    // The test while a link is dragged between two view points: the
+    // connectors under them, unless allowExisting not already linked.
+    bool CanLinkAtPoints(int x1, int y1, int x2, int y2, bool allowExisting) const;
+    // At most one proposal: the item's first output level with, not yet
+    // linked to and allowed into an input of the nearest neighbour to its
+    // right within "Auto Link Proximity" (left: the twin into its inputs).
+    std::vector<LinkEnds> FindRightAutoLink(const CInstRef& item) const;
+    std::vector<LinkEnds> FindLeftAutoLink(const CInstRef& item) const;
+    std::vector<LinkEnds> FindRightAutoLinks(const std::vector<CInstRef>& items) const;
+    std::vector<LinkEnds> FindLeftAutoLinks(const std::vector<CInstRef>& items) const;
+    // Every item's left proposal, then every item's right proposal.
+    std::vector<LinkEnds> FindAutoLinks(const std::vector<CInstRef>& items) const;
+    // The links "Link Selected" makes: the selection by position, each item
+    // chained to the next column to its right.
+    std::vector<LinkEnds> GetLinkSelectedLinks() const;
+
+// ---- Making a module from items (MakeModule.cpp)
+    // A new module in the items' module holding copies of them, every link
+    // that crossed the group's border rerouted through a module input or
+    // output; the items themselves stay (the action takes them out). Empty
+    // when the list is empty, its items are not all of one module, or the
+    // module could not be made; nothing changes then.
+    CInstRef MakeModule(const std::vector<CInstRef>& items);
+
 // ---- Drawing the module's view (client pixels)
     // Background (and the grid outside application mode), then the shown
     // module's contents at its zoom and origin.

@@ -17,6 +17,52 @@
 #include <memory>
 #include <vector>
 
+// A kind of the type id whose inputs (at x 0) and outputs (at x 6) have the
+// given types, one per row, 2 units apart from firstRow down.
+inline std::unique_ptr<CSymbol> MakeConnectorKind(std::initializer_list<int> inputs,
+                                                  std::initializer_list<int> outputs, int id, float firstRow)
+{
+    auto pKind = std::make_unique<CSymbol>();
+    pKind->m_kindId = static_cast<int16_t>(id);
+    float y = firstRow;
+    for (int type : inputs)
+    {
+        pKind->AddInputAt(type, 0, y, "");
+        y += 2;
+    }
+    y = firstRow;
+    for (int type : outputs)
+    {
+        pKind->AddOutputAt(type, 6, y, "");
+        y += 2;
+    }
+    return pKind;
+}
+
+// A stream component that joins every compile collection reaching it, from
+// either side, and walks on to its other connectors, as stream components do.
+class CStreamStage : public CInst
+{
+public:
+    using CInst::CInst;
+    void L2R_GetCompileInsts(CObArray* pList, uint32_t passId, int) override { Join(pList, passId); }
+    void R2L_GetCompileInsts(CObArray* pList, uint32_t passId, int) override { Join(pList, passId); }
+
+private:
+    void Join(CObArray* pList, uint32_t passId)
+    {
+        if (passId == m_pass)
+            return;
+        m_pass = passId;
+        pList->Add(this);
+        for (int i = 0; i < GetOutputCount(); i++)
+            GetOutputAt(static_cast<short>(i))->L2R_GetCompileInsts(passId, pList);
+        for (int i = 0; i < GetInputCount(); i++)
+            GetInputAt(static_cast<short>(i))->CollectCompileInsts(passId, pList);
+    }
+    uint32_t m_pass = 0;
+};
+
 class CTestSchematic
 {
 public:
@@ -43,21 +89,7 @@ public:
     // A kind whose inputs and outputs have the given types, one per row.
     CSymbol* MakeKind(std::initializer_list<int> inputs, std::initializer_list<int> outputs, int id = 900)
     {
-        auto pKind = std::make_unique<CSymbol>();
-        pKind->m_kindId = static_cast<int16_t>(id);
-        float y = 3;
-        for (int type : inputs)
-        {
-            pKind->AddInputAt(type, 0, y, "");
-            y += 2;
-        }
-        y = 3;
-        for (int type : outputs)
-        {
-            pKind->AddOutputAt(type, 6, y, "");
-            y += 2;
-        }
-        m_kinds.push_back(std::move(pKind));
+        m_kinds.push_back(MakeConnectorKind(inputs, outputs, id, 3));
         return m_kinds.back().get();
     }
 

@@ -45,31 +45,6 @@ private:
     }
     std::vector<std::string>* m_pLog;
 };
-
-// A stream component that joins every compile collection reaching it, from
-// either side, and walks on to its other connectors, as stream components do.
-class CStreamStage : public CInst
-{
-public:
-    using CInst::CInst;
-    void L2R_GetCompileInsts(CObArray* pList, uint32_t passId, int) override { Join(pList, passId); }
-    void R2L_GetCompileInsts(CObArray* pList, uint32_t passId, int) override { Join(pList, passId); }
-
-private:
-    void Join(CObArray* pList, uint32_t passId)
-    {
-        if (passId == m_pass)
-            return;
-        m_pass = passId;
-        pList->Add(this);
-        for (int i = 0; i < GetOutputCount(); i++)
-            GetOutputAt(static_cast<short>(i))->L2R_GetCompileInsts(passId, pList);
-        for (int i = 0; i < GetInputCount(); i++)
-            GetInputAt(static_cast<short>(i))->CollectCompileInsts(passId, pList);
-    }
-    uint32_t m_pass = 0;
-};
-
 }
 
 TEST(InstRefPaths, ResolvePathSetsTheReferenceOnlyWhenEveryStepSucceeds)
