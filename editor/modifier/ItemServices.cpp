@@ -5,6 +5,10 @@
 #include "audio/Synth.h"
 #include "core/InstCustom.h"
 #include "core/ModuleContents.h"
+#include "editor/actions/Action.h"
+#include "platform/ui/MessageService.h"
+
+#include <string>
 
 #include <utility>
 
@@ -96,4 +100,66 @@ void CSchematicModifier::RestoreItems(const std::vector<CInstRef>& items)
         pModule->UpdateConnectors();
     }
     items.front().UpdateParentConnectors();
+}
+
+namespace
+{
+void CopyInto(ModifierAction& action, const CInstRef& source, CInstCustom* pModule,
+              std::vector<std::unique_ptr<ModifierAction>>& copies)
+{
+    CModuleContents* pContents = pModule->GetContents();
+    for (int i = 0; i < pContents->GetInstCount(); i++)
+    {
+        CInst* pInst = pContents->GetInstAt(i);
+        if (!pInst || !pInst->IsModule() || pInst == source.Get())
+            continue;
+        const CInstRef module(pInst);
+        if (source.SameSyncId(pInst))
+        {
+            if (std::unique_ptr<ModifierAction> copy = action.CloneInto(source, module))
+            {
+                copy->flag = 1;
+                copies.push_back(std::move(copy));
+            }
+        }
+        CopyInto(action, source, static_cast<CInstCustom*>(pInst), copies);
+    }
+}
+}
+
+std::vector<std::unique_ptr<ModifierAction>> CSchematicModifier::MakeSyncedActionCopies(ModifierAction& action,
+                                                                                        const CInstRef& source) const
+{
+    std::vector<std::unique_ptr<ModifierAction>> copies;
+    if (m_pSynth && source.IsModule())
+        CopyInto(action, source, m_pSynth->GetRootModule(), copies);
+    return copies;
+}
+
+bool CSchematicModifier::OnChangeEdit(int controlId)
+{
+    CInstCustom* pShown = ShownModule();
+    CInst* pOwner = pShown ? pShown->GetContents()->FindControlOwner(controlId) : nullptr;
+    if (!pOwner)
+    {
+        ShowMessage(CString("CSchematicModifier::OnChangeEdit> could not find wintctrl with id=") +
+                    CString(std::to_string(controlId).c_str()));
+        return false;
+    }
+    pOwner->OnControlEdited();
+    return true;
+}
+
+void CSchematicModifier::ReleaseViewCaptures()
+{
+    // Each registered component's input passes the release up its links,
+    // then the list and the capture go.
+    if (m_pSynth && !m_pSynth->GetDragInsts().empty())
+        m_pSynth->EndAllDrags();
+}
+
+void CSchematicModifier::SetModified(bool modified)
+{
+    if (m_pSynth)
+        m_pSynth->SetModified(modified);
 }

@@ -21,6 +21,7 @@ class Graphics;
 }
 
 class CInstCustom;
+class ModifierAction;
 class CSchematicWnd;
 class CSynth;
 class CWnd;
@@ -176,6 +177,19 @@ public:
     // Puts removed items back at their array positions (last first), under
     // the global audio lock.
     void RestoreItems(const std::vector<CInstRef>& items);
+    // A copy of the action (flag 1) for every module of the document
+    // synchronised with source, depth first from the top module in array
+    // order, not entering source itself.
+    std::vector<std::unique_ptr<ModifierAction>> MakeSyncedActionCopies(ModifierAction& action,
+                                                                        const CInstRef& source) const;
+    // An in-schematic edit control of the shown module changed: its owner
+    // takes the text (true); an id nobody owns is reported (false).
+    bool OnChangeEdit(int controlId);
+    // End of a mouse gesture: the front-panel components holding a view
+    // capture let it go.
+    void ReleaseViewCaptures();
+    // The document's modified state (nothing without a document).
+    void SetModified(bool modified);
 
 // ---- Drawing the module's view (client pixels)
     // Background (and the grid outside application mode), then the shown
