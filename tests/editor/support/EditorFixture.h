@@ -53,6 +53,7 @@ protected:
         m_savedMode = IsApplicationMode();
         SetApplicationMode(false);
         m_modifier.SetDocument(&m_synth);
+        m_synth.SetCurrentModule(Top());
         Top()->SetZoom(8.0f);
     }
     ~EditorFixture() override
@@ -65,6 +66,8 @@ protected:
     CInstCustom* Top() { return m_synth.GetRootModule(); }
     CSchematicModifier& Modifier() { return m_modifier; }
     CMessageRecorder& Messages() { return m_messages; }
+    // The module the editor shows (and edits are made in).
+    void Show(CInstCustom* pModule) { m_synth.SetCurrentModule(pModule); }
     Bytes Saved() { return SavedRecord(m_synth); }
 
     // A component of the kind placed in the module (the top module by default).
