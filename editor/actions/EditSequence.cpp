@@ -95,20 +95,20 @@ bool CEditSequence::Perform(std::unique_ptr<ModifierAction> action)
 
 bool CEditSequence::Undo()
 {
-    const std::vector<ModifierAction*> step = AsModifierActions(m_stack.Undo());
-    if (step.empty())
-        return false;
-    AfterEdit(step, false, false, true);
-    Call(m_hooks.repaintNow);
-    return true;
+    return FinishStep(m_stack.Undo(), false);
 }
 
 bool CEditSequence::Redo()
 {
-    const std::vector<ModifierAction*> step = AsModifierActions(m_stack.Redo());
+    return FinishStep(m_stack.Redo(), true);
+}
+
+bool CEditSequence::FinishStep(const std::vector<Action*>& undoneOrRedone, bool redone)
+{
+    const std::vector<ModifierAction*> step = AsModifierActions(undoneOrRedone);
     if (step.empty())
         return false;
-    AfterEdit(step, false, true, false);
+    AfterEdit(step, false, redone, !redone);
     Call(m_hooks.repaintNow);
     return true;
 }

@@ -54,6 +54,9 @@ private:
     // own (it answers the recompile question).
     void AfterEdit(const std::vector<ModifierAction*>& actions, bool done, bool redone, bool undone);
     void Call(const std::function<void()>& hook) const;
+    // The after-edit steps and the repaint for what the stack undid or
+    // redid; false when it did nothing.
+    bool FinishStep(const std::vector<Action*>& undoneOrRedone, bool redone);
 
     CSchematicModifier* m_pModifier;
     UndoStack& m_stack;
