@@ -500,6 +500,10 @@ public:
     int SuspendAudio(bool counted, bool mute, bool clearVoices);
     int ResumeAudio(bool rebuild, bool redraw, bool resetVoices);
     int GetSuspendCount() const;
+    // The same count without the rest of a suspension: the editor holds the
+    // engine's redraw work back while it puts components back. Main thread.
+    void RaiseBusyCount();
+    void LowerBusyCount();
     // Set while audio is resumed with a rebuild: compiles and relinks wait.
     bool IsRebuilding() const;
 

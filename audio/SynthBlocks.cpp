@@ -739,6 +739,17 @@ int CSynth::ResumeAudio(bool rebuild, bool redraw, bool resetVoices)
     return a.m_suspendCount;
 }
 
+void CSynth::RaiseBusyCount()
+{
+    m_pAudio->m_suspendCount++;
+}
+
+void CSynth::LowerBusyCount()
+{
+    if (m_pAudio->m_suspendCount > 0)
+        m_pAudio->m_suspendCount--;
+}
+
 bool CSynth::IsRebuilding() const
 {
     return m_pAudio->m_rebuild;

@@ -73,13 +73,13 @@ CInst* GetHiddenPart(CInstCustom* pModule, HiddenPart part)
     }
 }
 
-bool GetPathIndices(CInst* pItem, CInstCustom* pContext, std::vector<int32_t>& path)
+bool GetPathIndices(CInst* pItem, CInstCustom* pContext, std::vector<int32_t>& path, bool exportNumbering)
 {
     path.clear();
     if (!pItem || !pContext)
         return false;
     CSynth* pSynth = pContext->GetSynth();
-    const bool exporting = pSynth && pSynth->IsExporting();
+    const bool exporting = exportNumbering && pSynth && pSynth->IsExporting();
     CInst* cur = pItem;
     bool found = cur == pContext;
     while (!found && cur->GetParent())

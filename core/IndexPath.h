@@ -28,10 +28,10 @@ enum class HiddenPart
 CInst* GetHiddenPart(CInstCustom* pModule, HiddenPart part);
 
 // Builds the path of pItem from pContext (element 0: pItem's own position).
-// While the engine exports, modules left out of exports are not counted.
-// False when pContext is not above pItem (the path then holds what was
-// built so far).
-bool GetPathIndices(CInst* pItem, CInstCustom* pContext, std::vector<int32_t>& path);
+// While the engine exports (and exportNumbering is set), modules left out
+// of exports are not counted. False when pContext is not above pItem (the
+// path then holds what was built so far).
+bool GetPathIndices(CInst* pItem, CInstCustom* pContext, std::vector<int32_t>& path, bool exportNumbering = true);
 
 // pPath[0] is the length k; the steps are pPath[k] down to pPath[1]. Null
 // when a step fails (an index out of range, a component that is neither a

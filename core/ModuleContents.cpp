@@ -5,9 +5,15 @@
 #include "audio/Synth.h"
 #include "core/Inst.h"
 #include "core/InstCustom.h"
+#include "core/InstInput.h"
+#include "core/InstOutput.h"
 #include "core/Link.h"
 
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 CModuleContents::~CModuleContents()
 {
@@ -67,21 +73,26 @@ void CModuleContents::RemoveInst(CInst* pInst)
         if (m_insts[i] == pInst)
         {
             m_insts.RemoveAt(i);
-            CSynth* pSynth = m_owner ? m_owner->GetSynth() : nullptr;
-            // A drag run by the component (or by one inside the module that
-            // goes) cannot go on: the drags end while their links still lead
-            // up to the front panel.
-            if (pSynth && IsDragging(*pSynth, pInst))
-                pSynth->EndAllDrags();
-            pInst->Disable();
-            if (pSynth)
-            {
-                pSynth->UnqueueRedraw(pInst);
-                pSynth->ForgetShownWithin(pInst);
-            }
+            TakeOut(pInst);
             Renumber();
             return;
         }
+    }
+}
+
+void CModuleContents::TakeOut(CInst* pInst)
+{
+    CSynth* pSynth = m_owner ? m_owner->GetSynth() : nullptr;
+    // A drag run by the component (or by one inside the module that goes)
+    // cannot go on: the drags end while their links still lead up to the
+    // front panel.
+    if (pSynth && IsDragging(*pSynth, pInst))
+        pSynth->EndAllDrags();
+    pInst->Disable();
+    if (pSynth)
+    {
+        pSynth->UnqueueRedraw(pInst);
+        pSynth->ForgetShownWithin(pInst);
     }
 }
 
@@ -96,6 +107,141 @@ void CModuleContents::RestoreInst(CInst* pInst)
         m_insts.Add(pInst);
     pInst->Enable();
     Renumber();
+}
+
+void CModuleContents::RemoveInsts(const std::vector<CInst*>& insts)
+{
+    const std::unordered_set<const CInst*> leaving(insts.begin(), insts.end());
+    std::vector<CInst*> out;
+    CObArray staying;
+    for (CObject* p : m_insts)
+    {
+        if (p && leaving.count(static_cast<CInst*>(p)))
+            out.push_back(static_cast<CInst*>(p));
+        else
+            staying.Add(p);
+    }
+    if (out.empty())
+        return;
+    RemovedLinks removed { insts.front(), insts.size(), {} };
+    CObArray keptLinks;
+    for (int i = 0; i < m_links.GetSize(); i++)
+    {
+        auto* pLink = static_cast<CLink*>(m_links[i]);
+        const bool leaves = pLink
+                            && ((pLink->GetInput() && leaving.count(pLink->GetInput()->GetOwner()))
+                                || (pLink->GetOutput() && leaving.count(pLink->GetOutput()->GetOwner())));
+        if (leaves)
+            removed.places.emplace_back(pLink, i);
+        else
+            keptLinks.Add(pLink);
+    }
+    // Each departing link already left the list above: with the list empty
+    // meanwhile, the links' own leaving finds nothing to search, and a large
+    // removal stays linear.
+    m_insts = std::move(staying);
+    m_links.RemoveAll();
+    for (CInst* pInst : out)
+        TakeOut(pInst);
+    m_links = std::move(keptLinks);
+    Renumber();
+    if (!removed.places.empty())
+        m_removedLinks.push_back(std::move(removed));
+}
+
+void CModuleContents::RestoreInsts(const std::vector<CInst*>& insts)
+{
+    std::vector<CInst*> back;
+    for (CInst* pInst : insts)
+        if (pInst && pInst->GetParent() == m_owner)
+            back.push_back(pInst);
+    if (back.empty())
+        return;
+    // Ascending stored positions, each put where it was: the same as
+    // inserting them one by one, lowest first.
+    std::stable_sort(back.begin(), back.end(),
+                     [](const CInst* a, const CInst* b) { return a->GetArrayPosition() < b->GetArrayPosition(); });
+    CObArray merged;
+    merged.Reserve(m_insts.GetSize() + static_cast<int>(back.size()));
+    size_t next = 0;
+    for (CObject* p : m_insts)
+    {
+        while (next < back.size() && back[next]->GetArrayPosition() <= merged.GetSize())
+            merged.Add(back[next++]);
+        merged.Add(p);
+    }
+    while (next < back.size())
+        merged.Add(back[next++]);
+    m_insts = std::move(merged);
+
+    // The links come back appended; each component's arrivals are gathered
+    // apart, so the list they join stays short while they are told.
+    CObArray present = std::move(m_links);
+    m_links.RemoveAll();
+    std::vector<CLink*> arrived;
+    for (auto it = insts.rbegin(); it != insts.rend(); ++it)
+    {
+        if (!*it || (*it)->GetParent() != m_owner)
+            continue;
+        (*it)->Enable();
+        for (CObject* p : m_links)
+            arrived.push_back(static_cast<CLink*>(p));
+        m_links.RemoveAll();
+    }
+    m_links = std::move(present);
+    PlaceArrivedLinks(insts.front(), insts.size(), arrived);
+    Renumber();
+}
+
+void CModuleContents::PlaceArrivedLinks(const CInst* pFirst, size_t count, const std::vector<CLink*>& arrived)
+{
+    std::vector<std::pair<CLink*, int>> places;
+    for (auto it = m_removedLinks.rbegin(); it != m_removedLinks.rend(); ++it)
+    {
+        if (it->pFirst == pFirst && it->count == count)
+        {
+            places = std::move(it->places);
+            m_removedLinks.erase(std::next(it).base());
+            break;
+        }
+    }
+    const std::unordered_set<const CLink*> arrivedSet(arrived.begin(), arrived.end());
+    std::unordered_set<const CLink*> placed;
+    CObArray merged;
+    merged.Reserve(m_links.GetSize() + static_cast<int>(arrived.size()));
+    size_t next = 0;
+    auto takePlaced = [&]
+    {
+        while (next < places.size() && places[next].second <= merged.GetSize())
+        {
+            CLink* pLink = places[next++].first;
+            // A remembered link that did not come back (deleted meanwhile)
+            // is never touched.
+            if (arrivedSet.count(pLink) && placed.insert(pLink).second)
+                merged.Add(pLink);
+        }
+    };
+    for (CObject* p : m_links)
+    {
+        takePlaced();
+        merged.Add(p);
+    }
+    takePlaced();
+    for (; next < places.size(); next++)
+        if (arrivedSet.count(places[next].first) && placed.insert(places[next].first).second)
+            merged.Add(places[next].first);
+    // Links that came back without a remembered place go last, as before.
+    for (CLink* pLink : arrived)
+        if (!placed.count(pLink))
+            merged.Add(pLink);
+    m_links = std::move(merged);
+}
+
+void CModuleContents::ForgetRemoved(const CInst* pInst)
+{
+    m_removedLinks.erase(std::remove_if(m_removedLinks.begin(), m_removedLinks.end(),
+                                        [&](const RemovedLinks& r) { return r.pFirst == pInst; }),
+                         m_removedLinks.end());
 }
 
 void CModuleContents::Renumber()

@@ -231,11 +231,14 @@ public:
     // empty when there is none.
     CInstRef Rebase(const CInstRef& source, const CInstRef& target) const;
     // The path from the document's top module: int32 count, then the
-    // indices innermost first; int32 -1 for an empty reference.
+    // indices innermost first (the top module itself: count 0); int32 -1
+    // for an empty reference and for a component whose path cannot be
+    // built.
     void SaveBin(CArchive& ar) const;
-    // Reads what SaveBin wrote: a count below 1 gives base; a path that does
-    // not resolve from base leaves the reference unchanged. A count larger
-    // than the bytes left throws the archive's exception.
+    // Reads what SaveBin wrote: -1 gives an empty reference, 0 gives base;
+    // a path that does not resolve from base leaves the reference
+    // unchanged. A count larger than the bytes left throws the archive's
+    // exception before anything is read.
     void LoadPath(CArchive& ar, const CInstRef& base);
     CInstRef DuplicateIntoParent() const;
     void RemoveFromModule() const;

@@ -28,6 +28,8 @@ constexpr int kWirelessOut419 = 419;
 constexpr int kCurrentFileVersion = 131;
 const char kLabelSeparator[] = "\\n";       // backslash and n, not a line break
 const char kEmptyLabel[] = "<0>";
+// The written form of a reference that names nothing.
+constexpr int32_t kEmptyReference = -1;
 
 // The connector label of a Module Input or Output; null for other kinds.
 CString* LabelOf(CInst* pInst, int typeId)
@@ -157,7 +159,9 @@ CInstRef CInstRef::Rebase(const CInstRef& source, const CInstRef& target) const
 {
     auto* pSource = dynamic_cast<CInstCustom*>(source.Get());
     std::vector<int32_t> path;
-    if (!m_pInst || !pSource || !target.Get() || !GetPathIndices(pSource, path))
+    // The live tree's own positions: an export under way changes nothing
+    // about which component a copy acts on.
+    if (!m_pInst || !pSource || !target.Get() || !::GetPathIndices(m_pInst, pSource, path, false))
         return CInstRef();
     return CInstRef(::ResolvePath(target.Get(), path));
 }
@@ -165,13 +169,15 @@ CInstRef CInstRef::Rebase(const CInstRef& source, const CInstRef& target) const
 void CInstRef::SaveBin(CArchive& ar) const
 {
     CSynth* pSynth = m_pInst ? m_pInst->GetSynth() : nullptr;
-    if (!m_pInst || !pSynth)
+    std::vector<int32_t> path;
+    // Written as a count even when empty, so a reader always finds one; a
+    // path that cannot be built (outside the top module's tree, a module
+    // left out of the export) would name another component: empty too.
+    if (!pSynth || !GetPathIndices(pSynth->GetRootModule(), path))
     {
-        ar << static_cast<int32_t>(-1);
+        ar << kEmptyReference;
         return;
     }
-    std::vector<int32_t> path;
-    GetPathIndices(pSynth->GetRootModule(), path);
     ar << static_cast<int32_t>(path.size());
     for (int32_t index : path)
         ar << index;
@@ -181,20 +187,22 @@ void CInstRef::LoadPath(CArchive& ar, const CInstRef& base)
 {
     int32_t count = 0;
     ar >> count;
-    if (count < 1)
+    if (count < 0)
+    {
+        Clear();
+        return;
+    }
+    if (count == 0)
     {
         *this = base;
         return;
     }
-    // Read one by one, nothing reserved: a damaged count ends at the end of
-    // the record (the archive throws) without allocating for the count.
-    std::vector<int32_t> path;
-    for (int32_t k = 0; k < count; ++k)
-    {
-        int32_t index = 0;
+    if (uint64_t(count) > ar.BytesLeft() / sizeof(int32_t))
+        throw CArchiveException(CArchiveException::badSchema,
+                                "CInstRef::LoadPath> a path of " + std::to_string(count) + " steps in a shorter record");
+    std::vector<int32_t> path(size_t(count), 0);
+    for (int32_t& index : path)
         ar >> index;
-        path.push_back(index);
-    }
     if (CInst* pFound = ::ResolvePath(base.Get(), path))
         m_pInst = pFound;
 }
@@ -268,6 +276,8 @@ void CInstRef::DeleteInst()
     CInstCustom* pParent = pInst->GetParent();
     if (pParent && pParent->GetContents()->ContainsInst(pInst))
         CInstRef(pInst).RemoveFromModule();
+    else if (pParent)
+        pParent->GetContents()->ForgetRemoved(pInst);
     // Script components would hand their deletion to the interpreter's
     // thread here; the script host is not part of this program yet.
     delete pInst;

@@ -49,6 +49,11 @@ Crossing CrossingOf(CLink* pLink)
     return c;
 }
 
+bool Holds(const std::vector<CInstRef>& items, CInst* pInst)
+{
+    return IndexOfComponent(pInst, items) != -1;
+}
+
 // Builds the module's connectors for the crossing links, joining the
 // links that share an outside end onto one module connector.
 class CBorderRouter

@@ -24,6 +24,8 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 
 namespace
 {
@@ -489,8 +491,37 @@ void CSchematicModifier::SelectItems(const std::vector<CInstRef>& items, bool ad
 {
     if (!add)
         ClearSelection(true);
-    for (const CInstRef& item : items)
-        ToggleItemSelected(item);
+    // Each item toggles as ToggleItemSelected does (one that goes on goes
+    // last), in one pass: selecting all of a large module stays linear.
+    std::unordered_map<const CInst*, size_t> onSince;       // selected: when it went on
+    for (size_t k = 0; k < m_selection.size(); k++)
+        onSince.emplace(m_selection[k].Get(), 0);
+    std::vector<std::pair<size_t, CInstRef>> turnedOn;
+    for (size_t k = 0; k < items.size(); k++)
+    {
+        const CInstRef& item = items[k];
+        if (item.IsEmpty())
+            continue;
+        if (onSince.erase(item.Get()) == 0)
+        {
+            onSince.emplace(item.Get(), k + 1);
+            turnedOn.emplace_back(k + 1, item);
+        }
+    }
+    std::vector<CInstRef> selection;
+    for (const CInstRef& item : m_selection)
+    {
+        const auto found = onSince.find(item.Get());
+        if (found != onSince.end() && found->second == 0)
+            selection.push_back(item);
+    }
+    for (const auto& [since, item] : turnedOn)
+    {
+        const auto found = onSince.find(item.Get());
+        if (found != onSince.end() && found->second == since)
+            selection.push_back(item);
+    }
+    m_selection = std::move(selection);
 }
 
 void CSchematicModifier::SelectItemsInsideRect(int left, int top, int right, int bottom, bool add)

@@ -25,6 +25,7 @@ class Graphics;
 
 class CInstCustom;
 class CNavigatorPanel;
+class ModifierAction;
 class CSchematicWnd;
 class CSynth;
 class CWnd;
@@ -302,6 +303,17 @@ public:
     // Puts removed items back at their array positions (last first), under
     // the global audio lock.
     void RestoreItems(const std::vector<CInstRef>& items);
+    // A copy of the action (flag 1) for every module of the document
+    // synchronised with source, depth first from the top module in array
+    // order, not entering source itself.
+    std::vector<std::unique_ptr<ModifierAction>> MakeSyncedActionCopies(ModifierAction& action,
+                                                                        const CInstRef& source) const;
+    // An in-schematic edit control of the shown module changed: its owner
+    // takes the text (true); an id nobody owns is reported (false).
+    bool OnChangeEdit(int controlId);
+    // End of a mouse gesture: the front-panel components holding a view
+    // capture let it go.
+    void ReleaseViewCaptures();
 
 // ---- Link rules and automatic links (LinkRules.cpp)
     // A link from connector fromConnector of from (normally an output) to

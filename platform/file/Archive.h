@@ -117,6 +117,10 @@ public:
     CArchive& operator>>(double& value)             { value = Load<double>(); return *this; }
     CArchive& operator>>(CString& value);
 
+    // Bytes still to read (loading), when the file can tell; UINT64_MAX
+    // when not. Readers bound a stored count by it before they allocate.
+    uint64_t BytesLeft() const;
+
 private:
     template <class T> void Store(T value);
     // The buffered case in place (the file's little-endian bytes are the
@@ -144,8 +148,6 @@ private:
     [[noreturn]] void ThrowNotLoading() const;
     void     FillBuffer();
     void     ReadExact(void* pBuffer, size_t count);     // throws endOfFile when short
-    // Bytes still to read, when the file can tell; UINT64_MAX when not.
-    uint64_t BytesLeft() const;
     uint64_t ReadStringLength(bool& wide);
     [[noreturn]] void ThrowEndOfFile() const;
 
