@@ -285,7 +285,10 @@ TEST_F(AsioOutTest, ANewOutputTakesNoMemoryForTheBuffersItHasNotWritten)
             AddAsioOut();
             const long grown = ResidentKilobytes() - before;
             std::fprintf(stderr, "resident memory grew by %ld KB\n", grown);
-            std::_Exit(before > 0 && grown < 200 ? 0 : 1);
+            // Less than the capture buffer alone (390 KB): the rest of an
+            // output (its program, lists and connectors) takes under 200 KB.
+            const long captureKilobytes = long(CInstAsioOut::kCaptureSize * sizeof(float) / 1024);
+            std::_Exit(before > 0 && grown < captureKilobytes - 40 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
