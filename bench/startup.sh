@@ -22,14 +22,6 @@ mkdir -p "$BUILD_DIR/bench-out"
 OUT="$(cd "$BUILD_DIR/bench-out" && pwd)"
 PATCH="$PWD/bench/sine.pd"
 
-if [ -z "${RUNTIME:-}" ]; then
-    if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-        cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
-    fi
-    cmake --build "$BUILD_DIR" --target runtime build_example >/dev/null
-    RUNTIME="$BUILD_DIR/app/runtime"
-    BUILD_EXAMPLE="$BUILD_DIR/examples/build_example"
-fi
 if [ ! -x /usr/bin/time ]; then
     SUDO=""
     [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -42,13 +34,8 @@ fi
 
 # Our side: the example exported from this run-time, its own settings (the
 # offline driver's file and 1 s), no display.
-SETTINGS="$OUT/startup-settings.ini"
-OURS_WAV="$OUT/startup-ours.wav"
+. bench/sine-export.sh
 PEER_WAV="$OUT/startup-peer.wav"
-printf '[HKEY_CURRENT_USER\\Software\\Audio Drivers\\Offline]\n"File" = sz:"%s"\n"Seconds" = dword:0x00000001\n' \
-    "$OURS_WAV" >"$SETTINGS"
-"$BUILD_EXAMPLE" --runtime "$RUNTIME" --driver Offline --out "$OUT/startup-sine440" >/dev/null
-OURS_COMMAND=(env -u DISPLAY -u WAYLAND_DISPLAY SCHEMATIC_SETTINGS_FILE="$SETTINGS" "$OUT/startup-sine440")
 # Milliseconds: the patch stops the file after that much logical time.
 PEER_SINE=("${PEER_COMMAND[@]}" -send "bench-run $PEER_WAV 1000")
 measure() {     # measure <tag> <command...>: one pinned run; appends "cpu wall kb" to $OUT/startup-<tag>.times

@@ -40,7 +40,7 @@ CAudioDeviceInst* AsDevice(CInst* pInst)
 
 CInstAsioOut::CInstAsioOut(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
     : CInstAudioOutSelector(pSynth, pParent, pSymbol, x, y, kShape),
-      m_capture(new float[kCaptureSize]())
+      m_capture(AllocateZeroedFloats(kCaptureSize))
 {
     // Before this output can become the running one: a capture under way
     // is block-end work the engine's quiet block leaves to RunBlockToDriver.

@@ -104,7 +104,7 @@ private:
     // Leaves the engine's slot and the current ASIO output, under the lock.
     void LeaveEngine(CSynth& engine);
 
-    std::unique_ptr<float[]> m_capture;
+    CZeroedFloats m_capture;
     std::atomic<bool> m_captureStarted {false};
     std::atomic<int> m_capturedCount {0};
     CSpareConnectors<CInstInput> m_spareInputs;

@@ -66,18 +66,22 @@ void CBuildFailureReport::Report(CStreamProgram::EBuildResult result)
 
 // ---- Life cycle
 
+CInstAudioOutSelector::CZeroedFloats CInstAudioOutSelector::AllocateZeroedFloats(size_t count)
+{
+    CZeroedFloats floats(static_cast<float*>(std::calloc(count, sizeof(float))));
+    if (!floats)
+        throw std::bad_alloc();
+    return floats;
+}
+
 CInstAudioOutSelector::CInstAudioOutSelector(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y,
                                              const CShape& shape)
     : CInstOptionSelector(pSynth, pParent, pSymbol, x, y),
       m_program(GetSynth()),
       m_shape(shape),
-      // calloc: fresh pages are zero already and cost nothing until a span
-      // writes them (the buffers are megabytes; a block uses a few frames).
-      m_channels(static_cast<float*>(std::calloc(size_t(shape.channels) * size_t(shape.channelFrames), sizeof(float)))),
+      m_channels(AllocateZeroedFloats(size_t(shape.channels) * size_t(shape.channelFrames))),
       m_sources(new const float*[size_t(shape.channels)]())
 {
-    if (!m_channels)
-        throw std::bad_alloc();
     m_quietView.pProgram = &m_program;
     m_quietView.pSilentChannels = &m_silentChannels;
     m_quietView.pSources = m_sources.get();

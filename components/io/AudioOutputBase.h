@@ -102,6 +102,16 @@ public:
     int GetBoxHeight() override;
 
 protected:
+    struct CFree
+    {
+        void operator()(float* p) const { std::free(p); }
+    };
+    using CZeroedFloats = std::unique_ptr<float[], CFree>;
+    // count floats of 0.0 that take no memory until written: fresh pages
+    // from calloc are zero already, where new float[count]() writes every
+    // one of them (the buffers are hundreds of KB; a run writes a few
+    // frames). Throws std::bad_alloc.
+    static CZeroedFloats AllocateZeroedFloats(size_t count);
     // The derived constructor's last step: the outputs placed at the box's
     // width, the after-load and running lists.
     void FinishConstruction();
@@ -175,11 +185,7 @@ private:
 
     const CShape m_shape;
     // Channel c's samples at [c * channelFrames + k].
-    struct CFree
-    {
-        void operator()(float* p) const { std::free(p); }
-    };
-    std::unique_ptr<float[], CFree> m_channels;
+    CZeroedFloats m_channels;
     // Frames 0 .. m_dirtyFrames - 1 of every channel may be other than 0.0
     // (a span stored them since ZeroChannels); written under the audio lock.
     int m_dirtyFrames = 0;

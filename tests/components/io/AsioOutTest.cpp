@@ -46,8 +46,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <malloc.h>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -249,6 +251,46 @@ TEST_F(AsioOutTest, DescriptorTextsAndNoInputsWithoutADriver)
     EXPECT_FALSE(pOut->L2R_AmIRunning(0, 0));
     // The box leaves two units below the rows for the settings button.
     EXPECT_EQ(2 * 2 + 3 + 2, pOut->GetBoxHeight());
+}
+
+// Pages of this process that are resident, in KB.
+long ResidentKilobytes()
+{
+    long pages = 0;
+    long resident = 0;
+    FILE* pFile = std::fopen("/proc/self/statm", "r");
+    if (pFile != nullptr)
+    {
+        if (std::fscanf(pFile, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(pFile);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// An output's capture and channel buffers (about 4.4 MB) take memory only
+// where a run writes them: every exported program that plays has one, and
+// most never capture.
+TEST_F(AsioOutTest, ANewOutputTakesNoMemoryForTheBuffersItHasNotWritten)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // A fixed threshold: every buffer gets fresh pages of its own, as
+            // at a program's start (a test process may have raised it).
+            mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+            // The first one also brings in what every output shares.
+            AddAsioOut();
+            const long before = ResidentKilobytes();
+            AddAsioOut();
+            const long grown = ResidentKilobytes() - before;
+            std::fprintf(stderr, "resident memory grew by %ld KB\n", grown);
+            // Less than the capture buffer alone (390 KB): the rest of an
+            // output (its program, lists and connectors) takes under 200 KB.
+            const long captureKilobytes = long(CInstAsioOut::kCaptureSize * sizeof(float) / 1024);
+            std::_Exit(before > 0 && grown < captureKilobytes - 40 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(AsioOutTest, EightOutputsGiveEightLabelledMonoInputs)
