@@ -334,6 +334,24 @@ public:
     // is reset afterwards. Nothing for a width or height not above 0.
     void DrawThumbnail(gfx::Graphics& graphics, int x, int y, int w, int h) const;
 
+// ---- Front-panel layers (InstRefPanelLayers.cpp): the referenced
+// component is a layer's receiver; its objects are the front-panel
+// objects its output 0 leads to. Empty references: false, zero, nothing.
+    bool HasGuiItem(CInst* pObject) const;
+    // The union of the objects' panel rectangles times the scale.
+    gfx::RectF GetGuiBounds(float scale) const;
+    // The point lies in one object's scaled rectangle (left and top edges
+    // inside, right and bottom outside).
+    bool HitTestGuiRects(int x, int y, float scale) const;
+    bool HasSeveralGuiRects() const;
+    // The bounds of a layer of two or more objects, dotted and faint.
+    void DrawGuiBounds(gfx::Graphics& graphics, float scale) const;
+    // Every property panel module the component lies in, however deeply
+    // panels nest, stays alive when its panel window closes: an edit made
+    // inside it must still find it to be undone. True when any panel was
+    // passed.
+    bool KeepPanelModules() const;
+
 // ---- Mouse dispatch (non-empty references only): x, y are the pixel
 // point in the shown module's view space, zoom its pixels per grid unit,
 // graphics the window's surface for this event. The answer is the event's
