@@ -7,7 +7,9 @@
 #include "catalogue/ConnType.h"
 #include "core/InstInput.h"
 #include "editor/actions/ConnectorActions.h"
+#include "editor/actions/EditSequence.h"
 #include "editor/actions/LinkActions.h"
+#include "editor/actions/UndoStack.h"
 #include "editor/actions/ValueActions.h"
 #include "platform/base/Exception.h"
 #include "platform/file/MemFile.h"
@@ -99,6 +101,21 @@ TEST_F(EdgeTest, AnActionThatChangedNothingLeavesOtherLinksAloneOnUndo)
         c.DetachTopInputLink(0);
         delete c.DetachTopInputLink(0);
     }
+}
+
+// The stack asks every action whether its Do changed anything; the link and
+// connector actions once answered through an overload it never called.
+TEST_F(EdgeTest, TheEditSequenceKeepsNoLinkOrConnectorActionThatChangedNothing)
+{
+    const CInstRef a = Make(kFloat, 2, 2);
+    const CInstRef c = Make(kFloat, 20, 2);
+    UndoStack stack;
+    CEditSequence sequence(&m_modifier, stack);
+    const Bytes before = Saved();
+    EXPECT_FALSE(sequence.Perform(std::make_unique<ActCreateNewLink>(&m_modifier, a, 7, c, 0, 0, false)));
+    EXPECT_FALSE(sequence.Perform(std::make_unique<ActMoveConnector>(&m_modifier, c, 0, 1)));
+    EXPECT_FALSE(stack.CanUndo());
+    EXPECT_TRUE(before == Saved());
 }
 
 TEST_F(EdgeTest, MoveLinkPosUndoesFromItsEndPlaces)
