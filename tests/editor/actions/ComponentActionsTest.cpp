@@ -72,13 +72,7 @@ TEST_P(ComponentActionsTest, UndoGivesTheRecordBeforeDoAndRedoTheOneAfter)
     ASSERT_TRUE(sequence.Perform(GetParam().make(&Modifier(), Top())));
     const Bytes after = Saved();
     EXPECT_NE(before, after);
-    for (int round = 0; round < 2; round++)
-    {
-        ASSERT_TRUE(sequence.Undo());
-        EXPECT_EQ(before, Saved()) << "round " << round;
-        ASSERT_TRUE(sequence.Redo());
-        EXPECT_EQ(after, Saved()) << "round " << round;
-    }
+    ExpectUndoRedoRoundTrips(sequence, before, after);
     EXPECT_TRUE(Synth().IsModified());
     sequence.Undo();
     EXPECT_FALSE(Synth().IsModified());

@@ -116,13 +116,7 @@ protected:
         ASSERT_TRUE(sequence.Perform(m_pending()));
         const Bytes after = Saved();
         EXPECT_NE(before, after);
-        for (int round = 0; round < 2; round++)
-        {
-            ASSERT_TRUE(sequence.Undo());
-            EXPECT_EQ(before, Saved()) << "round " << round;
-            ASSERT_TRUE(sequence.Redo());
-            EXPECT_EQ(after, Saved()) << "round " << round;
-        }
+        ExpectUndoRedoRoundTrips(sequence, before, after);
     }
 
     UndoStack stack;

@@ -104,6 +104,19 @@ protected:
         }
         return chain;
     }
+    // Undo then Redo, twice: each undo gives back the record before the
+    // edit, each redo the one after it.
+    template <class Sequence>
+    void ExpectUndoRedoRoundTrips(Sequence& sequence, const Bytes& before, const Bytes& after)
+    {
+        for (int round = 0; round < 2; round++)
+        {
+            ASSERT_TRUE(sequence.Undo());
+            EXPECT_EQ(before, Saved()) << "round " << round;
+            ASSERT_TRUE(sequence.Redo());
+            EXPECT_EQ(after, Saved()) << "round " << round;
+        }
+    }
     void Select(const std::vector<CInst*>& items)
     {
         m_modifier.ClearSelection(false);
