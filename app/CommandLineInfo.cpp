@@ -11,11 +11,13 @@ void CCommandLineInfoEx::ParseParam(const char* pParam, bool isFlag, bool /*isLa
     if (isFlag)
     {
         m_options[pParam] = "TRUE";
+        m_hasValue[pParam] = false;
         m_pendingOption = pParam;
     }
     else if (!m_pendingOption.IsEmpty())
     {
         m_options[m_pendingOption.Std()] = pParam;
+        m_hasValue[m_pendingOption.Std()] = true;
         m_pendingOption.Empty();
     }
     ParseShellParam(pParam, isFlag);
@@ -55,4 +57,10 @@ bool CCommandLineInfoEx::GetOption(const CString& name, CString& value) const
 bool CCommandLineInfoEx::HasOption(const CString& name) const
 {
     return m_options.count(name.Std()) != 0;
+}
+
+bool CCommandLineInfoEx::GetOptionValue(const CString& name, CString& value) const
+{
+    const auto found = m_hasValue.find(name.Std());
+    return found != m_hasValue.end() && found->second && GetOption(name, value);
 }

@@ -22,6 +22,9 @@ public:
     // exactly as typed.
     bool GetOption(const CString& name, CString& value) const;
     bool HasOption(const CString& name) const;
+    // True and the value only when a plain parameter followed the option
+    // ("-edit song.kvb"); false for a bare flag.
+    bool GetOptionValue(const CString& name, CString& value) const;
 
     // The shell's part: the first plain parameter that no flag took, and
     // whether the splash may show (off when started as "-Embedding" or
@@ -33,6 +36,7 @@ private:
     void ParseShellParam(const char* pParam, bool isFlag);
 
     std::map<std::string, CString> m_options;
+    std::map<std::string, bool> m_hasValue;
     CString m_pendingOption;
     CString m_fileName;
     bool m_showSplash = true;

@@ -60,6 +60,15 @@ public:
         text.Add(newPath);
         pInst->SetEditText(&text);
     }
+    void RecordColourChoice(CInst* pInst, uint32_t oldColour, uint32_t newColour, int) override
+    {
+        m_recordedColours.push_back({ oldColour, newColour });
+        CString value;
+        value.Format("%u", newColour);
+        CStringArray text;
+        text.Add(value);
+        pInst->SetEditText(&text);
+    }
 
 // CWnd: menu commands go to the one-shot callback, as in the schematic window.
     bool OnCommand(unsigned id, unsigned code, CWnd* pFrom) override
