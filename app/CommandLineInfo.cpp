@@ -40,7 +40,10 @@ void CCommandLineInfoEx::ParseCommandLine(int argc, const char* const* argv)
     for (int i = 1; i < argc; i++)
     {
         const char* pArg = argv[i];
-        const bool isFlag = pArg && (pArg[0] == '-' || pArg[0] == '/') && pArg[1] != '\0';
+        // "/x" is a flag too, but not a POSIX path ("/home/me/song.kvb"):
+        // a flag's name holds no further slash.
+        const bool slashFlag = pArg && pArg[0] == '/' && std::strchr(pArg + 1, '/') == nullptr;
+        const bool isFlag = pArg && (pArg[0] == '-' || slashFlag) && pArg[1] != '\0';
         ParseParam(isFlag ? pArg + 1 : pArg, isFlag, i == argc - 1);
     }
 }

@@ -15,7 +15,7 @@ public:
     // maps to "TRUE" and waits for a value; a plain parameter becomes the
     // value of a waiting flag, then the shell's own parsing sees it.
     void ParseParam(const char* pParam, bool isFlag, bool isLast);
-    // argv[1..argc-1]: "-x" and "/x" are flags.
+    // argv[1..argc-1]: "-x" and "/x" are flags; "/x/y" is a path.
     void ParseCommandLine(int argc, const char* const* argv);
 
     // True and the value when the option was given; names are compared

@@ -160,6 +160,13 @@ TEST_F(EditFrameTest, EditOptionTakesTheFileAndABareOneNone)
     EXPECT_TRUE(line.GetOptionValue("edit", value));
     EXPECT_EQ(CString("song.kvb"), value);
 
+    const char* const absolute[] = { "runtime", "-edit", "/home/me/song.kvb", "/nologo" };
+    CCommandLineInfoEx absoluteLine;
+    absoluteLine.ParseCommandLine(4, absolute);
+    EXPECT_TRUE(absoluteLine.GetOptionValue("edit", value));
+    EXPECT_EQ(CString("/home/me/song.kvb"), value) << "a POSIX path is no flag";
+    EXPECT_TRUE(absoluteLine.HasOption("nologo"));
+
     const char* const bare[] = { "runtime", "-edit" };
     CCommandLineInfoEx bareLine;
     bareLine.ParseCommandLine(2, bare);
