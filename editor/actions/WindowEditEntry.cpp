@@ -15,6 +15,8 @@
 #include "platform/ui/MessageService.h"
 #include "settings/ProcessFlags.h"
 
+#include <functional>
+
 // The undo stack of one window and the edit sequence that runs actions
 // onto it with the window's own steps.
 class CWindowEdits
@@ -228,24 +230,27 @@ void CSchematicWnd::TogglePanelStartFlag()
     RedrawRectNow(GetSelectionClientRect(true));
 }
 
+// The one selected item's panel switch as an edit (kinds 8 and 12).
+template <class ToggleAction>
+static void ToggleSinglePanel(CSchematicWnd& wnd, CSchematicModel& model, bool canEdit,
+                              const std::function<void()>& repaint)
+{
+    auto* pModifier = dynamic_cast<CSchematicModifier*>(&model);
+    const CInstRef item = SingleSelected(model);
+    if (!canEdit || !pModifier || item.IsEmpty())
+        return;
+    wnd.PerformAction(std::make_unique<ToggleAction>(pModifier, item));
+    repaint();
+}
+
 void CSchematicWnd::ToggleAutoPropertiesPanel()
 {
-    auto* pModifier = dynamic_cast<CSchematicModifier*>(m_pModel.get());
-    const CInstRef item = SingleSelected(*m_pModel);
-    if (!CanEdit() || !pModifier || item.IsEmpty())
-        return;
-    PerformAction(std::make_unique<ActToggleAutoPGUI>(pModifier, item));
-    RepaintAfterCommand();
+    ToggleSinglePanel<ActToggleAutoPGUI>(*this, *m_pModel, CanEdit(), [this] { RepaintAfterCommand(); });
 }
 
 void CSchematicWnd::ToggleAutoFrontPanel()
 {
-    auto* pModifier = dynamic_cast<CSchematicModifier*>(m_pModel.get());
-    const CInstRef item = SingleSelected(*m_pModel);
-    if (!CanEdit() || !pModifier || item.IsEmpty())
-        return;
-    PerformAction(std::make_unique<ActToggleAutoGUI>(pModifier, item));
-    RepaintAfterCommand();
+    ToggleSinglePanel<ActToggleAutoGUI>(*this, *m_pModel, CanEdit(), [this] { RepaintAfterCommand(); });
 }
 
 void CSchematicWnd::ShowModulePanel()

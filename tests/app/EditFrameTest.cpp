@@ -7,6 +7,7 @@
 // as undoable edits), and files that are no schematic.
 #include "app/CommandLineInfo.h"
 #include "app/EditFrame.h"
+#include "app/ExeApp.h"
 #include "app/ExeDocument.h"
 #include "app/SchematicArchive.h"
 #include "components/Registry.h"
@@ -102,6 +103,9 @@ protected:
     {
         HeadlessSetModifiers(false, false, false);
         SetApplicationMode(m_savedMode);
+        // A loaded document names the About box after its title.
+        SetAboutText("");
+        SetAboutTitle("About This Application");
     }
 
     std::string SongFile(bool zipped = false)

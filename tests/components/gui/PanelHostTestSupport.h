@@ -88,6 +88,7 @@ public:
     int m_navigatorUpdates = 0;
     int m_repaints = 0;
     std::vector<CString> m_recordedOld;
+    std::vector<std::pair<uint32_t, uint32_t>> m_recordedColours;   // old, new COLORREF
 };
 
 // A front-panel root whose view lies at the host's client origin, 8 pixels
