@@ -11,11 +11,13 @@ void CCommandLineInfoEx::ParseParam(const char* pParam, bool isFlag, bool /*isLa
     if (isFlag)
     {
         m_options[pParam] = "TRUE";
+        m_hasValue[pParam] = false;
         m_pendingOption = pParam;
     }
     else if (!m_pendingOption.IsEmpty())
     {
         m_options[m_pendingOption.Std()] = pParam;
+        m_hasValue[m_pendingOption.Std()] = true;
         m_pendingOption.Empty();
     }
     ParseShellParam(pParam, isFlag);
@@ -38,7 +40,10 @@ void CCommandLineInfoEx::ParseCommandLine(int argc, const char* const* argv)
     for (int i = 1; i < argc; i++)
     {
         const char* pArg = argv[i];
-        const bool isFlag = pArg && (pArg[0] == '-' || pArg[0] == '/') && pArg[1] != '\0';
+        // "/x" is a flag too, but not a POSIX path ("/home/me/song.kvb"):
+        // a flag's name holds no further slash.
+        const bool slashFlag = pArg && pArg[0] == '/' && std::strchr(pArg + 1, '/') == nullptr;
+        const bool isFlag = pArg && (pArg[0] == '-' || slashFlag) && pArg[1] != '\0';
         ParseParam(isFlag ? pArg + 1 : pArg, isFlag, i == argc - 1);
     }
 }
@@ -55,4 +60,10 @@ bool CCommandLineInfoEx::GetOption(const CString& name, CString& value) const
 bool CCommandLineInfoEx::HasOption(const CString& name) const
 {
     return m_options.count(name.Std()) != 0;
+}
+
+bool CCommandLineInfoEx::GetOptionValue(const CString& name, CString& value) const
+{
+    const auto found = m_hasValue.find(name.Std());
+    return found != m_hasValue.end() && found->second && GetOption(name, value);
 }

@@ -15,13 +15,16 @@ public:
     // maps to "TRUE" and waits for a value; a plain parameter becomes the
     // value of a waiting flag, then the shell's own parsing sees it.
     void ParseParam(const char* pParam, bool isFlag, bool isLast);
-    // argv[1..argc-1]: "-x" and "/x" are flags.
+    // argv[1..argc-1]: "-x" and "/x" are flags; "/x/y" is a path.
     void ParseCommandLine(int argc, const char* const* argv);
 
     // True and the value when the option was given; names are compared
     // exactly as typed.
     bool GetOption(const CString& name, CString& value) const;
     bool HasOption(const CString& name) const;
+    // True and the value only when a plain parameter followed the option
+    // ("-edit song.kvb"); false for a bare flag.
+    bool GetOptionValue(const CString& name, CString& value) const;
 
     // The shell's part: the first plain parameter that no flag took, and
     // whether the splash may show (off when started as "-Embedding" or
@@ -33,6 +36,7 @@ private:
     void ParseShellParam(const char* pParam, bool isFlag);
 
     std::map<std::string, CString> m_options;
+    std::map<std::string, bool> m_hasValue;
     CString m_pendingOption;
     CString m_fileName;
     bool m_showSplash = true;

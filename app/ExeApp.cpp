@@ -74,11 +74,14 @@ CEXEApp::CEXEApp() : m_libraryNames { kInterpreterLibrarySystemName }
 
 CEXEApp::~CEXEApp() = default;
 
-bool CEXEApp::InitInstance(const CString& modulePath)
+bool CEXEApp::InitInstance(const CString& modulePath, bool editing)
 {
     SymbolLibrary::Build();
-    SetApplicationMode(true);
-    SetRunTime(true);
+    if (!editing)
+    {
+        SetApplicationMode(true);
+        SetRunTime(true);
+    }
     // Built here, on the main thread and in application mode, so that the
     // document's engine starts from the stored "Trigger Limit".
     CAppSettings::Instance();

@@ -30,11 +30,12 @@ public:
     CEXEApp& operator=(const CEXEApp&) = delete;
 
     // Start-up so far as it is not the window layer's: the symbol library,
-    // the application-mode and run-time flags, the settings object and the
-    // process-wide switches it feeds, then LoadPayload. The caller has
-    // started the main thread's services (event queue, audio drivers);
-    // the document, frame and view are created by the caller afterwards.
-    bool InitInstance(const CString& modulePath);
+    // the application-mode and run-time flags (left clear when editing:
+    // `runtime -edit <file>`), the settings object and the process-wide
+    // switches it feeds, then LoadPayload. The caller has started the main
+    // thread's services (event queue, audio drivers); the document, frame
+    // and view are created by the caller afterwards.
+    bool InitInstance(const CString& modulePath, bool editing = false);
 
     // The payload step: records the module path, extracts the payload of
     // the file at modulePath (a POSIX or system-form path), loads the

@@ -120,17 +120,21 @@ void CEXEDoc::LoadFromPayload()
 
 void CEXEDoc::ReadDocumentStream(CArchive& ar)
 {
-    SetApplicationMode(true);
-    SetRunTime(true);
+    if (!m_editing)
+    {
+        SetApplicationMode(true);
+        SetRunTime(true);
+    }
     CDriverMuteScope muted(m_synth);
 
-    // Fields 1 to 4 were read at start-up; the full-screen flag is taken again.
-    CDocumentStreamHeader header;
-    header.Read(ar);
+    // Fields 1 to 4 were read at start-up; the full-screen flag is taken
+    // again. The editor keeps them to write them back as they were.
+    m_header.Read(ar);
     m_fields.Read(ar);
-    if (m_fields.m_debugExport != 0)
+    // The exporter's messages and splash belong to the exported program.
+    if (m_fields.m_debugExport != 0 && !m_editing)
         ShowMessage(kDebugExportMessage);
-    if (m_fields.m_splash != 0)
+    if (m_fields.m_splash != 0 && !m_editing)
         StartSplash(kSplashBitmap, kSplashDurationMs, 0, CString());
     ApplyFields();
 
@@ -138,7 +142,7 @@ void CEXEDoc::ReadDocumentStream(CArchive& ar)
     pRoot->SetZoom(m_viewScale);
     m_synth.GetBitmapStore().LoadBin(ar, kExportedFileVersion);
 
-    CDocumentStreamTail tail;
+    CDocumentStreamTail& tail = m_tail;
     try
     {
         {

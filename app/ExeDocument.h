@@ -8,6 +8,7 @@
 #include "platform/base/String.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CArchive;
@@ -84,6 +85,25 @@ public:
     CInst* GetMidiOut() const { return m_pMidiOut; }
     bool AreDevicesCreated() const { return m_devicesCreated; }
 
+// ---- Editing (ExeDocumentEdit.cpp): `runtime -edit <file>`. The
+// application-mode and run-time flags stay clear; the schematic runs as
+// it is edited.
+    // Reads the document stream at path (POSIX) for editing, plain or
+    // zipped. A missing file starts an empty document (a top module named
+    // after the file). False, with one sentence in *pError, for a file that
+    // cannot be read or holds no whole schematic: nothing of it is kept.
+    bool OpenForEdit(const std::string& path, CString* pError);
+    // The edited document's stream: header, fields and tail as read, the
+    // bitmap store and the top module as they are now.
+    std::string WriteEditedStream();
+    // Writes the stream (zipped when it was read zipped) to a temporary
+    // file renamed over the file. False, with why in *pError, when that
+    // cannot be done: the old file stays as it was.
+    bool SaveEdited(CString* pError);
+    bool IsEditing() const { return m_editing; }
+    const std::string& GetEditPath() const { return m_editPath; }
+    bool WasReadZipped() const { return m_readZipped; }
+
     CSynth& GetSynth() { return m_synth; }
     CInstCustom* GetTopModule() const { return m_pTopModule; }
     // The preset manager found from the stored path; null when none.
@@ -118,6 +138,8 @@ private:
     // (input) or MIDI Out option; null when none.
     CInst* MidiDeviceHolder(bool input, int option) const;
     void ChooseDefaultAudio();
+    // An empty top module for a new file, the fields a new stream needs.
+    void StartEmptyDocument(const CString& title);
 
     CSynth        m_synth;
     CInstCustom*  m_pTopModule = nullptr;       // owned by the root module's contents
@@ -135,6 +157,12 @@ private:
     CInst*        m_pMidiIn = nullptr;
     CInst*        m_pDirectSoundIn = nullptr;
     bool          m_devicesCreated = false;
+    // Editing: the file, how it was stored, and the parts kept as read.
+    bool          m_editing = false;
+    bool          m_readZipped = false;
+    std::string   m_editPath;
+    CDocumentStreamHeader m_header;
+    CDocumentStreamTail m_tail;
 };
 
 // The component that a stored path names: positions from the component up

@@ -4,6 +4,7 @@
 // playing on the driver the schematic chose, and the shutdown order. The
 // classes are in the app library.
 #include "app/CommandLineInfo.h"
+#include "app/EditFrame.h"
 #include "app/ExeApp.h"
 #include "app/ExeDocument.h"
 #include "app/ExeView.h"
@@ -262,6 +263,47 @@ int RunDocument(CEXEDoc& doc)
     SetSplashMainWindow(nullptr);
     return player.GetExitCode();
 }
+
+// `runtime -edit <file>`: the file opened in the editor's frame; the run
+// ends when the frame closes (or at a quit signal, which keeps unsaved
+// changes out of the file as a quit without saving would).
+int RunEditor(const CString& path)
+{
+    CEXEDoc doc;
+    RegisterSineTable();
+    CString error;
+    if (!doc.OpenForEdit(path.Std(), &error))
+    {
+        ShowMessage(error, MB_OK | MB_ICONERROR);
+        return kExitFailed;
+    }
+    if (!HasDisplay())
+    {
+        ShowMessage("Editing needs a display: nothing was opened.", MB_OK | MB_ICONERROR);
+        return kExitFailed;
+    }
+    // A held offline render begins now: the schematic runs as it is edited.
+    StartHeldAudio();
+    CEditFrame frame(doc);
+    if (!frame.Create())
+    {
+        ShowMessage("The editor's window could not be created.", MB_OK | MB_ICONERROR);
+        return kExitFailed;
+    }
+    frame.SetClosedCallback([] { QuitMainLoop(); });
+    frame.SetFocus();
+    struct CQuitWatch
+    {
+        ~CQuitWatch() { KillTimers(this); }
+    } watch;
+    SetTimer(&watch, CPlayer::kWatchTimer, CPlayer::kWatchPeriodMs, [](TimerId) {
+        if (IsQuitRequested())
+            QuitMainLoop();
+    });
+    SayOnConsole("Editing " + path);
+    RunMainLoop();
+    return kExitPlayed;
+}
 }
 
 int main(int argc, char** argv)
@@ -281,7 +323,19 @@ int main(int argc, char** argv)
     // Headless, the window is never seen: it paints nothing.
     if (!HasDisplay())
         SetHeadlessPicturesKept(false);
-    SetStandAlone(true);
+    // `runtime -edit <file>` leaves the application-mode and stand-alone
+    // flags clear for good: the schematic window edits.
+    CCommandLineInfoEx commandLine;
+    commandLine.ParseCommandLine(argc, argv);
+    CString editPath;
+    const bool editing = commandLine.HasOption("edit");
+    if (editing && !commandLine.GetOptionValue("edit", editPath))
+    {
+        std::fprintf(stderr, "Usage: %s -edit <schematic file>\n", argv[0]);
+        return kExitFailed;
+    }
+    if (!editing)
+        SetStandAlone(true);
     // A damaged settings file is set aside and reported once, in a message box.
     CSettingsStore::Instance().SetReportHook([](const std::string& text)
     {
@@ -295,13 +349,20 @@ int main(int argc, char** argv)
     InstallRunTimeAudio();
 
     CEXEApp app;
-    if (!app.InitInstance(OwnExecutablePath(argv[0])))
+    if (!app.InitInstance(OwnExecutablePath(argv[0]), editing))
     {
         app.ExitInstance();
         return kExitFailed;
     }
     int exitCode = kExitFailed;
-    if (IsSchematicRefused())
+    if (editing)
+    {
+        // The file named is the document, not the schematic this program
+        // may carry.
+        FreeSchematicFile();
+        exitCode = RunEditor(editPath);
+    }
+    else if (IsSchematicRefused())
     {
         // Reported by the start-up, in one message.
     }
@@ -321,8 +382,6 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "This run-time carries no schematic yet: there is nothing to load or play.\n");
         CEXEDoc doc;
         RegisterSineTable();
-        CCommandLineInfoEx commandLine;
-        commandLine.ParseCommandLine(argc, argv);
         SetSplashCommandLine(commandLine);
         exitCode = RunDocument(doc);
         HoldShutdownForTest();

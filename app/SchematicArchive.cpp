@@ -305,6 +305,6 @@ void SchematicZipArchive::Pack()
     const uint8_t* pBytes = m_memFile->GetData();
     ReplaceContent(*m_pTarget, pBytes, count);
     const std::vector<uint8_t> zipped = Deflate(pBytes, count);
-    if (!zipped.empty() && zipped.size() < count)
+    if (!zipped.empty() && (zipped.size() < count || m_alwaysZip))
         ReplaceContent(*m_pTarget, zipped.data(), zipped.size());
 }

@@ -45,6 +45,9 @@ public:
     SchematicZipArchive& operator=(const SchematicZipArchive&) = delete;
 
     CArchive& GetArchive() { return *m_archive; }
+    // Storing: the target holds the zip even when it is not smaller (a
+    // file read zipped is written zipped).
+    void SetAlwaysZip(bool on) { m_alwaysZip = on; }
     bool IsLoading() const { return m_loading; }
 
     // Storing: packs and fills the target; throws CFileException or
@@ -58,6 +61,7 @@ private:
 
     bool                      m_loading;
     bool                      m_closed = false;
+    bool                      m_alwaysZip = false;
     CFile*                    m_pTarget;        // the caller's; not owned
     std::unique_ptr<CMemFile> m_memFile;        // the unpacked stream
     std::unique_ptr<CArchive> m_archive;        // over m_memFile

@@ -7,6 +7,8 @@
 #pragma once
 #include "platform/base/String.h"
 
+#include <cstdint>
+
 class CInst;
 class CInstCustom;
 class CSynth;
@@ -27,6 +29,9 @@ public:
     // A file dialog's choice: the component takes newPath (SetEditText
     // with it as element 0), recorded so the editor can take it back.
     virtual void RecordFileChoice(CInst* pInst, const CString& oldPath, const CString& newPath) = 0;
+    // A colour dialog's choice (COLORREF values): the component takes
+    // newColour (SetEditText with its decimal text), recorded likewise.
+    virtual void RecordColourChoice(CInst* pInst, uint32_t oldColour, uint32_t newColour, int flag) = 0;
     // A rectangle in grid units of pModule's front panel, as the window
     // shows that panel, to client pixels; false when the window does not
     // show it.

@@ -12,6 +12,7 @@
 #include "platform/window/Menu.h"
 #include "platform/window/StatusBar.h"
 #include "settings/ProcessFlags.h"
+#include "texteditor/EditChangeNotify.h"
 #include "window/ToolboxPanel.h"
 
 #include <algorithm>
@@ -31,6 +32,9 @@ constexpr int kCpuPane = 3;
 constexpr float kCpuLimit = 100.0f;
 // Module flag bits that lock a module against editing.
 constexpr uint8_t kLockBits = 0x18;
+// WM_NOTIFY id of an in-place editor that closed: the back buffer is
+// repainted.
+constexpr uintptr_t kEditorClosedNotifyId = 999;
 }
 
 CSchematicWnd::CSchematicWnd(SchematicModelMaker makeModel) : m_tooltip(this)
@@ -45,8 +49,9 @@ CSchematicWnd::~CSchematicWnd()
 {
     if (!m_pModel->IsApplicationMode())
     {
-        // The undo stack and the action journal come with the editor's
-        // actions; nothing to empty yet.
+        // The undo stack empties as the window goes (under the global audio
+        // lock: undone removals free their components), before the model.
+        m_edits.reset();
         if (m_toolbox)
             m_toolbox->SetSchematicWnd(nullptr);
         StopTimer(kTimerRedraw);
@@ -148,15 +153,6 @@ void CSchematicWnd::SetMenuCallback(MenuCallback callback, void* context)
         ReleaseCapture();
 }
 
-void CSchematicWnd::RecordFileChoice(CInst* pInst, const CString& /*oldPath*/, const CString& newPath)
-{
-    if (!pInst)
-        return;
-    CStringArray text;
-    text.Add(newPath);
-    pInst->SetEditText(&text);
-}
-
 bool CSchematicWnd::PanelToClient(CInstCustom* pModule, float* pX, float* pY, float* pW, float* pH)
 {
     CSynth* pSynth = GetSynth();
@@ -213,6 +209,20 @@ CRect CSchematicWnd::GetSelectionClientRect(bool withItemLinks)
     return ToClientRect(v);
 }
 
+void CSchematicWnd::ForgetRememberedItems()
+{
+    m_mouseOver = false;
+    m_mouseOverRef.Clear();
+}
+
+void CSchematicWnd::RepaintAfterCommand()
+{
+    m_backBuffer.Reset();
+    m_contentCache.Reset();
+    RedrawAllNow();
+    m_pModel->UpdateNavigator(true);
+}
+
 void CSchematicWnd::EndSyncPainter()
 {
     m_syncPainter = false;
@@ -264,9 +274,9 @@ void CSchematicWnd::ShowCpuLoad(float percent)
     m_statusBar->SetPaneText(kCpuPane, text);
 }
 
-void CSchematicWnd::NotifyOwner()
+void CSchematicWnd::NotifyOwner(int32_t code)
 {
-    CNotifyRecord record(0);
+    CNotifyRecord record(code);
     SendNotify(GetOwner() ? GetOwner() : GetParent(), 1, record);
 }
 
@@ -441,4 +451,22 @@ bool CSchematicWnd::OnCommand(unsigned id, unsigned code, CWnd* pFrom)
         return true;
     }
     return CWnd::OnCommand(id, code, pFrom);
+}
+
+intptr_t CSchematicWnd::OnNotify(uintptr_t wParam, CNotifyRecord& record)
+{
+    if (wParam == kTextNotifyId)
+    {
+        // A code edit ended: the Text component sends what it held before
+        // and after.
+        if (auto* pEdit = dynamic_cast<EditChangeNotify*>(&record))
+            CommitCodeEdit(pEdit->sender, pEdit->oldText, pEdit->newText);
+        return 1;
+    }
+    if (wParam == kEditorClosedNotifyId)
+    {
+        RepaintBackBuffer();
+        return 1;
+    }
+    return CWnd::OnNotify(wParam, record);
 }

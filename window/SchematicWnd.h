@@ -28,6 +28,8 @@ class Graphics;
 
 class CMenu;
 class CStatusBar;
+class CWindowEdits;
+class ModifierAction;
 class CSynth;
 class CToolboxPanel;
 
@@ -84,8 +86,8 @@ public:
     // ends a component capture and releases the mouse.
     void SetMenuCallback(MenuCallback callback, void* context) override;
     CWnd* GetHostWnd() override { return this; }
-    // Stands in for the undoable file-choice action of the editor (not
-    // built yet): the component takes the path at once.
+    // A file dialog's choice as an undoable edit (in application mode the
+    // component takes the path at once: nothing is edited there).
     void RecordFileChoice(CInst* pInst, const CString& oldPath, const CString& newPath) override;
     // Panels of modules placed in the shown module only.
     bool PanelToClient(CInstCustom* pModule, float* pX, float* pY, float* pW, float* pH) override;
@@ -119,8 +121,9 @@ public:
     // "CPU = %.1f%%" in pane 3, the value limited to 100; a negative value
     // empties the pane. Nothing without a status bar.
     void ShowCpuLoad(float percent);
-    // WM_NOTIFY wParam 1, code 0 to the owner (else the parent).
-    void NotifyOwner();
+    // WM_NOTIFY wParam 1 with the code (0 before an edit, 1 after it) to
+    // the owner (else the parent).
+    void NotifyOwner(int32_t code = 0);
     // To the nearest grid point, never negative, never past the board.
     CPoint SnapPointToGrid(CPoint point) const;
     // After a zoom change from oldZoom: the centre of the selection (or of
@@ -135,6 +138,44 @@ public:
     // The position of the encoder of the MIME type among the drawing
     // layer's encoders, its name copied to pEncoder; -1 when there is none.
     static int FindImageEncoder(const char* mimeType, std::string* pEncoder);
+
+// ---- Edit entry and editing commands (frame chunk: the way in, the edit
+// entry, commands). Defined in editor/actions/WindowEditEntry.cpp: they build
+// the editor's actions, which this folder does not see.
+    // Runs an edit action through the edit sequence: journal, the window's
+    // own steps (remembered items forgotten, the owner told before and
+    // after, the synchronise painter ended, the immediate repaint), copies
+    // for synchronised modules, the undo stack (which owns it from here),
+    // the modified state, the engine's after-edit pass. Null does nothing;
+    // false when the action changed nothing (it is dropped).
+    bool PerformAction(std::unique_ptr<ModifierAction> action);
+    // One edit back or forward, everything repainted; false when there is
+    // none.
+    bool UndoEdit();
+    bool RedoEdit();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    // The document was saved: unmodified here and whenever undo or redo
+    // comes back to this point.
+    void MarkSaved();
+    // A colour dialog's choice (COLORREF values) as an undoable edit; in
+    // application mode the component takes it at once.
+    void RecordColourChoice(CInst* pInst, uint32_t oldColour, uint32_t newColour, int flag) override;
+    // The connector type chooser's and the connector list editor's change.
+    void ChangeConnectorType(const CInstRef& item, int index, int newType);
+    // An in-place code edit ended (WM_NOTIFY id 101): the change becomes an
+    // undoable edit under the global audio lock.
+    void CommitCodeEdit(CInst* pSender, const CString& oldText, const CString& newText);
+    // Action buttons: kind 2 (also allowed when only navigating), 6, 7, 8,
+    // 12, 13 (editing only) and 15. Wrong selections do nothing, except a
+    // non-module to open, which says so.
+    void OpenSelectedModule();
+    void TogglePanelShownFlag();
+    void TogglePanelStartFlag();
+    void ToggleAutoPropertiesPanel();
+    void ToggleAutoFrontPanel();
+    void ShowModulePanel();
+    void NotifyModuleToHost();
 
 // ---- Painting and redraws (client pixels)
     // Renders the view into the target; with a clip only that part.
@@ -209,8 +250,22 @@ public:
     void OnHScroll(int code, int position) override;
     void OnTimer(TimerId id) override;
     bool OnCommand(unsigned id, unsigned code, CWnd* pFrom) override;
+    intptr_t OnNotify(uintptr_t wParam, CNotifyRecord& record) override;
 
 private:
+    // ---- Edit entry (frame chunk)
+    // The edit sequence's first window step: the hovered component (and
+    // the label-edit target, once there is one) are forgotten.
+    void ForgetRememberedItems();
+    // Repaint after an edit made by a command: both surfaces, the navigator.
+    void RepaintAfterCommand();
+    // Undo stack and edit sequence; made at the first edit.
+    struct CWindowEditsDeleter
+    {
+        void operator()(CWindowEdits* pEdits) const;
+    };
+    CWindowEdits& Edits();
+
     // ---- Painting helpers (SchematicWndPaint.cpp)
     // Presents the surface on the target, rendering at most twice; a
     // surface that cannot be made is reported once and painting stops.
@@ -312,6 +367,9 @@ private:
     TimerId m_cpuTimer = 0;
     TimerId m_clockTimer = 0;
     TimerId m_redrawTimer = 0;
+
+    // Edit entry (frame chunk): after the model, so that it goes first.
+    std::unique_ptr<CWindowEdits, CWindowEditsDeleter> m_edits;
 
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

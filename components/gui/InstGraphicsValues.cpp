@@ -1,6 +1,7 @@
 // Colour, Pen, Font and StringFormat: graphics values made from inputs.
 #include "components/gui/InstGraphicsValues.h"
 
+#include "audio/ComponentWindowHost.h"
 #include "audio/RedrawQueue.h"
 #include "audio/Synth.h"
 #include "components/data/GraphicsTextForms.h"
@@ -101,13 +102,20 @@ void CInstColour::ApplyChoice(uint32_t chosen)
     CGlobalAudioLock audioLock;
     if (pSynth)
         pSynth->LockTriggers();
-    // Until the editor records the choice as an undoable action, the
-    // choice is applied the way that action's redo applies it.
-    CStringArray values;
-    CString text;
-    text.Format("%u", chosen);
-    values.Add(text);
-    SetEditText(&values);
+    // The window records the choice (undoable in the editor); without one
+    // the colour is still taken.
+    if (CComponentWindowHost* pHost = GetComponentWindowHost(pSynth))
+    {
+        pHost->RecordColourChoice(this, ToColourRef(m_colour), chosen, 1);
+    }
+    else
+    {
+        CStringArray values;
+        CString text;
+        text.Format("%u", chosen);
+        values.Add(text);
+        SetEditText(&values);
+    }
     PassTriggerOn(this, NewTriggerId());
     RedrawIfShown(nullptr);
     if (pSynth)

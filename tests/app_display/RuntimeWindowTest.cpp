@@ -10,6 +10,7 @@
 // and button events into a file and whose held key plays into an offline
 // render. Skipped without a display or without the built run-time.
 #include "app/DocumentStream.h"
+#include "app/ExeDocument.h"
 #include "app/PayloadFormat.h"
 #include "app/SelfExtractor.h"
 #include "components/Registry.h"
@@ -266,7 +267,8 @@ int CountChanged(const gfx::Bitmap& a, const gfx::Bitmap& b, const CGeometry& r)
 class CProgramOnDisplay
 {
 public:
-    CProgramOnDisplay(const CAppTempFolder& folder, const std::string& program, bool holdLoad)
+    CProgramOnDisplay(const CAppTempFolder& folder, const std::string& program, bool holdLoad,
+                      std::vector<std::string> arguments = {})
         : m_folder(folder)
     {
         std::vector<std::string> variables = {
@@ -287,8 +289,11 @@ public:
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder / "stderr.txt").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        char* argv[] = { const_cast<char*>(program.c_str()), nullptr };
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+        std::vector<char*> argv { const_cast<char*>(program.c_str()) };
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -973,3 +978,78 @@ TEST_F(RuntimeWindowTest, TheExportedInputProgramPlaysAHeldKeyThroughThePcKeyboa
     ::kill(program.Pid(), SIGTERM);
     EXPECT_EQ(0, program.WaitForExit(10000)) << "the offline driver played";
 }
+
+// `runtime -edit <file>` on the display: the frame opens the file's top
+// module for editing; a code edit typed into a Text component is one edit
+// that Ctrl+Z takes back and Ctrl+Y makes again; File > Save writes it.
+TEST_F(RuntimeWindowTest, EditOpensTheFileAndEditsUndoesRedoesAndSaves)
+{
+    constexpr int kTextKind = 236;
+    const std::string path = m_folder / "song.kvb";
+    {
+        CSynth synth;
+        auto pTop = std::make_unique<CInstCustom>(&synth, nullptr, GetSymbolByKind(1), 10, 10);
+        pTop->SetCaption("Song");
+        pTop->SetZoom(8.0f);
+        Place(pTop.get(), kTextKind, 4, 4, "notes");
+        WriteBytes(path, ExportedStreamBytes(synth, *pTop, CDocumentStreamHeader(), CDocumentStreamFields()));
+    }
+    CProgramOnDisplay program(m_folder, m_runtime, false, { "-edit", path });
+    Window w = 0;
+    ASSERT_TRUE(WaitFor([&] { return (w = m_screen.FindWindowOf(program.Pid())) != 0; }, 20000)) << program.Errors();
+    ASSERT_TRUE(WaitFor([&] { return program.Output().find("Editing") != std::string::npos; }, 20000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const CGeometry g = m_screen.GeometryOf(w);
+    // The client area is 960 x 640 below the menu bar; the schematic lies
+    // right of the 160-pixel toolbox, the status bar below it.
+    const int top = g.y + g.height - 640;
+    const int left = g.x + 160;
+    std::unique_ptr<gfx::Bitmap> pOpen = m_screen.Save("edit-open.png");
+    ASSERT_TRUE(pOpen);
+    const CGeometry textArea = { left + 48, top + 36, 40, 16 };
+    const auto textPixels = [&](const gfx::Bitmap& shot) { return CountOtherThan(shot, textArea, 0xffffff); };
+
+    // Into the Text component, two letters, then a click on the empty board
+    // ends the edit.
+    m_screen.Click(1, left + 56, top + 40);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    m_screen.Key(XK_h);
+    m_screen.Key(XK_i);
+    m_screen.Click(1, left + 600, top + 400);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::unique_ptr<gfx::Bitmap> pTyped = m_screen.Save("edit-typed.png");
+    ASSERT_TRUE(pTyped);
+
+    m_screen.Key(XK_z, XK_Control_L);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::unique_ptr<gfx::Bitmap> pUndone = m_screen.Save("edit-undone.png");
+    ASSERT_TRUE(pUndone);
+    m_screen.Key(XK_y, XK_Control_L);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::unique_ptr<gfx::Bitmap> pRedone = m_screen.Save("edit-redone.png");
+    ASSERT_TRUE(pRedone);
+    EXPECT_GT(textPixels(*pTyped), textPixels(*pOpen)) << "the letters are drawn";
+    EXPECT_EQ(textPixels(*pOpen), textPixels(*pUndone)) << "undo took them back";
+    EXPECT_EQ(textPixels(*pTyped), textPixels(*pRedone)) << "redo wrote them again";
+
+    // File > Save from the keyboard: the menu bar, its first menu's first item.
+    const Bytes before = ReadBytes(path);
+    m_screen.Key(XK_F10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    m_screen.Save("edit-menu.png");
+    m_screen.Key(XK_Down);
+    m_screen.Key(XK_Return);
+    EXPECT_TRUE(WaitFor([&] { return !(ReadBytes(path) == before); }, 5000)) << "File > Save wrote the file";
+    m_screen.Save("edit-saved.png");
+    CEXEDoc reopened;
+    CString error;
+    ASSERT_TRUE(reopened.OpenForEdit(path, &error)) << error.Std();
+    CInst* pText = reopened.GetTopModule()->GetContents()->GetInstAt(0);
+    ASSERT_NE(nullptr, pText);
+    ASSERT_NE(nullptr, pText->GetEditText());
+    EXPECT_EQ(CString("hi"), pText->GetEditText()->GetAt(0)) << "the saved file holds the edit";
+
+    ::kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(0, program.WaitForExit(10000)) << program.Errors();
+}
+

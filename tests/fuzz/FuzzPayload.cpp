@@ -4,6 +4,8 @@
 // into a private application-data folder), the schematic entry plain or
 // zipped, the start-up header, then the whole document stream (fields,
 // bitmap store, top module, tail) into a fresh document, which compiles.
+// The same bytes are also opened as the editor opens a file (`-edit`): a
+// file that opens is saved and the saved file must open again.
 // Every input must end cleanly, loaded or refused with a message.
 // HOME, XDG_DATA_HOME and the settings file point into a temporary folder,
 // removed at exit. Built by the clang build folder (SCHEMATIC_FUZZ).
@@ -34,6 +36,33 @@ void RemoveHome()
     std::error_code ignored;
     if (!Home().empty())
         std::filesystem::remove_all(Home(), ignored);
+}
+}
+
+namespace
+{
+// The editor's open of the file; what opens is written as a save writes it
+// and that must open again.
+void OpenForEditAndReopen(const std::string& path)
+{
+    std::string saved;
+    {
+        CEXEDoc doc;
+        CString error;
+        if (doc.OpenForEdit(path, &error))
+            saved = doc.WriteEditedStream();
+        StopDocumentAudio();
+    }
+    if (saved.empty())
+        return;
+    const std::string again = Home() + "/saved";
+    if (!WriteScratchFile(again, reinterpret_cast<const uint8_t*>(saved.data()), saved.size()))
+        return;
+    CEXEDoc reopened;
+    CString error;
+    if (!reopened.OpenForEdit(again, &error))
+        std::abort();
+    StopDocumentAudio();
 }
 }
 
@@ -74,5 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         StopDocumentAudio();
     }
     FreeSchematicFile();
+    OpenForEditAndReopen(path);
     return 0;
 }

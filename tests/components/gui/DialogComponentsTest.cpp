@@ -4,6 +4,8 @@
 #include "tests/components/gui/PanelHostTestSupport.h"
 
 #include "components/gui/InstDialogs.h"
+#include "components/gui/InstGraphicsValues.h"
+#include "core/MouseEvent.h"
 #include "platform/window/ColourChooser.h"
 #include "platform/window/DHtmlDialog.h"
 #include "platform/window/FileChooser.h"
@@ -184,6 +186,23 @@ TEST_F(DialogComponentsTest, OkStoresThePathThroughTheWindowAndFires)
     EXPECT_EQ((std::vector<int>{ 0, 1 }), m_pSink->Inputs());   // path stored, then OK
     ASSERT_EQ(1u, m_host.m_recordedOld.size());
     EXPECT_STREQ("", m_host.m_recordedOld[0].GetString());
+}
+
+TEST_F(DialogComponentsTest, ColourSwatchChoiceIsRecordedByItsWindow)
+{
+    auto* pColour = MakeAs<CInstColour>(403);
+    HeadlessQueueColourChoice(true, 0x0000FF);
+    const int shown = HeadlessColourDialogsShown();
+    MouseEvent press {};
+    press.m_kind = MouseLDown;
+    pColour->OnEditMouse(&press);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return HeadlessColourDialogsShown() == shown + 1; }, 2000));
+    // The window records old and new (COLORREF) so the editor can take
+    // the choice back; the component has the colour either way.
+    ASSERT_EQ(1u, m_host.m_recordedColours.size());
+    EXPECT_EQ(0u, m_host.m_recordedColours[0].first);
+    EXPECT_EQ(0xFFu, m_host.m_recordedColours[0].second);
+    EXPECT_EQ(0xFFFF0000u, pColour->GetColour());
 }
 
 TEST_F(DialogComponentsTest, WithoutAWindowTheFileDialogStillStoresItsPath)

@@ -60,6 +60,15 @@ public:
         text.Add(newPath);
         pInst->SetEditText(&text);
     }
+    void RecordColourChoice(CInst* pInst, uint32_t oldColour, uint32_t newColour, int) override
+    {
+        m_recordedColours.push_back({ oldColour, newColour });
+        CString value;
+        value.Format("%u", newColour);
+        CStringArray text;
+        text.Add(value);
+        pInst->SetEditText(&text);
+    }
 
 // CWnd: menu commands go to the one-shot callback, as in the schematic window.
     bool OnCommand(unsigned id, unsigned code, CWnd* pFrom) override
@@ -79,6 +88,7 @@ public:
     int m_navigatorUpdates = 0;
     int m_repaints = 0;
     std::vector<CString> m_recordedOld;
+    std::vector<std::pair<uint32_t, uint32_t>> m_recordedColours;   // old, new COLORREF
 };
 
 // A front-panel root whose view lies at the host's client origin, 8 pixels

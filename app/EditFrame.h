@@ -1,0 +1,107 @@
+// CEditFrame: the editor's top-level window for `runtime -edit <file>`: a
+// resizable frame holding the schematic window (editing and navigating on),
+// the toolbox panel at its left and a status bar below, with the menus File
+// (Save, Quit) and Edit (Undo Ctrl+Z, Redo Ctrl+Y). Quitting with unsaved
+// changes asks first.
+#pragma once
+#include "platform/window/StatusBar.h"
+#include "platform/window/Window.h"
+#include "window/SchematicWnd.h"
+#include "window/ToolboxPanel.h"
+
+#include <functional>
+#include <vector>
+
+class CEXEDoc;
+
+// The frame's status bar: pane 0 the status text at the left, the other
+// panes (the CPU load is pane 3) at the right.
+class CEditStatusBar : public CWnd, public CStatusBar
+{
+public:
+    static constexpr int kHeight = 20;
+    void SetPaneText(int pane, const CString& text) override;
+    CString GetPaneText(int pane) const;
+    void OnPaint() override;
+
+private:
+    std::vector<CString> m_panes;
+};
+
+// Stand-in for the toolbox panel (its lists, recent entries and drags come
+// with the toolbox work): it holds the window's link and offers nothing.
+class CEditToolboxPanel : public CWnd, public CToolboxPanel
+{
+public:
+    static constexpr int kWidth = 160;
+    void SetSchematicWnd(CSchematicWnd* pWnd) override;
+    void UseRecentItem(int, CPoint) override {}
+    void UseMarkedItem(int, CPoint) override {}
+    void RedrawNow() override;
+    bool IsItemWindow(const CWnd* pWnd) const override { return pWnd == this; }
+    CSchematicWnd* GetSchematicWnd() const { return m_pWnd; }
+    void OnPaint() override;
+
+private:
+    CSchematicWnd* m_pWnd = nullptr;    // not owned
+};
+
+// Main thread. The document is loaded (CEXEDoc::OpenForEdit) before Create.
+class CEditFrame : public CWnd
+{
+public:
+    // Menu command ids.
+    static constexpr unsigned kCommandSave = 57603;
+    static constexpr unsigned kCommandQuit = 57665;
+    static constexpr unsigned kCommandUndo = 57643;
+    static constexpr unsigned kCommandRedo = 57644;
+    static constexpr int kSchematicWndId = 1;
+    static constexpr int kToolboxId = 2;
+    static constexpr int kStatusBarId = 3;
+
+    explicit CEditFrame(CEXEDoc& doc);
+    ~CEditFrame() override;
+
+    // The frame with its children and menus, the document's top module
+    // shown for editing. backend: Automatic (GTK with a display).
+    bool Create(WindowBackend backend = WindowBackend::Automatic);
+
+    // Writes the file; a failure is said in a message box and the old file
+    // stays. True when saved.
+    bool Save();
+    // Asks first when there are unsaved changes (Yes saves, No drops them,
+    // Cancel or a failed save keeps the frame); then closes it.
+    void Quit();
+    bool IsModified() const;
+    // "<file name>", with " *" while modified.
+    CString MakeCaption() const;
+    // Runs once the frame's window has gone (the run ends there).
+    void SetClosedCallback(std::function<void()> callback) { m_closed = std::move(callback); }
+
+    CSchematicWnd& GetSchematicWnd() { return m_schematicWnd; }
+    CEditStatusBar& GetStatusBar() { return m_statusBar; }
+    CEditToolboxPanel& GetToolbox() { return m_toolbox; }
+
+// Overrides of CWnd
+    int OnCreate() override;
+    void OnSize(int width, int height) override;
+    bool OnCommand(unsigned id, unsigned code, CWnd* pFrom) override;
+    bool TranslateAccelerator(unsigned vk) override;
+    void OnSetFocus(CWnd* pOldWnd) override;
+    void OnClose() override;
+    void OnDestroy() override;
+    // The schematic window's notice after each edit (wParam 1, code 1).
+    intptr_t OnNotify(uintptr_t wParam, CNotifyRecord& record) override;
+
+private:
+    void LayOut(int width, int height);
+    // Greys Undo and Redo when there is nothing to take back or do again;
+    // the caption follows the modified state.
+    void UpdateFrame();
+
+    CEXEDoc& m_doc;
+    CSchematicWnd m_schematicWnd;
+    CEditToolboxPanel m_toolbox;
+    CEditStatusBar m_statusBar;
+    std::function<void()> m_closed;
+};

@@ -1,0 +1,448 @@
+// `runtime -edit <file>`, headless: the document opened for editing and
+// saved back (untouched: the file's bytes; plain stays plain, zipped stays
+// zipped; edited: a second document reads the same components and links and
+// saves the same bytes), a save that fails keeps the old file and says why,
+// quitting with changes asks, the menu's and the keys' undo and redo, the
+// window's edit entry (owner notices, file and colour choices and code edits
+// as undoable edits), and files that are no schematic.
+#include "app/CommandLineInfo.h"
+#include "app/EditFrame.h"
+#include "app/ExeApp.h"
+#include "app/ExeDocument.h"
+#include "app/SchematicArchive.h"
+#include "components/Registry.h"
+#include "components/gui/InstDialogs.h"
+#include "components/gui/InstGraphicsValues.h"
+#include "core/InstFactory.h"
+#include "editor/actions/LinkActions.h"
+#include "editor/actions/ValueActions.h"
+#include "editor/modifier/SchematicModifier.h"
+#include "platform/ui/MessageRecorder.h"
+#include "platform/ui/MessageService.h"
+#include "platform/window/KeyState.h"
+#include "platform/window/Menu.h"
+#include "platform/window/UserInterface.h"
+#include "platform/window/WindowHeadless.h"
+#include "settings/ProcessFlags.h"
+#include "texteditor/EditChangeNotify.h"
+
+#include "core/ModuleTestSupport.h"
+
+#include "support/AppTestSupport.h"
+#include "support/CaseNames.h"
+#include "support/ComponentKinds.h"
+#include "support/ExportedProgram.h"
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr int kFileDialogKind = 103;
+constexpr int kColourKind = 403;
+
+// A schematic as a file would hold it: a top module "Song" with two stream
+// adders, the first's output into the second's input, and a window size.
+Bytes SongStream(bool zipped)
+{
+    CSynth synth;
+    auto pTop = std::make_unique<CInstCustom>(&synth, nullptr, GetSymbolByKind(1), 10, 10);
+    pTop->SetCaption("Song");
+    CInst* pFirst = Place(pTop.get(), ComponentKinds::kAddKind, 4, 4, "first");
+    CInst* pSecond = Place(pTop.get(), ComponentKinds::kAddKind, 20, 4, "second");
+    pTop->AddLink(pFirst, pSecond, 0, 0);
+    CDocumentStreamHeader header;
+    header.m_windowWidth = 320;
+    header.m_windowHeight = 240;
+    CDocumentStreamFields fields;
+    fields.m_viewScale = 2.0f;
+    fields.m_defaultZoom = 8.0f;
+    fields.m_title = "Song";
+    const Bytes plain = ExportedStreamBytes(synth, *pTop, header, fields);
+    if (!zipped)
+        return plain;
+    CMemFile file(1024);
+    SchematicZipArchive zip(&file, false);
+    zip.SetAlwaysZip(true);
+    zip.GetArchive().Write(plain.data(), plain.size());
+    zip.Close();
+    return ContentOf(file);
+}
+
+// "caption" of each component of the top module, then its links.
+std::vector<std::string> Shape(CEXEDoc& doc)
+{
+    std::vector<std::string> shape;
+    CModuleContents* pContents = doc.GetTopModule()->GetContents();
+    for (int i = 0; i < pContents->GetInstCount(); i++)
+        shape.push_back(pContents->GetInstAt(i)->GetCaption().Std());
+    for (const std::string& link : Links(doc.GetTopModule()))
+        shape.push_back(link);
+    return shape;
+}
+
+bool IsZip(const Bytes& bytes)
+{
+    return bytes.size() > 2 && bytes[0] == 'P' && bytes[1] == 'K';
+}
+
+class EditFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitUserInterface(false);
+        SymbolLibrary::Build();
+        RegisterAllKinds(CInstFactory::Instance());
+        m_savedMode = IsApplicationMode();
+        SetApplicationMode(false);
+    }
+    void TearDown() override
+    {
+        HeadlessSetModifiers(false, false, false);
+        SetApplicationMode(m_savedMode);
+        // A loaded document names the About box after its title.
+        SetAboutText("");
+        SetAboutTitle("About This Application");
+    }
+
+    std::string SongFile(bool zipped = false)
+    {
+        const std::string path = m_folder / "song.kvb";
+        WriteBytes(path, SongStream(zipped));
+        return path;
+    }
+
+    // The document opened for editing in a headless frame.
+    struct CEditing
+    {
+        CEXEDoc doc;
+        CEditFrame frame { doc };
+    };
+    std::unique_ptr<CEditing> Open(const std::string& path)
+    {
+        auto editing = std::make_unique<CEditing>();
+        CString error;
+        EXPECT_TRUE(editing->doc.OpenForEdit(path, &error)) << error.Std();
+        EXPECT_TRUE(editing->frame.Create(WindowBackend::Headless));
+        return editing;
+    }
+    static CSchematicModifier& Modifier(CEditing& editing)
+    {
+        return static_cast<CSchematicModifier&>(editing.frame.GetSchematicWnd().GetModifier());
+    }
+    // The link of the song removed through the window's edit entry.
+    static bool DeleteTheLink(CEditing& editing)
+    {
+        CModuleContents* pContents = editing.doc.GetTopModule()->GetContents();
+        return editing.frame.GetSchematicWnd().PerformAction(std::make_unique<ActDeleteLink>(
+            &Modifier(editing), CInstRef(pContents->GetInstAt(0)), 2, CInstRef(pContents->GetInstAt(1)), 0));
+    }
+    // The files in the folder besides the song (temporary files left over).
+    std::vector<std::string> OtherFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
+            if (entry.path().filename() != "song.kvb")
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    CAppTempFolder m_folder;
+    CMessageRecorder m_messages;
+    bool m_savedMode = false;
+};
+
+TEST_F(EditFrameTest, EditOptionTakesTheFileAndABareOneNone)
+{
+    const char* const withFile[] = { "runtime", "-edit", "song.kvb" };
+    CCommandLineInfoEx line;
+    line.ParseCommandLine(3, withFile);
+    CString value;
+    EXPECT_TRUE(line.GetOptionValue("edit", value));
+    EXPECT_EQ(CString("song.kvb"), value);
+
+    const char* const absolute[] = { "runtime", "-edit", "/home/me/song.kvb", "/nologo" };
+    CCommandLineInfoEx absoluteLine;
+    absoluteLine.ParseCommandLine(4, absolute);
+    EXPECT_TRUE(absoluteLine.GetOptionValue("edit", value));
+    EXPECT_EQ(CString("/home/me/song.kvb"), value) << "a POSIX path is no flag";
+    EXPECT_TRUE(absoluteLine.HasOption("nologo"));
+
+    const char* const bare[] = { "runtime", "-edit" };
+    CCommandLineInfoEx bareLine;
+    bareLine.ParseCommandLine(2, bare);
+    EXPECT_TRUE(bareLine.HasOption("edit"));
+    EXPECT_FALSE(bareLine.GetOptionValue("edit", value));
+}
+
+class SaveUntouchedTest : public EditFrameTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(SaveUntouchedTest, GivesTheFilesBytesInTheFormItWasRead)
+{
+    const std::string path = SongFile(GetParam());
+    const Bytes before = ReadBytes(path);
+    auto editing = Open(path);
+    EXPECT_FALSE(IsApplicationMode()) << "editing leaves application mode off";
+    EXPECT_TRUE(editing->frame.GetSchematicWnd().CanEdit());
+    EXPECT_EQ(editing->doc.GetTopModule(), editing->doc.GetSynth().GetCurrentModule()) << "the top module is shown";
+    EXPECT_TRUE(editing->frame.Save());
+    const Bytes after = ReadBytes(path);
+    EXPECT_EQ(GetParam(), IsZip(after));
+    EXPECT_TRUE(before == after) << "saving untouched writes the bytes read";
+    EXPECT_TRUE(OtherFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SaveUntouchedTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Zipped" : "Plain"; });
+
+TEST_F(EditFrameTest, EditedSaveReopensWithTheSameComponentsAndLinksAndSavesTheSameBytes)
+{
+    const std::string path = SongFile();
+    auto editing = Open(path);
+    ASSERT_TRUE(DeleteTheLink(*editing));
+    CInst* pFirst = editing->doc.GetTopModule()->GetContents()->GetInstAt(0);
+    ASSERT_TRUE(editing->frame.GetSchematicWnd().PerformAction(
+        std::make_unique<ActRenameComponent>(&Modifier(*editing), CInstRef(pFirst), "renamed")));
+    EXPECT_TRUE(editing->frame.IsModified());
+    ASSERT_TRUE(editing->frame.Save());
+    EXPECT_FALSE(editing->frame.IsModified());
+    const std::vector<std::string> edited = Shape(editing->doc);
+    const Bytes saved = ReadBytes(path);
+
+    auto reopened = Open(path);
+    EXPECT_EQ(edited, Shape(reopened->doc));
+    EXPECT_EQ((std::vector<std::string> { "renamed", "second" }), Shape(reopened->doc));
+    ASSERT_TRUE(reopened->frame.Save());
+    EXPECT_TRUE(saved == ReadBytes(path)) << "saving the reopened file again gives the same bytes";
+}
+
+TEST_F(EditFrameTest, MissingFileStartsEmptyAndIsWrittenOnSave)
+{
+    const std::string path = m_folder / "new.kvb";
+    auto editing = Open(path);
+    ASSERT_NE(nullptr, editing->doc.GetTopModule());
+    EXPECT_EQ(0, editing->doc.GetTopModule()->GetContents()->GetInstCount());
+    EXPECT_STREQ("new", editing->doc.GetTopModule()->GetCaption());
+    ASSERT_TRUE(editing->frame.Save());
+    auto reopened = Open(path);
+    EXPECT_STREQ("new", reopened->doc.GetTopModule()->GetCaption());
+    EXPECT_EQ(0u, m_messages.GetCount());
+}
+
+TEST_F(EditFrameTest, SaveThatFailsSaysWhyAndKeepsTheOldFile)
+{
+    const std::string path = SongFile();
+    const Bytes before = ReadBytes(path);
+    auto editing = Open(path);
+    ASSERT_TRUE(DeleteTheLink(*editing));
+    // A file-size limit below the new stream: the write fails (SIGXFSZ is
+    // ignored, as the run-time ignores it).
+    rlimit saved {};
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
+    const bool saved_ok = editing->frame.Save();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(saved_ok);
+    ASSERT_EQ(1u, m_messages.GetCount());
+    EXPECT_NE(std::string::npos, m_messages.GetMessages()[0].text.Std().find("could not be saved"));
+    EXPECT_NE(std::string::npos, m_messages.GetMessages()[0].text.Std().find("too large"));
+    EXPECT_TRUE(before == ReadBytes(path)) << "the old file stays";
+    EXPECT_TRUE(OtherFiles().empty()) << "no temporary file is left";
+    EXPECT_TRUE(editing->frame.IsModified());
+}
+
+struct QuitCase
+{
+    const char* name;
+    int answer;
+    bool closes;
+    bool saves;
+};
+
+class QuitWithChangesTest : public EditFrameTest, public ::testing::WithParamInterface<QuitCase>
+{
+};
+
+TEST_P(QuitWithChangesTest, AsksAndDoesWhatTheAnswerSays)
+{
+    const QuitCase& c = GetParam();
+    const std::string path = SongFile();
+    const Bytes before = ReadBytes(path);
+    auto editing = Open(path);
+    ASSERT_TRUE(DeleteTheLink(*editing));
+    m_messages.QueueAnswer(c.answer);
+    editing->frame.SendCommand(CEditFrame::kCommandQuit);
+    ASSERT_EQ(1u, m_messages.GetCount());
+    EXPECT_EQ(unsigned(MB_YESNOCANCEL), m_messages.GetMessages()[0].style & MB_TYPEMASK);
+    EXPECT_EQ(!c.closes, editing->frame.IsCreated());
+    EXPECT_EQ(c.saves, !(before == ReadBytes(path)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, QuitWithChangesTest, ::testing::Values(
+    QuitCase { "Yes", IDYES, true, true }, QuitCase { "No", IDNO, true, false },
+    QuitCase { "Cancel", IDCANCEL, false, false }, QuitCase { "NoBoxShown", 0, false, false }), RowName());
+
+TEST_F(EditFrameTest, QuitWithoutChangesClosesWithoutAsking)
+{
+    auto editing = Open(SongFile());
+    editing->frame.SendCommand(CEditFrame::kCommandQuit);
+    EXPECT_FALSE(editing->frame.IsCreated());
+    EXPECT_EQ(0u, m_messages.GetCount());
+}
+
+TEST_F(EditFrameTest, UndoAndRedoFromTheMenuAndTheirKeys)
+{
+    auto editing = Open(SongFile());
+    const std::vector<std::string> linked = Shape(editing->doc);
+    const CMenu* pBar = editing->frame.GetMenuBar();
+    ASSERT_NE(nullptr, pBar);
+    EXPECT_NE(0u, pBar->FindItem(CEditFrame::kCommandUndo)->flags & MF_GRAYED) << "nothing to undo yet";
+    ASSERT_TRUE(DeleteTheLink(*editing));
+    const std::vector<std::string> unlinked = Shape(editing->doc);
+    ASSERT_NE(linked, unlinked);
+    EXPECT_EQ(0u, pBar->FindItem(CEditFrame::kCommandUndo)->flags & MF_GRAYED) << "the edit's notice updated the menu";
+
+    editing->frame.SendCommand(CEditFrame::kCommandUndo);
+    EXPECT_EQ(linked, Shape(editing->doc));
+    EXPECT_FALSE(editing->frame.IsModified()) << "undo came back to the file as read";
+    editing->frame.SendCommand(CEditFrame::kCommandRedo);
+    EXPECT_EQ(unlinked, Shape(editing->doc));
+    EXPECT_TRUE(editing->frame.IsModified());
+
+    HeadlessSetModifiers(false, true, false);
+    EXPECT_TRUE(editing->frame.TranslateAccelerator('Z'));
+    EXPECT_EQ(linked, Shape(editing->doc));
+    EXPECT_TRUE(editing->frame.TranslateAccelerator('Y'));
+    EXPECT_EQ(unlinked, Shape(editing->doc));
+    HeadlessSetModifiers(false, false, false);
+    EXPECT_FALSE(editing->frame.TranslateAccelerator('Z')) << "plain Z is the window's (quick insert)";
+    HeadlessSetModifiers(false, true, false);
+    EXPECT_FALSE(editing->frame.TranslateAccelerator('S')) << "Ctrl+S is the window's";
+}
+
+// The parent of the schematic window hears each edit begin and end.
+class CNoticeFrame : public CWnd
+{
+public:
+    ~CNoticeFrame() override { DestroyWindow(); }
+    intptr_t OnNotify(uintptr_t wParam, CNotifyRecord& record) override
+    {
+        m_codes.push_back(int(wParam) * 10 + record.code);
+        return 0;
+    }
+    std::vector<int> m_codes;
+};
+
+TEST_F(EditFrameTest, EditEntryTellsTheOwnerBeforeAndAfterAndTakesBackChoices)
+{
+    auto editing = Open(SongFile());
+    CSchematicWnd& wnd = editing->frame.GetSchematicWnd();
+    CNoticeFrame owner;
+    ASSERT_TRUE(owner.CreateTopLevel("owner", CRect(0, 0, 10, 10), WindowBackend::Headless));
+    wnd.SetOwner(&owner);
+    EXPECT_FALSE(wnd.PerformAction(nullptr));
+    EXPECT_TRUE(owner.m_codes.empty()) << "a null action does nothing";
+
+    auto* pDialog = static_cast<CInstFileDialog*>(Place(editing->doc.GetTopModule(), kFileDialogKind, 40, 4, "dialog"));
+    ASSERT_NE(nullptr, pDialog);
+    CStringArray start;
+    start.Add("old.wav");
+    pDialog->SetEditText(&start);
+    wnd.RecordFileChoice(pDialog, "old.wav", "new.wav");
+    EXPECT_EQ((std::vector<int> { 10, 11 }), owner.m_codes);
+    EXPECT_EQ(CString("new.wav"), pDialog->GetPath());
+    EXPECT_TRUE(wnd.UndoEdit());
+    EXPECT_EQ(CString("old.wav"), pDialog->GetPath()) << "the choice is taken back";
+
+    // A code edit that ended (the Text component's notice) is one edit.
+    const size_t before = owner.m_codes.size();
+    EditChangeNotify same;
+    same.sender = pDialog;
+    same.oldText = "a";
+    same.newText = "a";
+    CWnd::SendNotify(&wnd, kTextNotifyId, same);
+    EXPECT_EQ(before, owner.m_codes.size()) << "an unchanged text is no edit";
+    EditChangeNotify code;
+    code.sender = pDialog;
+    code.oldText = "old.wav";
+    code.newText = "code.wav";
+    CWnd::SendNotify(&wnd, kTextNotifyId, code);
+    EXPECT_EQ(before + 2, owner.m_codes.size());
+    EXPECT_EQ(CString("code.wav"), pDialog->GetPath());
+    EXPECT_TRUE(wnd.UndoEdit());
+    EXPECT_EQ(CString("old.wav"), pDialog->GetPath());
+    wnd.SetOwner(nullptr);
+}
+
+TEST_F(EditFrameTest, ColourChoiceIsUndoableInTheEditorAndImmediateInApplicationMode)
+{
+    auto editing = Open(SongFile());
+    CSchematicWnd& wnd = editing->frame.GetSchematicWnd();
+    auto* pColour = static_cast<CInstColour*>(Place(editing->doc.GetTopModule(), kColourKind, 40, 4, "colour"));
+    ASSERT_NE(nullptr, pColour);
+    ASSERT_EQ(0xFF000000u, pColour->GetColour());
+    wnd.RecordColourChoice(pColour, 0, 0x0000FF, 1);
+    EXPECT_EQ(0xFFFF0000u, pColour->GetColour()) << "COLORREF red";
+    EXPECT_TRUE(wnd.CanUndo());
+    EXPECT_TRUE(wnd.UndoEdit());
+    EXPECT_EQ(0xFF000000u, pColour->GetColour());
+
+    SetApplicationMode(true);
+    wnd.RecordColourChoice(pColour, 0, 0x00FF00, 1);
+    EXPECT_EQ(0xFF00FF00u, pColour->GetColour());
+    EXPECT_FALSE(wnd.CanUndo()) << "nothing is edited in a running application";
+}
+
+struct BadFileCase
+{
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    const char* says;
+};
+
+class BadFileTest : public EditFrameTest, public ::testing::WithParamInterface<BadFileCase>
+{
+};
+
+TEST_P(BadFileTest, IsRefusedWithOneSentenceAndNothingWritten)
+{
+    const std::string path = m_folder / "song.kvb";
+    GetParam().make(path);
+    CEXEDoc doc;
+    CString error;
+    EXPECT_FALSE(doc.OpenForEdit(path, &error));
+    EXPECT_NE(std::string::npos, error.Std().find("cannot be opened for editing")) << error.Std();
+    EXPECT_NE(std::string::npos, error.Std().find(GetParam().says)) << error.Std();
+    EXPECT_EQ(nullptr, doc.GetTopModule());
+    EXPECT_TRUE(OtherFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadFileTest, ::testing::Values(
+    BadFileCase { "NoSchematic", [](const std::string& p) { WriteBytes(p, TextBytes(300)); }, "no whole schematic" },
+    BadFileCase { "Truncated", [](const std::string& p) {
+        Bytes b = SongStream(false);
+        b.resize(b.size() - 9);
+        WriteBytes(p, b);
+    }, "no whole schematic" },
+    BadFileCase { "TruncatedZip", [](const std::string& p) {
+        Bytes b = SongStream(true);
+        b.resize(b.size() / 2);
+        WriteBytes(p, b);
+    }, "no whole schematic" },
+    BadFileCase { "Empty", [](const std::string& p) { WriteBytes(p, {}); }, "no whole schematic" },
+    BadFileCase { "Folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "not a file" },
+    BadFileCase { "Unreadable", [](const std::string& p) {
+        // A link to itself cannot be opened, whoever runs the test.
+        std::filesystem::create_symlink(p, p);
+    }, "symbolic links" }), RowName());
+}
