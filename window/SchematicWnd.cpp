@@ -440,5 +440,7 @@ bool CSchematicWnd::OnCommand(unsigned id, unsigned code, CWnd* pFrom)
             m_toolbox->UseMarkedItem(static_cast<int>(id - kFirstMarkedCommand), m_mousePos);
         return true;
     }
+    if (RunEditorCommand(id))
+        return true;
     return CWnd::OnCommand(id, code, pFrom);
 }

@@ -3,7 +3,10 @@
 // editor's toolbox work). The window routes its empty-space menu's toolbox
 // commands here and repaints the panel after drops.
 #pragma once
+#include "platform/base/String.h"
 #include "platform/window/WindowTypes.h"
+
+#include <vector>
 
 class CInst;
 class CInstCustom;
@@ -49,6 +52,13 @@ public:
     virtual void UseMarkedItem(int index, CPoint point) = 0;
     // Repaints at once.
     virtual void RedrawNow() = 0;
+    // A quick insert placed a component of the kind: the toolbox's entry
+    // of that kind goes to the front of its recently used list.
+    virtual void UseItemOfType(int /*typeId*/) {}
+    // The display names of the marked and the recently used entries, for
+    // the window's empty-space menu.
+    virtual std::vector<CString> GetMarkedItemNames() const { return {}; }
+    virtual std::vector<CString> GetRecentItemNames() const { return {}; }
     // True when pWnd is the panel's item window.
     virtual bool IsItemWindow(const CWnd* pWnd) const = 0;
 };
