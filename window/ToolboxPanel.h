@@ -25,6 +25,9 @@ public:
     // resolved there; null, the target unchanged, when the file cannot be
     // read. The caller rebuilds the target's connectors.
     virtual CInstCustom* CreateInstance(CInstCustom* pTarget, int x, int y, float zoom) = 0;
+    // The module's name as the toolbox lists it (the recent list's file
+    // finds it again by this text).
+    virtual CString GetName() const { return CString(); }
 };
 
 // An item chosen in the toolbox: a kind, a stored module or a component
@@ -34,9 +37,19 @@ struct ToolboxItem
     CSymbol* pSymbol = nullptr;
     CStoredModule* pModule = nullptr;
     CInst* pInst = nullptr;
+    // Listed in the toolbox's marked-items pop-up.
+    bool marked = false;
 
     // The kind's type id, else the component's kind's, else -1.
     int GetTypeId() const;
+    // The kind's title, else the stored module's name, else the
+    // component's display name, else empty.
+    CString GetName() const;
+    // The same thing named (the marked flag aside).
+    bool operator==(const ToolboxItem& other) const
+    {
+        return pSymbol == other.pSymbol && pModule == other.pModule && pInst == other.pInst;
+    }
 };
 
 class CToolboxPanel
