@@ -20,6 +20,19 @@ int Trunc(float v)
 {
     return static_cast<int>(v);
 }
+
+// The caption editor moves on to the component after (before) the target
+// in the shown module's position order, wrapping.
+void MoveLabelEditor(CSchematicWnd& wnd, bool forward)
+{
+    auto* pModifier = dynamic_cast<CSchematicModifier*>(&wnd.GetModifier());
+    if (!pModifier)
+        return;
+    CInst* pFrom = wnd.GetLabelTarget().Get();
+    wnd.SetLabelTarget(forward ? pModifier->GetNextItem(pFrom) : pModifier->GetPreviousItem(pFrom), -1);
+    wnd.RedrawAllNow();
+    wnd.BeginLabelEdit();
+}
 }
 
 // ---- CLabelEdit
@@ -96,22 +109,12 @@ void CSchematicWnd::BeginLabelEdit()
 
 void CSchematicWnd::EditNextLabel()
 {
-    auto* pModifier = dynamic_cast<CSchematicModifier*>(m_pModel.get());
-    if (!pModifier)
-        return;
-    SetLabelTarget(pModifier->GetNextItem(m_labelTarget.Get()), -1);
-    RedrawAllNow();
-    BeginLabelEdit();
+    MoveLabelEditor(*this, true);
 }
 
 void CSchematicWnd::EditPreviousLabel()
 {
-    auto* pModifier = dynamic_cast<CSchematicModifier*>(m_pModel.get());
-    if (!pModifier)
-        return;
-    SetLabelTarget(pModifier->GetPreviousItem(m_labelTarget.Get()), -1);
-    RedrawAllNow();
-    BeginLabelEdit();
+    MoveLabelEditor(*this, false);
 }
 
 void CSchematicWnd::OnLabelEditEnd(const CString& text, bool tabbed, bool clickedOutside)

@@ -19,31 +19,31 @@ public:
     std::vector<int> m_keys;
 };
 
-class EditorWindowTest : public ::testing::Test
+// Built on the editing fixture's engine and components; the window brings
+// its own editing model (the one the keys act on).
+class EditorWindowTest : public EditorFixture
 {
 protected:
     void SetUp() override
     {
         InitMainThread();
         InitUserInterface(false);
-        SymbolLibrary::Build();
-        RegisterAllKinds(CInstFactory::Instance());
         m_savedApplicationMode = IsApplicationMode();
         m_savedStandAlone = IsStandAlone();
         SetApplicationMode(false);
         SetStandAlone(false);
         ASSERT_TRUE(m_frame.CreateTopLevel("editor", CRect(0, 0, 400, 300), WindowBackend::Headless));
         ASSERT_TRUE(m_wnd.Create(&m_frame, 1, CRect(0, 0, 400, 300)));
-        m_wnd.AttachDocument(&m_synth);
-        m_synth.SetCurrentModule(Top());
+        m_wnd.AttachDocument(&Synth());
+        Synth().SetCurrentModule(Top());
         Top()->SetZoom(8.0f);
-        m_synth.AddKeyDownInst(&m_downs);
+        Synth().AddKeyDownInst(&m_downs);
         m_wnd.SetFocus();
     }
     void TearDown() override
     {
         HeadlessSetModifiers(false, false, false);
-        m_synth.RemoveKeyDownInst(&m_downs);
+        Synth().RemoveKeyDownInst(&m_downs);
         m_wnd.DestroyWindow();
         m_wnd.AttachDocument(nullptr);
         m_frame.DestroyWindow();
@@ -51,12 +51,11 @@ protected:
         SetStandAlone(m_savedStandAlone);
     }
 
-    CInstCustom* Top() { return m_synth.GetRootModule(); }
     CSchematicWnd& Wnd() { return m_wnd; }
     CSchematicModifier& Modifier() { return dynamic_cast<CSchematicModifier&>(m_wnd.GetModifier()); }
     void Show(CInstCustom* pModule)
     {
-        m_synth.SetCurrentModule(pModule);
+        EditorFixture::Show(pModule);
         Modifier().ClearSelection(false);
     }
     void Key(unsigned vk)
@@ -65,25 +64,9 @@ protected:
         HeadlessKey(&m_wnd, vk, false);
     }
     void Pointer(CPoint client) { HeadlessMouseMove(&m_wnd, client); }
-    CInst* Place(int typeId, int x, int y, CInstCustom* pModule = nullptr)
-    {
-        CInstCustom* pIn = pModule ? pModule : Top();
-        CInst* pInst = pIn->NewInst(&m_synth, pIn, typeId, x, y);
-        EXPECT_NE(nullptr, pInst) << "no component of type id " << typeId;
-        if (pInst)
-            pIn->GetContents()->AddInstance(pInst);
-        return pInst;
-    }
-    CInstCustom* PlaceModule(int x, int y, CInstCustom* pModule = nullptr)
-    {
-        return static_cast<CInstCustom*>(Place(ComponentKinds::kModuleKind, x, y, pModule));
-    }
-
     CKeyRecorder m_downs;
 
 private:
-    CMessageRecorder m_messages;
-    CSynth m_synth;
     CWnd m_frame;
     CSchematicWnd m_wnd { &MakeSchematicModifier };
     bool m_savedApplicationMode = false;
