@@ -213,6 +213,7 @@ void CSchematicWnd::ForgetRememberedItems()
 {
     m_mouseOver = false;
     m_mouseOverRef.Clear();
+    m_labelTarget.Clear();
 }
 
 void CSchematicWnd::RepaintAfterCommand()
@@ -450,6 +451,8 @@ bool CSchematicWnd::OnCommand(unsigned id, unsigned code, CWnd* pFrom)
             m_toolbox->UseMarkedItem(static_cast<int>(id - kFirstMarkedCommand), m_mousePos);
         return true;
     }
+    if (RunEditorCommand(id))
+        return true;
     return CWnd::OnCommand(id, code, pFrom);
 }
 

@@ -26,10 +26,12 @@ class Bitmap;
 class Graphics;
 }
 
+class CLabelEdit;
 class CMenu;
 class CStatusBar;
 class CWindowEdits;
 class ModifierAction;
+struct ToolboxItem;
 class CSynth;
 class CToolboxPanel;
 
@@ -176,6 +178,65 @@ public:
     void ToggleAutoFrontPanel();
     void ShowModulePanel();
     void NotifyModuleToHost();
+// ---- Keys, quick insert, label editing, toolbox drops, menus and action
+// buttons (keys chunk). Defined in editor/commands/: they build the
+// editor's actions, which this folder does not see.
+    // Editing keys act only while the shown module is edited as a
+    // schematic: in application mode every key belongs to the engine.
+    bool IsEditingSchematic() const;
+    // The key table (SchematicWndKeys.cpp asks it first). False when the
+    // key must not reach the engine (Ctrl+Shift+Alt+T, an arrow with no
+    // selection).
+    bool RunKeyTable(unsigned vk);
+    // Places a new component of the kind at the pointer or below the one
+    // selected item, as an undoable drop; false when the kind may not be
+    // inserted now (the key is then not consumed).
+    bool InsertComponent(int typeId);
+    void DeleteSelection();
+    void MakeModuleOfSelection();
+    // One grid unit in the arrow's direction, the view following.
+    void MoveSelectionByKey(unsigned vk);
+    // In-place caption (connector -1) and connector-name editing.
+    void SetLabelTarget(const CInstRef& item, int connector);
+    const CInstRef& GetLabelTarget() const { return m_labelTarget; }
+    int GetLabelConnector() const { return m_labelConnector; }
+    CLabelEdit* GetLabelEdit() const { return m_labelEdit.get(); }
+    void BeginLabelEdit();
+    void EditNextLabel();
+    void EditPreviousLabel();
+    // The label editor closed with this text.
+    void OnLabelEditEnd(const CString& text, bool tabbed, bool clickedOutside);
+    // Toolbox entries into the shown module as one undoable step.
+    void DropToolboxItems(const std::vector<ToolboxItem>& items);
+    // The command of an action-button kind clicked in the selection's bar
+    // (the bar maps the button's index to its kind); false for kind 1,
+    // which changes nothing, and for kinds this window cannot run.
+    bool DoActionButtonCode(int code);
+    // Commands of the editor's item menus.
+    static constexpr unsigned kCmdDelete = 32801;
+    static constexpr unsigned kCmdEditCaption = 32802;
+    static constexpr unsigned kCmdMakeModule = 32803;
+    static constexpr unsigned kCmdOpenModule = 32804;
+    static constexpr unsigned kCmdAddBendPoint = 32844;
+    static constexpr unsigned kCmdRemoveBendPoints = 32845;
+    static constexpr unsigned kCmdRemoveBendPoint = 32846;
+    // Runs an item-menu command; false for any other id.
+    bool RunEditorCommand(unsigned id);
+    // A right press in the editor off every control: the empty-space menu
+    // (toolbox entries) or the item menu. True when a menu was shown.
+    bool ShowEditorMenuAt(CPoint point);
+    // The editor's double click where no control takes it: into a
+    // selected module, or out to the parent level from empty space.
+    void EditorDoubleClick(unsigned flags, CPoint point);
+    // The editor's context menus (menu 172): sub-menu 0 on empty space, 4
+    // on a hovered link, the item menus 1, 2, 3 and 9 otherwise.
+    // Sub-menu 0's two pop-ups are filled with the toolbox's marked and
+    // recent entries (commands 64100 + i and 64000 + i) when not empty.
+    static std::unique_ptr<CMenu> BuildEditorMenu(const std::vector<CString>& markedNames,
+                                                  const std::vector<CString>& recentNames);
+    // Commands 32844 (add a bend point), 32845 (remove all) and 32846
+    // (remove the one under the pointer) enabled for the link's state.
+    static void EnableLinkMenu(CMenu& linkMenu, bool onBendPoint, bool hasBendPoints);
 
 // ---- Painting and redraws (client pixels)
     // Renders the view into the target; with a clip only that part.
@@ -370,6 +431,14 @@ private:
 
     // Edit entry (frame chunk): after the model, so that it goes first.
     std::unique_ptr<CWindowEdits, CWindowEditsDeleter> m_edits;
+    // Keys chunk: the label editor and its target, the stand-in undo stack.
+    struct CLabelEditDeleter
+    {
+        void operator()(CLabelEdit* pEdit) const;
+    };
+    std::unique_ptr<CLabelEdit, CLabelEditDeleter> m_labelEdit;
+    CInstRef m_labelTarget;
+    int m_labelConnector = -1;
 
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

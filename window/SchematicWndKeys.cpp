@@ -1,7 +1,7 @@
 // CSchematicWnd's keys: every key goes on to the engine, whose key
-// components and PC-keyboard MIDI input react in any mode. The editing
-// keys (the key table that runs while the window may edit) come with the
-// editor's work; without editing only Escape acts here.
+// components and PC-keyboard MIDI input react in any mode. While the shown
+// module is edited as a schematic the editor's key table (defined with the
+// editor's commands) acts first; otherwise only Escape acts here.
 #include "window/SchematicWnd.h"
 
 #include "audio/Synth.h"
@@ -21,7 +21,14 @@ void CSchematicWnd::OnKeyDown(unsigned vk, unsigned repeat, unsigned flags)
         if (GetHXHostFlag() == 0)
             UpdateWindow();
     }
-    if (!CanEdit() && vk == VK_ESCAPE)
+    // Application mode edits nothing, whatever the window allows: there
+    // every key is the engine's.
+    if (IsEditingSchematic())
+    {
+        if (!RunKeyTable(vk))
+            return;
+    }
+    else if (vk == VK_ESCAPE)
     {
         // Escape from a control's own window gives the panel the keys back.
         SetFocus();

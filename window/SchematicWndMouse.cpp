@@ -377,6 +377,8 @@ void CSchematicWnd::OnRButtonDown(unsigned flags, CPoint point)
             // its context menu must not open over it.
             handled = handled || IsStandAlone();
         }
+        else if (IsEditingSchematic())
+            handled = ShowEditorMenuAt(point);
     }
     if (!IsStandAlone() || handled)
         return;
@@ -431,7 +433,8 @@ void CSchematicWnd::OnLButtonDblClk(unsigned flags, CPoint point)
     CInstRef hit;
     if (HitControl(v, hit))
         SendToControl(hit, v, &CInstRef::SendMouseLDown, &CInstRef::SendMouseLDouble);
-    (void)flags;
+    else
+        EditorDoubleClick(flags, point);
 }
 
 void CSchematicWnd::OnRButtonDblClk(unsigned flags, CPoint point)

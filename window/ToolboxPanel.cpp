@@ -1,4 +1,4 @@
-// ToolboxItem: the type id of the item chosen in the toolbox.
+// ToolboxItem: the type id and name of the item chosen in the toolbox.
 #include "window/ToolboxPanel.h"
 
 #include "catalogue/Symbol.h"
@@ -11,4 +11,15 @@ int ToolboxItem::GetTypeId() const
     if (pInst && pInst->GetSymbol())
         return pInst->GetSymbol()->m_kindId;
     return -1;
+}
+
+CString ToolboxItem::GetName() const
+{
+    if (pSymbol)
+        return pSymbol->m_title;
+    if (pModule)
+        return pModule->GetName();
+    if (pInst)
+        return pInst->GetDisplayName();
+    return CString();
 }

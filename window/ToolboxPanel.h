@@ -3,7 +3,10 @@
 // editor's toolbox work). The window routes its empty-space menu's toolbox
 // commands here and repaints the panel after drops.
 #pragma once
+#include "platform/base/String.h"
 #include "platform/window/WindowTypes.h"
+
+#include <vector>
 
 class CInst;
 class CInstCustom;
@@ -22,6 +25,9 @@ public:
     // resolved there; null, the target unchanged, when the file cannot be
     // read. The caller rebuilds the target's connectors.
     virtual CInstCustom* CreateInstance(CInstCustom* pTarget, int x, int y, float zoom) = 0;
+    // The module's name as the toolbox lists it (the recent list's file
+    // finds it again by this text).
+    virtual CString GetName() const { return CString(); }
 };
 
 // An item chosen in the toolbox: a kind, a stored module or a component
@@ -31,9 +37,19 @@ struct ToolboxItem
     CSymbol* pSymbol = nullptr;
     CStoredModule* pModule = nullptr;
     CInst* pInst = nullptr;
+    // Listed in the toolbox's marked-items pop-up.
+    bool marked = false;
 
     // The kind's type id, else the component's kind's, else -1.
     int GetTypeId() const;
+    // The kind's title, else the stored module's name, else the
+    // component's display name, else empty.
+    CString GetName() const;
+    // The same thing named (the marked flag aside).
+    bool operator==(const ToolboxItem& other) const
+    {
+        return pSymbol == other.pSymbol && pModule == other.pModule && pInst == other.pInst;
+    }
 };
 
 class CToolboxPanel
@@ -49,6 +65,13 @@ public:
     virtual void UseMarkedItem(int index, CPoint point) = 0;
     // Repaints at once.
     virtual void RedrawNow() = 0;
+    // A quick insert placed a component of the kind: the toolbox's entry
+    // of that kind goes to the front of its recently used list.
+    virtual void UseItemOfType(int /*typeId*/) {}
+    // The display names of the marked and the recently used entries, for
+    // the window's empty-space menu.
+    virtual std::vector<CString> GetMarkedItemNames() const { return {}; }
+    virtual std::vector<CString> GetRecentItemNames() const { return {}; }
     // True when pWnd is the panel's item window.
     virtual bool IsItemWindow(const CWnd* pWnd) const = 0;
 };

@@ -59,7 +59,8 @@ gfx::RectF UnionOf(const gfx::RectF& a, const gfx::RectF& b)
     return u;
 }
 
-// Text measured in regular Arial as the window's own Graphics measures it.
+}
+
 gfx::RectF MeasureArial(const CString& text, float emSize)
 {
     gfx::Bitmap scratch(1, 1, gfx::PixelFormat32bppPARGB);
@@ -67,7 +68,6 @@ gfx::RectF MeasureArial(const CString& text, float emSize)
     gfx::RectF m;
     MeasureTextRect(&m, g, text, "Arial", emSize, gfx::FontStyleRegular, 1000.0f);
     return m;
-}
 }
 
 std::unique_ptr<CSchematicModel> MakeSchematicModifier(CSchematicWnd* pWnd)

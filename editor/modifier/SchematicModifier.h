@@ -33,6 +33,10 @@ class CZoomBar;
 struct CRect;
 struct ToolboxItem;
 
+// Text measured in regular Arial (layout width 1000) as the window's own
+// Graphics measures it.
+gfx::RectF MeasureArial(const CString& text, float emSize);
+
 class CSchematicModifier : public CSchematicModel
 {
 public:

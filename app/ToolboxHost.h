@@ -1,0 +1,58 @@
+// CToolboxHost: the toolbox's lists behind its panel: every insertable
+// entry in toolbox order, and the recently used ones, most recent first,
+// kept in "recent.dat" in the per-user data folder.
+//
+// recent.dat (little-endian): int16 version 131; per recent entry that the
+// entry list still holds: int32 index in the list, int32 kind (0 stored
+// module, then its name as an archive string; 1 component template, then its
+// int32 type id); int32 -1 at the end. Plain kinds are not written.
+#pragma once
+#include "platform/base/String.h"
+#include "window/ToolboxPanel.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CToolboxHost
+{
+public:
+    // folder: where recent.dat lives (the per-user data folder).
+    explicit CToolboxHost(const CString& folder);
+
+    void SetEntries(std::vector<ToolboxItem> entries) { m_entries = std::move(entries); }
+    const std::vector<ToolboxItem>& GetEntries() const { return m_entries; }
+    std::vector<ToolboxItem> GetMarkedItems() const;
+    const std::vector<ToolboxItem>& GetRecentItems() const { return m_recent; }
+    // The entries go to the front in their order, older copies leave, the
+    // list is cut to the "Recent Toolbox Items Size" setting (at most 100),
+    // then saved and announced.
+    void UseItems(const std::vector<ToolboxItem>& items);
+    // The first entry whose template is of the kind; nothing when none.
+    void UseItemOfType(int typeId);
+    // -1 when none.
+    int FindItemByName(const CString& name) const;
+    int FindItemByTypeId(int typeId) const;
+
+    // The file's bytes for the recent list as it stands.
+    std::string EncodeRecentItems() const;
+    // Replaces recent.dat through a temporary file: on any error the old
+    // file stays and false comes back (the list in memory is unchanged).
+    bool SaveRecentItems();
+    // Restores the recent list from recent.dat (entries looked up by name or
+    // type id; those gone are skipped). A damaged file is renamed aside
+    // (recent.dat.damaged) and the list starts empty; *pMessage says so.
+    // A missing file is an empty list (true).
+    bool LoadRecentItems(CString* pMessage);
+    CString GetRecentPath() const;
+
+    // The host's owner hears that the recent list changed.
+    std::function<void()> onRecentChanged;
+
+private:
+    size_t RecentLimit() const;
+
+    CString m_folder;
+    std::vector<ToolboxItem> m_entries;
+    std::vector<ToolboxItem> m_recent;
+};

@@ -1,0 +1,149 @@
+// The toolbox's recently used entries and recent.dat: the list's order and
+// length, the file's bytes, a failed save that keeps the old file, and a
+// damaged file set aside on reading.
+#include "app/ToolboxHost.h"
+
+#include "settings/AppSettings.h"
+#include "tests/support/BuildFolder.h"
+#include "tests/support/FileSizeLimit.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+class CNamedModule : public CStoredModule
+{
+public:
+    explicit CNamedModule(const char* name) : m_name(name) {}
+    CInstCustom* CreateInstance(CInstCustom*, int, int, float) override { return nullptr; }
+    CString GetName() const override { return m_name; }
+
+private:
+    CString m_name;
+};
+
+std::string ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Version 131, then per entry index, kind 0 and the name; the end mark.
+std::string Expected(const std::vector<std::pair<int, std::string>>& entries)
+{
+    std::string out("\x83\x00", 2);
+    for (const auto& [index, name] : entries)
+    {
+        out += std::string(1, static_cast<char>(index)) + std::string(3, '\0');
+        out += std::string(4, '\0');
+        out += std::string(1, static_cast<char>(name.size())) + name;
+    }
+    return out + std::string(4, '\xFF');
+}
+
+class ToolboxHostTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_savedLength = CAppSettings::Instance().m_recentToolboxItemsSize;
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+        std::vector<ToolboxItem> entries;
+        for (int i = 0; i < 120; i++)
+        {
+            m_modules.push_back(std::make_unique<CNamedModule>(("M" + std::to_string(i)).c_str()));
+            ToolboxItem item;
+            item.pModule = m_modules.back().get();
+            entries.push_back(item);
+        }
+        m_host.SetEntries(entries);
+    }
+    void TearDown() override
+    {
+        CAppSettings::Instance().m_recentToolboxItemsSize = m_savedLength;
+        std::filesystem::remove_all(m_folder);
+    }
+    ToolboxItem Entry(int i) const { return m_host.GetEntries()[static_cast<size_t>(i)]; }
+    std::string FileBytes() const { return ReadBytes(m_folder / "recent.dat"); }
+
+    std::filesystem::path m_folder = BuildFolderFile("toolbox-host-test");
+    std::vector<std::unique_ptr<CNamedModule>> m_modules;
+    CToolboxHost m_host { CString(m_folder.string().c_str()) };
+    int32_t m_savedLength = 0;
+};
+
+TEST_F(ToolboxHostTest, LengthZeroKeepsNothingAndWritesOnlyVersionAndEndMark)
+{
+    CAppSettings::Instance().m_recentToolboxItemsSize = 0;
+    m_host.UseItems({ Entry(3) });
+    EXPECT_TRUE(m_host.GetRecentItems().empty());
+    EXPECT_EQ(Expected({}), FileBytes());
+}
+
+TEST_F(ToolboxHostTest, ThreeEntriesUsedTogetherGoFirstInTheirOrder)
+{
+    CAppSettings::Instance().m_recentToolboxItemsSize = 20;
+    m_host.UseItems({ Entry(7) });
+    m_host.UseItems({ Entry(1) });
+    m_host.UseItems({ Entry(2), Entry(7), Entry(5) });
+    EXPECT_EQ(Expected({ { 2, "M2" }, { 7, "M7" }, { 5, "M5" }, { 1, "M1" } }), FileBytes());
+    // The first one used again: same order, file written again.
+    std::filesystem::remove(m_folder / "recent.dat");
+    m_host.UseItems({ Entry(2) });
+    EXPECT_EQ(Expected({ { 2, "M2" }, { 7, "M7" }, { 5, "M5" }, { 1, "M1" } }), FileBytes());
+}
+
+TEST_F(ToolboxHostTest, LengthAbove100KeepsAHundred)
+{
+    CAppSettings::Instance().m_recentToolboxItemsSize = 250;
+    for (int i = 0; i < 120; i++)
+        m_host.UseItems({ Entry(i) });
+    ASSERT_EQ(100u, m_host.GetRecentItems().size());
+    EXPECT_TRUE(m_host.GetRecentItems().front() == Entry(119));
+    EXPECT_TRUE(m_host.GetRecentItems().back() == Entry(20));
+}
+
+TEST_F(ToolboxHostTest, FailedSaveKeepsTheOldFile)
+{
+    CAppSettings::Instance().m_recentToolboxItemsSize = 100;
+    m_host.UseItems({ Entry(1) });
+    const std::string old = FileBytes();
+    {
+        // The disk fills before the longer list is written.
+        CFileSizeLimit limit(old.size());
+        for (int i = 2; i < 12; i++)
+            m_host.UseItems({ Entry(i) });
+        EXPECT_FALSE(m_host.SaveRecentItems());
+    }
+    EXPECT_EQ(old, FileBytes());
+    EXPECT_EQ(11u, m_host.GetRecentItems().size());
+}
+
+TEST_F(ToolboxHostTest, SavedListComesBackAndADamagedFileIsSetAside)
+{
+    CAppSettings::Instance().m_recentToolboxItemsSize = 20;
+    m_host.UseItems({ Entry(4), Entry(9) });
+    CToolboxHost reopened { CString(m_folder.string().c_str()) };
+    reopened.SetEntries(m_host.GetEntries());
+    CString message;
+    ASSERT_TRUE(reopened.LoadRecentItems(&message));
+    ASSERT_EQ(2u, reopened.GetRecentItems().size());
+    EXPECT_TRUE(reopened.GetRecentItems()[1] == Entry(9));
+    // Cut inside the second name.
+    const std::string whole = FileBytes();
+    std::ofstream(m_folder / "recent.dat", std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() - 6);
+    EXPECT_FALSE(reopened.LoadRecentItems(&message));
+    EXPECT_TRUE(reopened.GetRecentItems().empty());
+    EXPECT_FALSE(message.IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "recent.dat"));
+    EXPECT_EQ(whole.substr(0, whole.size() - 6), ReadBytes(m_folder / "recent.dat.damaged"));
+}
+}
