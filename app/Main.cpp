@@ -40,24 +40,50 @@ namespace
 constexpr int kExitPlayed = 0;
 constexpr int kExitFailed = 1;
 
-// A test hook: with SCHEMATIC_TEST_HOLD_LOAD set in the environment, the
-// load stops where the top module's record begins, says "Load held" on
-// standard output and goes on once SIGINT or SIGTERM has arrived, so that
-// a test can signal a run in the middle of its load at a known moment.
+bool IsTestHookSet(const char* pName)
+{
+    const char* pValue = std::getenv(pName);
+    return pValue != nullptr && *pValue != '\0';
+}
+
+// One line for whoever started the run-time from a terminal.
+void SayOnConsole(const CString& text)
+{
+    std::printf("%s\n", text.GetString());
+    std::fflush(stdout);
+}
+
+// Test hooks that let a test signal a run at a known point of its load.
+// With SCHEMATIC_TEST_HOLD_LOAD set in the environment, the load stops
+// where the top module's record begins, says "Load held" on standard
+// output and goes on once SIGINT or SIGTERM has arrived. With
+// SCHEMATIC_TEST_HOLD_PLAY set, the load says "Loading" there and goes on
+// at once; once it is done (its drivers opened) the run says "Play held"
+// and waits for the signal before it plays: one signal sent in between
+// lands while the drivers open, and the run ends quietly wherever it lands.
 void HoldLoadForTest(CEXEView& view)
 {
-    const char* pHold = std::getenv("SCHEMATIC_TEST_HOLD_LOAD");
-    if (pHold == nullptr || *pHold == '\0')
+    const bool hold = IsTestHookSet("SCHEMATIC_TEST_HOLD_LOAD");
+    const bool say = IsTestHookSet("SCHEMATIC_TEST_HOLD_PLAY");
+    if (!hold && !say)
         return;
-    view.SetStepObserver([held = false]() mutable
+    view.SetStepObserver([hold, said = false]() mutable
     {
-        if (held)
+        if (said)
             return;
-        held = true;
-        std::printf("Load held\n");
-        std::fflush(stdout);
-        WaitForQuitRequest();
+        said = true;
+        SayOnConsole(hold ? "Load held" : "Loading");
+        if (hold)
+            WaitForQuitRequest();
     });
+}
+
+void HoldPlayForTest()
+{
+    if (!IsTestHookSet("SCHEMATIC_TEST_HOLD_PLAY"))
+        return;
+    SayOnConsole("Play held");
+    WaitForQuitRequest();
 }
 
 // A test hook: with SCHEMATIC_TEST_HOLD_SHUTDOWN set in the environment,
@@ -66,11 +92,9 @@ void HoldLoadForTest(CEXEView& view)
 // that does not close would hold it: only the quit signals end the process.
 void HoldShutdownForTest()
 {
-    const char* pHold = std::getenv("SCHEMATIC_TEST_HOLD_SHUTDOWN");
-    if (pHold == nullptr || *pHold == '\0')
+    if (!IsTestHookSet("SCHEMATIC_TEST_HOLD_SHUTDOWN"))
         return;
-    std::printf("Shutdown held\n");
-    std::fflush(stdout);
+    SayOnConsole("Shutdown held");
     for (;;)
         ::pause();
 }
@@ -81,13 +105,6 @@ CString OwnExecutablePath(const char* argv0)
     char buffer[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     return length > 0 ? CString(buffer, static_cast<int>(length)) : CString(argv0);
-}
-
-// One line for whoever started the run-time from a terminal.
-void SayOnConsole(const CString& text)
-{
-    std::printf("%s\n", text.GetString());
-    std::fflush(stdout);
 }
 
 // The run after start-up, on the main thread: the view loads on its first
@@ -253,7 +270,11 @@ int RunDocument(CEXEDoc& doc)
         }
         return false;
     });
-    view.SetLoadedCallback([&player] { player.LoadAndPlay(); });
+    view.SetLoadedCallback([&player]
+    {
+        HoldPlayForTest();
+        player.LoadAndPlay();
+    });
     view.OnInitialUpdate();
     // As a frame activates its view: the keyboard goes to the view, and
     // from it to the panel once the panel is shown.

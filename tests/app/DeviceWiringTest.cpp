@@ -12,10 +12,12 @@
 #include "core/InstOutput.h"
 #include "core/Link.h"
 #include "midi/MidiDevices.h"
+#include "platform/audio/AudioDriverOffline.h"
 #include "platform/audio/AudioDriverSimulated.h"
 #include "platform/midi/MidiDevice.h"
 #include "platform/window/Menu.h"
 #include "settings/ProcessFlags.h"
+#include "settings/RegistryKey.h"
 
 #include "core/ModuleTestSupport.h"
 
@@ -216,11 +218,33 @@ TEST(DeviceMenuTest, WithoutDevicesTheDeviceMenusGo)
     SetApplicationMode(false);
 }
 
+namespace
+{
+// The offline driver writes to its default file in the working folder,
+// which is wherever the tests were started from: for one test it writes
+// into the test home instead.
+class COfflineFileInTestHome
+{
+public:
+    COfflineFileInTestHome()
+    {
+        CRegistryKey key;
+        if (key.SetKeyPath(kOfflineDriverKey, true))
+            key.WriteString("File", (TestHomeFolder() + "/offline.wav").c_str());
+    }
+    ~COfflineFileInTestHome() { CSettingsStore::Instance().DeleteValue("HKEY_CURRENT_USER", kOfflineDriverKey, "File"); }
+    COfflineFileInTestHome(const COfflineFileInTestHome&) = delete;
+    COfflineFileInTestHome& operator=(const COfflineFileInTestHome&) = delete;
+};
+}
+
 TEST(DeviceMenuTest, AudioMenuListsTheOptionsAndACommandTogglesOne)
 {
     SymbolLibrary::Build();
     RegisterAllKinds(CInstFactory::Instance());
     CMessageRecorder messages;
+    // The last driver of the table, toggled below, is the offline one.
+    COfflineFileInTestHome offlineFile;
     CEXEDoc doc;
     LoadExported(doc, ExportedStream({}, { kMonoOut }, {}));
     auto* pDirectSound = dynamic_cast<CInstOptionSelector*>(doc.GetDirectSoundOut());

@@ -26,7 +26,6 @@
 #include "tests/support/ChildLeakOptions.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -54,14 +53,15 @@ constexpr double kSampleRate = 44100.0;
 class CRunningProgram
 {
 public:
+    // hook: the run-time's test hook that gives the test its moment.
     CRunningProgram(const std::string& program, const std::string& folder, const std::vector<std::string>& settings,
-                    const std::string& errorFile)
+                    const std::string& errorFile, const std::string& hook = "SCHEMATIC_TEST_HOLD_LOAD=1")
     {
         int pipeEnds[2];
         if (::pipe(pipeEnds) != 0)
             return;
         std::vector<std::string> variables = settings;
-        variables.push_back("SCHEMATIC_TEST_HOLD_LOAD=1");
+        variables.push_back(hook);
         // Without a display, as a console program: the run ends with its
         // sound instead of keeping a window open.
         variables = ChildEnvironment(variables, { "DISPLAY", "WAYLAND_DISPLAY" });
@@ -125,29 +125,6 @@ public:
         const pid_t ended = ::waitpid(m_pid, &status, 0);
         m_pid = -1;
         return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    // Finish, with the signal sent every millisecond until the output ends.
-    int FinishUnderSignals(int number)
-    {
-        std::atomic<bool> done { false };
-        const pid_t pid = m_pid;
-        std::thread signaller([&done, pid, number]
-        {
-            // The process is not reaped before done is set, so its id stays its own.
-            while (!done.load())
-            {
-                ::kill(pid, number);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (ReadSome(deadline))
-        {
-        }
-        done.store(true);
-        signaller.join();
-        return Finish();
     }
 
     const std::string& GetOutput() const { return m_output; }
@@ -563,10 +540,14 @@ TEST_P(CMainJobStuckQuitTest, QuitSignalsEndAShutdownThatIsHeldUp)
 
 INSTANTIATE_TEST_SUITE_P(StuckQuit, CMainJobStuckQuitTest, ::testing::ValuesIn(kStuckQuitCases), RowName());
 
-// The same on JACK, with signals arriving all through the rest of the load
-// while the driver connects to the server: none of them may cut that short
-// (it would be reported as a driver that cannot be opened or started). The
-// second of them ends the run at once, which is all it may say.
+// The same on JACK, with the quit signal arriving while the driver connects
+// to the server: it may not cut that short (that would be reported as a
+// driver that cannot be opened or started). One signal a run, as a second
+// one ends the run at once: a first run measures the rest of the load from
+// its first module on (the driver opens in it) and the runs after it send
+// their signal at steps across that time. Wherever it lands, the run-time's
+// test hook holds the run before it plays until the signal has come, and
+// the run ends quietly.
 TEST_F(CMainJobTest, QuitSignalsWhileTheJackDriverOpensEndQuietly)
 {
     CJackTestServer server;
@@ -575,20 +556,33 @@ TEST_F(CMainJobTest, QuitSignalsWhileTheJackDriverOpensEndQuietly)
     const CProcessResult built = Run(ShellQuoted(m_buildExample) + " --runtime " + ShellQuoted(m_runtime) +
                                      " --driver JACK --out " + ShellQuoted(ProgramPath()));
     ASSERT_EQ(0, built.exitCode) << built.output << StandardError();
-    for (int attempt = 0; attempt < 5; ++attempt)
+
+    // One run, the signal sent delay after "Loading", or once "Play held"
+    // is said when delay is negative. The time from "Loading" to the signal.
+    const auto runSignalledAfter = [this](std::chrono::microseconds delay)
     {
-        SCOPED_TRACE(attempt);
-        CRunningProgram run(ProgramPath(), m_folder.Path(), Environment(), m_folder / "stderr.txt");
-        ASSERT_TRUE(run.WaitForLine("Load held")) << run.GetOutput() << StandardError();
-        const int status = run.FinishUnderSignals(SIGTERM);
-        EXPECT_EQ("Load held\n", run.GetOutput());
-        if (status == 1)
-            EXPECT_EQ("", StandardError());
+        CRunningProgram run(ProgramPath(), m_folder.Path(), Environment(), m_folder / "stderr.txt",
+                            "SCHEMATIC_TEST_HOLD_PLAY=1");
+        EXPECT_TRUE(run.WaitForLine("Loading")) << run.GetOutput() << StandardError();
+        const auto loading = std::chrono::steady_clock::now();
+        if (delay.count() < 0)
+            EXPECT_TRUE(run.WaitForLine("Play held")) << run.GetOutput() << StandardError();
         else
-        {
-            EXPECT_EQ(128 + SIGTERM, status) << StandardError();
-            EXPECT_EQ("A second quit signal arrived while the program was quitting: it ends now.\n", StandardError());
-        }
+            std::this_thread::sleep_for(delay);
+        const auto signalled = std::chrono::steady_clock::now();
+        run.Signal(SIGTERM);
+        EXPECT_EQ(1, run.Finish()) << run.GetOutput() << StandardError();
+        EXPECT_EQ("Loading\nPlay held\n", run.GetOutput());
+        EXPECT_EQ("", StandardError());
+        return std::chrono::duration_cast<std::chrono::microseconds>(signalled - loading);
+    };
+    const std::chrono::microseconds rest = runSignalledAfter(std::chrono::microseconds(-1));
+    ASSERT_FALSE(HasFailure());
+    constexpr int kSteps = 8;
+    for (int step = 0; step <= kSteps; ++step)
+    {
+        SCOPED_TRACE(step);
+        runSignalledAfter(rest * step / kSteps);
     }
 }
 

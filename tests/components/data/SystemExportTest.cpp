@@ -113,13 +113,26 @@ void Build(CInstCustom* pTop)
 
 class SystemExportTest : public CDataTest
 {
+protected:
+    // ODBC finds its driver list once per process, at its first connection:
+    // the test driver is listed before any test here connects (building the
+    // schematic does).
+    void SetUp() override { m_haveSqlite = RegisterSqliteOdbcDriver(); }
+
+    bool m_haveSqlite = false;
 };
 
 }
 
 TEST_F(SystemExportTest, TheSchematicSavesItsGoldenRecordAndLoadsBackToTheSameBytes)
 {
-    Build(s.Module());
+    // Linking "open database" opens "rows.db" at once, in the working folder.
+    {
+        CScratchFolder folder("schematic-golden-XXXXXX");
+        ASSERT_FALSE(folder.Path().empty());
+        CWorkingFolderScope inFolder(folder.Path());
+        Build(s.Module());
+    }
     ExpectMatchesFile(WithHead(kCurrentVersion, SaveRecord(s.Module())), GoldenPath());
 
     // Loaded as the builder loads it: nothing of it runs (no After Load).
@@ -145,7 +158,7 @@ TEST_F(SystemExportTest, TheExportedProgramPostsTheRowsAndSavesTheReply)
             FAIL() << "missing " << buildExample << " or " << runtime;
         GTEST_SKIP() << "build_example and runtime are not built in this folder";
     }
-    if (!RegisterSqliteOdbcDriver())
+    if (!m_haveSqlite)
         GTEST_SKIP() << "the SQLite ODBC driver is not installed";
 
     // The database and the program's settings in a folder of the test's own.

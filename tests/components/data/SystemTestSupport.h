@@ -68,6 +68,33 @@ private:
     std::string m_path;
 };
 
+// The process's working folder moved into a folder for a scope: a schematic
+// that opens files by relative names as it is built (a database's
+// connection string) opens them there, not in the folder the tests were
+// started from.
+class CWorkingFolderScope
+{
+public:
+    explicit CWorkingFolderScope(const std::string& folder)
+    {
+        std::error_code ec;
+        m_before = std::filesystem::current_path(ec);
+        if (!ec && !folder.empty())
+            std::filesystem::current_path(folder, ec);
+    }
+    ~CWorkingFolderScope()
+    {
+        std::error_code ignored;
+        if (!m_before.empty())
+            std::filesystem::current_path(m_before, ignored);
+    }
+    CWorkingFolderScope(const CWorkingFolderScope&) = delete;
+    CWorkingFolderScope& operator=(const CWorkingFolderScope&) = delete;
+
+private:
+    std::filesystem::path m_before;
+};
+
 using CClock = std::chrono::steady_clock;
 
 // For bounds proving that a wait ends, never for speed.
