@@ -5,10 +5,10 @@
 // the peer's). Timing pairs and instruction counts are bench/run.sh's.
 // With --listing a render first prints the per-sample program's code; with
 // --replace-code it runs an edited copy of that code in its place.
-#include "audio/AsioDriverHost.h"
 #include "audio/QuietOutputView.h"
 #include "audio/Synth.h"
 #include "audio/SynthInterfaces.h"
+#include "bench/OfflineOutput.h"
 #include "catalogue/SymbolLibrary.h"
 #include "codegen/DisassemblyListing.h"
 #include "codegen/TableReadsAhead.h"
@@ -19,9 +19,7 @@
 #include "core/Inst.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
-#include "core/InstOptionSelector.h"
 #include "core/ModuleContents.h"
-#include "platform/audio/AudioDriverOffline.h"
 #include "platform/base/Exception.h"
 #include "platform/file/Archive.h"
 #include "platform/file/MemFile.h"
@@ -46,7 +44,7 @@ namespace
 using namespace ComponentKinds;
 
 constexpr int kVoices = 64;
-constexpr double kSampleRate = 44100.0;
+constexpr double kSampleRate = kBenchSampleRate;
 // The version the exported document stream stores its modules in.
 constexpr int kFileVersion = 131;
 
@@ -107,53 +105,12 @@ private:
     CInstCustom* m_pTop = nullptr;
 };
 
-// ---- The offline driver the renders play on
-
-OfflineDriverSetup s_offline;
-
-void InstallOfflineDriver(const std::string& path, double seconds, int blockSize)
-{
-    s_offline.filePath = path;
-    s_offline.seconds = seconds;
-    s_offline.sampleRate = kSampleRate;
-    s_offline.outputs = 1;
-    s_offline.blockSize = blockSize;
-    s_offline.hold = true;              // until the schematic is built
-    InstallAsioDriverHost();
-    std::vector<AudioDriverEntry> table = DefaultAudioDrivers();
-    for (AudioDriverEntry& entry : table)
-    {
-        entry.create = [] { return std::unique_ptr<CAudioDriver>(std::make_unique<CAudioDriverOffline>(s_offline)); };
-    }
-    CAsioDriverHost::Instance().SetDriverTable(std::move(table));
-}
-
 // An ASIO Out on the offline driver (one output).
 CInst* PlaceOutput(CBenchSchematic& s, int x)
 {
     CInst* pOut = s.Place(kAsioOutKind, x, 2);
-    auto* pSelector = dynamic_cast<CInstOptionSelector*>(pOut);
-    if (!pSelector || pSelector->GetOptionCount() < 1)
-        throw CInvalidArgException("The ASIO Out component offers no driver");
-    pSelector->SelectOption(0, true);
-    if (pOut->GetInputCount() < 1)
-        throw CInvalidArgException("The ASIO Out component has no input");
+    SelectOfflineDriver(pOut);
     return pOut;
-}
-
-// Lets the held driver render and waits until the file is complete.
-bool RenderToEnd()
-{
-    auto* pDriver = dynamic_cast<CAudioDriverOffline*>(CAsioDriverHost::Instance().GetDriver());
-    if (!pDriver)
-    {
-        std::fprintf(stderr, "engine_bench: the offline driver did not start\n");
-        return false;
-    }
-    pDriver->Release();
-    while (!pDriver->IsFinished())
-        RunMainLoopFor(5);
-    return true;
 }
 
 // The bank: voice k at 55 * 2^(k/12) Hz, four voices to a register: 16
@@ -296,7 +253,7 @@ int Render(const std::string& what, const std::string& path, double seconds, int
     CReplacedCode replaced;
     if (pReplaceCode)
         replaced = ReplaceMainCode(pReplaceCode, pOutput);
-    if (!RenderToEnd())
+    if (!RenderOfflineToEnd())
         return 1;
     if (pReplaceCode && !ReplacementHeld(replaced, pOutput))
         return 1;

@@ -9,6 +9,7 @@
 // --listing it first prints the code one voice group runs per sample.
 #include "audio/AsioDriverHost.h"
 #include "audio/Synth.h"
+#include "bench/OfflineOutput.h"
 #include "catalogue/SymbolLibrary.h"
 #include "components/data/InstMidiToVoices.h"
 #include "components/io/AsioOut.h"
@@ -53,7 +54,7 @@ using namespace ComponentKinds;
 
 constexpr int kVoices = 64;
 constexpr int kFirstNote = 33;
-constexpr double kSampleRate = 44100.0;
+constexpr double kSampleRate = kBenchSampleRate;
 
 class CSynthSchematic
 {
@@ -92,23 +93,6 @@ private:
     CSynth m_synth;
     CInstCustom* m_pTop = nullptr;
 };
-
-OfflineDriverSetup s_offline;
-
-void InstallOfflineDriver(const std::string& path, double seconds)
-{
-    s_offline.filePath = path;
-    s_offline.seconds = seconds;
-    s_offline.sampleRate = kSampleRate;
-    s_offline.outputs = 1;
-    s_offline.blockSize = 64;
-    s_offline.hold = true;              // until the notes are playing
-    InstallAsioDriverHost();
-    std::vector<AudioDriverEntry> table = DefaultAudioDrivers();
-    for (AudioDriverEntry& entry : table)
-        entry.create = [] { return std::unique_ptr<CAudioDriver>(std::make_unique<CAudioDriverOffline>(s_offline)); };
-    CAsioDriverHost::Instance().SetDriverTable(std::move(table));
-}
 
 struct SynthParts
 {
@@ -264,7 +248,7 @@ CRenderSummary SummariseRender(const std::string& path)
 
 int Render(const std::string& path, double seconds, bool listing)
 {
-    InstallOfflineDriver(path, seconds);
+    InstallOfflineDriver(path, seconds, 64);     // held until the notes are playing
     CSynthSchematic s;
     const SynthParts parts = BuildSynth(s);
     CInst* pAllocator = parts.pAllocator;
