@@ -15,6 +15,8 @@
 #include "platform/window/Window.h"
 #include "window/CachedSurface.h"
 #include "window/InstRef.h"
+#include "window/LinkEnds.h"
+#include "window/SelectionBand.h"
 
 #include <memory>
 #include <string>
@@ -184,6 +186,60 @@ public:
     bool IsTimerRunning(TimerId id) const;
     static CSchematicWnd* GetActiveWnd();
 
+// ---- Mouse gestures (the mouse chunk: SchematicWndDragLinks.cpp,
+// SchematicWndDragMove.cpp). Points are client pixels.
+    // A link drag from the connector centred at start (an output, or the
+    // output feeding a picked-up input link); tracks the point at once.
+    void BeginLinkDrag(CPoint start, CPoint point);
+    void TrackLinkDrag(CPoint previous, CPoint point);
+    // The release: the press and end connectors choose the link edit.
+    void EndLinkDrag();
+    // Moving the selection (m_dropItems, copied by the press).
+    void BeginItemDrag(CPoint point);
+    void MoveSelectionStep(unsigned flags, CPoint previous, CPoint point);
+    // The release while moving; true when something changed.
+    bool DropSelection(CPoint point);
+    // The live offset is taken back and the move becomes an edit of
+    // (dx, dy) pixels, followed by the automatic links made meanwhile.
+    void FinishMove(int dx, int dy, bool immediate);
+    // The selection goes back to where the press found it (the pointer
+    // left the window with modules).
+    void PlaceDroppedItems(CPoint point);
+    // Items just inserted from the toolbox move with the pointer until the
+    // release places them (an edit) or drops them outside (deleted).
+    void BeginToolboxDrop(const std::vector<CInstRef>& items, CPoint point);
+    void BeginRubberBand(CPoint point);
+    void UpdateBandSelection(CPoint previous, CPoint point);
+    void EndRubberBand(bool add);
+    // Resizing the single selected item from its handle.
+    void BeginResize();
+    void TrackResize(CPoint previous, CPoint point);
+    void EndResize();
+    // Automatic links: the proposal for the moving item, the flash
+    // (timers 1, 2, 3) and the creation.
+    void UpdateLinkCandidates();
+    void RedrawLinkCandidates();
+    void HideLinkCandidates();
+    // Every proposal not yet waiting joins the creation list, which is
+    // made at once (timer 3, a right press while moving).
+    void CreateLinkCandidatesNow();
+    // The linking action button: the proposals flash three more times and
+    // are then made through the edit entry.
+    void CreateProposedLinksLater();
+    // The connector editor's commands: "*Delete", "*Add", "*MoveUp",
+    // "*MoveDn" are edits; "*Name" opens the label editor.
+    void DoConnectorCommand(const CInstRef& item, int connector, const CString& command);
+
+    bool IsLinkDragging() const { return m_linkDragging; }
+    bool IsMovingSelection() const { return m_dropping; }
+    bool IsBandSelecting() const { return m_bandSelecting; }
+    bool IsResizing() const { return m_resizing; }
+    // View pixels.
+    const CRect& GetBandRect() const { return m_bandRect; }
+    const std::vector<LinkEnds>& GetLinkCandidates() const { return m_linkCandidates; }
+    const CSelectionBand& GetTargetBand() const { return m_targetBand; }
+    int GetBlinkCount() const { return m_blinkCount; }
+
 // ---- Message handlers
     int OnCreate() override;
     void OnDestroy() override;
@@ -312,6 +368,32 @@ private:
     TimerId m_cpuTimer = 0;
     TimerId m_clockTimer = 0;
     TimerId m_redrawTimer = 0;
+
+    // Mouse gestures (the mouse chunk)
+    // The client rectangles of the proposed links (SchematicWndDragLinks.cpp).
+    std::vector<CRect> LinkCandidateAreas() const;
+    // SchematicWndDragMove.cpp: a point kept inside the client area; that
+    // point snapped as the moving set's steps are; the moving set moved on
+    // by some pixels; the end of a move gesture.
+    CPoint ConstrainDragPoint(CPoint point) const;
+    // SchematicWndMouse.cpp: a press on an output, or on an input with
+    // links, of the hit item begins a link drag.
+    void BeginLinkDragAt(const CInstRef& hit, CPoint view, CPoint point);
+    CPoint MovingPoint(CPoint point) const;
+    void OffsetMovingSet(CPoint by);
+    void EndDrop();
+    CPoint m_linkDragFrom;                  // client centre of the connector the link comes from
+    bool m_linkTargetValid = false;         // the drop target takes the link
+    CSelectionBand m_targetBand { this };   // the input a link drag would land on
+    std::vector<CInstRef> m_dropItems;      // the moving set
+    CPoint m_liveOffset;                    // pixels the moving set is away from its press place
+    CPoint m_dragAnchor;                    // press point less the selection's top-left (view)
+    bool m_dropSnap = true;                 // moving points snap to the grid
+    std::vector<CInstRef> m_bandBaseSelection;
+    gfx::Rect m_resizeStartRect;            // grid units
+    std::vector<LinkEnds> m_linkCandidates; // automatic links proposed now
+    std::vector<LinkEnds> m_autoLinks;      // waiting to be made
+    bool m_directAutoLinks = true;          // made at once and kept until the move ends
 
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -107,20 +107,26 @@ void CSchematicWnd::OnLButtonDown(unsigned flags, CPoint point)
     CInstRef hit;
     if (!m_pModel->HitTest(v.x, v.y, hit))
     {
-        // Links under the point, the rubber band and clearing the selection
-        // come with the editor's gestures; a pan needs only the view.
+        // Links under the point (bend drags) come with the link hover.
         if (((flags & MK_RBUTTON) || GetKeyState(VK_SPACE) < 0) && CanEdit())
             BeginPan(false);
-        else if (!m_syncPainter && (CanEdit() || CanNavigate()) && !(flags & MK_SHIFT) &&
-                 !m_pModel->GetSelection().empty())
+        else if (!m_syncPainter && !application && (CanEdit() || CanNavigate()))
         {
-            ClearSelectionAndWireless();
-            RedrawAllNow();
+            if (!(flags & MK_SHIFT) && !m_pModel->GetSelection().empty())
+            {
+                ClearSelectionAndWireless();
+                RedrawAllNow();
+            }
+            BeginRubberBand(point);
         }
         return;
     }
 
-    const bool controlHit = hit.HitTestControl(v.x, v.y, z);
+    const bool onHandle = hit.HitTestResizeHandle(v.x, v.y, z);
+    if (!onHandle && !m_syncPainter && !application && CanEdit())
+        BeginLinkDragAt(hit, v, point);
+    // A press on a connector drags a link, nothing else.
+    const bool controlHit = !m_linkDragging && hit.HitTestControl(v.x, v.y, z);
     if (!application && !controlHit && (CanEdit() || CanNavigate()))
     {
         // The press selects the item (the item drags, resizing, labels and
@@ -162,7 +168,46 @@ void CSchematicWnd::OnLButtonDown(unsigned flags, CPoint point)
             m_mouseCaptured = false;
             m_captureRef.Clear();
         }
+        return;
     }
+    // Nothing took the press: the selection is resized or moved (the
+    // caption label and the properties button come with their own work).
+    if (application || m_linkDragging || !CanEdit())
+        return;
+    const std::vector<CInstRef> selection = m_pModel->GetSelection();
+    if (onHandle && selection.size() == 1)
+    {
+        BeginResize();
+        return;
+    }
+    m_dropItems = selection;
+    if (selection.size() == 1)
+        UpdateLinkCandidates();
+    BeginItemDrag(point);
+}
+
+void CSchematicWnd::BeginLinkDragAt(const CInstRef& hit, CPoint view, CPoint point)
+{
+    // From an output's centre; from an input with links, its newest link is
+    // picked up at the output that feeds it.
+    const float z = m_pModel->GetZoom();
+    const int n = hit.HitTestConnector(view.x, view.y, z);
+    gfx::PointF from;
+    if (hit.IsOutputIndex(n))
+    {
+        from = hit.GetConnectorCenter(n, z);
+    }
+    else if (hit.IsInputLinked(n))
+    {
+        const gfx::RectF source = hit.GetInputSourceRect(n, z);
+        from = gfx::PointF(source.X + source.Width / 2, source.Y + source.Height / 2);
+    }
+    else
+    {
+        return;
+    }
+    const gfx::PointF o = m_pModel->GetScrollOrigin();
+    BeginLinkDrag(CPoint(static_cast<int>(from.X - o.X + 0.5f), static_cast<int>(from.Y - o.Y + 0.5f)), point);
 }
 
 void CSchematicWnd::OnLButtonUp(unsigned flags, CPoint point)
@@ -186,10 +231,26 @@ void CSchematicWnd::OnLButtonUp(unsigned flags, CPoint point)
         // The engine's own component captures end here once components
         // take them.
     }
+    else if (m_dropping)
+    {
+        changed = DropSelection(point);
+    }
     else if (m_hoverKind != -1 && m_pressedOnActionButton)
     {
         // The action buttons come with the editor's painting.
         m_pressedOnActionButton = false;
+    }
+    else if (m_bandSelecting)
+    {
+        EndRubberBand((flags & MK_SHIFT) != 0);
+    }
+    else if (m_linkDragging)
+    {
+        EndLinkDrag();
+    }
+    else if (m_resizing)
+    {
+        EndResize();
     }
     else
     {
@@ -206,7 +267,7 @@ void CSchematicWnd::OnLButtonUp(unsigned flags, CPoint point)
         m_pModel->UpdateNavigator(true);
     }
     m_panning = false;
-    (void)flags;
+    m_dropItems.clear();
 }
 
 // ---- Moves
@@ -282,9 +343,28 @@ void CSchematicWnd::OnMouseMove(unsigned flags, CPoint point)
         PanBy(point);
         return;
     }
-    // The editor's gestures (front-panel items, moving the selection, link
-    // and bend drags, resizing, the rubber band) take their moves here once
-    // they exist; then the hover feedback.
+    // The running gesture takes the move (front-panel items and bend drags
+    // come with their own work); else the hover feedback.
+    if (m_dropping)
+    {
+        MoveSelectionStep(flags, m_prevMousePos, point);
+        return;
+    }
+    if (m_linkDragging)
+    {
+        TrackLinkDrag(m_prevMousePos, point);
+        return;
+    }
+    if (m_resizing)
+    {
+        TrackResize(m_prevMousePos, point);
+        return;
+    }
+    if (m_bandSelecting)
+    {
+        UpdateBandSelection(m_prevMousePos, point);
+        return;
+    }
     if ((CanEdit() || CanNavigate()) && !GetDlgItem(kLabelEditId) && GetHXHostFlag() == 0)
         SetFocus();
     if (!m_mouseOver && !m_mouseCaptured && GetCapture() == this)
@@ -362,6 +442,12 @@ void CSchematicWnd::OnRButtonDown(unsigned flags, CPoint point)
     if (IsDocumentBusy())
         return;
     ReturnFocusOnPress();
+    // While the selection moves, the proposed links are made at once.
+    if (m_dropping)
+    {
+        CreateLinkCandidatesNow();
+        return;
+    }
     bool handled = false;
     // The connector editors, the item and empty-space menus and a right
     // press that pans while the left button is held come with the editor's
