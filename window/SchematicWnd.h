@@ -384,6 +384,7 @@ private:
     void EndDrop();
     CPoint m_linkDragFrom;                  // client centre of the connector the link comes from
     bool m_linkTargetValid = false;         // the drop target takes the link
+    CPoint m_linkDropPoint;                 // where the link ends: the pointer, or the target input's centre
     CSelectionBand m_targetBand { this };   // the input a link drag would land on
     std::vector<CInstRef> m_dropItems;      // the moving set
     CPoint m_liveOffset;                    // pixels the moving set is away from its press place

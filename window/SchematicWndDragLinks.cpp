@@ -61,6 +61,7 @@ void CSchematicWnd::TrackLinkDrag(CPoint previous, CPoint point)
     const float z = m_pModel->GetZoom();
     const CPoint v = ToViewPoint(point);
     m_linkTargetValid = true;
+    m_linkDropPoint = point;
     gfx::RectF target;
     const ConnectorAt over = FindConnector(*m_pModel, v);
     const ConnectorAt pressed = FindConnector(*m_pModel, ToViewPoint(m_dragStart));
@@ -71,7 +72,8 @@ void CSchematicWnd::TrackLinkDrag(CPoint previous, CPoint point)
             target = over.item.GetConnectorRect(over.index, z);
             const gfx::PointF c = over.item.GetConnectorCenter(over.index, z);
             const gfx::PointF o = m_pModel->GetScrollOrigin();
-            m_mousePos = RoundPoint(gfx::PointF(c.X - o.X, c.Y - o.Y));
+            m_linkDropPoint = RoundPoint(gfx::PointF(c.X - o.X, c.Y - o.Y));
+            m_mousePos = m_linkDropPoint;
         }
         else
         {
@@ -96,7 +98,7 @@ void CSchematicWnd::TrackLinkDrag(CPoint previous, CPoint point)
     }
     const int grow = static_cast<int>(2 * z);
     CRect area;
-    area.UnionRect(SpanRect(m_linkDragFrom, previous, grow), SpanRect(m_linkDragFrom, m_mousePos, grow));
+    area.UnionRect(SpanRect(m_linkDragFrom, previous, grow), SpanRect(m_linkDragFrom, m_linkDropPoint, grow));
     area.UnionRect(area, SpanRect(m_linkDragFrom, point, grow));
     RedrawRectNow(area);
 }
@@ -109,7 +111,7 @@ void CSchematicWnd::EndLinkDrag()
     if (m_linkTargetValid && CanEdit())
     {
         const ConnectorAt start = FindConnector(*m_pModel, ToViewPoint(m_dragStart));
-        const ConnectorAt end = FindConnector(*m_pModel, ToViewPoint(m_mousePos));
+        const ConnectorAt end = FindConnector(*m_pModel, ToViewPoint(m_linkDropPoint));
         const bool endIsInput = end.index >= 0 && end.item.IsInputIndex(end.index);
         if (start.index >= 0 && start.item.IsInputIndex(start.index))
         {

@@ -246,7 +246,10 @@ void CSchematicWnd::OnLButtonUp(unsigned flags, CPoint point)
     }
     else if (m_linkDragging)
     {
-        EndLinkDrag();
+        // The release point is the end, snapped to an input as the moves are.
+        TrackLinkDrag(m_prevMousePos, point);
+        if (m_linkDragging)
+            EndLinkDrag();
     }
     else if (m_resizing)
     {
