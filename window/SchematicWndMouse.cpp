@@ -1,9 +1,9 @@
 // CSchematicWnd's mouse: the left button and moves (the front-panel click
 // road, component capture and hover), the right button and double clicks
 // on controls, the middle button's view reset, the mouse leaving the
-// window and the capture moving elsewhere. The editing
-// gestures that start here (selection drags, link drags, rubber bands,
-// labels, front-panel editing) come with the editor's work.
+// window and the capture moving elsewhere. The editing gestures start and
+// end here and run in SchematicWndDrag*.cpp; labels and front-panel editing
+// come with their own work.
 #include "window/SchematicWnd.h"
 
 #include "audio/Synth.h"
