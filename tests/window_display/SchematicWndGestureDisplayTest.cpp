@@ -42,6 +42,20 @@ std::unique_ptr<CSymbol> BoxKind(int id, int inputs, int outputs)
     return pKind;
 }
 
+// The button pressed at one client point and moved through another to a
+// third, where it stays down; settling after each.
+void PressAndHold(CWnd& wnd, CPoint press, CPoint via, CPoint to)
+{
+    MoveTo(wnd, press);
+    Settle();
+    ServerButton(true);
+    Settle();
+    MoveTo(wnd, via);
+    Settle();
+    MoveTo(wnd, to);
+    Settle();
+}
+
 gfx::ARGB PixelOf(const std::string& png, CPoint p)
 {
     std::unique_ptr<gfx::Bitmap> pPicture(gfx::Bitmap::FromFile(png.c_str()));
@@ -101,14 +115,7 @@ TEST(SchematicGestureDisplayTest, ALinkDragARubberBandAndAMoveWithAnAutomaticLin
 
     // 2. A rubber band round source, across sink: the picture while it is
     // drawn, then the selection it leaves.
-    MoveTo(h.Wnd(), CPoint(20, 100));
-    Settle();
-    ServerButton(true);
-    Settle();
-    MoveTo(h.Wnd(), CPoint(100, 150));
-    Settle();
-    MoveTo(h.Wnd(), CPoint(180, 200));
-    Settle();
+    PressAndHold(h.Wnd(), CPoint(20, 100), CPoint(100, 150), CPoint(180, 200));
     EXPECT_TRUE(h.Wnd().IsBandSelecting());
     EXPECT_TRUE(h.Wnd().SaveScreenPicture(BuildFolderFile("gesture-2-band.png").c_str()));
     ServerButton(false);
@@ -119,13 +126,7 @@ TEST(SchematicGestureDisplayTest, ALinkDragARubberBandAndAMoveWithAnAutomaticLin
 
     // 3. mover dragged so that its output faces sink's second input, held
     // until the proposal has flashed and the link is made, then let go.
-    MoveTo(h.Wnd(), CPoint(50, 250));
-    Settle();
-    ServerButton(true);
-    Settle();
-    MoveTo(h.Wnd(), CPoint(82, 194));
-    Settle();
-    MoveTo(h.Wnd(), CPoint(114, 138));
+    PressAndHold(h.Wnd(), CPoint(50, 250), CPoint(82, 194), CPoint(114, 138));
     Settle(settings.m_completeDelay + 100 + 5 * 50 + 400);
     EXPECT_EQ(1, pSink->GetInputAt(1)->GetLinkCount()) << "made while the button is still down";
     ServerButton(false);
