@@ -63,6 +63,8 @@ public:
     // The in-place label editor's control id: while it exists, moves are
     // not handled.
     static constexpr int kLabelEditId = 2;
+    // The owner notice of a stand-alone window losing the focus.
+    static constexpr int32_t kFocusLostCode = 3;
 
     using MenuCallback = void (*)(void* context, int item);
 
@@ -247,6 +249,9 @@ public:
     void OnPaint() override;
     bool OnEraseBkgnd(gfx::Graphics& graphics) override;
     void OnSetFocus(CWnd* pOldWnd) override;
+    // Ends a component's press (its captured release) and panning; a
+    // stand-alone window tells its owner (WM_NOTIFY 1, code 3).
+    void OnKillFocus(CWnd* pNewWnd) override;
     void OnCaptureChanged(CWnd* pNewWnd) override;
     intptr_t OnMouseLeave() override;
     void OnLButtonDown(unsigned flags, CPoint point) override;

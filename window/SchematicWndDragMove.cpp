@@ -94,8 +94,11 @@ void CSchematicWnd::MoveSelectionStep(unsigned flags, CPoint previous, CPoint po
     if (point == previous)
         return;
     CRect before = GetSelectionClientRect(true);
+    // Items move by whole grid units: the live offset is kept as the pixels
+    // of the units moved, so that taking it back is exact.
     const CPoint target = MovingPoint(point) - m_dragStart;
-    OffsetMovingSet(target - m_liveOffset);
+    const int z = static_cast<int>(m_pModel->GetZoom());
+    OffsetMovingSet(CPoint(target.x / z * z, target.y / z * z) - m_liveOffset);
     m_dropPlaced = false;
 
     HideLinkCandidates();
@@ -115,10 +118,10 @@ bool CSchematicWnd::DropSelection(CPoint point)
     {
         // Toolbox items let go outside the window are not placed at all.
         m_pModel->DiscardKeptAutoLinks();
+        const std::vector<CInstRef> items = m_pModel->GetSelection();
         m_pModel->ClearSelection(false);
-        for (CInstRef item : m_dropItems)
+        for (CInstRef item : items)
             item.DeleteInst();
-        m_dropItems.clear();
         m_dropPending = false;
         handled = true;
     }
@@ -135,19 +138,20 @@ void CSchematicWnd::FinishMove(int dx, int dy, bool immediate)
 {
     if (!CanEdit())
         return;
-    // The edit moves the items itself: they go back first.
-    OffsetMovingSet(CPoint(-m_liveOffset.x, -m_liveOffset.y));
     if (m_dropPending)
     {
-        // Placed where they were let go: their press place is the drop's.
-        m_pModel->OffsetItems(m_dropItems, static_cast<float>(dx), static_cast<float>(dy));
-        m_pModel->PerformDropItems(m_dropItems);
+        // New items stay where they were let go; the edit makes them part
+        // of the schematic.
+        m_pModel->PerformDropItems(m_pModel->GetSelection());
         RedrawToolbox();
         m_dropPending = false;
     }
-    else if (immediate || dx != 0 || dy != 0)
+    else
     {
-        m_pModel->PerformOffsetSelected(static_cast<float>(dx), static_cast<float>(dy));
+        // The edit moves the items itself: they go back first.
+        OffsetMovingSet(CPoint(-m_liveOffset.x, -m_liveOffset.y));
+        if (immediate || dx != 0 || dy != 0)
+            m_pModel->PerformOffsetSelected(static_cast<float>(dx), static_cast<float>(dy));
     }
     m_pModel->PerformKeptAutoLinks();
 }

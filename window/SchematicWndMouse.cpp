@@ -570,6 +570,27 @@ void CSchematicWnd::OnCaptureChanged(CWnd* pNewWnd)
     EndComponentCapture(m_mousePos);
 }
 
+// ---- Losing the focus
+
+void CSchematicWnd::OnKillFocus(CWnd* pNewWnd)
+{
+    // A component pressed in this window gets its release now, as when the
+    // capture moves away: the release itself may go to another window.
+    EndComponentCapture(m_mousePos);
+    EndPan();
+    if (m_hoverKind == -1)
+        m_tooltip.Activate(false);
+    m_panning = false;
+    m_dropItems.clear();
+    m_forcePaint = true;
+    if (IsStandAlone())
+    {
+        CNotifyRecord record(kFocusLostCode);
+        SendNotify(GetOwner() ? GetOwner() : GetParent(), 1, record);
+    }
+    (void)pNewWnd;
+}
+
 // ---- Captures asked for by components
 
 void CSchematicWnd::CaptureMouse(bool on)

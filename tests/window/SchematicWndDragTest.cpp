@@ -15,6 +15,7 @@
 #include "platform/window/UserInterface.h"
 #include "platform/window/WindowHeadless.h"
 #include "settings/AppSettings.h"
+#include "settings/ProcessFlags.h"
 #include "tests/core/SchematicTestSupport.h"
 #include "tests/support/CaseNames.h"
 
@@ -47,6 +48,9 @@ std::string Describe(const Action* pAction)
                  Name(p->second).c_str(), int(p->secondInput));
     else if (const auto* p = dynamic_cast<const ActOffsetSelected*>(pAction))
         snprintf(text, sizeof text, "ActOffsetSelected(%g, %g)", double(p->dx), double(p->dy));
+    else if (const auto* p = dynamic_cast<const ActDropItems*>(pAction))
+        snprintf(text, sizeof text, "ActDropItems(%d, %d, %s)", p->dx, p->dy,
+                 p->items.size() == 1 ? Name(p->items.front()).c_str() : "several");
     else if (const auto* p = dynamic_cast<const ActResizeSelected*>(pAction))
         snprintf(text, sizeof text, "ActResizeSelected(%d x %d -> %d x %d)", p->oldRect.Width, p->oldRect.Height,
                  p->newRect.Width, p->newRect.Height);
@@ -315,6 +319,77 @@ TEST_F(DragFixture, AProposalNotMadeIsDroppedAtTheRelease)
     EXPECT_EQ(std::vector<std::string> { "ActOffsetSelected(64, -112)" }, Edits());
 }
 
+// ---- Items from the toolbox
+
+TEST_F(DragFixture, ToolboxItemsLetGoInsideAreOneDropEdit)
+{
+    CInst* pNew = Add(Kind({}, { ConnFloat }), 40, 5, "new");
+    h.Wnd().BeginToolboxDrop({ CInstRef(pNew) }, CPoint(330, 50));
+    Move(CPoint(345, 62));
+    Move(CPoint(362, 74));
+    Release(CPoint(362, 74));
+    EXPECT_EQ(std::vector<std::string> { "ActDropItems(0, 0, new)" }, Edits());
+    // Not snapped: 32 pixels right, 24 down.
+    EXPECT_EQ(44, pNew->GetX());
+    EXPECT_EQ(8, pNew->GetY());
+    EXPECT_FALSE(h.Wnd().IsMovingSelection());
+}
+
+TEST_F(DragFixture, ToolboxItemsLetGoOutsideAreDeletedAndLeaveNoEdit)
+{
+    CInst* pNew = Add(Kind({}, { ConnFloat }), 40, 5, "new");
+    const int before = h.Root()->GetContents()->GetInstCount();
+    h.Wnd().BeginToolboxDrop({ CInstRef(pNew) }, CPoint(330, 50));
+    Move(CPoint(400, 40));
+    Move(CPoint(500, 30));
+    Release(CPoint(500, 30));
+    EXPECT_TRUE(Edits().empty());
+    EXPECT_EQ(before - 1, h.Root()->GetContents()->GetInstCount());
+    EXPECT_TRUE(Model().GetSelection().empty());
+}
+
+// ---- Resizing
+
+// A box that keeps the size it is given (grid units), as displays do.
+class CResizable : public CInst
+{
+public:
+    using CInst::CInst;
+    bool IsResizable() override { return true; }
+    void Resize(float w, float h) override
+    {
+        m_w = w;
+        m_h = h;
+    }
+    void GetRect(int* pX, int* pY, int* pW, int* pH, float scale) override
+    {
+        *pX = static_cast<int>(GetX() * scale);
+        *pY = static_cast<int>(GetY() * scale);
+        *pW = static_cast<int>(m_w * scale);
+        *pH = static_cast<int>(m_h * scale);
+    }
+    float m_w = 6;
+    float m_h = 3;
+};
+
+TEST_F(DragFixture, ADragFromTheHandleResizesInOneEdit)
+{
+    CSymbol* pKind = Kind({ ConnFloat }, {});
+    auto* pBox = new CResizable(&h.Synth(), h.Root(), pKind, 30, 14);
+    pBox->SetCaption("box");
+    h.Root()->GetContents()->AddInstance(pBox);
+    // The handle: the square of side 9 at the box's lower right (280, 128).
+    Press(CPoint(284, 132));
+    EXPECT_TRUE(h.Wnd().IsResizing());
+    Move(CPoint(292, 145));
+    Move(CPoint(300, 156));
+    Release(CPoint(300, 156));
+    EXPECT_FALSE(h.Wnd().IsResizing());
+    EXPECT_EQ(std::vector<std::string> { "ActResizeSelected(6 x 3 -> 8 x 6)" }, Edits());
+    EXPECT_EQ(8, CInstRef(pBox).GetGridRect().Width);
+    EXPECT_EQ(6, CInstRef(pBox).GetGridRect().Height);
+}
+
 // ---- The rubber band
 
 struct BandCase
@@ -402,4 +477,39 @@ INSTANTIATE_TEST_SUITE_P(
                       ConnectorCommandCase { "UpFromTheTopIsRefused", "*MoveUp", 0, "" },
                       ConnectorCommandCase { "AnythingElse", "*Rename", 0, "" }),
     [](const ::testing::TestParamInfo<ConnectorCommandCase>& info) { return std::string(info.param.name); });
+
+// ---- Losing the focus
+
+class CNotifyFrame : public CWnd
+{
+public:
+    ~CNotifyFrame() override { DestroyWindow(); }
+    intptr_t OnNotify(uintptr_t wParam, CNotifyRecord& record) override
+    {
+        m_notices.push_back(std::to_string(wParam) + ":" + std::to_string(record.code));
+        return 0;
+    }
+    std::vector<std::string> m_notices;
+};
+
+TEST(FocusLossTest, OnlyAStandAloneWindowTellsItsOwnerWithCodeThree)
+{
+    InitUserInterface(false);
+    CWindowHarness h { WindowBackend::Headless };   // application mode, stand-alone
+    CNotifyFrame frame;
+    ASSERT_TRUE(frame.CreateTopLevel("frame", CRect(0, 0, 200, 100), WindowBackend::Headless));
+    CSchematicWnd wnd { &MakeSchematicModifier };
+    ASSERT_TRUE(wnd.Create(&frame, 1, CRect(0, 0, 200, 100)));
+    wnd.AttachDocument(&h.Synth());
+    HeadlessFocus(&wnd, true);
+    HeadlessFocus(&wnd, false);
+    EXPECT_EQ(std::vector<std::string> { "1:3" }, frame.m_notices);
+    SetStandAlone(false);
+    HeadlessFocus(&wnd, true);
+    HeadlessFocus(&wnd, false);
+    SetStandAlone(true);
+    EXPECT_EQ(1u, frame.m_notices.size());
+    wnd.AttachDocument(nullptr);
+    wnd.DestroyWindow();
+}
 }
