@@ -12,6 +12,7 @@
 #include "editor/actions/UndoStack.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/window/KeyState.h"
+#include "platform/window/StatusBar.h"
 #include "platform/window/UserInterface.h"
 #include "platform/window/WindowHeadless.h"
 #include "settings/AppSettings.h"
@@ -388,6 +389,43 @@ TEST_F(DragFixture, ADragFromTheHandleResizesInOneEdit)
     EXPECT_EQ(std::vector<std::string> { "ActResizeSelected(6 x 3 -> 8 x 6)" }, Edits());
     EXPECT_EQ(8, CInstRef(pBox).GetGridRect().Width);
     EXPECT_EQ(6, CInstRef(pBox).GetGridRect().Height);
+}
+
+// ---- The automatic-link hint in the status bar
+
+// Every text pane 0 was given, in order.
+class CStatusHistory : public CStatusBar
+{
+public:
+    void SetPaneText(int pane, const CString& text) override
+    {
+        if (pane == 0)
+            m_texts.emplace_back(text.GetString());
+    }
+    std::vector<std::string> m_texts;
+};
+
+TEST_F(DragFixture, TheAutoLinkHintShowsOnceTheItemHasLeftItsPlaceAndOnlyWithAutoLinksOn)
+{
+    const std::string hint =
+        "Auto link by holding connectors opposite each other. Right-click to create the link immediately";
+    for (const bool on : { true, false })
+    {
+        CAppSettings::Instance().m_enableAutoLink = on;
+        CStatusHistory status;
+        h.Wnd().SetStatusBar(&status);
+        // The second press finds mover where the first move left it.
+        const CPoint start = kMoverBody + CPoint(on ? 0 : 24, 0);
+        Press(start);
+        Move(start + CPoint(16, 0));
+        EXPECT_TRUE(status.m_texts.empty()) << "the first step leaves the press place";
+        Move(start + CPoint(24, 0));
+        Release(start + CPoint(24, 0));
+        h.Wnd().SetStatusBar(nullptr);
+        const std::vector<std::string> expected = on ? std::vector<std::string> { hint, "Ready" }
+                                                     : std::vector<std::string> { "Ready" };
+        EXPECT_EQ(expected, status.m_texts) << (on ? "on" : "off");
+    }
 }
 
 // ---- The rubber band
