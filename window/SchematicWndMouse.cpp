@@ -110,14 +110,15 @@ void CSchematicWnd::OnLButtonDown(unsigned flags, CPoint point)
         // Links under the point (bend drags) come with the link hover.
         if (((flags & MK_RBUTTON) || GetKeyState(VK_SPACE) < 0) && CanEdit())
             BeginPan(false);
-        else if (!m_syncPainter && !application && (CanEdit() || CanNavigate()))
+        else if (!m_syncPainter && (CanEdit() || CanNavigate()))
         {
             if (!(flags & MK_SHIFT) && !m_pModel->GetSelection().empty())
             {
                 ClearSelectionAndWireless();
                 RedrawAllNow();
             }
-            BeginRubberBand(point);
+            if (!application)
+                BeginRubberBand(point);
         }
         return;
     }
@@ -129,8 +130,8 @@ void CSchematicWnd::OnLButtonDown(unsigned flags, CPoint point)
     const bool controlHit = !m_linkDragging && hit.HitTestControl(v.x, v.y, z);
     if (!application && !controlHit && (CanEdit() || CanNavigate()))
     {
-        // The press selects the item (the item drags, resizing, labels and
-        // properties buttons of the editor come with its gestures).
+        // The press selects the item (labels and properties buttons come
+        // with their own work).
         if (flags & MK_SHIFT)
         {
             m_pModel->SelectAt(v.x, v.y, true);
