@@ -19,6 +19,7 @@
 #include "settings/ProcessFlags.h"
 #include "tests/core/SchematicTestSupport.h"
 #include "tests/support/CaseNames.h"
+#include "tests/support/ResizableComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -351,32 +352,12 @@ TEST_F(DragFixture, ToolboxItemsLetGoOutsideAreDeletedAndLeaveNoEdit)
 
 // ---- Resizing
 
-// A box that keeps the size it is given (grid units), as displays do.
-class CResizable : public CInst
-{
-public:
-    using CInst::CInst;
-    bool IsResizable() override { return true; }
-    void Resize(float w, float h) override
-    {
-        m_w = w;
-        m_h = h;
-    }
-    void GetRect(int* pX, int* pY, int* pW, int* pH, float scale) override
-    {
-        *pX = static_cast<int>(GetX() * scale);
-        *pY = static_cast<int>(GetY() * scale);
-        *pW = static_cast<int>(m_w * scale);
-        *pH = static_cast<int>(m_h * scale);
-    }
-    float m_w = 6;
-    float m_h = 3;
-};
-
 TEST_F(DragFixture, ADragFromTheHandleResizesInOneEdit)
 {
     CSymbol* pKind = Kind({ ConnFloat }, {});
     auto* pBox = new CResizable(&h.Synth(), h.Root(), pKind, 30, 14);
+    pBox->m_w = 6;
+    pBox->m_h = 3;
     pBox->SetCaption("box");
     h.Root()->GetContents()->AddInstance(pBox);
     // The handle: the square of side 9 at the box's lower right (280, 128).
