@@ -6,6 +6,7 @@
 #pragma once
 #include "platform/graphics/Types.h"
 #include "window/InstRef.h"
+#include "window/LinkEnds.h"
 
 #include <memory>
 #include <vector>
@@ -23,6 +24,24 @@ class CWnd;
 constexpr int kGridExtent = 1024;
 // The scroll origin stays within 0 .. zoom x (board - this margin).
 constexpr int kScrollMargin = 5;
+
+// What a link drag's release makes (see CSchematicWnd::EndLinkDrag).
+enum class LinkEdit
+{
+    DeleteTopLink,      // the picked-up link dropped on nothing
+    MoveToFront,        // dropped back on its own input: first in its order
+    MoveToInput,        // dropped on another input
+    CreateLink,         // a new link from an output to an input
+};
+
+// The connector editor's commands that are edits.
+enum class ConnectorEdit
+{
+    Delete,
+    Add,
+    MoveUp,
+    MoveDown,
+};
 
 class CSchematicModel
 {
@@ -73,6 +92,45 @@ public:
     virtual void DrawCanvas(gfx::Graphics& graphics, int flag) = 0;
     virtual void DrawItemRegion(gfx::Graphics& graphics, const gfx::RectF& region, const CInstRef& item) = 0;
     virtual void DrawRegion(gfx::Graphics& graphics, const gfx::RectF& region, int mode) = 0;
+
+// ---- The window's mouse gestures (SchematicWndDrag*.cpp): link rules, band
+// selection, automatic-link proposals and the edits that end a gesture. Each
+// edit makes one action and runs it through the window's edit entry; false
+// when it changed nothing.
+    // A link drag from connector fromIndex of from (an output, or an input
+    // whose newest link is picked up) may end on input toInput of to: a
+    // link not yet there that the link rules allow, or the picked-up link
+    // back on its own input.
+    virtual bool CanDropLink(const CInstRef& from, int fromIndex, const CInstRef& to, int toInput) const = 0;
+    // Band selection by a view rectangle, adding to the selection or
+    // replacing it.
+    virtual void SelectItemsInsideRect(int left, int top, int right, int bottom, bool add) = 0;
+    virtual void SelectItemsTouchingRect(int left, int top, int right, int bottom, bool add) = 0;
+    // The links proposed for items held opposite other components.
+    virtual std::vector<LinkEnds> FindAutoLinks(const std::vector<CInstRef>& items) const = 0;
+    // The end of a link drag; connectors are combined indices (from an
+    // input: the input whose newest link was picked up).
+    virtual bool PerformLinkEdit(LinkEdit edit, const CInstRef& from, int fromIndex, const CInstRef& to,
+                                 int toIndex) = 0;
+    // The selection moved by (dx, dy) pixels.
+    virtual bool PerformOffsetSelected(float dx, float dy) = 0;
+    // Items just inserted from the toolbox, placed where they are now.
+    virtual bool PerformDropItems(const std::vector<CInstRef>& items) = 0;
+    // The first selected item grows by (dx, dy) pixels, whole grid units.
+    virtual void ResizeSelectionBy(float dx, float dy) = 0;
+    // The single selected item's new grid rectangle.
+    virtual bool PerformResizeSelected(const gfx::Rect& oldRect, const gfx::Rect& newRect) = 0;
+    virtual bool PerformConnectorEdit(ConnectorEdit edit, const CInstRef& item, int connector) = 0;
+    // Automatic links, each an output-number link, the second and later
+    // grouped with the first. direct: each runs at once and is kept (the
+    // gesture is still going on); else each goes through the edit entry.
+    // Answers how many were made.
+    virtual int CreateAutoLinks(const std::vector<LinkEnds>& links, bool direct) = 0;
+    // The kept links are undone and performed again through the edit
+    // entry, so that they follow the gesture's own edit on the undo stack.
+    virtual void PerformKeptAutoLinks() = 0;
+    // The kept links are undone and forgotten.
+    virtual void DiscardKeptAutoLinks() = 0;
 };
 
 // Makes the editing model of a window (the editor's MakeSchematicModifier).

@@ -15,6 +15,8 @@
 #include "platform/window/Window.h"
 #include "window/CachedSurface.h"
 #include "window/InstRef.h"
+#include "window/LinkEnds.h"
+#include "window/SelectionBand.h"
 
 #include <memory>
 #include <string>
@@ -30,6 +32,7 @@ class CLabelEdit;
 class CMenu;
 class CStatusBar;
 class CWindowEdits;
+class UndoStack;
 class ModifierAction;
 struct ToolboxItem;
 class CSynth;
@@ -65,6 +68,8 @@ public:
     // The in-place label editor's control id: while it exists, moves are
     // not handled.
     static constexpr int kLabelEditId = 2;
+    // The owner notice of a stand-alone window losing the focus.
+    static constexpr int32_t kFocusLostCode = 3;
 
     using MenuCallback = void (*)(void* context, int item);
 
@@ -157,6 +162,8 @@ public:
     bool RedoEdit();
     bool CanUndo() const;
     bool CanRedo() const;
+    // The stack the window's edits land on (made with the first ask).
+    const UndoStack& GetUndoStack();
     // The document was saved: unmodified here and whenever undo or redo
     // comes back to this point.
     void MarkSaved();
@@ -286,6 +293,60 @@ public:
     bool IsTimerRunning(TimerId id) const;
     static CSchematicWnd* GetActiveWnd();
 
+// ---- Mouse gestures (the mouse chunk: SchematicWndDragLinks.cpp,
+// SchematicWndDragMove.cpp). Points are client pixels.
+    // A link drag from the connector centred at start (an output, or the
+    // output feeding a picked-up input link); tracks the point at once.
+    void BeginLinkDrag(CPoint start, CPoint point);
+    void TrackLinkDrag(CPoint previous, CPoint point);
+    // The release: the press and end connectors choose the link edit.
+    void EndLinkDrag();
+    // Moving the selection (m_dropItems, copied by the press).
+    void BeginItemDrag(CPoint point);
+    void MoveSelectionStep(unsigned flags, CPoint previous, CPoint point);
+    // The release while moving; true when something changed.
+    bool DropSelection(CPoint point);
+    // The live offset is taken back and the move becomes an edit of
+    // (dx, dy) pixels, followed by the automatic links made meanwhile.
+    void FinishMove(int dx, int dy, bool immediate);
+    // The selection goes back to where the press found it (the pointer
+    // left the window with modules).
+    void PlaceDroppedItems(CPoint point);
+    // Items just inserted from the toolbox move with the pointer until the
+    // release places them (an edit) or drops them outside (deleted).
+    void BeginToolboxDrop(const std::vector<CInstRef>& items, CPoint point);
+    void BeginRubberBand(CPoint point);
+    void UpdateBandSelection(CPoint previous, CPoint point);
+    void EndRubberBand(bool add);
+    // Resizing the single selected item from its handle.
+    void BeginResize();
+    void TrackResize(CPoint previous, CPoint point);
+    void EndResize();
+    // Automatic links: the proposal for the moving item, the flash
+    // (timers 1, 2, 3) and the creation.
+    void UpdateLinkCandidates();
+    void RedrawLinkCandidates();
+    void HideLinkCandidates();
+    // Every proposal not yet waiting joins the creation list, which is
+    // made at once (timer 3, a right press while moving).
+    void CreateLinkCandidatesNow();
+    // The linking action button: the proposals flash three more times and
+    // are then made through the edit entry.
+    void CreateProposedLinksLater();
+    // The connector editor's commands: "*Delete", "*Add", "*MoveUp",
+    // "*MoveDn" are edits; "*Name" opens the label editor.
+    void DoConnectorCommand(const CInstRef& item, int connector, const CString& command);
+
+    bool IsLinkDragging() const { return m_linkDragging; }
+    bool IsMovingSelection() const { return m_dropping; }
+    bool IsBandSelecting() const { return m_bandSelecting; }
+    bool IsResizing() const { return m_resizing; }
+    // View pixels.
+    const CRect& GetBandRect() const { return m_bandRect; }
+    const std::vector<LinkEnds>& GetLinkCandidates() const { return m_linkCandidates; }
+    const CSelectionBand& GetTargetBand() const { return m_targetBand; }
+    int GetBlinkCount() const { return m_blinkCount; }
+
 // ---- Message handlers
     int OnCreate() override;
     void OnDestroy() override;
@@ -293,6 +354,9 @@ public:
     void OnPaint() override;
     bool OnEraseBkgnd(gfx::Graphics& graphics) override;
     void OnSetFocus(CWnd* pOldWnd) override;
+    // Ends a component's press (its captured release) and panning; a
+    // stand-alone window tells its owner (WM_NOTIFY 1, code 3).
+    void OnKillFocus(CWnd* pNewWnd) override;
     void OnCaptureChanged(CWnd* pNewWnd) override;
     intptr_t OnMouseLeave() override;
     void OnLButtonDown(unsigned flags, CPoint point) override;
@@ -439,6 +503,32 @@ private:
     std::unique_ptr<CLabelEdit, CLabelEditDeleter> m_labelEdit;
     CInstRef m_labelTarget;
     int m_labelConnector = -1;
+    // Mouse gestures (the mouse chunk)
+    // The client rectangles of the proposed links (SchematicWndDragLinks.cpp).
+    std::vector<CRect> LinkCandidateAreas() const;
+    // SchematicWndDragMove.cpp: a point kept inside the client area; that
+    // point snapped as the moving set's steps are; the moving set moved on
+    // by some pixels; the end of a move gesture.
+    CPoint ConstrainDragPoint(CPoint point) const;
+    // SchematicWndMouse.cpp: a press on an output, or on an input with
+    // links, of the hit item begins a link drag.
+    void BeginLinkDragAt(const CInstRef& hit, CPoint view, CPoint point);
+    CPoint MovingPoint(CPoint point) const;
+    void OffsetMovingSet(CPoint by);
+    void EndDrop();
+    CPoint m_linkDragFrom;                  // client centre of the connector the link comes from
+    bool m_linkTargetValid = false;         // the drop target takes the link
+    CPoint m_linkDropPoint;                 // where the link ends: the pointer, or the target input's centre
+    CSelectionBand m_targetBand { this };   // the input a link drag would land on
+    std::vector<CInstRef> m_dropItems;      // the moving set
+    CPoint m_liveOffset;                    // pixels the moving set is away from its press place
+    CPoint m_dragAnchor;                    // press point less the selection's top-left (view)
+    bool m_dropSnap = true;                 // moving points snap to the grid
+    std::vector<CInstRef> m_bandBaseSelection;
+    gfx::Rect m_resizeStartRect;            // grid units
+    std::vector<LinkEnds> m_linkCandidates; // automatic links proposed now
+    std::vector<LinkEnds> m_autoLinks;      // waiting to be made
+    bool m_directAutoLinks = true;          // made at once and kept until the move ends
 
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -1,9 +1,9 @@
 // CSchematicWnd's mouse: the left button and moves (the front-panel click
 // road, component capture and hover), the right button and double clicks
 // on controls, the middle button's view reset, the mouse leaving the
-// window and the capture moving elsewhere. The editing
-// gestures that start here (selection drags, link drags, rubber bands,
-// labels, front-panel editing) come with the editor's work.
+// window and the capture moving elsewhere. The editing gestures start and
+// end here and run in SchematicWndDrag*.cpp; labels and front-panel editing
+// come with their own work.
 #include "window/SchematicWnd.h"
 
 #include "audio/Synth.h"
@@ -107,24 +107,31 @@ void CSchematicWnd::OnLButtonDown(unsigned flags, CPoint point)
     CInstRef hit;
     if (!m_pModel->HitTest(v.x, v.y, hit))
     {
-        // Links under the point, the rubber band and clearing the selection
-        // come with the editor's gestures; a pan needs only the view.
+        // Links under the point (bend drags) come with the link hover.
         if (((flags & MK_RBUTTON) || GetKeyState(VK_SPACE) < 0) && CanEdit())
             BeginPan(false);
-        else if (!m_syncPainter && (CanEdit() || CanNavigate()) && !(flags & MK_SHIFT) &&
-                 !m_pModel->GetSelection().empty())
+        else if (!m_syncPainter && (CanEdit() || CanNavigate()))
         {
-            ClearSelectionAndWireless();
-            RedrawAllNow();
+            if (!(flags & MK_SHIFT) && !m_pModel->GetSelection().empty())
+            {
+                ClearSelectionAndWireless();
+                RedrawAllNow();
+            }
+            if (!application)
+                BeginRubberBand(point);
         }
         return;
     }
 
-    const bool controlHit = hit.HitTestControl(v.x, v.y, z);
+    const bool onHandle = hit.HitTestResizeHandle(v.x, v.y, z);
+    if (!onHandle && !m_syncPainter && !application && CanEdit())
+        BeginLinkDragAt(hit, v, point);
+    // A press on a connector drags a link, nothing else.
+    const bool controlHit = !m_linkDragging && hit.HitTestControl(v.x, v.y, z);
     if (!application && !controlHit && (CanEdit() || CanNavigate()))
     {
-        // The press selects the item (the item drags, resizing, labels and
-        // properties buttons of the editor come with its gestures).
+        // The press selects the item (labels and properties buttons come
+        // with their own work).
         if (flags & MK_SHIFT)
         {
             m_pModel->SelectAt(v.x, v.y, true);
@@ -162,7 +169,46 @@ void CSchematicWnd::OnLButtonDown(unsigned flags, CPoint point)
             m_mouseCaptured = false;
             m_captureRef.Clear();
         }
+        return;
     }
+    // Nothing took the press: the selection is resized or moved (the
+    // caption label and the properties button come with their own work).
+    if (application || m_linkDragging || !CanEdit())
+        return;
+    const std::vector<CInstRef> selection = m_pModel->GetSelection();
+    if (onHandle && selection.size() == 1)
+    {
+        BeginResize();
+        return;
+    }
+    m_dropItems = selection;
+    if (selection.size() == 1)
+        UpdateLinkCandidates();
+    BeginItemDrag(point);
+}
+
+void CSchematicWnd::BeginLinkDragAt(const CInstRef& hit, CPoint view, CPoint point)
+{
+    // From an output's centre; from an input with links, its newest link is
+    // picked up at the output that feeds it.
+    const float z = m_pModel->GetZoom();
+    const int n = hit.HitTestConnector(view.x, view.y, z);
+    gfx::PointF from;
+    if (hit.IsOutputIndex(n))
+    {
+        from = hit.GetConnectorCenter(n, z);
+    }
+    else if (hit.IsInputLinked(n))
+    {
+        const gfx::RectF source = hit.GetInputSourceRect(n, z);
+        from = gfx::PointF(source.X + source.Width / 2, source.Y + source.Height / 2);
+    }
+    else
+    {
+        return;
+    }
+    const gfx::PointF o = m_pModel->GetScrollOrigin();
+    BeginLinkDrag(CPoint(static_cast<int>(from.X - o.X + 0.5f), static_cast<int>(from.Y - o.Y + 0.5f)), point);
 }
 
 void CSchematicWnd::OnLButtonUp(unsigned flags, CPoint point)
@@ -186,10 +232,29 @@ void CSchematicWnd::OnLButtonUp(unsigned flags, CPoint point)
         // The engine's own component captures end here once components
         // take them.
     }
+    else if (m_dropping)
+    {
+        changed = DropSelection(point);
+    }
     else if (m_hoverKind != -1 && m_pressedOnActionButton)
     {
         // The action buttons come with the editor's painting.
         m_pressedOnActionButton = false;
+    }
+    else if (m_bandSelecting)
+    {
+        EndRubberBand((flags & MK_SHIFT) != 0);
+    }
+    else if (m_linkDragging)
+    {
+        // The release point is the end, snapped to an input as the moves are.
+        TrackLinkDrag(m_prevMousePos, point);
+        if (m_linkDragging)
+            EndLinkDrag();
+    }
+    else if (m_resizing)
+    {
+        EndResize();
     }
     else
     {
@@ -206,7 +271,7 @@ void CSchematicWnd::OnLButtonUp(unsigned flags, CPoint point)
         m_pModel->UpdateNavigator(true);
     }
     m_panning = false;
-    (void)flags;
+    m_dropItems.clear();
 }
 
 // ---- Moves
@@ -282,9 +347,28 @@ void CSchematicWnd::OnMouseMove(unsigned flags, CPoint point)
         PanBy(point);
         return;
     }
-    // The editor's gestures (front-panel items, moving the selection, link
-    // and bend drags, resizing, the rubber band) take their moves here once
-    // they exist; then the hover feedback.
+    // The running gesture takes the move (front-panel items and bend drags
+    // come with their own work); else the hover feedback.
+    if (m_dropping)
+    {
+        MoveSelectionStep(flags, m_prevMousePos, point);
+        return;
+    }
+    if (m_linkDragging)
+    {
+        TrackLinkDrag(m_prevMousePos, point);
+        return;
+    }
+    if (m_resizing)
+    {
+        TrackResize(m_prevMousePos, point);
+        return;
+    }
+    if (m_bandSelecting)
+    {
+        UpdateBandSelection(m_prevMousePos, point);
+        return;
+    }
     if ((CanEdit() || CanNavigate()) && !GetDlgItem(kLabelEditId) && GetHXHostFlag() == 0)
         SetFocus();
     if (!m_mouseOver && !m_mouseCaptured && GetCapture() == this)
@@ -362,6 +446,12 @@ void CSchematicWnd::OnRButtonDown(unsigned flags, CPoint point)
     if (IsDocumentBusy())
         return;
     ReturnFocusOnPress();
+    // While the selection moves, the proposed links are made at once.
+    if (m_dropping)
+    {
+        CreateLinkCandidatesNow();
+        return;
+    }
     bool handled = false;
     // The connector editors, the item and empty-space menus and a right
     // press that pans while the left button is held come with the editor's
@@ -482,6 +572,27 @@ void CSchematicWnd::OnCaptureChanged(CWnd* pNewWnd)
     if (!m_mouseCaptured || pNewWnd == this || HasFocus())
         return;
     EndComponentCapture(m_mousePos);
+}
+
+// ---- Losing the focus
+
+void CSchematicWnd::OnKillFocus(CWnd* pNewWnd)
+{
+    // A component pressed in this window gets its release now, as when the
+    // capture moves away: the release itself may go to another window.
+    EndComponentCapture(m_mousePos);
+    EndPan();
+    if (m_hoverKind == -1)
+        m_tooltip.Activate(false);
+    m_panning = false;
+    m_dropItems.clear();
+    m_forcePaint = true;
+    if (IsStandAlone())
+    {
+        CNotifyRecord record(kFocusLostCode);
+        SendNotify(GetOwner() ? GetOwner() : GetParent(), 1, record);
+    }
+    (void)pNewWnd;
 }
 
 // ---- Captures asked for by components

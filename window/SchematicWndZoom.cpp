@@ -196,10 +196,12 @@ void CSchematicWnd::KillEditTimer()
 
 void CSchematicWnd::ResetLinkCandidates()
 {
-    // The proposal lists themselves come with the automatic links.
     if (m_editTimer != 0 && m_editTimer != kTimerApplyPanels)
         KillEditTimer();
     m_blinkCount = 0;
+    m_autoLinks.clear();
+    HideLinkCandidates();
+    m_linkCandidates.clear();
 }
 
 void CSchematicWnd::RunClock()
@@ -249,7 +251,7 @@ void CSchematicWnd::OnTimer(TimerId id)
     case kTimerLinkFlash:
         KillEditTimer();
         m_blinkCount++;
-        // The proposed links flash with the editor's automatic links.
+        RedrawLinkCandidates();
         if (m_blinkCount < 5)
             ArmEditTimer(kTimerLinkFlash, 50);
         else
@@ -257,6 +259,7 @@ void CSchematicWnd::OnTimer(TimerId id)
         return;
     case kTimerCreateLinks:
         KillEditTimer();
+        CreateLinkCandidatesNow();
         return;
     default:
         ArmEditTimer(kTimerLinkFlash, 100);

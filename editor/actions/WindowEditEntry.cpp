@@ -103,6 +103,11 @@ bool CSchematicWnd::RedoEdit()
     return redone;
 }
 
+const UndoStack& CSchematicWnd::GetUndoStack()
+{
+    return Edits().stack;
+}
+
 bool CSchematicWnd::CanUndo() const
 {
     return m_edits && m_edits->stack.CanUndo();

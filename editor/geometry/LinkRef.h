@@ -1,11 +1,12 @@
 // CLinkRef: the editor's reference to one link, with the link's geometry
 // (ends, bend points, the curve through them, its polyline and bounds), the
 // hit tests and bend-point edits the window's gestures make, and the
-// highlight pulse. LinkEnds names a link by its two ends, as edit actions
-// keep it. The drawing itself is the link's own (core/LinkDrawing.cpp).
+// highlight pulse. LinkEnds (window/LinkEnds.h) names a link by its two
+// ends. The drawing itself is the link's own (core/LinkDrawing.cpp).
 #pragma once
 #include "platform/graphics/Types.h"
 #include "window/InstRef.h"
+#include "window/LinkEnds.h"
 
 #include <vector>
 
@@ -15,27 +16,6 @@ class Graphics;
 }
 
 class CLink;
-
-// A link named by the component owning its output (with the output's
-// combined connector index) and the component owning its input (with the
-// input's index).
-struct LinkEnds
-{
-    LinkEnds() = default;
-    LinkEnds(const CInstRef& fromItem, int fromConnector, const CInstRef& toItem, int toInput)
-        : from(fromItem), to(toItem), fromIndex(fromConnector), toIndex(toInput)
-    {
-    }
-    bool operator==(const LinkEnds& other) const
-    {
-        return from == other.from && to == other.to && fromIndex == other.fromIndex && toIndex == other.toIndex;
-    }
-
-    CInstRef from;
-    CInstRef to;
-    int fromIndex = -1;
-    int toIndex = -1;
-};
 
 // Points are at a scale: pixels per grid unit (the module's zoom gives view
 // points). Bend points are stored as 16-bit grid units; pixels convert by

@@ -7,6 +7,8 @@
 #include "core/InstCustom.h"
 #include "core/ModuleContents.h"
 #include "drawing/TextHelpers.h"
+#include "editor/actions/LinkActions.h"
+#include "editor/actions/UndoStack.h"
 #include "editor/modifier/NavigatorPanel.h"
 #include "editor/modifier/TwoWayLink.h"
 #include "editor/modifier/ZoomBar.h"
@@ -85,7 +87,8 @@ int IndexOfComponent(const CInst* pInst, const std::vector<CInstRef>& list)
     return -1;
 }
 
-CSchematicModifier::CSchematicModifier(CSchematicWnd* pWnd) : m_pWnd(pWnd)
+CSchematicModifier::CSchematicModifier(CSchematicWnd* pWnd)
+    : m_pWnd(pWnd), m_gestureStack(std::make_unique<UndoStack>())
 {
 }
 

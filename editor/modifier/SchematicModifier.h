@@ -25,7 +25,9 @@ class Graphics;
 
 class CInstCustom;
 class CNavigatorPanel;
+class ActCreateNewLink;
 class ModifierAction;
+class UndoStack;
 class CSchematicWnd;
 class CSynth;
 class CWnd;
@@ -195,8 +197,8 @@ public:
     std::vector<CInstRef> FindItemsInRect(const gfx::RectF& r, bool inside) const;
     // Unless add, the selection is cleared first; then each item toggles.
     void SelectItems(const std::vector<CInstRef>& items, bool add);
-    void SelectItemsInsideRect(int left, int top, int right, int bottom, bool add);
-    void SelectItemsTouchingRect(int left, int top, int right, int bottom, bool add);
+    void SelectItemsInsideRect(int left, int top, int right, int bottom, bool add) override;
+    void SelectItemsTouchingRect(int left, int top, int right, int bottom, bool add) override;
     // Tab (Shift+Tab) through the components with an edit control: null
     // from starts at the first selected one that has one, else the first in
     // reading order; the target alone is selected and shows its control.
@@ -266,7 +268,7 @@ public:
     // The first item's size: max(2, w + dx / z + 0.5) by max(2, h + dy / z
     // + 0.5), whole units.
     void ResizeFirstItemBy(const std::vector<CInstRef>& items, float dx, float dy);
-    void ResizeSelectionBy(float dx, float dy);
+    void ResizeSelectionBy(float dx, float dy) override;
 
 // ---- Insertion (Insertion.cpp). Points are view points of the target
 // module at its own zoom. Neither records an edit action.
@@ -337,7 +339,7 @@ public:
     std::vector<LinkEnds> FindRightAutoLinks(const std::vector<CInstRef>& items) const;
     std::vector<LinkEnds> FindLeftAutoLinks(const std::vector<CInstRef>& items) const;
     // Every item's left proposal, then every item's right proposal.
-    std::vector<LinkEnds> FindAutoLinks(const std::vector<CInstRef>& items) const;
+    std::vector<LinkEnds> FindAutoLinks(const std::vector<CInstRef>& items) const override;
     // The links "Link Selected" makes: the selection by position, each item
     // chained to the next column to its right.
     std::vector<LinkEnds> GetLinkSelectedLinks() const;
@@ -349,6 +351,24 @@ public:
     // when the list is empty, its items are not all of one module, or the
     // module could not be made; nothing changes then.
     CInstRef MakeModule(const std::vector<CInstRef>& items);
+
+// ---- The edits that end the window's mouse gestures (GestureEdits.cpp)
+    bool CanDropLink(const CInstRef& from, int fromIndex, const CInstRef& to, int toInput) const override;
+    bool PerformLinkEdit(LinkEdit edit, const CInstRef& from, int fromIndex, const CInstRef& to,
+                         int toIndex) override;
+    bool PerformOffsetSelected(float dx, float dy) override;
+    bool PerformDropItems(const std::vector<CInstRef>& items) override;
+    bool PerformResizeSelected(const gfx::Rect& oldRect, const gfx::Rect& newRect) override;
+    bool PerformConnectorEdit(ConnectorEdit edit, const CInstRef& item, int connector) override;
+    int CreateAutoLinks(const std::vector<LinkEnds>& links, bool direct) override;
+    void PerformKeptAutoLinks() override;
+    void DiscardKeptAutoLinks() override;
+    // The gestures' actions go through the window's edit entry
+    // (CSchematicWnd::PerformAction); a model without a window runs them
+    // through an edit sequence over an undo stack of its own.
+    bool PerformGestureAction(std::unique_ptr<ModifierAction> action);
+    // The stack those edits land on: the window's, else the model's own.
+    const UndoStack& GetUndoStack() const;
 
 // ---- Drawing the module's view (client pixels)
     // Background (and the grid outside application mode), then the shown
@@ -395,6 +415,10 @@ private:
     std::map<int, CInstRef> m_bookmarks;        // function-key code -> module
     CInstRef m_previousModule;                  // shown before the last bookmark jump
     gfx::ARGB m_background = 0xFF000000;
+    // The mouse gestures' edits (GestureEdits.cpp): the stand-in undo stack,
+    // and the automatic links run at once while a move goes on.
+    std::unique_ptr<UndoStack> m_gestureStack;
+    std::vector<std::unique_ptr<ActCreateNewLink>> m_keptAutoLinks;
 };
 
 // The editing model of a window (what a CSchematicWnd is made with).

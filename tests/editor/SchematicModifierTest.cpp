@@ -16,6 +16,7 @@
 #include "platform/ui/MessageRecorder.h"
 #include "platform/window/KeyState.h"
 #include "settings/ProcessFlags.h"
+#include "tests/support/ResizableComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -25,27 +26,6 @@
 
 namespace
 {
-class CResizable : public CInst
-{
-public:
-    using CInst::CInst;
-    bool IsResizable() override { return true; }
-    void Resize(float w, float h) override
-    {
-        m_w = w;
-        m_h = h;
-    }
-    void GetRect(int* pX, int* pY, int* pW, int* pH, float scale) override
-    {
-        *pX = static_cast<int>(GetX() * scale);
-        *pY = static_cast<int>(GetY() * scale);
-        *pW = static_cast<int>(m_w * scale);
-        *pH = static_cast<int>(m_h * scale);
-    }
-    float m_w = 4;
-    float m_h = 4;
-};
-
 // An engine whose shown module is its root, with 6 x 3 components.
 class ModifierTest : public ::testing::Test
 {

@@ -1,0 +1,226 @@
+// CSchematicWnd's link gestures: dragging a new link out of an output,
+// picking up an input's newest link and dropping it elsewhere or away, the
+// automatic links proposed while one item moves (timers 1-3 flash and make
+// them), and the connector editor's commands. The edits are the model's.
+#include "window/SchematicWnd.h"
+
+#include "settings/AppSettings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// The connector under a view point: its item and combined index (-1: none).
+struct ConnectorAt
+{
+    CInstRef item;
+    int index = -1;
+};
+
+ConnectorAt FindConnector(const CSchematicModel& model, CPoint view)
+{
+    ConnectorAt at;
+    if (model.HitTest(view.x, view.y, at.item))
+        at.index = at.item.HitTestConnector(view.x, view.y, model.GetZoom());
+    return at;
+}
+
+CRect SpanRect(CPoint a, CPoint b, int grow)
+{
+    CRect r(a.x, a.y, b.x, b.y);
+    r.NormalizeRect();
+    r.InflateRect(grow, grow);
+    return r;
+}
+
+CPoint RoundPoint(gfx::PointF p)
+{
+    return CPoint(static_cast<int>(std::floor(p.X + 0.5f)), static_cast<int>(std::floor(p.Y + 0.5f)));
+}
+}
+
+// ---- Link drags
+
+void CSchematicWnd::BeginLinkDrag(CPoint start, CPoint point)
+{
+    if (m_backBufferStale)
+    {
+        RepaintBackBuffer();
+        m_backBufferStale = false;
+    }
+    m_tooltip.Activate(false);
+    m_linkDragging = true;
+    SetCapture();
+    m_linkDragFrom = start;
+    TrackLinkDrag(point, point);
+}
+
+void CSchematicWnd::TrackLinkDrag(CPoint previous, CPoint point)
+{
+    const float z = m_pModel->GetZoom();
+    const CPoint v = ToViewPoint(point);
+    m_linkTargetValid = true;
+    m_linkDropPoint = point;
+    gfx::RectF target;
+    const ConnectorAt over = FindConnector(*m_pModel, v);
+    const ConnectorAt pressed = FindConnector(*m_pModel, ToViewPoint(m_dragStart));
+    if (over.index >= 0 && over.item.IsInputIndex(over.index))
+    {
+        if (m_pModel->CanDropLink(pressed.item, pressed.index, over.item, over.index))
+        {
+            target = over.item.GetConnectorRect(over.index, z);
+            const gfx::PointF c = over.item.GetConnectorCenter(over.index, z);
+            const gfx::PointF o = m_pModel->GetScrollOrigin();
+            m_linkDropPoint = RoundPoint(gfx::PointF(c.X - o.X, c.Y - o.Y));
+            m_mousePos = m_linkDropPoint;
+        }
+        else
+        {
+            m_linkTargetValid = false;
+        }
+    }
+    else if (over.index >= 0)
+    {
+        m_linkTargetValid = false;
+    }
+    const gfx::RectF c = m_pModel->ViewRectToClient(target.X - z, target.Y - z, target.Width + 2 * z,
+                                                     target.Height + 2 * z);
+    m_targetBand.Set(target.Width > 0 && target.Height > 0, c, false);
+    if (m_targetBand.IsActive())
+        RedrawRectNow(RectFToClientRect(c));
+
+    // The press's item went away (an edit of a component): nothing to drag.
+    if (pressed.item.IsEmpty())
+    {
+        EndLinkDrag();
+        return;
+    }
+    const int grow = static_cast<int>(2 * z);
+    CRect area;
+    area.UnionRect(SpanRect(m_linkDragFrom, previous, grow), SpanRect(m_linkDragFrom, m_linkDropPoint, grow));
+    area.UnionRect(area, SpanRect(m_linkDragFrom, point, grow));
+    RedrawRectNow(area);
+}
+
+void CSchematicWnd::EndLinkDrag()
+{
+    if (GetCapture() == this)
+        ReleaseCapture();
+    m_linkDragging = false;
+    if (m_linkTargetValid && CanEdit())
+    {
+        const ConnectorAt start = FindConnector(*m_pModel, ToViewPoint(m_dragStart));
+        const ConnectorAt end = FindConnector(*m_pModel, ToViewPoint(m_linkDropPoint));
+        const bool endIsInput = end.index >= 0 && end.item.IsInputIndex(end.index);
+        if (start.index >= 0 && start.item.IsInputIndex(start.index))
+        {
+            if (end.index < 0)
+                m_pModel->PerformLinkEdit(LinkEdit::DeleteTopLink, start.item, start.index, CInstRef(), -1);
+            else if (end.item == start.item && end.index == start.index)
+                m_pModel->PerformLinkEdit(LinkEdit::MoveToFront, start.item, start.index, CInstRef(), -1);
+            else if (endIsInput)
+                m_pModel->PerformLinkEdit(LinkEdit::MoveToInput, start.item, start.index, end.item, end.index);
+        }
+        else if (start.index >= 0 && endIsInput)
+        {
+            m_pModel->PerformLinkEdit(LinkEdit::CreateLink, start.item, start.index, end.item, end.index);
+        }
+    }
+    m_linkTargetValid = false;
+    m_targetBand.Clear(true);
+    RedrawAllNow();
+}
+
+// ---- Automatic links
+
+void CSchematicWnd::UpdateLinkCandidates()
+{
+    const CAppSettings& settings = CAppSettings::Instance();
+    if (!settings.m_enableAutoLink)
+        return;
+    KillEditTimer();
+    m_blinkCount = 0;
+    if (settings.m_autoComplete)
+        ArmEditTimer(kTimerAutoLink, static_cast<unsigned>(std::max(settings.m_completeDelay, 0)));
+    std::vector<LinkEnds> found = m_pModel->FindAutoLinks(m_pModel->GetSelection());
+    if (found != m_linkCandidates)
+        m_linkCandidates = std::move(found);
+}
+
+std::vector<CRect> CSchematicWnd::LinkCandidateAreas() const
+{
+    const float z = m_pModel->GetZoom();
+    const gfx::PointF o = m_pModel->GetScrollOrigin();
+    std::vector<CRect> areas;
+    for (const LinkEnds& link : m_linkCandidates)
+    {
+        const gfx::PointF a = link.from.GetConnectorCenter(link.fromIndex, z);
+        const gfx::PointF b = link.to.GetConnectorCenter(link.toIndex, z);
+        areas.push_back(RectFToClientRect(gfx::RectF(std::min(a.X, b.X) - o.X - z / 2,
+                                                     std::min(a.Y, b.Y) - o.Y - z / 2, std::fabs(b.X - a.X) + z,
+                                                     std::fabs(b.Y - a.Y) + z)));
+    }
+    return areas;
+}
+
+void CSchematicWnd::RedrawLinkCandidates()
+{
+    for (const CRect& area : LinkCandidateAreas())
+        RedrawRectNow(area);
+}
+
+void CSchematicWnd::HideLinkCandidates()
+{
+    // The areas are painted while the list is empty, so without the
+    // proposals; the list then comes back.
+    const std::vector<CRect> areas = LinkCandidateAreas();
+    std::vector<LinkEnds> shown = std::move(m_linkCandidates);
+    m_linkCandidates.clear();
+    for (const CRect& area : areas)
+        RedrawRectNow(area);
+    m_linkCandidates = std::move(shown);
+}
+
+void CSchematicWnd::CreateLinkCandidatesNow()
+{
+    for (const LinkEnds& link : m_linkCandidates)
+        if (std::find(m_autoLinks.begin(), m_autoLinks.end(), link) == m_autoLinks.end())
+            m_autoLinks.push_back(link);
+    if (m_autoLinks.empty())
+        return;
+    const int made = m_pModel->CreateAutoLinks(m_autoLinks, m_directAutoLinks);
+    m_autoLinks.clear();
+    m_linkCandidates.clear();
+    m_blinkCount = 0;
+    if (made > 0)
+    {
+        m_directAutoLinks = true;
+        RedrawAllNow();
+    }
+}
+
+void CSchematicWnd::CreateProposedLinksLater()
+{
+    m_autoLinks = m_linkCandidates;
+    KillEditTimer();
+    m_directAutoLinks = false;
+    m_blinkCount = 2;
+    ArmEditTimer(kTimerLinkFlash, 50);
+}
+
+// ---- Connector commands
+
+void CSchematicWnd::DoConnectorCommand(const CInstRef& item, int connector, const CString& command)
+{
+    if (command == "*Delete")
+        m_pModel->PerformConnectorEdit(ConnectorEdit::Delete, item, connector);
+    else if (command == "*Add")
+        m_pModel->PerformConnectorEdit(ConnectorEdit::Add, item, connector);
+    else if (command == "*MoveUp")
+        m_pModel->PerformConnectorEdit(ConnectorEdit::MoveUp, item, connector);
+    else if (command == "*MoveDn")
+        m_pModel->PerformConnectorEdit(ConnectorEdit::MoveDown, item, connector);
+    // "*Name" opens the label editor on the connector; it comes with the
+    // in-place label editing, so until then the command does nothing.
+}
