@@ -210,6 +210,34 @@ public:
     void OnTimer(TimerId id) override;
     bool OnCommand(unsigned id, unsigned code, CWnd* pFrom) override;
 
+// ---- Hover feedback, cursors and status text (SchematicWndHover.cpp;
+// the painting chunk's block)
+    bool IsSnapshotMode() const { return m_snapshotMode; }
+    // After every move: the connector frame, the item's tooltip and status
+    // hint (editor only), then the cursor and the status text.
+    void UpdateHoverFeedback(unsigned flags, CPoint point);
+    // The cursor id the hover rules give a client point: a cursor of the
+    // program's own, 0 for the system arrow, kDiagonalSizeCursor for the
+    // system's diagonal size arrow.
+    static constexpr int kDiagonalSizeCursor = -1;
+    int ChooseCursorId(unsigned flags, int x, int y) const;
+    // Chooses the cursor and shows it; m_cursorId keeps it (0 for a system
+    // cursor).
+    void UpdateCursor(unsigned flags, int x, int y);
+    int GetCursorId() const { return m_cursorId; }
+    // The frame of the output or linked input under the pointer.
+    void UpdateConnectorHover(unsigned flags, int x, int y);
+    bool IsConnectorHovered() const { return m_connectorBandActive; }
+    const gfx::RectF& GetConnectorBand() const { return m_connectorBand; }
+    // The tooltip of the item under the pointer (its properties button's
+    // hint over that button).
+    void UpdateModuleHint(int x, int y);
+    // What WM_SETCURSOR does: the cursor, then the status text.
+    void OnSetCursor();
+    // The status text for the selection, or the hint of what is hovered;
+    // empty shows "Ready".
+    CString BuildStatusText() const;
+
 private:
     // ---- Painting helpers (SchematicWndPaint.cpp)
     // Presents the surface on the target, rendering at most twice; a
@@ -224,6 +252,11 @@ private:
     // to clip when given.
     void PaintRegionToScreen(const CInstRef& item, const CRect& region, const CRect* pClip);
     void SetPanImage(bool on);
+    // The schematic layer, the hovered action button and the connector
+    // frames over the module content.
+    void DrawEditingLayer(gfx::Graphics& target, const gfx::RectF& view);
+    void DrawConnectorHighlight(gfx::Graphics& graphics, const gfx::RectF& band);
+    void RedrawBand(const gfx::RectF& band);
 
     // ---- Mouse helpers (SchematicWndMouse.cpp)
     CPoint ToViewPoint(CPoint client) const;
@@ -312,6 +345,18 @@ private:
     TimerId m_cpuTimer = 0;
     TimerId m_clockTimer = 0;
     TimerId m_redrawTimer = 0;
+
+    // Hover feedback (the painting chunk's block). m_linkHover and
+    // m_labelHover are stand-ins until the link hover and the label editor
+    // set them; they are read here only.
+    int m_cursorId = 0;
+    bool m_connectorBandActive = false;
+    gfx::RectF m_connectorBand;             // client pixels, grown by the zoom
+    bool m_targetBandActive = false;
+    gfx::RectF m_targetBand;
+    bool m_tooltipShown = false;
+    bool m_linkHover = false;
+    bool m_labelHover = false;
 
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
