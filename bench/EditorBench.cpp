@@ -5,8 +5,10 @@
 // and recompile, in milliseconds with the part that pass took measured
 // alone on the same state. `editor_bench --memory [components]` (default
 // 500,000): resident size before the delete, after it (what the undo record
-// adds, per component) and after the undo.
+// adds, per component) and after the undo. `editor_bench --paint
+// [components]`: repaint timings (EditorPaintBench.cpp).
 #include "audio/Synth.h"
+#include "bench/EditorPaintBench.h"
 #include "catalogue/SymbolLibrary.h"
 #include "components/stream/StreamMaths.h"
 #include "core/InstCustom.h"
@@ -22,6 +24,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -127,6 +130,8 @@ int main(int argc, char** argv)
     InitMainThread();
     SymbolLibrary::Build();
     RegisterStreamMathsKinds(CInstFactory::Instance());
+    if (argc > 1 && std::strcmp(argv[1], "--paint") == 0)
+        return PaintBench(argc > 2 ? std::max(1, std::atoi(argv[2])) : 10000);
     const bool memory = argc > 1 && std::strcmp(argv[1], "--memory") == 0;
     const char* count = argc > (memory ? 2 : 1) ? argv[memory ? 2 : 1] : nullptr;
     const int n = count ? std::atoi(count) : (memory ? 500000 : 10000);
