@@ -424,6 +424,7 @@ private:
     void DrawCanvasBackground(gfx::Graphics& graphics, const gfx::RectF& view);
     void DrawBoardFrame(gfx::Graphics& graphics, float originX, float originY);
     void DrawBoardRegion(gfx::Graphics& graphics, const gfx::RectF& region, bool withoutSelection);
+    void DrawFrontPanelRegion(gfx::Graphics& graphics, const gfx::RectF& region);
     gfx::RectF ViewRectFromItem(const CInstRef& item) const;
     CInstRef FindWirelessHighlight(bool* pLabelled) const;
     void DrawWirelessHighlight(gfx::Graphics& graphics, const gfx::Pen& pen);

@@ -222,6 +222,11 @@ void CSchematicModifier::DrawItems(gfx::Graphics& g, const std::vector<CInstRef>
 
 void CSchematicModifier::DrawItemRegion(gfx::Graphics& g, const gfx::RectF& region, const CInstRef& item)
 {
+    if (IsApplicationMode())
+    {
+        DrawFrontPanelRegion(g, region);
+        return;
+    }
     const bool snapshot = IsSnapshotDrawing();
     const gfx::PointF o = GetScrollOrigin();
     const gfx::GraphicsState state = g.Save();
@@ -242,8 +247,23 @@ void CSchematicModifier::DrawItemRegion(gfx::Graphics& g, const gfx::RectF& regi
     g.Restore(state);
 }
 
+// The run-time shows the front panel alone: a region is painted as the
+// whole view is.
+void CSchematicModifier::DrawFrontPanelRegion(gfx::Graphics& g, const gfx::RectF& region)
+{
+    const gfx::GraphicsState state = g.Save();
+    g.IntersectClip(region);
+    DrawModuleView(g, region);
+    g.Restore(state);
+}
+
 void CSchematicModifier::DrawRegion(gfx::Graphics& g, const gfx::RectF& region, int mode)
 {
+    if (IsApplicationMode())
+    {
+        DrawFrontPanelRegion(g, region);
+        return;
+    }
     const gfx::GraphicsState state = g.Save();
     g.IntersectClip(region);
     DrawBoardRegion(g, region, true);
