@@ -8,6 +8,7 @@
 #include "core/ValueTypes.h"
 #include "editor/geometry/LinkRef.h"
 #include "platform/base/Collections.h"
+#include "platform/graphics/Enums.h"
 #include "platform/graphics/Types.h"
 #include "window/InstRef.h"
 #include "window/SchematicModel.h"
@@ -425,6 +426,7 @@ private:
     void DrawBoardFrame(gfx::Graphics& graphics, float originX, float originY);
     void DrawBoardRegion(gfx::Graphics& graphics, const gfx::RectF& region, bool withoutSelection);
     void DrawFrontPanelRegion(gfx::Graphics& graphics, const gfx::RectF& region);
+    void ClipToPanelCutOut(gfx::Graphics& graphics, const gfx::RectF& box, gfx::CombineMode mode) const;
     gfx::RectF ViewRectFromItem(const CInstRef& item) const;
     CInstRef FindWirelessHighlight(bool* pLabelled) const;
     void DrawWirelessHighlight(gfx::Graphics& graphics, const gfx::Pen& pen);

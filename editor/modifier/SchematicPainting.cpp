@@ -273,17 +273,22 @@ void CSchematicModifier::DrawRegion(gfx::Graphics& g, const gfx::RectF& region, 
 
 // ---- The schematic layer
 
+// A module showing its front panel in its box: the panel's rounded area.
+void CSchematicModifier::ClipToPanelCutOut(gfx::Graphics& g, const gfx::RectF& box, gfx::CombineMode mode) const
+{
+    const float z = GetZoom();
+    gfx::GraphicsPath cut;
+    AddRoundRectToPath(cut, box.X + z + 1, box.Y, box.Width - 2 * z - 1, box.Height, z, false);
+    g.SetClip(&cut, mode);
+}
+
 void CSchematicModifier::ClearInnerArea(gfx::Graphics& g, const CInstRef& item, const gfx::RectF& box,
                                         const gfx::RectF& view)
 {
     const float z = GetZoom();
     const gfx::GraphicsState state = g.Save();
     if (item.IsPanelVisible())
-    {
-        gfx::GraphicsPath cut;
-        AddRoundRectToPath(cut, box.X + z + 1, box.Y, box.Width - 2 * z - 1, box.Height, z, false);
-        g.SetClip(&cut, gfx::CombineModeIntersect);
-    }
+        ClipToPanelCutOut(g, box, gfx::CombineModeIntersect);
     else
     {
         const gfx::RectF p = item.GetPanelRect(z);
@@ -408,11 +413,7 @@ void CSchematicModifier::FillSelected(gfx::Graphics& g, const CInstRef& item, co
     const float z = GetZoom();
     const gfx::GraphicsState state = g.Save();
     if (item.IsPanelVisible())
-    {
-        gfx::GraphicsPath cut;
-        AddRoundRectToPath(cut, box.X + z + 1, box.Y, box.Width - 2 * z - 1, box.Height, z, false);
-        g.SetClip(&cut, gfx::CombineModeExclude);
-    }
+        ClipToPanelCutOut(g, box, gfx::CombineModeExclude);
     if (!snapshot)
     {
         if (tab)
