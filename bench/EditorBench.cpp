@@ -8,9 +8,11 @@
 // state and the program's size. `editor_bench --memory [components]`
 // (default 500,000; no output): resident size before the delete, after it
 // (what the undo record adds, per component) and after the undo.
+// `editor_bench --paint [components]`: repaint timings (EditorPaintBench.cpp).
 #include "audio/QuietOutputView.h"
 #include "audio/Synth.h"
 #include "audio/SynthInterfaces.h"
+#include "bench/EditorPaintBench.h"
 #include "bench/OfflineOutput.h"
 #include "catalogue/SymbolLibrary.h"
 #include "components/io/AsioOut.h"
@@ -30,6 +32,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -182,6 +185,8 @@ int main(int argc, char** argv)
     SymbolLibrary::Build();
     RegisterStreamMathsKinds(CInstFactory::Instance());
     RegisterAsioOutKinds(CInstFactory::Instance());
+    if (argc > 1 && std::strcmp(argv[1], "--paint") == 0)
+        return PaintBench(argc > 2 ? std::max(1, std::atoi(argv[2])) : 10000);
     const bool memory = argc > 1 && std::strcmp(argv[1], "--memory") == 0;
     const char* count = argc > (memory ? 2 : 1) ? argv[memory ? 2 : 1] : nullptr;
     const int n = count ? std::atoi(count) : (memory ? 500000 : 10000);

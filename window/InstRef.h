@@ -187,6 +187,12 @@ public:
 // ---- Component: captions, copies, saving (InstRefComponent.cpp)
     CInstRef GetParent() const;
     CString GetDescription() const;
+    // The tooltip text: the name (a module's caption or help text), then a
+    // line break and the description when there is one; empty for an
+    // empty reference.
+    CString GetInfoText() const;
+    // The position in the parent module's contents; -1 without a parent.
+    int GetIndexInParent() const;
     bool IsWireless() const;
     bool IsWirelessOut() const;
     bool IsWirelessOut419() const;

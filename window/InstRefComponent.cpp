@@ -76,6 +76,54 @@ CString CInstRef::GetDescription() const
     return m_pInst ? m_pInst->GetDescription() : CString();
 }
 
+CString CInstRef::GetInfoText() const
+{
+    if (!m_pInst)
+        return CString();
+    CString name = m_pInst->GetDisplayName();
+    CString description = m_pInst->GetDescription();
+    CInstCustom* pModule = m_pInst->IsModule() ? static_cast<CInstCustom*>(m_pInst) : nullptr;
+    if (pModule && pModule->FindMHelp())
+    {
+        name = pModule->GetHelpText();
+        description.Empty();
+    }
+    else if (pModule)
+    {
+        if (!GetCaption().IsEmpty())
+            name = GetCaption();
+        if (pModule->GetContents()->GetInstCount() > 0)
+            description = "Module component - these are built from low-level primitives and other modules. "
+                          "Double-click to go inside";
+    }
+    if (!pModule && m_pInst->HasTag("beta"))
+        name += " (R&D)";
+    if (m_pInst->HasTag("sup"))
+        description = "SUPERCEDED\nThis component is either no longer supported or has been replaced by an "
+                      "updated version.";
+    if (pModule && !pModule->IsUnlocked())
+        description += "\nThe author has locked this module";
+    if (pModule && pModule->GetErrorFlag())
+        description += "\nWARNING: module contains one or more errors. Navigate inside and look for any Ruby "
+                       "components with errors, infinite loops (dotted red links) or sub modules which "
+                       "themselves show an error";
+    return description.IsEmpty() ? name : name + "\n" + description;
+}
+
+int CInstRef::GetIndexInParent() const
+{
+    CInstCustom* pParent = m_pInst ? m_pInst->GetParent() : nullptr;
+    if (!pParent)
+        return -1;
+    CModuleContents* pContents = pParent->GetContents();
+    for (int i = 0; i < pContents->GetInstCount(); i++)
+    {
+        if (pContents->GetInstAt(i) == m_pInst)
+            return i;
+    }
+    return -1;
+}
+
 bool CInstRef::IsWireless() const
 {
     const int id = GetTypeId();

@@ -131,6 +131,19 @@ public:
     virtual void PerformKeptAutoLinks() = 0;
     // The kept links are undone and forgotten.
     virtual void DiscardKeptAutoLinks() = 0;
+
+// ---- The editor's painting of the schematic layer and the action bar
+// (client pixels for drawing, view pixels for geometry)
+    virtual void DrawSchematic(gfx::Graphics& graphics, const gfx::RectF& clientRect, bool drawSelection,
+                               bool button3Hover, bool dropFeedback, bool band) = 0;
+    virtual gfx::RectF GetSelectionBounds(bool withLinks) const = 0;
+    virtual int HitTestActionButton(int x, int y) const = 0;
+    virtual gfx::RectF GetActionButtonRect(int index) const = 0;
+    virtual int16_t GetItemAt(int16_t index) const = 0;
+    virtual CString GetActionText(int16_t kind) const = 0;
+    virtual gfx::RectF MeasureItemLabel(const CInstRef& item, float zoom) const = 0;
+    virtual gfx::RectF GetConnectorLabelRect(const CInstRef& item, int connector) const = 0;
+    virtual int GetWirelessPartnerIndex(int* pCount, bool* pIsWirelessIn) const = 0;
 };
 
 // Makes the editing model of a window (the editor's MakeSchematicModifier).

@@ -205,7 +205,9 @@ void CSchematicWnd::SetToolboxPanel(CToolboxPanel* pPanel)
 
 CRect CSchematicWnd::GetSelectionClientRect(bool withItemLinks)
 {
-    const gfx::RectF v = m_pModel->GetSelectionRect(withItemLinks, false, false);
+    // The whole of the selection's feedback: its action bar, connector
+    // tabs and wireless circle too.
+    const gfx::RectF v = m_pModel->GetSelectionBounds(withItemLinks);
     return ToClientRect(v);
 }
 

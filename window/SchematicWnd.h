@@ -377,6 +377,34 @@ public:
     bool OnCommand(unsigned id, unsigned code, CWnd* pFrom) override;
     intptr_t OnNotify(uintptr_t wParam, CNotifyRecord& record) override;
 
+// ---- Hover feedback, cursors and status text (SchematicWndHover.cpp;
+// the painting chunk's block)
+    bool IsSnapshotMode() const { return m_snapshotMode; }
+    // After every move: the connector frame, the item's tooltip and status
+    // hint (editor only), then the cursor and the status text.
+    void UpdateHoverFeedback(unsigned flags, CPoint point);
+    // The cursor id the hover rules give a client point: a cursor of the
+    // program's own, 0 for the system arrow, kDiagonalSizeCursor for the
+    // system's diagonal size arrow.
+    static constexpr int kDiagonalSizeCursor = -1;
+    int ChooseCursorId(unsigned flags, int x, int y) const;
+    // Chooses the cursor and shows it; m_cursorId keeps it (0 for a system
+    // cursor).
+    void UpdateCursor(unsigned flags, int x, int y);
+    int GetCursorId() const { return m_cursorId; }
+    // The frame of the output or linked input under the pointer.
+    void UpdateConnectorHover(unsigned flags, int x, int y);
+    bool IsConnectorHovered() const { return m_connectorBandActive; }
+    const gfx::RectF& GetConnectorBand() const { return m_connectorBand; }
+    // The tooltip of the item under the pointer (its properties button's
+    // hint over that button).
+    void UpdateModuleHint(int x, int y);
+    // What WM_SETCURSOR does: the cursor, then the status text.
+    void OnSetCursor();
+    // The status text for the selection, or the hint of what is hovered;
+    // empty shows "Ready".
+    CString BuildStatusText() const;
+
 private:
     // ---- Edit entry (frame chunk)
     // The edit sequence's first window step: the hovered component (and
@@ -404,6 +432,11 @@ private:
     // to clip when given.
     void PaintRegionToScreen(const CInstRef& item, const CRect& region, const CRect* pClip);
     void SetPanImage(bool on);
+    // The schematic layer, the hovered action button and the connector
+    // frames over the module content.
+    void DrawEditingLayer(gfx::Graphics& target, const gfx::RectF& view);
+    void DrawConnectorHighlight(gfx::Graphics& graphics, const gfx::RectF& band);
+    void RedrawBand(const gfx::RectF& band);
 
     // ---- Mouse helpers (SchematicWndMouse.cpp)
     CPoint ToViewPoint(CPoint client) const;
@@ -495,7 +528,7 @@ private:
 
     // Edit entry (frame chunk): after the model, so that it goes first.
     std::unique_ptr<CWindowEdits, CWindowEditsDeleter> m_edits;
-    // Keys chunk: the label editor and its target, the stand-in undo stack.
+    // Keys chunk: the label editor and its target.
     struct CLabelEditDeleter
     {
         void operator()(CLabelEdit* pEdit) const;
@@ -529,6 +562,15 @@ private:
     std::vector<LinkEnds> m_linkCandidates; // automatic links proposed now
     std::vector<LinkEnds> m_autoLinks;      // waiting to be made
     bool m_directAutoLinks = true;          // made at once and kept until the move ends
+    // Hover feedback (the painting chunk's block). m_linkHover and
+    // m_labelHover are stand-ins until the link hover and the label editor
+    // set them; they are read here only.
+    int m_cursorId = 0;
+    bool m_connectorBandActive = false;
+    gfx::RectF m_connectorBand;             // client pixels, grown by the zoom
+    bool m_tooltipShown = false;
+    bool m_linkHover = false;
+    bool m_labelHover = false;
 
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -188,13 +188,16 @@ void CSchematicWnd::TrackResize(CPoint previous, CPoint point)
     if (selection.size() != 1)
         return;
     const CRect before = GetSelectionClientRect(true);
+    // The item's own box, not the selection's feedback around it (its
+    // action bar hangs below it).
+    const CRect box = ToClientRect(selection.front().GetRect(m_pModel->GetZoom()));
     const CPoint from = SnapPointToGrid(previous);
     const CPoint to = SnapPointToGrid(point);
     CPoint step = to - from;
     // The item never grows while the pointer is still inside it.
-    if (step.x > 0 && before.right > point.x)
+    if (step.x > 0 && box.right > point.x)
         step.x = 0;
-    if (step.y > 0 && before.bottom > point.y)
+    if (step.y > 0 && box.bottom > point.y)
         step.y = 0;
     m_pModel->ResizeSelectionBy(static_cast<float>(step.x), static_cast<float>(step.y));
     CRect area;

@@ -373,7 +373,7 @@ void CSchematicWnd::OnMouseMove(unsigned flags, CPoint point)
         SetFocus();
     if (!m_mouseOver && !m_mouseCaptured && GetCapture() == this)
         ReleaseCapture();
-    (void)flags;
+    UpdateHoverFeedback(flags, point);
 }
 
 // ---- Ending a capture

@@ -187,18 +187,8 @@ void CSchematicWnd::RenderView(gfx::Graphics& target, const CRect* pClip)
         PresentContentCache(target, view);
     }
 
-    // The schematic layer (selection, labels, proposals, connector frames,
-    // the dragged link) comes with the editor's painting.
-
-    if (m_hoverRect.Width > kMinExtent && m_hoverRect.Height > kMinExtent)
-    {
-        GraphicsQualityGuard quality(target);
-        gfx::SolidBrush fill{gfx::Color(kHoverButtonFill)};
-        FillRoundRectPath(target, fill, m_hoverRect.X, m_hoverRect.Y, m_hoverRect.Width, m_hoverRect.Height, z * 0.25f);
-        gfx::Pen outline(gfx::Color(kHoverButtonOutline), z * 0.125f);
-        DrawRoundRectPath(target, &outline, m_hoverRect.X, m_hoverRect.Y, m_hoverRect.Width, m_hoverRect.Height,
-                          z * 0.25f);
-    }
+    if (!application)
+        DrawEditingLayer(target, view);
     if (m_bandSelecting || m_panelBand)
     {
         GraphicsQualityGuard quality(target);
@@ -211,6 +201,34 @@ void CSchematicWnd::RenderView(gfx::Graphics& target, const CRect* pClip)
                                                static_cast<float>(m_bandRect.Height())));
     }
     target.Restore(state);
+}
+
+void CSchematicWnd::DrawEditingLayer(gfx::Graphics& target, const gfx::RectF& view)
+{
+    const float z = m_pModel->GetZoom();
+    if (!(m_dropping && m_dropPlaced && m_dropPending))
+    {
+        // The rubber band's base selection is drawn by the band's own work.
+        bool allModules = true;
+        for (const CInstRef& item : m_pModel->GetSelection())
+            allModules = allModules && item.IsModule();
+        const bool buttonHovered = m_hoverRect.Width > kMinExtent && m_hoverRect.Height > kMinExtent;
+        const bool button3Hover = buttonHovered && m_hoverKind == 3 && !allModules;
+        m_pModel->DrawSchematic(target, view, !m_bandSelecting, button3Hover, !m_dropping, m_bandSelecting);
+    }
+    if (m_hoverRect.Width > kMinExtent && m_hoverRect.Height > kMinExtent)
+    {
+        GraphicsQualityGuard quality(target);
+        gfx::SolidBrush fill{gfx::Color(kHoverButtonFill)};
+        FillRoundRectPath(target, fill, m_hoverRect.X, m_hoverRect.Y, m_hoverRect.Width, m_hoverRect.Height, z * 0.25f);
+        gfx::Pen outline(gfx::Color(kHoverButtonOutline), z * 0.125f);
+        DrawRoundRectPath(target, &outline, m_hoverRect.X, m_hoverRect.Y, m_hoverRect.Width, m_hoverRect.Height,
+                          z * 0.25f);
+    }
+    if (m_connectorBandActive)
+        DrawConnectorHighlight(target, m_connectorBand);
+    if (m_targetBand.IsActive())
+        DrawConnectorHighlight(target, m_targetBand.GetRect());
 }
 
 void CSchematicWnd::RepaintBackBuffer()

@@ -1,16 +1,30 @@
 // CVQToolTipCtrl: the schematic window's tool tip: a text for a hot
-// rectangle of its owner, shown after an initial delay while the pointer
-// stays there, hidden after the display time or when the pointer leaves.
+// rectangle of its owner, shown after the initial delay while the pointer
+// rests there, hidden after the display time, at a button press or when the
+// pointer moves away. Three tips shown in a row without a pause switch
+// quick mode on: the next ones show 100 ms after the pointer rests, until a
+// pause of the initial delay plus a second after a tip hid ends it.
 #pragma once
 #include "platform/base/String.h"
+#include "platform/thread/Timers.h"
 #include "platform/window/Popups.h"
 #include "platform/window/WindowTypes.h"
+
+#include <vector>
 
 class CWnd;
 
 class CVQToolTipCtrl
 {
 public:
+    // Timer ids: waiting to show, shown and waiting to hide, quick-mode reset.
+    static constexpr TimerId kShowTimer = 1;
+    static constexpr TimerId kHideTimer = 2;
+    static constexpr TimerId kResetTimer = 3;
+    static constexpr unsigned kQuickDelayMs = 100;
+    static constexpr unsigned kResetExtraMs = 1000;
+    static constexpr int kQuickAfter = 3;
+
     explicit CVQToolTipCtrl(CWnd* pOwner);
     ~CVQToolTipCtrl();
     CVQToolTipCtrl(const CVQToolTipCtrl&) = delete;
@@ -20,26 +34,39 @@ public:
     bool Create();
     bool HasWindow() const { return m_created; }
     void DestroyWindow();
-    // false hides the tip and stops it from showing.
+    // Switching off hides the tip and stops its delay.
     void Activate(bool on);
-    // Hides the tip now; it still shows again for the next Show.
-    void Pop() { HideNow(); }
-    // A mouse move of the owner (client point): leaving the hot rectangle
-    // hides the tip.
+    // Hides the tip now and starts the quick-mode reset.
+    void Pop() { Hide(); }
+    void Hide();
+    // A mouse move of the owner (client point): resting in the hot
+    // rectangle (re)starts the show delay; moving while shown hides.
     void RelayMouseMove(CPoint client);
-    // Stores the text and the hot rectangle (owner client pixels) and shows
-    // the tip after the initial delay.
+    // A button press of the owner hides the tip.
+    void RelayButtonDown() { Hide(); }
+    // Stores the text and the hot rectangle (owner client pixels), switches
+    // the tip on and starts the show delay for the pointer at client.
     void Show(const CString& text, const CRect& hot);
     void SetDelays(unsigned initialMs, unsigned displayMs);
     unsigned GetInitialDelay() const { return m_initialMs; }
     unsigned GetDisplayTime() const { return m_displayMs; }
     const CString& GetText() const { return m_text; }
+    const CRect& GetHotRect() const { return m_hot; }
     bool IsActive() const { return m_active; }
     bool IsShown() const { return m_window.IsShown(); }
+    // The running delay timer (kShowTimer, kHideTimer or 0) and its delay.
+    TimerId GetPendingTimer() const { return m_showTimer; }
+    unsigned GetPendingDelay() const { return m_pendingMs; }
+    bool IsQuickMode() const { return m_quick; }
+    // What the timers run; public so that tests need not wait for them.
+    void OnTimer(TimerId id);
+    // The text's lines (a trailing line break gives no empty line).
+    static std::vector<CString> SplitLines(const CString& text);
 
 private:
+    void CheckHover(CPoint client);
+    void StartTimer(TimerId id, unsigned ms);
     void ShowNow();
-    void HideNow();
 
     CWnd* m_pOwner;
     CToolTipWindow m_window;
@@ -49,4 +76,10 @@ private:
     unsigned m_displayMs = 3000;
     CString m_text;
     CRect m_hot;
+    CPoint m_anchor;                // screen point where the pointer rested
+    TimerId m_showTimer = 0;        // kShowTimer, kHideTimer or 0
+    unsigned m_pendingMs = 0;
+    TimerId m_resetTimer = 0;
+    bool m_quick = false;
+    int m_showCount = 0;            // tips shown since the last reset
 };

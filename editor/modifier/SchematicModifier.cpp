@@ -35,7 +35,6 @@ constexpr float kNoDocumentZoom = 8.0f;
 constexpr gfx::ARGB kEditorBackground = 0xFFD7D7D7;
 constexpr gfx::ARGB kGridMinor = 0xFFCDCDCD;
 constexpr gfx::ARGB kGridMajor = 0xFFC0C0C0;
-constexpr gfx::ARGB kBoardBorder = 0x32A4A4A4;
 constexpr int kMajorEvery = 5;
 constexpr float kNextPlaceGap = 4.0f;         // grid units right of moved items
 constexpr int kFlashMs = 150;
@@ -894,44 +893,20 @@ void CSchematicModifier::ResizeSelectionBy(float dx, float dy)
 
 void CSchematicModifier::DrawModuleView(gfx::Graphics& graphics, const gfx::RectF& view)
 {
-    const bool application = IsApplicationMode();
-    gfx::SolidBrush back{gfx::Color(application && IsStandAlone() ? GetBackgroundColour() : kEditorBackground)};
+    if (!IsApplicationMode())
+    {
+        DrawBoardRegion(graphics, view, false);
+        return;
+    }
+    gfx::SolidBrush back{gfx::Color(IsStandAlone() ? GetBackgroundColour() : kEditorBackground)};
     graphics.FillRectangle(&back, view);
-    const gfx::PointF o = GetScrollOrigin();
-    if (!application)
-        DrawGrid(graphics, view.X, view.Y, view.Width, view.Height, o.X, o.Y);
     if (CInstCustom* pModule = ShownModule())
         pModule->DrawView(graphics);
 }
 
-void CSchematicModifier::DrawCanvas(gfx::Graphics& graphics, int /*flag*/)
+void CSchematicModifier::DrawCanvas(gfx::Graphics& graphics, int flag)
 {
-    CInstCustom* pModule = ShownModule();
-    if (!pModule)
-        return;
-    const float side = GetCanvasPixels();
-    const gfx::RectF board(0, 0, side, side);
-    gfx::SolidBrush back{gfx::Color(IsStandAlone() ? GetBackgroundColour() : kEditorBackground)};
-    graphics.FillRectangle(&back, board);
-    if (!IsStandAlone())
-        DrawGrid(graphics, 0, 0, side, side, 0, 0);
-    gfx::Pen border{gfx::Color(kBoardBorder), 1.0f};
-    border.SetAlignment(gfx::PenAlignmentInset);
-    graphics.DrawRectangle(&border, board);
-    pModule->DrawAt(graphics, GetZoom(), 0.0f, 0.0f);
-}
-
-void CSchematicModifier::DrawItemRegion(gfx::Graphics& graphics, const gfx::RectF& region, const CInstRef& /*item*/)
-{
-    DrawRegion(graphics, region, 0);
-}
-
-void CSchematicModifier::DrawRegion(gfx::Graphics& graphics, const gfx::RectF& region, int /*mode*/)
-{
-    const gfx::GraphicsState state = graphics.Save();
-    graphics.IntersectClip(region);
-    DrawModuleView(graphics, region);
-    graphics.Restore(state);
+    PaintBoard(graphics, flag == 0);
 }
 
 void CSchematicModifier::DrawGrid(gfx::Graphics& graphics, float left, float top, float width, float height,

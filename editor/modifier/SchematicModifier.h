@@ -2,14 +2,13 @@
 // module's zoom and scroll origin, the conversions between grid, view and
 // client points, the selection, hit tests and item geometry, the background
 // grid, and the drawing of the module's view that the window paints with.
-// module navigation and bookmarks, Tab stepping and insertion. Link rules,
-// action buttons, module making and the editor's painting are added by the
-// editor's own work; until then their questions answer "none" (named in each
-// place).
+// module navigation and bookmarks, Tab stepping and insertion, link rules,
+// module making, the action bar and the painting of the schematic layer.
 #pragma once
 #include "core/ValueTypes.h"
 #include "editor/geometry/LinkRef.h"
 #include "platform/base/Collections.h"
+#include "platform/graphics/Enums.h"
 #include "platform/graphics/Types.h"
 #include "window/InstRef.h"
 #include "window/SchematicModel.h"
@@ -20,7 +19,9 @@
 
 namespace gfx
 {
+class Brush;
 class Graphics;
+class Pen;
 }
 
 class CInstCustom;
@@ -237,7 +238,7 @@ public:
     // source's partners (0 the source itself, k + 1 partner k, -1 not
     // found), with their count and whether the source is a Wireless In.
     // Either unset: -1 (0, false).
-    int GetWirelessPartnerIndex(int* pCount, bool* pIsWirelessIn) const;
+    int GetWirelessPartnerIndex(int* pCount, bool* pIsWirelessIn) const override;
 
 // ---- Hit tests and item geometry (view pixels of the shown module)
     // The item under the point: selected items (last selected first), then
@@ -246,14 +247,14 @@ public:
     // a module's body is hit. False (out unchanged) when none.
     bool HitTest(int x, int y, CInstRef& out) const override;
     // The tab of connector n's name ("New Name" when it has none).
-    gfx::RectF GetConnectorLabelRect(const CInstRef& item, int connector) const;
+    gfx::RectF GetConnectorLabelRect(const CInstRef& item, int connector) const override;
     // Union of the named inputs' (outputs') tabs; all zero when none.
     gfx::RectF GetInputLabelsRect(const CInstRef& item) const override;
     gfx::RectF GetOutputLabelsRect(const CInstRef& item) const override;
     // The caption label's box above the item at the zoom (view pixels):
     // one line of 1.1 x zoom Arial, as wide as the caption, centred over a
     // component narrower than it. Zero for an empty reference.
-    gfx::RectF MeasureItemLabel(const CInstRef& item, float zoom) const;
+    gfx::RectF MeasureItemLabel(const CInstRef& item, float zoom) const override;
     // Union of the items' rectangles at the zoom, with their caption labels
     // (withLabels, captioned items only), then with the selection's links
     // (withSelectionLinks) or else the links among the items
@@ -370,24 +371,96 @@ public:
     // The stack those edits land on: the window's, else the model's own.
     const UndoStack& GetUndoStack() const;
 
-// ---- Drawing the module's view (client pixels)
-    // Background (and the grid outside application mode), then the shown
-    // module's contents at its zoom and origin.
+// ---- Action bar (ActionButtons.cpp): the actions the selection offers,
+// in display order, their texts and icons; the bar hangs below the
+// selection rectangle S, button i being the square of side 2 zoom at
+// (S.x + zoom / 2 + 2 zoom i, S.y + S.h + 1) (view pixels).
+    enum ActionKind : int16_t
+    {
+        kActionDelete = 0, kActionSetName = 1, kActionOpen = 2, kActionMakeModule = 3, kActionLinkSelected = 4,
+        kActionAddToToolbox = 5, kActionEditPanel = 6, kActionShowInParent = 7, kActionProperties = 8,
+        kActionCreateVst = 9, kActionExportPlugin = 10, kActionAutoSync = 11, kActionFrontPanel = 12,
+        kActionMinimise = 13, kActionStandalone = 14, kActionFocusMode = 15,
+    };
+    // Rebuilt on every call: Delete always, then what the selection allows.
+    std::vector<int16_t> GetActionList() const;
+    int16_t GetItemCount() const;
+    // -1 out of range.
+    int16_t GetItemAt(int16_t index) const override;
+    // The button's tooltip; empty for an unknown kind.
+    CString GetActionText(int16_t kind) const override;
+    // Every selected module with a front panel (with front-panel starts)
+    // ends in one state: a second press undoes the first.
+    void ToggleEditPanelOfSelection();
+    void ToggleShowInParentOfSelection();
+    // The bar's hit rectangle with its top-left corner at (x, y).
+    gfx::RectF GetActionBarRect(float x, float y) const;
+    gfx::RectF GetActionButtonRect(int index) const override;
+    // The first button square holding the point; -1 when none does or the
+    // selection rectangle has no area.
+    int HitTestActionButton(int x, int y) const override;
+    // The bar below s (the selection rectangle in client pixels).
+    void DrawActionBar(gfx::Graphics& graphics, const gfx::RectF& s);
+    // The icon of a kind inside the button square; unknown kinds draw nothing.
+    void DrawActionIcon(gfx::Graphics& graphics, int16_t kind, gfx::RectF rect, const gfx::Pen* pen) const;
+
+// ---- Drawing the module's view (client pixels; SchematicPainting.cpp)
+    // Editor: the ground beyond the board, the board's background, grid
+    // and frame, then the shown module's contents at its zoom and origin.
+    // Application mode: the background and the front panel only.
     void DrawModuleView(gfx::Graphics& graphics, const gfx::RectF& view) override;
-    // The whole board of the shown module at its zoom from the board's
-    // origin (no scrolling): background, grid, border, contents.
+    // The whole board from its own origin (no scrolling), for the pan
+    // picture: flag 1 with every component, 0 without the selected ones.
     void DrawCanvas(gfx::Graphics& graphics, int flag) override;
-    // The part of the view inside the region (client pixels), for an item's
-    // immediate redraw. Stand-in until the schematic drawing: the region is
-    // painted as the whole view is.
+    void PaintBoard(gfx::Graphics& graphics, bool withoutSelection);
+    // Only the listed components, over what is there (items being dragged).
+    void DrawItems(gfx::Graphics& graphics, const std::vector<CInstRef>& items);
+    // An item's immediate redraw: the board's background, the item alone
+    // (unless selected), then the schematic layer, all cut to the region.
     void DrawItemRegion(gfx::Graphics& graphics, const gfx::RectF& region, const CInstRef& item) override;
+    // A strip of the view (the connector labels' redraw): the board without
+    // the selection, then the schematic layer; mode 1 draws the tabs.
     void DrawRegion(gfx::Graphics& graphics, const gfx::RectF& region, int mode) override;
     // The background grid: 1-pixel lines every zoom pixels, every fifth in
     // the major colour, over the area grown by 2 pixels.
     void DrawGrid(gfx::Graphics& graphics, float left, float top, float width, float height, float originX,
                   float originY) const;
+    // The editing feedback over the contents in the client rectangle: the
+    // wireless pair's circle and label, the selection's fills, outlines,
+    // badges, resize mark, group frame, connector tabs and action bar.
+    // Nothing of the selection while it is hidden (and during a snapshot).
+    void DrawSchematic(gfx::Graphics& graphics, const gfx::RectF& clientRect, bool drawSelection,
+                       bool button3Hover, bool dropFeedback, bool band) override;
+    // What the selection's feedback covers (view pixels), links included
+    // with withLinks; all zero without a selection.
+    gfx::RectF GetSelectionBounds(bool withLinks) const override;
+    // The name tabs of the single selected item's named connectors.
+    void DrawConnectorLabels(gfx::Graphics& graphics);
+    // "x%d " for two or more synchronised copies, then, with "Show Module
+    // Statistics" on, "(components/links)" of a non-empty module; empty
+    // when neither applies.
+    CString GetBadgeText(const CInstRef& item) const;
+    // "SOURCE" for the wireless source itself, else "i OF n".
+    CString GetWirelessLabel() const;
 
 private:
+    // Painting helpers (SchematicPainting.cpp)
+    bool IsSnapshotDrawing() const;
+    void DrawCanvasBackground(gfx::Graphics& graphics, const gfx::RectF& view);
+    void DrawBoardFrame(gfx::Graphics& graphics, float originX, float originY);
+    void DrawBoardRegion(gfx::Graphics& graphics, const gfx::RectF& region, bool withoutSelection);
+    void DrawFrontPanelRegion(gfx::Graphics& graphics, const gfx::RectF& region);
+    void ClipToPanelCutOut(gfx::Graphics& graphics, const gfx::RectF& box, gfx::CombineMode mode) const;
+    gfx::RectF ViewRectFromItem(const CInstRef& item) const;
+    CInstRef FindWirelessHighlight(bool* pLabelled) const;
+    void DrawWirelessHighlight(gfx::Graphics& graphics, const gfx::Pen& pen);
+    void DrawSelectedPasses(gfx::Graphics& graphics, const gfx::RectF& clip, bool withLinks);
+    void FillSelected(gfx::Graphics& graphics, const CInstRef& item, const gfx::RectF& box, const gfx::Brush& brush,
+                      bool tab, bool snapshot);
+    void ClearInnerArea(gfx::Graphics& graphics, const CInstRef& item, const gfx::RectF& box, const gfx::RectF& view);
+    void DrawBadge(gfx::Graphics& graphics, const CInstRef& item, const gfx::RectF& box);
+    void DrawResizeMark(gfx::Graphics& graphics, const gfx::RectF& box, const gfx::Pen& pen);
+
     CInstCustom* ShownModule() const;
     // The shown module's zoom and scroll origin as CSynth::ShowModule takes
     // them (whole pixels).

@@ -517,8 +517,17 @@ void CWnd::TrackMouseLeave()
 void CWnd::SetCursor(CursorShape shape)
 {
     m_cursor = shape;
+    m_cursorPicture = 0;
     if (m_pBackend)
         m_pBackend->SetCursor(shape);
+}
+
+void CWnd::SetCursorPicture(int key, const gfx::Bitmap& picture, CPoint hotSpot)
+{
+    m_cursor = CursorShape::Arrow;
+    m_cursorPicture = key;
+    if (m_pBackend)
+        m_pBackend->SetCursorPicture(picture, hotSpot);
 }
 
 // ---- Timers

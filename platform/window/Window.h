@@ -157,6 +157,11 @@ public:
     bool IsTrackingMouseLeave() const { return m_trackLeave; }
     void SetCursor(CursorShape shape);
     CursorShape GetCursor() const { return m_cursor; }
+    // A picture of the program's own as the pointer, its hot spot a point
+    // of the picture; key names it (a cursor id), 0 while a system shape
+    // shows.
+    void SetCursorPicture(int key, const gfx::Bitmap& picture, CPoint hotSpot);
+    int GetCursorPictureKey() const { return m_cursorPicture; }
     // The top level of the innermost modal run (CDialog::DoModal), or null.
     // While there is one, mouse and keys reach only the windows inside it;
     // the dialog sets it and puts the one before it back.
@@ -279,6 +284,7 @@ private:
     gfx::ARGB m_background = 0xFFF0F0F0;
     bool m_trackLeave = false;
     CursorShape m_cursor = CursorShape::Arrow;
+    int m_cursorPicture = 0;
     int m_scrollPos[2] = { 0, 0 };
     std::unique_ptr<CMenu> m_pMenuBar;
     int m_opacity = 255;

@@ -38,6 +38,8 @@ public:
     // The system side of a mouse capture.
     virtual void Grab(bool on) = 0;
     virtual void SetCursor(CursorShape shape) = 0;
+    // A picture as the pointer; back ends without pictures show the arrow.
+    virtual void SetCursorPicture(const gfx::Bitmap& /*picture*/, CPoint /*hotSpot*/) { SetCursor(CursorShape::Arrow); }
     virtual bool IsHeadless() const = 0;
     // A top level shown modally above pOwner's top level (null: above all);
     // the layer itself keeps input from the other windows.

@@ -319,6 +319,20 @@ public:
         ApplyCursor();
     }
 
+    void SetCursorPicture(const gfx::Bitmap& picture, CPoint hotSpot) override
+    {
+        cairo_surface_t* pSurface = gfx::GetBitmapSurface(picture);
+        if (!pSurface)
+        {
+            SetCursor(CursorShape::Arrow);
+            return;
+        }
+        if (m_cursor)
+            g_object_unref(m_cursor);
+        m_cursor = gdk_cursor_new_from_surface(gtk_widget_get_display(m_layout), pSurface, hotSpot.x, hotSpot.y);
+        ApplyCursor();
+    }
+
     bool IsHeadless() const override { return false; }
 
     std::unique_ptr<gfx::Bitmap> CaptureDisplay() const override;

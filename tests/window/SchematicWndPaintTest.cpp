@@ -168,7 +168,9 @@ TEST(EditorPaintTest, TheEditorGroundHasTheGridWithMajorLinesEvery40Pixels)
     EXPECT_EQ(0xFFC0C0C0u, h.ScreenPixel(40, 3));
     EXPECT_EQ(0xFFC0C0C0u, h.ScreenPixel(3, 80));
     EXPECT_EQ(0xFFD7D7D7u, h.ScreenPixel(12, 3));
-    EXPECT_EQ(0xFFD7D7D7u, h.ScreenPixel(0, 3));
+    EXPECT_EQ(0xFFD7D7D7u, h.ScreenPixel(1, 3));
+    // The board's frame lies outside it but tints its first column.
+    EXPECT_LT(h.ScreenPixel(0, 3) & 0xFF, 0xD7u);
     EXPECT_EQ(CProbeModule::kColour, h.ScreenPixel(96, 52));
     // The editor renders the module into the content cache.
     EXPECT_TRUE(h.Wnd().GetContentCache().HasBitmap());

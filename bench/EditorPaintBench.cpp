@@ -1,0 +1,98 @@
+// editor_bench --paint [components]: the editor's repaint of a large view
+// (default 10,000 adders, half linked in chains, zoom 1, 1280 x 800 pixels)
+// on an image surface: the whole view once (content and schematic layer),
+// then each frame while 100 selected components are dragged one grid unit
+// at a time (content cache presented, selection drawn on top). Median and
+// 99th percentile of 200 frames, in milliseconds.
+#include "bench/EditorPaintBench.h"
+
+#include "audio/Synth.h"
+#include "core/InstCustom.h"
+#include "core/ModuleContents.h"
+#include "editor/modifier/SchematicModifier.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Image.h"
+#include "tests/support/ComponentKinds.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+constexpr int kWidth = 1280;
+constexpr int kHeight = 800;
+constexpr int kFrames = 200;
+constexpr int kDragged = 100;
+
+double Since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    const size_t i = std::min(values.size() - 1, static_cast<size_t>(p * double(values.size() - 1) + 0.5));
+    return values[i];
+}
+}
+
+int PaintBench(int n)
+{
+    CSynth synth;
+    CSchematicModifier modifier(nullptr);
+    modifier.SetDocument(&synth);
+    CInstCustom* pTop = synth.GetRootModule();
+    synth.SetCurrentModule(pTop);
+    pTop->SetZoom(1.0f);
+    std::vector<CInstRef> all;
+    CInst* pPrevious = nullptr;
+    for (int i = 0; i < n; i++)
+    {
+        CInst* p = pTop->NewInst(&synth, pTop, ComponentKinds::kAddKind, 4 + 10 * (i % 100), 4 + 8 * (i / 100 % 125));
+        pTop->GetContents()->AddInstance(p);
+        if (i < n / 2 && i % 10 != 0 && pPrevious)
+            pTop->AddLink(pPrevious, p, 0, 0);
+        pPrevious = p;
+        all.emplace_back(p);
+    }
+    const gfx::RectF view(0, 0, kWidth, kHeight);
+    gfx::Bitmap surface(kWidth, kHeight, gfx::PixelFormat32bppPARGB);
+    gfx::Graphics g(&surface);
+
+    std::vector<double> whole;
+    for (int i = 0; i < 20; i++)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        modifier.DrawModuleView(g, view);
+        modifier.DrawSchematic(g, view, true, false, true, false);
+        whole.push_back(Since(start));
+    }
+
+    // The drag: the content below the moving items is cached once, as the
+    // window's content cache is; each frame presents it, moves the items
+    // and draws them with the selection on top.
+    const int dragged = std::min(kDragged, n);
+    modifier.SelectItems(std::vector<CInstRef>(all.begin(), all.begin() + dragged), false);
+    gfx::Bitmap cache(kWidth, kHeight, gfx::PixelFormat32bppPARGB);
+    {
+        gfx::Graphics c(&cache);
+        modifier.DrawRegion(c, view, 0);
+    }
+    std::vector<double> frames;
+    for (int i = 0; i < kFrames; i++)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        modifier.OffsetItems(modifier.GetSelection(), i % 2 ? -1.0f : 1.0f, 0.0f);
+        g.DrawImage(&cache, 0.0f, 0.0f);
+        modifier.DrawSchematic(g, view, true, false, false, false);
+        frames.push_back(Since(start));
+    }
+    std::printf("components %d, view %d x %d at zoom 1, image surface\n", n, kWidth, kHeight);
+    std::printf("whole view      median %7.2f ms   p99 %7.2f ms\n", Percentile(whole, 0.5), Percentile(whole, 0.99));
+    std::printf("drag %d frame  median %7.2f ms   p99 %7.2f ms\n", dragged, Percentile(frames, 0.5),
+                Percentile(frames, 0.99));
+    return 0;
+}
