@@ -1,11 +1,10 @@
 // CSchematicModifier: the editing model of one schematic window: the shown
 // module's zoom and scroll origin, the conversions between grid, view and
 // client points, the selection, hit tests and item geometry, the background
-// grid, and the drawing of the module's view that the window paints with.
-// module navigation and bookmarks, Tab stepping and insertion. Link rules,
-// action buttons, module making and the editor's painting are added by the
-// editor's own work; until then their questions answer "none" (named in each
-// place).
+// grid, and the drawing of the module's view that the window paints with;
+// module navigation and bookmarks, Tab stepping and insertion; the link
+// rules, automatic links and module making. The action buttons and the
+// editor's own painting come with the editor's window work.
 #pragma once
 #include "core/ValueTypes.h"
 #include "editor/geometry/LinkRef.h"
