@@ -28,9 +28,10 @@ public:
     virtual void Redo() { Do(); }
     virtual uint8_t GetFlag() { return 0; }
     // Asked right after Do: false when Do changed nothing (a link that was
-    // not made, a move that moved nothing). Such an action is not kept, so
-    // its Undo can never take back what another edit did.
-    virtual bool ChangedSomething() { return true; }
+    // not made, a move that moved nothing, an item that is not there). Such
+    // an action is not kept, so its Undo can never take back what another
+    // edit did.
+    virtual bool ChangedSomething() const { return true; }
 
     // Set by the undo stack once Do has run; cleared and set again as the
     // action is undone and redone.
@@ -56,10 +57,6 @@ public:
     virtual bool NeedsRecompile() { return false; }
     virtual bool InvolvesWireless() { return false; }
     virtual bool ChangesContent() { return true; }
-    // Asked after Do: false when Do found nothing to change (a link that
-    // could not be made, a move that moved nothing). Such an action is not
-    // kept for undo, so its Undo can never touch what others made.
-    virtual bool ChangedSomething() const { return true; }
     // The three flags tell which step has just run: Do, Redo or Undo.
     virtual void AfterEditRefresh(bool done, bool redone, bool undone);
     virtual bool TargetsPanelModule() { return false; }

@@ -53,7 +53,7 @@ public:
 
     void Do() override;
     void Undo() override;
-    bool ChangedSomething() override { return !items.empty(); }
+    bool ChangedSomething() const override { return !items.empty(); }
     std::unique_ptr<ModifierAction> CloneInto(const CInstRef& source, const CInstRef& target) override;
     bool NeedsRecompile() override { return true; }
     void AfterEditRefresh(bool done, bool redone, bool undone) override;
@@ -72,7 +72,7 @@ public:
 
     void Do() override;
     void Undo() override;
-    bool ChangedSomething() override { return m_moved; }
+    bool ChangedSomething() const override { return m_moved; }
     std::unique_ptr<ModifierAction> CloneInto(const CInstRef& source, const CInstRef& target) override;
     bool SaveBin(CArchive& ar) override;
     bool LoadBin(CArchive& ar) override;
@@ -93,7 +93,7 @@ public:
 
     void Do() override;
     void Undo() override;
-    bool ChangedSomething() override { return m_resized; }
+    bool ChangedSomething() const override { return m_resized; }
     std::unique_ptr<ModifierAction> CloneInto(const CInstRef& source, const CInstRef& target) override;
 
     gfx::Rect oldRect, newRect;

@@ -21,7 +21,7 @@ public:
     void Undo() override { m_log.push_back("undo " + m_name); }
     void Redo() override { m_log.push_back("redo " + m_name); }
     uint8_t GetFlag() override { return m_flag; }
-    bool ChangedSomething() override { return m_changes; }
+    bool ChangedSomething() const override { return m_changes; }
 
 private:
     std::string m_name;
