@@ -96,7 +96,8 @@ TEST_F(EdgeTest, AnActionThatChangedNothingLeavesOtherLinksAloneOnUndo)
         Redo();
         EXPECT_TRUE(withOther == SavedWithConnectors()) << k.name;
         m_edit.clear();
-        c.DetachTopInputLink(0);
+        // Both links go before the next row: the detached ones are ours.
+        delete c.DetachTopInputLink(0);
         delete c.DetachTopInputLink(0);
     }
 }
