@@ -1,8 +1,9 @@
 // CModuleFileEntry: one stored module file of the toolbox, its header read
 // eagerly and its module read lazily. How the toolbox finds the files and
-// shows the entries is the window layer's.
+// shows the entries is the window layer's: it holds them as CStoredModule.
 #pragma once
 #include "platform/base/String.h"
+#include "window/ToolboxPanel.h"
 
 #include <cstdint>
 #include <vector>
@@ -23,11 +24,11 @@ class CInstCustom;
 //   123      float width, height (the symbol at zoom 1, in pixels)
 //   130      int32 tag count and that many CString tags
 // A file newer than the current version (131) is refused. Main thread.
-class CModuleFileEntry
+class CModuleFileEntry : public CStoredModule
 {
 public:
     CModuleFileEntry() = default;
-    ~CModuleFileEntry();
+    ~CModuleFileEntry() override;
     CModuleFileEntry(const CModuleFileEntry&) = delete;
     CModuleFileEntry& operator=(const CModuleFileEntry&) = delete;
 
@@ -53,7 +54,7 @@ public:
     // Null, with the reason shown and in GetLoadError and the target
     // unchanged, for no target or a file that cannot be read (missing,
     // newer, damaged). The caller rebuilds the target's connectors.
-    CInstCustom* CreateInstance(CInstCustom* pTarget, int x, int y, float zoom);
+    CInstCustom* CreateInstance(CInstCustom* pTarget, int x, int y, float zoom) override;
 
     CInstCustom* GetModule() const { return m_pModule; }
     const CString& GetPath() const { return m_path; }

@@ -95,6 +95,11 @@ public:
     void DetachFromInput();
     void ReattachToOutput();
     void ReattachToInput();
+    // The place in the module's link list the link had when it last left
+    // it, where it goes back (-1 before it ever left: appended). A removal
+    // that takes many links out of the list at once records each place here.
+    int GetModulePosition() const { return m_modulePosition; }
+    void RememberModulePosition(int position) { m_modulePosition = position; }
 
 // ---- State
     uint8_t GetFlags() const { return m_flags; }

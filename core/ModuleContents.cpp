@@ -10,7 +10,6 @@
 #include "core/Link.h"
 
 #include <algorithm>
-#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -63,6 +62,28 @@ bool IsDragging(CSynth& synth, CInst* pInst)
         }
     }
     return false;
+}
+
+// Puts the items into the list, each at the place it names (appended when
+// that lies outside the list): the same as inserting them one by one, lowest
+// place first, in one pass however many come back.
+template <class T, class Place>
+void InsertAtPlaces(CObArray& list, std::vector<T*> items, Place place)
+{
+    const auto key = [&](const T* p) { return place(p) < 0 ? INT32_MAX : static_cast<int32_t>(place(p)); };
+    std::stable_sort(items.begin(), items.end(), [&](const T* a, const T* b) { return key(a) < key(b); });
+    CObArray merged;
+    merged.Reserve(list.GetSize() + static_cast<int>(items.size()));
+    size_t next = 0;
+    for (CObject* p : list)
+    {
+        while (next < items.size() && key(items[next]) <= merged.GetSize())
+            merged.Add(items[next++]);
+        merged.Add(p);
+    }
+    while (next < items.size())
+        merged.Add(items[next++]);
+    list = std::move(merged);
 }
 }
 
@@ -123,7 +144,6 @@ void CModuleContents::RemoveInsts(const std::vector<CInst*>& insts)
     }
     if (out.empty())
         return;
-    RemovedLinks removed { insts.front(), insts.size(), {} };
     CObArray keptLinks;
     for (int i = 0; i < m_links.GetSize(); i++)
     {
@@ -132,21 +152,19 @@ void CModuleContents::RemoveInsts(const std::vector<CInst*>& insts)
                             && ((pLink->GetInput() && leaving.count(pLink->GetInput()->GetOwner()))
                                 || (pLink->GetOutput() && leaving.count(pLink->GetOutput()->GetOwner())));
         if (leaves)
-            removed.places.emplace_back(pLink, i);
+            pLink->RememberModulePosition(i);
         else
             keptLinks.Add(pLink);
     }
     // Each departing link already left the list above: with the list empty
-    // meanwhile, the links' own leaving finds nothing to search, and a large
-    // removal stays linear.
+    // meanwhile, the links' own leaving finds nothing to search (and keeps
+    // the place just remembered), and a large removal stays linear.
     m_insts = std::move(staying);
     m_links.RemoveAll();
     for (CInst* pInst : out)
         TakeOut(pInst);
     m_links = std::move(keptLinks);
     Renumber();
-    if (!removed.places.empty())
-        m_removedLinks.push_back(std::move(removed));
 }
 
 void CModuleContents::RestoreInsts(const std::vector<CInst*>& insts)
@@ -157,25 +175,10 @@ void CModuleContents::RestoreInsts(const std::vector<CInst*>& insts)
             back.push_back(pInst);
     if (back.empty())
         return;
-    // Ascending stored positions, each put where it was: the same as
-    // inserting them one by one, lowest first.
-    std::stable_sort(back.begin(), back.end(),
-                     [](const CInst* a, const CInst* b) { return a->GetArrayPosition() < b->GetArrayPosition(); });
-    CObArray merged;
-    merged.Reserve(m_insts.GetSize() + static_cast<int>(back.size()));
-    size_t next = 0;
-    for (CObject* p : m_insts)
-    {
-        while (next < back.size() && back[next]->GetArrayPosition() <= merged.GetSize())
-            merged.Add(back[next++]);
-        merged.Add(p);
-    }
-    while (next < back.size())
-        merged.Add(back[next++]);
-    m_insts = std::move(merged);
+    InsertAtPlaces(m_insts, std::move(back), [](const CInst* p) { return p->GetArrayPosition(); });
 
-    // The links come back appended; each component's arrivals are gathered
-    // apart, so the list they join stays short while they are told.
+    // Each component's links come back into an emptied list and are
+    // gathered apart, so the list they join stays short while they are told.
     CObArray present = std::move(m_links);
     m_links.RemoveAll();
     std::vector<CLink*> arrived;
@@ -189,59 +192,8 @@ void CModuleContents::RestoreInsts(const std::vector<CInst*>& insts)
         m_links.RemoveAll();
     }
     m_links = std::move(present);
-    PlaceArrivedLinks(insts.front(), insts.size(), arrived);
+    InsertAtPlaces(m_links, std::move(arrived), [](const CLink* p) { return p->GetModulePosition(); });
     Renumber();
-}
-
-void CModuleContents::PlaceArrivedLinks(const CInst* pFirst, size_t count, const std::vector<CLink*>& arrived)
-{
-    std::vector<std::pair<CLink*, int>> places;
-    for (auto it = m_removedLinks.rbegin(); it != m_removedLinks.rend(); ++it)
-    {
-        if (it->pFirst == pFirst && it->count == count)
-        {
-            places = std::move(it->places);
-            m_removedLinks.erase(std::next(it).base());
-            break;
-        }
-    }
-    const std::unordered_set<const CLink*> arrivedSet(arrived.begin(), arrived.end());
-    std::unordered_set<const CLink*> placed;
-    CObArray merged;
-    merged.Reserve(m_links.GetSize() + static_cast<int>(arrived.size()));
-    size_t next = 0;
-    auto takePlaced = [&]
-    {
-        while (next < places.size() && places[next].second <= merged.GetSize())
-        {
-            CLink* pLink = places[next++].first;
-            // A remembered link that did not come back (deleted meanwhile)
-            // is never touched.
-            if (arrivedSet.count(pLink) && placed.insert(pLink).second)
-                merged.Add(pLink);
-        }
-    };
-    for (CObject* p : m_links)
-    {
-        takePlaced();
-        merged.Add(p);
-    }
-    takePlaced();
-    for (; next < places.size(); next++)
-        if (arrivedSet.count(places[next].first) && placed.insert(places[next].first).second)
-            merged.Add(places[next].first);
-    // Links that came back without a remembered place go last, as before.
-    for (CLink* pLink : arrived)
-        if (!placed.count(pLink))
-            merged.Add(pLink);
-    m_links = std::move(merged);
-}
-
-void CModuleContents::ForgetRemoved(const CInst* pInst)
-{
-    m_removedLinks.erase(std::remove_if(m_removedLinks.begin(), m_removedLinks.end(),
-                                        [&](const RemovedLinks& r) { return r.pFirst == pInst; }),
-                         m_removedLinks.end());
 }
 
 void CModuleContents::Renumber()

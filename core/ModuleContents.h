@@ -113,17 +113,14 @@ public:
     void RestoreInst(CInst* pInst);
     // The editor's removal of several components (those not in these
     // contents are skipped): each taken out as RemoveInst does, in one pass
-    // over the array and the link list. The links that leave the list are
-    // remembered with their places, since their order decides evaluation.
+    // over the array and the link list. Each link that leaves the list
+    // remembers its place there, since the order decides evaluation.
     void RemoveInsts(const std::vector<CInst*>& insts);
     // Puts back components that RemoveInsts took out, given in the same
     // list: each at its stored array position, and the links that left with
-    // them at their former places in the link list (the list as it was
+    // them at their remembered places in the link list (the list as it was
     // before the removal, when nothing else changed meanwhile).
     void RestoreInsts(const std::vector<CInst*>& insts);
-    // A removed component that will not come back (it is being deleted):
-    // the link places remembered for the removal it headed go.
-    void ForgetRemoved(const CInst* pInst);
 
     // Draws the components and links at zoom (ModuleContentsDrawing.cpp).
     void Draw(gfx::Graphics& graphics, float zoom, const ContentsDrawOptions& options);
@@ -173,22 +170,9 @@ public:
     bool TypeWalksStayedInside() const { return m_walksStayedInside; }
 
 private:
-    // The links a RemoveInsts took out of the link list with their former
-    // positions (ascending), keyed by the removal's first component and
-    // component count.
-    struct RemovedLinks
-    {
-        const CInst* pFirst;
-        size_t count;
-        std::vector<std::pair<CLink*, int>> places;
-    };
-
     void Renumber();
     // What RemoveInst does to one component once it has left the array.
     void TakeOut(CInst* pInst);
-    // Merges links that came back (appended by their components) into the
-    // list at the places remembered for the removal headed by pFirst.
-    void PlaceArrivedLinks(const CInst* pFirst, size_t count, const std::vector<CLink*>& arrived);
     // Deletes every component and link (a load that failed).
     void DeleteAll();
     // Replaces an obsolete component read from a file by its successor;
@@ -202,6 +186,5 @@ private:
     // While the destructor runs: each link still listed and its position.
     std::unordered_map<const CLink*, int>* m_pTeardownPositions = nullptr;
     CObArray m_insts;       // CInst, owned; entry i has array position i
-    std::vector<RemovedLinks> m_removedLinks;
     bool m_walksStayedInside = false;
 };

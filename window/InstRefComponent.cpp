@@ -324,8 +324,6 @@ void CInstRef::DeleteInst()
     CInstCustom* pParent = pInst->GetParent();
     if (pParent && pParent->GetContents()->ContainsInst(pInst))
         CInstRef(pInst).RemoveFromModule();
-    else if (pParent)
-        pParent->GetContents()->ForgetRemoved(pInst);
     // Script components would hand their deletion to the interpreter's
     // thread here; the script host is not part of this program yet.
     delete pInst;

@@ -21,6 +21,7 @@ public:
     // link of the rebased input from the rebased output), or no link, when
     // the target has none, and then changes nothing.
     std::unique_ptr<ModifierAction> CloneInto(const CInstRef& source, const CInstRef& target) override;
+    bool ChangedSomething() const override { return !link.IsEmpty(); }
 
     CLinkRef link;
     std::vector<gfx::PointF> oldPoints;

@@ -28,8 +28,9 @@ public:
     virtual void Redo() { Do(); }
     virtual uint8_t GetFlag() { return 0; }
     // Asked right after Do: false when Do changed nothing (a link that was
-    // not made, a move that moved nothing). Such an action is not kept, so
-    // its Undo can never take back what another edit did.
+    // not made, a move that moved nothing, an item that is not there). Such
+    // an action is not kept, so its Undo can never take back what another
+    // edit did.
     virtual bool ChangedSomething() const { return true; }
 
     // Set by the undo stack once Do has run; cleared and set again as the

@@ -32,4 +32,5 @@ private:
     // When no module could be made nothing was taken out: undo, redo and
     // the destructor leave everything alone.
     bool MadeModule() const { return !modules.empty(); }
+    bool ChangedSomething() const override { return MadeModule(); }
 };

@@ -3,9 +3,7 @@
 #include "editor/actions/ActionJournal.h"
 #include "core/Inst.h"
 #include "core/InstCustom.h"
-#include "core/InstInput.h"
-#include "core/InstOutput.h"
-#include "core/Link.h"
+#include "editor/modifier/LinkSets.h"
 #include "editor/modifier/SchematicModifier.h"
 #include "platform/file/Archive.h"
 
@@ -76,39 +74,17 @@ CInstRef RootOf(CSchematicModifier* pModifier)
     return pModifier ? pModifier->GetRootModule() : CInstRef();
 }
 
-// The components at the far ends of the item's links.
-std::vector<CInstRef> LinkedComponents(const CInstRef& item)
-{
-    std::vector<CInstRef> ends;
-    CInst* pInst = item.Get();
-    if (!pInst)
-        return ends;
-    for (int i = 0; i < pInst->GetInputCount(); i++)
-    {
-        CInstInput* pInput = pInst->GetInputAt(static_cast<short>(i));
-        for (int k = 0; k < pInput->GetLinkCount(); k++)
-            if (CInstOutput* pFar = pInput->GetLink(k)->GetOutput())
-                ends.emplace_back(pFar->GetOwner());
-    }
-    for (int i = 0; i < pInst->GetOutputCount(); i++)
-    {
-        CInstOutput* pOutput = pInst->GetOutputAt(static_cast<short>(i));
-        for (int k = 0; k < pOutput->GetLinkCount(); k++)
-            if (CInstInput* pFar = pOutput->GetLink(k)->GetInput())
-                ends.emplace_back(pFar->GetOwner());
-    }
-    return ends;
-}
-
-// Each end of the links between the items and the rest of their module
-// that is wireless finds its partners again. (Stand-in for the selection's
-// border links until the link sets come.)
+// Each component outside the items that a link crossing their border
+// reaches and that is wireless finds its partners again.
 void RelinkWirelessBorderEnds(const std::vector<CInstRef>& items)
 {
-    for (const CInstRef& item : items)
-        for (const CInstRef& end : LinkedComponents(item))
-            if (end.IsWireless() && IndexOfComponent(end.Get(), items) < 0)
-                end.RelinkWireless();
+    for (const CLinkRef& link : GetBorderLinks(items))
+    {
+        const LinkEnds ends = link.GetLinkEnds();
+        const CInstRef& outside = IndexOfComponent(ends.from.Get(), items) < 0 ? ends.from : ends.to;
+        if (outside.IsWireless())
+            outside.RelinkWireless();
+    }
 }
 }
 

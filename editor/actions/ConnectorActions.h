@@ -113,6 +113,7 @@ public:
     void Do() override;
     void Undo() override;
     std::unique_ptr<ModifierAction> CloneInto(const CInstRef& source, const CInstRef& target) override;
+    bool ChangedSomething() const override { return !component.IsEmpty(); }
 
     CInstRef component;
     int32_t index;

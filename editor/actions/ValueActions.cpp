@@ -151,6 +151,14 @@ void ActChangeSync::Do()
         m.SetSyncId(static_cast<uint16_t>(newId));
 }
 
+bool ActChangeSync::ChangedSomething() const
+{
+    for (size_t i = 0; i < modules.size() && i < oldIds.size(); i++)
+        if (!modules[i].IsEmpty() && oldIds[i] != newId)
+            return true;
+    return false;
+}
+
 void ActChangeSync::Undo()
 {
     for (size_t i = 0; i < modules.size(); i++)

@@ -21,6 +21,8 @@ public:
     bool InvolvesWireless() override;
     void AfterEditRefresh(bool done, bool redone, bool undone) override;
     bool AfterEditWireless(bool done, bool redone, bool undone) override;
+    // A copy in a module without the component has nothing to rename.
+    bool ChangedSomething() const override { return !component.IsEmpty(); }
 
     CInstRef component;
     CString newCaption;
@@ -37,6 +39,7 @@ class ActSetEditValue : public ModifierAction
 public:
     void Do() override;
     void Undo() override;
+    bool ChangedSomething() const override { return !component.IsEmpty(); }
 
     CInstRef component;
     CString oldValue;
@@ -112,6 +115,8 @@ public:
     void Undo() override { Do(); }
     bool TargetsSelectedItem() override { return true; }
     bool InvolvesWireless() override { return true; }
+    // Only a module has panels to switch.
+    bool ChangedSomething() const override { return target.IsModule(); }
 
     CInstRef target;
 
@@ -156,6 +161,8 @@ public:
     void Undo() override;
     bool KeepsMarkedItem() override { return keepMarked != 0; }
     bool ReplicatesToSyncedModules() override { return false; }
+    // False when every module already had the new id.
+    bool ChangedSomething() const override;
 
     std::vector<CInstRef> modules;
     // One per module: its id when above 0, else 0.

@@ -1,7 +1,7 @@
 // CSchematicModifier: the editing model of one schematic window: the shown
 // module's zoom and scroll origin, the conversions between grid, view and
 // client points, the selection, hit tests and item geometry, the background
-// grid, and the drawing of the module's view that the window paints with.
+// grid, and the drawing of the module's view that the window paints with;
 // module navigation and bookmarks, Tab stepping and insertion, link rules,
 // module making, the action bar and the painting of the schematic layer.
 #pragma once

@@ -315,7 +315,9 @@ TEST_F(CModuleFileTest, CreateInstancePlacesACopyWithItsWirelessOutputsResolved)
     CInstCustom target(&synth, nullptr, GetSymbolByKind(1), 0, 0);
     CMessageRecorder messages;
 
-    CInstCustom* pCopy = entry.CreateInstance(&target, 35, 18, 8.0f);
+    // Dropped as the toolbox drops it: through the stored module it holds.
+    const ToolboxItem item { nullptr, &entry, nullptr };
+    CInstCustom* pCopy = item.pModule->CreateInstance(&target, 35, 18, 8.0f);
     ASSERT_NE(nullptr, pCopy);
     ASSERT_EQ(1, target.GetContents()->GetInstCount());
     EXPECT_EQ(pCopy, target.GetContents()->GetInstAt(0));

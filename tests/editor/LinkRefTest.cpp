@@ -6,6 +6,7 @@
 // Selected".
 #include "tests/core/SchematicTestSupport.h"
 #include "tests/editor/GeometryText.h"
+#include "tests/support/CaseNames.h"
 
 #include "catalogue/ConnType.h"
 #include "core/LinkPoints.h"
@@ -224,11 +225,6 @@ void PrintTo(const PairCase& c, std::ostream* os)
     *os << c.name;
 }
 
-std::string PairCaseName(const ::testing::TestParamInfo<PairCase>& info)
-{
-    return info.param.name;
-}
-
 class FreeConnectorPairTest : public ::testing::TestWithParam<PairCase>
 {
 };
@@ -280,4 +276,4 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{ "OnlyOutputAndInputLinked", 1, 1, { 2 }, { 0 }, {}, false, 0, 0 },
         PairCase{ "NoOutputs", 0, 1, {}, {}, {}, false, 0, 0 },
         PairCase{ "NoInputs", 1, 0, {}, {}, {}, false, 0, 0 }),
-    PairCaseName);
+    RowName());

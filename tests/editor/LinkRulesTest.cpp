@@ -2,7 +2,7 @@
 // Template lists, the stream-loop refusal and the Shift+Ctrl override,
 // indexes that name no connector; automatic links beside a component and
 // the chains "Link Selected" proposes.
-#include "tests/editor/RulesFixture.h"
+#include "tests/editor/support/EditorFixture.h"
 
 #include "catalogue/ConnType.h"
 #include "platform/window/WindowTypes.h"
@@ -35,19 +35,17 @@ std::vector<std::string> Describe(const std::vector<LinkEnds>& list)
     return out;
 }
 
-class LinkRulesTest : public RulesFixture
+class LinkRulesTest : public EditorFixture
 {
 protected:
     void SetUp() override
     {
-        RulesFixture::SetUp();
         m_savedProximity = CAppSettings::Instance().m_autoLinkProximity;
         CAppSettings::Instance().m_autoLinkProximity = 8;
     }
     void TearDown() override
     {
         CAppSettings::Instance().m_autoLinkProximity = m_savedProximity;
-        RulesFixture::TearDown();
     }
 
     // Can an output of type out feed an input of type in (one component
@@ -56,7 +54,7 @@ protected:
     {
         CInst* pFrom = Add(Kind({}, { out }, fromKind), 0, 0);
         CInst* pTo = Add(Kind({ in }, {}, toKind), 20, 0);
-        return m.CanLink(CInstRef(pFrom), 0, CInstRef(pTo), 0);
+        return Modifier().CanLink(CInstRef(pFrom), 0, CInstRef(pTo), 0);
     }
 
     CInst* Named(CSymbol* pKind, int x, int y, const char* caption)
@@ -140,7 +138,7 @@ TEST_F(LinkRulesTest, TemplateInputTakesOnlyTheTypesOfItsList)
         CInst* pFrom = Add(Kind({}, { c.out }), 0, 0);
         auto* pTo = Add<CListedTemplate>(Kind({ ConnTemplate }, {}), 20, 0);
         pTo->m_allowed = c.allowed;
-        EXPECT_EQ(c.linked, m.CanLink(CInstRef(pFrom), 0, CInstRef(pTo), 0)) << c.name;
+        EXPECT_EQ(c.linked, Modifier().CanLink(CInstRef(pFrom), 0, CInstRef(pTo), 0)) << c.name;
     }
 }
 
@@ -153,16 +151,16 @@ TEST_F(LinkRulesTest, PolyIntoASectionWithPolyToMonoAndRunOnceIsRefusedUnlessShi
     auto* pOnce = Add<CStreamStage>(Kind({ ConnPoly }, { ConnPoly }, 145), 40, 10);
     Link(pTarget, 0, pConvert, 0);
     const CInstRef source(pSource), target(pTarget);
-    EXPECT_TRUE(m.CanLink(source, 0, target, 0)) << "a Poly to Mono alone stops Mono ends only";
+    EXPECT_TRUE(Modifier().CanLink(source, 0, target, 0)) << "a Poly to Mono alone stops Mono ends only";
     Link(pTarget, 0, pOnce, 0);
-    EXPECT_FALSE(m.CanLink(source, 0, target, 0));
+    EXPECT_FALSE(Modifier().CanLink(source, 0, target, 0));
 
     SetModifierState(true, false, false);
-    EXPECT_FALSE(m.CanLink(source, 0, target, 0)) << "Shift alone";
+    EXPECT_FALSE(Modifier().CanLink(source, 0, target, 0)) << "Shift alone";
     SetModifierState(true, true, false);
-    EXPECT_TRUE(m.CanLink(source, 0, target, 0));
+    EXPECT_TRUE(Modifier().CanLink(source, 0, target, 0));
     CInst* pMem = Add(Kind({}, { ConnMem }), 0, 10);
-    EXPECT_TRUE(m.CanLink(CInstRef(pMem), 0, target, 0)) << "any types";
+    EXPECT_TRUE(Modifier().CanLink(CInstRef(pMem), 0, target, 0)) << "any types";
 }
 
 TEST_F(LinkRulesTest, IndexesThatNameNoConnectorAreRefusedEvenWithShiftAndCtrl)
@@ -189,9 +187,9 @@ TEST_F(LinkRulesTest, IndexesThatNameNoConnectorAreRefusedEvenWithShiftAndCtrl)
     {
         SetModifierState(override, override, false);
         for (const Case& c : cases)
-            EXPECT_FALSE(m.CanLink(c.from, c.fromIndex, c.to, c.toIndex)) << c.name << (override ? " (held)" : "");
-        EXPECT_TRUE(m.CanLink(from, 1, to, 0));
-        EXPECT_TRUE(m.CanLink(from, 0, to, 0)) << "an input as the source";
+            EXPECT_FALSE(Modifier().CanLink(c.from, c.fromIndex, c.to, c.toIndex)) << c.name << (override ? " (held)" : "");
+        EXPECT_TRUE(Modifier().CanLink(from, 1, to, 0));
+        EXPECT_TRUE(Modifier().CanLink(from, 0, to, 0)) << "an input as the source";
     }
 }
 
@@ -202,12 +200,12 @@ TEST_F(LinkRulesTest, LinkDraggedBetweenTwoPointsNeedsConnectorsUnderBothAndNoSa
     // Connector centres at zoom 8: output (48, 8), input (160, 8); the
     // points lie inside the boxes.
     const int outX = 46, inX = 162, rowY = 9;
-    EXPECT_TRUE(m.CanLinkAtPoints(outX, rowY, inX, rowY, false));
-    EXPECT_FALSE(m.CanLinkAtPoints(outX, rowY, inX + 40, rowY, false)) << "nothing at point 2";
-    EXPECT_FALSE(m.CanLinkAtPoints(24, 16, inX, rowY, false)) << "a body, no connector";
+    EXPECT_TRUE(Modifier().CanLinkAtPoints(outX, rowY, inX, rowY, false));
+    EXPECT_FALSE(Modifier().CanLinkAtPoints(outX, rowY, inX + 40, rowY, false)) << "nothing at point 2";
+    EXPECT_FALSE(Modifier().CanLinkAtPoints(24, 16, inX, rowY, false)) << "a body, no connector";
     Link(pFrom, 0, pTo, 0);
-    EXPECT_FALSE(m.CanLinkAtPoints(outX, rowY, inX, rowY, false)) << "already linked";
-    EXPECT_TRUE(m.CanLinkAtPoints(outX, rowY, inX, rowY, true));
+    EXPECT_FALSE(Modifier().CanLinkAtPoints(outX, rowY, inX, rowY, false)) << "already linked";
+    EXPECT_TRUE(Modifier().CanLinkAtPoints(outX, rowY, inX, rowY, true));
 }
 
 TEST_F(LinkRulesTest, AutoLinkTakesTheFirstLevelPairOfTheNearestNeighbour)
@@ -220,12 +218,12 @@ TEST_F(LinkRulesTest, AutoLinkTakesTheFirstLevelPairOfTheNearestNeighbour)
     CInst* pNear = Named(pTwo, 18, 12, "near");
     Named(pTwo, 24, 12, "far");
     const CInstRef item(pItem);
-    EXPECT_EQ(std::vector<std::string> { "item:1->near:0" }, Describe(m.FindRightAutoLink(item)));
-    EXPECT_EQ(std::vector<std::string> { "item:1->near:0" }, Describe(m.FindLeftAutoLink(CInstRef(pNear))));
+    EXPECT_EQ(std::vector<std::string> { "item:1->near:0" }, Describe(Modifier().FindRightAutoLink(item)));
+    EXPECT_EQ(std::vector<std::string> { "item:1->near:0" }, Describe(Modifier().FindLeftAutoLink(CInstRef(pNear))));
 
     // A pair already linked is passed over for the next level one.
     Link(pItem, 1, pNear, 0);
-    EXPECT_EQ(std::vector<std::string> { "item:2->near:1" }, Describe(m.FindRightAutoLink(item)));
+    EXPECT_EQ(std::vector<std::string> { "item:2->near:1" }, Describe(Modifier().FindRightAutoLink(item)));
 }
 
 TEST_F(LinkRulesTest, AutoLinkSkipsRefusedTypesAndNeighboursOutOfReach)
@@ -233,10 +231,10 @@ TEST_F(LinkRulesTest, AutoLinkSkipsRefusedTypesAndNeighboursOutOfReach)
     CInst* pItem = Named(Kind({}, { ConnPoly }), 10, 10, "item");
     Named(Kind({ ConnFloat }, {}), 17, 10, "float");
     Named(Kind({ ConnPoly }, {}), 23, 10, "poly");
-    EXPECT_EQ(std::vector<std::string> { "item:0->poly:0" }, Describe(m.FindRightAutoLink(CInstRef(pItem))));
+    EXPECT_EQ(std::vector<std::string> { "item:0->poly:0" }, Describe(Modifier().FindRightAutoLink(CInstRef(pItem))));
     CInst* pAlone = Named(Kind({}, { ConnFloat }), 10, 40, "alone");
     Named(Kind({ ConnFloat }, {}), 40, 40, "distant");
-    EXPECT_TRUE(m.FindRightAutoLink(CInstRef(pAlone)).empty());
+    EXPECT_TRUE(Modifier().FindRightAutoLink(CInstRef(pAlone)).empty());
 }
 
 TEST_F(LinkRulesTest, AutoLinksListEveryLeftProposalBeforeTheRightOnes)
@@ -248,7 +246,7 @@ TEST_F(LinkRulesTest, AutoLinksListEveryLeftProposalBeforeTheRightOnes)
     CInst* pD = Named(pPass, 24, 10, "d");
     Named(pPass, 32, 10, "e");
     const std::vector<std::string> expected { "a:1->b:0", "c:1->d:0", "b:1->c:0", "d:1->e:0" };
-    EXPECT_EQ(expected, Describe(m.FindAutoLinks({ CInstRef(pB), CInstRef(pD) })));
+    EXPECT_EQ(expected, Describe(Modifier().FindAutoLinks({ CInstRef(pB), CInstRef(pD) })));
 }
 
 TEST_F(LinkRulesTest, LinkSelectedChainsEachItemToTheNextColumn)
@@ -267,15 +265,15 @@ TEST_F(LinkRulesTest, LinkSelectedChainsEachItemToTheNextColumn)
     int band = 0;       // each case in a band of its own
     for (const Case& c : cases)
     {
-        m.ClearSelection(false);
+        Modifier().ClearSelection(false);
         int n = 0;
         for (const auto& p : c.places)
         {
             CInst* pItem = Named(pPass, p.first, p.second + band, std::to_string(n++).c_str());
-            m.SetItemSelected(CInstRef(pItem), true);
+            Modifier().SetItemSelected(CInstRef(pItem), true);
         }
         band += 40;
-        EXPECT_EQ(c.expected, Describe(m.GetLinkSelectedLinks())) << c.name;
+        EXPECT_EQ(c.expected, Describe(Modifier().GetLinkSelectedLinks())) << c.name;
     }
 }
 
@@ -287,6 +285,6 @@ TEST_F(LinkRulesTest, LinkSelectedLeavesLinkedConnectorsAlone)
     CInst* pC = Named(pPass, 40, 0, "c");
     Link(pA, 0, pB, 0);
     for (CInst* p : { pA, pB, pC })
-        m.SetItemSelected(CInstRef(p), true);
-    EXPECT_EQ(std::vector<std::string> { "b:1->c:0" }, Describe(m.GetLinkSelectedLinks()));
+        Modifier().SetItemSelected(CInstRef(p), true);
+    EXPECT_EQ(std::vector<std::string> { "b:1->c:0" }, Describe(Modifier().GetLinkSelectedLinks()));
 }

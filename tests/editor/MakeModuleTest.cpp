@@ -3,7 +3,7 @@
 // outside end), their places; and ActmakeModule done, undone and redone
 // (the top module's record as it was), dying either way, and a module that
 // could not be made.
-#include "tests/editor/RulesFixture.h"
+#include "tests/editor/support/EditorFixture.h"
 
 #include "catalogue/ConnType.h"
 #include "core/InstFactory.h"
@@ -11,12 +11,11 @@
 
 namespace
 {
-class MakeModuleTest : public RulesFixture
+class MakeModuleTest : public EditorFixture
 {
 protected:
     void SetUp() override
     {
-        RulesFixture::SetUp();
         m_pS = Named(10, 10, "S");
         m_pA = Named(20, 10, "A");
         m_pB = Named(30, 10, "B");
@@ -26,11 +25,7 @@ protected:
     // A Float in, Float out component of a real kind, which copies itself.
     CInst* Named(int x, int y, const char* caption, CInstCustom* pModule = nullptr)
     {
-        pModule = pModule ? pModule : Root();
-        CInst* p = pModule->NewInst(&m_synth, pModule, kPassKind, x, y);
-        pModule->GetContents()->AddInstance(p);
-        p->SetCaption(caption);
-        return p;
+        return ::Place(pModule ? pModule : Top(), kPassKind, x, y, caption);
     }
 
     // S -> A -> B -> T
@@ -39,12 +34,6 @@ protected:
         Link(m_pS, 0, m_pA, 0);
         Link(m_pA, 0, m_pB, 0);
         Link(m_pB, 0, m_pT, 0);
-    }
-
-    void Select(std::initializer_list<CInst*> items)
-    {
-        for (CInst* p : items)
-            m.SetItemSelected(CInstRef(p), true);
     }
 
     static CInst* Upstream(CInst* pInst, int input, int link = 0)
@@ -94,7 +83,7 @@ TEST_F(MakeModuleTest, ChainThroughTheGroupRunsThroughOneInputAndOneOutput)
     Chain();
     const gfx::Rect first = CInstRef(m_pA).GetGridRect();
     const gfx::Rect last = CInstRef(m_pB).GetGridRect();
-    const CInstRef made = m.MakeModule({ CInstRef(m_pA), CInstRef(m_pB) });
+    const CInstRef made = Modifier().MakeModule({ CInstRef(m_pA), CInstRef(m_pB) });
     ASSERT_TRUE(made.IsModule());
     auto* pModule = static_cast<CInstCustom*>(made.Get());
     // 4 units left of the group's centre, level with its top.
@@ -138,7 +127,7 @@ TEST_F(MakeModuleTest, SharedOutsideEndsAreJoinedOntoOneModuleConnector)
     Link(m_pS, 0, m_pB, 0);
     Link(m_pA, 0, m_pT, 0);
     Link(m_pB, 0, m_pT, 0);
-    const CInstRef made = m.MakeModule({ CInstRef(m_pA), CInstRef(m_pB) });
+    const CInstRef made = Modifier().MakeModule({ CInstRef(m_pA), CInstRef(m_pB) });
     ASSERT_TRUE(made.IsModule());
     auto* pModule = static_cast<CInstCustom*>(made.Get());
     const std::vector<CInst*> ins = OfType(pModule, kModuleInput);
@@ -159,7 +148,7 @@ TEST_F(MakeModuleTest, OutputsStayOnTheBoard)
     CInst* pFar = Named(1000, 10, "far");
     Link(m_pA, 0, pFar, 0);
     Link(pFar, 0, m_pT, 0);
-    const CInstRef made = m.MakeModule({ CInstRef(m_pA), CInstRef(pFar) });
+    const CInstRef made = Modifier().MakeModule({ CInstRef(m_pA), CInstRef(pFar) });
     ASSERT_TRUE(made.IsModule());
     const std::vector<CInst*> outs = OfType(static_cast<CInstCustom*>(made.Get()), kModuleOutput);
     ASSERT_EQ(1u, outs.size());
@@ -169,15 +158,15 @@ TEST_F(MakeModuleTest, OutputsStayOnTheBoard)
 TEST_F(MakeModuleTest, NoModuleFromNothingOrFromItemsOfSeveralModules)
 {
     Chain();
-    const Bytes before = SavedRecord(Root());
-    auto* pSub = static_cast<CInstCustom*>(Root()->AddNewInstAt(80, 80, 1, 8));
+    const Bytes before = Saved();
+    auto* pSub = static_cast<CInstCustom*>(Top()->AddNewInstAt(80, 80, 1, 8));
     ASSERT_NE(nullptr, pSub);
     CInst* pInner = Named(4, 4, "inner", pSub);
-    const Bytes withSub = SavedRecord(Root());
-    EXPECT_TRUE(m.MakeModule({}).IsEmpty());
-    EXPECT_TRUE(m.MakeModule({ CInstRef(m_pA), CInstRef(pInner) }).IsEmpty());
-    EXPECT_TRUE(m.MakeModule({ CInstRef(m_pA), CInstRef() }).IsEmpty());
-    EXPECT_EQ(withSub, SavedRecord(Root()));
+    const Bytes withSub = Saved();
+    EXPECT_TRUE(Modifier().MakeModule({}).IsEmpty());
+    EXPECT_TRUE(Modifier().MakeModule({ CInstRef(m_pA), CInstRef(pInner) }).IsEmpty());
+    EXPECT_TRUE(Modifier().MakeModule({ CInstRef(m_pA), CInstRef() }).IsEmpty());
+    EXPECT_EQ(withSub, Saved());
     EXPECT_NE(before, withSub);
 }
 
@@ -190,23 +179,23 @@ TEST_F(MakeModuleTest, ActionUndoneAndRedoneLeavesTheRecordsAsTheyWere)
     Link(m_pS, 0, pOther, 0);
     Link(m_pS, 0, m_pT, 0);
     Select({ m_pA, m_pB });
-    const Bytes before = SavedRecord(Root());
-    ActmakeModule action(&m);
+    const Bytes before = Saved();
+    ActmakeModule action(&Modifier());
     action.Do();
     action.done = true;
     ASSERT_EQ(1u, action.modules.size());
-    EXPECT_TRUE(m.GetSelection().empty());
-    EXPECT_FALSE(Root()->GetContents()->ContainsInst(m_pA));
-    const Bytes after = SavedRecord(Root());
+    EXPECT_TRUE(Modifier().GetSelection().empty());
+    EXPECT_FALSE(Top()->GetContents()->ContainsInst(m_pA));
+    const Bytes after = Saved();
     EXPECT_NE(before, after);
     for (int round = 0; round < 2; round++)
     {
         action.Undo();
         action.done = false;
-        EXPECT_EQ(before, SavedRecord(Root())) << "undo " << round;
+        EXPECT_EQ(before, Saved()) << "undo " << round;
         action.Redo();
         action.done = true;
-        EXPECT_EQ(after, SavedRecord(Root())) << "redo " << round;
+        EXPECT_EQ(after, Saved()) << "redo " << round;
     }
 }
 
@@ -221,11 +210,11 @@ TEST_F(MakeModuleTest, ActionFreesWhatItHoldsWhenItDiesEitherWay)
         m_pB = Named(30, y, "B");
         m_pT = Named(40, y, "T");
         Chain();
-        const int count = Root()->GetContents()->GetInstCount();
-        m.ClearSelection(false);
+        const int count = Top()->GetContents()->GetInstCount();
+        Modifier().ClearSelection(false);
         Select({ m_pA, m_pB });
         {
-            ActmakeModule action(&m);
+            ActmakeModule action(&Modifier());
             action.Do();
             action.done = true;
             if (undone)
@@ -236,7 +225,7 @@ TEST_F(MakeModuleTest, ActionFreesWhatItHoldsWhenItDiesEitherWay)
         }
         // Done, the originals went with the action and the module stays;
         // undone, the module went. What stays is whole.
-        EXPECT_EQ(undone ? count : count - 1, Root()->GetContents()->GetInstCount()) << undone;
+        EXPECT_EQ(undone ? count : count - 1, Top()->GetContents()->GetInstCount()) << undone;
         ASSERT_EQ(1, m_pS->GetOutputAt(0)->GetLinkCount()) << undone;
         CInst* pFed = m_pS->GetOutputAt(0)->GetLink(0)->GetInput()->GetOwner();
         EXPECT_EQ(undone ? m_pA : static_cast<CInst*>(m_pT->GetInputAt(0)->GetLink(0)->GetOutput()->GetOwner()), pFed)
@@ -247,25 +236,25 @@ TEST_F(MakeModuleTest, ActionFreesWhatItHoldsWhenItDiesEitherWay)
 TEST_F(MakeModuleTest, ActionThatMadeNoModuleLeavesSelectionAndSchematicAlone)
 {
     Chain();
-    auto* pSub = static_cast<CInstCustom*>(Root()->AddNewInstAt(80, 80, 1, 8));
+    auto* pSub = static_cast<CInstCustom*>(Top()->AddNewInstAt(80, 80, 1, 8));
     ASSERT_NE(nullptr, pSub);
     CInst* pInner = Named(4, 4, "inner", pSub);
     // A selection reaching into another module makes no module.
     Select({ m_pA, pInner });
-    const Bytes before = SavedRecord(Root());
+    const Bytes before = Saved();
     {
-        ActmakeModule action(&m);
+        ActmakeModule action(&Modifier());
         action.Do();
         action.done = true;
         EXPECT_TRUE(action.modules.empty());
-        EXPECT_EQ(2u, m.GetSelection().size());
+        EXPECT_EQ(2u, Modifier().GetSelection().size());
         action.Undo();
         action.Redo();
-        EXPECT_EQ(before, SavedRecord(Root()));
+        EXPECT_EQ(before, Saved());
     }
     // Dying done, it frees nothing it did not take.
-    EXPECT_EQ(before, SavedRecord(Root()));
-    EXPECT_TRUE(Root()->GetContents()->ContainsInst(m_pA));
+    EXPECT_EQ(before, Saved());
+    EXPECT_TRUE(Top()->GetContents()->ContainsInst(m_pA));
 }
 
 TEST_F(MakeModuleTest, CopyForASynchronisedModuleGathersItsCounterpartsAndUndoesWithTheAction)
@@ -275,7 +264,7 @@ TEST_F(MakeModuleTest, CopyForASynchronisedModuleGathersItsCounterpartsAndUndoes
     std::vector<CInstCustom*> modules;
     for (int k = 0; k < 2; k++)
     {
-        auto* pModule = static_cast<CInstCustom*>(Root()->AddNewInstAt(80, 80 + 80 * k, 1, 8));
+        auto* pModule = static_cast<CInstCustom*>(Top()->AddNewInstAt(80, 80 + 80 * k, 1, 8));
         ASSERT_NE(nullptr, pModule);
         pModule->SetZoom(8.0f);
         CInstRef(pModule).SetSyncId(5);
@@ -288,11 +277,11 @@ TEST_F(MakeModuleTest, CopyForASynchronisedModuleGathersItsCounterpartsAndUndoes
         Link(pB, 0, pT, 0);
         modules.push_back(pModule);
     }
-    m_synth.SetCurrentModule(modules[0]);
+    Show(modules[0]);
     Select({ Find(modules[0], "A"), Find(modules[0], "B") });
-    const Bytes before = SavedRecord(Root());
+    const Bytes before = Saved();
 
-    ActmakeModule action(&m);
+    ActmakeModule action(&Modifier());
     std::unique_ptr<ModifierAction> copy = action.CloneInto(CInstRef(modules[0]), CInstRef(modules[1]));
     ASSERT_NE(nullptr, copy);
     auto* pCopy = static_cast<ActmakeModule*>(copy.get());
@@ -308,11 +297,11 @@ TEST_F(MakeModuleTest, CopyForASynchronisedModuleGathersItsCounterpartsAndUndoes
     }
     ASSERT_EQ(1u, pCopy->modules.size());
     EXPECT_EQ(modules[1], pCopy->modules[0].Get()->GetParent());
-    const Bytes after = SavedRecord(Root());
+    const Bytes after = Saved();
     pCopy->Undo();
     action.Undo();
-    EXPECT_EQ(before, SavedRecord(Root()));
+    EXPECT_EQ(before, Saved());
     action.Redo();
     pCopy->Redo();
-    EXPECT_EQ(after, SavedRecord(Root()));
+    EXPECT_EQ(after, Saved());
 }

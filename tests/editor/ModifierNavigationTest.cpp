@@ -15,6 +15,7 @@
 #include "editor/modifier/ZoomBar.h"
 #include "platform/ui/MessageRecorder.h"
 #include "settings/ProcessFlags.h"
+#include "tests/support/CaseNames.h"
 #include "window/ToolboxPanel.h"
 
 #include <gtest/gtest.h>
@@ -391,6 +392,11 @@ struct RuleCase
     int rule;
 };
 
+void PrintTo(const RuleCase& c, std::ostream* os)
+{
+    *os << c.name << ": type " << c.typeId << (c.inside ? " inside A" : " in the top module") << ", rule " << c.rule;
+}
+
 class InsertRuleTest : public NavigationTest, public ::testing::WithParamInterface<RuleCase>
 {
 };
@@ -426,8 +432,7 @@ const RuleCase kRuleCases[] = {
     { "FirstHelpInside", 170, true, nullptr, 1 },
 };
 
-INSTANTIATE_TEST_SUITE_P(Kinds, InsertRuleTest, ::testing::ValuesIn(kRuleCases),
-                         [](const ::testing::TestParamInfo<RuleCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Kinds, InsertRuleTest, ::testing::ValuesIn(kRuleCases), RowName());
 
 TEST_F(NavigationTest, ASecondPresetManagerPlacedInTheModuleIsRefused)
 {

@@ -18,9 +18,9 @@
 
 namespace
 {
-constexpr int kFloat = 11;
-constexpr int kMonoIn = 75;
-constexpr int kAdd = 15;
+constexpr int kFloat = ComponentKinds::kFloatKind;
+constexpr int kMonoIn = ComponentKinds::kMonoInKind;
+constexpr int kAdd = ComponentKinds::kAddKind;
 
 CString EditText(const CInstRef& item)
 {
@@ -49,15 +49,15 @@ TEST_F(EdgeTest, OnlyStreamGraphChangesAskForARecompile)
         std::unique_ptr<ModifierAction> action;
         bool recompile;
     } cases[] = {
-        { "Float to Float link", std::make_unique<ActCreateNewLink>(&m_modifier, a, 1, b, 0, 0, false), false },
-        { "Mono to Add link", std::make_unique<ActCreateNewLink>(&m_modifier, mono, 0, add, 0, 0, false), true },
-        { "link to a missing input", std::make_unique<ActCreateNewLink>(&m_modifier, a, 1, b, 4, 0, false), true },
-        { "delete from a missing input", std::make_unique<ActDeleteLink>(&m_modifier, a, 1, b, 4), true },
-        { "type Float to Mono", std::make_unique<ActChangeConnectorType>(&m_modifier, b, 0, ConnMono), true },
-        { "type Float to Int", std::make_unique<ActChangeConnectorType>(&m_modifier, b, 0, ConnInt), false },
-        { "type Float to Bus", std::make_unique<ActChangeConnectorType>(&m_modifier, b, 0, ConnBus), true },
-        { "new code", std::make_unique<ActChangeCode>(&m_modifier, a, "", "x"), true },
-        { "new text", std::make_unique<ActChangeEdit>(&m_modifier, a, "", "x"), false },
+        { "Float to Float link", std::make_unique<ActCreateNewLink>(&Modifier(), a, 1, b, 0, 0, false), false },
+        { "Mono to Add link", std::make_unique<ActCreateNewLink>(&Modifier(), mono, 0, add, 0, 0, false), true },
+        { "link to a missing input", std::make_unique<ActCreateNewLink>(&Modifier(), a, 1, b, 4, 0, false), true },
+        { "delete from a missing input", std::make_unique<ActDeleteLink>(&Modifier(), a, 1, b, 4), true },
+        { "type Float to Mono", std::make_unique<ActChangeConnectorType>(&Modifier(), b, 0, ConnMono), true },
+        { "type Float to Int", std::make_unique<ActChangeConnectorType>(&Modifier(), b, 0, ConnInt), false },
+        { "type Float to Bus", std::make_unique<ActChangeConnectorType>(&Modifier(), b, 0, ConnBus), true },
+        { "new code", std::make_unique<ActChangeCode>(&Modifier(), a, "", "x"), true },
+        { "new text", std::make_unique<ActChangeEdit>(&Modifier(), a, "", "x"), false },
     };
     for (auto& c : cases)
         EXPECT_EQ(c.recompile, c.action->NeedsRecompile()) << c.name;
@@ -76,29 +76,30 @@ TEST_F(EdgeTest, AnActionThatChangedNothingLeavesOtherLinksAloneOnUndo)
         const char* name;
         std::unique_ptr<ModifierAction> action;
     } cases[] = {
-        { "link from a missing output", std::make_unique<ActCreateNewLink>(&m_modifier, a, 7, c, 0, 0, false) },
-        { "move from an input without links", std::make_unique<ActMoveLink>(&m_modifier, d, 0, c, 0) },
-        { "reorder a link onto its own place", std::make_unique<ActMoveLinkPos>(&m_modifier, c, 0, 0, 0) },
-        { "reorder past the list's end", std::make_unique<ActMoveLinkPos>(&m_modifier, c, 0, 0, 5) },
-        { "delete a link that is not there", std::make_unique<ActDeleteLink>(&m_modifier, b, 1, d, 0) },
-        { "move the first input further up", std::make_unique<ActMoveConnector>(&m_modifier, c, 0, 1) },
+        { "link from a missing output", std::make_unique<ActCreateNewLink>(&Modifier(), a, 7, c, 0, 0, false) },
+        { "move from an input without links", std::make_unique<ActMoveLink>(&Modifier(), d, 0, c, 0) },
+        { "reorder a link onto its own place", std::make_unique<ActMoveLinkPos>(&Modifier(), c, 0, 0, 0) },
+        { "reorder past the list's end", std::make_unique<ActMoveLinkPos>(&Modifier(), c, 0, 0, 5) },
+        { "delete a link that is not there", std::make_unique<ActDeleteLink>(&Modifier(), b, 1, d, 0) },
+        { "move the first input further up", std::make_unique<ActMoveConnector>(&Modifier(), c, 0, 1) },
     };
     for (auto& k : cases)
     {
         Wire(b, 0, c, 0);
-        const Bytes before = Saved();
+        const Bytes before = SavedWithConnectors();
         Perform(std::move(k.action));
         EXPECT_FALSE(Last().ChangedSomething()) << k.name;
-        EXPECT_TRUE(before == Saved()) << k.name;
+        EXPECT_TRUE(before == SavedWithConnectors()) << k.name;
         // Meanwhile someone else's link arrives at the same input.
         Wire(a, 0, c, 0);
-        const Bytes withOther = Saved();
+        const Bytes withOther = SavedWithConnectors();
         Undo();
-        EXPECT_TRUE(withOther == Saved()) << k.name;
+        EXPECT_TRUE(withOther == SavedWithConnectors()) << k.name;
         Redo();
-        EXPECT_TRUE(withOther == Saved()) << k.name;
+        EXPECT_TRUE(withOther == SavedWithConnectors()) << k.name;
         m_edit.clear();
-        c.DetachTopInputLink(0);
+        // Both links go before the next row: the detached ones are ours.
+        delete c.DetachTopInputLink(0);
         delete c.DetachTopInputLink(0);
     }
 }
@@ -110,10 +111,10 @@ TEST_F(EdgeTest, TheEditSequenceKeepsNoLinkOrConnectorActionThatChangedNothing)
     const CInstRef a = Make(kFloat, 2, 2);
     const CInstRef c = Make(kFloat, 20, 2);
     UndoStack stack;
-    CEditSequence sequence(&m_modifier, stack);
+    CEditSequence sequence(&Modifier(), stack);
     const Bytes before = Saved();
-    EXPECT_FALSE(sequence.Perform(std::make_unique<ActCreateNewLink>(&m_modifier, a, 7, c, 0, 0, false)));
-    EXPECT_FALSE(sequence.Perform(std::make_unique<ActMoveConnector>(&m_modifier, c, 0, 1)));
+    EXPECT_FALSE(sequence.Perform(std::make_unique<ActCreateNewLink>(&Modifier(), a, 7, c, 0, 0, false)));
+    EXPECT_FALSE(sequence.Perform(std::make_unique<ActMoveConnector>(&Modifier(), c, 0, 1)));
     EXPECT_FALSE(stack.CanUndo());
     EXPECT_TRUE(before == Saved());
 }
@@ -144,7 +145,7 @@ TEST_F(EdgeTest, MoveLinkPosUndoesFromItsEndPlaces)
     };
     for (const auto& c : cases)
     {
-        Perform(std::make_unique<ActMoveLinkPos>(&m_modifier, sink, 0, c.from, c.to));
+        Perform(std::make_unique<ActMoveLinkPos>(&Modifier(), sink, 0, c.from, c.to));
         EXPECT_EQ(c.done, order()) << c.from << " to " << c.to;
         EXPECT_EQ(1, Last().GetFlag());
         Undo();
@@ -159,7 +160,7 @@ TEST_F(EdgeTest, UndoingALinkIntoAnEditComponentGivesItsTextBack)
     SetEditText(source, "7");
     SetEditText(edit, "5");
     const CString before = EditText(edit);
-    Perform(std::make_unique<ActCreateNewLink>(&m_modifier, source, 1, edit, 0, 0, false));
+    Perform(std::make_unique<ActCreateNewLink>(&Modifier(), source, 1, edit, 0, 0, false));
     ASSERT_NE(before, EditText(edit));      // the link brought the source's value
     Undo();
     EXPECT_EQ(before, EditText(edit));
@@ -169,7 +170,7 @@ TEST_F(EdgeTest, UndoingALinkIntoAnEditComponentGivesItsTextBack)
 TEST_F(EdgeTest, DeletingTheNewestLinkOfAnUnlinkedInputDoesNothing)
 {
     const CInstRef item = Make(kFloat, 2, 2);
-    auto action = std::make_unique<ActDeleteTopLink>(&m_modifier, item, 0);
+    auto action = std::make_unique<ActDeleteTopLink>(&Modifier(), item, 0);
     EXPECT_EQ(-1, action->inputTypeBefore);
     Perform(std::move(action));
     EXPECT_FALSE(Last().ChangedSomething());
@@ -182,7 +183,7 @@ TEST_F(EdgeTest, AddingAFirstInputOrOutputIsUndoneByRemovingIt)
     const CInstRef item = Make(kFloat, 2, 2);
     Wire(Make(kFloat, 20, 2), 0, item, 0);
     CInstInput* pOldInput = item.Get()->GetInputAt(0);
-    Perform(std::make_unique<ActAddConnector>(&m_modifier, item, -1));
+    Perform(std::make_unique<ActAddConnector>(&Modifier(), item, -1));
     ASSERT_EQ(2, item.GetInputCount());
     EXPECT_EQ(pOldInput, item.Get()->GetInputAt(1));
     EXPECT_EQ(ConnFloat, item.GetInputType(0));     // typed like its neighbour
@@ -191,7 +192,7 @@ TEST_F(EdgeTest, AddingAFirstInputOrOutputIsUndoneByRemovingIt)
     EXPECT_EQ(1, item.GetInputCount());
 
     CInstOutput* pOldOutput = item.Get()->GetOutputAt(0);
-    Perform(std::make_unique<ActAddConnector>(&m_modifier, item, -2));
+    Perform(std::make_unique<ActAddConnector>(&Modifier(), item, -2));
     ASSERT_EQ(2, item.GetOutputCount());
     EXPECT_EQ(pOldOutput, item.Get()->GetOutputAt(1));
     Undo();
@@ -201,12 +202,12 @@ TEST_F(EdgeTest, AddingAFirstInputOrOutputIsUndoneByRemovingIt)
 
 TEST_F(EdgeTest, ChangeSyncIsNeverCopiedAndUndoesEveryId)
 {
-    CInstCustom* pOne = MakeModule(2, 2);
-    CInstCustom* pTwo = MakeModule(20, 2);
-    CInstCustom* pThree = MakeModule(40, 2);
+    CInstCustom* pOne = PlaceModule(2, 2);
+    CInstCustom* pTwo = PlaceModule(20, 2);
+    CInstCustom* pThree = PlaceModule(40, 2);
     CInstRef(pOne).SetSyncId(5);
     CInstRef(pTwo).SetSyncId(5);
-    auto action = std::make_unique<ActChangeSync>(&m_modifier,
+    auto action = std::make_unique<ActChangeSync>(&Modifier(),
                                                   std::vector<CInstRef> { CInstRef(pOne), CInstRef(pThree) }, 9, 1);
     EXPECT_EQ((std::vector<int32_t> { 5, 0 }), action->oldIds);
     EXPECT_TRUE(action->KeepsMarkedItem());
@@ -223,14 +224,7 @@ TEST_F(EdgeTest, ChangeSyncIsNeverCopiedAndUndoesEveryId)
 
 Bytes Written(ModifierAction& action)
 {
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        action.SaveBin(ar);
-        ar.Close();
-    }
-    const uint8_t* p = file.GetData();
-    return p ? Bytes(p, p + file.GetLength()) : Bytes();
+    return ArchiveBytes([&](CArchive& ar) { action.SaveBin(ar); });
 }
 
 class JournalTest : public ActionTest
@@ -238,11 +232,11 @@ class JournalTest : public ActionTest
 protected:
     JournalTest()
     {
-        CInstCustom* pModule = MakeModule(2, 2);
+        CInstCustom* pModule = PlaceModule(2, 2);
         m_up = Make(kFloat, 2, 2, pModule);
         Make(kFloat, 2, 8, pModule);
         m_down = Make(kFloat, 20, 8, pModule);
-        m_synth.SetCurrentModule(pModule);
+        Show(pModule);
     }
     CInstRef m_up;
     CInstRef m_down;
@@ -250,7 +244,7 @@ protected:
 
 TEST_F(JournalTest, ANewLinkRecordReadsBackEqual)
 {
-    ActCreateNewLink written(&m_modifier, m_up, 0, m_down, 0, 0, true);
+    ActCreateNewLink written(&Modifier(), m_up, 0, m_down, 0, 0, true);
     const Bytes bytes = Written(written);
     ExpectMatchesFile(bytes, DataPath("editor/journal-new-link.bin"));
 
@@ -260,7 +254,7 @@ TEST_F(JournalTest, ANewLinkRecordReadsBackEqual)
     int32_t kind = 0;
     ar >> kind;
     EXPECT_EQ(ActCreateNewLink::kJournalKind, kind);
-    ActCreateNewLink read(&m_modifier);
+    ActCreateNewLink read(&Modifier());
     EXPECT_TRUE(read.LoadBin(ar));
     EXPECT_EQ(written.module, read.module);
     EXPECT_EQ(m_up, read.upstream);
@@ -274,7 +268,7 @@ TEST_F(JournalTest, ANewLinkRecordReadsBackEqual)
 
 TEST_F(JournalTest, ACutRecordFailsWholeAndChangesNothing)
 {
-    ActCreateNewLink written(&m_modifier, m_up, 1, m_down, 0, 0, false);
+    ActCreateNewLink written(&Modifier(), m_up, 1, m_down, 0, 0, false);
     const Bytes bytes = Written(written);
     for (size_t cut = 4; cut < bytes.size(); cut += 3)
     {
@@ -283,7 +277,7 @@ TEST_F(JournalTest, ACutRecordFailsWholeAndChangesNothing)
         CArchive ar(&file, CArchive::load);
         int32_t kind = 0;
         ar >> kind;
-        ActCreateNewLink read(&m_modifier);
+        ActCreateNewLink read(&Modifier());
         const CInstRef moduleBefore = read.module;
         EXPECT_THROW(read.LoadBin(ar), CArchiveException) << cut;
         EXPECT_EQ(moduleBefore, read.module) << cut;

@@ -5,6 +5,9 @@
 #include "tests/editor/support/EditorFixture.h"
 
 #include "editor/actions/ActionJournal.h"
+#include "core/InstGuiObject.h"
+#include "core/InstWirelessIn.h"
+#include "core/WirelessSender.h"
 #include "editor/actions/ComponentActions.h"
 #include "tests/support/BuildFolder.h"
 
@@ -142,6 +145,46 @@ TEST_F(ActionJournalTest, ReferencesAreWrittenByPathAndAnEmptyOneAsMinusOne)
     CArchive ar(&file, CArchive::load);
     ref.LoadPath(ar, CInstRef(Top()));
     EXPECT_TRUE(ref.IsEmpty());
+}
+
+// Past a module's array (n components) the path names its hidden panel
+// parts: the GUI start n, the properties start n + 1, the GUI helper's
+// wireless input and output n + 2 and n + 3, the properties helper's
+// wireless output n + 4. Each is written so and read back as itself.
+TEST_F(ActionJournalTest, TheHiddenPanelPartsAreNamedPastTheArrayAndReadBack)
+{
+    Place(ComponentKinds::kAddKind, 4, 4);
+    CInstCustom* pModule = PlaceModule(4, 20);
+    for (int k = 0; k < 3; k++)
+        Place(ComponentKinds::kAddKind, 4, 4 + 6 * k, pModule);
+    pModule->EnableGuiPart();
+    pModule->EnablePropertiesPart();
+    ASSERT_TRUE(pModule->IsGuiEnabled());
+    ASSERT_TRUE(pModule->IsPropertiesEnabled());
+    const int32_t n = pModule->GetContents()->GetInstCount();
+    const struct
+    {
+        const char* name;
+        CInst* pPart;
+        int32_t step;
+    } parts[] = {
+        { "GUI start", pModule->GetGuiStart(), n },
+        { "properties start", pModule->GetPropertiesStart(), n + 1 },
+        { "GUI wireless in", pModule->GetGuiWirelessIn(), n + 2 },
+        { "GUI wireless out", pModule->GetGuiWirelessOut(), n + 3 },
+        { "properties wireless out", pModule->GetPropertiesWirelessOut(), n + 4 },
+    };
+    for (const auto& part : parts)
+    {
+        ASSERT_NE(nullptr, part.pPart) << part.name;
+        Bytes written = ArchiveBytes([&](CArchive& ar) { CInstRef(part.pPart).SaveBin(ar); });
+        EXPECT_EQ(Join({ Int32(2), Int32(part.step), Int32(1) }), written) << part.name;
+        CInstRef back;
+        CMemFile file(written.data(), written.size());
+        CArchive ar(&file, CArchive::load);
+        back.LoadPath(ar, CInstRef(Top()));
+        EXPECT_EQ(part.pPart, back.Get()) << part.name;
+    }
 }
 
 TEST_F(ActionJournalTest, RebasingIntoAModuleThatDiffersGivesAnEmptyReference)

@@ -15,9 +15,9 @@
 
 namespace
 {
-constexpr int kFloat = 11;
-constexpr int kMonoIn = 75;
-constexpr int kAdd = 15;
+constexpr int kFloat = ComponentKinds::kFloatKind;
+constexpr int kMonoIn = ComponentKinds::kMonoInKind;
+constexpr int kAdd = ComponentKinds::kAddKind;
 
 // Floats a, b and c feed d (in that order), a also feeds e, and a Mono
 // source feeds an Add; the module's link list mixes them.
@@ -73,7 +73,7 @@ protected:
 TEST_P(ActionUndoTest, UndoAndRedoGiveBackTheSavedSchematic)
 {
     const UndoCase& c = GetParam();
-    CInstCustom* pModule = MakeModule(40, 40);
+    CInstCustom* pModule = PlaceModule(40, 40);
     const Scene scene = Build(pModule);
     CInstRef source;
     if (c.synced)
@@ -84,18 +84,18 @@ TEST_P(ActionUndoTest, UndoAndRedoGiveBackTheSavedSchematic)
         ASSERT_FALSE(copy.IsEmpty());
         copy.SetSyncId(5);
     }
-    std::unique_ptr<ModifierAction> action = c.make(&m_modifier, scene);
-    const Bytes before = Saved();
+    std::unique_ptr<ModifierAction> action = c.make(&Modifier(), scene);
+    const Bytes before = SavedWithConnectors();
     EXPECT_EQ(c.synced ? 1u : 0u, Perform(std::move(action), source));
-    const Bytes after = Saved();
+    const Bytes after = SavedWithConnectors();
     EXPECT_TRUE(Last().ChangedSomething());
     EXPECT_TRUE(before != after) << "Do changed nothing";
     for (int round = 0; round < 2; round++)
     {
         Undo();
-        EXPECT_TRUE(before == Saved()) << "after undo " << round;
+        EXPECT_TRUE(before == SavedWithConnectors()) << "after undo " << round;
         Redo();
-        EXPECT_TRUE(after == Saved()) << "after redo " << round;
+        EXPECT_TRUE(after == SavedWithConnectors()) << "after redo " << round;
     }
     // Half the cases end undone: the actions then own what Do put in.
     if (c.name[0] < 'M')

@@ -4,7 +4,11 @@
 // actions (and what they own) go with the stack in every state.
 #include "tests/editor/support/EditorFixture.h"
 
+#include "editor/actions/ActChangeLinkPoints.h"
+#include "editor/actions/ActmakeModule.h"
 #include "editor/actions/ComponentActions.h"
+#include "editor/actions/LinkActions.h"
+#include "editor/actions/ValueActions.h"
 #include "editor/actions/EditSequence.h"
 #include "editor/actions/UndoStack.h"
 #include "tests/support/CaseNames.h"
@@ -20,6 +24,11 @@ struct ActionCase
     const char* name;
     ActionFactory make;
 };
+
+void PrintTo(const ActionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::unique_ptr<ModifierAction> DropTwo(CSchematicModifier* pModifier, CInstCustom* pShown)
 {
@@ -128,8 +137,7 @@ TEST_P(ComponentActionsTest, ActionsGoWithTheStackDoneUndoneOrNeverPushed)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, ComponentActionsTest, ::testing::ValuesIn(kActions),
-                         [](const ::testing::TestParamInfo<ActionCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Each, ComponentActionsTest, ::testing::ValuesIn(kActions), RowName());
 
 namespace
 {
@@ -167,4 +175,46 @@ TEST_F(EditSequenceTest, AnActionThatDoesNotReplicateIsNeverCopiedAndAnIdleMoveI
     Select({ p });
     EXPECT_FALSE(sequence.Perform(std::make_unique<ActOffsetSelected>(&Modifier(), 7.0f, 7.0f)));
     EXPECT_EQ(1u, stack.GetDoneActions().size());
+}
+
+// Actions of every family whose Do finds nothing to change are dropped by
+// the sequence: nothing is pushed, the record stays, and undo then takes
+// back the edit before, not a link or item the dropped action never made.
+TEST_F(EditSequenceTest, ActionsThatChangedNothingAreDroppedAndUndoTakesBackTheEditBefore)
+{
+    CInst* pA = Place(ComponentKinds::kFloatKind, 4, 4);
+    CInst* pB = Place(ComponentKinds::kFloatKind, 24, 4);
+    CInst* pC = Place(ComponentKinds::kFloatKind, 24, 12);
+    const CInstRef a(pA), b(pB), c(pC), missing;
+    UndoStack stack;
+    CEditSequence sequence(&Modifier(), stack);
+    const Bytes empty = Saved();
+    ASSERT_TRUE(sequence.Perform(std::make_unique<ActCreateNewLink>(&Modifier(), a, 1, b, 0, 0, false)));
+    const Bytes linked = Saved();
+    ASSERT_NE(empty, linked);
+
+    using Make = std::function<std::unique_ptr<ModifierAction>()>;
+    const struct
+    {
+        const char* name;
+        Make make;
+    } cases[] = {
+        { "a link to a missing input", [&] { return std::make_unique<ActCreateNewLink>(&Modifier(), a, 1, c, 9, 0, false); } },
+        { "a link from a missing output", [&] { return std::make_unique<ActCreateNewLink>(&Modifier(), a, 7, c, 0, 0, false); } },
+        { "a reorder onto its own place", [&] { return std::make_unique<ActMoveLinkPos>(&Modifier(), b, 0, 0, 0); } },
+        { "a move from an input without links", [&] { return std::make_unique<ActMoveLink>(&Modifier(), c, 0, b, 0); } },
+        { "a link's points on no link", [&] { return std::make_unique<ActChangeLinkPoints>(&Modifier(), CLinkRef(), std::vector<gfx::PointF>(), std::vector<gfx::PointF> { { 80, 80 } }); } },
+        { "a rename of no component", [&] { return std::make_unique<ActRenameComponent>(&Modifier(), missing, "x"); } },
+        { "a module made of nothing", [&] { Modifier().ClearSelection(false); return std::make_unique<ActmakeModule>(&Modifier()); } },
+        { "a sync id every module has", [&] { return std::make_unique<ActChangeSync>(&Modifier(), std::vector<CInstRef> { a }, 0, 0); } },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE(sequence.Perform(c.make())) << c.name;
+        EXPECT_EQ(1u, stack.GetDoneActions().size()) << c.name;
+        EXPECT_EQ(linked, Saved()) << c.name;
+    }
+    ASSERT_TRUE(sequence.Undo());
+    EXPECT_EQ(empty, Saved()) << "the link made first is the one undone";
+    EXPECT_FALSE(sequence.Undo());
 }

@@ -1,9 +1,10 @@
 // A headless editing fixture: an engine whose top module holds components
-// of real kinds, an editing model attached to it, and the top module's saved
-// record, the measure every action test compares before Do, after Undo and
-// after Redo.
+// of real kinds (and of kinds made on the spot from connector type lists),
+// an editing model attached to it, and the top module's saved record, the
+// measure every action test compares before Do, after Undo and after Redo.
 #pragma once
 #include "audio/Synth.h"
+#include "catalogue/Symbol.h"
 #include "catalogue/SymbolLibrary.h"
 #include "components/Registry.h"
 #include "core/Inst.h"
@@ -14,16 +15,19 @@
 #include "platform/file/Archive.h"
 #include "platform/file/MemFile.h"
 #include "platform/ui/MessageRecorder.h"
+#include "platform/window/KeyState.h"
 #include "settings/ProcessFlags.h"
+#include "tests/core/ModuleTestSupport.h"
 #include "tests/support/ComponentKinds.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
-
-using Bytes = std::vector<uint8_t>;
 
 // What an archive writes, as bytes.
 template <class Write>
@@ -40,7 +44,7 @@ Bytes ArchiveBytes(Write write)
 // and the links in module order.
 inline Bytes SavedRecord(CSynth& synth)
 {
-    return ArchiveBytes([&](CArchive& ar) { synth.GetRootModule()->SaveBin(ar); });
+    return SaveRecord(synth.GetRootModule());
 }
 
 class EditorFixture : public ::testing::Test
@@ -58,6 +62,8 @@ protected:
     }
     ~EditorFixture() override
     {
+        // Shift and Control pressed by a test change no later test's links.
+        SetModifierState(false, false, false);
         m_modifier.SetDocument(nullptr);
         SetApplicationMode(m_savedMode);
     }
@@ -69,27 +75,58 @@ protected:
     // The module the editor shows (and edits are made in).
     void Show(CInstCustom* pModule) { m_synth.SetCurrentModule(pModule); }
     Bytes Saved() { return SavedRecord(m_synth); }
+    // The saved record, then every component's connectors (types and
+    // labels), which the record of most kinds leaves out: the measure for
+    // actions that change connectors.
+    Bytes SavedWithConnectors()
+    {
+        Bytes bytes = Saved();
+        AppendConnectors(Top(), bytes);
+        return bytes;
+    }
 
     // A component of the kind placed in the module (the top module by default).
     CInst* Place(int typeId, int x, int y, CInstCustom* pModule = nullptr)
     {
-        CInstCustom* pIn = pModule ? pModule : Top();
-        CInst* pInst = pIn->NewInst(&m_synth, pIn, typeId, x, y);
-        EXPECT_NE(nullptr, pInst) << "no component of type id " << typeId;
-        if (pInst)
-            pIn->GetContents()->AddInstance(pInst);
-        return pInst;
+        return ::Place(pModule ? pModule : Top(), typeId, x, y);
     }
     CInstCustom* PlaceModule(int x, int y, CInstCustom* pModule = nullptr)
     {
         return static_cast<CInstCustom*>(Place(ComponentKinds::kModuleKind, x, y, pModule));
     }
-    // A link in the module holding both ends.
+    // A kind made on the spot, 6 units wide, its inputs and outputs of the
+    // given types one per row from row 1 (rows 2 apart); it lives as long
+    // as the fixture.
+    CSymbol* Kind(std::initializer_list<int> inputs, std::initializer_list<int> outputs, int id = 900)
+    {
+        std::unique_ptr<CSymbol> pKind = MakeConnectorKind(inputs, outputs, id, 1);
+        const size_t rows = std::max(inputs.size(), outputs.size());
+        pKind->SetBounds(0, 0, 6, static_cast<float>(2 * rows + 1));
+        m_kinds.push_back(std::move(pKind));
+        return m_kinds.back().get();
+    }
+    // A component of such a kind (of class T) in the module.
+    template <class T = CInst>
+    T* Add(CSymbol* pKind, int x, int y, CInstCustom* pModule = nullptr)
+    {
+        pModule = pModule ? pModule : Top();
+        T* p = new T(&m_synth, pModule, pKind, x, y);
+        pModule->GetContents()->AddInstance(p);
+        return p;
+    }
+    // A link in the module holding both ends (output and input counted
+    // among the outputs and the inputs); no end is told.
     CLink* Link(CInst* pFrom, int outIndex, CInst* pTo, int inIndex)
     {
         CLink* pLink = pFrom->GetParent()->AddLink(pFrom, pTo, outIndex, inIndex);
         EXPECT_NE(nullptr, pLink);
         return pLink;
+    }
+    // Output m (counted among the outputs) of a to input n of b, made as
+    // the editor makes it: both ends told.
+    CLink* Wire(const CInstRef& a, int m, const CInstRef& b, int n)
+    {
+        return a.LinkTo(a.GetInputCount() + m, b, n, true, -1, -1);
     }
     // A row of n stream adders at y, each one's output into the next one's
     // first input.
@@ -125,7 +162,26 @@ protected:
     }
 
 private:
+    static void AppendConnectors(CInstCustom* pModule, Bytes& bytes)
+    {
+        for (int i = 0; i < pModule->GetContents()->GetInstCount(); i++)
+        {
+            CInstRef item(pModule->GetContents()->GetInstAt(i));
+            bytes.push_back(static_cast<uint8_t>(item.GetConnectorCount()));
+            for (int n = 0; n < item.GetConnectorCount(); n++)
+            {
+                bytes.push_back(static_cast<uint8_t>(item.GetConnectorType(n)));
+                const CString name = item.GetConnectorName(n);
+                bytes.insert(bytes.end(), name.GetString(), name.GetString() + name.GetLength());
+                bytes.push_back(0);
+            }
+            if (item.IsModule())
+                AppendConnectors(static_cast<CInstCustom*>(item.Get()), bytes);
+        }
+    }
+
     CMessageRecorder m_messages;        // first made, last gone
+    std::vector<std::unique_ptr<CSymbol>> m_kinds;      // outlive the engine's components
     CSynth m_synth;
     CSchematicModifier m_modifier { nullptr };
     bool m_savedMode = false;
