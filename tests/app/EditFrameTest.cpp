@@ -269,6 +269,11 @@ struct QuitCase
     bool saves;
 };
 
+void PrintTo(const QuitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class QuitWithChangesTest : public EditFrameTest, public ::testing::WithParamInterface<QuitCase>
 {
 };
@@ -409,6 +414,11 @@ struct BadFileCase
     std::function<void(const std::string& path)> make;
     const char* says;
 };
+
+void PrintTo(const BadFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BadFileTest : public EditFrameTest, public ::testing::WithParamInterface<BadFileCase>
 {
