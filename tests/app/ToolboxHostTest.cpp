@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace
 {
 class CNamedModule : public CStoredModule
@@ -74,7 +76,8 @@ protected:
     ToolboxItem Entry(int i) const { return m_host.GetEntries()[static_cast<size_t>(i)]; }
     std::string FileBytes() const { return ReadBytes(m_folder / "recent.dat"); }
 
-    std::filesystem::path m_folder = BuildFolderFile("toolbox-host-test");
+    // One folder a process: the suite's shards run side by side.
+    std::filesystem::path m_folder = BuildFolderFile("toolbox-host-test-" + std::to_string(getpid()));
     std::vector<std::unique_ptr<CNamedModule>> m_modules;
     CToolboxHost m_host { CString(m_folder.string().c_str()) };
     int32_t m_savedLength = 0;
