@@ -59,8 +59,8 @@ std::vector<const CSymbol*> AllKinds()
     std::vector<const CSymbol*> kinds;
     for (int id = 0; id < kSymbolKindCapacity; ++id)
     {
-        if (SymbolByKind[id])
-            kinds.push_back(SymbolByKind[id]);
+        if (GetSymbolByKind(id))
+            kinds.push_back(GetSymbolByKind(id));
     }
     return kinds;
 }
