@@ -2,6 +2,7 @@
 // tags, form and connector types; the empty slots; kinds per table, per form
 // and per tag; and a second build that changes nothing.
 #include "catalogue/CatalogueExpected.h"
+#include "catalogue/EveryKind.h"
 
 #include "catalogue/ConnType.h"
 #include "catalogue/SymbolLibrary.h"
@@ -301,25 +302,16 @@ TEST_F(CatalogueTables, ConnectorsHaveTheirTemplateGlyph)
     }
 }
 
-// Every slot's descriptor, each kind built on its lookup.
-std::vector<CSymbol*> EveryEntry()
-{
-    std::vector<CSymbol*> entries;
-    for (int id = 0; id < kSymbolKindCapacity; ++id)
-        entries.push_back(GetSymbolByKind(id));
-    return entries;
-}
-
 TEST_F(CatalogueTables, SecondBuildChangesNothing)
 {
-    std::vector<CSymbol*> before = EveryEntry();
+    std::vector<CSymbol*> before = LookUpEveryKindId();
     std::vector<int> inputCounts;
     for (CSymbol* s : before)
         inputCounts.push_back(s ? s->GetInputCount() : -1);
 
     SymbolLibrary::Build();
 
-    EXPECT_EQ(EveryEntry(), before);
+    EXPECT_EQ(LookUpEveryKindId(), before);
     for (int id = 0; id < kSymbolKindCapacity; ++id)
         EXPECT_EQ(before[id] ? before[id]->GetInputCount() : -1, inputCounts[id]);
     EXPECT_EQ(SymbolKindCount, 1200);

@@ -3,10 +3,13 @@
 // code with the right glyph, the build and teardown rules, kinds built on
 // their first lookup (from any thread), and the module connector kinds.
 #include "catalogue/SymbolLibrary.h"
+#include "catalogue/CatalogueExpected.h"
+#include "catalogue/EveryKind.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -231,15 +234,7 @@ TEST_F(SymbolLibraryTables, ClearEmptiesEveryTableAndAllowsANewBuild)
 }
 
 // The number of ids that have a kind (the three tables).
-constexpr int kKindsInTheTables = 671;
-
-std::vector<CSymbol*> LookUpEveryId()
-{
-    std::vector<CSymbol*> kinds;
-    for (int id = 0; id < kSymbolKindCapacity; id++)
-        kinds.push_back(GetSymbolByKind(id));
-    return kinds;
-}
+constexpr int kKindsInTheTables = int(std::size(kExpectedKinds));
 
 // A program uses a few dozen kinds: building the library makes none of the
 // descriptors, a lookup makes its own kind's once, a walk makes them all.
@@ -257,10 +252,10 @@ TEST_F(SymbolLibraryTables, KindsAreBuiltOnTheirFirstLookup)
     EXPECT_EQ(nullptr, GetSymbolByKind(542));    // a module id without a descriptor
     EXPECT_EQ(1, SymbolLibrary::BuiltKindCount());
 
-    const std::vector<CSymbol*> kinds = LookUpEveryId();
+    const std::vector<CSymbol*> kinds = LookUpEveryKindId();
     EXPECT_EQ(kKindsInTheTables, SymbolLibrary::BuiltKindCount());
     EXPECT_EQ(pSine, kinds[33]);
-    EXPECT_EQ(kinds, LookUpEveryId());
+    EXPECT_EQ(kinds, LookUpEveryKindId());
 }
 
 // The first lookups may come from several threads at once (a driver's
@@ -280,7 +275,7 @@ TEST_F(SymbolLibraryTables, ThreadsLookingUpAtOnceShareOneDescriptor)
         {
             while (!go.load())
                 std::this_thread::yield();
-            seen[t] = LookUpEveryId();
+            seen[t] = LookUpEveryKindId();
         });
     }
     go.store(true);
