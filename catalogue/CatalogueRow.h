@@ -1,8 +1,8 @@
 // The catalogue's kind rows: one row per component kind, as data (id, title,
 // tags, and the build steps that give it its form, connectors and shapes),
 // the routine that turns a row into a kind descriptor and the search for
-// an id's row. The rows themselves
-// are in CatalogueFirst.cpp, CatalogueSecond*.cpp and CatalogueThird.cpp.
+// an id's row. The rows themselves are in CatalogueFirst.cpp,
+// CatalogueSecond.cpp and CatalogueThird.cpp.
 #pragma once
 #include "catalogue/ConnType.h"
 
