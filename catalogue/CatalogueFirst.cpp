@@ -2,7 +2,6 @@
 // typed module tags, the first edit boxes, early stream primitives, drawing
 // and mouse primitives, switches and selectors). Steps: CatalogueRow.h.
 #include "catalogue/CatalogueRow.h"
-#include "catalogue/SymbolLibrary.h"
 
 namespace
 {
@@ -442,11 +441,7 @@ constexpr CKindRow s_rows[] =
 
 }
 
-void SymbolLibrary::BuildFirstTable()
+std::span<const CKindRow> FirstTableRows()
 {
-    BuildKindRows(s_rows);
-    // The other two tables follow in this order; the second one marks the
-    // library as built.
-    BuildThirdTable();
-    BuildSecondTable();
+    return s_rows;
 }

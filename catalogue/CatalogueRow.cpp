@@ -1,9 +1,9 @@
 // Turns the catalogue's kind rows into kind descriptors: each step is one
 // call of a symbol form or of a CSymbol adder, in the row's order (which is
-// the connectors' index order and the elements' drawing order).
+// the connectors' index order and the elements' drawing order); finds an
+// id's row among the tables.
 #include "catalogue/CatalogueRow.h"
 
-#include "catalogue/SymbolLibrary.h"
 #include "catalogue/SymbolTemplates.h"
 
 namespace
@@ -126,8 +126,20 @@ CSymbol* BuildKindSymbol(const CKindRow& row)
     return p;
 }
 
-void BuildKindRows(const CKindRow* rows, size_t count)
+const CKindRow* FindKindRow(int id)
 {
-    for (size_t i = 0; i < count; ++i)
-        SymbolByKind[rows[i].id] = BuildKindSymbol(rows[i]);
+    // Module kinds that have no descriptor of their own.
+    if (id == 542 || id == 543)
+        return nullptr;
+    // The tables' ids are disjoint; should one recur, the table that comes
+    // later in the build order (first, third, second) counts.
+    for (std::span<const CKindRow> rows : { SecondTableRows(), ThirdTableRows(), FirstTableRows() })
+    {
+        for (const CKindRow& row : rows)
+        {
+            if (row.id == id)
+                return &row;
+        }
+    }
+    return nullptr;
 }

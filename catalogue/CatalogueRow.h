@@ -1,13 +1,15 @@
 // The catalogue's kind rows: one row per component kind, as data (id, title,
 // tags, and the build steps that give it its form, connectors and shapes),
-// and the routine that turns rows into kind descriptors. The rows themselves
-// are in CatalogueFirst.cpp, CatalogueSecond*.cpp and CatalogueThird.cpp.
+// the routine that turns a row into a kind descriptor and the search for
+// an id's row. The rows themselves are in CatalogueFirst.cpp,
+// CatalogueSecond.cpp and CatalogueThird.cpp.
 #pragma once
 #include "catalogue/ConnType.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 
 class CSymbol;
 
@@ -72,15 +74,15 @@ struct CKindRow
 
 // Builds the descriptor of one row (owned by the caller).
 CSymbol* BuildKindSymbol(const CKindRow& row);
-// Builds every row and stores each descriptor into SymbolByKind at its id.
-// Main thread, during the library build.
-void BuildKindRows(const CKindRow* rows, size_t count);
 
-template <size_t N>
-void BuildKindRows(const CKindRow (&rows)[N])
-{
-    BuildKindRows(rows, N);
-}
+// The rows of each table: ids 1 to 140 (CatalogueFirst.cpp), 141 to 445
+// except 381 to 399 (CatalogueThird.cpp), 446 and above (CatalogueSecond.cpp).
+std::span<const CKindRow> FirstTableRows();
+std::span<const CKindRow> ThirdTableRows();
+std::span<const CKindRow> SecondTableRows();
+// The row of an id; null where no table has one and for the module ids 542
+// and 543, which have no descriptor of their own. Reads the rows' ids only.
+const CKindRow* FindKindRow(int id);
 
 // The step constructors the tables are written with.
 namespace KindSteps

@@ -1,8 +1,6 @@
 // The second catalogue table: the kinds of type ids 446 to 661 (with gaps),
-// 1000 to 1063 and 1110. It is built last, so it marks the library as built.
-// Steps: CatalogueRow.h.
+// 1000 to 1063 and 1110. Steps: CatalogueRow.h.
 #include "catalogue/CatalogueRow.h"
-#include "catalogue/SymbolLibrary.h"
 
 namespace
 {
@@ -1264,11 +1262,7 @@ constexpr CKindRow s_rows[] =
 
 }
 
-void SymbolLibrary::BuildSecondTable()
+std::span<const CKindRow> SecondTableRows()
 {
-    BuildKindRows(s_rows);
-    // Module kinds that have no descriptor of their own.
-    SymbolByKind[542] = nullptr;
-    SymbolByKind[543] = nullptr;
-    SymbolKindCount = kSymbolKindCapacity;
+    return s_rows;
 }

@@ -1,7 +1,6 @@
 // The third catalogue table: the kinds of type ids 141 to 380 and 400 to 445
 // (381 to 399 have none). Steps: CatalogueRow.h.
 #include "catalogue/CatalogueRow.h"
-#include "catalogue/SymbolLibrary.h"
 
 namespace
 {
@@ -851,7 +850,7 @@ constexpr CKindRow s_rows[] =
 
 }
 
-void SymbolLibrary::BuildThirdTable()
+std::span<const CKindRow> ThirdTableRows()
 {
-    BuildKindRows(s_rows);
+    return s_rows;
 }

@@ -64,8 +64,9 @@ public:
     CSymbolConnector* m_glyph = nullptr;
 };
 
-// One component kind. Built once on the main thread by the catalogue
-// builders, owned by the symbol library, read-only afterwards (any thread).
+// One component kind. Built once from its catalogue row when the symbol
+// library is first asked for it, owned by the library, read-only afterwards
+// (any thread).
 // Coordinates are grid units relative to the component's grid position.
 class CSymbol : public CObject
 {

@@ -1,6 +1,6 @@
 // The symbol library: the process-wide tables of kind descriptors, connector
 // glyphs and per-type connector templates, and the build and teardown order.
-// The catalogue tables themselves are built by the catalogue files; glyphs
+// The catalogue's rows are in the catalogue files (CatalogueRow.h); glyphs
 // and templates in ConnectorGlyphs.cpp.
 #pragma once
 #include "catalogue/ConnType.h"
@@ -12,8 +12,6 @@
 constexpr int kSymbolKindCapacity = 1200;   // type ids 0 to 1199 addressable
 constexpr int kConnTableSize = 100;         // glyph and template tables
 
-// Indexed by type id; null where no kind exists.
-extern CSymbol* SymbolByKind[kSymbolKindCapacity];
 // 0 until the library is built, then kSymbolKindCapacity: the "built" flag
 // and the factory's upper bound (1 <= id < SymbolKindCount).
 extern int32_t SymbolKindCount;
@@ -23,16 +21,23 @@ extern CSymbolConnector* ConnectorGlyphByType[kConnTableSize];
 extern CSymbInput* InputSymbolByType[kConnTableSize];
 extern CSymbOutput* OutputSymbolByType[kConnTableSize];
 
-// Built once on the main thread before any schematic exists, read by every
-// thread afterwards without locks, emptied at process exit.
+// Built once on the main thread before any schematic exists, emptied at
+// process exit. The glyphs and templates are built whole; a kind's
+// descriptor is built from its catalogue row when GetSymbolByKind first
+// asks for it (a program uses a few dozen of the ~670 kinds), under a lock,
+// so any thread may ask. A descriptor, once built, never changes or moves.
 class SymbolLibrary
 {
 public:
-    // Builds everything unless SymbolKindCount is non-zero.
+    // Builds the glyphs and templates and marks the library as built,
+    // unless SymbolKindCount is non-zero.
     static void Build();
     // Deletes every object of the four tables (kinds, glyphs, input and
     // output templates, in that order), nulls every entry, count 0.
     static void Clear();
+    // How many kind descriptors exist now: the kinds looked up since the
+    // library was built (a walk over every id builds all of them).
+    static int BuiltKindCount();
 
 private:
     // One glyph per name index 1 to 52.
@@ -41,17 +46,11 @@ private:
     static void BuildModuleConnectorSymbols();
     static CSymbInput* MakeInputTemplate(int code, int glyphIndex);
     static CSymbOutput* MakeOutputTemplate(int code, int glyphIndex);
-
-    // Ids 1 to 140; ends by running the third and then the second table.
-    static void BuildFirstTable();
-    // Ids 141 to 445 except 381 to 399.
-    static void BuildThirdTable();
-    // Ids 446 and above; its last step marks the library as built.
-    static void BuildSecondTable();
 };
 
-// The table entry for the id taken as a signed 16-bit number; null outside
-// 0 to 1199 and where no kind exists.
+// The descriptor of the id taken as a signed 16-bit number, built on the
+// first call for that id; null outside 0 to 1199, where no kind exists and
+// while the library is not built. Any thread.
 CSymbol* GetSymbolByKind(int id);
 
 // The template of a code; null for codes without one (0, out of range).
@@ -69,7 +68,7 @@ CSymbolConnector* GetConnectorGlyph(int nameIndex);
 int DrawConnTypeGlyph(gfx::Graphics* pGraphics, int nameIndex, float x, float y, float w, float h);
 
 // The kind descriptor of the module input (output) component that carries
-// the type of a name index, read from SymbolByKind now; null for a type
+// the type of a name index (GetSymbolByKind); null for a type
 // without such a kind (Poly inputs have 5, Poly outputs 6).
 CSymbol* ModuleInputSymbolForType(int nameIndex);
 CSymbol* ModuleOutputSymbolForType(int nameIndex);

@@ -2,6 +2,7 @@
 // tags, form and connector types; the empty slots; kinds per table, per form
 // and per tag; and a second build that changes nothing.
 #include "catalogue/CatalogueExpected.h"
+#include "catalogue/EveryKind.h"
 
 #include "catalogue/ConnType.h"
 #include "catalogue/SymbolLibrary.h"
@@ -165,18 +166,18 @@ TEST_F(CatalogueTables, SlotsWithoutAKindStayNull)
     for (const SExpectedKind& e : kExpectedKinds)
         ids.insert(e.id);
     for (int id = 0; id < kSymbolKindCapacity; ++id)
-        EXPECT_EQ(SymbolByKind[id] != nullptr, ids.count(id) == 1) << "slot " << id;
+        EXPECT_EQ(GetSymbolByKind(id) != nullptr, ids.count(id) == 1) << "slot " << id;
 
     for (int id : { 0, 381, 390, 399, 464, 465, 466, 542, 543, 1064, 1109, 1111, 1199 })
         EXPECT_EQ(GetSymbolByKind(id), nullptr) << "slot " << id;
     int last = 0;
     for (int id = 0; id < kSymbolKindCapacity; ++id)
-        if (SymbolByKind[id])
+        if (GetSymbolByKind(id))
             last = id;
     EXPECT_EQ(last, 1110);
     EXPECT_EQ(SymbolKindCount, 1200);
     for (int id = 1; id <= 140; ++id)
-        EXPECT_NE(SymbolByKind[id], nullptr) << "slot " << id;
+        EXPECT_NE(GetSymbolByKind(id), nullptr) << "slot " << id;
 }
 
 TEST_F(CatalogueTables, KindsPerTableAndPerForm)
@@ -185,10 +186,10 @@ TEST_F(CatalogueTables, KindsPerTableAndPerForm)
     std::map<int, std::map<std::string, int>> perForm;
     for (int id = 1; id < kSymbolKindCapacity; ++id)
     {
-        if (!SymbolByKind[id])
+        if (!GetSymbolByKind(id))
             continue;
         ++perTable[TableOf(id)];
-        ++perForm[TableOf(id)][FormOf(*SymbolByKind[id])];
+        ++perForm[TableOf(id)][FormOf(*GetSymbolByKind(id))];
     }
     EXPECT_EQ(perTable[1], 140);
     EXPECT_EQ(perTable[2], 245);
@@ -236,9 +237,9 @@ TEST_F(CatalogueTables, TagCountsOfEachTable)
     std::map<std::pair<int, std::string>, int> counts;
     for (int id = 1; id < kSymbolKindCapacity; ++id)
     {
-        if (!SymbolByKind[id])
+        if (!GetSymbolByKind(id))
             continue;
-        const std::vector<std::string> tags = Tags(*SymbolByKind[id]);
+        const std::vector<std::string> tags = Tags(*GetSymbolByKind(id));
         for (const std::string& tag : std::set<std::string>(tags.begin(), tags.end()))
             ++counts[{ TableOf(id), tag }];
     }
@@ -265,9 +266,9 @@ TEST_F(CatalogueTables, CategoryWordComesLastAndOnce)
     const std::set<int> withoutCategory = { 12, 14, 34, 52, 68 };
     for (int id = 1; id < kSymbolKindCapacity; ++id)
     {
-        if (!SymbolByKind[id])
+        if (!GetSymbolByKind(id))
             continue;
-        const std::vector<std::string> tags = Tags(*SymbolByKind[id]);
+        const std::vector<std::string> tags = Tags(*GetSymbolByKind(id));
         int categories = 0;
         for (const std::string& t : tags)
             categories += IsCategoryWord(t) ? 1 : 0;
@@ -280,9 +281,9 @@ TEST_F(CatalogueTables, CategoryWordComesLastAndOnce)
         ASSERT_FALSE(tags.empty()) << "kind " << id;
         EXPECT_TRUE(IsCategoryWord(tags.back())) << "kind " << id;
     }
-    EXPECT_TRUE(Tags(*SymbolByKind[12]).empty());
-    EXPECT_TRUE(Tags(*SymbolByKind[14]).empty());
-    EXPECT_EQ(Tags(*SymbolByKind[34]), std::vector<std::string>{ "sup" });
+    EXPECT_TRUE(Tags(*GetSymbolByKind(12)).empty());
+    EXPECT_TRUE(Tags(*GetSymbolByKind(14)).empty());
+    EXPECT_EQ(Tags(*GetSymbolByKind(34)), std::vector<std::string>{ "sup" });
 }
 
 TEST_F(CatalogueTables, ConnectorsHaveTheirTemplateGlyph)
@@ -291,7 +292,7 @@ TEST_F(CatalogueTables, ConnectorsHaveTheirTemplateGlyph)
     // apart from a message; every descriptor must carry its glyph.
     for (int id = 1; id < kSymbolKindCapacity; ++id)
     {
-        const CSymbol* s = SymbolByKind[id];
+        const CSymbol* s = GetSymbolByKind(id);
         if (!s)
             continue;
         for (int i = 0; i < s->GetInputCount(); ++i)
@@ -303,14 +304,14 @@ TEST_F(CatalogueTables, ConnectorsHaveTheirTemplateGlyph)
 
 TEST_F(CatalogueTables, SecondBuildChangesNothing)
 {
-    std::vector<CSymbol*> before(SymbolByKind, SymbolByKind + kSymbolKindCapacity);
+    std::vector<CSymbol*> before = LookUpEveryKindId();
     std::vector<int> inputCounts;
     for (CSymbol* s : before)
         inputCounts.push_back(s ? s->GetInputCount() : -1);
 
     SymbolLibrary::Build();
 
-    EXPECT_EQ(std::vector<CSymbol*>(SymbolByKind, SymbolByKind + kSymbolKindCapacity), before);
+    EXPECT_EQ(LookUpEveryKindId(), before);
     for (int id = 0; id < kSymbolKindCapacity; ++id)
         EXPECT_EQ(before[id] ? before[id]->GetInputCount() : -1, inputCounts[id]);
     EXPECT_EQ(SymbolKindCount, 1200);
@@ -321,7 +322,7 @@ TEST_F(CatalogueTables, ClearEmptiesAndARebuildRestores)
     SymbolLibrary::Clear();
     EXPECT_EQ(SymbolKindCount, 0);
     for (int id = 0; id < kSymbolKindCapacity; ++id)
-        ASSERT_EQ(SymbolByKind[id], nullptr);
+        ASSERT_EQ(GetSymbolByKind(id), nullptr);
 
     SymbolLibrary::Build();
     EXPECT_EQ(SymbolKindCount, 1200);

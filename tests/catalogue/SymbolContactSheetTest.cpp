@@ -4,6 +4,7 @@
 // sheets of all kinds go into the build folder (symbol-sheet-N.png) for a
 // person to look at.
 #include "catalogue/SymbolLibrary.h"
+#include "catalogue/EveryKind.h"
 #include "DrawTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -57,10 +58,10 @@ void DrawKind(Graphics& g, const CSymbol& symbol, int gx, int gy, bool shapesOnl
 std::vector<const CSymbol*> AllKinds()
 {
     std::vector<const CSymbol*> kinds;
-    for (int id = 0; id < kSymbolKindCapacity; ++id)
+    for (CSymbol* pKind : LookUpEveryKindId())
     {
-        if (SymbolByKind[id])
-            kinds.push_back(SymbolByKind[id]);
+        if (pKind)
+            kinds.push_back(pKind);
     }
     return kinds;
 }

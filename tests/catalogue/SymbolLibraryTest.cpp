@@ -1,10 +1,17 @@
 // The symbol library's glyph and template tables: one glyph per name index
 // with its family and link colour, one input and one output template per
-// code with the right glyph, the build and teardown rules, and the module
-// connector kinds.
+// code with the right glyph, the build and teardown rules, kinds built on
+// their first lookup (from any thread), and the module connector kinds.
 #include "catalogue/SymbolLibrary.h"
+#include "catalogue/CatalogueExpected.h"
+#include "catalogue/EveryKind.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <iterator>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -188,32 +195,33 @@ TEST_F(SymbolLibraryTables, ModuleConnectorKindsFollowTheTable)
     EXPECT_EQ(nullptr, ModuleInputSymbolForType(6));     // Poly output glyph: no input kind
     EXPECT_EQ(nullptr, ModuleOutputSymbolForType(5));    // Poly input glyph: no output kind
     EXPECT_EQ(nullptr, ModuleInputSymbolForType(11));    // Graph has none
-    EXPECT_EQ(SymbolByKind[23], ModuleInputSymbolForType(5));
-    EXPECT_EQ(SymbolByKind[24], ModuleOutputSymbolForType(6));
-    EXPECT_EQ(SymbolByKind[2], ModuleInputSymbolForType(1));
-    EXPECT_EQ(SymbolByKind[139], ModuleOutputSymbolForType(21));
-    EXPECT_EQ(SymbolByKind[136], ModuleOutputSymbolForType(22));
+    EXPECT_EQ(GetSymbolByKind(23), ModuleInputSymbolForType(5));
+    EXPECT_EQ(GetSymbolByKind(24), ModuleOutputSymbolForType(6));
+    EXPECT_EQ(GetSymbolByKind(2), ModuleInputSymbolForType(1));
+    EXPECT_EQ(GetSymbolByKind(139), ModuleOutputSymbolForType(21));
+    EXPECT_EQ(GetSymbolByKind(136), ModuleOutputSymbolForType(22));
 }
 
 TEST_F(SymbolLibraryTables, SecondBuildChangesNothing)
 {
     CSymbolConnector* pGlyph = ConnectorGlyphByType[17];
     CSymbInput* pTemplate = InputSymbolByType[9];
-    CSymbol* pKind = SymbolByKind[1];
+    CSymbol* pKind = GetSymbolByKind(1);
     SymbolLibrary::Build();
     EXPECT_EQ(kSymbolKindCapacity, SymbolKindCount);
     EXPECT_EQ(pGlyph, ConnectorGlyphByType[17]);
     EXPECT_EQ(pTemplate, InputSymbolByType[9]);
-    EXPECT_EQ(pKind, SymbolByKind[1]);
+    EXPECT_EQ(pKind, GetSymbolByKind(1));
 }
 
 TEST_F(SymbolLibraryTables, ClearEmptiesEveryTableAndAllowsANewBuild)
 {
     SymbolLibrary::Clear();
     EXPECT_EQ(0, SymbolKindCount);
+    EXPECT_EQ(0, SymbolLibrary::BuiltKindCount());
     bool allNull = true;
-    for (CSymbol* p : SymbolByKind)
-        allNull = allNull && !p;
+    for (int id = 0; id < kSymbolKindCapacity; id++)
+        allNull = allNull && !GetSymbolByKind(id);
     for (int i = 0; i < kConnTableSize; i++)
         allNull = allNull && !ConnectorGlyphByType[i] && !InputSymbolByType[i] && !OutputSymbolByType[i];
     EXPECT_TRUE(allNull);
@@ -223,6 +231,60 @@ TEST_F(SymbolLibraryTables, ClearEmptiesEveryTableAndAllowsANewBuild)
     EXPECT_EQ(kSymbolKindCapacity, SymbolKindCount);
     ASSERT_NE(nullptr, InputSymbolByType[ConnString]);
     EXPECT_EQ(ConnectorGlyphByType[1], InputSymbolByType[ConnString]->m_glyph);
+}
+
+// The number of ids that have a kind (the three tables).
+constexpr int kKindsInTheTables = int(std::size(kExpectedKinds));
+
+// A program uses a few dozen kinds: building the library makes none of the
+// descriptors, a lookup makes its own kind's once, a walk makes them all.
+TEST_F(SymbolLibraryTables, KindsAreBuiltOnTheirFirstLookup)
+{
+    SymbolLibrary::Clear();
+    SymbolLibrary::Build();
+    EXPECT_EQ(0, SymbolLibrary::BuiltKindCount());
+
+    CSymbol* pSine = GetSymbolByKind(33);
+    ASSERT_NE(nullptr, pSine);
+    EXPECT_STREQ("Sine", pSine->m_title.GetString());
+    EXPECT_EQ(pSine, GetSymbolByKind(33));
+    EXPECT_EQ(nullptr, GetSymbolByKind(464));    // no kind: nothing built
+    EXPECT_EQ(nullptr, GetSymbolByKind(542));    // a module id without a descriptor
+    EXPECT_EQ(1, SymbolLibrary::BuiltKindCount());
+
+    const std::vector<CSymbol*> kinds = LookUpEveryKindId();
+    EXPECT_EQ(kKindsInTheTables, SymbolLibrary::BuiltKindCount());
+    EXPECT_EQ(pSine, kinds[33]);
+    EXPECT_EQ(kinds, LookUpEveryKindId());
+}
+
+// The first lookups may come from several threads at once (a driver's
+// thread as well as the main one): each kind is built once and every
+// thread gets that one descriptor.
+TEST_F(SymbolLibraryTables, ThreadsLookingUpAtOnceShareOneDescriptor)
+{
+    SymbolLibrary::Clear();
+    SymbolLibrary::Build();
+    constexpr int kThreads = 6;
+    std::vector<std::vector<CSymbol*>> seen(kThreads);
+    std::atomic<bool> go { false };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; t++)
+    {
+        threads.emplace_back([&seen, &go, t]
+        {
+            while (!go.load())
+                std::this_thread::yield();
+            seen[t] = LookUpEveryKindId();
+        });
+    }
+    go.store(true);
+    for (std::thread& thread : threads)
+        thread.join();
+
+    EXPECT_EQ(kKindsInTheTables, SymbolLibrary::BuiltKindCount());
+    for (int t = 1; t < kThreads; t++)
+        EXPECT_EQ(seen[0], seen[t]) << "thread " << t;
 }
 
 }

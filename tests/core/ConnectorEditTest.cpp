@@ -5,6 +5,7 @@
 // each step, then the record round trip of what is left, and every pool
 // block given back at the end.
 #include "ModuleTestSupport.h"
+#include "catalogue/SymbolLibrary.h"
 
 #include "platform/base/BlockPool.h"
 #include "support/CaseNames.h"
@@ -161,6 +162,11 @@ class ConnectorSurgeryTest : public ConnectorEditTest, public testing::WithParam
 TEST_P(ConnectorSurgeryTest, ListsStayRightAndEveryPoolBlockIsGivenBack)
 {
     const CSurgeryRun& run = GetParam();
+    // A kind's descriptor is built on its first lookup and kept for the
+    // process: every kind built before the count, their blocks are not the
+    // run's (the run places kKinds inside modules and reloads its record).
+    for (int id = 0; id < kSymbolKindCapacity; id++)
+        GetSymbolByKind(id);
     const CPoolStats before = GetPoolStats();
     std::mt19937 random(run.seed);
     // A schematic of its own, so that its arrays are gone too at the end.
