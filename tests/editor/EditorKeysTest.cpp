@@ -52,6 +52,11 @@ struct GapCase
     int gap;        // grid units right of the selected item's left edge
 };
 
+void PrintTo(const GapCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class QuickInsertGapTest : public EditorWindowTest, public ::testing::WithParamInterface<GapCase>
 {
 };
@@ -147,6 +152,11 @@ struct LinkMenuCase
     bool removeAllEnabled; // 32845
     bool removeEnabled;    // 32846
 };
+
+void PrintTo(const LinkMenuCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LinkMenuTest : public ::testing::TestWithParam<LinkMenuCase>
 {

@@ -88,6 +88,11 @@ struct PanelCase
     MakeAction make;
 };
 
+void PrintTo(const PanelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const PanelCase kPanelCases[] = {
     { "OffsetGuiSelection", [](CSchematicModifier* m, const PanelScene& s)
       { return std::make_unique<ActOffsetGuiSelection>(m, std::vector<CInst*> { s.objects[0], s.objects[2] }, 16.0f, -8.0f); } },
