@@ -222,8 +222,8 @@ public:
     // Selected modules with a properties start: switch between their
     // properties and front panels; keep (or not) their front panel when
     // they are deselected.
-    void ApplyModuleFrontPanels();
-    void SetSelectedModulesFlag(bool keep);
+    void ApplyModuleFrontPanels() override;
+    void SetSelectedModulesFlag(bool keep) override;
     // Repaints the back buffer, marks the first selected item, shows the
     // selection, waits 150 ms, unmarks and repaints everything.
     void FlashFirstSelected();

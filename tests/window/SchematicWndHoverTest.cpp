@@ -11,6 +11,7 @@
 #include "platform/thread/MainLoop.h"
 #include "platform/window/StatusBar.h"
 #include "platform/window/UserInterface.h"
+#include "settings/AppSettings.h"
 #include "window/SchematicCursors.h"
 #include "window/VQToolTipCtrl.h"
 
@@ -134,6 +135,33 @@ TEST_F(HoverTest, TheStatusBarDescribesTheSelection)
     EXPECT_EQ(CString("3 Components Selected"), m_panes.m_panes[0]);
     h.Wnd().ReplaceSelection({ CInstRef(h.Probe()) });
     EXPECT_EQ(0, h.Wnd().BuildStatusText().Find("1 Module Selected"));
+}
+
+TEST_F(HoverTest, InternalDiagnosticsNameAModulesContentsAndEveryItemsPlace)
+{
+    CInst* a = Add(2, 2);
+    CInstCustom* module = h.Probe();
+    CInst* inner = new CInst(&h.Synth(), module, &m_kind, 1, 1);
+    module->GetContents()->AddInstance(inner);
+    const int32_t before = CAppSettings::Instance().m_internal;
+    CAppSettings::Instance().m_internal = 4826;
+    h.Wnd().ReplaceSelection({ CInstRef(module) });
+    CString expected;
+    const int place = CInstRef(module).GetIndexInParent();
+    expected.Format(", made from 1 components index %d, index = %d", place, place);
+    const CString moduleText = h.Wnd().BuildStatusText();
+    h.Wnd().ReplaceSelection({ CInstRef(a) });
+    CString componentExpected;
+    componentExpected.Format("1 Component Selected, index = %d", CInstRef(a).GetIndexInParent());
+    const CString componentText = h.Wnd().BuildStatusText();
+    h.Wnd().ReplaceSelection({ CInstRef(a), CInstRef(module) });
+    const CString twoText = h.Wnd().BuildStatusText();
+    CAppSettings::Instance().m_internal = before;
+
+    EXPECT_GE(place, 0);
+    EXPECT_EQ(moduleText.GetLength() - expected.GetLength(), moduleText.Find(expected)) << moduleText.GetString();
+    EXPECT_EQ(componentExpected, componentText);
+    EXPECT_EQ(CString("2 Components Selected"), twoText);
 }
 
 // ---- The tool tip's delays, by its timer handler (no waiting)
