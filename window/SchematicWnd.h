@@ -420,6 +420,10 @@ public:
     // Where an item redraw must paint the badge again (client pixels).
     CRect HostBadgeStrip() const;
     void DrawHostBadge(gfx::Graphics& graphics);
+    // The action button under the pointer: its caption as the tip, the
+    // linking button's links previewed, the changed squares repainted.
+    void UpdateActionButtonHover(CPoint point);
+    int GetHoveredActionButton() const { return m_hoverKind; }
 
 private:
     // The left press's label test: the caption (empty only with Ctrl) or,

@@ -343,7 +343,7 @@ public:
     std::vector<LinkEnds> FindAutoLinks(const std::vector<CInstRef>& items) const override;
     // The links "Link Selected" makes: the selection by position, each item
     // chained to the next column to its right.
-    std::vector<LinkEnds> GetLinkSelectedLinks() const;
+    std::vector<LinkEnds> GetLinkSelectedLinks() const override;
 
 // ---- Making a module from items (MakeModule.cpp)
     // A new module in the items' module holding copies of them, every link
