@@ -182,6 +182,11 @@ struct BadgeCase
     int clearFromRight;     // a point left of the badge
 };
 
+void PrintTo(const BadgeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class HostBadgeTest : public ::testing::TestWithParam<BadgeCase>
 {
 };
