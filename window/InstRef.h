@@ -331,6 +331,9 @@ public:
     bool IsTopModule() const;
     // The module has front-panel start components; false for others.
     bool HasGuiStarts() const;
+    // A module with front-panel starts that shows no panel in its box (its
+    // panel was toggled away): the minimise button offers to restore it.
+    bool IsPanelMinimized() const;
     // The flag byte of the module's first front-panel start; false for
     // other components and for a module without one.
     bool GetPanelStartFlag() const;

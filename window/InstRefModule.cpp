@@ -343,6 +343,12 @@ bool CInstRef::HasGuiStarts() const
     return p && p->HasPanelStart();
 }
 
+bool CInstRef::IsPanelMinimized() const
+{
+    CInstCustom* p = ModuleOf(m_pInst);
+    return p && p->HasPanelStart() && !p->GetShownPanel();
+}
+
 bool CInstRef::GetPanelStartFlag() const
 {
     CInstCustom* p = ModuleOf(m_pInst);

@@ -141,6 +141,12 @@ public:
     virtual gfx::RectF GetActionButtonRect(int index) const = 0;
     virtual int16_t GetItemAt(int16_t index) const = 0;
     virtual CString GetActionText(int16_t kind) const = 0;
+    // The links the linking action button would make between the selected
+    // items.
+    virtual std::vector<LinkEnds> GetLinkSelectedLinks() const = 0;
+    // The selected modules' front panels applied; their keep-panel switch.
+    virtual void ApplyModuleFrontPanels() = 0;
+    virtual void SetSelectedModulesFlag(bool keep) = 0;
     virtual gfx::RectF MeasureItemLabel(const CInstRef& item, float zoom) const = 0;
     virtual gfx::RectF GetConnectorLabelRect(const CInstRef& item, int connector) const = 0;
     virtual int GetWirelessPartnerIndex(int* pCount, bool* pIsWirelessIn) const = 0;

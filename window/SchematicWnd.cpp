@@ -226,9 +226,19 @@ void CSchematicWnd::RepaintAfterCommand()
     m_pModel->UpdateNavigator(true);
 }
 
+void CSchematicWnd::BeginSyncPainter(const CInstRef& source)
+{
+    if (!source.IsModule() || !CanEdit())
+        return;
+    m_syncPainter = true;
+    m_syncSource = source;
+    SetStatusText(CString());
+}
+
 void CSchematicWnd::EndSyncPainter()
 {
     m_syncPainter = false;
+    m_syncSource.Clear();
 }
 
 void CSchematicWnd::ClearSelectionAndWireless()

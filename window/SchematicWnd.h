@@ -405,6 +405,38 @@ public:
     // empty shows "Ready".
     CString BuildStatusText() const;
 
+// ---- Synchronise painter, host badge, diagnostics (the rest chunk)
+    // The synchronise-painter mode with its source module: a press on
+    // another module (without Ctrl) joins it to the source's group or
+    // takes it out; Escape or any other edit ends the mode.
+    void BeginSyncPainter(const CInstRef& source);
+    bool IsSyncPainterOn() const { return m_syncPainter; }
+    const CInstRef& GetSyncSource() const { return m_syncSource; }
+    // The press on a module in synchronise-painter mode (defined in
+    // editor/actions/WindowEditEntry.cpp: it makes an action).
+    void PaintSync();
+    // Plug-in hosts mark the editor with a badge in the lower right corner.
+    bool ShowsHostBadge() const;
+    // Where an item redraw must paint the badge again (client pixels).
+    CRect HostBadgeStrip() const;
+    void DrawHostBadge(gfx::Graphics& graphics);
+    // The action button under the pointer: its caption as the tip, the
+    // linking button's links previewed, the changed squares repainted.
+    void UpdateActionButtonHover(CPoint point);
+    int GetHoveredActionButton() const { return m_hoverKind; }
+
+private:
+    // The left press's label test: the caption (empty only with Ctrl) or,
+    // for a selected script component, a connector's name tab (connector
+    // index out; -1 for the caption).
+    bool HitTestLabelAt(const CInstRef& hit, CPoint view, unsigned flags, int* pConnector) const;
+    // Shift toggles the item; an unselected item replaces the selection.
+    void SelectPressedItem(const CInstRef& hit, CPoint view, unsigned flags);
+    // The module's properties button: its panels applied, or with Ctrl
+    // the selected modules' panel switch set.
+    void PressPropertiesButton(const CInstRef& module, unsigned flags);
+
+public:
 private:
     // ---- Edit entry (frame chunk)
     // The edit sequence's first window step: the hovered component (and
@@ -517,6 +549,7 @@ private:
     bool m_allowNavigate = true;
     bool m_menuPending = false;             // a toolbox menu is open
     bool m_syncPainter = false;
+    CInstRef m_syncSource;                  // the rest chunk: the painter's source module
     bool m_applyLater = false;              // timer 4 also applies the panel flag
 
     // Timers

@@ -294,9 +294,18 @@ CString CSchematicWnd::BuildStatusText() const
     }
     if (CAppSettings::Instance().m_internal == kDiagnosticsCode)
     {
-        CString index;
-        index.Format(", index = %d", item.GetIndexInParent());
-        text += index;
+        // A module also tells what it is made of and where it sits.
+        CString diagnostics;
+        if (item.IsModule())
+        {
+            int components = 0;
+            int links = 0;
+            item.CountContents(&components, &links);
+            diagnostics.Format(", made from %d components index %d", components, item.GetIndexInParent());
+            text += diagnostics;
+        }
+        diagnostics.Format(", index = %d", item.GetIndexInParent());
+        text += diagnostics;
     }
     return text;
 }

@@ -21,6 +21,18 @@ CPoint s_lastMovePos(-1000000, -1000000);
 
 constexpr CPoint kLeavePoint(-999, -999);
 
+// The whole pixels a client rectangle touches.
+CRect RoundedOut(const gfx::RectF& r)
+{
+    return CRect(static_cast<int>(std::floor(r.X)), static_cast<int>(std::floor(r.Y)),
+                 static_cast<int>(std::ceil(r.X + r.Width)), static_cast<int>(std::ceil(r.Y + r.Height)));
+}
+
+// With two or more items selected the linking button is the third.
+constexpr int kLinkSelectedPlace = 2;
+// The toolbox button's hover repaints the whole selection.
+constexpr int16_t kAddToToolboxKind = 5;
+
 // Component dispatch runs under the global audio lock, then the engine's
 // trigger lock (in that order everywhere, so the audio thread, which takes
 // them in the same order, cannot deadlock with the window).
@@ -128,27 +140,17 @@ void CSchematicWnd::OnLButtonDown(unsigned flags, CPoint point)
         BeginLinkDragAt(hit, v, point);
     // A press on a connector drags a link, nothing else.
     const bool controlHit = !m_linkDragging && hit.HitTestControl(v.x, v.y, z);
-    if (!application && !controlHit && (CanEdit() || CanNavigate()))
-    {
-        // The press selects the item (labels and properties buttons come
-        // with their own work).
-        if (flags & MK_SHIFT)
-        {
-            m_pModel->SelectAt(v.x, v.y, true);
-            RedrawAllNow();
-        }
-        else if (!m_pModel->IsSelected(hit))
-        {
-            const CRect before = GetSelectionClientRect(true);
-            m_pModel->SelectAt(v.x, v.y, false);
-            CRect after = GetSelectionClientRect(true);
-            after.UnionRect(after, before);
-            RepaintBackBuffer();
-            RedrawRectNow(after);
-        }
-    }
+    int labelConnector = -1;
+    const bool labelHit = !m_linkDragging && !application && HitTestLabelAt(hit, v, flags, &labelConnector);
+    const bool paintsSync = m_syncPainter && hit.IsModule() && !(flags & MK_CONTROL);
+    if (!application && (!controlHit || paintsSync) && !labelHit && (CanEdit() || CanNavigate()))
+        SelectPressedItem(hit, v, flags);
     if (m_syncPainter)
+    {
+        if (paintsSync)
+            PaintSync();
         return;
+    }
     // In application mode only the module gets the press: the run-time
     // shows a root whose one item is the top module.
     if (controlHit && (!application || hit.IsModule()))
@@ -171,8 +173,8 @@ void CSchematicWnd::OnLButtonDown(unsigned flags, CPoint point)
         }
         return;
     }
-    // Nothing took the press: the selection is resized or moved (the
-    // caption label and the properties button come with their own work).
+    // Nothing took the press: the item is resized, its label edited, its
+    // panel applied, or the selection moved.
     if (application || m_linkDragging || !CanEdit())
         return;
     const std::vector<CInstRef> selection = m_pModel->GetSelection();
@@ -181,10 +183,84 @@ void CSchematicWnd::OnLButtonDown(unsigned flags, CPoint point)
         BeginResize();
         return;
     }
+    if (labelHit)
+    {
+        SetLabelTarget(hit, labelConnector);
+        BeginLabelEdit();
+        return;
+    }
+    if (hit.HitTestPropertiesButton(v.x, v.y, z))
+    {
+        PressPropertiesButton(hit, flags);
+        return;
+    }
     m_dropItems = selection;
     if (selection.size() == 1)
         UpdateLinkCandidates();
     BeginItemDrag(point);
+}
+
+bool CSchematicWnd::HitTestLabelAt(const CInstRef& hit, CPoint view, unsigned flags, int* pConnector) const
+{
+    // An empty label is only hit with Ctrl: that is how a name is added.
+    const bool ctrl = (flags & MK_CONTROL) != 0;
+    const float z = m_pModel->GetZoom();
+    *pConnector = -1;
+    const gfx::PointF p(static_cast<float>(view.x), static_cast<float>(view.y));
+    if ((!hit.GetCaption().IsEmpty() || ctrl) && m_pModel->MeasureItemLabel(hit, z).Contains(p.X, p.Y))
+        return true;
+    if (!m_pModel->IsSelected(hit) || !hit.IsRubyEdit())
+        return false;
+    // A selected script component names its connectors in tabs beside it.
+    const int n = hit.GetConnectorCount();
+    for (int i = 0; i < n; i++)
+    {
+        if (m_pModel->GetConnectorLabelRect(hit, i).Contains(p.X, p.Y) && (!hit.GetConnectorName(i).IsEmpty() || ctrl))
+        {
+            *pConnector = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CSchematicWnd::SelectPressedItem(const CInstRef& hit, CPoint view, unsigned flags)
+{
+    if (flags & MK_SHIFT)
+    {
+        m_pModel->SelectAt(view.x, view.y, true);
+        RedrawAllNow();
+        return;
+    }
+    if (m_pModel->IsSelected(hit))
+        return;
+    const CRect before = GetSelectionClientRect(true);
+    m_pModel->SelectAt(view.x, view.y, false);
+    CRect after = GetSelectionClientRect(true);
+    after.UnionRect(after, before);
+    RepaintBackBuffer();
+    RedrawRectNow(after);
+}
+
+void CSchematicWnd::PressPropertiesButton(const CInstRef& module, unsigned flags)
+{
+    RepaintBackBuffer();
+    if (!(flags & MK_CONTROL))
+    {
+        m_pModel->ApplyModuleFrontPanels();
+        m_applyLater = module.HasPropertiesPanel();
+        return;
+    }
+    if (module.HasPropertiesPanel())
+    {
+        // Ctrl turns the selected modules' panel switch to the opposite of
+        // the pressed one's.
+        m_pModel->SetSelectedModulesFlag(!module.GetKeepGuiPanel());
+        return;
+    }
+    m_pModel->ApplyModuleFrontPanels();
+    m_pModel->SetSelectedModulesFlag(true);
+    m_applyLater = true;
 }
 
 void CSchematicWnd::BeginLinkDragAt(const CInstRef& hit, CPoint view, CPoint point)
@@ -238,8 +314,8 @@ void CSchematicWnd::OnLButtonUp(unsigned flags, CPoint point)
     }
     else if (m_hoverKind != -1 && m_pressedOnActionButton)
     {
-        // The action buttons come with the editor's painting.
         m_pressedOnActionButton = false;
+        changed = DoActionButtonCode(m_pModel->GetItemAt(static_cast<int16_t>(m_hoverKind)));
     }
     else if (m_bandSelecting)
     {
@@ -340,7 +416,8 @@ void CSchematicWnd::OnMouseMove(unsigned flags, CPoint point)
         return;
     }
     m_tooltip.RelayMouseMove(point);
-    if (!CanNavigate())
+    // A module under the synchronise painter is a target, not a tip.
+    if ((m_syncPainter && m_mouseOverRef.IsModule()) || !CanNavigate())
         m_tooltip.Activate(false);
     if (m_panning && m_panActive && m_bandRect.IsRectEmpty())
     {
@@ -371,9 +448,65 @@ void CSchematicWnd::OnMouseMove(unsigned flags, CPoint point)
     }
     if ((CanEdit() || CanNavigate()) && !GetDlgItem(kLabelEditId) && GetHXHostFlag() == 0)
         SetFocus();
+    UpdateActionButtonHover(point);
+    UpdateHoverFeedback(flags, point);
     if (!m_mouseOver && !m_mouseCaptured && GetCapture() == this)
         ReleaseCapture();
-    UpdateHoverFeedback(flags, point);
+}
+
+void CSchematicWnd::UpdateActionButtonHover(CPoint point)
+{
+    if (m_pModel->IsApplicationMode())
+        return;
+    const CPoint v = ToViewPoint(point);
+    const int index = m_pModel->HitTestActionButton(v.x, v.y);
+    if (index == -1)
+    {
+        if (m_hoverKind == -1)
+            return;
+        const CRect old = RoundedOut(m_hoverRect);
+        m_hoverRect = gfx::RectF();
+        m_linkCandidates.clear();
+        m_hoverKind = -1;
+        if (!m_linkHover && !m_tooltipShown)
+            m_tooltip.Activate(false);
+        m_suppressItemRedraws = true;
+        RepaintBackBuffer();
+        CRect area = GetSelectionClientRect(true);
+        area.UnionRect(area, old);
+        RedrawRectNow(area);
+        m_suppressItemRedraws = false;
+        return;
+    }
+    const CRect old = RoundedOut(m_hoverRect);
+    const int16_t kind = m_pModel->GetItemAt(static_cast<int16_t>(index));
+    if (index != m_hoverKind)
+    {
+        const gfx::RectF button = m_pModel->GetActionButtonRect(index);
+        m_hoverRect = m_pModel->ViewRectToClient(button.X, button.Y, button.Width, button.Height);
+        m_hoverKind = index;
+        m_tooltip.Show(m_pModel->GetActionText(kind), ToClientRect(button));
+    }
+    // With several items selected the linking button previews its links.
+    const size_t proposed = m_linkCandidates.size();
+    if (m_pModel->GetSelection().size() >= 2 && index == kLinkSelectedPlace)
+        m_linkCandidates = m_pModel->GetLinkSelectedLinks();
+    else
+        m_linkCandidates.clear();
+    m_suppressItemRedraws = true;
+    if (m_linkCandidates.size() == proposed && kind != kAddToToolboxKind)
+    {
+        const int margin = static_cast<int>(m_pModel->GetZoom() * 0.125f + 0.5f) + 1;
+        CRect area = RoundedOut(m_hoverRect);
+        area.UnionRect(area, old);
+        area.InflateRect(margin, margin);
+        RedrawRectNow(area);
+    }
+    else
+    {
+        RedrawRectNow(GetSelectionClientRect(true));
+    }
+    m_suppressItemRedraws = false;
 }
 
 // ---- Ending a capture

@@ -8,6 +8,7 @@
 #include "core/InstCustom.h"
 #include "drawing/GraphicsQualityGuard.h"
 #include "drawing/RoundRect.h"
+#include "drawing/TextHelpers.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
@@ -29,6 +30,16 @@ constexpr gfx::ARGB kBandColour = 0x64000000;
 constexpr float kBandWidth = 1.3f;
 constexpr float kMinExtent = 1.1920929e-7f;
 constexpr float kPanImageMaxZoom = 4.0f;
+
+// The host badge: a black strip with a round left end in the lower right
+// corner, wide when the client area leaves room for it.
+constexpr int kBadgeWideWidth = 166;
+constexpr int kBadgeNarrowWidth = 55;
+constexpr int kBadgeWideMinClient = 162;
+constexpr int kBadgeStripMaxWidth = 120;
+constexpr int kBadgeStripHeight = 16;
+constexpr gfx::ARGB kBadgeBlack = 0xFF000000;
+constexpr gfx::ARGB kBadgeInk = 0xFFFFFFFF;
 
 // Immediate redraws take the engine's trigger lock when there is an engine.
 class CTriggerLock
@@ -166,7 +177,7 @@ void CSchematicWnd::RenderView(gfx::Graphics& target, const CRect* pClip)
                     target.DrawImage(pPart.get(), 0.0f, 0.0f);
             }
         }
-        // The host badge of plug-in hosts comes with the schematic drawing.
+        DrawHostBadge(target);
         target.Restore(state);
         return;
     }
@@ -200,7 +211,53 @@ void CSchematicWnd::RenderView(gfx::Graphics& target, const CRect* pClip)
                                                static_cast<float>(m_bandRect.Width()),
                                                static_cast<float>(m_bandRect.Height())));
     }
+    DrawHostBadge(target);
     target.Restore(state);
+}
+
+// ---- Host badge
+
+bool CSchematicWnd::ShowsHostBadge() const
+{
+    CSynth* pSynth = GetSynth();
+    return pSynth && !pSynth->GetRunFlag() && GetHXHostFlag() != 0;
+}
+
+CRect CSchematicWnd::HostBadgeStrip() const
+{
+    if (!ShowsHostBadge())
+        return CRect();
+    const CRect client = GetClientRect();
+    const int width = std::min(kBadgeStripMaxWidth, client.Width() - 4);
+    return CRect(client.right - width, client.bottom - kBadgeStripHeight, client.right, client.bottom);
+}
+
+void CSchematicWnd::DrawHostBadge(gfx::Graphics& graphics)
+{
+    if (!ShowsHostBadge())
+        return;
+    const CRect client = GetClientRect();
+    const bool wide = client.Width() >= kBadgeWideMinClient;
+    const float a = static_cast<float>(wide ? kBadgeWideWidth : kBadgeNarrowWidth);
+    const float right = static_cast<float>(client.right);
+    const float bottom = static_cast<float>(client.bottom);
+    const gfx::GraphicsState state = graphics.Save();
+    graphics.IntersectClip(gfx::RectF(right - a, bottom - 14, a, 16));
+    gfx::SolidBrush black{gfx::Color(kBadgeBlack)};
+    graphics.SetSmoothingMode(gfx::SmoothingModeNone);
+    graphics.FillRectangle(&black, gfx::RectF(right - a + 18, bottom - 14, a, 16));
+    // The clip cuts the circle's left end off as the badge's round end.
+    graphics.SetSmoothingMode(gfx::SmoothingModeHighQuality);
+    graphics.FillEllipse(&black, right - a + 2, bottom - 15, 32.0f, 32.0f);
+    // The maker's picture: the program's name on the wide badge, its
+    // initial on the narrow one.
+    const gfx::RectF picture = wide ? gfx::RectF(right - 148, bottom - 12, 140, 12)
+                                    : gfx::RectF(right - 39, bottom - 12, 32, 12);
+    DrawTextInRect(graphics, wide ? "Schematic Runtime" : "SR", "Arial", 10.0f, kBadgeInk, 0, 1, &picture,
+                   gfx::FontStyleBold, true);
+    // The clip goes back; the smoothing stays on, as callers expect.
+    graphics.Restore(state);
+    graphics.SetSmoothingMode(gfx::SmoothingModeHighQuality);
 }
 
 void CSchematicWnd::DrawEditingLayer(gfx::Graphics& target, const gfx::RectF& view)
@@ -305,6 +362,14 @@ void CSchematicWnd::PaintRegionToScreen(const CInstRef& item, const CRect& regio
         return;
     if (pClip)
         client.Get()->SetClip(ToGfx(*pClip));
+    CRect underBadge;
+    if (underBadge.IntersectRect(region, HostBadgeStrip()))
+    {
+        // The badge lies over everything: a region under it keeps it.
+        gfx::Graphics g(&bitmap);
+        g.TranslateTransform(static_cast<float>(-region.left), static_cast<float>(-region.top));
+        DrawHostBadge(g);
+    }
     client.Get()->DrawImage(&bitmap, static_cast<float>(region.left), static_cast<float>(region.top));
     if (m_snapshotMode)
     {

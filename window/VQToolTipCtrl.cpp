@@ -1,7 +1,39 @@
 // CVQToolTipCtrl: delays on the main loop's timers, the tip in a popup.
 #include "window/VQToolTipCtrl.h"
 
-#include "platform/window/Window.h"
+#include "drawing/TextHelpers.h"
+#include "platform/graphics/Brush.h"
+#include "platform/graphics/Enums.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/Pen.h"
+#include "platform/window/Pointer.h"
+
+#include <algorithm>
+
+namespace
+{
+// Pixels between lines and around the text.
+constexpr int kLineGap = 5;
+constexpr int kExtraWidth = 12;
+constexpr int kExtraHeight = 4;
+constexpr int kRightOfPointer = 8;
+constexpr int kBelowPointer = 24;
+constexpr int32_t kShowNotifyCode = 1;
+
+// With several lines the first, the name, is bold.
+int LineStyle(size_t line, size_t count)
+{
+    return line == 0 && count >= 2 ? gfx::FontStyleBold : gfx::FontStyleRegular;
+}
+
+gfx::RectF MeasureLine(gfx::Graphics& g, const CString& line, int style, float layoutWidth)
+{
+    gfx::RectF r;
+    MeasureTextRect(&r, g, line, CVQToolTipCtrl::kFontFamily, CVQToolTipCtrl::kFontSize, style, layoutWidth);
+    return r;
+}
+}
 
 CVQToolTipCtrl::CVQToolTipCtrl(CWnd* pOwner) : m_pOwner(pOwner)
 {
@@ -123,7 +155,13 @@ void CVQToolTipCtrl::ShowNow()
 {
     if (!m_active || m_text.IsEmpty() || !m_pOwner || !m_pOwner->IsCreated())
         return;
-    m_window.Show(m_pOwner, m_text, m_hot);
+    const std::vector<CString> lines = SplitLines(m_text);
+    const CRect size = MeasureText(lines);
+    const CPoint at = PlaceBeside(m_anchor, size, GetScreenRectForWindow(m_pOwner));
+    // The owner hears of the tip before it shows.
+    CNotifyRecord notice(kShowNotifyCode);
+    CWnd::SendNotify(m_pOwner, kShowNotifyId, notice);
+    m_window.ShowAt(m_pOwner, lines, CRect(at.x, at.y, at.x + size.Width(), at.y + size.Height()));
     if (m_quick)
     {
         KillTimer(this, kResetTimer);
@@ -173,4 +211,66 @@ std::vector<CString> CVQToolTipCtrl::SplitLines(const CString& text)
         start = end + 1;
     }
     return lines;
+}
+
+CRect CVQToolTipCtrl::MeasureText(const std::vector<CString>& lines, int lineWidth)
+{
+    gfx::Bitmap scratch(1, 1, gfx::PixelFormat32bppPARGB);
+    gfx::Graphics g(&scratch);
+    float widest = 0;
+    float height = 0;
+    for (size_t i = 0; i < lines.size(); i++)
+    {
+        const float layout = static_cast<float>(i == 0 ? kFirstLineWidth : lineWidth);
+        const gfx::RectF r = MeasureLine(g, lines[i], LineStyle(i, lines.size()), layout);
+        widest = std::max(widest, r.Width);
+        height += r.Height + kLineGap;
+    }
+    return CRect(0, 0, static_cast<int>(widest) + kExtraWidth, static_cast<int>(height) + kExtraHeight);
+}
+
+CPoint CVQToolTipCtrl::PlaceBeside(CPoint anchor, const CRect& size, const CRect& screenArea)
+{
+    return CPoint(std::min(anchor.x + kRightOfPointer, screenArea.right - size.Width()), anchor.y + kBelowPointer);
+}
+
+// ---- The tip's window
+
+void CVQToolTipCtrl::CTipWindow::ShowAt(CWnd* pOwner, const std::vector<CString>& lines, const CRect& screenRect)
+{
+    m_lines = lines;
+    if (!IsCreated() && !CreatePopup(pOwner, screenRect))
+        return;
+    MoveWindow(screenRect);
+    ShowWindow(true);
+    Invalidate(true);
+}
+
+void CVQToolTipCtrl::CTipWindow::Hide()
+{
+    if (IsCreated())
+        ShowWindow(false);
+}
+
+void CVQToolTipCtrl::CTipWindow::OnPaint()
+{
+    CPaintGraphics paint(this);
+    gfx::Graphics* g = paint.Get();
+    if (!g || m_lines.empty())
+        return;
+    const CRect client = GetClientRect();
+    const float w = static_cast<float>(client.Width());
+    const float h = static_cast<float>(client.Height());
+    gfx::SolidBrush back{gfx::Color(kBackground)};
+    g->FillRectangle(&back, gfx::RectF(0, 0, w, h));
+    gfx::Pen frame(gfx::Color(kFrame), 1.0f);
+    g->DrawRectangle(&frame, gfx::RectF(0, 0, w - 1, h - 1));
+    float y = 2;
+    for (size_t i = 0; i < m_lines.size(); i++)
+    {
+        const gfx::RectF layout(5, y + 2, w - 8, h - 2);
+        DrawTextInRect(*g, m_lines[i], kFontFamily, kFontSize, kInk, 0, 0, &layout, LineStyle(i, m_lines.size()), true);
+        // Lines advance by their regular height, whatever their style.
+        y += MeasureLine(*g, m_lines[i], gfx::FontStyleRegular, w).Height + kLineGap;
+    }
 }

@@ -7,12 +7,12 @@
 #pragma once
 #include "platform/base/String.h"
 #include "platform/thread/Timers.h"
-#include "platform/window/Popups.h"
+#include "platform/graphics/Types.h"
+#include "platform/window/Window.h"
 #include "platform/window/WindowTypes.h"
 
 #include <vector>
 
-class CWnd;
 
 class CVQToolTipCtrl
 {
@@ -62,14 +62,47 @@ public:
     void OnTimer(TimerId id);
     // The text's lines (a trailing line break gives no empty line).
     static std::vector<CString> SplitLines(const CString& text);
+    // The size the text needs (origin 0, 0): each line in the tip's font
+    // (the first bold when there are several), 5 pixels between lines.
+    static CRect MeasureText(const std::vector<CString>& lines, int lineWidth = kLineWidth);
+    // Where the tip shows for the pointer resting at anchor (screen): 8
+    // pixels right of it but inside the screen area, 24 below.
+    static CPoint PlaceBeside(CPoint anchor, const CRect& size, const CRect& screenArea);
+    // The tip's window once shown (tests read its picture).
+    CWnd& GetWindow() { return m_window; }
+
+    // The tip's look: "Tahoma" 10.5 pixels on a pale yellow ground.
+    static constexpr const char* kFontFamily = "Tahoma";
+    static constexpr float kFontSize = 10.5f;
+    static constexpr int kFirstLineWidth = 600;
+    static constexpr int kLineWidth = 200;
+    static constexpr gfx::ARGB kBackground = 0xF0FDFDD5;
+    static constexpr gfx::ARGB kFrame = 0xE6202020;
+    static constexpr gfx::ARGB kInk = 0xFF202020;
+    // The notice the owner gets before a tip shows (WM_NOTIFY wParam).
+    static constexpr uintptr_t kShowNotifyId = 999;
 
 private:
+    // The tip's own window: paints the lines as the tip measures them.
+    class CTipWindow : public CWnd
+    {
+    public:
+        ~CTipWindow() override { DestroyWindow(); }
+        void ShowAt(CWnd* pOwner, const std::vector<CString>& lines, const CRect& screenRect);
+        void Hide();
+        bool IsShown() const { return IsCreated() && IsWindowVisible(); }
+        void OnPaint() override;
+
+    private:
+        std::vector<CString> m_lines;
+    };
+
     void CheckHover(CPoint client);
     void StartTimer(TimerId id, unsigned ms);
     void ShowNow();
 
     CWnd* m_pOwner;
-    CToolTipWindow m_window;
+    CTipWindow m_window;
     bool m_created = false;
     bool m_active = false;
     unsigned m_initialMs = 1000;

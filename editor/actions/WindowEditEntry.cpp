@@ -278,3 +278,30 @@ void CSchematicWnd::NotifyModuleToHost()
     CNotifyRecord record(kHostNotifyCode);
     SendNotify(GetOwner() ? GetOwner() : GetParent(), kHostNotifyId, record);
 }
+
+// ---- Synchronise painter
+
+void CSchematicWnd::PaintSync()
+{
+    const CInstRef module = SingleSelected(*m_pModel);
+    if (!CanEdit() || !module.IsModule() || m_syncSource.IsEmpty())
+        return;
+    auto* pModifier = dynamic_cast<CSchematicModifier*>(m_pModel.get());
+    if (!pModifier)
+        return;
+    // The painter stays on for the next module: these edits keep it.
+    constexpr uint8_t kKeepPainter = 1;
+    if (module != m_syncSource && m_syncSource.SameSyncId(module.Get()))
+    {
+        // A module of the source's group leaves it.
+        pModifier->FlashFirstSelected();
+        PerformAction(std::make_unique<ActChangeSync>(pModifier, std::vector<CInstRef>{ module }, 0, kKeepPainter));
+        return;
+    }
+    if (!module.SameStructure(m_syncSource))
+        return;
+    m_syncSource.EnsureSyncId();
+    pModifier->FlashFirstSelected();
+    PerformAction(std::make_unique<ActChangeSync>(pModifier, std::vector<CInstRef>{ module },
+                                                  static_cast<int16_t>(m_syncSource.GetSyncId()), kKeepPainter));
+}

@@ -376,7 +376,7 @@ void CSchematicModifier::DrawActionIcon(gfx::Graphics& g, int16_t kind, gfx::Rec
     }
     case kActionMinimise:
         if (n == 1)
-            DrawWindowFrames(g, Inset(r, w / 3.8f, w / 4), pen, zoom, false);
+            DrawWindowFrames(g, Inset(r, w / 3.8f, w / 4), pen, zoom, single.IsPanelMinimized());
         break;
     case kActionStandalone:
         DrawLetters(g, r, zoom, "EXE", true);

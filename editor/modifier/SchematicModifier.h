@@ -222,8 +222,8 @@ public:
     // Selected modules with a properties start: switch between their
     // properties and front panels; keep (or not) their front panel when
     // they are deselected.
-    void ApplyModuleFrontPanels();
-    void SetSelectedModulesFlag(bool keep);
+    void ApplyModuleFrontPanels() override;
+    void SetSelectedModulesFlag(bool keep) override;
     // Repaints the back buffer, marks the first selected item, shows the
     // selection, waits 150 ms, unmarks and repaints everything.
     void FlashFirstSelected();
@@ -343,7 +343,7 @@ public:
     std::vector<LinkEnds> FindAutoLinks(const std::vector<CInstRef>& items) const override;
     // The links "Link Selected" makes: the selection by position, each item
     // chained to the next column to its right.
-    std::vector<LinkEnds> GetLinkSelectedLinks() const;
+    std::vector<LinkEnds> GetLinkSelectedLinks() const override;
 
 // ---- Making a module from items (MakeModule.cpp)
     // A new module in the items' module holding copies of them, every link

@@ -2,6 +2,7 @@
 #include "platform/window/Pointer.h"
 
 #include "platform/ui/MessageService.h"
+#include "platform/window/Window.h"
 #include "platform/window/WindowBackend.h"
 
 namespace
@@ -56,6 +57,38 @@ CRect GetMonitorRectAt(CPoint screen)
             return r;
     }
     return rects.front();
+}
+
+CRect ScreenAreaBeside(const std::vector<CRect>& monitors, const CRect& window)
+{
+    if (monitors.empty())
+        return CRect();
+    const CRect desktop = monitors.front();
+    if (monitors.size() < 2 || monitors[1].IsRectEmpty())
+        return desktop;
+    // The second monitor's area is moved to the side the window is on.
+    CRect other = monitors[1];
+    if (window.left < 0)
+        other.OffsetRect(-other.Width(), 0);
+    else if (window.left > desktop.Width())
+        other.OffsetRect(desktop.Width(), 0);
+    else if (window.top >= 0 && window.top <= desktop.Height())
+        return desktop;
+    else if (window.top < 0)
+        other.OffsetRect(0, -other.Height());
+    else
+        other.OffsetRect(0, desktop.Height());
+    return other;
+}
+
+CRect GetScreenRectForWindow(CWnd* pWnd)
+{
+    const std::vector<CRect> monitors = GetMonitorRects();
+    if (!pWnd || !pWnd->IsCreated())
+        return monitors.front();
+    const CRect client = pWnd->GetClientRect();
+    const CPoint topLeft = pWnd->ClientToScreen(CPoint(client.left, client.top));
+    return ScreenAreaBeside(monitors, CRect(topLeft.x, topLeft.y, topLeft.x + client.Width(), topLeft.y + client.Height()));
 }
 
 short KeyScanUs(char ch)

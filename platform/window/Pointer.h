@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class CWnd;
+
 // Main thread. Hiding lowers the count, showing raises it; the pointer is
 // hidden while the count is below 0 (it starts at 0). Answers the new count.
 int ShowPointer(bool show);
@@ -32,6 +34,15 @@ void ResetPointer();
 std::vector<CRect> GetMonitorRects();
 // The monitor holding the point, or the first one when none does.
 CRect GetMonitorRectAt(CPoint screen);
+
+// The screen area in which a popup beside a window is placed: the primary
+// monitor, or, when there is a second monitor and the window lies off the
+// primary one (left, right, above or below it), the second monitor's
+// rectangle moved to that side. ScreenAreaBeside does the reckoning for given
+// monitors (primary first) and a window rectangle (screen pixels).
+CRect ScreenAreaBeside(const std::vector<CRect>& monitors, const CRect& window);
+// For the window's screen rectangle; null: the primary monitor.
+CRect GetScreenRectForWindow(CWnd* pWnd);
 
 // The key that types a character on a US keyboard: the virtual-key code in
 // the low byte, 1 in the high byte when Shift is needed; -1 when no key

@@ -11,6 +11,7 @@
 #include "platform/thread/MainLoop.h"
 #include "platform/window/StatusBar.h"
 #include "platform/window/UserInterface.h"
+#include "settings/AppSettings.h"
 #include "window/SchematicCursors.h"
 #include "window/VQToolTipCtrl.h"
 
@@ -136,6 +137,33 @@ TEST_F(HoverTest, TheStatusBarDescribesTheSelection)
     EXPECT_EQ(0, h.Wnd().BuildStatusText().Find("1 Module Selected"));
 }
 
+TEST_F(HoverTest, InternalDiagnosticsNameAModulesContentsAndEveryItemsPlace)
+{
+    CInst* a = Add(2, 2);
+    CInstCustom* module = h.Probe();
+    CInst* inner = new CInst(&h.Synth(), module, &m_kind, 1, 1);
+    module->GetContents()->AddInstance(inner);
+    const int32_t before = CAppSettings::Instance().m_internal;
+    CAppSettings::Instance().m_internal = 4826;
+    h.Wnd().ReplaceSelection({ CInstRef(module) });
+    CString expected;
+    const int place = CInstRef(module).GetIndexInParent();
+    expected.Format(", made from 1 components index %d, index = %d", place, place);
+    const CString moduleText = h.Wnd().BuildStatusText();
+    h.Wnd().ReplaceSelection({ CInstRef(a) });
+    CString componentExpected;
+    componentExpected.Format("1 Component Selected, index = %d", CInstRef(a).GetIndexInParent());
+    const CString componentText = h.Wnd().BuildStatusText();
+    h.Wnd().ReplaceSelection({ CInstRef(a), CInstRef(module) });
+    const CString twoText = h.Wnd().BuildStatusText();
+    CAppSettings::Instance().m_internal = before;
+
+    EXPECT_GE(place, 0);
+    EXPECT_EQ(moduleText.GetLength() - expected.GetLength(), moduleText.Find(expected)) << moduleText.GetString();
+    EXPECT_EQ(componentExpected, componentText);
+    EXPECT_EQ(CString("2 Components Selected"), twoText);
+}
+
 // ---- The tool tip's delays, by its timer handler (no waiting)
 
 class ToolTipTest : public HoverTest
@@ -183,6 +211,53 @@ TEST_F(ToolTipTest, TheFourthTipInARowShowsAfterAHundredMilliseconds)
     Tip().OnTimer(CVQToolTipCtrl::kResetTimer);
     Rest("five");
     EXPECT_EQ(1000u, Tip().GetPendingDelay());
+}
+
+TEST_F(ToolTipTest, TheTipTakesItsMeasuredSizeAndPaintsAPaleGroundInsideADarkFrame)
+{
+    Tip().SetDelays(1000, 3000);
+    Rest("Name\nwhat it does");
+    Tip().OnTimer(CVQToolTipCtrl::kShowTimer);
+    ASSERT_TRUE(Tip().IsShown());
+    CWnd& tip = Tip().GetWindow();
+    const CRect size = CVQToolTipCtrl::MeasureText(CVQToolTipCtrl::SplitLines("Name\nwhat it does"));
+    EXPECT_EQ(size.Width(), tip.GetClientRect().Width());
+    EXPECT_EQ(size.Height(), tip.GetClientRect().Height());
+    tip.UpdateWindow();
+    const gfx::Bitmap* pSurface = tip.GetScreenSurface();
+    ASSERT_NE(nullptr, pSurface);
+    gfx::Color frame, ground;
+    pSurface->GetPixel(0, size.Height() / 2, &frame);
+    pSurface->GetPixel(size.Width() - 3, size.Height() - 3, &ground);
+    // Premultiplied on the surface: compare the colour's hue, not its bytes.
+    EXPECT_LT(frame.GetR(), 0x40);
+    EXPECT_GT(ground.GetR(), 0xC0);
+    EXPECT_GT(ground.GetB(), ground.GetR() - 0x40);
+    EXPECT_LT(ground.GetB(), ground.GetR());
+}
+
+TEST(ToolTipMeasureTest, SeveralLinesStackWithTheFirstBoldAndOneLineIsRegular)
+{
+    InitUserInterface(false);
+    const CRect one = CVQToolTipCtrl::MeasureText({ "Gain" });
+    const CRect boldFirst = CVQToolTipCtrl::MeasureText({ "Gain", "x" });
+    const CRect two = CVQToolTipCtrl::MeasureText({ "Gain", "Gain" });
+    // Bold is wider than regular: a second line makes the first bold.
+    EXPECT_GT(boldFirst.Width(), one.Width());
+    EXPECT_EQ(two.Width(), boldFirst.Width());
+    // Each line adds its height and 5 pixels; 4 more at the end.
+    const int lineHeight = one.Height() - 4;
+    EXPECT_GT(lineHeight, 10);
+    EXPECT_NEAR(2 * lineHeight + 4, two.Height(), 1);
+    EXPECT_TRUE(CVQToolTipCtrl::MeasureText({}).Width() == 12 && CVQToolTipCtrl::MeasureText({}).Height() == 4);
+}
+
+TEST(ToolTipMeasureTest, TheTipStaysInsideTheScreenAreaOnTheRight)
+{
+    const CRect size(0, 0, 100, 30);
+    const CRect screen(0, 0, 1024, 768);
+    EXPECT_EQ(CPoint(408, 324), CVQToolTipCtrl::PlaceBeside(CPoint(400, 300), size, screen));
+    EXPECT_EQ(CPoint(924, 324), CVQToolTipCtrl::PlaceBeside(CPoint(1000, 300), size, screen));
 }
 
 TEST(ToolTipLinesTest, LinesSplitAtLineBreaksWithoutATrailingEmptyOne)

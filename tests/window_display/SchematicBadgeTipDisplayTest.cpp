@@ -1,0 +1,105 @@
+// In a real GTK window: the host badge of a plug-in host in the lower right
+// corner, the minimise button of a module whose front panel is toggled away,
+// and the tool tip in its own font. The pictures go into the build folder.
+// The display tests skip without a display; the minimised state is also
+// checked headless.
+#include "tests/support/WindowTestSupport.h"
+#include "tests/window_display/PanelBuilder.h"
+#include "tests/window_display/WindowTestSupport.h"
+
+#include "components/Registry.h"
+#include "core/InstFactory.h"
+#include "platform/graphics/Image.h"
+#include "platform/thread/MainLoop.h"
+#include "platform/window/UserInterface.h"
+#include "platform/window/WindowGtk.h"
+#include "settings/ProcessFlags.h"
+#include "window/VQToolTipCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+gfx::ARGB PicturePixel(const std::string& png, int x, int y)
+{
+    std::unique_ptr<gfx::Bitmap> pPicture(gfx::Bitmap::FromFile(png.c_str()));
+    gfx::Color c;
+    if (!pPicture || pPicture->GetPixel(x, y, &c) != gfx::Ok)
+        return 0;
+    return c.GetValue();
+}
+
+TEST(MinimisedPanelTest, AModuleWhosePanelIsToggledAwayIsMinimised)
+{
+    InitUserInterface(false);
+    SymbolLibrary::Build();
+    RegisterAllKinds(CInstFactory::Instance());
+    CWindowHarness h(WindowBackend::Headless, true, 400, 300);
+    ASSERT_TRUE(h.IsCreated());
+    CInstModStart* pStart = nullptr;
+    CInstCustom* pModule = AddPanelModule(&h.Synth(), h.Root(), "Panel", &pStart);
+    ASSERT_NE(nullptr, pStart);
+    EXPECT_FALSE(CInstRef(pModule).IsPanelMinimized());
+    pModule->ShowGuiPanel();
+    EXPECT_TRUE(CInstRef(pModule).IsPanelMinimized());
+    pModule->ShowGuiPanel();
+    EXPECT_FALSE(CInstRef(pModule).IsPanelMinimized());
+    // Modules without panel starts and plain components never are.
+    EXPECT_FALSE(CInstRef(h.Probe()).IsPanelMinimized());
+    h.Wnd().ReplaceSelection({});
+    h.Root()->GetContents()->RemoveInst(pModule);
+    delete pModule;
+}
+
+TEST(BadgeTipDisplayTest, TheHostBadgeTheMinimisedButtonAndTheToolTip)
+{
+    if (!InitUserInterface(true))
+        GTEST_SKIP() << "no display (run under xvfb-run or with DISPLAY set)";
+    SymbolLibrary::Build();
+    RegisterAllKinds(CInstFactory::Instance());
+    const int savedHost = GetHXHostFlag();
+    SetHXHostFlag(1);
+    {
+        CWindowHarness h(WindowBackend::Gtk, true, 500, 300);
+        ASSERT_TRUE(h.IsCreated());
+        ASSERT_TRUE(WaitUntilShown(&h.Wnd(), 5000));
+        h.Root()->SetZoom(16.0f);
+        CInstModStart* pStart = nullptr;
+        CInstCustom* pModule = AddPanelModule(&h.Synth(), h.Root(), "Panel", &pStart);
+        ASSERT_NE(nullptr, pStart);
+        pModule->ShowGuiPanel();
+        ASSERT_TRUE(CInstRef(pModule).IsPanelMinimized());
+        h.Wnd().ReplaceSelection({ CInstRef(pModule) });
+        h.Wnd().RedrawAllNow();
+        RunMainLoopFor(200);
+        const std::string png = BuildFolderFile("schematic-host-badge-minimised.png");
+        ASSERT_TRUE(h.Wnd().SaveScreenPicture(png.c_str()));
+        EXPECT_EQ(0xFF000000u, PicturePixel(png, 500 - 155, 300 - 4));
+
+        CVQToolTipCtrl& tip = h.Wnd().GetToolTip();
+        tip.SetDelays(1000, 3000);
+        tip.Show("Panel\nModule component - these are built from low-level primitives and other modules. "
+                 "Double-click to go inside",
+                 CRect(0, 0, 500, 300));
+        tip.RelayMouseMove(CPoint(250, 150));
+        tip.OnTimer(CVQToolTipCtrl::kShowTimer);
+        ASSERT_TRUE(tip.IsShown());
+        RunMainLoopFor(300);
+        const std::string tipPng = BuildFolderFile("schematic-tooltip.png");
+        ASSERT_TRUE(tip.GetWindow().SaveScreenPicture(tipPng.c_str()));
+        // The pale ground at the lower right inside the frame.
+        const CRect r = tip.GetWindow().GetClientRect();
+        const gfx::ARGB ground = PicturePixel(tipPng, r.Width() - 3, r.Height() - 3);
+        EXPECT_GT((ground >> 16) & 0xFF, 0xE0u) << std::hex << ground;
+        EXPECT_LT(ground & 0xFF, 0xE8u) << std::hex << ground;
+        tip.Hide();
+        h.Wnd().ReplaceSelection({});
+        h.Root()->GetContents()->RemoveInst(pModule);
+        delete pModule;
+    }
+    SetHXHostFlag(savedHost);
+}
+}
