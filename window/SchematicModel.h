@@ -108,6 +108,8 @@ public:
     virtual void SelectItemsTouchingRect(int left, int top, int right, int bottom, bool add) = 0;
     // The links proposed for items held opposite other components.
     virtual std::vector<LinkEnds> FindAutoLinks(const std::vector<CInstRef>& items) const = 0;
+    // The links the "Link Selected" action button would make.
+    virtual std::vector<LinkEnds> GetLinkSelectedLinks() const = 0;
     // The end of a link drag; connectors are combined indices (from an
     // input: the input whose newest link was picked up).
     virtual bool PerformLinkEdit(LinkEdit edit, const CInstRef& from, int fromIndex, const CInstRef& to,
@@ -141,9 +143,6 @@ public:
     virtual gfx::RectF GetActionButtonRect(int index) const = 0;
     virtual int16_t GetItemAt(int16_t index) const = 0;
     virtual CString GetActionText(int16_t kind) const = 0;
-    // The links the linking action button would make between the selected
-    // items.
-    virtual std::vector<LinkEnds> GetLinkSelectedLinks() const = 0;
     // The selected modules' front panels applied; their keep-panel switch.
     virtual void ApplyModuleFrontPanels() = 0;
     virtual void SetSelectedModulesFlag(bool keep) = 0;

@@ -37,6 +37,7 @@ class ModifierAction;
 struct ToolboxItem;
 class CSynth;
 class CToolboxPanel;
+class CDragImageList;
 
 class CSchematicWnd : public CWnd, public CRedrawTarget, public CComponentWindowHost
 {
@@ -146,8 +147,8 @@ public:
     // layer's encoders, its name copied to pEncoder; -1 when there is none.
     static int FindImageEncoder(const char* mimeType, std::string* pEncoder);
 
-// ---- Edit entry and editing commands (frame chunk: the way in, the edit
-// entry, commands). Defined in editor/actions/WindowEditEntry.cpp: they build
+// ---- Edit entry and editing commands (the way in, the edit entry,
+// commands). Defined in editor/actions/WindowEditEntry.cpp: they build
 // the editor's actions, which this folder does not see.
     // Runs an edit action through the edit sequence: journal, the window's
     // own steps (remembered items forgotten, the owner told before and
@@ -186,7 +187,7 @@ public:
     void ShowModulePanel();
     void NotifyModuleToHost();
 // ---- Keys, quick insert, label editing, toolbox drops, menus and action
-// buttons (keys chunk). Defined in editor/commands/: they build the
+// buttons. Defined in editor/commands/: they build the
 // editor's actions, which this folder does not see.
     // Editing keys act only while the shown module is edited as a
     // schematic: in application mode every key belongs to the engine.
@@ -245,6 +246,46 @@ public:
     // (remove the one under the pointer) enabled for the link's state.
     static void EnableLinkMenu(CMenu& linkMenu, bool onBendPoint, bool hasBendPoints);
 
+// ---- Action buttons, label hover, connector editors and modules dragged
+// out of the window. The action-button commands are
+// defined in editor/commands/ActionButtonCommands.cpp, the hover routines in
+// SchematicWndEditHover.cpp.
+    // The button under the pointer: its caption in the tooltip, the links
+    // "Link Selected" would make shown while it is hovered.
+    void UpdateActionButtonHover(unsigned flags, CPoint point);
+    // The caption (or a selected Ruby component's connector label) under the
+    // pointer becomes the label target, highlighted; Ctrl offers empty ones.
+    void UpdateLabelHover(unsigned flags, CPoint point);
+    void RedrawHoveredLabel();
+    // The hovered label's box (white while it is edited).
+    void DrawLabelHighlight(gfx::Graphics& graphics, bool editing);
+    bool IsLabelHovered() const { return m_labelHover; }
+    int GetHoveredActionButton() const { return m_hoverKind; }
+    // A click on the button at an index of the selection's bar; true when
+    // something changed.
+    bool RunActionButton(int index);
+    // The button no longer hovered: its frame, tooltip and link preview go.
+    void ResetActionButtonState();
+    // Kind 4: the links between the selected items flash and are then made
+    // as one undoable step.
+    void LinkSelectedItems();
+    // Kind 5: the selected modules go to the toolbox panel (when there is one).
+    void AddSelectionToToolbox();
+    // Kinds 9, 10 and 14: exports of the selected module; an export this
+    // build cannot make is said in the status bar.
+    void ExportSelectedModule();
+    void ExportSelectedPlugin();
+    // A right press on a generic connector, or on an item with one editable
+    // connector, opens its connector menu; true when one opened.
+    bool OpenConnectorEditor(const CInstRef& item, int connector, CPoint client);
+    // Commands of the connector menu: the type entries count from
+    // kFirstConnectorTypeCommand; the editor's own commands follow.
+    static constexpr unsigned kFirstConnectorTypeCommand = 33000;
+    static constexpr unsigned kFirstConnectorEditCommand = 33100;
+    bool RunConnectorMenuCommand(unsigned id);
+    // The drag image of modules dragged outside the window; null when none.
+    const CDragImageList* GetDragImage() const { return m_dragImage.get(); }
+
 // ---- Painting and redraws (client pixels)
     // Renders the view into the target; with a clip only that part.
     void RenderView(gfx::Graphics& target, const CRect* pClip);
@@ -293,7 +334,7 @@ public:
     bool IsTimerRunning(TimerId id) const;
     static CSchematicWnd* GetActiveWnd();
 
-// ---- Mouse gestures (the mouse chunk: SchematicWndDragLinks.cpp,
+// ---- Mouse gestures (SchematicWndDragLinks.cpp,
 // SchematicWndDragMove.cpp). Points are client pixels.
     // A link drag from the connector centred at start (an output, or the
     // output feeding a picked-up input link); tracks the point at once.
@@ -377,8 +418,7 @@ public:
     bool OnCommand(unsigned id, unsigned code, CWnd* pFrom) override;
     intptr_t OnNotify(uintptr_t wParam, CNotifyRecord& record) override;
 
-// ---- Hover feedback, cursors and status text (SchematicWndHover.cpp;
-// the painting chunk's block)
+// ---- Hover feedback, cursors and status text (SchematicWndHover.cpp)
     bool IsSnapshotMode() const { return m_snapshotMode; }
     // After every move: the connector frame, the item's tooltip and status
     // hint (editor only), then the cursor and the status text.
@@ -405,7 +445,7 @@ public:
     // empty shows "Ready".
     CString BuildStatusText() const;
 
-// ---- Synchronise painter, host badge, diagnostics (the rest chunk)
+// ---- Synchronise painter, host badge, diagnostics
     // The synchronise-painter mode with its source module: a press on
     // another module (without Ctrl) joins it to the source's group or
     // takes it out; Escape or any other edit ends the mode.
@@ -420,10 +460,6 @@ public:
     // Where an item redraw must paint the badge again (client pixels).
     CRect HostBadgeStrip() const;
     void DrawHostBadge(gfx::Graphics& graphics);
-    // The action button under the pointer: its caption as the tip, the
-    // linking button's links previewed, the changed squares repainted.
-    void UpdateActionButtonHover(CPoint point);
-    int GetHoveredActionButton() const { return m_hoverKind; }
 
 private:
     // The left press's label test: the caption (empty only with Ctrl) or,
@@ -438,7 +474,7 @@ private:
 
 public:
 private:
-    // ---- Edit entry (frame chunk)
+    // ---- Edit entry
     // The edit sequence's first window step: the hovered component (and
     // the label-edit target, once there is one) are forgotten.
     void ForgetRememberedItems();
@@ -549,7 +585,7 @@ private:
     bool m_allowNavigate = true;
     bool m_menuPending = false;             // a toolbox menu is open
     bool m_syncPainter = false;
-    CInstRef m_syncSource;                  // the rest chunk: the painter's source module
+    CInstRef m_syncSource;                  // the painter's source module
     bool m_applyLater = false;              // timer 4 also applies the panel flag
 
     // Timers
@@ -559,9 +595,9 @@ private:
     TimerId m_clockTimer = 0;
     TimerId m_redrawTimer = 0;
 
-    // Edit entry (frame chunk): after the model, so that it goes first.
+    // Edit entry: after the model, so that it goes first.
     std::unique_ptr<CWindowEdits, CWindowEditsDeleter> m_edits;
-    // Keys chunk: the label editor and its target.
+    // The label editor and its target.
     struct CLabelEditDeleter
     {
         void operator()(CLabelEdit* pEdit) const;
@@ -569,7 +605,7 @@ private:
     std::unique_ptr<CLabelEdit, CLabelEditDeleter> m_labelEdit;
     CInstRef m_labelTarget;
     int m_labelConnector = -1;
-    // Mouse gestures (the mouse chunk)
+    // Mouse gestures
     // The client rectangles of the proposed links (SchematicWndDragLinks.cpp).
     std::vector<CRect> LinkCandidateAreas() const;
     // SchematicWndDragMove.cpp: a point kept inside the client area; that
@@ -604,6 +640,26 @@ private:
     bool m_tooltipShown = false;
     bool m_linkHover = false;
     bool m_labelHover = false;
+
+    // Commands chunk: the action-button note (the double click that follows
+    // a click on a button is that click's), the connector menu's target and
+    // the drag image of modules dragged outside the window.
+    bool m_actionButtonNote = false;
+    CInstRef m_connectorMenuItem;
+    int m_connectorMenuIndex = -1;
+    std::vector<int> m_connectorMenuTypes;
+    struct CDragImageDeleter
+    {
+        void operator()(CDragImageList* pImage) const;
+    };
+    std::unique_ptr<CDragImageList, CDragImageDeleter> m_dragImage;
+    CPoint m_dragHotSpot;
+    // Shows the dragged modules' picture under the pointer outside the window.
+    void ShowDragImage(CPoint point);
+    void EndDragImage();
+    // The release outside the window over the toolbox panel: it takes the
+    // selected modules; true when it did.
+    bool DropModulesOnToolbox(CPoint point);
 
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

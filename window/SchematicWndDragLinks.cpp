@@ -221,6 +221,10 @@ void CSchematicWnd::DoConnectorCommand(const CInstRef& item, int connector, cons
         m_pModel->PerformConnectorEdit(ConnectorEdit::MoveUp, item, connector);
     else if (command == "*MoveDn")
         m_pModel->PerformConnectorEdit(ConnectorEdit::MoveDown, item, connector);
-    // "*Name" opens the label editor on the connector; it comes with the
-    // in-place label editing, so until then the command does nothing.
+    else if (command == "*Name")
+    {
+        // Renaming is the label editor's: its commit is the edit.
+        SetLabelTarget(item, connector);
+        BeginLabelEdit();
+    }
 }

@@ -7,6 +7,7 @@
 
 #include "audio/Synth.h"
 #include "settings/AppSettings.h"
+#include "window/DragImageList.h"
 
 #include <algorithm>
 
@@ -87,10 +88,14 @@ void CSchematicWnd::MoveSelectionStep(unsigned flags, CPoint previous, CPoint po
     if (!m_dropPending && !GetClientRect().PtInRect(point) && HasModule(selection))
     {
         // Modules dragged out of the window go back to their place while
-        // the pointer is outside (the toolbox panel may take them).
+        // the pointer is outside (the toolbox panel may take them); their
+        // picture follows the pointer.
         PlaceDroppedItems(point);
+        ShowDragImage(point);
         return;
     }
+    if (m_dragImage)
+        m_dragImage->ShowImage(false);
     if (point == previous)
         return;
     CRect before = GetSelectionClientRect(true);
@@ -123,6 +128,13 @@ bool CSchematicWnd::DropSelection(CPoint point)
         for (CInstRef item : items)
             item.DeleteInst();
         m_dropPending = false;
+        handled = true;
+    }
+    if (!handled && DropModulesOnToolbox(point))
+    {
+        // The modules stay where they were; links made during the move
+        // still become edits.
+        m_pModel->PerformKeptAutoLinks();
         handled = true;
     }
     if (!handled)
@@ -160,6 +172,7 @@ void CSchematicWnd::EndDrop()
 {
     if (GetCapture() == this)
         ReleaseCapture();
+    EndDragImage();
     m_dropping = false;
     m_dropPlaced = false;
     m_dropPending = false;

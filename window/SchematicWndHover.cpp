@@ -55,12 +55,12 @@ const char* const kActionHints[] = {
     "Lock or unlock the front panels of the selected modules for editing",
     "Show or hide the front panels of the selected modules in their parent",
     "Show or hide the properties of the selected module",
-    "Create a plug-in from the selected module",
-    "Create a plug-in from the selected module",
+    "Create a plug-in from the selected module (not available in this build)",
+    "Create a plug-in from the selected module (not available in this build)",
     "Turn automatic synchronisation on or off",
     "Give the selected module a front panel, or take it away",
     "Minimise or restore the front panel of the selected module",
-    "Create a stand-alone program from the selected module",
+    "Create a stand-alone program from the selected module (not available in this build)",
     "Show only the front panel of the selected module",
 };
 }
@@ -323,9 +323,11 @@ void CSchematicWnd::UpdateHoverFeedback(unsigned flags, CPoint point)
 {
     if (!m_pModel->IsApplicationMode())
     {
+        UpdateActionButtonHover(flags, point);
         UpdateConnectorHover(flags, point.x, point.y);
         UpdateModuleHint(point.x, point.y);
     }
     UpdateCursor(flags, point.x, point.y);
+    UpdateLabelHover(flags, point);
     OnSetCursor();
 }

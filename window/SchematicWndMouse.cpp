@@ -21,18 +21,6 @@ CPoint s_lastMovePos(-1000000, -1000000);
 
 constexpr CPoint kLeavePoint(-999, -999);
 
-// The whole pixels a client rectangle touches.
-CRect RoundedOut(const gfx::RectF& r)
-{
-    return CRect(static_cast<int>(std::floor(r.X)), static_cast<int>(std::floor(r.Y)),
-                 static_cast<int>(std::ceil(r.X + r.Width)), static_cast<int>(std::ceil(r.Y + r.Height)));
-}
-
-// With two or more items selected the linking button is the third.
-constexpr int kLinkSelectedPlace = 2;
-// The toolbox button's hover repaints the whole selection.
-constexpr int16_t kAddToToolboxKind = 5;
-
 // Component dispatch runs under the global audio lock, then the engine's
 // trigger lock (in that order everywhere, so the audio thread, which takes
 // them in the same order, cannot deadlock with the window).
@@ -97,6 +85,7 @@ void CSchematicWnd::OnLButtonDown(unsigned flags, CPoint point)
         RedrawAllNow();
     }
     SetFocus();
+    m_actionButtonNote = false;
     m_panning = true;
     m_dragStart = point;
     m_prevMousePos = m_mousePos;
@@ -298,6 +287,7 @@ void CSchematicWnd::OnLButtonUp(unsigned flags, CPoint point)
     m_prevMousePos = m_mousePos;
     m_mousePos = point;
     bool changed = true;
+    bool ranActionButton = false;
     const CPoint v = ToViewPoint(point);
     const float z = m_pModel->GetZoom();
 
@@ -314,8 +304,11 @@ void CSchematicWnd::OnLButtonUp(unsigned flags, CPoint point)
     }
     else if (m_hoverKind != -1 && m_pressedOnActionButton)
     {
+        // The double click that may follow belongs to this click.
+        m_actionButtonNote = true;
+        ranActionButton = true;
+        changed = RunActionButton(m_hoverKind);
         m_pressedOnActionButton = false;
-        changed = DoActionButtonCode(m_pModel->GetItemAt(static_cast<int16_t>(m_hoverKind)));
     }
     else if (m_bandSelecting)
     {
@@ -339,7 +332,8 @@ void CSchematicWnd::OnLButtonUp(unsigned flags, CPoint point)
             hit.SendMouseLUp(v.x, v.y, z, client.Get());
     }
     EndPan();
-    if (m_hoverKind == -1)
+    // "Link Selected" leaves its links flashing until they are made.
+    if (m_hoverKind == -1 && !ranActionButton)
         ResetLinkCandidates();
     if (!m_pModel->IsApplicationMode() && changed)
     {
@@ -448,65 +442,9 @@ void CSchematicWnd::OnMouseMove(unsigned flags, CPoint point)
     }
     if ((CanEdit() || CanNavigate()) && !GetDlgItem(kLabelEditId) && GetHXHostFlag() == 0)
         SetFocus();
-    UpdateActionButtonHover(point);
     UpdateHoverFeedback(flags, point);
     if (!m_mouseOver && !m_mouseCaptured && GetCapture() == this)
         ReleaseCapture();
-}
-
-void CSchematicWnd::UpdateActionButtonHover(CPoint point)
-{
-    if (m_pModel->IsApplicationMode())
-        return;
-    const CPoint v = ToViewPoint(point);
-    const int index = m_pModel->HitTestActionButton(v.x, v.y);
-    if (index == -1)
-    {
-        if (m_hoverKind == -1)
-            return;
-        const CRect old = RoundedOut(m_hoverRect);
-        m_hoverRect = gfx::RectF();
-        m_linkCandidates.clear();
-        m_hoverKind = -1;
-        if (!m_linkHover && !m_tooltipShown)
-            m_tooltip.Activate(false);
-        m_suppressItemRedraws = true;
-        RepaintBackBuffer();
-        CRect area = GetSelectionClientRect(true);
-        area.UnionRect(area, old);
-        RedrawRectNow(area);
-        m_suppressItemRedraws = false;
-        return;
-    }
-    const CRect old = RoundedOut(m_hoverRect);
-    const int16_t kind = m_pModel->GetItemAt(static_cast<int16_t>(index));
-    if (index != m_hoverKind)
-    {
-        const gfx::RectF button = m_pModel->GetActionButtonRect(index);
-        m_hoverRect = m_pModel->ViewRectToClient(button.X, button.Y, button.Width, button.Height);
-        m_hoverKind = index;
-        m_tooltip.Show(m_pModel->GetActionText(kind), ToClientRect(button));
-    }
-    // With several items selected the linking button previews its links.
-    const size_t proposed = m_linkCandidates.size();
-    if (m_pModel->GetSelection().size() >= 2 && index == kLinkSelectedPlace)
-        m_linkCandidates = m_pModel->GetLinkSelectedLinks();
-    else
-        m_linkCandidates.clear();
-    m_suppressItemRedraws = true;
-    if (m_linkCandidates.size() == proposed && kind != kAddToToolboxKind)
-    {
-        const int margin = static_cast<int>(m_pModel->GetZoom() * 0.125f + 0.5f) + 1;
-        CRect area = RoundedOut(m_hoverRect);
-        area.UnionRect(area, old);
-        area.InflateRect(margin, margin);
-        RedrawRectNow(area);
-    }
-    else
-    {
-        RedrawRectNow(GetSelectionClientRect(true));
-    }
-    m_suppressItemRedraws = false;
 }
 
 // ---- Ending a capture
@@ -593,7 +531,13 @@ void CSchematicWnd::OnRButtonDown(unsigned flags, CPoint point)
     {
         const CPoint v = ToViewPoint(point);
         CInstRef hit;
-        if (HitControl(v, hit))
+        const bool onItem = m_pModel->HitTest(v.x, v.y, hit);
+        const int connector = onItem ? hit.HitTestConnector(v.x, v.y, m_pModel->GetZoom()) : -1;
+        if (connector >= 0 && OpenConnectorEditor(hit, connector, point))
+        {
+            handled = true;
+        }
+        else if (HitControl(v, hit))
         {
             handled = SendToControl(hit, v, &CInstRef::SendMouseRDown);
             // A stand-alone program's panel keeps every press on a control:
@@ -643,9 +587,9 @@ void CSchematicWnd::OnLButtonDblClk(unsigned flags, CPoint point)
         return;
     ReturnFocusOnPress();
     // The second click of a click on an action button is that click's.
-    if (m_pressedOnActionButton)
+    if (m_actionButtonNote)
     {
-        m_pressedOnActionButton = false;
+        m_actionButtonNote = false;
         return;
     }
     if (m_hoverKind != -1 || m_linkDragging)

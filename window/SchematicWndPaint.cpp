@@ -282,6 +282,8 @@ void CSchematicWnd::DrawEditingLayer(gfx::Graphics& target, const gfx::RectF& vi
         DrawRoundRectPath(target, &outline, m_hoverRect.X, m_hoverRect.Y, m_hoverRect.Width, m_hoverRect.Height,
                           z * 0.25f);
     }
+    if (m_labelHover)
+        DrawLabelHighlight(target, false);
     if (m_connectorBandActive)
         DrawConnectorHighlight(target, m_connectorBand);
     if (m_targetBand.IsActive())

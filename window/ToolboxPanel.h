@@ -5,6 +5,7 @@
 #pragma once
 #include "platform/base/String.h"
 #include "platform/window/WindowTypes.h"
+#include "window/InstRef.h"
 
 #include <vector>
 
@@ -74,4 +75,12 @@ public:
     virtual std::vector<CString> GetRecentItemNames() const { return {}; }
     // True when pWnd is the panel's item window.
     virtual bool IsItemWindow(const CWnd* pWnd) const = 0;
+    // Selected components handed to the toolbox (modules dragged onto the
+    // panel, or the "Add to Toolbox" action button with the point (0, 0)):
+    // the modules among them become entries. A panel that keeps no stored
+    // modules ignores them.
+    virtual void ReceiveModules(CPoint /*screen*/, const std::vector<CInstRef>& /*items*/) {}
+    // True when the screen point lies on the panel: modules let go there
+    // are handed to it.
+    virtual bool ContainsScreenPoint(CPoint /*screen*/) const { return false; }
 };

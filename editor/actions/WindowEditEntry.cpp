@@ -36,16 +36,6 @@ const char* const kNotAModuleText = "Only an unlocked module can be opened.";
 constexpr uintptr_t kHostNotifyId = 100100;
 constexpr int32_t kHostNotifyCode = 1;
 
-// The selected modules, in selection order.
-std::vector<CInstRef> SelectedModules(const CSchematicModel& model)
-{
-    std::vector<CInstRef> modules;
-    for (const CInstRef& item : model.GetSelection())
-        if (item.IsModule())
-            modules.push_back(item);
-    return modules;
-}
-
 // The one selected item; empty unless exactly one is selected.
 CInstRef SingleSelected(const CSchematicModel& model)
 {
@@ -204,34 +194,19 @@ void CSchematicWnd::OpenSelectedModule()
 
 void CSchematicWnd::TogglePanelShownFlag()
 {
-    if (!CanEdit())
+    auto* pModifier = dynamic_cast<CSchematicModifier*>(m_pModel.get());
+    if (!CanEdit() || !pModifier)
         return;
-    std::vector<CInstRef> panels;
-    for (const CInstRef& module : SelectedModules(*m_pModel))
-        if (module.HasFrontPanel())
-            panels.push_back(module);
-    // Any panel not shown in its box: all are shown; else all are hidden.
-    bool anyClear = false;
-    for (const CInstRef& module : panels)
-        anyClear = anyClear || module.IsPanelFlagClear();
-    for (const CInstRef& module : panels)
-        if (module.IsPanelFlagClear() == anyClear)
-            module.TogglePanelFlag();
+    pModifier->ToggleEditPanelOfSelection();
     RedrawRectNow(GetSelectionClientRect(true));
 }
 
 void CSchematicWnd::TogglePanelStartFlag()
 {
-    if (!CanEdit())
-        return;
     auto* pModifier = dynamic_cast<CSchematicModifier*>(m_pModel.get());
-    if (!pModifier)
+    if (!CanEdit() || !pModifier)
         return;
-    // Any start flag set: all are cleared; else all are set.
-    const bool anySet = pModifier->SelectionHasPanelStartFlag();
-    for (const CInstRef& module : SelectedModules(*m_pModel))
-        if (module.HasGuiStarts() && module.GetPanelStartFlag() == anySet)
-            module.TogglePanelStartFlag();
+    pModifier->ToggleShowInParentOfSelection();
     RedrawRectNow(GetSelectionClientRect(true));
 }
 

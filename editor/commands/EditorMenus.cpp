@@ -1,5 +1,4 @@
-// CSchematicWnd's editor menus, double clicks, action-button commands and
-// toolbox drops: each edit is an action through the window's edit entry.
+// CSchematicWnd's editor menus, double clicks and toolbox drops: each edit is an action through the window's edit entry.
 #include "editor/actions/ComponentActions.h"
 #include "editor/modifier/SchematicModifier.h"
 #include "window/SchematicWnd.h"
@@ -131,46 +130,7 @@ bool CSchematicWnd::RunEditorCommand(unsigned id)
     case kCmdMakeModule:
         return DoActionButtonCode(3);
     default:
-        return false;
-    }
-}
-
-bool CSchematicWnd::DoActionButtonCode(int code)
-{
-    auto* pModifier = dynamic_cast<CSchematicModifier*>(m_pModel.get());
-    if (!pModifier)
-        return false;
-    const std::vector<CInstRef> selection = pModifier->GetSelection();
-    // Opening a module is navigation; every other command edits.
-    if (code == 2)
-    {
-        if (!(CanEdit() || CanNavigate()) || selection.size() != 1 || !selection.front().IsModule())
-            return false;
-        if (pModifier->OpenItem(selection.front()))
-            RedrawAllNow();
-        return true;
-    }
-    if (!IsEditingSchematic())
-        return false;
-    switch (code)
-    {
-    case 0:
-        DeleteSelection();
-        return true;
-    case 1:
-        if (selection.empty())
-            return false;
-        RedrawAllNow();
-        SetLabelTarget(selection.front(), -1);
-        BeginLabelEdit();
-        return false;
-    case 3:
-        MakeModuleOfSelection();
-        return true;
-    default:
-        // Linking, handing modules to the toolbox and the module switches
-        // are run by the mouse and frame work's own commands.
-        return false;
+        return RunConnectorMenuCommand(id);
     }
 }
 

@@ -15,6 +15,8 @@
 #include "app/SelfExtractor.h"
 #include "components/Registry.h"
 #include "core/InstFactory.h"
+#include "core/ModuleContents.h"
+#include "editor/modifier/SchematicModifier.h"
 #include "platform/graphics/Image.h"
 
 #include "support/AppTestSupport.h"
@@ -561,6 +563,18 @@ protected:
         return w;
     }
 
+    // The edit frame's window once the process says it is editing; 0 when
+    // it never shows.
+    Window WaitForEditFrame(CProgramOnDisplay& program)
+    {
+        Window w = 0;
+        EXPECT_TRUE(WaitFor([&] { return (w = m_screen.FindWindowOf(program.Pid())) != 0; }, 20000))
+            << program.Errors();
+        EXPECT_TRUE(WaitFor([&] { return program.Output().find("Editing") != std::string::npos; }, 20000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return w;
+    }
+
     CScreen m_screen;
     CAppTempFolder m_folder;
     std::string m_runtime;
@@ -995,10 +1009,8 @@ TEST_F(RuntimeWindowTest, EditOpensTheFileAndEditsUndoesRedoesAndSaves)
         WriteBytes(path, ExportedStreamBytes(synth, *pTop, CDocumentStreamHeader(), CDocumentStreamFields()));
     }
     CProgramOnDisplay program(m_folder, m_runtime, false, { "-edit", path });
-    Window w = 0;
-    ASSERT_TRUE(WaitFor([&] { return (w = m_screen.FindWindowOf(program.Pid())) != 0; }, 20000)) << program.Errors();
-    ASSERT_TRUE(WaitFor([&] { return program.Output().find("Editing") != std::string::npos; }, 20000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Window w = WaitForEditFrame(program);
+    ASSERT_NE(0u, w);
     const CGeometry g = m_screen.GeometryOf(w);
     // The client area is 960 x 640 below the menu bar; the schematic lies
     // right of the 160-pixel toolbox, the status bar below it.
@@ -1053,3 +1065,105 @@ TEST_F(RuntimeWindowTest, EditOpensTheFileAndEditsUndoesRedoesAndSaves)
     EXPECT_EQ(0, program.WaitForExit(10000)) << program.Errors();
 }
 
+
+// Where the selection's action button of a kind lies on the screen, for a
+// single component of the kind at the grid point in a module shown at zoom 8
+// from the origin: the same model the editor uses, asked in this process.
+struct ScreenPoint
+{
+    int x = -1;
+    int y = -1;
+};
+
+static ScreenPoint ActionButtonOnScreen(int typeId, int gridX, int gridY, int actionKind, ScreenPoint schematicOnScreen)
+{
+    CSynth synth;
+    CInstCustom* pTop = synth.GetRootModule();
+    pTop->SetZoom(8.0f);
+    CInst* pItem = Place(pTop, typeId, gridX, gridY);
+    CSchematicModifier model(nullptr);
+    model.SetDocument(&synth);
+    model.SetItemSelected(CInstRef(pItem), true);
+    for (int16_t i = 0; i < model.GetItemCount(); i++)
+    {
+        if (model.GetItemAt(i) != actionKind)
+            continue;
+        const gfx::RectF b = model.GetActionButtonRect(i);
+        return ScreenPoint { schematicOnScreen.x + int(b.X + b.Width / 2), schematicOnScreen.y + int(b.Y + b.Height / 2) };
+    }
+    return ScreenPoint();
+}
+
+TEST_F(RuntimeWindowTest, EditKeysAndActionButtonsByUserInput)
+{
+    constexpr int kButtonKind = 17;        // the letter Z inserts it
+    const std::string path = m_folder / "keys.kvb";
+    CProgramOnDisplay program(m_folder, m_runtime, false, { "-edit", path });
+    const Window w = WaitForEditFrame(program);
+    ASSERT_NE(0u, w);
+    const CGeometry g = m_screen.GeometryOf(w);
+    const ScreenPoint board { g.x + 160, g.y + g.height - 640 };
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); };
+
+    // Quick insert: Z at two pointer places (a click on the empty board in
+    // between leaves nothing selected, so the second goes to the pointer).
+    m_screen.MoveTo(board.x + 80, board.y + 80);
+    pause();
+    m_screen.Key(XK_z);
+    m_screen.Click(1, board.x + 600, board.y + 500);
+    m_screen.MoveTo(board.x + 240, board.y + 80);
+    pause();
+    m_screen.Key(XK_z);
+    pause();
+    m_screen.Save("cmds-1-inserted.png");
+
+    // The second one's "Set Name" button, then a caption typed in place;
+    // Tab takes the editor to the other component.
+    const ScreenPoint setName = ActionButtonOnScreen(kButtonKind, 30, 10, 1, board);
+    ASSERT_NE(-1, setName.x);
+    m_screen.MoveTo(setName.x, setName.y);
+    pause();
+    m_screen.Save("cmds-2-button-hovered.png");
+    m_screen.Click(1, setName.x, setName.y);
+    pause();
+    m_screen.Key(XK_G, XK_Shift_L);
+    m_screen.Key(XK_o);
+    m_screen.Key(XK_Tab);
+    pause();
+    m_screen.Key(XK_U, XK_Shift_L);
+    m_screen.Key(XK_p);
+    m_screen.Save("cmds-3-caption-typed.png");
+    m_screen.Key(XK_Return);
+    pause();
+    m_screen.Save("cmds-4-captions.png");
+
+    // Delete the selection by key, then Ctrl+Z brings it back.
+    m_screen.MoveTo(board.x + 600, board.y + 500);
+    pause();
+    m_screen.Key(XK_Delete);
+    pause();
+    m_screen.Save("cmds-5-deleted.png");
+    m_screen.Key(XK_z, XK_Control_L);
+    pause();
+    m_screen.Save("cmds-6-undone.png");
+
+    // File > Save; the file holds both components with their captions.
+    m_screen.Key(XK_F10);
+    pause();
+    m_screen.Key(XK_Down);
+    m_screen.Key(XK_Return);
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(path); }, 5000)) << "File > Save wrote the file";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    CEXEDoc reopened;
+    CString error;
+    ASSERT_TRUE(reopened.OpenForEdit(path, &error)) << error.Std();
+    std::vector<std::string> captions;
+    CModuleContents* pContents = reopened.GetTopModule()->GetContents();
+    for (int i = 0; i < pContents->GetInstCount(); i++)
+        captions.push_back(CInstRef(pContents->GetInstAt(i)).GetCaption().Std());
+    std::sort(captions.begin(), captions.end());
+    EXPECT_EQ((std::vector<std::string> { "Go", "Up" }), captions);
+
+    ::kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(0, program.WaitForExit(10000)) << program.Errors();
+}
