@@ -14,6 +14,7 @@
 #include "window/VQToolTipCtrl.h"
 #include "platform/window/Window.h"
 #include "window/CachedSurface.h"
+#include "window/ConnTypeChooser.h"
 #include "window/InstRef.h"
 #include "window/LinkEnds.h"
 #include "window/SelectionBand.h"
@@ -202,6 +203,9 @@ public:
     bool InsertComponent(int typeId);
     void DeleteSelection();
     void MakeModuleOfSelection();
+    // The trigger-limit dialog, modal, on the document's engine
+    // (editor/commands/TriggerLimitDlg.cpp).
+    void OpenTriggerLimitDialog();
     // One grid unit in the arrow's direction, the view following.
     void MoveSelectionByKey(unsigned vk);
     // In-place caption (connector -1) and connector-name editing.
@@ -275,14 +279,14 @@ public:
     // build cannot make is said in the status bar.
     void ExportSelectedModule();
     void ExportSelectedPlugin();
-    // A right press on a generic connector, or on an item with one editable
-    // connector, opens its connector menu; true when one opened.
+    // A right press on a generic connector opens the connector list editor
+    // (CIOModifier), one on an item with one editable connector the type
+    // chooser (CConnTypeChooser), at the press; true when one opened.
     bool OpenConnectorEditor(const CInstRef& item, int connector, CPoint client);
-    // Commands of the connector menu: the type entries count from
-    // kFirstConnectorTypeCommand; the editor's own commands follow.
-    static constexpr unsigned kFirstConnectorTypeCommand = 33000;
-    static constexpr unsigned kFirstConnectorEditCommand = 33100;
-    bool RunConnectorMenuCommand(unsigned id);
+    // The connector popups' window id.
+    static constexpr int kConnectorPopupId = 199;
+    // The connector popup last opened (closed or still open); null when none.
+    CConnTypeChooser* GetConnectorPopup() const { return m_connectorPopup.get(); }
     // The drag image of modules dragged outside the window; null when none.
     const CDragImageList* GetDragImage() const { return m_dragImage.get(); }
 
@@ -642,12 +646,11 @@ private:
     bool m_labelHover = false;
 
     // Commands chunk: the action-button note (the double click that follows
-    // a click on a button is that click's), the connector menu's target and
-    // the drag image of modules dragged outside the window.
+    // a click on a button is that click's), the connector popup and the
+    // drag image of modules dragged outside the window.
     bool m_actionButtonNote = false;
-    CInstRef m_connectorMenuItem;
-    int m_connectorMenuIndex = -1;
-    std::vector<int> m_connectorMenuTypes;
+    // The connector popup (kept after it closes until the next one opens).
+    std::unique_ptr<CConnTypeChooser> m_connectorPopup;
     struct CDragImageDeleter
     {
         void operator()(CDragImageList* pImage) const;

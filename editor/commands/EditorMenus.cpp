@@ -130,7 +130,7 @@ bool CSchematicWnd::RunEditorCommand(unsigned id)
     case kCmdMakeModule:
         return DoActionButtonCode(3);
     default:
-        return RunConnectorMenuCommand(id);
+        return false;
     }
 }
 

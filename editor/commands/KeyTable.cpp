@@ -317,7 +317,8 @@ bool CSchematicWnd::RunKeyTable(unsigned vk)
     if (vk == 'T' && ctrl && shift && alt)
     {
         // The trigger-limit dialog's key: never a key component's, never a
-        // quick insert. (The dialog itself is not built yet.)
+        // quick insert.
+        OpenTriggerLimitDialog();
         return false;
     }
     if (vk == 'S' && ctrl && shift)
