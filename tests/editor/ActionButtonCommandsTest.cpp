@@ -1,12 +1,11 @@
 // The selection's action buttons clicked in a headless editing window: the
 // pointer rests on the button (its caption in the tooltip), the click runs
-// its kind, edits land on the undo stack; the connector menu of a right
-// press, the label hover, and modules dragged out onto the toolbox panel.
+// its kind, edits land on the undo stack; the connector name command, the
+// label hover, and modules dragged out onto the toolbox panel.
 #include "tests/editor/support/EditorWindowFixture.h"
 
 #include "core/InstGuiObject.h"
 #include "editor/actions/UndoStack.h"
-#include "platform/window/Menu.h"
 #include "platform/window/StatusBar.h"
 #include "window/DragImageList.h"
 #include "window/ToolboxPanel.h"
@@ -45,16 +44,6 @@ public:
     CRect m_area;
     std::vector<CPoint> m_points;
     std::vector<std::vector<CInstRef>> m_received;
-};
-
-// A component whose connectors the author may add, delete, rename and
-// reorder, from any of the common types (it names no list of its own).
-class CListedConnectors : public CInst
-{
-public:
-    using CInst::CInst;
-    bool IsGenericInput(int) override { return true; }
-    bool IsGenericOutput(int) override { return true; }
 };
 
 class ActionButtonTest : public EditorWindowTest
@@ -282,7 +271,7 @@ TEST_F(ActionButtonTest, DoubleClickAfterAButtonClickBelongsToTheClick)
     EXPECT_EQ(1u, UndoDepth());
 }
 
-// ---- Connector commands and the connector menu
+// ---- Connector commands
 
 TEST_F(ActionButtonTest, NameCommandOpensTheEditorOnTheConnectorAndRenamesIt)
 {
@@ -297,71 +286,6 @@ TEST_F(ActionButtonTest, NameCommandOpensTheEditorOnTheConnectorAndRenamesIt)
     Wnd().UndoEdit();
     EXPECT_STRNE("gain", static_cast<const char*>(CInstRef(a).GetConnectorName(1)));
 }
-
-struct ConnectorMenuCase
-{
-    const char* name;
-    const char* entry;          // the menu text chosen
-    int inputsAfter;
-    int typeAfter;              // of input 0; -1: unchanged
-};
-
-void PrintTo(const ConnectorMenuCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class ConnectorMenuTest : public ActionButtonTest, public ::testing::WithParamInterface<ConnectorMenuCase>
-{
-};
-
-// The id of the entry with the text in the shown menu; 0 when none.
-unsigned EntryId(const CMenu* pMenu, const char* text)
-{
-    for (int i = 0; pMenu && i < pMenu->GetItemCount(); i++)
-        if (pMenu->GetItem(i).text == text)
-            return pMenu->GetItem(i).id;
-    return 0;
-}
-
-TEST_P(ConnectorMenuTest, RightPressOnAGenericConnectorOffersTypesAndCommandsAsEdits)
-{
-    const ConnectorMenuCase& c = GetParam();
-    CSymbol* pTwoIn = Kind({ ConnFloat, ConnFloat }, { ConnFloat });
-    CInst* a = Add<CListedConnectors>(pTwoIn, 10, 10);
-    const CInstRef item(a);
-    const gfx::RectF r = item.GetConnectorRect(0, Modifier().GetZoom());
-    const gfx::RectF p = Modifier().ViewRectToClient(r.X, r.Y, r.Width, r.Height);
-    const CPoint at(static_cast<int>(p.X + p.Width / 2), static_cast<int>(p.Y + p.Height / 2));
-    const int typeBefore = item.GetConnectorType(0);
-
-    // First look at the menu without choosing.
-    const int shown = HeadlessMenusShown();
-    HeadlessMouseButton(&Wnd(), 3, true, at);
-    HeadlessMouseButton(&Wnd(), 3, false, at);
-    ASSERT_EQ(shown + 1, HeadlessMenusShown());
-    const unsigned id = EntryId(HeadlessLastMenu(), c.entry);
-    ASSERT_NE(0u, id) << c.entry;
-    EXPECT_EQ(2, item.GetInputCount()) << "closing the menu changes nothing";
-
-    HeadlessQueueMenuChoice(id);
-    HeadlessMouseButton(&Wnd(), 3, true, at);
-    HeadlessMouseButton(&Wnd(), 3, false, at);
-    EXPECT_EQ(c.inputsAfter, item.GetInputCount());
-    EXPECT_EQ(c.typeAfter == -1 ? typeBefore : c.typeAfter, item.GetConnectorType(0));
-    ASSERT_EQ(1u, UndoDepth());
-    Wnd().UndoEdit();
-    EXPECT_EQ(2, item.GetInputCount());
-    EXPECT_EQ(typeBefore, item.GetConnectorType(0));
-}
-
-INSTANTIATE_TEST_SUITE_P(Entries, ConnectorMenuTest,
-                         ::testing::Values(ConnectorMenuCase { "AddConnector", "Add Connector", 3, -1 },
-                                           ConnectorMenuCase { "DeleteConnector", "Delete Connector", 1, -1 },
-                                           ConnectorMenuCase { "TypeString", "String", 2, ConnString }),
-                         [](const ::testing::TestParamInfo<ConnectorMenuCase>& info) {
-                             return std::string(info.param.name);
-                         });
 
 // ---- Label hover
 

@@ -6,6 +6,7 @@
 // and leave them, and the link menu offers what the pointer is on.
 #include "tests/editor/support/EditorWindowFixture.h"
 
+#include "platform/window/Dialog.h"
 #include "platform/window/Menu.h"
 #include "platform/window/WindowHeadless.h"
 
@@ -101,6 +102,11 @@ TEST_F(EditorWindowTest, TriggerLimitChordReachesNoKeyComponentAndInsertsNothing
 {
     const int before = Top()->GetContents()->GetInstCount();
     HeadlessSetModifiers(true, true, true);
+    // The chord runs the trigger-limit dialog: cancelled as soon as it runs.
+    PostToMainThread([] {
+        if (auto* pDialog = dynamic_cast<CDialog*>(CWnd::GetModalWindow()))
+            pDialog->EndDialog(IDCANCEL);
+    });
     Key(kKeyT);
     HeadlessSetModifiers(false, false, false);
     EXPECT_EQ(before, Top()->GetContents()->GetInstCount());
