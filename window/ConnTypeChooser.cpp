@@ -197,10 +197,11 @@ std::unique_ptr<gfx::Bitmap> CConnTypeChooser::MakeCellBackground(bool selected)
 {
     auto pCell = std::make_unique<gfx::Bitmap>(kCellWidth, kCellHeight, gfx::PixelFormat32bppPARGB);
     gfx::Graphics g(pCell.get());
-    // A raised grey tile; the selected one a white tile in a blue frame.
-    g.Clear(gfx::Color(selected ? 0xFFFFFFFF : 0xFFDCDCDC));
-    const gfx::Pen light(gfx::Color(selected ? 0xFFB8D0F4 : 0xFFF6F6F6), 1.0f);
-    const gfx::Pen dark(gfx::Color(selected ? 0xFF2F6FD0 : 0xFFA4A4A4), 1.0f);
+    // A raised grey tile; the selected one a pale tile in an amber frame
+    // (the hover frame is blue).
+    g.Clear(gfx::Color(selected ? 0xFFFFFBEA : 0xFFDCDCDC));
+    const gfx::Pen light(gfx::Color(selected ? 0xFFF8DFA8 : 0xFFF6F6F6), 1.0f);
+    const gfx::Pen dark(gfx::Color(selected ? 0xFFD08A1C : 0xFFA4A4A4), 1.0f);
     const int r = kCellWidth - 1;
     const int b = kCellHeight - 1;
     if (selected)

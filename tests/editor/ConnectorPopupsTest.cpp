@@ -256,6 +256,27 @@ TEST_F(ConnectorPopupTest, HoverFramesTheCellUnderThePointer)
     HeadlessKey(pPopup, VK_ESCAPE, true);
 }
 
+TEST_F(ConnectorPopupTest, PopupNearTheScreensCornerIsMovedOntoIt)
+{
+    const CInstRef item(AddOneEditable(ConnFloat));
+    const CPoint press = Wnd().ClientToScreen(ConnectorPoint(item, 0));
+    // A screen that ends just right of and below the press.
+    HeadlessSetMonitors({ CRect(0, 0, press.x + 30, press.y + 100) });
+    CConnTypeChooser* pPopup = RightClick(item, 0);
+    ASSERT_NE(nullptr, pPopup);
+    const CRect placed = pPopup->GetPlacement();
+    HeadlessKey(pPopup, VK_ESCAPE, true);
+    HeadlessSetMonitors({});
+    EXPECT_EQ(press.x + 30, placed.right);
+    EXPECT_EQ(press.y + 100, placed.bottom);
+    EXPECT_EQ(CPoint(66, 243), CPoint(placed.Width(), placed.Height()));
+    // On a large screen it opens at the press.
+    pPopup = RightClick(item, 0);
+    ASSERT_NE(nullptr, pPopup);
+    EXPECT_EQ(press, CPoint(pPopup->GetPlacement().left, pPopup->GetPlacement().top));
+    HeadlessKey(pPopup, VK_ESCAPE, true);
+}
+
 TEST_F(ConnectorPopupTest, ComponentWithoutEditableOrGenericConnectorsOpensNoPopup)
 {
     CInst* pPlain = Add(Kind({ ConnFloat }, { ConnFloat }), 10, 10);
