@@ -3,7 +3,9 @@
 // on an image surface: the whole view once (content and schematic layer),
 // then each frame while 100 selected components are dragged one grid unit
 // at a time (content cache presented, selection drawn on top). Median and
-// 99th percentile of 200 frames, in milliseconds.
+// 99th percentile of 200 frames, in milliseconds. `--picture <prefix>`
+// also writes the whole view and the last drag frame as <prefix>-view.png
+// and <prefix>-drag.png, to compare the pictures of two builds.
 #include "bench/EditorPaintBench.h"
 
 #include "audio/Synth.h"
@@ -17,6 +19,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -39,8 +43,22 @@ double Percentile(std::vector<double> values, double p)
 }
 }
 
-int PaintBench(int n)
+int PaintBench(int argc, char** argv)
 {
+    int n = 10000;
+    const char* picture = nullptr;
+    for (int i = 0; i < argc; i++)
+    {
+        if (std::strcmp(argv[i], "--picture") == 0 && i + 1 < argc)
+            picture = argv[++i];
+        else if (std::atoi(argv[i]) >= 1)
+            n = std::atoi(argv[i]);
+        else
+        {
+            std::fprintf(stderr, "usage: editor_bench --paint [components] [--picture <prefix>]\n");
+            return 2;
+        }
+    }
     CSynth synth;
     CSchematicModifier modifier(nullptr);
     modifier.SetDocument(&synth);
@@ -70,6 +88,8 @@ int PaintBench(int n)
         modifier.DrawSchematic(g, view, true, false, true, false);
         whole.push_back(Since(start));
     }
+    if (picture)
+        surface.Save((std::string(picture) + "-view.png").c_str(), "image/png");
 
     // The drag: the content below the moving items is cached once, as the
     // window's content cache is; each frame presents it, moves the items
@@ -90,6 +110,8 @@ int PaintBench(int n)
         modifier.DrawSchematic(g, view, true, false, false, false);
         frames.push_back(Since(start));
     }
+    if (picture)
+        surface.Save((std::string(picture) + "-drag.png").c_str(), "image/png");
     std::printf("components %d, view %d x %d at zoom 1, image surface\n", n, kWidth, kHeight);
     std::printf("whole view      median %7.2f ms   p99 %7.2f ms\n", Percentile(whole, 0.5), Percentile(whole, 0.99));
     std::printf("drag %d frame  median %7.2f ms   p99 %7.2f ms\n", dragged, Percentile(frames, 0.5),
