@@ -186,7 +186,7 @@ int main(int argc, char** argv)
     RegisterStreamMathsKinds(CInstFactory::Instance());
     RegisterAsioOutKinds(CInstFactory::Instance());
     if (argc > 1 && std::strcmp(argv[1], "--paint") == 0)
-        return PaintBench(argc > 2 ? std::max(1, std::atoi(argv[2])) : 10000);
+        return PaintBench(argc - 2, argv + 2);
     const bool memory = argc > 1 && std::strcmp(argv[1], "--memory") == 0;
     const char* count = argc > (memory ? 2 : 1) ? argv[memory ? 2 : 1] : nullptr;
     const int n = count ? std::atoi(count) : (memory ? 500000 : 10000);

@@ -1,4 +1,5 @@
 // editor_bench --paint: the editor's repaint timings (EditorPaintBench.cpp).
 #pragma once
 
-int PaintBench(int components);
+// args: [components] [--picture <prefix>] [--window]; 2 on a bad argument.
+int PaintBench(int argc, char** argv);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace gfx
@@ -48,8 +49,16 @@ PangoContext* UnhintedContext()
     return context;
 }
 
+// Kept per thread (fonts are per thread) for each family and style: Pango
+// loads the font set anew for every context, and labels ask for a line
+// height on each paint.
 DesignMetrics MetricsOf(const std::string& family, int style)
 {
+    constexpr size_t kKept = 256;
+    thread_local std::map<std::pair<std::string, int>, DesignMetrics> kept;
+    const auto found = kept.find({ family, style });
+    if (found != kept.end())
+        return found->second;
     DesignMetrics m;
     PangoContext* context = UnhintedContext();
     PangoFontDescription* desc = Describe(family, style, kDesignEm);
@@ -62,6 +71,9 @@ DesignMetrics MetricsOf(const std::string& family, int style)
     pango_font_metrics_unref(metrics);
     pango_font_description_free(desc);
     g_object_unref(context);
+    if (kept.size() >= kKept)
+        kept.clear();
+    kept.emplace(std::make_pair(family, style), m);
     return m;
 }
 

@@ -13,7 +13,9 @@
 #include "platform/graphics/detail/RegionNode.h"
 #include "platform/graphics/detail/StrokeOutline.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace gfx
 {
@@ -160,13 +162,39 @@ bool NeedsOwnCaps(const Pen& pen)
     return pen.GetStartCap() != pen.GetEndCap() || !detail::IsNativeCap(pen.GetStartCap());
 }
 
+// How far a custom cap reaches from its line's end, in pen widths.
+double CustomCapReach(const CustomLineCap* cap)
+{
+    if (!cap)
+        return 0;
+    double reach = 0;
+    for (const GraphicsPath* p : { cap->GetFillPath(), cap->GetStrokePath() })
+        for (const PointF& q : p ? p->Points() : std::vector<PointF>())
+            reach = std::max(reach, double(std::fabs(q.X) + std::fabs(q.Y)));
+    return reach * cap->GetWidthScale() + 1;
+}
+
+// The device pixels a stroke can touch, or false when they are not known
+// (a transformed pen).
+bool StrokeBounds(const detail::GraphicsContext& g, const Pen& pen, const GraphicsPath& path, RectF* bounds)
+{
+    if (!pen.Transform().IsIdentity())
+        return false;
+    // Miter joins, anchor and arrow caps reach a few widths past the points.
+    double reach = std::max(double(pen.GetMiterLimit()), 2.0) + 2;
+    reach = std::max({ reach, CustomCapReach(pen.GetCustomStartCap()), CustomCapReach(pen.GetCustomEndCap()) });
+    return g.DeviceBounds(path, std::max(double(pen.GetWidth()), 0.0) * reach, bounds);
+}
+
 } // namespace
 
 Status Graphics::StrokePath(const Pen* pen, const GraphicsPath& path)
 {
     if (!pen)
         return SetStatus(InvalidParameter);
-    detail::DrawScope scope(*m_ctx, true);
+    RectF bounds;
+    const bool bounded = StrokeBounds(*m_ctx, *pen, path, &bounds);
+    detail::DrawScope scope(*m_ctx, true, false, bounded ? &bounds : nullptr);
     if (!scope.Draw())
         return SetStatus(scope.GetStatus());
     cairo_t* cr = scope.Cr();
@@ -262,7 +290,9 @@ Status Graphics::FillShape(const Brush* brush, const GraphicsPath& path)
 {
     if (!brush)
         return SetStatus(InvalidParameter);
-    detail::DrawScope scope(*m_ctx, true);
+    RectF bounds;
+    const bool bounded = m_ctx->DeviceBounds(path, 0, &bounds);
+    detail::DrawScope scope(*m_ctx, true, false, bounded ? &bounds : nullptr);
     if (!scope.Draw())
         return SetStatus(scope.GetStatus());
     cairo_t* cr = scope.Cr();

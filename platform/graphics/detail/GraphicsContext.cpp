@@ -6,6 +6,7 @@
 #include "platform/graphics/detail/RegionNode.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace gfx::detail
 {
@@ -162,22 +163,55 @@ void GraphicsContext::ClipChanged()
     if (clipMask)
         cairo_surface_destroy(clipMask);
     clipMask = nullptr;
+    clipMaskArea = RectF();
 }
 
-cairo_surface_t* GraphicsContext::ClipMask()
+cairo_surface_t* GraphicsContext::ClipMask(const RectF& area)
 {
-    if (clipMask)
+    if (clipMask && clipMaskArea.Contains(area))
         return clipMask;
-    int w = int(extent.Width), h = int(extent.Height);
+    if (clipMask)
+        cairo_surface_destroy(clipMask);
+    clipMaskArea = area;
+    int w = int(area.Width), h = int(area.Height);
     clipMask = cairo_image_surface_create(CAIRO_FORMAT_A8, std::max(w, 1), std::max(h, 1));
     cairo_t* m = cairo_create(clipMask);
-    cairo_translate(m, -extent.X, -extent.Y);
+    cairo_translate(m, -area.X, -area.Y);
     cairo_set_antialias(m, CAIRO_ANTIALIAS_NONE);
     cairo_set_source_rgba(m, 0, 0, 0, 1);
     PaintRegion(m, s.clip.Root());
     cairo_destroy(m);
     cairo_surface_flush(clipMask);
     return clipMask;
+}
+
+bool GraphicsContext::DeviceBounds(const GraphicsPath& path, double margin, RectF* bounds) const
+{
+    const std::vector<PointF>& pts = path.Points();
+    if (pts.empty())
+        return false;
+    const Matrix m = DeviceMatrix();
+    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+    for (const PointF& p : pts)
+    {
+        const double x = m.Get(0) * p.X + m.Get(2) * p.Y + m.Get(4);
+        const double y = m.Get(1) * p.X + m.Get(3) * p.Y + m.Get(5);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    // A world length L is at most L times this long on the device.
+    const double stretch = std::fabs(m.Get(0)) + std::fabs(m.Get(1)) + std::fabs(m.Get(2)) + std::fabs(m.Get(3));
+    const double grow = margin * stretch + 2;
+    if (!std::isfinite(left + right + top + bottom + grow))
+        return false;
+    left = std::floor(left - grow);
+    top = std::floor(top - grow);
+    right = std::ceil(right + grow);
+    bottom = std::ceil(bottom + grow);
+    *bounds = RectF(REAL(left), REAL(top), REAL(right - left), REAL(bottom - top));
+    return true;
 }
 
 void AppendPath(cairo_t* cr, const GraphicsPath& path)
@@ -224,7 +258,8 @@ void AppendPolylines(cairo_t* cr, const std::vector<Polyline>& figures)
     }
 }
 
-DrawScope::DrawScope(GraphicsContext& g, bool shapes, bool replace) : m_g(g), m_replace(replace)
+DrawScope::DrawScope(GraphicsContext& g, bool shapes, bool replace, const RectF* bounds)
+    : m_g(g), m_replace(replace), m_area(g.extent)
 {
     if (!g.cr)
     {
@@ -236,7 +271,11 @@ DrawScope::DrawScope(GraphicsContext& g, bool shapes, bool replace) : m_g(g), m_
         m_status = WrongState;
         return;
     }
-    if (g.s.clipEmpty)
+    // Copying replaces what lies under the clip but outside the shape as
+    // well, so it keeps the whole area.
+    const bool copy = replace || g.s.compositing == CompositingModeSourceCopy;
+    const bool bounded = bounds && !copy;
+    if (g.s.clipEmpty || (bounded && !RectF::Intersect(m_area, m_area, *bounds)))
     {
         m_skip = true;
         return;
@@ -249,11 +288,19 @@ DrawScope::DrawScope(GraphicsContext& g, bool shapes, bool replace) : m_g(g), m_
     cairo_new_path(cr);
 
     const RegionNode& clip = g.s.clip.Root();
+    if (bounded || clip.kind != RegionNode::Infinite)
+    {
+        cairo_set_matrix(cr, &g.base);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    }
+    if (bounded)
+    {
+        cairo_rectangle(cr, m_area.X, m_area.Y, m_area.Width, m_area.Height);
+        cairo_clip(cr);
+    }
     if (clip.kind != RegionNode::Infinite)
     {
         std::vector<const RegionNode*> leaves;
-        cairo_set_matrix(cr, &g.base);
-        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
         if (IntersectionLeaves(clip, leaves))
         {
             for (const RegionNode* leaf : leaves)
@@ -264,7 +311,7 @@ DrawScope::DrawScope(GraphicsContext& g, bool shapes, bool replace) : m_g(g), m_
         }
         else
         {
-            g.ClipMask();
+            g.ClipMask(m_area);
             cairo_push_group(cr);
             m_masked = true;
         }
@@ -273,7 +320,6 @@ DrawScope::DrawScope(GraphicsContext& g, bool shapes, bool replace) : m_g(g), m_
     bool smooth = g.s.smoothing == SmoothingModeHighQuality || g.s.smoothing == SmoothingModeAntiAlias
         || g.s.smoothing == SmoothingModeAntiAlias8x8;
     cairo_set_antialias(cr, smooth ? CAIRO_ANTIALIAS_GOOD : CAIRO_ANTIALIAS_NONE);
-    bool copy = replace || g.s.compositing == CompositingModeSourceCopy;
     cairo_set_operator(cr, copy ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
     cairo_matrix_t m = g.CairoMatrix(shapes);
     cairo_set_matrix(cr, &m);
@@ -290,7 +336,7 @@ DrawScope::~DrawScope()
         cairo_set_matrix(cr, &m_g.base);
         bool copy = m_replace || m_g.s.compositing == CompositingModeSourceCopy;
         cairo_set_operator(cr, copy ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
-        cairo_mask_surface(cr, m_g.clipMask, m_g.extent.X, m_g.extent.Y);
+        cairo_mask_surface(cr, m_g.clipMask, m_g.clipMaskArea.X, m_g.clipMaskArea.Y);
     }
     cairo_restore(cr);
     cairo_new_path(cr);

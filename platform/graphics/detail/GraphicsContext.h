@@ -57,7 +57,8 @@ struct GraphicsContext
     std::vector<std::pair<unsigned, GraphicsSettings>> saved;
     unsigned nextState = 1;
 
-    cairo_surface_t* clipMask = nullptr;        // A8 over extent; dropped when the clip changes
+    cairo_surface_t* clipMask = nullptr;        // A8 over clipMaskArea; dropped when the clip changes
+    RectF clipMaskArea;                         // device pixels, whole, inside extent
 
     double PageFactor() const;
     // World to device pixels (page transform included).
@@ -66,7 +67,13 @@ struct GraphicsContext
     cairo_matrix_t CairoMatrix(bool shapes) const;
     // Call after every change of s.clip (Save/Restore included).
     void ClipChanged();
-    cairo_surface_t* ClipMask();
+    // The clip's mask over at least `area` (device pixels, whole, inside
+    // extent); a mask rendered for a larger area is reused.
+    cairo_surface_t* ClipMask(const RectF& area);
+    // Device pixels that a path's points cover, grown by `margin` world
+    // units and two pixels, rounded out to whole pixels; false when the
+    // path is empty or not finite.
+    bool DeviceBounds(const GraphicsPath& path, double margin, RectF* bounds) const;
 };
 
 cairo_matrix_t ToCairo(const Matrix& m);
@@ -82,8 +89,11 @@ class DrawScope
 {
 public:
     // shapes: vector shapes (pixel offset applies); replace: the result
-    // replaces the destination (Clear) instead of blending.
-    DrawScope(GraphicsContext& g, bool shapes, bool replace = false);
+    // replaces the destination (Clear) instead of blending. bounds: device
+    // pixels the call draws nothing outside of, or null; when blending, the
+    // call is clipped to them, so that a clip mask and the groups it and
+    // pens need cover only them rather than the whole surface.
+    DrawScope(GraphicsContext& g, bool shapes, bool replace = false, const RectF* bounds = nullptr);
     ~DrawScope();
     DrawScope(const DrawScope&) = delete;
     DrawScope& operator=(const DrawScope&) = delete;
@@ -100,6 +110,7 @@ private:
     bool m_active = false;
     bool m_masked = false;
     bool m_replace = false;
+    RectF m_area;               // where the clip mask goes
 };
 
 } // namespace gfx::detail

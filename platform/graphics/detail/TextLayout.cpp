@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace gfx::detail
 {
@@ -45,6 +47,36 @@ cairo_antialias_t AntialiasFor(TextRenderingHint hint)
 double Units(int pangoUnits)
 {
     return double(pangoUnits) / PANGO_SCALE;
+}
+
+struct LineMetrics
+{
+    double ascent;
+    double spacing;     // baseline to baseline
+};
+
+// A font's ascent and line spacing. Pango loads the font set for them on
+// every new context, which costs more than laying out a short label, so
+// they are kept per thread (fonts are per thread) for each description.
+LineMetrics MetricsOf(PangoContext* context, const PangoFontDescription* desc, cairo_antialias_t antialias)
+{
+    constexpr size_t kKept = 256;       // zooms vary smoothly: no unbounded growth
+    thread_local std::unordered_map<std::string, LineMetrics> kept;
+    char* name = pango_font_description_to_string(desc);
+    const std::string key = std::string(name ? name : "") + '/' + std::to_string(int(antialias));
+    g_free(name);
+    const auto found = kept.find(key);
+    if (found != kept.end())
+        return found->second;
+    PangoFontMetrics* metrics = pango_context_get_metrics(context, desc, nullptr);
+    LineMetrics m{ Units(pango_font_metrics_get_ascent(metrics)), Units(pango_font_metrics_get_height(metrics)) };
+    if (m.spacing <= 0)
+        m.spacing = m.ascent + Units(pango_font_metrics_get_descent(metrics));
+    pango_font_metrics_unref(metrics);
+    if (kept.size() >= kKept)
+        kept.clear();
+    kept.emplace(key, m);
+    return m;
 }
 
 } // namespace
@@ -196,12 +228,9 @@ void TextLayout::Arrange(const TextRequest& request)
             pango_layout_set_height(m_layout, int(h * PANGO_SCALE));
     }
 
-    PangoFontMetrics* metrics = pango_context_get_metrics(m_context, pango_layout_get_font_description(m_layout), nullptr);
-    const double ascent = Units(pango_font_metrics_get_ascent(metrics));
-    double spacing = Units(pango_font_metrics_get_height(metrics));
-    if (spacing <= 0)
-        spacing = ascent + Units(pango_font_metrics_get_descent(metrics));
-    pango_font_metrics_unref(metrics);
+    const LineMetrics metrics = MetricsOf(m_context, pango_layout_get_font_description(m_layout), m_antialias);
+    const double ascent = metrics.ascent;
+    const double spacing = metrics.spacing;
 
     int count = pango_layout_get_line_count(m_layout);
     if ((flags & StringFormatFlagsLineLimit) && h > 0)

@@ -238,3 +238,76 @@ TEST(TransformTest, PageUnitScalesWorldUnits)
     EXPECT_FLOAT_EQ(96, p.X);
     EXPECT_FLOAT_EQ(48, p.Y);
 }
+
+// A clip that is no intersection of shapes is applied as a mask; the mask
+// and the drawing's group cover only the shape's reach, so that shape must
+// come out whole: miter tips, anchor and custom caps and wide pens reach
+// well past the path's points.
+struct MaskedShapeCase
+{
+    const char* name;
+    std::function<void(Graphics&)> draw;
+    Point reach;        // inside the shape, more than two pixels past its path's points
+};
+
+void PrintTo(const MaskedShapeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MaskedClipTest : public ::testing::TestWithParam<MaskedShapeCase>
+{
+};
+
+TEST_P(MaskedClipTest, TheWholeShapeIsDrawnWithAndWithoutAClipAwayFromIt)
+{
+    auto plain = Canvas(80, 80);
+    auto masked = Canvas(80, 80);
+    {
+        Graphics g(plain.get());
+        g.SetSmoothingMode(SmoothingModeAntiAlias);
+        GetParam().draw(g);
+    }
+    {
+        Graphics g(masked.get());
+        g.SetSmoothingMode(SmoothingModeAntiAlias);
+        GraphicsPath away;
+        away.AddEllipse(74.0f, 74.0f, 4.0f, 4.0f);
+        Region excluded(&away);
+        ASSERT_EQ(Ok, g.ExcludeClip(&excluded));
+        GetParam().draw(g);
+    }
+    int differing = 0;
+    for (int y = 0; y < 72; y++)
+        for (int x = 0; x < 72; x++)
+            differing += Px(*plain, x, y) != Px(*masked, x, y);
+    EXPECT_EQ(0, differing);
+    const Point p = GetParam().reach;
+    EXPECT_NE(0xFFFFFFFFu, Px(*plain, p.X, p.Y)) << "the shape's reach is drawn";
+    EXPECT_NE(0xFFFFFFFFu, Px(*masked, p.X, p.Y)) << "the shape's reach is drawn under the clip";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, MaskedClipTest,
+    ::testing::Values(
+        MaskedShapeCase{ "SharpMiterJoin", [](Graphics& g) {
+            Pen pen(Color(0xFF0000C0), 6.0f);
+            pen.SetLineJoin(LineJoinMiter);
+            pen.SetMiterLimit(10.0f);
+            const PointF v[] = { PointF(10, 30), PointF(40, 40), PointF(10, 50) };
+            g.DrawLines(&pen, v, 3);
+        }, Point(46, 40) },
+        MaskedShapeCase{ "ArrowAnchorCap", [](Graphics& g) {
+            Pen pen(Color(0x80000000), 5.0f);
+            pen.SetEndCap(LineCapArrowAnchor);
+            g.DrawLine(&pen, PointF(20, 40), PointF(40, 40));
+        }, Point(31, 44) },
+        MaskedShapeCase{ "WideCurve", [](Graphics& g) {
+            Pen pen(Color(0xFF008000), 9.0f);
+            const PointF v[] = { PointF(10, 60), PointF(40, 40), PointF(60, 60) };
+            g.DrawCurve(&pen, v, 3);
+        }, Point(40, 36) },
+        MaskedShapeCase{ "FilledEllipse", [](Graphics& g) {
+            SolidBrush brush(Color(0xC0C00000));
+            g.FillEllipse(&brush, 25.0f, 25.0f, 30.0f, 30.0f);
+        }, Point(40, 40) }),
+    PrintedName());
