@@ -34,7 +34,6 @@ namespace
 // Kinds the letters place (the key table): F a Float (an input and an
 // output, both Float), Z a Trigger.
 constexpr int kFloatKind = 11;
-constexpr int kModuleKind = 1;
 // A Float's connectors by combined index.
 constexpr int kFloatInput = 0;
 constexpr int kFloatOutput = 1;
@@ -46,10 +45,6 @@ constexpr int kClientWidth = 960;
 constexpr int kClientHeight = 640;
 constexpr int kToolboxWidth = 160;
 constexpr int kStatusHeight = 20;
-// Steps that need the toolbox panel's entries; the panel today is a
-// stand-in that offers none (its recent list stays empty, so the
-// empty-space menu has no recent sub-menu either).
-constexpr bool kToolboxPanelOffersEntries = false;
 
 struct ScreenPoint
 {
@@ -313,14 +308,15 @@ TEST_F(EditEndToEndTest, ANewFileEditedByEveryGestureUndoneRedoneSavedAndReopene
                 << "drawn: " << Describe(item);
         EXPECT_EQ("new.kvb * - Schematic Editor", title());
 
-        // ---- recent-entry and toolbox-drag: once the toolbox panel offers
-        // entries (see kToolboxPanelOffersEntries).
-        if (kToolboxPanelOffersEntries)
-        {
-            ADD_FAILURE() << "the recent entry and the toolbox drag steps go here";
-        }
+        // ---- recent-entry and toolbox-drag: not yet. They need the toolbox
+        // panel's entries, and the frame's panel is still a stand-in that
+        // offers none: its recent list stays empty (so the empty-space menu
+        // shows no recent sub-menu) and it starts no drag. Here they go,
+        // once it does: the recent sub-menu's first entry (a Float, by the
+        // quick inserts) chosen at an empty point, and an entry dragged from
+        // the panel onto the board.
 
-        // ---- link-drag: A's Float output to the x inputs of B and C.
+        // ---- link-drag: A's output to the inputs of B and C.
         // A square around the middle of the link between two components: a
         // link of two ends passes through it.
         const auto linkArea = [&](const CInstRef& from, const CInstRef& to) {
