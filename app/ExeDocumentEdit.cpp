@@ -90,6 +90,10 @@ void CEXEDoc::StartEmptyDocument(const CString& title)
     m_fields.m_defaultZoom = CAppSettings::Instance().m_defaultZoom;
     m_fields.m_title = title;
     m_fields.m_secondName = title;
+    // Room for the code, as an export writes it: the field becomes the
+    // process's code-buffer size when applied (here and at every later
+    // open), and a size of 0 would let no audio section compile.
+    m_fields.m_codeBufferSize = GetMaxCodeSize();
     ApplyFields();
     m_header = CDocumentStreamHeader();
     m_tail = CDocumentStreamTail();

@@ -234,6 +234,26 @@ TEST_F(EditFrameTest, MissingFileStartsEmptyAndIsWrittenOnSave)
     EXPECT_EQ(0u, m_messages.GetCount());
 }
 
+// A new file keeps the room the process has for compiled code, and writes
+// it: opening the file again (here, or in the next process) leaves the
+// code-buffer size as it was, not 0, at which nothing would compile.
+TEST_F(EditFrameTest, ANewFileKeepsTheCodeBufferSizeThroughSaveAndReopen)
+{
+    const int before = GetMaxCodeSize();
+    constexpr int room = 1 << 20;
+    SetMaxCodeSize(room);
+    const std::string path = m_folder / "new.kvb";
+    {
+        auto editing = Open(path);
+        EXPECT_EQ(room, GetMaxCodeSize()) << "starting empty";
+        ASSERT_TRUE(editing->frame.Save());
+    }
+    SetMaxCodeSize(room / 2);
+    auto reopened = Open(path);
+    EXPECT_EQ(room, GetMaxCodeSize()) << "the saved file's field";
+    SetMaxCodeSize(before);
+}
+
 TEST_F(EditFrameTest, SaveThatFailsSaysWhyAndKeepsTheOldFile)
 {
     const std::string path = SongFile();

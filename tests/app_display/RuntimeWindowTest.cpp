@@ -19,10 +19,9 @@
 #include "editor/modifier/SchematicModifier.h"
 #include "platform/graphics/Image.h"
 
+#include "ProgramOnDisplay.h"
 #include "support/AppTestSupport.h"
-#include "support/BuildFolder.h"
 #include "support/BuiltPrograms.h"
-#include "support/ChildLeakOptions.h"
 #include "support/ExportedProgram.h"
 #include "support/WaveAnalysis.h"
 #include "tests/components/data/DataTestSupport.h"
@@ -32,311 +31,13 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <functional>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 
-// Last: Xlib's macros (None, Bool, Status) would break the headers above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace
 {
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-struct CGeometry
-{
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-// The test's own connection to the display and the X server's input.
-class CScreen
-{
-public:
-    // Xvfb resets when its last client leaves (the previous test's), and
-    // refuses connections for a moment meanwhile.
-    CScreen()
-    {
-        const char* pName = std::getenv("DISPLAY");
-        if (pName != nullptr && *pName != '\0')
-            WaitFor([this] { return (m_pDisplay = XOpenDisplay(nullptr)) != nullptr; }, 3000);
-        // Other clients' windows (the program's menus, a dialog of a test
-        // running beside this one) may be destroyed between the tree query
-        // and the query of their attributes; Xlib's default handler would
-        // end this process on that BadWindow. The failed query reports it.
-        m_pPreviousHandler = XSetErrorHandler(IgnoreError);
-    }
-    ~CScreen()
-    {
-        if (m_pDisplay != nullptr)
-            XCloseDisplay(m_pDisplay);
-        XSetErrorHandler(m_pPreviousHandler);
-    }
-    CScreen(const CScreen&) = delete;
-    CScreen& operator=(const CScreen&) = delete;
-
-    bool IsOpen() const { return m_pDisplay != nullptr; }
-    int Width() const { return DisplayWidth(m_pDisplay, DefaultScreen(m_pDisplay)); }
-    int Height() const { return DisplayHeight(m_pDisplay, DefaultScreen(m_pDisplay)); }
-
-    // The viewable top-level window of the process (no window manager: the
-    // toplevels are the root's children); 0 when there is none.
-    Window FindWindowOf(pid_t pid)
-    {
-        const Atom pidAtom = XInternAtom(m_pDisplay, "_NET_WM_PID", False);
-        for (Window w : ViewableChildren())
-        {
-            Atom type = 0;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* pData = nullptr;
-            if (XGetWindowProperty(m_pDisplay, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                                   &pData) == Success && pData != nullptr)
-            {
-                const long owner = count == 1 ? *reinterpret_cast<long*>(pData) : -1;
-                XFree(pData);
-                if (owner == pid)
-                    return w;
-            }
-        }
-        return 0;
-    }
-
-    // Viewable override-redirect windows: the open popup menus.
-    int CountPopups()
-    {
-        int count = 0;
-        for (Window w : ViewableChildren())
-        {
-            XWindowAttributes a;
-            if (XGetWindowAttributes(m_pDisplay, w, &a) && a.override_redirect)
-                count++;
-        }
-        return count;
-    }
-
-    CGeometry GeometryOf(Window w)
-    {
-        CGeometry g;
-        XWindowAttributes a;
-        if (w != 0 && XGetWindowAttributes(m_pDisplay, w, &a))
-            g = { a.x, a.y, a.width, a.height };
-        return g;
-    }
-
-    void MoveTo(int x, int y)
-    {
-        XTestFakeMotionEvent(m_pDisplay, -1, x, y, CurrentTime);
-        XFlush(m_pDisplay);
-    }
-    void Click(int button, int x, int y)
-    {
-        MoveTo(x, y);
-        Button(button, true);
-        Button(button, false);
-    }
-    // A press (down) or a release of the button where the pointer is.
-    void Button(int button, bool down)
-    {
-        XTestFakeButtonEvent(m_pDisplay, button, down ? True : False, CurrentTime);
-        XFlush(m_pDisplay);
-    }
-    // The key, with a modifier key held around it when one is given.
-    void Key(KeySym key, KeySym modifier = 0)
-    {
-        if (modifier != 0)
-            XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, modifier), True, CurrentTime);
-        XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, key), True, CurrentTime);
-        XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, key), False, CurrentTime);
-        if (modifier != 0)
-            XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, modifier), False, CurrentTime);
-        XFlush(m_pDisplay);
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    }
-    // A press (down) or a release of the key alone: held in between.
-    void KeyAction(KeySym key, bool down)
-    {
-        XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, key), down ? True : False, CurrentTime);
-        XFlush(m_pDisplay);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-
-    // The whole screen, as 32-bit pixels (0xAARRGGBB, alpha set).
-    std::unique_ptr<gfx::Bitmap> Capture()
-    {
-        XImage* pImage = XGetImage(m_pDisplay, DefaultRootWindow(m_pDisplay), 0, 0, unsigned(Width()),
-                                   unsigned(Height()), AllPlanes, ZPixmap);
-        if (pImage == nullptr)
-            return nullptr;
-        std::vector<uint32_t> pixels(size_t(Width()) * size_t(Height()));
-        for (int y = 0; y < Height(); y++)
-        {
-            for (int x = 0; x < Width(); x++)
-                pixels[size_t(y) * size_t(Width()) + size_t(x)] = uint32_t(XGetPixel(pImage, x, y)) | 0xff000000u;
-        }
-        XDestroyImage(pImage);
-        return std::make_unique<gfx::Bitmap>(Width(), Height(), Width() * 4, gfx::PixelFormat32bppARGB,
-                                             reinterpret_cast<const uint8_t*>(pixels.data()));
-    }
-    // Saves the screen as build/tests/<name>; the picture, for the checks.
-    std::unique_ptr<gfx::Bitmap> Save(const std::string& name)
-    {
-        std::unique_ptr<gfx::Bitmap> pPicture = Capture();
-        if (pPicture)
-        {
-            EXPECT_EQ(gfx::Ok, pPicture->Save(BuildFolderFile(name).c_str(), "image/png")) << name;
-        }
-        return pPicture;
-    }
-
-private:
-    static int IgnoreError(Display*, XErrorEvent*) { return 0; }
-
-    std::vector<Window> ViewableChildren()
-    {
-        std::vector<Window> found;
-        Window root = 0, parent = 0;
-        Window* pChildren = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(m_pDisplay, DefaultRootWindow(m_pDisplay), &root, &parent, &pChildren, &count))
-            return found;
-        for (unsigned i = 0; i < count; i++)
-        {
-            XWindowAttributes a;
-            if (XGetWindowAttributes(m_pDisplay, pChildren[i], &a) && a.map_state == IsViewable)
-                found.push_back(pChildren[i]);
-        }
-        if (pChildren != nullptr)
-            XFree(pChildren);
-        return found;
-    }
-
-    Display* m_pDisplay = nullptr;
-    XErrorHandler m_pPreviousHandler = nullptr;
-};
-
-// Pixels of the rectangle that differ from colour (alpha ignored).
-int CountOtherThan(const gfx::Bitmap& picture, const CGeometry& r, uint32_t colour)
-{
-    int count = 0;
-    for (int y = r.y; y < r.y + r.height; y++)
-    {
-        for (int x = r.x; x < r.x + r.width; x++)
-        {
-            gfx::Color c;
-            picture.GetPixel(x, y, &c);
-            if ((c.GetValue() & 0xffffff) != (colour & 0xffffff))
-                count++;
-        }
-    }
-    return count;
-}
-
-// Pixels that differ between two pictures inside the rectangle.
-int CountChanged(const gfx::Bitmap& a, const gfx::Bitmap& b, const CGeometry& r)
-{
-    int count = 0;
-    for (int y = r.y; y < r.y + r.height; y++)
-    {
-        for (int x = r.x; x < r.x + r.width; x++)
-        {
-            gfx::Color ca, cb;
-            a.GetPixel(x, y, &ca);
-            b.GetPixel(x, y, &cb);
-            if ((ca.GetValue() & 0xffffff) != (cb.GetValue() & 0xffffff))
-                count++;
-        }
-    }
-    return count;
-}
-
-// The exported program started on the display, in a folder of its own,
-// standard output and error kept in files. Killed if still running.
-class CProgramOnDisplay
-{
-public:
-    CProgramOnDisplay(const CAppTempFolder& folder, const std::string& program, bool holdLoad,
-                      std::vector<std::string> arguments = {})
-        : m_folder(folder)
-    {
-        std::vector<std::string> variables = {
-            "SCHEMATIC_SETTINGS_FILE=" + folder / "settings.ini", "HOME=" + folder / "home",
-            "XDG_DATA_HOME=" + folder / "home/data", "XDG_DOCUMENTS_DIR=" + folder / "home/documents",
-            ChildLeakOptions(folder / "lsan-suppressions.txt") };
-        if (holdLoad)
-            variables.push_back("SCHEMATIC_TEST_HOLD_LOAD=1");
-        variables = ChildEnvironment(variables, { "SCHEMATIC_TEST_HOLD_LOAD" });
-        std::vector<char*> envp;
-        for (std::string& v : variables)
-            envp.push_back(v.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.Path().c_str());
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder / "stdout.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (folder / "stderr.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<char*> argv { const_cast<char*>(program.c_str()) };
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~CProgramOnDisplay()
-    {
-        if (m_pid > 0)
-        {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    CProgramOnDisplay(const CProgramOnDisplay&) = delete;
-    CProgramOnDisplay& operator=(const CProgramOnDisplay&) = delete;
-
-    pid_t Pid() const { return m_pid; }
-    std::string Output() const { return Text("stdout.txt"); }
-    std::string Errors() const { return Text("stderr.txt"); }
-
-    // The exit status once the process has ended within timeoutMs; -1 when
-    // it still runs (or ended by a signal).
-    int WaitForExit(int timeoutMs)
-    {
-        int status = 0;
-        const bool ended = WaitFor([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; }, timeoutMs);
-        if (!ended)
-            return -1;
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    std::string Text(const char* name) const
-    {
-        const Bytes bytes = ReadBytes(m_folder / name);
-        return std::string(bytes.begin(), bytes.end());
-    }
-
-    const CAppTempFolder& m_folder;
-    pid_t m_pid = -1;
-};
-
 // The golden input program (tests/data/programs/runtime-input.mod; not a
 // seed of the loading fuzzer, whose mutations could fire its shell): a top
 // module whose front panel holds one control, a Mouse Area over the grid
@@ -477,29 +178,14 @@ Bytes InputProgramRecord()
     return WithHead(CurrentFileVersion(), SaveRecord(pTop.get()));
 }
 
-class RuntimeWindowTest : public ::testing::Test
+class RuntimeWindowTest : public CRuntimeOnDisplayTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        SymbolLibrary::Build();
-        RegisterAllKinds(CInstFactory::Instance());
-    }
-
     void SetUp() override
     {
-        const char* pDisplay = std::getenv("DISPLAY");
-        if (pDisplay == nullptr || *pDisplay == '\0' || !m_screen.IsOpen())
-            GTEST_SKIP() << "no display";
-        m_runtime = FindExecutable("SCHEMATIC_RUNTIME", "app/runtime");
-        if (!std::filesystem::exists(m_runtime))
-        {
-            if (std::getenv("SCHEMATIC_RUNTIME") != nullptr)
-                FAIL() << "missing " << m_runtime;
-            GTEST_SKIP() << "the run-time is not built in this folder";
-        }
-        ASSERT_FALSE(m_folder.Path().empty());
-        std::filesystem::create_directories(m_folder / "home");
+        CRuntimeOnDisplayTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // The offline driver, when the Audio menu chooses it, renders a
         // second into the folder.
         const std::string settings = "[HKEY_CURRENT_USER\\Software\\Audio Drivers\\Offline]\n"
@@ -551,9 +237,9 @@ protected:
 
     // The process's window once it is on the screen and the load ended (its
     // first report is out).
-    Window WaitForLoadedWindow(CProgramOnDisplay& program)
+    ScreenWindow WaitForLoadedWindow(CProgramOnDisplay& program)
     {
-        Window w = 0;
+        ScreenWindow w = 0;
         EXPECT_TRUE(WaitFor([&] { return (w = m_screen.FindWindowOf(program.Pid())) != 0; }, 20000))
             << program.Errors();
         EXPECT_TRUE(WaitFor([&] { return program.Errors().find("nothing plays") != std::string::npos; }, 20000))
@@ -565,19 +251,7 @@ protected:
 
     // The edit frame's window once the process says it is editing; 0 when
     // it never shows.
-    Window WaitForEditFrame(CProgramOnDisplay& program)
-    {
-        Window w = 0;
-        EXPECT_TRUE(WaitFor([&] { return (w = m_screen.FindWindowOf(program.Pid())) != 0; }, 20000))
-            << program.Errors();
-        EXPECT_TRUE(WaitFor([&] { return program.Output().find("Editing") != std::string::npos; }, 20000));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        return w;
-    }
-
-    CScreen m_screen;
-    CAppTempFolder m_folder;
-    std::string m_runtime;
+    ScreenWindow WaitForEditFrame(CProgramOnDisplay& program) { return ::WaitForEditFrame(m_screen, program); }
 };
 }
 
@@ -588,7 +262,7 @@ TEST_F(RuntimeWindowTest, TheFirstExeBackgroundColourFillsTheWindowAroundThePane
     shape.background = 0x306090;
     const std::string path = Export(shape);
     CProgramOnDisplay program(m_folder, path, false);
-    Window w = 0;
+    ScreenWindow w = 0;
     ASSERT_TRUE(WaitFor([&] { return (w = m_screen.FindWindowOf(program.Pid())) != 0; }, 20000)) << program.Errors();
     const CGeometry g = m_screen.GeometryOf(w);
     // The bottom-right corner lies outside the small panel at the top left;
@@ -618,7 +292,7 @@ TEST_F(RuntimeWindowTest, LoadingShowsTheWordAndTheProgressBarBeforeThePanel)
     // Held at the top module's record: the first step of three is drawn.
     ASSERT_TRUE(WaitFor([&] { return program.Output().find("Load held") != std::string::npos; }, 20000))
         << program.Errors();
-    Window w = 0;
+    ScreenWindow w = 0;
     ASSERT_TRUE(WaitFor([&] { return (w = m_screen.FindWindowOf(program.Pid())) != 0; }, 5000));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const CGeometry g = m_screen.GeometryOf(w);
@@ -644,7 +318,7 @@ TEST_F(RuntimeWindowTest, FrameZoomFitAudioMenuAndFullScreenByUserInput)
     shape.monoPairs = 2;
     const std::string path = Export(shape);
     CProgramOnDisplay program(m_folder, path, false);
-    const Window w = WaitForLoadedWindow(program);
+    const ScreenWindow w = WaitForLoadedWindow(program);
     ASSERT_NE(0u, w);
     CGeometry g = m_screen.GeometryOf(w);
     EXPECT_EQ(200, g.width);
@@ -740,7 +414,7 @@ TEST_F(RuntimeWindowTest, OptionBitsKeepTheContextMenuAwayAndLetEscapeQuit)
     shape.options = kOptionNoContextMenu | kOptionEscapeQuits;
     const std::string path = Export(shape);
     CProgramOnDisplay program(m_folder, path, false);
-    const Window w = WaitForLoadedWindow(program);
+    const ScreenWindow w = WaitForLoadedWindow(program);
     ASSERT_NE(0u, w);
     const CGeometry g = m_screen.GeometryOf(w);
     const int popups = m_screen.CountPopups();
@@ -756,7 +430,7 @@ TEST_F(RuntimeWindowTest, RunTimeWithoutPayloadShowsTheEmptyPicture)
     shape.payload = false;
     const std::string path = Export(shape);
     CProgramOnDisplay program(m_folder, path, false);
-    Window w = 0;
+    ScreenWindow w = 0;
     ASSERT_TRUE(WaitFor([&] { return (w = m_screen.FindWindowOf(program.Pid())) != 0; }, 20000))
         << program.Errors();
     ASSERT_TRUE(WaitFor([&] { return program.Errors().find("no schematic") != std::string::npos; }, 5000));
@@ -788,7 +462,7 @@ TEST_F(RuntimeWindowTest, ExampleOpensItsPanelWindowAndPlays)
                                             " --driver Offline --out " + ShellQuoted(path) + " 2>&1");
     ASSERT_EQ(0, built.exitCode) << built.output;
     CProgramOnDisplay program(m_folder, path, false);
-    Window w = 0;
+    ScreenWindow w = 0;
     ASSERT_TRUE(WaitFor([&] { return (w = m_screen.FindWindowOf(program.Pid())) != 0; }, 20000))
         << program.Errors();
     ASSERT_TRUE(WaitFor([&] { return program.Output().find("Offline audio written to") != std::string::npos; },
@@ -815,7 +489,7 @@ TEST_F(RuntimeWindowTest, TheExportedInputProgramHearsKeysAndEveryButtonOnItsCon
     if (path.empty())
         return;
     CProgramOnDisplay program(m_folder, path, false);
-    const Window w = WaitForLoadedWindow(program);
+    const ScreenWindow w = WaitForLoadedWindow(program);
     ASSERT_NE(0u, w);
     const CGeometry g = m_screen.GeometryOf(w);
     const int top = g.y + g.height - 100;       // the client area, below the menu bar
@@ -843,7 +517,7 @@ TEST_F(RuntimeWindowTest, TheExportedInputProgramHearsKeysAndEveryButtonOnItsCon
 
     // Without a window manager the keyboard follows the pointer.
     m_screen.MoveTo(g.x + 150, top + 80);
-    for (KeySym key : { XK_a, XK_Home, XK_Escape })
+    for (unsigned long key : { XK_a, XK_Home, XK_Escape })
         m_screen.Key(key);
     EXPECT_EQ((Lines { "down 65", "up 65", "down 36", "up 36", "down 27", "up 27" }), lines(6))
         << program.Errors();
@@ -950,7 +624,7 @@ TEST_F(RuntimeWindowTest, TheExportedInputProgramPlaysAHeldKeyThroughThePcKeyboa
     CPipeReader pipe(m_folder / "out.wav");
     ASSERT_TRUE(pipe.IsOpen());
     CProgramOnDisplay program(m_folder, path, false);
-    const Window w = WaitForLoadedWindow(program);
+    const ScreenWindow w = WaitForLoadedWindow(program);
     ASSERT_NE(0u, w);
     const CGeometry g = m_screen.GeometryOf(w);
     m_screen.MoveTo(g.x + 150, g.y + g.height - 20);
@@ -1009,7 +683,7 @@ TEST_F(RuntimeWindowTest, EditOpensTheFileAndEditsUndoesRedoesAndSaves)
         WriteBytes(path, ExportedStreamBytes(synth, *pTop, CDocumentStreamHeader(), CDocumentStreamFields()));
     }
     CProgramOnDisplay program(m_folder, m_runtime, false, { "-edit", path });
-    const Window w = WaitForEditFrame(program);
+    const ScreenWindow w = WaitForEditFrame(program);
     ASSERT_NE(0u, w);
     const CGeometry g = m_screen.GeometryOf(w);
     // The client area is 960 x 640 below the menu bar; the schematic lies
@@ -1099,7 +773,7 @@ TEST_F(RuntimeWindowTest, EditKeysAndActionButtonsByUserInput)
     constexpr int kButtonKind = 17;        // the letter Z inserts it
     const std::string path = m_folder / "keys.kvb";
     CProgramOnDisplay program(m_folder, m_runtime, false, { "-edit", path });
-    const Window w = WaitForEditFrame(program);
+    const ScreenWindow w = WaitForEditFrame(program);
     ASSERT_NE(0u, w);
     const CGeometry g = m_screen.GeometryOf(w);
     const ScreenPoint board { g.x + 160, g.y + g.height - 640 };
