@@ -374,14 +374,16 @@ void CEditToolbox::OnRButtonDown(unsigned /*flags*/, CPoint point)
     Invalidate(true);
 }
 
-void CEditToolbox::OnMouseMove(unsigned flags, CPoint point)
+void CEditToolbox::OnMouseMove(unsigned /*flags*/, CPoint point)
 {
     if (m_thumbGrip >= 0)
     {
         ScrollThumbTo(point.y);
         return;
     }
-    if (m_pressRow < 0 || !(flags & MK_LBUTTON))
+    // The press and its release bound the drag (the button state the
+    // moves carry is not the same on every back end).
+    if (m_pressRow < 0)
         return;
     if (std::abs(point.x - m_pressPoint.x) + std::abs(point.y - m_pressPoint.y) < kDragDistance)
         return;
