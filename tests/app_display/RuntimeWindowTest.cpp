@@ -576,6 +576,20 @@ protected:
         return w;
     }
 
+    // File > Save from the keyboard (the menu bar, its first menu's first
+    // item) into a new file, which a second document then opens.
+    void SaveNewFileByMenuAndReopen(const std::string& path, CEXEDoc& reopened)
+    {
+        m_screen.Key(XK_F10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        m_screen.Key(XK_Down);
+        m_screen.Key(XK_Return);
+        ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(path); }, 5000)) << "File > Save wrote the file";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        CString error;
+        ASSERT_TRUE(reopened.OpenForEdit(path, &error)) << error.Std();
+    }
+
     CScreen m_screen;
     CAppTempFolder m_folder;
     std::string m_runtime;
@@ -1149,15 +1163,10 @@ TEST_F(RuntimeWindowTest, EditKeysAndActionButtonsByUserInput)
     m_screen.Save("cmds-6-undone.png");
 
     // File > Save; the file holds both components with their captions.
-    m_screen.Key(XK_F10);
-    pause();
-    m_screen.Key(XK_Down);
-    m_screen.Key(XK_Return);
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(path); }, 5000)) << "File > Save wrote the file";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     CEXEDoc reopened;
-    CString error;
-    ASSERT_TRUE(reopened.OpenForEdit(path, &error)) << error.Std();
+    SaveNewFileByMenuAndReopen(path, reopened);
+    if (HasFatalFailure())
+        return;
     std::vector<std::string> captions;
     CModuleContents* pContents = reopened.GetTopModule()->GetContents();
     for (int i = 0; i < pContents->GetInstCount(); i++)
@@ -1225,15 +1234,10 @@ TEST_F(RuntimeWindowTest, EditToolboxEntryDraggedIntoTheSchematic)
 
     m_screen.MoveTo(board.x + 600, board.y + 500);
     pause();
-    m_screen.Key(XK_F10);
-    pause();
-    m_screen.Key(XK_Down);
-    m_screen.Key(XK_Return);
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(path); }, 5000)) << "File > Save wrote the file";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     CEXEDoc reopened;
-    CString error;
-    ASSERT_TRUE(reopened.OpenForEdit(path, &error)) << error.Std();
+    SaveNewFileByMenuAndReopen(path, reopened);
+    if (HasFatalFailure())
+        return;
     CModuleContents* pContents = reopened.GetTopModule()->GetContents();
     ASSERT_EQ(1, pContents->GetInstCount());
     CInst* pAdd = pContents->GetInstAt(0);
