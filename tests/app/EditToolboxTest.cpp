@@ -6,6 +6,7 @@
 // and read back by the next frame), a drag let go outside, and the records
 // sent for modules handed to the panel.
 #include "app/EditFrame.h"
+#include "app/ExeApp.h"
 #include "app/ExeDocument.h"
 #include "app/ToolboxHost.h"
 #include "app/ToolboxKinds.h"
@@ -112,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase { "Empty", "", { "# All Components", "Add", "Adder Bank", "Delay", "Mono Add", "Saw", "Sine" } },
         FilterCase { "ExactThenStartThenInside", "add", { "Add", "Adder Bank", "Mono Add" } },
         FilterCase { "AnyCase", "SI", { "Sine" } },
-        FilterCase { "Inside", "a", { "Add", "Adder Bank", "Saw", "Delay", "Mono Add" } },
+        FilterCase { "StartsBeforeInsideEachInListOrder", "a", { "Add", "Adder Bank", "Delay", "Mono Add", "Saw" } },
         FilterCase { "NoMatch", "xyz", {} }),
     RowName());
 
@@ -262,6 +263,9 @@ protected:
         std::filesystem::remove(m_recentPath);
         CAppSettings::Instance().m_recentToolboxItemsSize = m_savedLength;
         SetApplicationMode(m_savedMode);
+        // A loaded document names the About box after its title.
+        SetAboutText("");
+        SetAboutTitle("About This Application");
     }
 
     struct CEditing
