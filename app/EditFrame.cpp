@@ -1,6 +1,5 @@
 // CEditFrame: the editor's frame, its children's layout, its menus and
-// keys, save and the quit that asks; the status bar and the toolbox panel's
-// stand-in.
+// keys, save and the quit that asks; the status bar.
 #include "app/EditFrame.h"
 
 #include "app/ExeDocument.h"
@@ -13,8 +12,10 @@
 #include "platform/window/KeyState.h"
 #include "platform/window/Menu.h"
 #include "platform/window/MessageBox.h"
+#include "settings/AppFolders.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace
 {
@@ -91,44 +92,12 @@ void CEditStatusBar::OnPaint()
     }
 }
 
-// ---- CEditToolboxPanel
-
-void CEditToolboxPanel::SetSchematicWnd(CSchematicWnd* pWnd)
-{
-    if (m_pWnd != nullptr && m_pWnd != pWnd && m_pWnd->GetToolboxPanel() == this)
-        m_pWnd->SetToolboxPanel(nullptr);
-    m_pWnd = pWnd;
-}
-
-void CEditToolboxPanel::RedrawNow()
-{
-    if (IsCreated())
-    {
-        Invalidate(true);
-        UpdateWindow();
-    }
-}
-
-void CEditToolboxPanel::OnPaint()
-{
-    CPaintGraphics paint(this);
-    gfx::Graphics* pGraphics = paint.Get();
-    if (pGraphics == nullptr)
-        return;
-    const CRect client = GetClientRect();
-    gfx::SolidBrush face(gfx::Color(246, 246, 246));
-    pGraphics->FillRectangle(&face, gfx::Rect(0, 0, client.Width(), client.Height()));
-    gfx::SolidBrush edge(gfx::Color(200, 200, 200));
-    pGraphics->FillRectangle(&edge, gfx::Rect(client.Width() - 1, 0, 1, client.Height()));
-    gfx::Font font("Tahoma", 12.0f, gfx::FontStyleBold, gfx::UnitPixel);
-    gfx::SolidBrush ink(gfx::Color(96, 96, 96));
-    pGraphics->DrawString("Toolbox", 7, &font, gfx::PointF(8.0f, 6.0f), &ink);
-}
-
 // ---- CEditFrame
 
-CEditFrame::CEditFrame(CEXEDoc& doc) : m_doc(doc), m_schematicWnd(&MakeSchematicModifier)
+CEditFrame::CEditFrame(CEXEDoc& doc)
+    : m_doc(doc), m_schematicWnd(&MakeSchematicModifier), m_toolboxHost(GetAppDataFolder()), m_toolbox(m_toolboxHost)
 {
+    m_toolboxHost.SetEntries(m_toolboxKinds.GetEntries());
 }
 
 CEditFrame::~CEditFrame()
@@ -157,6 +126,7 @@ int CEditFrame::OnCreate()
         !m_schematicWnd.Create(this, kSchematicWndId, CRect()))
         return -1;
     LayOut(client.Width(), client.Height());
+    LoadRecentToolboxItems();
     m_schematicWnd.SetStatusBar(&m_statusBar);
     m_schematicWnd.SetToolboxPanel(&m_toolbox);
     m_schematicWnd.SetEditingAllowed(true);
@@ -169,6 +139,17 @@ int CEditFrame::OnCreate()
     return 0;
 }
 
+void CEditFrame::LoadRecentToolboxItems()
+{
+    CString message;
+    if (!m_toolboxHost.LoadRecentItems(&message))
+    {
+        std::fprintf(stderr, "%s\n", message.GetString());
+        m_statusBar.SetPaneText(0, message);
+    }
+    m_toolbox.GetList().Rebuild();
+}
+
 void CEditFrame::OnSize(int width, int height)
 {
     LayOut(width, height);
@@ -176,7 +157,7 @@ void CEditFrame::OnSize(int width, int height)
 
 void CEditFrame::LayOut(int width, int height)
 {
-    const int toolboxWidth = std::min(CEditToolboxPanel::kWidth, std::max(0, width / 3));
+    const int toolboxWidth = std::min(CEditToolbox::kWidth, std::max(0, width / 3));
     const int barTop = std::max(0, height - CEditStatusBar::kHeight);
     if (m_toolbox.IsCreated())
         m_toolbox.MoveWindow(CRect(0, 0, toolboxWidth, barTop));
@@ -291,7 +272,10 @@ void CEditFrame::OnClose()
 intptr_t CEditFrame::OnNotify(uintptr_t wParam, CNotifyRecord& record)
 {
     if (wParam == 1 && record.code == 1)
+    {
+        m_toolbox.OnSchematicEdited();
         UpdateFrame();
+    }
     return 0;
 }
 

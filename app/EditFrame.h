@@ -1,13 +1,16 @@
 // CEditFrame: the editor's top-level window for `runtime -edit <file>`: a
 // resizable frame holding the schematic window (editing and navigating on),
-// the toolbox panel at its left and a status bar below, with the menus File
+// the toolbox panel at its left (every insertable kind; the recent list in
+// recent.dat in the per-user data folder) and a status bar below, with the menus File
 // (Save, Quit) and Edit (Undo Ctrl+Z, Redo Ctrl+Y). Quitting with unsaved
 // changes asks first.
 #pragma once
+#include "app/EditToolbox.h"
+#include "app/ToolboxHost.h"
+#include "app/ToolboxKinds.h"
 #include "platform/window/StatusBar.h"
 #include "platform/window/Window.h"
 #include "window/SchematicWnd.h"
-#include "window/ToolboxPanel.h"
 
 #include <functional>
 #include <vector>
@@ -26,24 +29,6 @@ public:
 
 private:
     std::vector<CString> m_panes;
-};
-
-// Stand-in for the toolbox panel (its lists, recent entries and drags come
-// with the toolbox work): it holds the window's link and offers nothing.
-class CEditToolboxPanel : public CWnd, public CToolboxPanel
-{
-public:
-    static constexpr int kWidth = 160;
-    void SetSchematicWnd(CSchematicWnd* pWnd) override;
-    void UseRecentItem(int, CPoint) override {}
-    void UseMarkedItem(int, CPoint) override {}
-    void RedrawNow() override;
-    bool IsItemWindow(const CWnd* pWnd) const override { return pWnd == this; }
-    CSchematicWnd* GetSchematicWnd() const { return m_pWnd; }
-    void OnPaint() override;
-
-private:
-    CSchematicWnd* m_pWnd = nullptr;    // not owned
 };
 
 // Main thread. The document is loaded (CEXEDoc::OpenForEdit) before Create.
@@ -80,7 +65,8 @@ public:
 
     CSchematicWnd& GetSchematicWnd() { return m_schematicWnd; }
     CEditStatusBar& GetStatusBar() { return m_statusBar; }
-    CEditToolboxPanel& GetToolbox() { return m_toolbox; }
+    CEditToolbox& GetToolbox() { return m_toolbox; }
+    CToolboxHost& GetToolboxHost() { return m_toolboxHost; }
 
 // Overrides of CWnd
     int OnCreate() override;
@@ -95,13 +81,18 @@ public:
 
 private:
     void LayOut(int width, int height);
+    // recent.dat into the toolbox's recent list; a damaged file (set aside)
+    // is said on standard error and in the status bar.
+    void LoadRecentToolboxItems();
     // Greys Undo and Redo when there is nothing to take back or do again;
     // the caption follows the modified state.
     void UpdateFrame();
 
     CEXEDoc& m_doc;
     CSchematicWnd m_schematicWnd;
-    CEditToolboxPanel m_toolbox;
+    CToolboxKinds m_toolboxKinds;
+    CToolboxHost m_toolboxHost;
+    CEditToolbox m_toolbox;
     CEditStatusBar m_statusBar;
     std::function<void()> m_closed;
 };

@@ -121,6 +121,18 @@ std::vector<ToolboxItem> CToolboxHost::GetMarkedItems() const
     return marked;
 }
 
+void CToolboxHost::SetMarked(size_t index, bool marked)
+{
+    if (index < m_entries.size())
+        m_entries[index].marked = marked;
+}
+
+int CToolboxHost::FindEntry(const ToolboxItem& item) const
+{
+    const auto found = std::find(m_entries.begin(), m_entries.end(), item);
+    return found == m_entries.end() ? -1 : static_cast<int>(found - m_entries.begin());
+}
+
 void CToolboxHost::UseItems(const std::vector<ToolboxItem>& items)
 {
     for (const ToolboxItem& item : items)

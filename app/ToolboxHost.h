@@ -22,6 +22,10 @@ public:
 
     void SetEntries(std::vector<ToolboxItem> entries) { m_entries = std::move(entries); }
     const std::vector<ToolboxItem>& GetEntries() const { return m_entries; }
+    // Marks or unmarks the entry at the index (nothing outside the list).
+    void SetMarked(size_t index, bool marked);
+    // The index of the entry naming the same thing; -1 when none.
+    int FindEntry(const ToolboxItem& item) const;
     std::vector<ToolboxItem> GetMarkedItems() const;
     const std::vector<ToolboxItem>& GetRecentItems() const { return m_recent; }
     // The entries go to the front in their order, older copies leave, the

@@ -220,6 +220,11 @@ public:
     void OnLabelEditEnd(const CString& text, bool tabbed, bool clickedOutside);
     // Toolbox entries into the shown module as one undoable step.
     void DropToolboxItems(const std::vector<ToolboxItem>& items);
+    // A drag from the toolbox reaching the client point: the entries are
+    // put into the shown module there and move with the pointer until the
+    // release places them (one undoable step) or lets them go outside
+    // (nothing kept). False, nothing changed, when none could be put there.
+    bool DragToolboxItems(const std::vector<ToolboxItem>& items, CPoint point);
     // The command of an action-button kind clicked in the selection's bar
     // (the bar maps the button's index to its kind); false for kind 1,
     // which changes nothing, and for kinds this window cannot run.

@@ -1,7 +1,7 @@
 // CToolboxPanel: what the schematic window asks of the toolbox panel it is
-// linked to (the panel itself, its item lists and their file come with the
-// editor's toolbox work). The window routes its empty-space menu's toolbox
-// commands here and repaints the panel after drops.
+// linked to (the editor's panel, its lists and their file live in app/).
+// The window routes its empty-space menu's toolbox commands here and
+// repaints the panel after drops.
 #pragma once
 #include "platform/base/String.h"
 #include "platform/window/WindowTypes.h"

@@ -180,3 +180,26 @@ void CSchematicWnd::DropToolboxItems(const std::vector<ToolboxItem>& items)
     RedrawAllNow();
     RedrawToolbox();
 }
+
+bool CSchematicWnd::DragToolboxItems(const std::vector<ToolboxItem>& items, CPoint point)
+{
+    auto* pModifier = dynamic_cast<CSchematicModifier*>(m_pModel.get());
+    if (!pModifier || !IsEditingSchematic() || m_dropping || !GetClientRect().PtInRect(point))
+        return false;
+    const gfx::PointF v = pModifier->ClientPointToView(point.x, point.y);
+    std::vector<CInstRef> added;
+    for (const ToolboxItem& item : items)
+    {
+        const CInstRef inst = pModifier->InsertItemAt(v.X, v.Y, &item);
+        if (inst.IsEmpty())
+            continue;
+        if (inst.IsModule() && !inst.IsPanelVisible())
+            inst.SetCaption(CString());
+        added.push_back(inst);
+    }
+    if (added.empty())
+        return false;
+    BeginToolboxDrop(added, point);
+    RedrawAllNow();
+    return true;
+}

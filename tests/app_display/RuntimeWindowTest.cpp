@@ -22,6 +22,7 @@
 #include "ProgramOnDisplay.h"
 #include "support/AppTestSupport.h"
 #include "support/BuiltPrograms.h"
+#include "support/ComponentKinds.h"
 #include "support/ExportedProgram.h"
 #include "support/WaveAnalysis.h"
 #include "tests/components/data/DataTestSupport.h"
@@ -252,6 +253,20 @@ protected:
     // The edit frame's window once the process says it is editing; 0 when
     // it never shows.
     ScreenWindow WaitForEditFrame(CProgramOnDisplay& program) { return ::WaitForEditFrame(m_screen, program); }
+
+    // File > Save from the keyboard (the menu bar, its first menu's first
+    // item) into a new file, which a second document then opens.
+    void SaveNewFileByMenuAndReopen(const std::string& path, CEXEDoc& reopened)
+    {
+        m_screen.Key(XK_F10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        m_screen.Key(XK_Down);
+        m_screen.Key(XK_Return);
+        ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(path); }, 5000)) << "File > Save wrote the file";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        CString error;
+        ASSERT_TRUE(reopened.OpenForEdit(path, &error)) << error.Std();
+    }
 };
 }
 
@@ -822,21 +837,89 @@ TEST_F(RuntimeWindowTest, EditKeysAndActionButtonsByUserInput)
     m_screen.Save("cmds-6-undone.png");
 
     // File > Save; the file holds both components with their captions.
-    m_screen.Key(XK_F10);
-    pause();
-    m_screen.Key(XK_Down);
-    m_screen.Key(XK_Return);
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(path); }, 5000)) << "File > Save wrote the file";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     CEXEDoc reopened;
-    CString error;
-    ASSERT_TRUE(reopened.OpenForEdit(path, &error)) << error.Std();
+    SaveNewFileByMenuAndReopen(path, reopened);
+    if (HasFatalFailure())
+        return;
     std::vector<std::string> captions;
     CModuleContents* pContents = reopened.GetTopModule()->GetContents();
     for (int i = 0; i < pContents->GetInstCount(); i++)
         captions.push_back(CInstRef(pContents->GetInstAt(i)).GetCaption().Std());
     std::sort(captions.begin(), captions.end());
     EXPECT_EQ((std::vector<std::string> { "Go", "Up" }), captions);
+
+    ::kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(0, program.WaitForExit(10000)) << program.Errors();
+}
+
+// The toolbox panel on the display: "add" typed into its filter box puts
+// the Add entry in the first row; pressed there and dragged into the
+// schematic window, it is placed where it is let go (one edit), the entry
+// becomes the first recently used one in recent.dat, and File > Save
+// writes the component. The panel's layout is fixed (CToolboxList): the
+// filter box from (4, 4) to (156, 24) and rows of 18 pixels from y = 30.
+TEST_F(RuntimeWindowTest, EditToolboxEntryDraggedIntoTheSchematic)
+{
+    const std::string path = m_folder / "drag.kvb";
+    CProgramOnDisplay program(m_folder, m_runtime, false, { "-edit", path });
+    const ScreenWindow w = WaitForEditFrame(program);
+    ASSERT_NE(0u, w);
+    const CGeometry g = m_screen.GeometryOf(w);
+    const ScreenPoint panel { g.x, g.y + g.height - 640 };
+    const ScreenPoint board { panel.x + 160, panel.y };
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); };
+
+    m_screen.Click(1, panel.x + 60, panel.y + 14);
+    pause();
+    m_screen.Key(XK_a);
+    m_screen.Key(XK_d);
+    m_screen.Key(XK_d);
+    pause();
+    m_screen.Save("toolbox-1-filtered.png");
+
+    // A press on the first row, then the pointer moves in steps onto the
+    // board and lets go at (200, 160) of the schematic window.
+    m_screen.MoveTo(panel.x + 40, panel.y + 39);
+    pause();
+    m_screen.Button(1, true);
+    for (int step = 1; step <= 10; step++)
+    {
+        m_screen.MoveTo(panel.x + 40 + (board.x + 200 - panel.x - 40) * step / 10,
+                        panel.y + 39 + (160 - 39) * step / 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    pause();
+    m_screen.Save("toolbox-2-dragging.png");
+    m_screen.Button(1, false);
+    pause();
+    // The filter emptied shows the recent section over the whole list.
+    m_screen.Click(1, panel.x + 60, panel.y + 14);
+    pause();
+    m_screen.Key(XK_Escape);
+    m_screen.MoveTo(panel.x + 80, panel.y + 300);
+    pause();
+    m_screen.Save("toolbox-3-placed.png");
+
+    const std::string recent = m_folder / "home/data/schematic/recent.dat";
+    ASSERT_TRUE(std::filesystem::exists(recent)) << "the use rewrote recent.dat" << program.Errors();
+    const Bytes recentBytes = ReadBytes(recent);
+    ASSERT_EQ(2u + 12u + 4u, recentBytes.size()) << "one entry";
+    EXPECT_EQ(ComponentKinds::kAddKind, recentBytes[10]) << "kind 1, its type id";
+
+    m_screen.MoveTo(board.x + 600, board.y + 500);
+    pause();
+    CEXEDoc reopened;
+    SaveNewFileByMenuAndReopen(path, reopened);
+    if (HasFatalFailure())
+        return;
+    CModuleContents* pContents = reopened.GetTopModule()->GetContents();
+    ASSERT_EQ(1, pContents->GetInstCount());
+    CInst* pAdd = pContents->GetInstAt(0);
+    EXPECT_EQ(ComponentKinds::kAddKind, CInstRef(pAdd).GetTypeId());
+    // Zoom 8 from the origin: let go at (200, 160) is grid (25, 20); the
+    // drag moves by whole units from where the pointer entered the window.
+    EXPECT_NEAR(25, pAdd->GetX(), 1);
+    EXPECT_NEAR(20, pAdd->GetY(), 1);
 
     ::kill(program.Pid(), SIGTERM);
     EXPECT_EQ(0, program.WaitForExit(10000)) << program.Errors();
