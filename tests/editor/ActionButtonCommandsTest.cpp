@@ -8,11 +8,17 @@
 #include "editor/actions/UndoStack.h"
 #include "platform/graphics/Image.h"
 #include "platform/window/Menu.h"
+#include "settings/AppFolders.h"
+#include "settings/AppSettings.h"
+#include "tests/support/BuildFolder.h"
 #include "platform/window/StatusBar.h"
 #include "window/DragImageList.h"
 #include "window/ToolboxPanel.h"
 
+#include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 namespace
 {
@@ -326,16 +332,35 @@ TEST_F(ActionButtonTest, TogglingEditPanelMakesAllModulesAgreeAndASecondClickRev
     EXPECT_TRUE(CInstRef(second).IsPanelFlagClear());
 }
 
-TEST_F(ActionButtonTest, ExportsThisBuildCannotMakeSaySoAndChangeNothing)
+// Both exports first make the "Plugins Folder" they write into.
+TEST_F(ActionButtonTest, ExportsMakeThePluginsFolderThenSayThisBuildCannotMakeThem)
 {
+    const std::filesystem::path root = BuildFolderFile("plugins-folder-test-" + std::to_string(getpid()));
+    std::filesystem::remove_all(root);
+    const CString saved = CAppSettings::Instance().m_pluginsFolder;
     CInstCustom* pModule = PlaceModule(10, 10);
     Select({ pModule });
-    Click(14);
-    EXPECT_NE(std::string::npos, m_status.m_text.find("not available")) << m_status.m_text;
-    m_status.m_text.clear();
-    Wnd().DoActionButtonCode(10);
-    EXPECT_NE(std::string::npos, m_status.m_text.find("not available")) << m_status.m_text;
+    struct Export
+    {
+        int kind;
+        const char* folder;
+    };
+    for (const Export& e : { Export { 14, "program/nested" }, Export { 10, "plugin" } })
+    {
+        const std::filesystem::path folder = root / e.folder;
+        CAppSettings::Instance().m_pluginsFolder = SystemPathFromPosix(folder.string());
+        m_status.m_text.clear();
+        if (e.kind == 14)
+            Click(e.kind);
+        else
+            Wnd().DoActionButtonCode(e.kind);
+        EXPECT_TRUE(std::filesystem::is_directory(folder)) << e.kind;
+        EXPECT_NE(std::string::npos, m_status.m_text.find("not available")) << e.kind << ": " << m_status.m_text;
+    }
+    CAppSettings::Instance().m_pluginsFolder = saved;
+    std::filesystem::remove_all(root);
     EXPECT_EQ(0u, UndoDepth());
+    HeadlessMouseMove(&Wnd(), CPoint(390, 290));
 }
 
 TEST_F(ActionButtonTest, ButtonsDoNothingInALockedModuleExceptOpening)
