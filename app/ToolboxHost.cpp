@@ -163,7 +163,7 @@ int CToolboxHost::FindItemByName(const CString& name) const
 int CToolboxHost::FindItemByTypeId(int typeId) const
 {
     for (size_t i = 0; i < m_entries.size(); i++)
-        if (m_entries[i].pInst && m_entries[i].GetTypeId() == typeId)
+        if (!m_entries[i].pModule && (m_entries[i].pInst || m_entries[i].pSymbol) && m_entries[i].GetTypeId() == typeId)
             return static_cast<int>(i);
     return -1;
 }
@@ -177,7 +177,7 @@ std::string CToolboxHost::EncodeRecentItems() const
         int index = -1;
         if (item.pModule)
             index = FindItemByName(item.pModule->GetName());
-        else if (item.pInst)
+        else if (item.pInst || item.pSymbol)
             index = FindItemByTypeId(item.GetTypeId());
         if (index < 0)
             continue;

@@ -4,8 +4,10 @@
 //
 // recent.dat (little-endian): int16 version 131; per recent entry that the
 // entry list still holds: int32 index in the list, int32 kind (0 stored
-// module, then its name as an archive string; 1 component template, then its
-// int32 type id); int32 -1 at the end. Plain kinds are not written.
+// module, then its name as an archive string; 1 component template or plain
+// kind, then its int32 type id); int32 -1 at the end. A plain kind is found
+// again by its type id as a template is: the toolbox lists mostly kinds, and
+// a recent list without them would not survive a restart.
 #pragma once
 #include "platform/base/String.h"
 #include "window/ToolboxPanel.h"
@@ -32,9 +34,9 @@ public:
     // list is cut to the "Recent Toolbox Items Size" setting (at most 100),
     // then saved and announced.
     void UseItems(const std::vector<ToolboxItem>& items);
-    // The first entry whose template is of the kind; nothing when none.
+    // The first entry of the kind (FindItemByTypeId); nothing when none.
     void UseItemOfType(int typeId);
-    // -1 when none.
+    // -1 when none. By type id: the first template or plain kind of it.
     int FindItemByName(const CString& name) const;
     int FindItemByTypeId(int typeId) const;
 

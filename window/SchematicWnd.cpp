@@ -249,6 +249,7 @@ void CSchematicWnd::ClearSelectionAndWireless()
         m_pModel->ClearWirelessHighlight();
         m_pModel->UpdateNavigator(true);
     }
+    RefreshStatusText();
 }
 
 bool CSchematicWnd::CanEdit() const
@@ -344,6 +345,7 @@ void CSchematicWnd::ReplaceSelection(const std::vector<CInstRef>& items)
     m_pModel->ClearSelection(false);
     for (const CInstRef& item : items)
         m_pModel->SetItemSelected(item, true);
+    RefreshStatusText();
 }
 
 void CSchematicWnd::MoveSelectionBy(int dx, int dy)

@@ -270,6 +270,9 @@ public:
     void DrawLabelHighlight(gfx::Graphics& graphics, bool editing);
     bool IsLabelHovered() const { return m_labelHover; }
     int GetHoveredActionButton() const { return m_hoverKind; }
+    // "Add to Toolbox" is hovered while the selection holds more than
+    // modules: only the modules would go, so the others are greyed.
+    bool IsToolboxHandOverHovered() const;
     // A click on the button at an index of the selection's bar; true when
     // something changed.
     bool RunActionButton(int index);
@@ -450,6 +453,10 @@ public:
     void UpdateModuleHint(int x, int y);
     // What WM_SETCURSOR does: the cursor, then the status text.
     void OnSetCursor();
+    // The status text again for the selection as it now is: edits, undo,
+    // redo and commands that choose other items change the selection
+    // without a pointer move. A move of the selection keeps its own hint.
+    void RefreshStatusText();
     // The status text for the selection, or the hint of what is hovered;
     // empty shows "Ready".
     CString BuildStatusText() const;

@@ -177,7 +177,8 @@ void CSchematicWnd::EndDrop()
     m_dropPlaced = false;
     m_dropPending = false;
     m_liveOffset = CPoint();
-    SetStatusText(CString());
+    // The move's hint gives way to what is selected now.
+    RefreshStatusText();
 }
 
 // ---- Resizing

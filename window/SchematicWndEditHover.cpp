@@ -12,6 +12,7 @@
 #include "platform/graphics/Pen.h"
 #include "platform/window/KeyState.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -85,6 +86,14 @@ void CSchematicWnd::UpdateActionButtonHover(unsigned flags, CPoint point)
         RedrawLinkCandidates();
     }
     m_suppressItemRedraws = false;
+}
+
+bool CSchematicWnd::IsToolboxHandOverHovered() const
+{
+    if (!HasArea(m_hoverRect) || m_pModel->GetItemAt(static_cast<int16_t>(m_hoverKind)) != kAddToToolboxKind)
+        return false;
+    const std::vector<CInstRef> selection = m_pModel->GetSelection();
+    return std::any_of(selection.begin(), selection.end(), [](const CInstRef& item) { return !item.IsModule(); });
 }
 
 void CSchematicWnd::ResetActionButtonState()

@@ -319,6 +319,12 @@ void CSchematicWnd::OnSetCursor()
     SetStatusText(BuildStatusText());
 }
 
+void CSchematicWnd::RefreshStatusText()
+{
+    if (!m_dropping)
+        SetStatusText(BuildStatusText());
+}
+
 void CSchematicWnd::UpdateHoverFeedback(unsigned flags, CPoint point)
 {
     if (!m_pModel->IsApplicationMode())

@@ -266,12 +266,8 @@ void CSchematicWnd::DrawEditingLayer(gfx::Graphics& target, const gfx::RectF& vi
     if (!(m_dropping && m_dropPlaced && m_dropPending))
     {
         // The rubber band's base selection is drawn by the band's own work.
-        bool allModules = true;
-        for (const CInstRef& item : m_pModel->GetSelection())
-            allModules = allModules && item.IsModule();
-        const bool buttonHovered = m_hoverRect.Width > kMinExtent && m_hoverRect.Height > kMinExtent;
-        const bool button3Hover = buttonHovered && m_hoverKind == 3 && !allModules;
-        m_pModel->DrawSchematic(target, view, !m_bandSelecting, button3Hover, !m_dropping, m_bandSelecting);
+        m_pModel->DrawSchematic(target, view, !m_bandSelecting, IsToolboxHandOverHovered(), !m_dropping,
+                                m_bandSelecting);
     }
     if (m_hoverRect.Width > kMinExtent && m_hoverRect.Height > kMinExtent)
     {

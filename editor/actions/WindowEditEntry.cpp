@@ -72,7 +72,9 @@ bool CSchematicWnd::PerformAction(std::unique_ptr<ModifierAction> action)
 {
     if (!action)
         return false;
-    return Edits().sequence.Perform(std::move(action));
+    const bool performed = Edits().sequence.Perform(std::move(action));
+    RefreshStatusText();
+    return performed;
 }
 
 bool CSchematicWnd::UndoEdit()
@@ -81,6 +83,7 @@ bool CSchematicWnd::UndoEdit()
         return false;
     const bool undone = Edits().sequence.Undo();
     RepaintAfterCommand();
+    RefreshStatusText();
     return undone;
 }
 
@@ -90,6 +93,7 @@ bool CSchematicWnd::RedoEdit()
         return false;
     const bool redone = Edits().sequence.Redo();
     RepaintAfterCommand();
+    RefreshStatusText();
     return redone;
 }
 

@@ -8,6 +8,8 @@
 #include "window/ToolboxPanel.h"
 
 #include "core/InstCustom.h"
+#include "settings/AppFolders.h"
+#include "settings/AppSettings.h"
 
 namespace
 {
@@ -130,25 +132,30 @@ void CSchematicWnd::AddSelectionToToolbox()
     m_toolbox->ReceiveModules(CPoint(0, 0), selection);
 }
 
-// The selected module when exactly one module is selected, else null.
-static CInstCustom* SingleSelectedModule(const CSchematicModel& model)
+// The module to export: the one selected when exactly one module is
+// selected, else null. Both exports write into the "Plugins Folder", which
+// is made first when it is missing.
+static CInstCustom* ModuleToExport(const CSchematicModel& model)
 {
     const std::vector<CInstRef> selection = model.GetSelection();
     if (selection.size() != 1 || !selection.front().IsModule())
         return nullptr;
+    const CString& folder = CAppSettings::Instance().m_pluginsFolder;
+    if (!folder.IsEmpty())
+        CreateFolderPath(folder);
     return static_cast<CInstCustom*>(selection.front().Get());
 }
 
 void CSchematicWnd::ExportSelectedModule()
 {
-    CInstCustom* pModule = SingleSelectedModule(*m_pModel);
+    CInstCustom* pModule = ModuleToExport(*m_pModel);
     if (pModule && !pModule->ExportExe())
         SetStatusText(kNoStandaloneText);
 }
 
 void CSchematicWnd::ExportSelectedPlugin()
 {
-    CInstCustom* pModule = SingleSelectedModule(*m_pModel);
+    CInstCustom* pModule = ModuleToExport(*m_pModel);
     if (pModule && !pModule->ExportVstPlugin())
         SetStatusText(kNoPluginText);
 }

@@ -6,6 +6,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Pen.h"
 #include "platform/graphics/StringFormat.h"
+#include "platform/window/Beep.h"
 
 #include <gio/gio.h>
 
@@ -21,6 +22,9 @@ constexpr gfx::ARGB kBoxFace = 0xFFFFFFFF;
 constexpr float kTextSize = 12.0f;     // pixels
 constexpr int kBoxSize = 13;           // the check box's square
 constexpr int kBoxGap = 5;             // between the square and the text
+// The section header's font: a 13-pixel character cell is an 11-pixel em.
+const char* const kHeaderFace = "Tahoma";
+constexpr float kHeaderEm = 11.0f;
 
 gfx::Font ControlFont(int style = gfx::FontStyleRegular)
 {
@@ -82,6 +86,54 @@ void CStaticText::OnPaint()
     paint.Get()->DrawString(m_text.GetString(), -1, &font,
                             gfx::RectF(0, 0, static_cast<float>(r.Width()), static_cast<float>(r.Height())), nullptr,
                             &brush);
+}
+
+// ---- CSectionHeader
+
+void CSectionHeader::SetText(const CString& text)
+{
+    m_text = text;
+    Invalidate(true);
+}
+
+void CSectionHeader::SetBold(bool bold)
+{
+    m_bold = bold;
+    Invalidate(true);
+}
+
+void CSectionHeader::SetTransparent(bool transparent)
+{
+    m_transparent = transparent;
+    Invalidate(true);
+}
+
+void CSectionHeader::SetColours(uint32_t backColour, uint32_t textColour)
+{
+    m_backColour = backColour;
+    m_textColour = textColour;
+    Invalidate(true);
+}
+
+void CSectionHeader::OnPaint()
+{
+    CPaintGraphics paint(this);
+    gfx::Graphics* g = paint.Get();
+    if (!g)
+        return;
+    g->Clear(gfx::Color(kFace));
+    const gfx::Font font(kHeaderFace, kHeaderEm, m_bold ? gfx::FontStyleBold : gfx::FontStyleRegular, gfx::UnitPixel);
+    if (!m_transparent)
+    {
+        // An opaque background lies behind the text only, as text drawn
+        // with a background colour does.
+        gfx::RectF box;
+        g->MeasureString(m_text.GetString(), -1, &font, gfx::PointF(0, 0), &box);
+        gfx::SolidBrush back{gfx::Color(FromColorRef(m_backColour))};
+        g->FillRectangle(&back, box);
+    }
+    gfx::SolidBrush ink{gfx::Color(FromColorRef(m_textColour))};
+    g->DrawString(m_text.GetString(), -1, &font, gfx::PointF(0, 0), &ink);
 }
 
 // ---- CButton
@@ -197,7 +249,12 @@ void CStaticLink::OnLButtonUp(unsigned, CPoint)
     const CString address = m_address.IsEmpty() ? m_text : m_address;
     if (address.IsEmpty())
         return;
-    LinkOpener()(address);
+    if (!LinkOpener()(address))
+    {
+        // Nothing opened: the link is not visited.
+        MessageBeep();
+        return;
+    }
     m_visited = true;
     Invalidate(true);
 }

@@ -1,7 +1,7 @@
 // The few dialog controls the program's own dialogs use, drawn by the layer
 // itself so that they look and behave alike on GTK and headless: a static
-// text, a push button or check box, and a hyperlink. Each is a child window
-// with its control id; main thread.
+// text, a section header, a push button or check box, and a hyperlink. Each
+// is a child window with its control id; main thread.
 #pragma once
 #include "platform/window/Window.h"
 
@@ -18,6 +18,33 @@ public:
 
 private:
     CString m_text;
+};
+
+// A static text that heads a section of a dialog: "Tahoma" with a 13-pixel
+// character cell, bold unless set otherwise, in dark grey at the top-left.
+// Transparent (the start) it shows the dialog's face around the text;
+// otherwise its background colour fills the text's box.
+class CSectionHeader : public CWnd
+{
+public:
+    // The system's colour values (0x00BBGGRR): two dark greys.
+    static constexpr uint32_t kBackColour = 0x545454;
+    static constexpr uint32_t kTextColour = 0x404040;
+
+    ~CSectionHeader() override { DestroyWindow(); }
+    void SetText(const CString& text);
+    const CString& GetText() const { return m_text; }
+    void SetBold(bool bold);
+    void SetTransparent(bool transparent);
+    void SetColours(uint32_t backColour, uint32_t textColour);
+    void OnPaint() override;
+
+private:
+    CString m_text;
+    bool m_bold = true;
+    bool m_transparent = true;
+    uint32_t m_backColour = kBackColour;
+    uint32_t m_textColour = kTextColour;
 };
 
 // A push button sends its id as a command to its parent when clicked (press
@@ -52,8 +79,9 @@ private:
 };
 
 // A static text shown as a hyperlink: underlined, in the unvisited colour
-// until it is clicked once, then in the visited one; a click opens its
-// address with the desktop's handler for it.
+// until it has been opened once, then in the visited one; a click opens its
+// address with the desktop's handler for it, and beeps when it cannot (the
+// link then keeps its colour). The pointer over it is the hand.
 class CStaticLink : public CWnd
 {
 public:

@@ -85,3 +85,9 @@ bool GetGtkClipboardText(CString* pText)
 {
     return Display() && Display()->getClipboardText(pText);
 }
+
+void BeepGtk()
+{
+    if (Display())
+        Display()->beep();
+}

@@ -101,6 +101,9 @@ std::unique_ptr<gfx::Bitmap> GetGtkClipboardBitmap();
 bool SetGtkClipboardText(const CString& text);
 bool GetGtkClipboardText(CString* pText);
 
+// The display's bell.
+void BeepGtk();
+
 // ---- The display side
 
 // The ...Gtk functions above pass through this table (DisplaySide.cpp), so
@@ -123,6 +126,7 @@ struct CWindowDisplay
     std::unique_ptr<gfx::Bitmap> (*getClipboardBitmap)();
     bool (*setClipboardText)(const CString& text);
     bool (*getClipboardText)(CString* pText);
+    void (*beep)();
 };
 
 // Main thread, before the first window on the display.

@@ -941,6 +941,15 @@ bool GetGtkClipboardText(CString* pText)
 }
 }
 
+namespace gtkside
+{
+void BeepGtk()
+{
+    if (GdkDisplay* pDisplay = gdk_display_get_default())
+        gdk_display_beep(pDisplay);
+}
+}
+
 const CWindowDisplay& GtkWindowDisplay()
 {
     static const CWindowDisplay display =
@@ -949,6 +958,7 @@ const CWindowDisplay& GtkWindowDisplay()
         &gtkside::WarpGtkPointer, &gtkside::GetGtkMonitorRects, &gtkside::TrackMenuGtk,
         &gtkside::ChooseColourGtk, &gtkside::ChooseFileGtk, &gtkside::SetGtkClipboardBitmap,
         &gtkside::GetGtkClipboardBitmap, &gtkside::SetGtkClipboardText, &gtkside::GetGtkClipboardText,
+        &gtkside::BeepGtk,
     };
     return display;
 }

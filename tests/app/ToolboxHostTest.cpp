@@ -3,6 +3,7 @@
 // damaged file set aside on reading.
 #include "app/ToolboxHost.h"
 
+#include "catalogue/Symbol.h"
 #include "settings/AppSettings.h"
 #include "tests/support/BuildFolder.h"
 #include "tests/support/FileSizeLimit.h"
@@ -128,6 +129,80 @@ TEST_F(ToolboxHostTest, FailedSaveKeepsTheOldFile)
     }
     EXPECT_EQ(old, FileBytes());
     EXPECT_EQ(11u, m_host.GetRecentItems().size());
+}
+
+// Plain kinds (the toolbox's usual entries) are written as kind 1 with their
+// type id and found again by it when the list has changed.
+TEST_F(ToolboxHostTest, PlainKindsAreWrittenByTypeIdAndFoundAgainInAChangedList)
+{
+    CAppSettings::Instance().m_recentToolboxItemsSize = 20;
+    CSymbol add, scope, gone;
+    add.m_kindId = 37;
+    scope.m_kindId = 402;
+    gone.m_kindId = 0x7FFF;
+    const auto kindEntry = [](CSymbol& kind) {
+        ToolboxItem item;
+        item.pSymbol = &kind;
+        return item;
+    };
+    std::vector<ToolboxItem> entries = m_host.GetEntries();
+    entries.resize(3);
+    entries.push_back(kindEntry(add));      // 3
+    entries.push_back(kindEntry(scope));    // 4
+    entries.push_back(kindEntry(gone));     // 5
+    m_host.SetEntries(entries);
+    m_host.UseItems({ Entry(5), Entry(1), Entry(4), Entry(3) });
+
+    const std::string kindBytes[] = {
+        std::string("\x05\0\0\0" "\x01\0\0\0" "\xFF\x7F\0\0", 12),
+        std::string("\x01\0\0\0" "\0\0\0\0" "\x02M1", 11),
+        std::string("\x04\0\0\0" "\x01\0\0\0" "\x92\x01\0\0", 12),
+        std::string("\x03\0\0\0" "\x01\0\0\0" "\x25\0\0\0", 12),
+    };
+    std::string expected("\x83\x00", 2);
+    for (const std::string& entry : kindBytes)
+        expected += entry;
+    expected += std::string(4, '\xFF');
+    EXPECT_EQ(expected, FileBytes());
+
+    // The list changed: the kinds moved, one is gone, a module is in front.
+    std::vector<ToolboxItem> changed { Entry(2), kindEntry(scope), Entry(1), kindEntry(add) };
+    CToolboxHost reopened { CString(m_folder.string().c_str()) };
+    reopened.SetEntries(changed);
+    CString message;
+    ASSERT_TRUE(reopened.LoadRecentItems(&message)) << message.GetString();
+    const std::vector<ToolboxItem>& recent = reopened.GetRecentItems();
+    ASSERT_EQ(3u, recent.size()) << "the kind no longer listed is left out";
+    EXPECT_TRUE(recent[0] == changed[2]);
+    EXPECT_TRUE(recent[1] == changed[1]);
+    EXPECT_TRUE(recent[2] == changed[3]);
+    // Saved again, the indexes are those of the new list.
+    reopened.UseItems({ changed[1] });
+    std::string again("\x83\x00", 2);
+    again += std::string("\x01\0\0\0" "\x01\0\0\0" "\x92\x01\0\0", 12);
+    again += std::string("\x02\0\0\0" "\0\0\0\0" "\x02M1", 11);
+    again += std::string("\x03\0\0\0" "\x01\0\0\0" "\x25\0\0\0", 12);
+    again += std::string(4, '\xFF');
+    EXPECT_EQ(again, FileBytes());
+}
+
+// A quick insert names a kind by its type id: a plain kind of the toolbox
+// takes the front of the recent list.
+TEST_F(ToolboxHostTest, UsingATypeIdFindsAPlainKind)
+{
+    CAppSettings::Instance().m_recentToolboxItemsSize = 20;
+    CSymbol kind;
+    kind.m_kindId = 138;
+    std::vector<ToolboxItem> entries = m_host.GetEntries();
+    ToolboxItem item;
+    item.pSymbol = &kind;
+    entries.push_back(item);
+    m_host.SetEntries(entries);
+    m_host.UseItemOfType(138);
+    ASSERT_EQ(1u, m_host.GetRecentItems().size());
+    EXPECT_TRUE(m_host.GetRecentItems().front() == item);
+    m_host.UseItemOfType(139);
+    EXPECT_EQ(1u, m_host.GetRecentItems().size()) << "no entry of that kind: nothing used";
 }
 
 TEST_F(ToolboxHostTest, SavedListComesBackAndADamagedFileIsSetAside)

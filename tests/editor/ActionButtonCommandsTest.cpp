@@ -6,11 +6,19 @@
 
 #include "core/InstGuiObject.h"
 #include "editor/actions/UndoStack.h"
+#include "platform/graphics/Image.h"
+#include "platform/window/Menu.h"
+#include "settings/AppFolders.h"
+#include "settings/AppSettings.h"
+#include "tests/support/BuildFolder.h"
 #include "platform/window/StatusBar.h"
 #include "window/DragImageList.h"
 #include "window/ToolboxPanel.h"
 
+#include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 namespace
 {
@@ -151,6 +159,41 @@ TEST_F(ActionButtonTest, DeleteAndMakeModuleAreUndoableEdits)
     EXPECT_EQ(count, Top()->GetContents()->GetInstCount());
 }
 
+// Each step starts from a text that the step makes wrong: the bar must be
+// rewritten without a pointer move.
+TEST_F(ActionButtonTest, TheStatusTextFollowsTheSelectionThroughMakeModuleUndoAndRedo)
+{
+    CInst* a = Place(ComponentKinds::kAddKind, 10, 10);
+    CInst* b = Place(ComponentKinds::kAddKind, 30, 10);
+    CInst* c = Place(ComponentKinds::kAddKind, 50, 10);
+    const auto selectNow = [&](std::initializer_list<CInst*> items) {
+        Select(items);
+        Wnd().OnSetCursor();
+    };
+    selectNow({ a, b, c });
+    ASSERT_EQ("3 Components Selected", m_status.m_text);
+    Click(3);
+    EXPECT_TRUE(Modifier().GetSelection().empty()) << "the gathered items are gone";
+    EXPECT_EQ("Ready", m_status.m_text) << "after make module";
+
+    CInst* pMade = Top()->GetContents()->GetInstAt(Top()->GetContents()->GetInstCount() - 1);
+    ASSERT_TRUE(pMade && pMade->IsModule());
+    selectNow({ pMade });
+    ASSERT_EQ("1 Module Selected", m_status.m_text);
+    ASSERT_TRUE(Wnd().UndoEdit());
+    EXPECT_EQ("Ready", m_status.m_text) << "after undo, the module gone";
+
+    selectNow({ a, b });
+    ASSERT_EQ("2 Components Selected", m_status.m_text);
+    ASSERT_TRUE(Wnd().RedoEdit());
+    EXPECT_EQ("Ready", m_status.m_text) << "after redo, the items gathered again";
+
+    Wnd().UndoEdit();
+    Wnd().ReplaceSelection({ CInstRef(a) });
+    EXPECT_EQ("1 Component Selected", m_status.m_text) << "a command choosing items";
+    HeadlessMouseMove(&Wnd(), CPoint(390, 290));
+}
+
 TEST_F(ActionButtonTest, SetNameOpensTheCaptionEditorAndItsCommitIsTheEdit)
 {
     CInst* a = Place(ComponentKinds::kAddKind, 10, 10);
@@ -211,6 +254,56 @@ TEST_F(ActionButtonTest, AddToToolboxHandsTheSelectionToThePanel)
     EXPECT_EQ(0u, UndoDepth());
 }
 
+// The centre pixel of an item in the back buffer, repainted whole.
+gfx::ARGB CentrePixel(CSchematicWnd& wnd, CSchematicModifier& modifier, CInst* pItem)
+{
+    wnd.RepaintBackBuffer();
+    const gfx::RectF r = CInstRef(pItem).GetRect(modifier.GetZoom());
+    const gfx::RectF c = modifier.ViewRectToClient(r.X, r.Y, r.Width, r.Height);
+    gfx::Color colour;
+    const gfx::Bitmap* pBitmap = wnd.GetBackBuffer().GetBitmap();
+    if (!pBitmap || pBitmap->GetPixel(int(c.X + c.Width / 2), int(c.Y + c.Height / 2), &colour) != gfx::Ok)
+        return 0;
+    return colour.GetValue();
+}
+
+// Only modules go to the toolbox: while its button is hovered the other
+// selected items are greyed. The button is found by its kind, wherever the
+// bar puts it.
+TEST_F(ActionButtonTest, HoveringAddToToolboxGreysTheItemsThatAreNoModules)
+{
+    CInstCustom* pModule = PlaceModule(10, 10);
+    CInstCustom* pOther = PlaceModule(40, 10);
+    CInst* pPlain = Place(ComponentKinds::kAddKind, 10, 30);
+    Select({ pModule, pPlain });
+    const gfx::ARGB plain = CentrePixel(Wnd(), Modifier(), pPlain);
+    ASSERT_NE(0u, plain);
+    for (int kind : { 0, 3, 4 })
+    {
+        HeadlessMouseMove(&Wnd(), ButtonOf(kind));
+        EXPECT_FALSE(Wnd().IsToolboxHandOverHovered()) << kind;
+        EXPECT_EQ(plain, CentrePixel(Wnd(), Modifier(), pPlain)) << kind;
+    }
+    HeadlessMouseMove(&Wnd(), ButtonOf(5));
+    EXPECT_TRUE(Wnd().IsToolboxHandOverHovered());
+    const gfx::ARGB greyed = CentrePixel(Wnd(), Modifier(), pPlain);
+    EXPECT_NE(plain, greyed);
+    // A veil of grey 0x80 at alpha 0x4B over the item's own colour.
+    for (int shift : { 16, 8, 0 })
+    {
+        const int under = static_cast<int>((plain >> shift) & 0xFF);
+        const int veiled = under + (0x80 - under) * 0x4B / 0xFF;
+        EXPECT_NEAR(veiled, static_cast<int>((greyed >> shift) & 0xFF), 2)
+            << std::hex << plain << " -> " << greyed << ", channel at bit " << std::dec << shift;
+    }
+
+    Select({ pModule, pOther });
+    HeadlessMouseMove(&Wnd(), CPoint(390, 290));
+    HeadlessMouseMove(&Wnd(), ButtonOf(5));
+    EXPECT_NE(-1, Wnd().GetHoveredActionButton());
+    EXPECT_FALSE(Wnd().IsToolboxHandOverHovered()) << "modules only: nothing to grey";
+}
+
 TEST_F(ActionButtonTest, TogglingEditPanelMakesAllModulesAgreeAndASecondClickReverses)
 {
     CInstCustom* first = PanelModule(10, 10);
@@ -229,16 +322,35 @@ TEST_F(ActionButtonTest, TogglingEditPanelMakesAllModulesAgreeAndASecondClickRev
     EXPECT_TRUE(CInstRef(second).IsPanelFlagClear());
 }
 
-TEST_F(ActionButtonTest, ExportsThisBuildCannotMakeSaySoAndChangeNothing)
+// Both exports first make the "Plugins Folder" they write into.
+TEST_F(ActionButtonTest, ExportsMakeThePluginsFolderThenSayThisBuildCannotMakeThem)
 {
+    const std::filesystem::path root = BuildFolderFile("plugins-folder-test-" + std::to_string(getpid()));
+    std::filesystem::remove_all(root);
+    const CString saved = CAppSettings::Instance().m_pluginsFolder;
     CInstCustom* pModule = PlaceModule(10, 10);
     Select({ pModule });
-    Click(14);
-    EXPECT_NE(std::string::npos, m_status.m_text.find("not available")) << m_status.m_text;
-    m_status.m_text.clear();
-    Wnd().DoActionButtonCode(10);
-    EXPECT_NE(std::string::npos, m_status.m_text.find("not available")) << m_status.m_text;
+    struct Export
+    {
+        int kind;
+        const char* folder;
+    };
+    for (const Export& e : { Export { 14, "program/nested" }, Export { 10, "plugin" } })
+    {
+        const std::filesystem::path folder = root / e.folder;
+        CAppSettings::Instance().m_pluginsFolder = SystemPathFromPosix(folder.string());
+        m_status.m_text.clear();
+        if (e.kind == 14)
+            Click(e.kind);
+        else
+            Wnd().DoActionButtonCode(e.kind);
+        EXPECT_TRUE(std::filesystem::is_directory(folder)) << e.kind;
+        EXPECT_NE(std::string::npos, m_status.m_text.find("not available")) << e.kind << ": " << m_status.m_text;
+    }
+    CAppSettings::Instance().m_pluginsFolder = saved;
+    std::filesystem::remove_all(root);
     EXPECT_EQ(0u, UndoDepth());
+    HeadlessMouseMove(&Wnd(), CPoint(390, 290));
 }
 
 TEST_F(ActionButtonTest, ButtonsDoNothingInALockedModuleExceptOpening)

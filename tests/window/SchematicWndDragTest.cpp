@@ -404,8 +404,9 @@ TEST_F(DragFixture, TheAutoLinkHintShowsOnceTheItemHasLeftItsPlaceAndOnlyWithAut
         Move(start + CPoint(24, 0));
         Release(start + CPoint(24, 0));
         h.Wnd().SetStatusBar(nullptr);
-        const std::vector<std::string> expected = on ? std::vector<std::string> { hint, "Ready" }
-                                                     : std::vector<std::string> { "Ready" };
+        // The release gives the bar back to the selection (the moved item).
+        const std::vector<std::string> expected = on ? std::vector<std::string> { hint, "1 Component Selected" }
+                                                     : std::vector<std::string> { "1 Component Selected" };
         EXPECT_EQ(expected, status.m_texts) << (on ? "on" : "off");
     }
 }
