@@ -43,9 +43,10 @@ void CSchematicWnd::BeginItemDrag(CPoint point)
 {
     SetCapture();
     m_backBufferStale = false;
-    RepaintBackBuffer();
+    // Moving first: the content cache is drawn without the moving items.
     m_dropping = true;
     m_dropPlaced = true;
+    RepaintBackBuffer();
     m_liveOffset = CPoint();
     // The press point on the grid, so that every step moves whole units.
     if (m_dropSnap && !m_dropPending)
@@ -174,6 +175,8 @@ void CSchematicWnd::EndDrop()
         ReleaseCapture();
     EndDragImage();
     m_dropping = false;
+    // The cache was drawn without the moved items.
+    m_contentCache.Reset();
     m_dropPlaced = false;
     m_dropPending = false;
     m_liveOffset = CPoint();
