@@ -99,7 +99,15 @@ void CSchematicWnd::MoveSelectionStep(unsigned flags, CPoint previous, CPoint po
         m_dragImage->ShowImage(false);
     if (point == previous)
         return;
-    CRect before = GetSelectionClientRect(true);
+    // The moving items are drawn at each step: their captions move too.
+    const auto movingArea = [this] {
+        CRect area = GetSelectionClientRect(true);
+        CRect labelled = ToClientRect(m_pModel->GetSelectionRect(true, true, false));
+        labelled.InflateRect(1, 1);
+        area.UnionRect(area, labelled);
+        return area;
+    };
+    CRect before = movingArea();
     // Items move by whole grid units: the live offset is kept as the pixels
     // of the units moved, so that taking it back is exact.
     const CPoint target = MovingPoint(point) - m_dragStart;
@@ -111,7 +119,7 @@ void CSchematicWnd::MoveSelectionStep(unsigned flags, CPoint previous, CPoint po
     if (selection.size() == 1 && point != m_dragStart)
         UpdateLinkCandidates();
     CRect area;
-    area.UnionRect(before, GetSelectionClientRect(true));
+    area.UnionRect(before, movingArea());
     RedrawRectNow(area);
     RedrawLinkCandidates();
     (void)flags;
