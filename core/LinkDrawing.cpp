@@ -77,13 +77,18 @@ gfx::ARGB Compose(double alpha, double red, double green, double blue)
     return round(alpha) << 24 | round(red) << 16 | round(green) << 8 | round(blue);
 }
 
-gfx::ARGB BaseColour(const CLink& link)
+gfx::ARGB OutputColour(CInstOutput* pOutput)
 {
     int alpha, red, green, blue;
-    if (link.GetOutput() && link.GetOutput()->GetColour(&alpha, &red, &green, &blue))
+    if (pOutput && pOutput->GetColour(&alpha, &red, &green, &blue))
         return static_cast<gfx::ARGB>(alpha & 0xFF) << 24 | static_cast<gfx::ARGB>(red & 0xFF) << 16 |
                static_cast<gfx::ARGB>(green & 0xFF) << 8 | static_cast<gfx::ARGB>(blue & 0xFF);
     return kDefaultColour;
+}
+
+gfx::ARGB BaseColour(const CLink& link)
+{
+    return OutputColour(link.GetOutput());
 }
 
 void SetErrorDashes(gfx::Pen& pen, uint8_t flags)
@@ -172,6 +177,16 @@ LinkShape ComputeLinkShape(const CLink& link, float s, bool dragging, float endX
     shape.outputDashes = Dashes(shape.a, afterA, link.GetOutputPosition(), kOutputDashStart * s, s);
     shape.inputDashes = Dashes(shape.b, shape.reference, link.GetInputPosition(), kInputDashStart * s, s);
     return shape;
+}
+
+gfx::ARGB GetLinkColour(const CLink& link)
+{
+    return BaseColour(link);
+}
+
+gfx::ARGB GetOutputLinkColour(CInstOutput* pOutput)
+{
+    return OutputColour(pOutput);
 }
 
 void CLink::Draw(gfx::Graphics& graphics, float scale, bool dragging, float endX, float endY, int fade)

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class CInstOutput;
 class CLink;
 
 struct LinkSegment
@@ -31,6 +32,11 @@ struct LinkShape
 // dragging with both endX and endY above 0 puts B at (endX, endY). tension:
 // the curve tension of bent links ("Link Curvature").
 LinkShape ComputeLinkShape(const CLink& link, float s, bool dragging, float endX, float endY, float tension);
+
+// The link's own colour: its output's (the connector type's), or the
+// default for an output without one.
+gfx::ARGB GetLinkColour(const CLink& link);
+gfx::ARGB GetOutputLinkColour(CInstOutput* pOutput);
 
 // The colour faded by fade percent (0 keeps it): white and light yellow
 // blend towards white; any other colour's alpha rises towards opaque while

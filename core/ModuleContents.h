@@ -47,6 +47,7 @@ struct ContentsDrawOptions
 {
     std::vector<CInst*> items;
     std::vector<CInst*> leftOut;
+    bool leftOutLinks = false;              // the links touching left-out components go too
     bool attachedLinksOnly = false;
     const gfx::RectF* pClip = nullptr;      // pixels; passed to each component
     bool panelFlag = false;

@@ -75,6 +75,8 @@ void CModuleContents::Draw(gfx::Graphics& graphics, float zoom, const ContentsDr
             CLink* pLink = GetLinkAt(i);
             if (!pLink || (listed && options.attachedLinksOnly && !TouchesListed(pLink, options.items)))
                 continue;
+            if (!listed && options.leftOutLinks && TouchesListed(pLink, options.leftOut))
+                continue;
             pLink->Draw(graphics, zoom, false, 0.0f, 0.0f, 0);
         }
     };

@@ -130,6 +130,9 @@ public:
     // The connector square around the output that feeds the newest link of
     // input n; all zero when there is none.
     gfx::RectF GetInputSourceRect(int n, float zoom) const;
+    // Input n's newest link (the one a press on the input picks up); null
+    // when it has none.
+    CLink* GetTopInputLink(int n) const;
     void SetConnectorName(int n, const CString& name) const;
     // Through the component's own type handling.
     void SetConnectorType(int n, int type) const;

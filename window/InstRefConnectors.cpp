@@ -180,6 +180,11 @@ CString CInstRef::GetConnectorTypeLabel(int n) const
     return CString();
 }
 
+CLink* CInstRef::GetTopInputLink(int n) const
+{
+    return NewestLink(InputOf(m_pInst, n));
+}
+
 gfx::RectF CInstRef::GetInputSourceRect(int n, float zoom) const
 {
     CLink* pLink = NewestLink(InputOf(m_pInst, n));

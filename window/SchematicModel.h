@@ -89,6 +89,11 @@ public:
 
 // ---- Drawing the module's view (client pixels)
     virtual void DrawModuleView(gfx::Graphics& graphics, const gfx::RectF& view) = 0;
+    // While the selection moves: the content without the selected items and
+    // the links touching them (the window's content cache), and those items
+    // with their links where they are now, drawn over it.
+    virtual void DrawModuleViewWithoutSelection(gfx::Graphics& graphics, const gfx::RectF& view) = 0;
+    virtual void DrawSelectedItems(gfx::Graphics& graphics) = 0;
     virtual void DrawCanvas(gfx::Graphics& graphics, int flag) = 0;
     virtual void DrawItemRegion(gfx::Graphics& graphics, const gfx::RectF& region, const CInstRef& item) = 0;
     virtual void DrawRegion(gfx::Graphics& graphics, const gfx::RectF& region, int mode) = 0;

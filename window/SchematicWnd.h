@@ -30,6 +30,8 @@ class Graphics;
 }
 
 class CLabelEdit;
+class CLink;
+class CLinkRef;
 class CMenu;
 class CStatusBar;
 class CWindowEdits;
@@ -234,9 +236,11 @@ public:
     static constexpr unsigned kCmdEditCaption = 32802;
     static constexpr unsigned kCmdMakeModule = 32803;
     static constexpr unsigned kCmdOpenModule = 32804;
-    static constexpr unsigned kCmdAddBendPoint = 32844;
+    // The link menu's commands.
+    static constexpr unsigned kCmdDeleteLink = 32843;
+    static constexpr unsigned kCmdRemoveBendPoint = 32844;
     static constexpr unsigned kCmdRemoveBendPoints = 32845;
-    static constexpr unsigned kCmdRemoveBendPoint = 32846;
+    static constexpr unsigned kCmdAddBendPoint = 32846;
     // Runs an item-menu command; false for any other id.
     bool RunEditorCommand(unsigned id);
     // A right press in the editor off every control: the empty-space menu
@@ -251,9 +255,60 @@ public:
     // recent entries (commands 64100 + i and 64000 + i) when not empty.
     static std::unique_ptr<CMenu> BuildEditorMenu(const std::vector<CString>& markedNames,
                                                   const std::vector<CString>& recentNames);
-    // Commands 32844 (add a bend point), 32845 (remove all) and 32846
-    // (remove the one under the pointer) enabled for the link's state.
+    // Commands 32846 (add a bend point), 32845 (remove all) and 32844
+    // (remove the one under the pointer) enabled for the link's state;
+    // 32843 (delete the link) always.
     static void EnableLinkMenu(CMenu& linkMenu, bool onBendPoint, bool hasBendPoints);
+
+// ---- Link hover, bend-point drags and the link menu (defined in
+// editor/commands/LinkGestures.cpp: they work on the editor's link geometry
+// and make its actions). Points are client pixels.
+    // The first link of the shown module (in its link order) that passes
+    // within zoom / 8 + 4 pixels of the point; null when none.
+    CLink* HitTestLink(CPoint point) const;
+    // Every move without a gesture: the link under the pointer (not over a
+    // selected item, a resize handle, an action button or a framed
+    // connector) becomes the hovered link, highlighted and pulsing (timer
+    // 6); a frozen one explains itself in the tool tip.
+    void UpdateLinkHover(CPoint point);
+    // The hover ends (the link's area repainted).
+    void ClearLinkHover();
+    bool IsLinkHovered() const { return m_linkHover; }
+    // The hovered link while it still belongs to the shown module; null
+    // when none (an edit may have taken it away).
+    CLink* GetHoveredLink() const;
+    int GetHoveredLinkPulse() const;
+    void RedrawHoveredLink();
+    // The highlighted link with its bend-point squares; with Shift the line
+    // it would take without the bend point under the pointer, with Ctrl the
+    // delete marker at the pointer.
+    void DrawHoveredLink(gfx::Graphics& graphics);
+    // The cursor the hovered link gives the point (after every other rule).
+    int ChooseLinkCursorId(unsigned flags, CPoint point) const;
+    // A left press on a link: Ctrl deletes it, Shift straightens it, else
+    // a bend point is dragged. False when no link lies under the point or
+    // the window may not edit.
+    bool PressOnLink(unsigned flags, CPoint point);
+    // The bend point under the point, or a new one there, follows the
+    // pointer until the release makes the change one edit; Escape or a
+    // right press put the link back as it was.
+    void BeginBendDrag(CPoint point);
+    void MoveBendPointAndRedraw(CPoint point);
+    void EndBendDrag();
+    void CancelBendDrag();
+    bool IsBendDragging() const { return m_bendDragging; }
+    int GetBendIndex() const { return m_bendIndex; }
+    // Timer 6: the hovered link's pulse steps and its area repaints.
+    void StepLinkPulse();
+    // The link commands, on the hovered link at the point the menu opened.
+    void DeleteHoveredLink();
+    void OnRemoveBendPoint();
+    void OnAddBendPoint();
+    void OnStraightenLink();
+    // The right press on a hovered link: menu 172's link menu. True when
+    // it was shown.
+    bool ShowLinkMenu(CPoint point);
+    bool RunLinkCommand(unsigned id);
 
 // ---- Action buttons, label hover, connector editors and modules dragged
 // out of the window. The action-button commands are
@@ -389,6 +444,12 @@ public:
     // The connector editor's commands: "*Delete", "*Add", "*MoveUp",
     // "*MoveDn" are edits; "*Name" opens the label editor.
     void DoConnectorCommand(const CInstRef& item, int connector, const CString& command);
+    // Gesture drawing (SchematicWndDragLinks.cpp): the link being dragged
+    // (a new one dashed from its output, a picked-up one along its bend
+    // points to the pointer) and the proposed automatic links, solid and
+    // dashed in turn as they flash.
+    void DrawDraggedLink(gfx::Graphics& graphics);
+    void DrawLinkCandidates(gfx::Graphics& graphics);
 
     bool IsLinkDragging() const { return m_linkDragging; }
     bool IsMovingSelection() const { return m_dropping; }
@@ -647,15 +708,28 @@ private:
     std::vector<LinkEnds> m_linkCandidates; // automatic links proposed now
     std::vector<LinkEnds> m_autoLinks;      // waiting to be made
     bool m_directAutoLinks = true;          // made at once and kept until the move ends
-    // Hover feedback (the painting chunk's block). m_linkHover and
-    // m_labelHover are stand-ins until the link hover and the label editor
-    // set them; they are read here only.
+    // Hover feedback
     int m_cursorId = 0;
     bool m_connectorBandActive = false;
     gfx::RectF m_connectorBand;             // client pixels, grown by the zoom
     bool m_tooltipShown = false;
     bool m_linkHover = false;
     bool m_labelHover = false;
+    // The hovered link (with its pulse); made at the first hover.
+    struct CLinkRefDeleter
+    {
+        void operator()(CLinkRef* pLink) const;
+    };
+    std::unique_ptr<CLinkRef, CLinkRefDeleter> m_hoverLink;
+    CLinkRef& HoverLinkRef();
+    // A link command: edit changes the hovered link's points at the menu's
+    // point and answers an index, or -1 when it changed nothing; a change
+    // becomes one edit. Answers that index.
+    int EditHoveredLinkPoints(int (*edit)(CLinkRef& link, gfx::PointF at, float zoom));
+    // The bend drag: the point dragged and the link's points (view pixels)
+    // when it began, which a cancel puts back and the edit's undo restores.
+    int m_bendIndex = -1;
+    std::vector<gfx::PointF> m_bendStartPoints;
 
     // Commands chunk: the action-button note (the double click that follows
     // a click on a button is that click's), the connector popup and the

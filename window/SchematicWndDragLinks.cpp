@@ -1,9 +1,16 @@
 // CSchematicWnd's link gestures: dragging a new link out of an output,
 // picking up an input's newest link and dropping it elsewhere or away, the
 // automatic links proposed while one item moves (timers 1-3 flash and make
-// them), and the connector editor's commands. The edits are the model's.
+// them), the connector editor's commands, and the drawing of the dragged
+// link and the proposals. The edits are the model's.
 #include "window/SchematicWnd.h"
 
+#include "core/Inst.h"
+#include "core/Link.h"
+#include "core/LinkDrawing.h"
+#include "drawing/GraphicsQualityGuard.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Pen.h"
 #include "settings/AppSettings.h"
 
 #include <algorithm>
@@ -11,6 +18,9 @@
 
 namespace
 {
+// A link on its way: dashed in translucent black.
+constexpr gfx::ARGB kDraggedLinkColour = 0x64000000;
+
 // The connector under a view point: its item and combined index (-1: none).
 struct ConnectorAt
 {
@@ -226,5 +236,54 @@ void CSchematicWnd::DoConnectorCommand(const CInstRef& item, int connector, cons
         // Renaming is the label editor's: its commit is the edit.
         SetLabelTarget(item, connector);
         BeginLabelEdit();
+    }
+}
+
+// ---- Drawing the gestures
+
+void CSchematicWnd::DrawDraggedLink(gfx::Graphics& graphics)
+{
+    const float z = m_pModel->GetZoom();
+    const ConnectorAt pressed = FindConnector(*m_pModel, ToViewPoint(m_dragStart));
+    GraphicsQualityGuard quality(graphics);
+    if (pressed.index >= 0 && pressed.item.IsInputIndex(pressed.index))
+    {
+        // The picked-up link keeps its bend points; its end follows the
+        // pointer.
+        CLink* pLink = pressed.item.GetTopInputLink(pressed.index);
+        if (!pLink)
+            return;
+        const gfx::PointF o = m_pModel->GetScrollOrigin();
+        const gfx::PointF end = m_pModel->ClientPointToView(m_mousePos.x, m_mousePos.y);
+        graphics.TranslateTransform(-o.X, -o.Y);
+        pLink->Draw(graphics, z, true, end.X, end.Y, 0);
+        graphics.TranslateTransform(o.X, o.Y);
+        return;
+    }
+    gfx::Pen dashed(gfx::Color(kDraggedLinkColour), z / 4);
+    dashed.SetDashStyle(gfx::DashStyleDash);
+    graphics.DrawLine(&dashed, m_linkDragFrom.x, m_linkDragFrom.y, m_mousePos.x, m_mousePos.y);
+}
+
+void CSchematicWnd::DrawLinkCandidates(gfx::Graphics& graphics)
+{
+    if (m_linkCandidates.empty())
+        return;
+    const float z = m_pModel->GetZoom();
+    const gfx::PointF o = m_pModel->GetScrollOrigin();
+    GraphicsQualityGuard quality(graphics);
+    gfx::Pen dashed(gfx::Color(kDraggedLinkColour), z / 4);
+    dashed.SetDashStyle(gfx::DashStyleDash);
+    for (const LinkEnds& link : m_linkCandidates)
+    {
+        CInst* pFrom = link.from.Get();
+        if (!pFrom || link.to.IsEmpty())
+            continue;
+        CInstOutput* pOutput = pFrom->GetOutputAt(static_cast<short>(link.fromIndex - pFrom->GetInputCount()));
+        gfx::Pen solid(gfx::Color(GetOutputLinkColour(pOutput)), z / 4);
+        const gfx::PointF a = link.from.GetConnectorCenter(link.fromIndex, z);
+        const gfx::PointF b = link.to.GetConnectorCenter(link.toIndex, z);
+        // Solid and dashed in turn as the flash counter steps.
+        graphics.DrawLine(m_blinkCount % 2 == 0 ? &solid : &dashed, a.X - o.X, a.Y - o.Y, b.X - o.X, b.Y - o.Y);
     }
 }

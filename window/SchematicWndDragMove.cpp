@@ -43,9 +43,10 @@ void CSchematicWnd::BeginItemDrag(CPoint point)
 {
     SetCapture();
     m_backBufferStale = false;
-    RepaintBackBuffer();
+    // Moving first: the content cache is drawn without the moving items.
     m_dropping = true;
     m_dropPlaced = true;
+    RepaintBackBuffer();
     m_liveOffset = CPoint();
     // The press point on the grid, so that every step moves whole units.
     if (m_dropSnap && !m_dropPending)
@@ -98,7 +99,15 @@ void CSchematicWnd::MoveSelectionStep(unsigned flags, CPoint previous, CPoint po
         m_dragImage->ShowImage(false);
     if (point == previous)
         return;
-    CRect before = GetSelectionClientRect(true);
+    // The moving items are drawn at each step: their captions move too.
+    const auto movingArea = [this] {
+        CRect area = GetSelectionClientRect(true);
+        CRect labelled = ToClientRect(m_pModel->GetSelectionRect(true, true, false));
+        labelled.InflateRect(1, 1);
+        area.UnionRect(area, labelled);
+        return area;
+    };
+    CRect before = movingArea();
     // Items move by whole grid units: the live offset is kept as the pixels
     // of the units moved, so that taking it back is exact.
     const CPoint target = MovingPoint(point) - m_dragStart;
@@ -110,7 +119,7 @@ void CSchematicWnd::MoveSelectionStep(unsigned flags, CPoint previous, CPoint po
     if (selection.size() == 1 && point != m_dragStart)
         UpdateLinkCandidates();
     CRect area;
-    area.UnionRect(before, GetSelectionClientRect(true));
+    area.UnionRect(before, movingArea());
     RedrawRectNow(area);
     RedrawLinkCandidates();
     (void)flags;
@@ -174,6 +183,8 @@ void CSchematicWnd::EndDrop()
         ReleaseCapture();
     EndDragImage();
     m_dropping = false;
+    // The cache was drawn without the moved items.
+    m_contentCache.Reset();
     m_dropPlaced = false;
     m_dropPending = false;
     m_liveOffset = CPoint();

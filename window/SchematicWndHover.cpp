@@ -29,9 +29,6 @@ constexpr int kCursorLinkEnd = 164;
 constexpr int kCursorNoLink = 165;
 constexpr int kCursorNoDrop = 167;
 constexpr int kCursorLabel = 169;
-constexpr int kCursorBendDrag = 171;
-constexpr int kCursorLink = 172;
-constexpr int kCursorStraighten = 174;
 constexpr int kCursorProperties = 175;
 constexpr int kCursorPaintModule = 177;
 constexpr int kCursorPaint = 178;
@@ -121,16 +118,12 @@ int CSchematicWnd::ChooseCursorId(unsigned flags, int x, int y) const
         else if (!m_linkHover)
             id = m_panning ? kCursorPressing : kCursorLinkStart;
     }
+    // The link under the pointer decides last.
     if (m_linkHover)
     {
-        // The link under the pointer decides last. Bend points and their
-        // hit test come with the link hover.
-        if (KeyDown(VK_SHIFT))
-            id = kCursorStraighten;
-        else if (KeyDown(VK_CONTROL))
-            id = 0;
-        else
-            id = m_bendDragging ? kCursorBendDrag : kCursorLink;
+        const int linkId = ChooseLinkCursorId(flags, CPoint(x, y));
+        if (linkId >= 0)
+            id = linkId;
     }
     return id;
 }
@@ -331,9 +324,11 @@ void CSchematicWnd::UpdateHoverFeedback(unsigned flags, CPoint point)
     {
         UpdateActionButtonHover(flags, point);
         UpdateConnectorHover(flags, point.x, point.y);
-        UpdateModuleHint(point.x, point.y);
     }
     UpdateCursor(flags, point.x, point.y);
+    UpdateLinkHover(point);
     UpdateLabelHover(flags, point);
+    if (!m_pModel->IsApplicationMode())
+        UpdateModuleHint(point.x, point.y);
     OnSetCursor();
 }

@@ -23,6 +23,12 @@ void CSchematicWnd::OnKeyDown(unsigned vk, unsigned repeat, unsigned flags)
     }
     // Application mode edits nothing, whatever the window allows: there
     // every key is the engine's.
+    if (vk == VK_ESCAPE && m_bendDragging)
+    {
+        // Escape puts the dragged bend point back.
+        CancelBendDrag();
+        return;
+    }
     if (IsEditingSchematic())
     {
         if (!RunKeyTable(vk))

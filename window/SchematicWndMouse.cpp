@@ -108,8 +108,11 @@ void CSchematicWnd::OnLButtonDown(unsigned flags, CPoint point)
     CInstRef hit;
     if (!m_pModel->HitTest(v.x, v.y, hit))
     {
-        // Links under the point (bend drags) come with the link hover.
-        if (((flags & MK_RBUTTON) || GetKeyState(VK_SPACE) < 0) && CanEdit())
+        // A link under the point: Ctrl deletes it, Shift straightens it,
+        // else one of its bend points is dragged.
+        if (PressOnLink(flags, point))
+            UpdateCursor(flags, point.x, point.y);
+        else if (((flags & MK_RBUTTON) || GetKeyState(VK_SPACE) < 0) && CanEdit())
             BeginPan(false);
         else if (!m_syncPainter && (CanEdit() || CanNavigate()))
         {
@@ -127,6 +130,12 @@ void CSchematicWnd::OnLButtonDown(unsigned flags, CPoint point)
     const bool onHandle = hit.HitTestResizeHandle(v.x, v.y, z);
     if (!onHandle && !m_syncPainter && !application && CanEdit())
         BeginLinkDragAt(hit, v, point);
+    // A link over an unselected item is the link's, as on empty space.
+    if (!m_linkDragging && !onHandle && !application && !m_pModel->IsSelected(hit) && PressOnLink(flags, point))
+    {
+        UpdateCursor(flags, point.x, point.y);
+        return;
+    }
     // A press on a connector drags a link, nothing else.
     const bool controlHit = !m_linkDragging && hit.HitTestControl(v.x, v.y, z);
     int labelConnector = -1;
@@ -325,6 +334,11 @@ void CSchematicWnd::OnLButtonUp(unsigned flags, CPoint point)
     {
         EndResize();
     }
+    else if (m_bendDragging)
+    {
+        // The bend point's new place is one edit.
+        EndBendDrag();
+    }
     else
     {
         CInstRef hit;
@@ -418,8 +432,8 @@ void CSchematicWnd::OnMouseMove(unsigned flags, CPoint point)
         PanBy(point);
         return;
     }
-    // The running gesture takes the move (front-panel items and bend drags
-    // come with their own work); else the hover feedback.
+    // The running gesture takes the move (front-panel items come with
+    // their own work); else the hover feedback.
     if (m_dropping)
     {
         MoveSelectionStep(flags, m_prevMousePos, point);
@@ -433,6 +447,11 @@ void CSchematicWnd::OnMouseMove(unsigned flags, CPoint point)
     if (m_resizing)
     {
         TrackResize(m_prevMousePos, point);
+        return;
+    }
+    if (m_bendDragging)
+    {
+        MoveBendPointAndRedraw(point);
         return;
     }
     if (m_bandSelecting)
@@ -523,6 +542,12 @@ void CSchematicWnd::OnRButtonDown(unsigned flags, CPoint point)
         CreateLinkCandidatesNow();
         return;
     }
+    // A right press while a bend point is dragged puts the link back.
+    if (m_bendDragging)
+    {
+        CancelBendDrag();
+        return;
+    }
     bool handled = false;
     // The connector editors, the item and empty-space menus and a right
     // press that pans while the left button is held come with the editor's
@@ -545,7 +570,7 @@ void CSchematicWnd::OnRButtonDown(unsigned flags, CPoint point)
             handled = handled || IsStandAlone();
         }
         else if (IsEditingSchematic())
-            handled = ShowEditorMenuAt(point);
+            handled = (!onItem && m_linkHover && ShowLinkMenu(point)) || ShowEditorMenuAt(point);
     }
     if (!IsStandAlone() || handled)
         return;
@@ -592,7 +617,8 @@ void CSchematicWnd::OnLButtonDblClk(unsigned flags, CPoint point)
         m_actionButtonNote = false;
         return;
     }
-    if (m_hoverKind != -1 || m_linkDragging)
+    // A double click on a link is two presses on it (bend points).
+    if (m_hoverKind != -1 || m_linkDragging || m_linkHover)
         return;
     // Opening modules, going up a level and the front-panel editor's
     // selection come with the editor's gestures.
@@ -659,8 +685,11 @@ void CSchematicWnd::OnKillFocus(CWnd* pNewWnd)
     // capture moves away: the release itself may go to another window.
     EndComponentCapture(m_mousePos);
     EndPan();
+    // A bend drag whose release will not come here puts the link back.
+    CancelBendDrag();
     if (m_hoverKind == -1)
         m_tooltip.Activate(false);
+    ClearLinkHover();
     m_panning = false;
     m_dropItems.clear();
     m_forcePaint = true;

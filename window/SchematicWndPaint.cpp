@@ -120,7 +120,14 @@ void CSchematicWnd::PresentContentCache(gfx::Graphics& target, const gfx::RectF&
     if (m_contentCache.Present(target))
         return;
     if (gfx::Graphics* pGraphics = m_contentCache.GetGraphics())
-        m_pModel->DrawModuleView(*pGraphics, view);
+    {
+        // While the selection moves the cache holds everything else: the
+        // moving items are drawn over it where they are at each step.
+        if (m_dropping)
+            m_pModel->DrawModuleViewWithoutSelection(*pGraphics, view);
+        else
+            m_pModel->DrawModuleView(*pGraphics, view);
+    }
     if (!m_contentCache.Present(target))
         ReportSurfaceFailure(m_contentCache);
 }
@@ -197,9 +204,13 @@ void CSchematicWnd::RenderView(gfx::Graphics& target, const CRect* pClip)
     {
         PresentContentCache(target, view);
     }
+    if (m_dropping && !application)
+        m_pModel->DrawSelectedItems(target);
 
     if (!application)
         DrawEditingLayer(target, view);
+    if (m_linkDragging)
+        DrawDraggedLink(target);
     if (m_bandSelecting || m_panelBand)
     {
         GraphicsQualityGuard quality(target);
@@ -211,6 +222,10 @@ void CSchematicWnd::RenderView(gfx::Graphics& target, const CRect* pClip)
                                                static_cast<float>(m_bandRect.Width()),
                                                static_cast<float>(m_bandRect.Height())));
     }
+    if (m_linkHover && !application)
+        DrawHoveredLink(target);
+    if (!application)
+        DrawLinkCandidates(target);
     DrawHostBadge(target);
     target.Restore(state);
 }

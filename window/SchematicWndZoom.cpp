@@ -233,9 +233,7 @@ void CSchematicWnd::OnTimer(TimerId id)
             ShowCpuLoad(static_cast<float>(pSynth->GetCpuLoad()));
         return;
     case kTimerLinkPulse:
-        // The hovered link pulses with the editor's link hover; none is
-        // hovered yet, so the pulse stays off.
-        KillEditTimer();
+        StepLinkPulse();
         return;
     case kTimerApplyPanels:
         KillEditTimer();

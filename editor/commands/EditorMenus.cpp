@@ -1,5 +1,6 @@
 // CSchematicWnd's editor menus, double clicks and toolbox drops: each edit is an action through the window's edit entry.
 #include "editor/actions/ComponentActions.h"
+#include "editor/geometry/LinkRef.h"
 #include "editor/modifier/SchematicModifier.h"
 #include "window/SchematicWnd.h"
 #include "window/ToolboxPanel.h"
@@ -55,6 +56,8 @@ std::unique_ptr<CMenu> CSchematicWnd::BuildEditorMenu(const std::vector<CString>
                         EntryPopup("(none used yet)", recentNames, kFirstPopupCommand,
                                    kLastRecentCommand - kFirstPopupCommand + 1));
     CMenu link;
+    link.AppendItem(kCmdDeleteLink, "Delete Link");
+    link.AppendSeparator();
     link.AppendItem(kCmdAddBendPoint, "Add Bend Point");
     link.AppendItem(kCmdRemoveBendPoints, "Remove All Bend Points");
     link.AppendItem(kCmdRemoveBendPoint, "Remove Bend Point");
@@ -78,6 +81,29 @@ void CSchematicWnd::EnableLinkMenu(CMenu& linkMenu, bool onBendPoint, bool hasBe
     linkMenu.EnableItem(kCmdRemoveBendPoint, onBendPoint);
     linkMenu.EnableItem(kCmdAddBendPoint, !onBendPoint);
     linkMenu.EnableItem(kCmdRemoveBendPoints, hasBendPoints);
+    linkMenu.EnableItem(kCmdDeleteLink, true);
+}
+
+bool CSchematicWnd::ShowLinkMenu(CPoint point)
+{
+    CLink* pLink = GetHoveredLink();
+    if (!pLink || m_syncPainter || !CanEdit() || !IsEditingSchematic())
+        return false;
+    // The commands act where the menu opened.
+    m_mousePos = point;
+    const CLinkRef link(pLink);
+    const float z = m_pModel->GetZoom();
+    const gfx::PointF v = m_pModel->ClientPointToView(point.x, point.y);
+    std::unique_ptr<CMenu> menu = BuildEditorMenu({}, {});
+    if (CMenu* pLinkMenu = menu->GetSubMenuForEdit(kLinkMenu))
+        EnableLinkMenu(*pLinkMenu, link.HitTestBendPoint(v.X, v.Y, z / 2, z, nullptr) >= 0, link.HasBendPoints());
+    // The menu covers the link: its highlight goes, the commands still
+    // act on it.
+    ClearLinkHover();
+    m_menuPending = true;
+    ShowPopupMenu(menu.get(), kLinkMenu, point.x, point.y);
+    m_menuPending = false;
+    return true;
 }
 
 bool CSchematicWnd::ShowEditorMenuAt(CPoint point)
@@ -130,7 +156,7 @@ bool CSchematicWnd::RunEditorCommand(unsigned id)
     case kCmdMakeModule:
         return DoActionButtonCode(3);
     default:
-        return false;
+        return RunLinkCommand(id);
     }
 }
 

@@ -409,6 +409,8 @@ public:
     // and frame, then the shown module's contents at its zoom and origin.
     // Application mode: the background and the front panel only.
     void DrawModuleView(gfx::Graphics& graphics, const gfx::RectF& view) override;
+    void DrawModuleViewWithoutSelection(gfx::Graphics& graphics, const gfx::RectF& view) override;
+    void DrawSelectedItems(gfx::Graphics& graphics) override;
     // The whole board from its own origin (no scrolling), for the pan
     // picture: flag 1 with every component, 0 without the selected ones.
     void DrawCanvas(gfx::Graphics& graphics, int flag) override;
@@ -448,7 +450,9 @@ private:
     bool IsSnapshotDrawing() const;
     void DrawCanvasBackground(gfx::Graphics& graphics, const gfx::RectF& view);
     void DrawBoardFrame(gfx::Graphics& graphics, float originX, float originY);
-    void DrawBoardRegion(gfx::Graphics& graphics, const gfx::RectF& region, bool withoutSelection);
+    // withoutSelectionLinks: the links touching the selection are left out too.
+    void DrawBoardRegion(gfx::Graphics& graphics, const gfx::RectF& region, bool withoutSelection,
+                         bool withoutSelectionLinks = false);
     void DrawFrontPanelRegion(gfx::Graphics& graphics, const gfx::RectF& region);
     void ClipToPanelCutOut(gfx::Graphics& graphics, const gfx::RectF& box, gfx::CombineMode mode) const;
     gfx::RectF ViewRectFromItem(const CInstRef& item) const;

@@ -173,7 +173,8 @@ void CSchematicModifier::DrawBoardFrame(gfx::Graphics& g, float originX, float o
     g.DrawRectangle(&frame, gfx::RectF(0.5f - p - originX, 0.5f - p - originY, side, side));
 }
 
-void CSchematicModifier::DrawBoardRegion(gfx::Graphics& g, const gfx::RectF& region, bool withoutSelection)
+void CSchematicModifier::DrawBoardRegion(gfx::Graphics& g, const gfx::RectF& region, bool withoutSelection,
+                                         bool withoutSelectionLinks)
 {
     gfx::SolidBrush beyond{gfx::Color(kBeyondBoard)};
     g.FillRectangle(&beyond, region);
@@ -187,6 +188,28 @@ void CSchematicModifier::DrawBoardRegion(gfx::Graphics& g, const gfx::RectF& reg
     ContentsDrawOptions options;
     if (withoutSelection)
         options.leftOut = ToInsts(m_selection);
+    options.leftOutLinks = withoutSelectionLinks;
+    pModule->Draw(g, options);
+}
+
+void CSchematicModifier::DrawModuleViewWithoutSelection(gfx::Graphics& g, const gfx::RectF& view)
+{
+    if (IsApplicationMode())
+        DrawModuleView(g, view);
+    else
+        DrawBoardRegion(g, view, true, true);
+}
+
+void CSchematicModifier::DrawSelectedItems(gfx::Graphics& g)
+{
+    CInstCustom* pModule = ShownModule();
+    if (!pModule || m_selection.empty() || IsApplicationMode())
+        return;
+    GraphicsQualityGuard quality(g);
+    ContentsDrawOptions options;
+    options.items = ToInsts(m_selection);
+    options.attachedLinksOnly = true;
+    options.componentsFirst = CAppSettings::Instance().m_linksOnTop;
     pModule->Draw(g, options);
 }
 

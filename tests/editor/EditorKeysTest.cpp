@@ -154,9 +154,9 @@ struct LinkMenuCase
     const char* name;
     bool onBendPoint;
     bool hasBendPoints;
-    bool addEnabled;       // 32844
+    bool addEnabled;       // 32846
     bool removeAllEnabled; // 32845
-    bool removeEnabled;    // 32846
+    bool removeEnabled;    // 32844
 };
 
 void PrintTo(const LinkMenuCase& c, std::ostream* os)
@@ -181,9 +181,10 @@ TEST_P(LinkMenuTest, OffersWhatThePointerIsOn)
     CMenu* pLink = menu->GetSubMenuForEdit(4);
     ASSERT_NE(nullptr, pLink);
     CSchematicWnd::EnableLinkMenu(*pLink, c.onBendPoint, c.hasBendPoints);
-    EXPECT_EQ(c.addEnabled, Enabled(*pLink, 32844));
+    EXPECT_EQ(c.addEnabled, Enabled(*pLink, 32846));
     EXPECT_EQ(c.removeAllEnabled, Enabled(*pLink, 32845));
-    EXPECT_EQ(c.removeEnabled, Enabled(*pLink, 32846));
+    EXPECT_EQ(c.removeEnabled, Enabled(*pLink, 32844));
+    EXPECT_TRUE(Enabled(*pLink, 32843)) << "deleting the link is always offered";
 }
 
 INSTANTIATE_TEST_SUITE_P(States, LinkMenuTest,
