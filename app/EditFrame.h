@@ -4,6 +4,8 @@
 // (Save, Quit) and Edit (Undo Ctrl+Z, Redo Ctrl+Y). Quitting with unsaved
 // changes asks first.
 #pragma once
+#include "editor/panels/NavigatorWnd.h"
+#include "editor/panels/ZoomBarWnd.h"
 #include "platform/window/StatusBar.h"
 #include "platform/window/Window.h"
 #include "window/SchematicWnd.h"
@@ -47,6 +49,7 @@ private:
 };
 
 // Main thread. The document is loaded (CEXEDoc::OpenForEdit) before Create.
+// Below the schematic window lie the zoom bar and the navigator strip.
 class CEditFrame : public CWnd
 {
 public:
@@ -58,6 +61,9 @@ public:
     static constexpr int kSchematicWndId = 1;
     static constexpr int kToolboxId = 2;
     static constexpr int kStatusBarId = 3;
+    static constexpr int kNavigatorId = 4;
+    static constexpr int kZoomBarId = 5;
+    static constexpr int kNavigatorHeight = 100;
 
     explicit CEditFrame(CEXEDoc& doc);
     ~CEditFrame() override;
@@ -81,6 +87,8 @@ public:
     CSchematicWnd& GetSchematicWnd() { return m_schematicWnd; }
     CEditStatusBar& GetStatusBar() { return m_statusBar; }
     CEditToolboxPanel& GetToolbox() { return m_toolbox; }
+    CNavigatorWnd& GetNavigator() { return m_navigator; }
+    CZoomBarWnd& GetZoomBar() { return m_zoomBar; }
 
 // Overrides of CWnd
     int OnCreate() override;
@@ -95,6 +103,9 @@ public:
 
 private:
     void LayOut(int width, int height);
+    // The navigator above the bottom and the zoom bar above it, from left to
+    // right; answers the zoom bar's top.
+    int LayOutViewBars(int left, int right, int bottom);
     // Greys Undo and Redo when there is nothing to take back or do again;
     // the caption follows the modified state.
     void UpdateFrame();
@@ -103,5 +114,7 @@ private:
     CSchematicWnd m_schematicWnd;
     CEditToolboxPanel m_toolbox;
     CEditStatusBar m_statusBar;
+    CNavigatorWnd m_navigator;
+    CZoomBarWnd m_zoomBar;
     std::function<void()> m_closed;
 };
