@@ -64,6 +64,8 @@ void DrawButtonArrow(gfx::Graphics& g, float x, float y, bool left)
 }
 }
 
+CNavigatorWnd::CNavigatorWnd() = default;
+
 CNavigatorWnd::~CNavigatorWnd()
 {
     SetModifier(nullptr);

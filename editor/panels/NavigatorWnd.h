@@ -20,7 +20,7 @@ class Graphics;
 class CNavigatorWnd : public CWnd, public CNavigatorPanel
 {
 public:
-    CNavigatorWnd() = default;
+    CNavigatorWnd();
     // Detaches from the model before the window goes.
     ~CNavigatorWnd() override;
 
