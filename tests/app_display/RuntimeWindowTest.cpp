@@ -1107,12 +1107,13 @@ TEST_F(RuntimeWindowTest, EditKeysAndActionButtonsByUserInput)
     const ScreenPoint board { g.x + 160, g.y + g.height - 640 };
     const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); };
 
-    // Quick insert: Z at two pointer places (a click on the empty board in
-    // between leaves nothing selected, so the second goes to the pointer).
+    // Quick insert: Z at two pointer places (a click on the empty board, above
+    // the zoom bar and the navigator, in between leaves nothing selected, so
+    // the second goes to the pointer).
     m_screen.MoveTo(board.x + 80, board.y + 80);
     pause();
     m_screen.Key(XK_z);
-    m_screen.Click(1, board.x + 600, board.y + 500);
+    m_screen.Click(1, board.x + 600, board.y + 400);
     m_screen.MoveTo(board.x + 240, board.y + 80);
     pause();
     m_screen.Key(XK_z);
@@ -1140,7 +1141,7 @@ TEST_F(RuntimeWindowTest, EditKeysAndActionButtonsByUserInput)
     m_screen.Save("cmds-4-captions.png");
 
     // Delete the selection by key, then Ctrl+Z brings it back.
-    m_screen.MoveTo(board.x + 600, board.y + 500);
+    m_screen.MoveTo(board.x + 600, board.y + 400);
     pause();
     m_screen.Key(XK_Delete);
     pause();
