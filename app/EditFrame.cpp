@@ -136,6 +136,12 @@ int CEditFrame::OnCreate()
         static_cast<CSchematicModifier&>(m_schematicWnd.GetModifier()).ShowModule(CInstRef(pTop));
     m_schematicWnd.CreateControlWindows();
     m_schematicWnd.RedrawAllNow();
+    if (!m_navigator.CreateChild(this, kNavigatorId, CRect()) || !m_zoomBar.CreateChild(this, kZoomBarId, CRect()))
+        return -1;
+    LayOut(client.Width(), client.Height());
+    auto& model = static_cast<CSchematicModifier&>(m_schematicWnd.GetModifier());
+    m_navigator.SetModifier(&model);
+    m_zoomBar.SetModifier(&model);
     return 0;
 }
 
@@ -163,8 +169,21 @@ void CEditFrame::LayOut(int width, int height)
         m_toolbox.MoveWindow(CRect(0, 0, toolboxWidth, barTop));
     if (m_statusBar.IsCreated())
         m_statusBar.MoveWindow(CRect(0, barTop, std::max(1, width), std::max(barTop + 1, height)));
+    const int viewBottom = LayOutViewBars(toolboxWidth, std::max(toolboxWidth + 1, width), barTop);
     if (m_schematicWnd.IsCreated())
-        m_schematicWnd.MoveWindow(CRect(toolboxWidth, 0, std::max(toolboxWidth + 1, width), std::max(1, barTop)));
+        m_schematicWnd.MoveWindow(CRect(toolboxWidth, 0, std::max(toolboxWidth + 1, width), std::max(1, viewBottom)));
+}
+
+int CEditFrame::LayOutViewBars(int left, int right, int bottom)
+{
+    if (!m_navigator.IsCreated() || !m_zoomBar.IsCreated())
+        return bottom;
+    // The bars give way to the schematic in a small frame.
+    const int navigatorTop = std::max(bottom / 2, bottom - kNavigatorHeight);
+    const int zoomTop = std::max(navigatorTop / 2, navigatorTop - CZoomBarWnd::kHeight);
+    m_navigator.MoveWindow(CRect(left, navigatorTop, right, std::max(navigatorTop + 1, bottom)));
+    m_zoomBar.MoveWindow(CRect(left, zoomTop, right, std::max(zoomTop + 1, navigatorTop)));
+    return zoomTop;
 }
 
 bool CEditFrame::IsModified() const

@@ -8,6 +8,8 @@
 #include "app/EditToolbox.h"
 #include "app/ToolboxHost.h"
 #include "app/ToolboxKinds.h"
+#include "editor/panels/NavigatorWnd.h"
+#include "editor/panels/ZoomBarWnd.h"
 #include "platform/window/StatusBar.h"
 #include "platform/window/Window.h"
 #include "window/SchematicWnd.h"
@@ -32,6 +34,7 @@ private:
 };
 
 // Main thread. The document is loaded (CEXEDoc::OpenForEdit) before Create.
+// Below the schematic window lie the zoom bar and the navigator strip.
 class CEditFrame : public CWnd
 {
 public:
@@ -43,6 +46,9 @@ public:
     static constexpr int kSchematicWndId = 1;
     static constexpr int kToolboxId = 2;
     static constexpr int kStatusBarId = 3;
+    static constexpr int kNavigatorId = 4;
+    static constexpr int kZoomBarId = 5;
+    static constexpr int kNavigatorHeight = 100;
 
     explicit CEditFrame(CEXEDoc& doc);
     ~CEditFrame() override;
@@ -67,6 +73,8 @@ public:
     CEditStatusBar& GetStatusBar() { return m_statusBar; }
     CEditToolbox& GetToolbox() { return m_toolbox; }
     CToolboxHost& GetToolboxHost() { return m_toolboxHost; }
+    CNavigatorWnd& GetNavigator() { return m_navigator; }
+    CZoomBarWnd& GetZoomBar() { return m_zoomBar; }
 
 // Overrides of CWnd
     int OnCreate() override;
@@ -84,6 +92,9 @@ private:
     // recent.dat into the toolbox's recent list; a damaged file (set aside)
     // is said on standard error and in the status bar.
     void LoadRecentToolboxItems();
+    // The navigator above the bottom and the zoom bar above it, from left to
+    // right; answers the zoom bar's top.
+    int LayOutViewBars(int left, int right, int bottom);
     // Greys Undo and Redo when there is nothing to take back or do again;
     // the caption follows the modified state.
     void UpdateFrame();
@@ -94,5 +105,7 @@ private:
     CToolboxHost m_toolboxHost;
     CEditToolbox m_toolbox;
     CEditStatusBar m_statusBar;
+    CNavigatorWnd m_navigator;
+    CZoomBarWnd m_zoomBar;
     std::function<void()> m_closed;
 };

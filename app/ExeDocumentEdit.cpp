@@ -10,10 +10,12 @@
 #include "platform/file/AtomicFile.h"
 #include "platform/file/File.h"
 #include "platform/file/MemFile.h"
+#include "settings/AppFolders.h"
 #include "settings/AppSettings.h"
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace
@@ -46,6 +48,11 @@ bool CEXEDoc::OpenForEdit(const std::string& path, CString* pError)
 {
     m_editing = true;
     m_editPath = path;
+    // The document's name and folder (snapshots are named after it; relative
+    // file names start from its folder).
+    std::error_code absoluteError;
+    const std::filesystem::path whole = std::filesystem::absolute(path, absoluteError);
+    GetSynth().SetDocumentPath(SystemPathFromPosix(absoluteError ? path : whole.string()));
     std::string bytes;
     CFileException fileError(CFileException::none, 0, "");
     if (!ReadWholeFile(path.c_str(), &bytes, &fileError))

@@ -205,6 +205,7 @@ public:
     CString GetDocumentFolder() const;
     // The document's path (system form); empty for a document without one.
     void SetDocumentPath(const CString& path);
+    const CString& GetDocumentPath() const { return m_documentPath; }
 // ---- Wireless outputs (SynthWireless.cpp; main thread)
     void AddWirelessOut(CWirelessSender* pSender);
     // Every entry of it.

@@ -9,10 +9,12 @@
 // (default 500,000; no output): resident size before the delete, after it
 // (what the undo record adds, per component) and after the undo.
 // `editor_bench --paint [components]`: repaint timings (EditorPaintBench.cpp).
+// `editor_bench --panels`: navigator and snapshot timings (PanelsBench.cpp).
 #include "audio/QuietOutputView.h"
 #include "audio/Synth.h"
 #include "audio/SynthInterfaces.h"
 #include "bench/EditorPaintBench.h"
+#include "bench/PanelsBench.h"
 #include "bench/OfflineOutput.h"
 #include "catalogue/SymbolLibrary.h"
 #include "components/io/AsioOut.h"
@@ -187,6 +189,8 @@ int main(int argc, char** argv)
     RegisterAsioOutKinds(CInstFactory::Instance());
     if (argc > 1 && std::strcmp(argv[1], "--paint") == 0)
         return PaintBench(argc - 2, argv + 2);
+    if (argc > 1 && std::strcmp(argv[1], "--panels") == 0)
+        return PanelsBench();
     const bool memory = argc > 1 && std::strcmp(argv[1], "--memory") == 0;
     const char* count = argc > (memory ? 2 : 1) ? argv[memory ? 2 : 1] : nullptr;
     const int n = count ? std::atoi(count) : (memory ? 500000 : 10000);

@@ -538,6 +538,15 @@ public:
     CRect HostBadgeStrip() const;
     void DrawHostBadge(gfx::Graphics& graphics);
 
+// ---- Selection snapshot (editor/commands/Snapshot.cpp)
+    // Shift with C, D, F or X: the selected part of the view as last painted,
+    // snapped to whole grid units with a margin, on the clipboard; D and F
+    // also save it as "<document> clip.png" (numbered when taken) in the
+    // documents' "Clippings" folder, and a file that cannot be written is
+    // said in the status bar. C and F take it without selection marks
+    // (the selection is cleared first); Ctrl leaves the caption labels out.
+    void TakeSnapshot();
+
 private:
     // The left press's label test: the caption (empty only with Ctrl) or,
     // for a selected script component, a connector's name tab (connector

@@ -334,6 +334,11 @@ bool CSchematicWnd::RunKeyTable(unsigned vk)
     }
     // Shift with C, D, F and X takes snapshots (not the letters' kinds).
     const bool snapshotKey = shift && (vk == 'C' || vk == 'D' || vk == 'F' || vk == 'X');
+    if (snapshotKey)
+    {
+        TakeSnapshot();
+        return true;
+    }
     const int typeId = QuickInsertType(vk);
     if (typeId >= 0 && !snapshotKey)
         InsertComponent(typeId);

@@ -21,6 +21,14 @@ double CZoomSlider::ZoomToPosition(double zoom) const
     return std::log(1.0 + 99.0 * (zoom - m_min) / (m_max - m_min)) / std::log(100.0);
 }
 
+double CZoomSlider::PositionToZoom(double position) const
+{
+    if (!(m_max - m_min > 0) || !(m_step > 0) || std::isnan(position))
+        return m_min;
+    const double p = std::clamp(position, 0.0, 1.0);
+    return m_min + (m_max - m_min) * (std::pow(100.0, p) - 1.0) / 99.0;
+}
+
 void CZoomSlider::SetZoom(double zoom)
 {
     const double p = ZoomToPosition(zoom);

@@ -11,6 +11,9 @@ public:
     // log(1 + 99 (z - min) / (max - min)) / log(100) when max - min > 0 and
     // step > 0, else 0 (not clamped).
     double ZoomToPosition(double zoom) const;
+    // The inverse for a position clamped to 0..1: min + (max - min) x
+    // (100^position - 1) / 99; min when the range or step is not positive.
+    double PositionToZoom(double position) const;
     // The position of the zoom, clamped to 0..1.
     void SetZoom(double zoom);
     double GetPosition() const { return m_position; }

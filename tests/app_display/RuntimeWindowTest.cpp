@@ -16,6 +16,7 @@
 #include "components/Registry.h"
 #include "core/InstFactory.h"
 #include "core/ModuleContents.h"
+#include "editor/geometry/ZoomSlider.h"
 #include "editor/modifier/SchematicModifier.h"
 #include "platform/graphics/Image.h"
 
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -794,12 +796,13 @@ TEST_F(RuntimeWindowTest, EditKeysAndActionButtonsByUserInput)
     const ScreenPoint board { g.x + 160, g.y + g.height - 640 };
     const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); };
 
-    // Quick insert: Z at two pointer places (a click on the empty board in
-    // between leaves nothing selected, so the second goes to the pointer).
+    // Quick insert: Z at two pointer places (a click on the empty board, above
+    // the zoom bar and the navigator, in between leaves nothing selected, so
+    // the second goes to the pointer).
     m_screen.MoveTo(board.x + 80, board.y + 80);
     pause();
     m_screen.Key(XK_z);
-    m_screen.Click(1, board.x + 600, board.y + 500);
+    m_screen.Click(1, board.x + 600, board.y + 400);
     m_screen.MoveTo(board.x + 240, board.y + 80);
     pause();
     m_screen.Key(XK_z);
@@ -827,7 +830,7 @@ TEST_F(RuntimeWindowTest, EditKeysAndActionButtonsByUserInput)
     m_screen.Save("cmds-4-captions.png");
 
     // Delete the selection by key, then Ctrl+Z brings it back.
-    m_screen.MoveTo(board.x + 600, board.y + 500);
+    m_screen.MoveTo(board.x + 600, board.y + 400);
     pause();
     m_screen.Key(XK_Delete);
     pause();
@@ -920,6 +923,128 @@ TEST_F(RuntimeWindowTest, EditToolboxEntryDraggedIntoTheSchematic)
     // drag moves by whole units from where the pointer entered the window.
     EXPECT_NEAR(25, pAdd->GetX(), 1);
     EXPECT_NEAR(20, pAdd->GetY(), 1);
+}
+
+// `runtime -edit <file>` with the navigator and the zoom bar below the
+// schematic (its levels: the engine's "Top", the file's module, the module
+// inside): into a module, to "Top" and back by thumbnail clicks, the
+// zoom set by dragging the bar's thumb, Shift+D writing "<file> clip.png"
+// (the margin only, 8 Z square) and then "<file> clip-1.png" at the new zoom.
+TEST_F(RuntimeWindowTest, EditNavigatorZoomBarAndSnapshotByUserInput)
+{
+    constexpr int kTextKind = 236;
+    const std::string path = m_folder / "song.kvb";
+    {
+        CSynth synth;
+        auto pTop = std::make_unique<CInstCustom>(&synth, nullptr, GetSymbolByKind(1), 10, 10);
+        pTop->SetCaption("Song");
+        pTop->SetZoom(8.0f);
+        Place(pTop.get(), kTextKind, 4, 4, "notes");
+        auto* pInner = new CInstCustom(&synth, pTop.get(), GetSymbolByKind(1), 30, 4);
+        pTop->GetContents()->AddInstance(pInner);
+        pInner->SetCaption("Inner");
+        pInner->SetZoom(8.0f);
+        Place(pInner, kTextKind, 6, 6, "inside");
+        WriteBytes(path, ExportedStreamBytes(synth, *pTop, CDocumentStreamHeader(), CDocumentStreamFields()));
+    }
+    CProgramOnDisplay program(m_folder, m_runtime, false, { "-edit", path });
+    const ScreenWindow w = WaitForEditFrame(program);
+    ASSERT_NE(0u, w);
+    const CGeometry g = m_screen.GeometryOf(w);
+    // Client 960 x 640: toolbox 160 wide at the left, status bar 20 high at
+    // the bottom, above it the navigator (100) and the zoom bar (24).
+    const int top = g.y + g.height - 640;
+    const int left = g.x + 160;
+    const int navigatorTop = top + 520;
+    const int barTop = top + 496;
+    const int barWidth = 800;
+    const int itemWidth = 120;
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); };
+    // The current level's frame tints its item's left edge blue.
+    const auto framed = [&](const gfx::Bitmap& shot, int item) {
+        gfx::Color c;
+        shot.GetPixel(left + item * itemWidth + 2, navigatorTop + 50, &c);
+        return int(c.GetB()) - int(c.GetR()) > 30;
+    };
+    // The zoom bar's blue part, from the track's left end to the thumb.
+    const auto filledTrack = [&](const gfx::Bitmap& shot) {
+        int n = 0;
+        for (int x = left; x < left + barWidth; x++)
+        {
+            gfx::Color c;
+            shot.GetPixel(x, barTop + 12, &c);
+            n += c.GetB() > 0xE0 && c.GetR() < 0x60;
+        }
+        return n;
+    };
+
+    // Into the inner module: select it, Page Down.
+    m_screen.Click(1, left + 30 * 8 + 12, top + 4 * 8 + 12);
+    pause();
+    m_screen.Key(XK_Next);
+    pause();
+    const std::unique_ptr<gfx::Bitmap> pInner = m_screen.Save("nav-1-inner.png");
+    ASSERT_TRUE(pInner);
+    EXPECT_TRUE(framed(*pInner, 2)) << "the third level is current";
+    EXPECT_FALSE(framed(*pInner, 1));
+
+    // Back to Top by its thumbnail.
+    m_screen.Click(1, left + 40, navigatorTop + 40);
+    pause();
+    const std::unique_ptr<gfx::Bitmap> pBack = m_screen.Save("nav-2-top-by-thumbnail.png");
+    ASSERT_TRUE(pBack);
+    EXPECT_TRUE(framed(*pBack, 0)) << "the top is current";
+    EXPECT_FALSE(framed(*pBack, 2));
+
+    // The file's module again, by its thumbnail.
+    m_screen.Click(1, left + itemWidth + 40, navigatorTop + 40);
+    pause();
+    const std::unique_ptr<gfx::Bitmap> pSong = m_screen.Save("nav-3-song-by-thumbnail.png");
+    ASSERT_TRUE(pSong);
+    EXPECT_TRUE(framed(*pSong, 1));
+
+    // Shift+D with nothing selected: the margin only at zoom 8.
+    m_screen.Click(1, left + 600, top + 400);
+    pause();
+    m_screen.Key(XK_d, XK_Shift_L);
+    const std::filesystem::path clippings = m_folder / "home/documents/Clippings";
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(clippings / "song clip.png"); }, 5000));
+    std::unique_ptr<gfx::Bitmap> pClip(gfx::Bitmap::FromFile((clippings / "song clip.png").c_str()));
+    ASSERT_TRUE(pClip);
+    EXPECT_EQ(64u, pClip->GetWidth());
+
+    // The zoom bar's thumb dragged from zoom 8 to about a hundred.
+    CZoomSlider slider;
+    slider.SetRange(1, 200, 0.01);
+    const int trackLeft = left + 10;
+    const int trackSpan = barWidth - 20;
+    const int from = trackLeft + int(std::lround(slider.ZoomToPosition(8) * trackSpan));
+    const int to = trackLeft + int(std::lround(0.852 * trackSpan));
+    const int filledBefore = filledTrack(*pSong);
+    m_screen.MoveTo(from, barTop + 12);
+    pause();
+    m_screen.Button(1, true);
+    for (int x = from; x <= to; x += 40)
+    {
+        m_screen.MoveTo(x, barTop + 12);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    m_screen.MoveTo(to, barTop + 12);
+    pause();
+    m_screen.Button(1, false);
+    pause();
+    const std::unique_ptr<gfx::Bitmap> pZoomed = m_screen.Save("nav-4-zoomed-by-bar.png");
+    ASSERT_TRUE(pZoomed);
+    EXPECT_NEAR(filledBefore + (to - from), filledTrack(*pZoomed), 12) << "the thumb followed the pointer";
+
+    // The zoom the bar set: Shift+D's margin is 8 of its units.
+    m_screen.Key(XK_d, XK_Shift_L);
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(clippings / "song clip-1.png"); }, 5000));
+    pause();
+    std::unique_ptr<gfx::Bitmap> pZoomedClip(gfx::Bitmap::FromFile((clippings / "song clip-1.png").c_str()));
+    ASSERT_TRUE(pZoomedClip);
+    const double zoom = std::floor(slider.PositionToZoom(double(to - trackLeft) / trackSpan) + 0.5);
+    EXPECT_NEAR(8 * zoom, double(pZoomedClip->GetWidth()), 8 * 2);
 
     ::kill(program.Pid(), SIGTERM);
     EXPECT_EQ(0, program.WaitForExit(10000)) << program.Errors();

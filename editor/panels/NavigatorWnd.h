@@ -1,0 +1,71 @@
+// CNavigatorWnd: the navigator panel's window: a strip of thumbnails of the
+// module path (caption tab, bookmark key, the marker of the way on, the
+// frame of what the schematic window shows on the current level) over the
+// path and levels CNavigatorPanel keeps. A click on an item shows its level;
+// the round buttons at the bottom corners scroll the strip. Main thread.
+#pragma once
+#include "editor/modifier/NavigatorPanel.h"
+#include "platform/base/String.h"
+#include "platform/graphics/Types.h"
+#include "platform/window/Window.h"
+
+#include <memory>
+
+namespace gfx
+{
+class Bitmap;
+class Graphics;
+}
+
+class CNavigatorWnd : public CWnd, public CNavigatorPanel
+{
+public:
+    CNavigatorWnd();
+    // Detaches from the model before the window goes.
+    ~CNavigatorWnd() override;
+
+    // Not only: the whole strip; currentOnly: the current item when shown.
+    void Refresh(bool currentOnly) override;
+    // The items (all, or the current one over the kept others), the view
+    // frame, then the picture on the window at once.
+    void Render(bool currentOnly) override;
+    // "Top" for the top module, else the module's caption.
+    CString GetItemCaption(int level) const;
+    // "F<n>" when the level's module is stored under function key n, else
+    // empty.
+    CString GetItemBookmark(int level) const;
+    // What a lone empty top module's item says: "<empty>" once it is 55
+    // pixels wide, "<empty schematic>" from 110; empty otherwise.
+    CString GetEmptyText() const;
+    // The composed picture; null before the first render.
+    const gfx::Bitmap* GetPicture() const { return m_back.get(); }
+
+// Overrides of CWnd
+    void OnSize(int width, int height) override;
+    void OnPaint() override;
+    void OnLButtonDown(unsigned flags, CPoint point) override;
+
+protected:
+    // The strip moves one item on the window, in steps, before the level
+    // moves.
+    void SlideOneItem(bool backward) override;
+
+private:
+    // The kept items layer (made at the client size when missing).
+    void RenderItems(bool currentOnly);
+    // Items from place 0 of the target, levels from first on, at most count.
+    void DrawItems(gfx::Graphics& g, int first, int count, bool currentOnly) const;
+    void DrawItem(gfx::Graphics& g, int level, int x) const;
+    void DrawCaption(gfx::Graphics& g, int level, int x) const;
+    void DrawChildMarker(gfx::Graphics& g, int level, int x) const;
+    void DrawViewFrame(gfx::Graphics& g) const;
+    void DrawScrollButtons(gfx::Graphics& g) const;
+    void DrawEmptyText(gfx::Graphics& g) const;
+    // The picture on the window at x.
+    void Present(const gfx::Bitmap& picture, int x);
+    // The level's module's scale in its thumbnail.
+    float ThumbnailScale(int level) const;
+
+    std::unique_ptr<gfx::Bitmap> m_items;
+    std::unique_ptr<gfx::Bitmap> m_back;
+};
