@@ -86,6 +86,19 @@ void HoldPlayForTest()
     WaitForQuitRequest();
 }
 
+// A test hook: with SCHEMATIC_TEST_HOLD_BUSY set in the environment, the
+// engine stays busy once the load has ended, as during a long document
+// operation, and the run says "Busy held" on standard output. The panel
+// shows and hears input as usual, so a test can see which of it the busy
+// rule lets through.
+void HoldBusyForTest(CEXEDoc& doc)
+{
+    if (!IsTestHookSet("SCHEMATIC_TEST_HOLD_BUSY"))
+        return;
+    doc.GetSynth().SetBusy(true);
+    SayOnConsole("Busy held");
+}
+
 // A test hook: with SCHEMATIC_TEST_HOLD_SHUTDOWN set in the environment,
 // the shutdown stops once the run has ended (the document still open),
 // says "Shutdown held" on standard output and never goes on, as a driver
@@ -270,8 +283,9 @@ int RunDocument(CEXEDoc& doc)
         }
         return false;
     });
-    view.SetLoadedCallback([&player]
+    view.SetLoadedCallback([&player, &doc]
     {
+        HoldBusyForTest(doc);
         HoldPlayForTest();
         player.LoadAndPlay();
     });

@@ -264,7 +264,7 @@ TEST_F(EditEndToEndTest, ANewFileEditedByEveryGestureUndoneRedoneSavedAndReopene
     std::vector<std::string> saved;
     std::unique_ptr<gfx::Bitmap> pSavedPicture;
     {
-        CProgramOnDisplay program(m_folder, m_runtime, false, { "-edit", path });
+        CProgramOnDisplay program(m_folder, m_runtime, nullptr, { "-edit", path });
         const ScreenWindow w = OpenEditor(program, &board);
         ASSERT_NE(0u, w);
         const CGeometry area = Board(board);
@@ -493,7 +493,7 @@ TEST_F(EditEndToEndTest, ANewFileEditedByEveryGestureUndoneRedoneSavedAndReopene
     // ---- reopen: a second process shows the same schematic and, saved
     // untouched, writes the file's bytes.
     const Bytes first = ReadBytes(path);
-    CProgramOnDisplay program(m_folder, m_runtime, false, { "-edit", path });
+    CProgramOnDisplay program(m_folder, m_runtime, nullptr, { "-edit", path });
     ScreenPoint again;
     const ScreenWindow w = OpenEditor(program, &again);
     ASSERT_NE(0u, w);

@@ -294,7 +294,7 @@ int CountChanged(const gfx::Bitmap& a, const gfx::Bitmap& b, const CGeometry& r)
 
 // ---- CProgramOnDisplay
 
-CProgramOnDisplay::CProgramOnDisplay(const CAppTempFolder& folder, const std::string& program, bool holdLoad,
+CProgramOnDisplay::CProgramOnDisplay(const CAppTempFolder& folder, const std::string& program, const char* testHook,
                                      std::vector<std::string> arguments)
     : m_folder(folder)
 {
@@ -302,9 +302,9 @@ CProgramOnDisplay::CProgramOnDisplay(const CAppTempFolder& folder, const std::st
         "SCHEMATIC_SETTINGS_FILE=" + folder / "settings.ini", "HOME=" + folder / "home",
         "XDG_DATA_HOME=" + folder / "home/data", "XDG_DOCUMENTS_DIR=" + folder / "home/documents",
         ChildLeakOptions(folder / "lsan-suppressions.txt") };
-    if (holdLoad)
-        variables.push_back("SCHEMATIC_TEST_HOLD_LOAD=1");
-    variables = ChildEnvironment(variables, { "SCHEMATIC_TEST_HOLD_LOAD" });
+    if (testHook != nullptr)
+        variables.push_back(std::string(testHook) + "=1");
+    variables = ChildEnvironment(variables, { "SCHEMATIC_TEST_HOLD_LOAD", "SCHEMATIC_TEST_HOLD_BUSY" });
     std::vector<char*> envp;
     for (std::string& v : variables)
         envp.push_back(v.data());

@@ -96,7 +96,9 @@ int CountChanged(const gfx::Bitmap& a, const gfx::Bitmap& b, const CGeometry& r)
 class CProgramOnDisplay
 {
 public:
-    CProgramOnDisplay(const CAppTempFolder& folder, const std::string& program, bool holdLoad,
+    // testHook: the name of a run-time test hook to set (SCHEMATIC_TEST_...),
+    // or null.
+    CProgramOnDisplay(const CAppTempFolder& folder, const std::string& program, const char* testHook,
                       std::vector<std::string> arguments = {});
     ~CProgramOnDisplay();
     CProgramOnDisplay(const CProgramOnDisplay&) = delete;

@@ -8,7 +8,8 @@
 // right click by option bits, and an empty payload's picture; and a golden
 // input program exported by build_example, whose components report keys
 // and button events into a file and whose held key plays into an offline
-// render. Skipped without a display or without the built run-time.
+// render, and which hears releases but no presses while its engine is
+// busy. Skipped without a display or without the built run-time.
 #include "app/DocumentStream.h"
 #include "app/ExeDocument.h"
 #include "app/PayloadFormat.h"
@@ -269,7 +270,30 @@ protected:
         CString error;
         ASSERT_TRUE(reopened.OpenForEdit(path, &error)) << error.Std();
     }
+
+    // The lines of the input program's events.txt once there are at least
+    // count (all there are after the wait either way).
+    std::vector<std::string> EventLines(size_t count, int timeoutMs = 5000)
+    {
+        std::vector<std::string> found;
+        WaitFor([&] {
+            found.clear();
+            const Bytes bytes = ReadBytes(m_folder / "events.txt");
+            std::string line;
+            for (uint8_t c : bytes)
+            {
+                if (c != '\n')
+                    line += char(c);
+                else
+                    found.push_back(std::exchange(line, std::string()));
+            }
+            return found.size() >= count;
+        }, timeoutMs);
+        return found;
+    }
 };
+
+using Lines = std::vector<std::string>;
 }
 
 TEST_F(RuntimeWindowTest, TheFirstExeBackgroundColourFillsTheWindowAroundThePanel)
@@ -278,7 +302,7 @@ TEST_F(RuntimeWindowTest, TheFirstExeBackgroundColourFillsTheWindowAroundThePane
     shape.options = kOptionNoMenuBar;
     shape.background = 0x306090;
     const std::string path = Export(shape);
-    CProgramOnDisplay program(m_folder, path, false);
+    CProgramOnDisplay program(m_folder, path, nullptr);
     ScreenWindow w = 0;
     ASSERT_TRUE(WaitFor([&] { return (w = m_screen.FindWindowOf(program.Pid())) != 0; }, 20000)) << program.Errors();
     const CGeometry g = m_screen.GeometryOf(w);
@@ -305,7 +329,7 @@ TEST_F(RuntimeWindowTest, LoadingShowsTheWordAndTheProgressBarBeforeThePanel)
     shape.monoPairs = 2;
     shape.options = kOptionNoMenuBar;
     const std::string path = Export(shape);
-    CProgramOnDisplay program(m_folder, path, true);
+    CProgramOnDisplay program(m_folder, path, "SCHEMATIC_TEST_HOLD_LOAD");
     // Held at the top module's record: the first step of three is drawn.
     ASSERT_TRUE(WaitFor([&] { return program.Output().find("Load held") != std::string::npos; }, 20000))
         << program.Errors();
@@ -334,7 +358,7 @@ TEST_F(RuntimeWindowTest, FrameZoomFitAudioMenuAndFullScreenByUserInput)
     CProgramShape shape;
     shape.monoPairs = 2;
     const std::string path = Export(shape);
-    CProgramOnDisplay program(m_folder, path, false);
+    CProgramOnDisplay program(m_folder, path, nullptr);
     const ScreenWindow w = WaitForLoadedWindow(program);
     ASSERT_NE(0u, w);
     CGeometry g = m_screen.GeometryOf(w);
@@ -430,7 +454,7 @@ TEST_F(RuntimeWindowTest, OptionBitsKeepTheContextMenuAwayAndLetEscapeQuit)
     shape.monoPairs = 2;
     shape.options = kOptionNoContextMenu | kOptionEscapeQuits;
     const std::string path = Export(shape);
-    CProgramOnDisplay program(m_folder, path, false);
+    CProgramOnDisplay program(m_folder, path, nullptr);
     const ScreenWindow w = WaitForLoadedWindow(program);
     ASSERT_NE(0u, w);
     const CGeometry g = m_screen.GeometryOf(w);
@@ -446,7 +470,7 @@ TEST_F(RuntimeWindowTest, RunTimeWithoutPayloadShowsTheEmptyPicture)
     CProgramShape shape;
     shape.payload = false;
     const std::string path = Export(shape);
-    CProgramOnDisplay program(m_folder, path, false);
+    CProgramOnDisplay program(m_folder, path, nullptr);
     ScreenWindow w = 0;
     ASSERT_TRUE(WaitFor([&] { return (w = m_screen.FindWindowOf(program.Pid())) != 0; }, 20000))
         << program.Errors();
@@ -478,7 +502,7 @@ TEST_F(RuntimeWindowTest, ExampleOpensItsPanelWindowAndPlays)
     const CProcessResult built = RunCommand(ShellQuoted(buildExample) + " --runtime " + ShellQuoted(m_runtime) +
                                             " --driver Offline --out " + ShellQuoted(path) + " 2>&1");
     ASSERT_EQ(0, built.exitCode) << built.output;
-    CProgramOnDisplay program(m_folder, path, false);
+    CProgramOnDisplay program(m_folder, path, nullptr);
     ScreenWindow w = 0;
     ASSERT_TRUE(WaitFor([&] { return (w = m_screen.FindWindowOf(program.Pid())) != 0; }, 20000))
         << program.Errors();
@@ -505,38 +529,18 @@ TEST_F(RuntimeWindowTest, TheExportedInputProgramHearsKeysAndEveryButtonOnItsCon
     ExportInputProgram(&path);
     if (path.empty())
         return;
-    CProgramOnDisplay program(m_folder, path, false);
+    CProgramOnDisplay program(m_folder, path, nullptr);
     const ScreenWindow w = WaitForLoadedWindow(program);
     ASSERT_NE(0u, w);
     const CGeometry g = m_screen.GeometryOf(w);
     const int top = g.y + g.height - 100;       // the client area, below the menu bar
     const std::string events = m_folder / "events.txt";
-    // The lines of events.txt once there are at least count (all there are
-    // after the wait either way).
-    auto lines = [&](size_t count, int timeoutMs = 5000) {
-        std::vector<std::string> found;
-        WaitFor([&] {
-            found.clear();
-            const Bytes bytes = ReadBytes(events);
-            std::string line;
-            for (uint8_t c : bytes)
-            {
-                if (c != '\n')
-                    line += char(c);
-                else
-                    found.push_back(std::exchange(line, std::string()));
-            }
-            return found.size() >= count;
-        }, timeoutMs);
-        return found;
-    };
-    using Lines = std::vector<std::string>;
 
     // Without a window manager the keyboard follows the pointer.
     m_screen.MoveTo(g.x + 150, top + 80);
     for (unsigned long key : { XK_a, XK_Home, XK_Escape })
         m_screen.Key(key);
-    EXPECT_EQ((Lines { "down 65", "up 65", "down 36", "up 36", "down 27", "up 27" }), lines(6))
+    EXPECT_EQ((Lines { "down 65", "up 65", "down 36", "up 36", "down 27", "up 27" }), EventLines(6))
         << program.Errors();
     std::filesystem::remove(events);
 
@@ -551,7 +555,7 @@ TEST_F(RuntimeWindowTest, TheExportedInputProgramHearsKeysAndEveryButtonOnItsCon
     {
         m_screen.Click(gesture.button, g.x + 20, top + 15);
         m_screen.Click(gesture.button, g.x + 20, top + 15);
-        EXPECT_EQ(gesture.codes, lines(gesture.codes.size())) << "button " << gesture.button;
+        EXPECT_EQ(gesture.codes, EventLines(gesture.codes.size())) << "button " << gesture.button;
         std::filesystem::remove(events);
     }
     EXPECT_EQ(popups, m_screen.CountPopups()) << "a right press on the control never reaches the parent";
@@ -559,19 +563,53 @@ TEST_F(RuntimeWindowTest, TheExportedInputProgramHearsKeysAndEveryButtonOnItsCon
     // Held, then let go: Mouse RUp answers the release alone.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     m_screen.Button(3, true);
-    EXPECT_EQ((Lines { "mouse 5" }), lines(2, 500));
+    EXPECT_EQ((Lines { "mouse 5" }), EventLines(2, 500));
     m_screen.Save("runtime-input-held.png");
     m_screen.Button(3, false);
-    EXPECT_EQ((Lines { "mouse 5", "mouse 6" }), lines(2));
+    EXPECT_EQ((Lines { "mouse 5", "mouse 6" }), EventLines(2));
     std::filesystem::remove(events);
 
     // Off the control the right click opens the context menu.
     m_screen.Click(3, g.x + 150, top + 80);
     EXPECT_TRUE(WaitFor([&] { return m_screen.CountPopups() > popups; }, 5000));
     m_screen.Save("runtime-input-menu.png");
-    EXPECT_TRUE(lines(1, 300).empty()) << "no component under the point";
+    EXPECT_TRUE(EventLines(1, 300).empty()) << "no component under the point";
     m_screen.Key(XK_Escape);
     EXPECT_TRUE(WaitFor([&] { return m_screen.CountPopups() == popups; }, 5000));
+    ::kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(1, program.WaitForExit(10000)) << "nothing played";
+}
+
+// While the engine is busy (held so by the run-time's test hook once the
+// panel shows) a press does nothing but a release still reaches the
+// engine: a key pressed and let go fires Key Up alone, and a right click
+// off the control opens no menu.
+TEST_F(RuntimeWindowTest, TheBusyInputProgramHearsKeyReleasesButNoPresses)
+{
+    std::string path;
+    ExportInputProgram(&path);
+    if (path.empty())
+        return;
+    CProgramOnDisplay program(m_folder, path, "SCHEMATIC_TEST_HOLD_BUSY");
+    const ScreenWindow w = WaitForLoadedWindow(program);
+    ASSERT_NE(0u, w);
+    ASSERT_NE(std::string::npos, program.Output().find("Busy held")) << program.Output();
+    const CGeometry g = m_screen.GeometryOf(w);
+    const int top = g.y + g.height - 100;
+    const int popups = m_screen.CountPopups();
+
+    // Without a window manager the keyboard follows the pointer.
+    m_screen.MoveTo(g.x + 150, top + 80);
+    m_screen.KeyAction(XK_a, true);
+    m_screen.KeyAction(XK_a, false);
+    EXPECT_EQ((Lines { "up 65" }), EventLines(1)) << program.Errors();
+    // Had the press gone through, its line would come before the release's.
+    EXPECT_EQ((Lines { "up 65" }), EventLines(2, 500));
+
+    m_screen.Click(3, g.x + 150, top + 80);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(popups, m_screen.CountPopups()) << "the right press opened the context menu";
+    m_screen.Save("runtime-input-busy.png");
     ::kill(program.Pid(), SIGTERM);
     EXPECT_EQ(1, program.WaitForExit(10000)) << "nothing played";
 }
@@ -640,7 +678,7 @@ TEST_F(RuntimeWindowTest, TheExportedInputProgramPlaysAHeldKeyThroughThePcKeyboa
     WriteBytes(m_folder / "settings.ini", Bytes(settings.begin(), settings.end()));
     CPipeReader pipe(m_folder / "out.wav");
     ASSERT_TRUE(pipe.IsOpen());
-    CProgramOnDisplay program(m_folder, path, false);
+    CProgramOnDisplay program(m_folder, path, nullptr);
     const ScreenWindow w = WaitForLoadedWindow(program);
     ASSERT_NE(0u, w);
     const CGeometry g = m_screen.GeometryOf(w);
@@ -699,7 +737,7 @@ TEST_F(RuntimeWindowTest, EditOpensTheFileAndEditsUndoesRedoesAndSaves)
         Place(pTop.get(), kTextKind, 4, 4, "notes");
         WriteBytes(path, ExportedStreamBytes(synth, *pTop, CDocumentStreamHeader(), CDocumentStreamFields()));
     }
-    CProgramOnDisplay program(m_folder, m_runtime, false, { "-edit", path });
+    CProgramOnDisplay program(m_folder, m_runtime, nullptr, { "-edit", path });
     const ScreenWindow w = WaitForEditFrame(program);
     ASSERT_NE(0u, w);
     const CGeometry g = m_screen.GeometryOf(w);
@@ -789,7 +827,7 @@ TEST_F(RuntimeWindowTest, EditKeysAndActionButtonsByUserInput)
 {
     constexpr int kButtonKind = 17;        // the letter Z inserts it
     const std::string path = m_folder / "keys.kvb";
-    CProgramOnDisplay program(m_folder, m_runtime, false, { "-edit", path });
+    CProgramOnDisplay program(m_folder, m_runtime, nullptr, { "-edit", path });
     const ScreenWindow w = WaitForEditFrame(program);
     ASSERT_NE(0u, w);
     const CGeometry g = m_screen.GeometryOf(w);
@@ -864,7 +902,7 @@ TEST_F(RuntimeWindowTest, EditKeysAndActionButtonsByUserInput)
 TEST_F(RuntimeWindowTest, EditToolboxEntryDraggedIntoTheSchematic)
 {
     const std::string path = m_folder / "drag.kvb";
-    CProgramOnDisplay program(m_folder, m_runtime, false, { "-edit", path });
+    CProgramOnDisplay program(m_folder, m_runtime, nullptr, { "-edit", path });
     const ScreenWindow w = WaitForEditFrame(program);
     ASSERT_NE(0u, w);
     const CGeometry g = m_screen.GeometryOf(w);
@@ -947,7 +985,7 @@ TEST_F(RuntimeWindowTest, EditNavigatorZoomBarAndSnapshotByUserInput)
         Place(pInner, kTextKind, 6, 6, "inside");
         WriteBytes(path, ExportedStreamBytes(synth, *pTop, CDocumentStreamHeader(), CDocumentStreamFields()));
     }
-    CProgramOnDisplay program(m_folder, m_runtime, false, { "-edit", path });
+    CProgramOnDisplay program(m_folder, m_runtime, nullptr, { "-edit", path });
     const ScreenWindow w = WaitForEditFrame(program);
     ASSERT_NE(0u, w);
     const CGeometry g = m_screen.GeometryOf(w);
