@@ -6,6 +6,7 @@
 // components by kind, place and caption and the links by their ends; a
 // second process opens it and saves it untouched, which gives the same
 // bytes. Skipped without a display or without the built run-time.
+#include "app/EditFrame.h"
 #include "app/ExeDocument.h"
 #include "components/Registry.h"
 #include "core/InstCustom.h"
@@ -40,11 +41,13 @@ constexpr int kFloatOutput = 1;
 // The editor shows a new file at zoom 8 from the origin.
 constexpr int kZoom = 8;
 // The frame's client area: the toolbox panel's 160 pixels at the left,
-// the schematic window beside it, the 20-pixel status bar below.
+// the schematic window beside it, the zoom bar (24 pixels) and the
+// navigator strip (100) below it, the 20-pixel status bar at the bottom.
 constexpr int kClientWidth = 960;
 constexpr int kClientHeight = 640;
 constexpr int kToolboxWidth = 160;
 constexpr int kStatusHeight = 20;
+constexpr int kViewBarsHeight = CZoomBarWnd::kHeight + CEditFrame::kNavigatorHeight;
 
 struct ScreenPoint
 {
@@ -228,7 +231,8 @@ protected:
     // The schematic window's area on the screen.
     CGeometry Board(ScreenPoint board) const
     {
-        return CGeometry { board.x, board.y, kClientWidth - kToolboxWidth, kClientHeight - kStatusHeight };
+        return CGeometry { board.x, board.y, kClientWidth - kToolboxWidth, kClientHeight - kStatusHeight -
+                                                                                   kViewBarsHeight };
     }
 
     std::unique_ptr<gfx::Bitmap> Shot(const std::string& step)
