@@ -3,7 +3,7 @@
 // where its links land on the undo stack, the rubber band, resizing and the
 // connector commands. Presses, moves and releases go through the window's
 // handlers as the system would send them.
-#include "tests/support/WindowTestSupport.h"
+#include "tests/window/HeadlessGestureFixture.h"
 
 #include "catalogue/ConnType.h"
 #include "editor/actions/ComponentActions.h"
@@ -79,7 +79,7 @@ constexpr CPoint kSinkOut(206, 120);
 constexpr CPoint kEmpty(300, 250);
 constexpr CPoint kMoverBody(50, 250);
 
-class DragFixture : public ::testing::Test
+class DragFixture : public CHeadlessGestureFixture
 {
 protected:
     void SetUp() override
@@ -126,17 +126,6 @@ protected:
         pKind->SetBounds(0, 0, 6, static_cast<float>(2 * std::max(inputs.size(), outputs.size()) + 1));
         return pKind;
     }
-    CInst* Add(CSymbol* pKind, int x, int y, const char* caption)
-    {
-        CInst* p = new CInst(&h.Synth(), h.Root(), pKind, x, y);
-        p->SetCaption(caption);
-        h.Root()->GetContents()->AddInstance(p);
-        return p;
-    }
-
-    void Press(CPoint p) { HeadlessMouseButton(&h.Wnd(), 1, true, p); }
-    void Move(CPoint p) { HeadlessMouseMove(&h.Wnd(), p); }
-    void Release(CPoint p) { HeadlessMouseButton(&h.Wnd(), 1, false, p); }
     void Drag(CPoint from, CPoint to)
     {
         Press(from);
@@ -145,15 +134,8 @@ protected:
         Release(to);
     }
 
-    CSchematicModifier& Model() { return static_cast<CSchematicModifier&>(h.Wnd().GetModifier()); }
     // The edits made so far, oldest first.
-    std::vector<std::string> Edits()
-    {
-        std::vector<std::string> edits;
-        for (const std::unique_ptr<Action>& action : Model().GetUndoStack().GetDoneActions())
-            edits.push_back(Describe(action.get()));
-        return edits;
-    }
+    std::vector<std::string> Edits() { return DescribedEdits(Describe); }
     std::string Selected()
     {
         std::string names;
@@ -173,8 +155,6 @@ protected:
         bool autoLink, autoComplete, enclose;
         int32_t proximity;
     } m_saved {};
-    std::vector<std::unique_ptr<CSymbol>> m_kinds;     // outlive the harness's engine
-    CWindowHarness h { WindowBackend::Headless, true, 480, 320 };
     CInst* m_source = nullptr;
     CInst* m_sink = nullptr;
     CInst* m_mover = nullptr;

@@ -5,7 +5,7 @@
 // cancelling a drag, the link menu's commands and states, the pulse of
 // timer 6, and the gestures' drawing: the dragged link, the proposals and
 // the moving selection drawn apart from the content cache.
-#include "tests/support/WindowTestSupport.h"
+#include "tests/window/HeadlessGestureFixture.h"
 
 #include "catalogue/ConnType.h"
 #include "catalogue/Symbol.h"
@@ -64,7 +64,7 @@ gfx::ARGB PixelOf(const gfx::Bitmap* pBitmap, int x, int y)
     return c.GetValue();
 }
 
-class LinkHoverFixture : public ::testing::Test
+class LinkHoverFixture : public CHeadlessGestureFixture
 {
 protected:
     void SetUp() override
@@ -101,31 +101,12 @@ protected:
         pKind->AddRoundRectARGB(0.5f, 0, 6, height, 0xFF, 0x20, 0x80, 0xC0);
         return pKind;
     }
-    CInst* Add(CSymbol* pKind, int x, int y, const char* caption)
-    {
-        CInst* p = new CInst(&h.Synth(), h.Root(), pKind, x, y);
-        p->SetCaption(caption);
-        h.Root()->GetContents()->AddInstance(p);
-        return p;
-    }
     void Bend() { CLinkRef(m_pLink).SetBendPoints({ gfx::PointF(kBendGrid.X * 8, kBendGrid.Y * 8) }, 8.0f); }
     std::string LinkPoints() const { return Points(CLinkRef(m_pLink).GetBendPoints(8.0f), 8.0f); }
 
-    void Press(CPoint p) { HeadlessMouseButton(&h.Wnd(), 1, true, p); }
-    void Move(CPoint p) { HeadlessMouseMove(&h.Wnd(), p); }
-    void Release(CPoint p) { HeadlessMouseButton(&h.Wnd(), 1, false, p); }
-    CSchematicModifier& Model() { return static_cast<CSchematicModifier&>(h.Wnd().GetModifier()); }
-    std::vector<std::string> Edits()
-    {
-        std::vector<std::string> edits;
-        for (const std::unique_ptr<Action>& action : Model().GetUndoStack().GetDoneActions())
-            edits.push_back(Describe(action.get()));
-        return edits;
-    }
+    std::vector<std::string> Edits() { return DescribedEdits(Describe); }
     int SinkLinks() const { return m_sink->GetInputAt(0)->GetLinkCount(); }
 
-    std::vector<std::unique_ptr<CSymbol>> m_kinds;     // outlive the harness's engine
-    CWindowHarness h { WindowBackend::Headless, true, 480, 320 };
     CInst* m_source = nullptr;
     CInst* m_sink = nullptr;
     CLink* m_pLink = nullptr;
