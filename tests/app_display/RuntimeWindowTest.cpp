@@ -291,6 +291,17 @@ protected:
         }, timeoutMs);
         return found;
     }
+
+    // The top module "Song" at zoom 8 holding a Text component "notes".
+    static std::unique_ptr<CInstCustom> SongWithNotes(CSynth& synth)
+    {
+        auto pTop = std::make_unique<CInstCustom>(&synth, nullptr, GetSymbolByKind(1), 10, 10);
+        pTop->SetCaption("Song");
+        pTop->SetZoom(8.0f);
+        constexpr int kTextKind = 236;
+        Place(pTop.get(), kTextKind, 4, 4, "notes");
+        return pTop;
+    }
 };
 
 using Lines = std::vector<std::string>;
@@ -727,14 +738,10 @@ TEST_F(RuntimeWindowTest, TheExportedInputProgramPlaysAHeldKeyThroughThePcKeyboa
 // that Ctrl+Z takes back and Ctrl+Y makes again; File > Save writes it.
 TEST_F(RuntimeWindowTest, EditOpensTheFileAndEditsUndoesRedoesAndSaves)
 {
-    constexpr int kTextKind = 236;
     const std::string path = m_folder / "song.kvb";
     {
         CSynth synth;
-        auto pTop = std::make_unique<CInstCustom>(&synth, nullptr, GetSymbolByKind(1), 10, 10);
-        pTop->SetCaption("Song");
-        pTop->SetZoom(8.0f);
-        Place(pTop.get(), kTextKind, 4, 4, "notes");
+        std::unique_ptr<CInstCustom> pTop = SongWithNotes(synth);
         WriteBytes(path, ExportedStreamBytes(synth, *pTop, CDocumentStreamHeader(), CDocumentStreamFields()));
     }
     CProgramOnDisplay program(m_folder, m_runtime, nullptr, { "-edit", path });
@@ -974,10 +981,7 @@ TEST_F(RuntimeWindowTest, EditNavigatorZoomBarAndSnapshotByUserInput)
     const std::string path = m_folder / "song.kvb";
     {
         CSynth synth;
-        auto pTop = std::make_unique<CInstCustom>(&synth, nullptr, GetSymbolByKind(1), 10, 10);
-        pTop->SetCaption("Song");
-        pTop->SetZoom(8.0f);
-        Place(pTop.get(), kTextKind, 4, 4, "notes");
+        std::unique_ptr<CInstCustom> pTop = SongWithNotes(synth);
         auto* pInner = new CInstCustom(&synth, pTop.get(), GetSymbolByKind(1), 30, 4);
         pTop->GetContents()->AddInstance(pInner);
         pInner->SetCaption("Inner");
