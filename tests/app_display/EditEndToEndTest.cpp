@@ -18,6 +18,7 @@
 
 #include "ProgramOnDisplay.h"
 #include "support/BuiltPrograms.h"
+#include "support/ComponentKinds.h"
 #include "tests/components/data/DataTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,11 @@ constexpr int kClientHeight = 640;
 constexpr int kToolboxWidth = 160;
 constexpr int kStatusHeight = 20;
 constexpr int kViewBarsHeight = CZoomBarWnd::kHeight + CEditFrame::kNavigatorHeight;
+// The toolbox panel's fixed layout: a point in its filter box, and the
+// middle of its first row (an exact name typed into the filter is there).
+constexpr int kFilterX = 60;
+constexpr int kFilterY = 14;
+constexpr int kFirstRowMiddle = 39;
 
 struct ScreenPoint
 {
@@ -312,13 +318,73 @@ TEST_F(EditEndToEndTest, ANewFileEditedByEveryGestureUndoneRedoneSavedAndReopene
                 << "drawn: " << Describe(item);
         EXPECT_EQ("new.kvb * - Schematic Editor", title());
 
-        // ---- recent-entry and toolbox-drag: not yet. They need the toolbox
-        // panel's entries, and the frame's panel is still a stand-in that
-        // offers none: its recent list stays empty (so the empty-space menu
-        // shows no recent sub-menu) and it starts no drag. Here they go,
-        // once it does: the recent sub-menu's first entry (a Float, by the
-        // quick inserts) chosen at an empty point, and an entry dragged from
-        // the panel onto the board.
+        // ---- toolbox-drag: "Add" typed into the panel's filter puts it in
+        // the first row; pressed there and carried in one move onto the
+        // board, where the window takes the drag over and places it at
+        // the grid point nearest to where it entered (aimed half a unit
+        // up and left of the grid point: the point the window reads lies
+        // a few pixels on along the drag's way); a wiggle of less than a
+        // grid unit and the release back at that point leave it there.
+        const ScreenPoint panel { board.x - kToolboxWidth, board.y };
+        const auto clearFilter = [&] {
+            m_screen.Click(1, panel.x + kFilterX, panel.y + kFilterY);
+            Pause(250);
+            m_screen.Key(XK_Escape);
+            Pause(250);
+        };
+        m_screen.Click(1, panel.x + kFilterX, panel.y + kFilterY);
+        Pause(250);
+        for (const unsigned long letter : { XK_a, XK_d, XK_d })
+            m_screen.Key(letter);
+        Pause(400);
+        const ScreenPoint dropAt { scene.Grid(70, 8).x - kZoom / 2, scene.Grid(70, 8).y - kZoom / 2 };
+        m_screen.MoveTo(panel.x + 40, panel.y + kFirstRowMiddle);
+        Pause(250);
+        m_screen.Button(1, true);
+        m_screen.MoveTo(panel.x + 60, panel.y + kFirstRowMiddle + 10);
+        Pause(100);
+        m_screen.MoveTo(dropAt.x, dropAt.y);
+        Pause(200);
+        m_screen.MoveTo(dropAt.x + kZoom / 2, dropAt.y + kZoom / 2);
+        Pause(200);
+        m_screen.MoveTo(dropAt.x, dropAt.y);
+        Pause(200);
+        m_screen.Button(1, false);
+        Pause(250);
+        clearFilter();
+        deselect();
+        const CInstRef dragged = scene.Add(ComponentKinds::kAddKind, 70, 8);
+        std::unique_ptr<gfx::Bitmap> pDragged = Shot("toolbox-drag");
+        ASSERT_TRUE(pDragged);
+        EXPECT_GT(CountChanged(*pInserted, *pDragged, scene.Box(dragged)), scene.Box(dragged).width * 4)
+            << "drawn: " << Describe(dragged);
+        for (const CInstRef& item : { a, b, c, d })
+            EXPECT_EQ(0, CountChanged(*pInserted, *pDragged, scene.Box(item))) << "untouched: " << Describe(item);
+
+        // ---- recent-entry: the empty-space menu's "Recent Items" (its
+        // second entry) and there the first, the entry used last (the
+        // Add), placed where the menu was asked for.
+        const ScreenPoint menuAt = scene.Grid(70, 24);
+        {
+            const int popups = m_screen.CountPopups();
+            m_screen.Click(3, menuAt.x, menuAt.y);
+            ASSERT_TRUE(WaitFor([&] { return m_screen.CountPopups() > popups; }, 5000)) << program.Errors();
+            Pause(200);
+            m_screen.Key(XK_Down);
+            m_screen.Key(XK_Down);
+            m_screen.Key(XK_Right);
+            Pause(300);
+            Shot("recent-entry-menu");
+            m_screen.Key(XK_Return);
+            ASSERT_TRUE(WaitFor([&] { return m_screen.CountPopups() == popups; }, 5000));
+        }
+        deselect();
+        const CInstRef recent = scene.Add(ComponentKinds::kAddKind, 70, 24);
+        std::unique_ptr<gfx::Bitmap> pRecent = Shot("recent-entry");
+        ASSERT_TRUE(pRecent);
+        EXPECT_GT(CountChanged(*pDragged, *pRecent, scene.Box(recent)), scene.Box(recent).width * 4)
+            << "drawn: " << Describe(recent);
+        EXPECT_EQ(0, CountChanged(*pDragged, *pRecent, scene.Box(dragged))) << "untouched: " << Describe(dragged);
 
         // ---- link-drag: A's output to the inputs of B and C.
         // A square around the middle of the link between two components: a
