@@ -293,6 +293,8 @@ void CSchematicWnd::EndRubberBand(bool add)
     m_bandBaseSelection.clear();
     m_bandRect = CRect();
     m_bandSelecting = false;
+    // The model chose the items itself: the bar still counts the old ones.
+    RefreshStatusText();
     RedrawAllNow();
     if (pSynth)
         pSynth->UnlockTriggers();

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace
@@ -418,6 +420,8 @@ TEST_P(BandTest, SelectsWhatTheSettingAsks)
     if (*c.before)
         Model().SetItemSelected(CInstRef(m_sink), true);
     HeadlessSetModifiers(c.shift, false, false);
+    CStatusHistory status;
+    h.Wnd().SetStatusBar(&status);
     // Round source whole, across sink's left half.
     Press(CPoint(20, 100));
     Move(CPoint(100, 150));
@@ -429,6 +433,12 @@ TEST_P(BandTest, SelectsWhatTheSettingAsks)
     EXPECT_TRUE(h.Wnd().GetBandRect().IsRectEmpty());
     EXPECT_EQ(c.selected, Selected());
     EXPECT_TRUE(Edits().empty());
+    h.Wnd().SetStatusBar(nullptr);
+    const size_t count = 1 + std::count(c.selected, c.selected + std::strlen(c.selected), ',');
+    ASSERT_FALSE(status.m_texts.empty());
+    EXPECT_EQ(count == 1 ? std::string("1 Component Selected") : std::to_string(count) + " Components Selected",
+              status.m_texts.back())
+        << "the status bar follows the band's selection";
 }
 
 INSTANTIATE_TEST_SUITE_P(
