@@ -461,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BadFileTest, ::testing::Values(
     BadFileCase { "NoSchematic", [](const std::string& p) { WriteBytes(p, TextBytes(300)); }, "no whole schematic" },
     BadFileCase { "Truncated", [](const std::string& p) {
         Bytes b = SongStream(false);
-        b.resize(b.size() - 9);
+        b.erase(b.end() - 9, b.end());
         WriteBytes(p, b);
     }, "no whole schematic" },
     BadFileCase { "TruncatedZip", [](const std::string& p) {
