@@ -406,8 +406,10 @@ TEST_F(LinkHoverFixture, AHoveredLinkThatGoesAwayIsForgotten)
 {
     Move(kOnLink);
     ASSERT_TRUE(h.Wnd().IsLinkHovered());
-    // The engine takes the link away behind the window's back.
+    // The engine takes the link away behind the window's back (detached,
+    // not freed: the test frees it).
     CInstRef(m_sink).DeleteLink(m_pLink);
+    const std::unique_ptr<CLink> gone(m_pLink);
     EXPECT_EQ(nullptr, h.Wnd().GetHoveredLink());
     h.Wnd().RedrawAllNow();
     h.Wnd().OnTimer(CSchematicWnd::kTimerLinkPulse);
