@@ -68,7 +68,7 @@ bool GuiObjectResize(CInst* pObject, float width, float height, float scale)
     if (!pStart || scale == 0.0f || width / scale < 1.0f || height / scale < 1.0f)
         return false;
     const Area was = pStart->GetArea();
-    pStart->SetArea(was.x, was.y, width, height, true);
+    pStart->SetArea(was.x, was.y, width / scale, height / scale, true);
     // (SetArea refreshes the panel.)
     const Area& now = pStart->GetArea();
     return now.width != was.width || now.height != was.height;

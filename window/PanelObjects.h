@@ -32,8 +32,8 @@ gfx::RectF GuiObjectGetScaledRect(CInst* pObject, float scale);
 // were measured at.
 void GuiObjectMoveBy(CInst* pObject, float dx, float dy, float zoom);
 void OffsetGuiItems(const std::vector<CInst*>& objects, float dx, float dy, float zoom);
-// The panel size becomes (width, height) when each is at least one unit at
-// the scale; anything smaller changes nothing at all. Only a module's panel
+// Pixels at the scale: the panel size becomes (width / scale, height /
+// scale) grid units when each is at least one unit; anything smaller changes nothing at all. Only a module's panel
 // start has a size of its own: a GUI object's follows the area linked into
 // it. True when the size changed.
 bool GuiObjectResize(CInst* pObject, float width, float height, float scale);

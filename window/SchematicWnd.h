@@ -17,6 +17,7 @@
 #include "window/ConnTypeChooser.h"
 #include "window/InstRef.h"
 #include "window/LinkEnds.h"
+#include "window/PanelEditOverlay.h"
 #include "window/SelectionBand.h"
 
 #include <memory>
@@ -112,9 +113,8 @@ public:
     CToolboxPanel* GetToolboxPanel() const { return m_toolbox; }
     // The selection's bounds in client pixels, rounded.
     CRect GetSelectionClientRect(bool withItemLinks);
-    // The front-panel edit overlay selects nothing (it comes with the
-    // front-panel editor; nothing to clear yet).
-    void ClearPanelSelection() {}
+    // The front-panel edit overlay selects nothing.
+    void ClearPanelSelection() { m_panelOverlay.ClearSelection(); }
     void EndSyncPainter();
     void ClearSelectionAndWireless();
     // Editing enabled and the shown module not locked; navigating likewise.
@@ -547,6 +547,41 @@ public:
     // (the selection is cleared first); Ctrl leaves the caption labels out.
     void TakeSnapshot();
 
+// ---- Front-panel editing in a selected module's box (defined in
+// editor/commands/PanelGestures.cpp: the gestures end in edit actions).
+// Points are client pixels.
+    // A selected module whose panel is edited in its box.
+    bool IsSelectedPanelModule(const CInstRef& item) const;
+    // The overlay follows the module and the view point lies on its area
+    // (grown by 3 pixels).
+    bool HitTestPanelOverlay(const CInstRef& module, CPoint view);
+    // The left press: an edge of the area, the readout (which switches the
+    // measurements between squares and pixels and starts nothing), the
+    // single selection's resize handle, an object, or a band.
+    void BeginPanelEdit(const CInstRef& module, unsigned flags, CPoint point);
+    void TrackPanelEdit(unsigned flags, CPoint point);
+    // The release makes the gesture one edit.
+    void EndPanelEdit(unsigned flags, CPoint point);
+    bool IsPanelPressed() const { return m_panelPress; }
+    // Arrow keys: the selected objects by a grid unit, with Ctrl by a pixel
+    // at the default zoom, with Ctrl and Shift by one pixel.
+    void NudgePanelSelection(unsigned vk);
+    // The right press: the layer menu (menu 172's sub-menu 5) of the layer
+    // under the point; false when none lies there.
+    bool ShowPanelItemMenu(const CInstRef& module, unsigned flags, CPoint point);
+    static constexpr int kPanelLayerSubMenu = 5;
+    // Its commands: the clicked layer to the end, the start, one later,
+    // one earlier.
+    static constexpr unsigned kCmdLayerToEnd = 32880;
+    static constexpr unsigned kCmdLayerToStart = 32881;
+    static constexpr unsigned kCmdLayerLater = 32882;
+    static constexpr unsigned kCmdLayerEarlier = 32883;
+    bool RunPanelLayerCommand(unsigned id);
+    // The layer menu's commands enabled for the clicked layer's place.
+    static void EnablePanelLayerMenu(CMenu& layerMenu, bool hasNext, bool hasPrevious);
+    CPanelEditOverlay& GetPanelOverlay() { return m_panelOverlay; }
+    const CPanelEditOverlay& GetPanelOverlay() const { return m_panelOverlay; }
+
 private:
     // The left press's label test: the caption (empty only with Ctrl) or,
     // for a selected script component, a connector's name tab (connector
@@ -758,6 +793,26 @@ private:
     // The release outside the window over the toolbox panel: it takes the
     // selected modules; true when it did.
     bool DropModulesOnToolbox(CPoint point);
+
+    // Front-panel editing (editor/commands/PanelGestures.cpp): the overlay
+    // of the module whose panel is edited and the state of the press.
+    CPanelEditOverlay m_panelOverlay;
+    bool m_panelNoOffset = true;            // no live offset applied since the press
+    gfx::PointF m_panelLiveOffset;          // the live offset applied (view pixels)
+    bool m_panelItemPressed = false;
+    bool m_panelAreaResize = false;
+    bool m_panelItemResize = false;
+    int m_panelEdge = kPanelEdgeNone;
+    CPoint m_panelResizeAnchor;             // client point the new size is measured from
+    gfx::RectF m_panelAreaAtPress;          // pixels at the zoom of the press
+    gfx::RectF m_panelItemRectAtPress;
+    std::vector<CInst*> m_panelBandBase;    // the overlay's selection when the band began
+    // The gesture's offset from the press to the point, view pixels,
+    // snapped unless Ctrl is held.
+    gfx::PointF PanelDragOffset(unsigned flags, CPoint point) const;
+    gfx::Rect PanelAreaDraggedTo(CPoint point) const;
+    void SelectPanelBand(CPoint point, bool add);
+    void RedrawPanelChange(const CRect& before);
 
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

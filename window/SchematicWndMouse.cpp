@@ -130,6 +130,14 @@ void CSchematicWnd::OnLButtonDown(unsigned flags, CPoint point)
     const bool onHandle = hit.HitTestResizeHandle(v.x, v.y, z);
     if (!onHandle && !m_syncPainter && !application && CanEdit())
         BeginLinkDragAt(hit, v, point);
+    // A selected module whose panel is edited in its box: the press edits
+    // the panel.
+    if (!m_linkDragging && !onHandle && !m_syncPainter && !application && CanEdit() && HitTestPanelOverlay(hit, v))
+    {
+        BeginPanelEdit(hit, flags, point);
+        UpdateCursor(flags, point.x, point.y);
+        return;
+    }
     // A link over an unselected item is the link's, as on empty space.
     if (!m_linkDragging && !onHandle && !application && !m_pModel->IsSelected(hit) && PressOnLink(flags, point))
     {
@@ -307,6 +315,10 @@ void CSchematicWnd::OnLButtonUp(unsigned flags, CPoint point)
         // The engine's own component captures end here once components
         // take them.
     }
+    else if (m_panelPress)
+    {
+        EndPanelEdit(flags, point);
+    }
     else if (m_dropping)
     {
         changed = DropSelection(point);
@@ -434,6 +446,11 @@ void CSchematicWnd::OnMouseMove(unsigned flags, CPoint point)
     }
     // The running gesture takes the move (front-panel items come with
     // their own work); else the hover feedback.
+    if (m_panelPress)
+    {
+        TrackPanelEdit(flags, point);
+        return;
+    }
     if (m_dropping)
     {
         MoveSelectionStep(flags, m_prevMousePos, point);
@@ -560,6 +577,12 @@ void CSchematicWnd::OnRButtonDown(unsigned flags, CPoint point)
         const int connector = onItem ? hit.HitTestConnector(v.x, v.y, m_pModel->GetZoom()) : -1;
         if (connector >= 0 && OpenConnectorEditor(hit, connector, point))
         {
+            handled = true;
+        }
+        else if (onItem && !m_syncPainter && CanEdit() && HitTestPanelOverlay(hit, v)
+                 && ShowPanelItemMenu(hit, flags, point))
+        {
+            // The layer under the press restacks from its menu.
             handled = true;
         }
         else if (HitControl(v, hit))

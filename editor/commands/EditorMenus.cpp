@@ -61,6 +61,11 @@ std::unique_ptr<CMenu> CSchematicWnd::BuildEditorMenu(const std::vector<CString>
     link.AppendItem(kCmdAddBendPoint, "Add Bend Point");
     link.AppendItem(kCmdRemoveBendPoints, "Remove All Bend Points");
     link.AppendItem(kCmdRemoveBendPoint, "Remove Bend Point");
+    CMenu layer;
+    layer.AppendItem(kCmdLayerToEnd, "Bring to Front");
+    layer.AppendItem(kCmdLayerLater, "Bring Forward");
+    layer.AppendItem(kCmdLayerEarlier, "Send Backward");
+    layer.AppendItem(kCmdLayerToStart, "Send to Back");
     auto menu = std::make_unique<CMenu>();
     for (int i = 0; i < kMenuCount; i++)
     {
@@ -68,6 +73,8 @@ std::unique_ptr<CMenu> CSchematicWnd::BuildEditorMenu(const std::vector<CString>
             menu->AppendSubMenu("Empty", empty);
         else if (i == kLinkMenu)
             menu->AppendSubMenu("Link", link);
+        else if (i == kPanelLayerSubMenu)
+            menu->AppendSubMenu("Layer", layer);
         else
             menu->AppendSubMenu("Item", ItemMenu(i == kModuleMenu));
     }
@@ -155,6 +162,11 @@ bool CSchematicWnd::RunEditorCommand(unsigned id)
         return DoActionButtonCode(2);
     case kCmdMakeModule:
         return DoActionButtonCode(3);
+    case kCmdLayerToEnd:
+    case kCmdLayerToStart:
+    case kCmdLayerLater:
+    case kCmdLayerEarlier:
+        return RunPanelLayerCommand(id);
     default:
         return RunLinkCommand(id);
     }

@@ -281,7 +281,10 @@ bool CSchematicWnd::RunKeyTable(unsigned vk)
         // With nothing selected the arrows are not the engine's either.
         if (selection.empty())
             return false;
-        MoveSelectionByKey(vk);
+        if (IsSelectedPanelModule(m_panelOverlay.GetModule()) && m_panelOverlay.GetSelectionCount() > 0)
+            NudgePanelSelection(vk);
+        else
+            MoveSelectionByKey(vk);
         return true;
     case VK_DELETE:
         DeleteSelection();

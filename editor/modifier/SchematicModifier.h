@@ -464,6 +464,9 @@ private:
     void ClearInnerArea(gfx::Graphics& graphics, const CInstRef& item, const gfx::RectF& box, const gfx::RectF& view);
     void DrawBadge(gfx::Graphics& graphics, const CInstRef& item, const gfx::RectF& box);
     void DrawResizeMark(gfx::Graphics& graphics, const gfx::RectF& box, const gfx::Pen& pen);
+    // A selected module whose panel is edited in its box: the panel-edit
+    // overlay over it (the window's own for the module it edits).
+    void DrawPanelEditOverlay(gfx::Graphics& graphics, const CInstRef& item);
 
     CInstCustom* ShownModule() const;
     // The shown module's zoom and scroll origin as CSynth::ShowModule takes

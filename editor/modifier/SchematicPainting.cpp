@@ -486,8 +486,7 @@ void CSchematicModifier::DrawSchematic(gfx::Graphics& g, const gfx::RectF& clien
                 const gfx::RectF box = ViewRectFromItem(item);
                 DrawRoundRectPath(g, &pen, box.X, box.Y, box.Width, box.Height, 2 * z);
                 DrawBadge(g, item, box);
-                // The front-panel edit frames of modules in panel editing
-                // come with the front-panel editor.
+                DrawPanelEditOverlay(g, item);
             }
         }
         if (button3Hover && drawSelection && !m_noSelection)
@@ -532,6 +531,7 @@ void CSchematicModifier::DrawSchematic(gfx::Graphics& g, const gfx::RectF& clien
                 if (item.IsResizable() && drawSelection)
                     DrawResizeMark(g, box, pen);
             }
+            DrawPanelEditOverlay(g, item);
         }
     }
 
@@ -549,6 +549,23 @@ void CSchematicModifier::DrawSchematic(gfx::Graphics& g, const gfx::RectF& clien
             DrawConnectorLabels(g);
         DrawActionBar(g, s);
     }
+}
+
+void CSchematicModifier::DrawPanelEditOverlay(gfx::Graphics& g, const CInstRef& item)
+{
+    if (!item.IsModule() || item.IsPanelFlagClear())
+        return;
+    const gfx::PointF o = GetScrollOrigin();
+    // The window's own overlay keeps the panel's selection; other modules
+    // in panel editing show theirs without one.
+    if (m_pWnd && item == m_pWnd->GetPanelOverlay().GetModule())
+    {
+        CPanelEditOverlay& overlay = m_pWnd->GetPanelOverlay();
+        overlay.SetModule(item);
+        overlay.Draw(g, GetZoom(), o.X, o.Y);
+        return;
+    }
+    CPanelEditOverlay(item).Draw(g, GetZoom(), o.X, o.Y);
 }
 
 gfx::RectF CSchematicModifier::GetSelectionBounds(bool withLinks) const

@@ -188,9 +188,13 @@ TEST_F(PanelEdgeTest, ASizeBelowOneUnitChangesNothingAtAll)
         EXPECT_EQ(was.Width, now.Width);
         EXPECT_EQ(was.Height, now.Height);
     }
-    // One unit is enough; and an action that resized nothing is not kept.
+    // One unit is enough (pixels at the scale become units); and an action
+    // that resized nothing is not kept.
     EXPECT_TRUE(GuiObjectResize(pObject, 2.0f, 2.0f, 2.0f));
-    EXPECT_EQ(2.0f, GuiObjectGetRect(pObject).Width);
+    EXPECT_EQ(1.0f, GuiObjectGetRect(pObject).Width);
+    EXPECT_TRUE(GuiObjectResize(pObject, 48.0f, 24.0f, 8.0f));
+    EXPECT_EQ(6.0f, GuiObjectGetRect(pObject).Width);
+    EXPECT_EQ(3.0f, GuiObjectGetRect(pObject).Height);
     const Bytes before = Saved();
     EXPECT_FALSE(sequence.Perform(std::make_unique<ActResizeGuiObject>(&Modifier(), pObject, 0.5f, 5.0f)));
     EXPECT_FALSE(stack.CanUndo());
