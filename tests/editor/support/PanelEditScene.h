@@ -11,6 +11,7 @@
 #include "core/InstWirelessIn.h"
 #include "core/ModuleContents.h"
 #include "tests/components/data/WirelessTestSupport.h"
+#include "tests/support/ComponentKinds.h"
 #include "window/InstRef.h"
 
 #include <vector>
