@@ -35,6 +35,13 @@
 #include <string>
 #include <vector>
 
+double Percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    const size_t i = std::min(values.size() - 1, static_cast<size_t>(p * double(values.size() - 1) + 0.5));
+    return values[i];
+}
+
 namespace
 {
 constexpr int kWidth = 1280;
@@ -45,13 +52,6 @@ constexpr int kDragged = 100;
 double Since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    const size_t i = std::min(values.size() - 1, static_cast<size_t>(p * double(values.size() - 1) + 0.5));
-    return values[i];
 }
 
 void Report(const char* where, int n, int dragged, const std::vector<double>& whole, const std::vector<double>& frames)

@@ -132,5 +132,6 @@ int PanelsBench()
     InitUserInterface(false);
     NavigatorTimes();
     SnapshotTimes();
+    PanelDragTimes();
     return 0;
 }

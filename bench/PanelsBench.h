@@ -3,3 +3,5 @@
 #pragma once
 
 int PanelsBench();
+// Each frame of a drag of 300 panel objects (PanelDragBench.cpp).
+void PanelDragTimes();
