@@ -5,6 +5,7 @@
 // and its layer brought to the front from the layer menu; undoing every
 // edit gives back the saved bytes. Each step leaves a picture in the build
 // folder. Skipped without a display.
+#include "tests/window_display/MenuItems.h"
 #include "tests/window_display/WindowTestSupport.h"
 
 #include "catalogue/SymbolLibrary.h"
@@ -21,40 +22,8 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <functional>
-
 namespace
 {
-// The mapped menu item labelled text; null when none is shown.
-GtkWidget* FindMappedMenuItem(const char* text)
-{
-    GtkWidget* pFound = nullptr;
-    std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
-        if (pFound)
-            return;
-        if (GTK_IS_MENU_ITEM(w) && gtk_widget_get_mapped(w))
-        {
-            const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(w));
-            if (label && std::strcmp(label, text) == 0)
-                pFound = w;
-        }
-        if (!pFound && GTK_IS_CONTAINER(w))
-        {
-            GList* pChildren = gtk_container_get_children(GTK_CONTAINER(w));
-            for (GList* c = pChildren; c; c = c->next)
-                walk(GTK_WIDGET(c->data));
-            g_list_free(pChildren);
-        }
-    };
-    GList* pWindows = gtk_window_list_toplevels();
-    for (GList* p = pWindows; p; p = p->next)
-        if (gtk_widget_get_mapped(GTK_WIDGET(p->data)))
-            walk(GTK_WIDGET(p->data));
-    g_list_free(pWindows);
-    return pFound;
-}
-
 // While the menu the right click opens runs its own loop, a timer clicks
 // the item labelled text through the server.
 struct MenuChoice
@@ -66,7 +35,7 @@ struct MenuChoice
     static gboolean Tick(gpointer pData)
     {
         auto* pChoice = static_cast<MenuChoice*>(pData);
-        GtkWidget* pItem = FindMappedMenuItem(pChoice->text);
+        GtkWidget* pItem = FindMenuItem(pChoice->text);
         if (!pItem || ++pChoice->ticks < 3)
             return pChoice->ticks < 60 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
         GtkWidget* pTop = gtk_widget_get_toplevel(pItem);
@@ -84,7 +53,7 @@ struct MenuChoice
         MoveTo(wnd, client);
         Settle();
         ServerClicks(3, 1);
-        RunMainLoopUntil([this] { return clicked && !FindMappedMenuItem(text); }, 15000);
+        RunMainLoopUntil([this] { return clicked && !FindMenuItem(text); }, 15000);
         if (!clicked)
             g_source_remove(source);
         Settle(300);
