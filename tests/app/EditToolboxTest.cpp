@@ -415,6 +415,41 @@ TEST_F(EditToolboxTest, AnEntryDraggedIntoTheWindowIsPlacedWhereItIsLetGoInOneEd
     EXPECT_EQ(0, Top()->GetInstCount());
 }
 
+TEST_F(EditToolboxTest, AnEntryLandsAtTheGridPointNearestToWhereItIsLetGo)
+{
+    // The pointer enters the window half a unit past a grid point (the
+    // entry is put at the next one), then comes back less than a unit,
+    // with or without a move before the release: the component's corner
+    // is the grid point nearest to the release, as the menu's entries
+    // place theirs at the menu's point.
+    const int z = static_cast<int>(Wnd().GetModifier().GetZoom());
+    const int wndLeft = Wnd().GetPlacement().left;
+    struct Case
+    {
+        CPoint enter, release;
+        bool moveFirst;
+    };
+    for (const Case& c : { Case { CPoint(70 * z + z / 2, 8 * z + z / 2), CPoint(70 * z, 8 * z), true },
+                           Case { CPoint(40 * z + z / 2, 20 * z + z / 2), CPoint(40 * z + 1, 20 * z + 2), false },
+                           Case { CPoint(12 * z, 25 * z), CPoint(12 * z, 25 * z), false },
+                           Case { CPoint(30 * z + z / 2 - 1, 9 * z + 1), CPoint(31 * z - 1, 8 * z + z / 2), true } })
+    {
+        const CPoint row = FilterTo(ComponentKinds::kAddKind);
+        const int before = Top()->GetInstCount();
+        HeadlessMouseButton(&Panel(), 1, true, row);
+        HeadlessMouseMove(&Panel(), row + CPoint(30, 0));
+        HeadlessMouseMove(&Panel(), CPoint(wndLeft + c.enter.x, c.enter.y));
+        if (c.moveFirst)
+            HeadlessMouseMove(&Panel(), CPoint(wndLeft + c.release.x, c.release.y));
+        HeadlessMouseButton(&Panel(), 1, false, CPoint(wndLeft + c.release.x, c.release.y));
+        ASSERT_EQ(before + 1, Top()->GetInstCount());
+        CInst* pAdded = Top()->GetInstAt(before);
+        const CPoint expected((2 * c.release.x + z) / (2 * z), (2 * c.release.y + z) / (2 * z));
+        EXPECT_EQ(expected.x, pAdded->GetX()) << "entered at " << c.enter.x << ", let go at " << c.release.x;
+        EXPECT_EQ(expected.y, pAdded->GetY()) << "entered at " << c.enter.y << ", let go at " << c.release.y;
+    }
+}
+
 TEST_F(EditToolboxTest, AnEntryDraggedBackOutOfTheWindowLeavesNothing)
 {
     const CPoint row = FilterTo(ComponentKinds::kAddKind);
