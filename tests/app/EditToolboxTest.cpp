@@ -34,7 +34,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 
 namespace
 {
@@ -327,6 +329,58 @@ TEST_F(EditToolboxTest, OffersTheInsertableKindsByNameAndNotTheOnesKeptOutOfTheT
         EXPECT_TRUE(IsToolboxKind(entry.pSymbol));
         ASSERT_NE(nullptr, entry.pInst) << "a template names the kind in recent.dat";
         EXPECT_EQ(entry.pSymbol, entry.pInst->GetSymbol());
+    }
+}
+
+TEST_F(EditToolboxTest, SameNamedEntriesShowWhatTellsThemApartBesideTheUnchangedName)
+{
+    // Over the whole catalogue: a name no other entry has shows nothing
+    // beside it; same-named entries show pairwise different details.
+    const std::vector<ToolboxItem>& entries = Host().GetEntries();
+    std::map<std::string, std::set<std::string>> detailsByName;
+    std::map<std::string, int> named;
+    CToolboxList& list = Panel().GetList();
+    for (const CToolboxList::Row& row : list.GetRows())
+    {
+        if (row.entry < 0 || row.recent)
+            continue;
+        named[row.text.Std()]++;
+        detailsByName[row.text.Std()].insert(row.detail.Std());
+        EXPECT_EQ(entries[static_cast<size_t>(row.entry)].GetName(), row.text) << "the name stays the title";
+    }
+    for (const auto& [name, count] : named)
+    {
+        if (count == 1)
+        {
+            EXPECT_EQ(std::set<std::string> { "" }, detailsByName[name]) << name;
+            continue;
+        }
+        EXPECT_EQ(static_cast<size_t>(count), detailsByName[name].size()) << name << ": all told apart";
+        EXPECT_EQ(0u, detailsByName[name].count("")) << name << ": each with a detail";
+    }
+
+    // What the rows say: the four Adds by their connectors; a module's
+    // input and output by the side their connector is on; two kinds with
+    // the same connectors by type id.
+    struct Case
+    {
+        const char* filter;
+        std::vector<std::string> details;
+    };
+    for (const Case& c : { Case { "Add", { "2 Stream -> Stream", "2 Template -> Template", "FloatArray,Float -> FloatArray",
+                                           "2 PolyInt -> PolyInt" } },
+                           Case { "Area", { "-> Area", "Area ->", "View -> Area" } },
+                           Case { "Read", { "MemStereo,Poly -> 2 Poly", "MemMono,Poly -> Poly", "MemArray,2 Stream -> Stream",
+                                            "Mem,Stream -> 2 Stream", "MemArray,2 Stream -> 2 Stream",
+                                            "#528 2 Stream,Mem,StreamBoolean -> Stream",
+                                            "#608 2 Stream,Mem,StreamBoolean -> Stream" } } })
+    {
+        Panel().GetFilterEdit().SetText(c.filter);
+        std::vector<std::string> shown;
+        for (const CToolboxList::Row& row : list.GetRows())
+            if (row.text == c.filter)
+                shown.push_back(row.detail.Std());
+        EXPECT_EQ(c.details, shown) << c.filter;
     }
 }
 

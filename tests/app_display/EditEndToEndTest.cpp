@@ -337,6 +337,8 @@ TEST_F(EditEndToEndTest, ANewFileEditedByEveryGestureUndoneRedoneSavedAndReopene
         for (const unsigned long letter : { XK_a, XK_d, XK_d })
             m_screen.Key(letter);
         Pause(400);
+        // The four kinds named "Add", told apart by their connectors.
+        Shot("toolbox-filter");
         const ScreenPoint dropAt = scene.Grid(70, 8);
         m_screen.MoveTo(panel.x + 40, panel.y + kFirstRowMiddle);
         Pause(250);
