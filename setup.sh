@@ -28,6 +28,7 @@ PACKAGES=(
     libcurl4-openssl-dev                  # Http Post
     unixodbc-dev libsqliteodbc            # the database components; their tests use SQLite through ODBC
     libsndfile1-dev                       # wave files: reading RIFF/WAVE from files and resources
+    libwebkit2gtk-4.1-dev                 # the HTML dialog's page
 )
 LOCALES=(de_DE.UTF-8)
 

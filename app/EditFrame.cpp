@@ -126,7 +126,6 @@ int CEditFrame::OnCreate()
         !m_schematicWnd.Create(this, kSchematicWndId, CRect()))
         return -1;
     LayOut(client.Width(), client.Height());
-    LoadRecentToolboxItems();
     m_schematicWnd.SetStatusBar(&m_statusBar);
     m_schematicWnd.SetToolboxPanel(&m_toolbox);
     m_schematicWnd.SetEditingAllowed(true);
@@ -134,6 +133,10 @@ int CEditFrame::OnCreate()
     m_schematicWnd.AttachDocument(&m_doc.GetSynth());
     if (CInstCustom* pTop = m_doc.GetTopModule())
         static_cast<CSchematicModifier&>(m_schematicWnd.GetModifier()).ShowModule(CInstRef(pTop));
+    // The status bar says "Ready" (or what is selected) from the start, not
+    // from the pointer's first move; a damaged recent.dat says so over it.
+    m_schematicWnd.RefreshStatusText();
+    LoadRecentToolboxItems();
     m_schematicWnd.CreateControlWindows();
     m_schematicWnd.RedrawAllNow();
     if (!m_navigator.CreateChild(this, kNavigatorId, CRect()) || !m_zoomBar.CreateChild(this, kZoomBarId, CRect()))

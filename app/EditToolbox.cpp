@@ -26,6 +26,8 @@ const gfx::Color kHeaderFace(228, 228, 232);
 const gfx::Color kHeaderInk(90, 90, 100);
 const gfx::Color kInk(32, 32, 32);
 const gfx::Color kRefusedInk(165, 165, 165);
+const gfx::Color kDetailInk(112, 112, 124);
+constexpr float kDetailGap = 6.0f;  // pixels between a name and its detail
 const gfx::Color kSelectedFace(204, 222, 250);
 const gfx::Color kMarkedFace(255, 247, 214);
 const gfx::Color kStar(232, 170, 0);
@@ -448,9 +450,22 @@ void CEditToolbox::DrawRow(gfx::Graphics& graphics, int row, int width) const
     format.SetFormatFlags(gfx::StringFormatFlagsNoWrap);
     format.SetTrimming(gfx::StringTrimmingEllipsisCharacter);
     format.SetLineAlignment(gfx::StringAlignmentCenter);
-    graphics.DrawString(r.text.GetString(), r.text.GetLength(), &font,
-                        gfx::RectF(left, top, std::max(1.0f, static_cast<float>(width) - left - 2.0f), height), &format,
-                        &ink);
+    const gfx::RectF textRect(left, top, std::max(1.0f, static_cast<float>(width) - left - 2.0f), height);
+    graphics.DrawString(r.text.GetString(), r.text.GetLength(), &font, textRect, &format, &ink);
+    if (r.detail.IsEmpty())
+        return;
+    // What tells same-named entries apart, smaller and greyer, after the
+    // name as far as the row's width goes.
+    gfx::RectF nameBox;
+    graphics.MeasureString(r.text.GetString(), r.text.GetLength(), &font, textRect, &format, &nameBox);
+    const float detailLeft = left + nameBox.Width + kDetailGap;
+    const float detailWidth = textRect.GetRight() - detailLeft;
+    if (detailWidth < 1.0f)
+        return;
+    gfx::Font detailFont("Tahoma", 10.0f, gfx::FontStyleRegular, gfx::UnitPixel);
+    gfx::SolidBrush detailInk(IsEntryAllowed(*pEntry) ? kDetailInk : kRefusedInk);
+    graphics.DrawString(r.detail.GetString(), r.detail.GetLength(), &detailFont,
+                        gfx::RectF(detailLeft, top, detailWidth, height), &format, &detailInk);
 }
 
 void CEditToolbox::DrawScrollBar(gfx::Graphics& graphics) const

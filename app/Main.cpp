@@ -20,6 +20,7 @@
 #include "platform/thread/QuitSignals.h"
 #include "platform/thread/Timers.h"
 #include "platform/ui/MessageService.h"
+#include "platform/webview/WebPageView.h"
 #include "platform/window/Menu.h"
 #include "platform/window/UserInterface.h"
 #include "platform/window/Window.h"
@@ -355,9 +356,12 @@ int main(int argc, char** argv)
     const char* pDisplay = std::getenv("DISPLAY");
     const char* pWayland = std::getenv("WAYLAND_DISPLAY");
     InitUserInterface((pDisplay && *pDisplay) || (pWayland && *pWayland));
-    // Headless, the window is never seen: it paints nothing.
+    // Headless, the window is never seen: it paints nothing. On a display
+    // the HTML dialog shows its page in WebKit (loaded with its first page).
     if (!HasDisplay())
         SetHeadlessPicturesKept(false);
+    else
+        InstallWebPageView();
     // `runtime -edit <file>` leaves the application-mode and stand-alone
     // flags clear for good: the schematic window edits.
     CCommandLineInfoEx commandLine;

@@ -16,6 +16,14 @@ class CSymbol;
 // tagged "notool", and the factory has a class that builds it.
 bool IsToolboxKind(const CSymbol* pSymbol);
 
+// What tells apart entries that share a name (the catalogue has four kinds
+// titled "Add"), by entry index; empty for a name no other entry has. It is
+// the kind's connectors: per side the types in their first order, a type
+// that comes more than once with its count ("2 Stream -> Stream"); where
+// two entries still look the same, their type id first ("#608 ...").
+// Names, and what recent.dat stores, stay as they are.
+std::vector<CString> DescribeSameNamedEntries(const std::vector<ToolboxItem>& entries);
+
 class CToolboxKinds
 {
 public:

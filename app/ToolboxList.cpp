@@ -3,6 +3,7 @@
 #include "app/ToolboxList.h"
 
 #include "app/ToolboxHost.h"
+#include "app/ToolboxKinds.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -37,6 +38,8 @@ void CToolboxList::AddEntryRow(int entry, bool recent)
     Row row;
     row.entry = entry;
     row.text = m_host.GetEntries()[static_cast<size_t>(entry)].GetName();
+    if (static_cast<size_t>(entry) < m_details.size())
+        row.detail = m_details[static_cast<size_t>(entry)];
     row.recent = recent;
     m_rows.push_back(row);
 }
@@ -48,6 +51,7 @@ void CToolboxList::Rebuild()
     const bool selectedRecent = pSelected && m_rows[static_cast<size_t>(m_selected)].recent;
     m_rows.clear();
     const std::vector<ToolboxItem>& entries = m_host.GetEntries();
+    m_details = DescribeSameNamedEntries(entries);
     const int count = static_cast<int>(entries.size());
     if (m_filter.IsEmpty())
     {
@@ -60,11 +64,11 @@ void CToolboxList::Rebuild()
         }
         if (!recent.empty())
         {
-            m_rows.push_back(Row { -1, kRecentHeader, true });
+            m_rows.push_back(Row { -1, kRecentHeader, CString(), true });
             for (int entry : recent)
                 AddEntryRow(entry, true);
         }
-        m_rows.push_back(Row { -1, kAllHeader, false });
+        m_rows.push_back(Row { -1, kAllHeader, CString(), false });
         for (int entry = 0; entry < count; entry++)
             AddEntryRow(entry, false);
     }

@@ -40,6 +40,9 @@ public:
         // -1 for a header; else the entry's index in the host's list.
         int entry = -1;
         CString text;
+        // Beside the name, for an entry whose name others share: what
+        // tells them apart (DescribeSameNamedEntries).
+        CString detail;
         // The row lists a recently used entry.
         bool recent = false;
     };
@@ -90,6 +93,7 @@ private:
     int FirstEntryRow() const;
 
     CToolboxHost& m_host;
+    std::vector<CString> m_details;     // by entry index
     CString m_filter;
     std::vector<Row> m_rows;
     int m_selected = -1;

@@ -48,8 +48,10 @@ void CSchematicWnd::BeginItemDrag(CPoint point)
     m_dropPlaced = true;
     RepaintBackBuffer();
     m_liveOffset = CPoint();
-    // The press point on the grid, so that every step moves whole units.
-    if (m_dropSnap && !m_dropPending)
+    // The press point on the grid, so that every step moves whole units;
+    // items from the toolbox were put at the grid point nearest to where
+    // the pointer entered, which is their start.
+    if (m_dropSnap || m_dropPending)
         m_dragStart = SnapPointToGrid(point);
     const gfx::RectF r = m_pModel->GetSelectionRect(false, false, false);
     const CPoint v = ToViewPoint(m_dragStart);
@@ -61,7 +63,6 @@ void CSchematicWnd::BeginToolboxDrop(const std::vector<CInstRef>& items, CPoint 
     ReplaceSelection(items);
     m_dropItems = items;
     m_dropPending = true;
-    m_dragStart = point;
     BeginItemDrag(point);
 }
 
@@ -77,8 +78,10 @@ void CSchematicWnd::PlaceDroppedItems(CPoint point)
 
 CPoint CSchematicWnd::MovingPoint(CPoint point) const
 {
+    // Items from the toolbox follow the grid point nearest to the pointer
+    // (where they land), whatever the snap switch says of moves.
     const CPoint p = ConstrainDragPoint(point);
-    return m_dropSnap && !m_dropPending ? SnapPointToGrid(p) : p;
+    return m_dropSnap || m_dropPending ? SnapPointToGrid(p) : p;
 }
 
 void CSchematicWnd::MoveSelectionStep(unsigned flags, CPoint previous, CPoint point)
@@ -149,6 +152,10 @@ bool CSchematicWnd::DropSelection(CPoint point)
     if (!handled)
     {
         const CPoint offset = MovingPoint(point) - m_dragStart;
+        // Items from the toolbox land where they are let go, though no
+        // move came there first.
+        if (m_dropPending)
+            OffsetMovingSet(offset - m_liveOffset);
         FinishMove(offset.x, offset.y, false);
     }
     EndDrop();

@@ -833,6 +833,12 @@ GdkWindow* GetClientGdkWindow(CWnd* pWnd)
     return gtk_layout_get_bin_window(GTK_LAYOUT(pBackend->GetLayout()));
 }
 
+GtkWidget* GetClientLayout(CWnd* pWnd)
+{
+    CGtkBackend* pBackend = GtkBackendOf(pWnd);
+    return pBackend ? pBackend->GetLayout() : nullptr;
+}
+
 bool WaitUntilShown(CWnd* pWnd, int timeoutMs)
 {
     CGtkBackend* pBackend = GtkBackendOf(pWnd);

@@ -6,12 +6,18 @@
 #include "platform/base/String.h"
 
 typedef struct _GdkWindow GdkWindow;
+typedef struct _GtkWidget GtkWidget;
 class CWnd;
 struct CFileChooserRequest;
 
 // The GDK window of pWnd's client area; null for a headless or uncreated
 // window.
 GdkWindow* GetClientGdkWindow(CWnd* pWnd);
+
+// The GtkLayout that is pWnd's client area, for platform code that puts a
+// widget of its own into a window (a page view); null for a headless or
+// uncreated window.
+GtkWidget* GetClientLayout(CWnd* pWnd);
 
 // Serves the loop until pWnd's client area is on the display and every
 // paint asked for has reached it (or timeoutMs passed); false on timeout.

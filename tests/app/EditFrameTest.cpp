@@ -10,6 +10,7 @@
 #include "app/ExeApp.h"
 #include "app/ExeDocument.h"
 #include "app/SchematicArchive.h"
+#include "app/ToolboxHost.h"
 #include "components/Registry.h"
 #include "components/gui/InstDialogs.h"
 #include "components/gui/InstGraphicsValues.h"
@@ -17,12 +18,14 @@
 #include "editor/actions/LinkActions.h"
 #include "editor/actions/ValueActions.h"
 #include "editor/modifier/SchematicModifier.h"
+#include "platform/file/PosixPath.h"
 #include "platform/ui/MessageRecorder.h"
 #include "platform/ui/MessageService.h"
 #include "platform/window/KeyState.h"
 #include "platform/window/Menu.h"
 #include "platform/window/UserInterface.h"
 #include "platform/window/WindowHeadless.h"
+#include "settings/AppFolders.h"
 #include "settings/ProcessFlags.h"
 #include "texteditor/EditChangeNotify.h"
 
@@ -219,6 +222,34 @@ TEST_F(EditFrameTest, EditedSaveReopensWithTheSameComponentsAndLinksAndSavesTheS
     EXPECT_EQ((std::vector<std::string> { "renamed", "second" }), Shape(reopened->doc));
     ASSERT_TRUE(reopened->frame.Save());
     EXPECT_TRUE(saved == ReadBytes(path)) << "saving the reopened file again gives the same bytes";
+}
+
+// The status bar speaks as soon as the frame shows the schematic, before
+// the pointer's first move: "Ready" for a file opened, saved and reopened;
+// a damaged recent.dat's message stays over it.
+TEST_F(EditFrameTest, StatusBarSaysReadyAtOnceAndADamagedRecentListOverIt)
+{
+    const std::string recent = MapToPosixPath(CToolboxHost(GetAppDataFolder()).GetRecentPath());
+    std::filesystem::remove(recent);
+    const std::string path = SongFile();
+    {
+        auto editing = Open(path);
+        EXPECT_EQ("Ready", editing->frame.GetStatusBar().GetPaneText(0).Std());
+        ASSERT_TRUE(DeleteTheLink(*editing));
+        ASSERT_TRUE(editing->frame.Save());
+    }
+    {
+        auto reopened = Open(path);
+        EXPECT_EQ("Ready", reopened->frame.GetStatusBar().GetPaneText(0).Std()) << "reopened";
+    }
+    WriteBytes(recent, Bytes { 0x83, 0x00, 0x07 });
+    {
+        auto damaged = Open(path);
+        EXPECT_EQ(0u, damaged->frame.GetStatusBar().GetPaneText(0).Find("The recently used toolbox list"))
+            << damaged->frame.GetStatusBar().GetPaneText(0).Std();
+    }
+    std::filesystem::remove(recent);
+    std::filesystem::remove(recent + ".damaged");
 }
 
 TEST_F(EditFrameTest, MissingFileStartsEmptyAndIsWrittenOnSave)

@@ -34,7 +34,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 
 namespace
 {
@@ -330,6 +332,58 @@ TEST_F(EditToolboxTest, OffersTheInsertableKindsByNameAndNotTheOnesKeptOutOfTheT
     }
 }
 
+TEST_F(EditToolboxTest, SameNamedEntriesShowWhatTellsThemApartBesideTheUnchangedName)
+{
+    // Over the whole catalogue: a name no other entry has shows nothing
+    // beside it; same-named entries show pairwise different details.
+    const std::vector<ToolboxItem>& entries = Host().GetEntries();
+    std::map<std::string, std::set<std::string>> detailsByName;
+    std::map<std::string, int> named;
+    CToolboxList& list = Panel().GetList();
+    for (const CToolboxList::Row& row : list.GetRows())
+    {
+        if (row.entry < 0 || row.recent)
+            continue;
+        named[row.text.Std()]++;
+        detailsByName[row.text.Std()].insert(row.detail.Std());
+        EXPECT_EQ(entries[static_cast<size_t>(row.entry)].GetName(), row.text) << "the name stays the title";
+    }
+    for (const auto& [name, count] : named)
+    {
+        if (count == 1)
+        {
+            EXPECT_EQ(std::set<std::string> { "" }, detailsByName[name]) << name;
+            continue;
+        }
+        EXPECT_EQ(static_cast<size_t>(count), detailsByName[name].size()) << name << ": all told apart";
+        EXPECT_EQ(0u, detailsByName[name].count("")) << name << ": each with a detail";
+    }
+
+    // What the rows say: the four Adds by their connectors; a module's
+    // input and output by the side their connector is on; two kinds with
+    // the same connectors by type id.
+    struct Case
+    {
+        const char* filter;
+        std::vector<std::string> details;
+    };
+    for (const Case& c : { Case { "Add", { "2 Stream -> Stream", "2 Template -> Template", "FloatArray,Float -> FloatArray",
+                                           "2 PolyInt -> PolyInt" } },
+                           Case { "Area", { "-> Area", "Area ->", "View -> Area" } },
+                           Case { "Read", { "MemStereo,Poly -> 2 Poly", "MemMono,Poly -> Poly", "MemArray,2 Stream -> Stream",
+                                            "Mem,Stream -> 2 Stream", "MemArray,2 Stream -> 2 Stream",
+                                            "#528 2 Stream,Mem,StreamBoolean -> Stream",
+                                            "#608 2 Stream,Mem,StreamBoolean -> Stream" } } })
+    {
+        Panel().GetFilterEdit().SetText(c.filter);
+        std::vector<std::string> shown;
+        for (const CToolboxList::Row& row : list.GetRows())
+            if (row.text == c.filter)
+                shown.push_back(row.detail.Std());
+        EXPECT_EQ(c.details, shown) << c.filter;
+    }
+}
+
 TEST_F(EditToolboxTest, EnterAndDoubleClickInsertTheEntryAsOneEditAndMakeItRecent)
 {
     FilterTo(ComponentKinds::kAddKind);
@@ -413,6 +467,41 @@ TEST_F(EditToolboxTest, AnEntryDraggedIntoTheWindowIsPlacedWhereItIsLetGoInOneEd
     EXPECT_EQ(GetSymbolByKind(ComponentKinds::kAddKind)->m_title.Std(), TopRecentName());
     Wnd().UndoEdit();
     EXPECT_EQ(0, Top()->GetInstCount());
+}
+
+TEST_F(EditToolboxTest, AnEntryLandsAtTheGridPointNearestToWhereItIsLetGo)
+{
+    // The pointer enters the window half a unit past a grid point (the
+    // entry is put at the next one), then comes back less than a unit,
+    // with or without a move before the release: the component's corner
+    // is the grid point nearest to the release, as the menu's entries
+    // place theirs at the menu's point.
+    const int z = static_cast<int>(Wnd().GetModifier().GetZoom());
+    const int wndLeft = Wnd().GetPlacement().left;
+    struct Case
+    {
+        CPoint enter, release;
+        bool moveFirst;
+    };
+    for (const Case& c : { Case { CPoint(70 * z + z / 2, 8 * z + z / 2), CPoint(70 * z, 8 * z), true },
+                           Case { CPoint(40 * z + z / 2, 20 * z + z / 2), CPoint(40 * z + 1, 20 * z + 2), false },
+                           Case { CPoint(12 * z, 25 * z), CPoint(12 * z, 25 * z), false },
+                           Case { CPoint(30 * z + z / 2 - 1, 9 * z + 1), CPoint(31 * z - 1, 8 * z + z / 2), true } })
+    {
+        const CPoint row = FilterTo(ComponentKinds::kAddKind);
+        const int before = Top()->GetInstCount();
+        HeadlessMouseButton(&Panel(), 1, true, row);
+        HeadlessMouseMove(&Panel(), row + CPoint(30, 0));
+        HeadlessMouseMove(&Panel(), CPoint(wndLeft + c.enter.x, c.enter.y));
+        if (c.moveFirst)
+            HeadlessMouseMove(&Panel(), CPoint(wndLeft + c.release.x, c.release.y));
+        HeadlessMouseButton(&Panel(), 1, false, CPoint(wndLeft + c.release.x, c.release.y));
+        ASSERT_EQ(before + 1, Top()->GetInstCount());
+        CInst* pAdded = Top()->GetInstAt(before);
+        const CPoint expected((2 * c.release.x + z) / (2 * z), (2 * c.release.y + z) / (2 * z));
+        EXPECT_EQ(expected.x, pAdded->GetX()) << "entered at " << c.enter.x << ", let go at " << c.release.x;
+        EXPECT_EQ(expected.y, pAdded->GetY()) << "entered at " << c.enter.y << ", let go at " << c.release.y;
+    }
 }
 
 TEST_F(EditToolboxTest, AnEntryDraggedBackOutOfTheWindowLeavesNothing)

@@ -320,11 +320,11 @@ TEST_F(EditEndToEndTest, ANewFileEditedByEveryGestureUndoneRedoneSavedAndReopene
 
         // ---- toolbox-drag: "Add" typed into the panel's filter puts it in
         // the first row; pressed there and carried in one move onto the
-        // board, where the window takes the drag over and places it at
-        // the grid point nearest to where it entered (aimed half a unit
-        // up and left of the grid point: the point the window reads lies
-        // a few pixels on along the drag's way); a wiggle of less than a
-        // grid unit and the release back at that point leave it there.
+        // board, where the window takes the drag over; it follows the
+        // grid point nearest to the pointer (the point where the window
+        // takes over may lie a few pixels on along the drag's way) and
+        // lands at the grid point under the pointer at the release, after
+        // a wiggle of half a unit.
         const ScreenPoint panel { board.x - kToolboxWidth, board.y };
         const auto clearFilter = [&] {
             m_screen.Click(1, panel.x + kFilterX, panel.y + kFilterY);
@@ -337,7 +337,9 @@ TEST_F(EditEndToEndTest, ANewFileEditedByEveryGestureUndoneRedoneSavedAndReopene
         for (const unsigned long letter : { XK_a, XK_d, XK_d })
             m_screen.Key(letter);
         Pause(400);
-        const ScreenPoint dropAt { scene.Grid(70, 8).x - kZoom / 2, scene.Grid(70, 8).y - kZoom / 2 };
+        // The four kinds named "Add", told apart by their connectors.
+        Shot("toolbox-filter");
+        const ScreenPoint dropAt = scene.Grid(70, 8);
         m_screen.MoveTo(panel.x + 40, panel.y + kFirstRowMiddle);
         Pause(250);
         m_screen.Button(1, true);
