@@ -26,16 +26,14 @@ public:
 
         explicit definition(const CAssEasyFormats& self)
         {
-            CColourCall* pCall = self.m_pCall;
-            CDeclaredNames& names = self.m_names;
-            const CSpanAction magenta{ pCall, kMagenta }, blue{ pCall, kBlue }, green{ pCall, kGreen },
-                number{ pCall, kDarkOlive };
-            auto op = [&](const char* text) { return sp::str_p(text)[magenta]; };
-            auto keyword = [&](const char* text) { return sp::str_p(text)[green]; };
-            auto addName = [&names](const char* pFirst, const char* pLast) { names.Add(pFirst, pLast); };
+            const CColourActions colour(self.m_pCall);
+            const CSpanAction& magenta = colour.magenta;
+            const CSpanAction& number = colour.darkOlive;
+            auto op = [&](const char* text) { return CColourActions::Word(text, colour.magenta); };
+            auto keyword = [&](const char* text) { return CColourActions::Word(text, colour.green); };
 
-            newName = (sp::alpha_p >> *(sp::alnum_p | sp::ch_p('_')))[addName][blue];
-            declared = Token(names.Table())[blue];
+            newName = (sp::alpha_p >> *(sp::alnum_p | sp::ch_p('_')))[self.m_names.Adder()][colour.blue];
+            declared = Token(self.m_names.Table())[colour.blue];
             real = RealP()[number];
             integer = IntegerP()[number];
 
@@ -64,7 +62,7 @@ public:
                                | (op("|") >> factor) | (op("<") >> factor) | (op("<=") >> factor)
                                | (op(">") >> factor) | (op(">=") >> factor) | (op("==") >> factor)
                                | (op("!=") >> factor));
-            factor = Nested(factorForms, pCall);
+            factor = Nested(factorForms, self.m_pCall);
             factorForms = call | real | (declared >> op("[") >> expression >> op("]")) | declared
                         | (op("(") >> expression >> op(")"));
             call = (keyword("pow") >> twoArguments) | (keyword("sign") >> oneArgument)

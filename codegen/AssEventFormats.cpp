@@ -55,18 +55,15 @@ public:
 
         explicit definition(const CAssEventFormats& self)
         {
-            CColourCall* pCall = self.m_pCall;
-            CDeclaredNames& names = self.m_names;
-            const CSpanAction magenta{ pCall, kMagenta }, blue{ pCall, kBlue }, green{ pCall, kGreen },
-                number{ pCall, kDarkOlive };
-            auto m = [&](const char* text) { return sp::str_p(text)[magenta]; };
-            auto g = [&](const char* text) { return sp::str_p(text)[green]; };
-            auto addName = [&names](const char* pFirst, const char* pLast) { names.Add(pFirst, pLast); };
+            const CColourActions colour(self.m_pCall);
+            const CSpanAction &magenta = colour.magenta, &blue = colour.blue;
+            auto m = [&](const char* text) { return CColourActions::Word(text, colour.magenta); };
+            auto g = [&](const char* text) { return CColourActions::Word(text, colour.green); };
 
             name = sp::alpha_p >> *(sp::alnum_p | sp::ch_p('_'));
-            newName = CNewNameParser(&names)[blue];
-            word = (*sp::alnum_p)[addName][blue];
-            declared = Token(names.Table())[blue];
+            newName = CNewNameParser(&self.m_names)[blue];
+            word = (*sp::alnum_p)[self.m_names.Adder()][blue];
+            declared = Token(self.m_names.Table())[blue];
 
             inputKind = (sp::str_p("polyin") | "monoin" | "floatin")[magenta];
             outputKind = (sp::str_p("polyout") | "monoout" | "floatout")[magenta];
@@ -76,7 +73,7 @@ public:
                        >> "data1" >> ',' >> "data2" >> ')' >> '{' >> *statement >> '}';
             triggerHandler = declared >> '.' >> g("trigger") >> '(' >> ')' >> '{' >> *statement >> '}';
 
-            statement = (word >> '=' >> RealP()[number] >> m(";"))
+            statement = (word >> '=' >> RealP()[colour.darkOlive] >> m(";"))
                       | (name >> m("=") >> expression >> m(";"))
                       | (word >> '.' >> g("trigger") >> m("(") >> m(")") >> m(";"))
                       | (word >> '.' >> g("midievent") >> m("(") >> (sp::str_p("noteon") | "noteoff")[blue] >> m(")")
@@ -85,7 +82,7 @@ public:
 
             expression = term >> *((sp::ch_p('+') >> term) | (sp::ch_p('-') >> term));
             term = factor >> *((sp::ch_p('*') >> factor) | (sp::ch_p('/') >> factor));
-            factor = Nested(factorForms, pCall);
+            factor = Nested(factorForms, self.m_pCall);
             factorForms = RealP() | ('(' >> expression >> ')');
 
             top = *declaration >> *(midiHandler | triggerHandler);

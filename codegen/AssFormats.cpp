@@ -56,10 +56,11 @@ public:
         {
             CColourCall* pCall = self.m_pCall;
             m_pCall = pCall;
-            const CSpanAction magenta{ pCall, kMagenta }, blue{ pCall, kBlue }, green{ pCall, kGreen },
-                black{ pCall, kBlack }, olive{ pCall, kOlive }, maroon{ pCall, kMaroon };
-            auto m = [&](const char* text) { return sp::str_p(text)[magenta]; };
-            auto reg = [&](const char* text) { return sp::str_p(text)[blue]; };
+            const CColourActions colour(pCall);
+            const CSpanAction &magenta = colour.magenta, &blue = colour.blue, &green = colour.green,
+                              &black = colour.black, &olive = colour.olive, &maroon = colour.maroon;
+            auto m = [&](const char* text) { return CColourActions::Word(text, magenta); };
+            auto reg = [&](const char* text) { return CColourActions::Word(text, blue); };
 
             comma = Token(sp::ch_p(','))[black];
             semi = Token(sp::ch_p(';'))[black];

@@ -69,6 +69,19 @@ auto Token(const ParserT& parser)
     return parser >> sp::eps_p;
 }
 
+// The span actions of one call, one per colour, and words coloured by one.
+struct CColourActions
+{
+    explicit CColourActions(CColourCall* pCall)
+        : magenta{ pCall, kMagenta }, blue{ pCall, kBlue }, green{ pCall, kGreen }, black{ pCall, kBlack },
+          olive{ pCall, kOlive }, maroon{ pCall, kMaroon }, darkOlive{ pCall, kDarkOlive }
+    {
+    }
+    static auto Word(const char* text, const CSpanAction& action) { return sp::str_p(text)[action]; }
+
+    CSpanAction magenta, blue, green, black, olive, maroon, darkOlive;
+};
+
 // Runs its subject one level deeper and fails, without trying it, at
 // kMaxColourNesting levels: the statement around it fails and the colouring
 // stops there instead of exhausting the stack.
@@ -134,6 +147,8 @@ public:
         return sp::find(m_table, std::string(pFirst, pLast).c_str()) != nullptr;
     }
     const sp::symbols<>& Table() const { return m_table; }
+    // An action that declares the matched name.
+    auto Adder() { return [this](const char* pFirst, const char* pLast) { Add(pFirst, pLast); }; }
 
 private:
     sp::symbols<> m_table;
