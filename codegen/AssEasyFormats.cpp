@@ -16,7 +16,7 @@ public:
     static void ColourText(CString text, CFormatList* pSpans, const CStringArray* /*pLabelNames*/,
                            const CDWordArray* /*pLabelOffsets*/)
     {
-        RunColouring<CAssEasyFormats>(text, pSpans, CAsmSkipGrammar(true));
+        RunColouring<CAssEasyFormats>(text, pSpans, CSkipParser(true));
     }
 
     template <typename ScannerT>

@@ -44,7 +44,7 @@ public:
     static void ColourText(CString text, CFormatList* pSpans, const CStringArray* pLabelNames,
                            const CDWordArray* /*pLabelOffsets*/)
     {
-        RunColouring<CAssFormats>(text, pSpans, CAsmSkipGrammar(true), pLabelNames);
+        RunColouring<CAssFormats>(text, pSpans, CSkipParser(true), pLabelNames);
     }
 
     template <typename ScannerT>

@@ -8,6 +8,9 @@
 CFormatList ColourCodeSpans(const CString& text, int kind)
 {
     CFormatList spans;
+    // Room for the spans of a typical text (about one per two characters,
+    // failed attempts included), so the list seldom grows while parsing.
+    spans.reserve(static_cast<size_t>(text.GetLength() / 2));
     switch (kind)
     {
     case kColourAssembly:
@@ -44,7 +47,11 @@ std::vector<LineColourRecord> BuildLineColours(const CString& text, const CForma
     const int length = text.GetLength();
     if (spans.empty() || length == 0)
         return records;
-    std::vector<uint32_t> colours(static_cast<size_t>(length), DefaultTextColour());
+    // The painting's buffer stays from call to call (colouring runs on the
+    // main thread only): a fresh one of a large text costs more in first
+    // touches of its pages than the painting itself.
+    static std::vector<uint32_t> colours;
+    colours.assign(static_cast<size_t>(length), DefaultTextColour());
     for (const CFormat& span : spans)
     {
         const int first = std::max<int>(span.m_start, 0);
