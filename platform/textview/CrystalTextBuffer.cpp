@@ -64,11 +64,11 @@ void CCrystalTextBuffer::FreeAllLines()
 
 void CCrystalTextBuffer::ReplaceAll(CCrystalTextView* pSource, const CString& text)
 {
-    const CTextPos oldEnd{ GetLineCount() - 1, GetLineLength(GetLineCount() - 1) };
     FreeAllLines();
     ResetEmpty(0);
     m_lines = SplitAtLineEnds(text.Std());
-    UpdateViews(pSource, CTextPos(), oldEnd, CTextPos{ GetLineCount() - 1, GetLineLength(GetLineCount() - 1) });
+    for (CCrystalTextView* pView : m_views)
+        pView->OnBufferReplaced();
 }
 
 CString CCrystalTextBuffer::GetAllText() const

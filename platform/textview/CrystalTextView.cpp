@@ -82,6 +82,16 @@ void CCrystalTextView::ResetView()
         Invalidate();
 }
 
+void CCrystalTextView::OnBufferReplaced()
+{
+    m_cursor = m_anchor = CTextPos();
+    m_idealColumn = 0;
+    m_offsetChar = 0;
+    m_topLine = std::clamp(m_topLine, 0, std::max(LineCount() - 1, 0));
+    if (IsCreated())
+        Invalidate();
+}
+
 void CCrystalTextView::OnBufferChanged(CCrystalTextView*, CTextPos start, CTextPos oldEnd, CTextPos newEnd)
 {
     // A place behind the change moves with the text after it; one inside the

@@ -72,6 +72,9 @@ public:
     virtual CCrystalTextBuffer* FindBuffer() { return nullptr; }
     // The buffer changed between start and oldEnd, which now ends at newEnd.
     virtual void OnBufferChanged(CCrystalTextView* pSource, CTextPos start, CTextPos oldEnd, CTextPos newEnd);
+    // The whole text was replaced: the caret goes to the start, the top
+    // line stays where it can.
+    void OnBufferReplaced();
     // After each completed edit (CCrystalTextBuffer::CloseUndoGroup).
     virtual void OnEditDone(int action, const CString& text) {}
 
