@@ -43,6 +43,10 @@ public:
     const std::vector<ColourRun>& Runs() const { return m_runs; }
     bool operator==(const LineColourRecord& other) const = default;
 
+    // The runs of length characters coloured pColours[0..length-1]: one run
+    // per stretch of equal colour.
+    static LineColourRecord FromColours(const uint32_t* pColours, int length);
+
 private:
     std::vector<ColourRun> m_runs;
 };
