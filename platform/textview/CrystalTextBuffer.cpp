@@ -209,9 +209,10 @@ void CCrystalTextBuffer::CloseUndoGroup(CCrystalTextView* pSource)
 
 bool CCrystalTextBuffer::Undo(CTextPos* pCaret)
 {
+    // Undo and redo end the open group, whether or not they find one.
+    m_groupOpen = false;
     if (!CanUndo())
         return false;
-    m_groupOpen = false;
     CTextPos caret;
     do
     {
@@ -235,9 +236,10 @@ bool CCrystalTextBuffer::Undo(CTextPos* pCaret)
 
 bool CCrystalTextBuffer::Redo(CTextPos* pCaret)
 {
+    // Undo and redo end the open group, whether or not they find one.
+    m_groupOpen = false;
     if (!CanRedo())
         return false;
-    m_groupOpen = false;
     CTextPos caret;
     do
     {

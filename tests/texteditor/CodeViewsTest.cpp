@@ -8,6 +8,7 @@
 #include "platform/window/Clipboard.h"
 #include "platform/window/UserInterface.h"
 #include "platform/window/WindowHeadless.h"
+#include "tests/support/HeadlessKeys.h"
 #include "settings/AppSettings.h"
 #include "texteditor/CodeEditWnd.h"
 #include "texteditor/MultiLineEditWnd.h"
@@ -21,16 +22,10 @@
 namespace
 {
 
-void Key(CWnd* p, unsigned vk)
-{
-    HeadlessKey(p, vk, true);
-    HeadlessKey(p, vk, false);
-}
-
 void Control(CWnd* p, unsigned vk)
 {
     HeadlessSetModifiers(false, true, false);
-    Key(p, vk);
+    PressKey(p, vk);
     HeadlessSetModifiers(false, false, false);
 }
 
@@ -250,9 +245,9 @@ TEST_F(CodeViewsTest, EachWayOfEndingTellsTheOwnerOnce)
         HeadlessChar(&view, 'b');
         const std::string name = c.name;
         if (name == "tab")
-            Key(&view, VK_TAB);
+            PressKey(&view, VK_TAB);
         else if (name == "escape")
-            Key(&view, VK_ESCAPE);
+            PressKey(&view, VK_ESCAPE);
         else if (name == "click outside")
             HeadlessMouseButton(&m_parent, 1, true, CPoint(300, 250));
         else

@@ -10,6 +10,7 @@
 #include "platform/thread/MainLoop.h"
 #include "platform/window/UserInterface.h"
 #include "platform/window/WindowHeadless.h"
+#include "tests/support/HeadlessKeys.h"
 #include "tests/components/data/FakeSchematicWnd.h"
 #include "tests/platform/graphics/GraphicsTestSupport.h"
 #include "tests/support/BuildFolder.h"
@@ -22,12 +23,6 @@ namespace
 
 constexpr int kX = 4, kY = 2;
 constexpr char kCode[] = "streamin a;\r\nstreamout b;\r\nb = a * 2;";
-
-void Key(CWnd* p, unsigned vk)
-{
-    HeadlessKey(p, vk, true);
-    HeadlessKey(p, vk, false);
-}
 
 class CodeEditWindowTest : public CodeEditFixture
 {
@@ -143,7 +138,7 @@ TEST_F(CodeEditWindowTest, TheEditorsScrollPositionStaysWithTheDisplay)
     ASSERT_TRUE(p->GetEditWindow().IsCreated());
     HeadlessMouseWheel(&p->GetEditWindow().GetView(), -120, CPoint(20, 20));
     EXPECT_EQ(3, p->GetEditWindow().GetTopLine());
-    Key(&p->GetEditWindow().GetView(), VK_TAB);
+    PressKey(&p->GetEditWindow().GetView(), VK_TAB);
     EXPECT_FALSE(p->GetEditWindow().IsCreated());
     EXPECT_EQ(3, p->GetFirstVisibleLine());
     ASSERT_EQ(1u, m_window.m_edits.size());

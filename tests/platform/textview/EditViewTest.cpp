@@ -9,6 +9,7 @@
 #include "platform/window/Clipboard.h"
 #include "platform/window/UserInterface.h"
 #include "platform/window/WindowHeadless.h"
+#include "tests/support/HeadlessKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +19,6 @@
 
 namespace
 {
-
-void Key(CWnd* p, unsigned vk)
-{
-    HeadlessKey(p, vk, true);
-    HeadlessKey(p, vk, false);
-}
-
-void Type(CWnd* p, const char* text)
-{
-    for (const char* c = text; *c; c++)
-        HeadlessChar(p, static_cast<unsigned char>(*c));
-}
 
 CTextPos At(int line, int col)
 {
@@ -80,13 +69,13 @@ protected:
     void Press(unsigned key)
     {
         HeadlessSetModifiers((key & kShift) != 0, false, false);
-        Key(&m_view, key & 0xFF);
+        PressKey(&m_view, key & 0xFF);
         HeadlessSetModifiers(false, false, false);
     }
     void Control(unsigned vk)
     {
         HeadlessSetModifiers(false, true, false);
-        Key(&m_view, vk);
+        PressKey(&m_view, vk);
         HeadlessSetModifiers(false, false, false);
     }
     std::string Text() const { return m_buffer.GetAllText().GetString(); }
@@ -153,10 +142,10 @@ TEST_F(EditViewTest, TypingReplacesTheSelectionAndEnterIndentsLikeTheLineAbove)
 {
     m_buffer.ReplaceAll(nullptr, "  if x");
     m_view.SetSelection(At(0, 5), At(0, 6));
-    Type(&m_view, "y");
-    Key(&m_view, VK_RETURN);
+    TypeText(&m_view, "y");
+    PressKey(&m_view, VK_RETURN);
     HeadlessChar(&m_view, '\r');
-    Type(&m_view, "z\t");
+    TypeText(&m_view, "z\t");
     HeadlessChar(&m_view, 0x1B);
     EXPECT_EQ("  if y\r\n  z", Text()) << "Tab and Esc are keys, not text";
     EXPECT_EQ(At(1, 3), m_view.GetCursorPos());
@@ -166,15 +155,15 @@ TEST_F(EditViewTest, TypingReplacesTheSelectionAndEnterIndentsLikeTheLineAbove)
     EXPECT_EQ("  if y\r\n  z\r\n", Text());
     m_view.SetOverwriteMode(true);
     m_view.SetCursorPos(At(0, 2));
-    Type(&m_view, "IF");
+    TypeText(&m_view, "IF");
     EXPECT_EQ("  IF y\r\n  z\r\n", Text());
 }
 
 TEST_F(EditViewTest, UndoAndRedoKeysTakeBackOneEditEach)
 {
-    Type(&m_view, "ab");
+    TypeText(&m_view, "ab");
     HeadlessChar(&m_view, '\r');
-    Type(&m_view, "c");
+    TypeText(&m_view, "c");
     Control('Z');
     EXPECT_EQ("ab\r\n", Text());
     Control('Z');
