@@ -84,7 +84,7 @@ void CTextEditFrame::EndEdit(uint8_t tabbed, uint8_t clickedOutside)
     if (!IsCreated())
         return;
     m_closing = true;
-    if (GetCapture() == this)
+    if (GetCapture() == this || GetCapture() == &m_frameView)
         ReleaseCapture();
     CWnd* pParent = GetParent();
     const bool hadFocus = HasFocus() || m_frameView.HasFocus();
@@ -104,11 +104,17 @@ void CTextEditFrame::Detach()
 
 // ---- Messages
 
-void CTextEditFrame::OnSetFocus(CWnd*)
+void CTextEditFrame::OnSetFocus(CWnd* pOldWnd)
 {
-    m_textAtFocus = GetText();
-    SetCapture();
+    // The focus coming back from the frame's own view keeps the text the
+    // edit started from.
+    if (pOldWnd != &m_frameView)
+        m_textAtFocus = GetText();
+    // The view holds both the keys and the mouse: the display sends the
+    // keys of a window that holds the mouse only to that window. The view
+    // hands presses outside back to the frame.
     m_frameView.SetFocus();
+    m_frameView.SetCapture();
 }
 
 void CTextEditFrame::OnKillFocus(CWnd* pNewWnd)
@@ -135,17 +141,17 @@ void CTextEditFrame::OnLButtonUp(unsigned flags, CPoint point)
 {
     if (m_ending == 0)
         m_frameView.OnLButtonUp(flags, point);
-    // The frame keeps the mouse so that the next press outside still ends
+    // The view keeps the mouse so that the next press outside still ends
     // the edit.
     if (IsCreated() && m_ending == 0)
-        SetCapture();
+        m_frameView.SetCapture();
 }
 
 void CTextEditFrame::OnMouseMove(unsigned flags, CPoint point)
 {
     m_frameView.OnMouseMove(flags, point);
-    if (IsCreated() && m_ending == 0 && GetCapture() != this)
-        SetCapture();
+    if (IsCreated() && m_ending == 0 && GetCapture() != &m_frameView)
+        m_frameView.SetCapture();
 }
 
 void CTextEditFrame::OnKeyDown(unsigned vk, unsigned, unsigned)
@@ -158,6 +164,6 @@ void CTextEditFrame::OnKeyDown(unsigned vk, unsigned, unsigned)
 
 void CTextEditFrame::OnChar(unsigned ch, unsigned, unsigned)
 {
-    if ((ch == '\t' || ch == 0x1B) && GetCapture() == this)
+    if ((ch == '\t' || ch == 0x1B) && (GetCapture() == this || GetCapture() == &m_frameView))
         ReleaseCapture();
 }

@@ -48,7 +48,11 @@ bool CVQEditView::OnCommand(unsigned id, unsigned code, CWnd* pFrom)
 void CVQEditView::OnKillFocus(CWnd* pNewWnd)
 {
     CCrystalEditView::OnKillFocus(pNewWnd);
-    if (auto* pFrame = dynamic_cast<CTextEditFrame*>(GetParent()))
+    // The focus going to the view's own frame comes straight back (the
+    // display's focus events may reach the frame after the view took the
+    // focus): the edit goes on.
+    auto* pFrame = dynamic_cast<CTextEditFrame*>(GetParent());
+    if (pFrame && pNewWnd != pFrame)
         pFrame->EndEdit(0, 0);
 }
 
@@ -65,4 +69,20 @@ bool CVQEditView::OnMouseWheel(unsigned, short delta, CPoint)
 {
     SetTopLine(WheelTopLine(delta));
     return true;
+}
+
+void CVQEditView::OnLButtonDown(unsigned flags, CPoint point)
+{
+    auto* pFrame = dynamic_cast<CTextEditFrame*>(GetParent());
+    if (pFrame && !GetClientRect().PtInRect(point))
+        pFrame->EndEdit(0, 1);
+    else
+        CCrystalEditView::OnLButtonDown(flags, point);
+}
+
+void CVQEditView::OnLButtonUp(unsigned flags, CPoint point)
+{
+    CCrystalEditView::OnLButtonUp(flags, point);
+    if (IsCreated() && dynamic_cast<CTextEditFrame*>(GetParent()))
+        SetCapture();
 }

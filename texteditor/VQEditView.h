@@ -24,6 +24,10 @@ public:
     void OnKillFocus(CWnd* pNewWnd) override;
     void OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) override;
     bool OnMouseWheel(unsigned flags, short delta, CPoint screenPoint) override;
+    // The view holds the mouse for its frame: presses outside go to the
+    // frame (which ends the edit), releases keep the mouse.
+    void OnLButtonDown(unsigned flags, CPoint point) override;
+    void OnLButtonUp(unsigned flags, CPoint point) override;
 
 protected:
     // The owner is told that the text may have changed.

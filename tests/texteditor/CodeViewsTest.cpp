@@ -238,7 +238,7 @@ TEST_F(CodeViewsTest, EachWayOfEndingTellsTheOwnerOnce)
         m_owner.m_ends.clear();
         OpenCode("start");
         CVQRichEdit& view = m_code.GetView();
-        EXPECT_EQ(&m_code, CWnd::GetCapture()) << c.name;
+        EXPECT_EQ(&m_code.GetView(), CWnd::GetCapture()) << c.name;
         EXPECT_TRUE(view.HasFocus()) << "the frame gives the focus to its view without ending: " << c.name;
         view.SetCursorPos(CTextPos{ 0, 5 });
         HeadlessChar(&view, 'a');
@@ -265,12 +265,12 @@ TEST_F(CodeViewsTest, APressInsideReachesTheViewAndPlacesTheCaret)
     OpenCode("first\r\nsecond");
     CVQRichEdit& view = m_code.GetView();
     const CPoint p = view.PointOf(CTextPos{ 1, 3 });
-    // The frame holds the mouse: the press is the frame's, passed on.
+    // The view holds the mouse for its frame.
     HeadlessMouseButton(&m_code, 1, true, CPoint(p.x + 1, p.y + 2));
     HeadlessMouseButton(&m_code, 1, false, CPoint(p.x + 1, p.y + 2));
     EXPECT_EQ((CTextPos{ 1, 3 }), view.GetCursorPos());
     EXPECT_TRUE(m_code.IsCreated());
-    EXPECT_EQ(&m_code, CWnd::GetCapture()) << "the frame keeps the mouse for the next press outside";
+    EXPECT_EQ(&view, CWnd::GetCapture()) << "the view keeps the mouse for the next press outside";
 }
 
 TEST_F(CodeViewsTest, PaintingWithoutAWindowRecordsOverflowAndNothingWhileOpen)
