@@ -113,13 +113,17 @@ void CTextEditFrame::OnSetFocus(CWnd* pOldWnd)
     // The view holds both the keys and the mouse: the display sends the
     // keys of a window that holds the mouse only to that window. The view
     // hands presses outside back to the frame.
+    // The display tells the frame at once that it lost the focus to its
+    // view: that is no end of the edit.
+    m_passingFocus = true;
     m_frameView.SetFocus();
+    m_passingFocus = false;
     m_frameView.SetCapture();
 }
 
 void CTextEditFrame::OnKillFocus(CWnd* pNewWnd)
 {
-    if (pNewWnd != &m_frameView)
+    if (pNewWnd != &m_frameView && !m_passingFocus)
         EndEdit(0, 0);
 }
 

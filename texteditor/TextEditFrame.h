@@ -66,4 +66,6 @@ private:
     CCrystalEditView& m_frameView;
     float m_zoom = 8.0f;
     bool m_closing = false;
+    // True while the frame hands the focus to its view.
+    bool m_passingFocus = false;
 };
