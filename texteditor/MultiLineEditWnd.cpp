@@ -1,31 +1,20 @@
-// CMultiLineEditWnd: the Text component's window and its painting.
+// CMultiLineEditWnd: the end of a text edit.
 #include "texteditor/MultiLineEditWnd.h"
 
-int CMultiLineEditWnd::OnCreate()
+CMultiLineEditWnd::CMultiLineEditWnd(ITextWindowOwner* pOwner)
+    : CTextEditFrame(m_view), m_view(pOwner), m_owner(pOwner)
 {
-    const int result = CInPlaceEdit::OnCreate();
-    m_ending = 0;
-    return result;
 }
 
-void CMultiLineEditWnd::DrawToGraphics(gfx::Graphics& graphics, const gfx::RectF& rect, float zoom)
+void CMultiLineEditWnd::ForgetOwner()
 {
-    DrawTextTo(graphics, rect, zoom);
+    m_owner = nullptr;
+    m_view.SetOwner(nullptr);
 }
 
-void CMultiLineEditWnd::OnTextChanged()
+void CMultiLineEditWnd::TellOwnerEnded(const CString& before, const CString& after, uint8_t tabbed,
+                                       uint8_t clickedOutside)
 {
-    if (m_owner && IsCreated())
-        m_owner->OnTextChanged();
-}
-
-void CMultiLineEditWnd::EndEdit(uint8_t tabbed, uint8_t clickedOutside)
-{
-    if (m_ending == 0 && IsCreated())
-    {
-        m_ending = 1;
-        if (m_owner)
-            m_owner->NotifyEditChange(GetTextAtFocus(), GetText(), tabbed, clickedOutside);
-    }
-    CInPlaceEdit::EndEdit(tabbed, clickedOutside);
+    if (m_owner)
+        m_owner->NotifyEditChange(before, after, tabbed, clickedOutside);
 }

@@ -1,16 +1,15 @@
-// CMultiLineEditWnd: the text window of the Text component. Stand-in for the
-// full text edit window (colouring, its own menus): a plain multi-line edit
-// laid over the component's text area that ends like the in-place boxes
-// (Tab, Esc, a click outside, focus loss; Enter types a new line) and tells
-// its owner once. An object that is never shown keeps a copy of the text
-// and paints it into the schematic (DrawToGraphics). Main thread.
+// CMultiLineEditWnd: the Text component's edit window, a frame over the
+// component's text area carrying the plain multi-line view. An object that
+// is never shown keeps a copy of the text and paints it into the schematic
+// (DrawToGraphics). Main thread.
 #pragma once
-#include "texteditor/InPlaceEdit.h"
+#include "texteditor/TextEditFrame.h"
+#include "texteditor/VQMLRichEdit.h"
 
 class ITextWindowOwner
 {
 public:
-    // Every change of the text by the user.
+    // Every change of the text by the user and each edit command.
     virtual void OnTextChanged() = 0;
     // Once, when the window closes: the text at focus, the final text, and
     // whether Tab or a click outside ended it.
@@ -21,24 +20,22 @@ protected:
     ~ITextWindowOwner() = default;
 };
 
-class CMultiLineEditWnd : public CInPlaceEdit
+class CMultiLineEditWnd : public CTextEditFrame
 {
 public:
-    explicit CMultiLineEditWnd(ITextWindowOwner* pOwner = nullptr)
-        : CInPlaceEdit(kMultiLine | kAutoVScroll), m_owner(pOwner)
-    {
-    }
-    // Paints the text at zoom z (one line a grid unit) into rect.
-    void DrawToGraphics(gfx::Graphics& graphics, const gfx::RectF& rect, float zoom);
-    void EndEdit(uint8_t tabbed, uint8_t clickedOutside) override;
-    int OnCreate() override;
-    // The owner is going away: the window closes without telling it.
-    void Detach() { m_owner = nullptr; }
+    explicit CMultiLineEditWnd(ITextWindowOwner* pOwner = nullptr);
+
+    // The whole text replaced.
+    void SetText(const CString& text) { m_view.SetText(text); }
+    CVQMLRichEdit& GetView() { return m_view; }
+    // Closes the window without telling the owner.
+    ~CMultiLineEditWnd() override { Detach(); }
 
 protected:
-    void OnTextChanged() override;
+    void ForgetOwner() override;
+    void TellOwnerEnded(const CString& before, const CString& after, uint8_t tabbed, uint8_t clickedOutside) override;
 
 private:
+    CVQMLRichEdit m_view;
     ITextWindowOwner* m_owner;
-    uint8_t m_ending = 0;
 };

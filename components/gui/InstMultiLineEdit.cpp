@@ -40,9 +40,6 @@ CInstMultiLineEdit::CInstMultiLineEdit(CSynth* pSynth, CInstCustom* pParent, CSy
 CInstMultiLineEdit::~CInstMultiLineEdit()
 {
     m_editWnd.Detach();
-    if (CWnd::GetCapture() == &m_editWnd)
-        CWnd::ReleaseCapture();
-    m_editWnd.DestroyWindow();
 }
 
 CString CInstMultiLineEdit::GetDescription()
@@ -122,18 +119,17 @@ void CInstMultiLineEdit::OpenTextWindow(float x, float y)
     if (pParent)
         pParent->GetViewOrigin(&ox, &oy);
     const CRect rect = GetTextRect(z, ox, oy);
-    if (!m_editWnd.Create(pWindow, rect, 1, false))
-        return;
-    m_editWnd.SetFont("Arial", 0, z);
     m_editWnd.SetText(m_text);
+    if (!m_editWnd.Create(pWindow, rect, 1, z))
+        return;
     m_editWnd.SetTopLine(m_drawWnd.GetTopLine());
     m_editWnd.ShowWindow(true);
     m_editWnd.SetFocus();
     if (x > 0 && y > 0)
     {
         const CPoint at(static_cast<int>(x * z + 0.5f - (GetX() + 1) * z), static_cast<int>(y * z + 0.5f - GetY() * z));
-        m_editWnd.CEditChild::OnLButtonDown(0, at);
-        m_editWnd.CEditChild::OnLButtonUp(0, at);
+        m_editWnd.OnLButtonDown(0, at);
+        m_editWnd.OnLButtonUp(0, at);
     }
 }
 
@@ -333,7 +329,7 @@ void CInstMultiLineEdit::DrawZoomed(gfx::Graphics& graphics, float X, float Y, f
     const gfx::GraphicsState state = graphics.Save();
     graphics.ResetTransform();
     m_drawWnd.SetText(m_text);
-    m_drawWnd.DrawToGraphics(graphics, gfx::RectF(float(r.left), float(r.top), float(r.Width()), float(r.Height())), z);
+    m_drawWnd.DrawToGraphics(graphics, r.left, r.top, r.right, r.bottom, z);
     graphics.Restore(state);
 
     if (!GetSynth())

@@ -11,6 +11,7 @@
 #include "codegen/AssEasyCode.h"
 #include "codegen/CodeWalk.h"
 #include "codegen/EventCode.h"
+#include "core/InstCustom.h"
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
@@ -18,6 +19,7 @@
 #include "core/MouseEvent.h"
 #include "core/StreamInitContext.h"
 #include "settings/AppSettings.h"
+#include "texteditor/EditChangeNotify.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +74,9 @@ CInstCodeEdit::CInstCodeEdit(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSym
 
 CInstCodeEdit::~CInstCodeEdit()
 {
+    // An open editor closes without reporting to a component going away.
+    m_editWnd.Detach();
+    m_displayWnd.Detach();
     for (CInstInput* pInput : m_spareInputs)
         delete pInput;
     for (CInstOutput* pOutput : m_spareOutputs)
@@ -138,17 +143,30 @@ void CInstCodeEdit::SetCode(const CString& text)
 {
     m_sSource = text;
     CompileSource();
+    // Colouring depends on the text and the mode only: the windows are
+    // coloured once here, not again after the code is built.
+    m_editWnd.SetText(m_sSource, true);
+    SyncDisplayText();
     UpdateCode(true);
     SendTextTrigger();
     SyncConnectors(false);
 }
 
-void CInstCodeEdit::OnCodeEdited(const CString& text)
+void CInstCodeEdit::SyncDisplayText()
 {
-    m_sSource = text;
+    if (m_displayedSource == m_sSource)
+        return;
+    m_displayedSource = m_sSource;
+    m_displayWnd.SetText(m_sSource, true);
+}
+
+void CInstCodeEdit::OnCodeEdited()
+{
+    m_sSource = m_editWnd.GetText();
     CompileSource();
     const bool compile = CAppSettings::Instance().m_compileAsYouType;
     UpdateCode(compile);
+    m_editWnd.UpdateColouring();
     if (CSynth* pSynth = GetSynth())
     {
         SendTextTrigger();
@@ -157,10 +175,42 @@ void CInstCodeEdit::OnCodeEdited(const CString& text)
     }
 }
 
-void CInstCodeEdit::OpenEditor(float /*x*/, float /*y*/)
+void CInstCodeEdit::NotifyCodeChange(const CString& oldText, const CString& newText, uint8_t tabbed,
+                                     uint8_t clickedOutside)
 {
-    // Stand-in: the code editor window comes with the text views. Until
-    // then a click on the code area opens nothing.
+    m_displayWnd.SetTopLine(m_editWnd.GetTopLine());
+    SendEditChangeNotify(GetSchematicWindow(GetSynth()), kTextNotifyId, &m_editWnd, this, oldText, newText, tabbed,
+                         clickedOutside);
+}
+
+void CInstCodeEdit::OpenEditor(float x, float y)
+{
+    CWnd* pWindow = GetSchematicWindow(GetSynth());
+    if (m_editWnd.IsCreated() || !pWindow || !pWindow->IsCreated())
+        return;
+    CInstCustom* pParent = GetParent();
+    const float s = pParent ? pParent->GetZoom() : 1.0f;
+    float ox = 0, oy = 0;
+    if (pParent)
+        pParent->GetViewOrigin(&ox, &oy);
+    int left, top, right, bottom;
+    GetCodeAreaRect(&left, &top, &right, &bottom, s, ox, oy);
+    if (m_editWnd.GetText() != m_sSource)
+        m_editWnd.SetText(m_sSource, true);
+    if (!m_editWnd.Create(pWindow, CRect(left, top, right, bottom), 2, s))
+        return;
+    m_editWnd.SetTopLine(m_displayWnd.GetTopLine());
+    m_editWnd.ShowWindow(true);
+    m_editWnd.SetFocus();
+    if (x > 0 && y > 0)
+    {
+        const CPoint at(static_cast<int>(x * s + 0.5f - s * (float(m_x) + 1.0f)),
+                        static_cast<int>(0.5f + s * y - s * float(m_y)));
+        // The press that opened the editor places the caret; its release
+        // was the schematic's, so the view gets one too.
+        m_editWnd.OnLButtonDown(0, at);
+        m_editWnd.OnLButtonUp(0, at);
+    }
 }
 
 void CInstCodeEdit::UpdateCode(bool rebuild)

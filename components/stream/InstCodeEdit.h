@@ -1,10 +1,13 @@
 // CInstCodeEdit: the code component ("Assembler", "DSP Code", "Events" and
 // the text-only kind 69): its source, the CCode built from it, connectors
 // that follow the declarations, stream-kind adoption and its own offset pass.
-// Its drawing is InstCodeEditDrawing.cpp; the editor window comes with the
-// text views.
+// Its drawing is InstCodeEditDrawing.cpp. The editor window (m_editWnd)
+// opens over the code area on a press there; a second window that is never
+// shown (m_displayWnd) holds the same text and paints it, coloured, into
+// the schematic.
 #pragma once
 #include "codegen/InstDynBase2.h"
+#include "texteditor/CodeEditWnd.h"
 
 #include <algorithm>
 #include <memory>
@@ -16,7 +19,7 @@ class CInstOutput;
 // Main thread only; RebuildCode takes the global audio lock while it
 // replaces the code. Output 0 (from the catalogue) carries the text; output
 // i+1 is the code's output i and input j the code's input j.
-class CInstCodeEdit : public CInstDynBase2
+class CInstCodeEdit : public CInstDynBase2, public ICodeEditOwner
 {
 public:
     // Mode numbers: which text the component compiles.
@@ -41,8 +44,10 @@ public:
     bool IsCodeFromFile() const { return m_bCodeFromFile; }
     // The source line shown at the top of the code area: the editor window
     // leaves it where the user scrolled to.
-    int GetFirstVisibleLine() const { return m_firstVisibleLine; }
-    void SetFirstVisibleLine(int line) { m_firstVisibleLine = std::max(0, line); }
+    int GetFirstVisibleLine() const { return m_displayWnd.GetTopLine(); }
+    void SetFirstVisibleLine(int line) { m_displayWnd.SetTopLine(std::max(0, line)); }
+    CCodeEditWnd& GetEditWindow() { return m_editWnd; }
+    CCodeEditWnd& GetDisplayWindow() { return m_displayWnd; }
     int GetSpareInputCount() const { return int(m_spareInputs.size()); }
     int GetSpareOutputCount() const { return int(m_spareOutputs.size()); }
 
@@ -88,11 +93,20 @@ public:
     // Takes a new text: compiles it as the mode says and makes the
     // connectors follow its declarations.
     void SetCode(const CString& text);
-    // After each change in the editor: text is the editor window's text.
-    // The code is rebuilt only with "Compile as you type"; the connectors
+// ---- The editor window's calls (ICodeEditOwner)
+    int GetCodeKind() const override { return m_nMode; }
+    // After each change in the editor: takes the editor window's text. The
+    // code is rebuilt only with "Compile as you type"; the connectors
     // follow when editing ends (SetEditText).
-    void OnCodeEdited(const CString& text);
-    // Stand-in until the code editor window exists: opens nothing.
+    void OnCodeEdited() override;
+    // Once when editing ends: the display keeps the editor's scroll
+    // position and the schematic window records the change (control id
+    // 101), which sets the new text through SetEditText.
+    void NotifyCodeChange(const CString& oldText, const CString& newText, uint8_t tabbed,
+                          uint8_t clickedOutside) override;
+    // Opens the editor window over the code area of the engine's schematic
+    // window; with a press point (grid units, both above 0) the caret goes
+    // there.
     void OpenEditor(float x, float y);
     // With rebuild, RebuildCode; in mode 3 the event source is split again.
     void UpdateCode(bool rebuild);
@@ -141,6 +155,9 @@ private:
     void DrawConnectorNames(gfx::Graphics& graphics, float s, float gx, float gy);
     // White, with the visible source lines and the scroll marks.
     void DrawCodeArea(gfx::Graphics& graphics, float s, float left, float top);
+    // Gives the display window the source (coloured) when it holds another
+    // text.
+    void SyncDisplayText();
 
     bool m_bCodeFromFile = false;
     int m_nMode = modeAssembler;
@@ -150,7 +167,10 @@ private:
     CString m_sSource;
     int m_nStreamType = 39;
     bool m_bColoured = false;
-    int m_firstVisibleLine = 0;
+    CCodeEditWnd m_editWnd{ this };
+    CCodeEditWnd m_displayWnd{ this };
+    // The text last given to the display window.
+    CString m_displayedSource;
     float m_fCodeWidth = 20.0f;
     float m_fCodeHeight = 18.0f;
     uint32_t m_typePass = 0xFFFFFFFFu;

@@ -1,8 +1,8 @@
 // The code component in the schematic: its shadow, the names of its code
 // connectors, the body in the colour of its mode, the connector glyphs, the
-// white code area with the visible lines of the source, and the marks that
-// say more lines lie above or below. The lines are drawn plain: colouring
-// belongs to the editor window.
+// white code area with the visible lines of the source painted, coloured,
+// by the display window, and the marks that say more lines lie above or
+// below.
 #include "components/stream/InstCodeEdit.h"
 
 #include "core/InstInput.h"
@@ -15,13 +15,11 @@
 #include "platform/graphics/Pen.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace
 {
 constexpr gfx::ARGB kShadowColour = 0x80808080;
 constexpr gfx::ARGB kCodeAreaColour = 0xFFFFFFFF;
-constexpr gfx::ARGB kTextColour = 0xFF000000;
 constexpr gfx::ARGB kScrollMarkColour = 0xFF808080;
 constexpr gfx::ARGB kNameColour = 0xC0FFFFFF;
 constexpr gfx::ARGB kCaptionColour = 0x80FFFFFF;
@@ -32,8 +30,6 @@ constexpr float kMarkWidth = 0.625f;
 constexpr float kMarkHeight = 0.5f;
 constexpr float kMarkPen = 0.2f;
 constexpr float kNameSize = 0.9f;           // connector names, grid units
-constexpr float kLineHeight = 1.0f;         // one source line, grid units
-constexpr float kTextSize = 0.8f;
 
 // The body colour of a mode; 0 for the text-only kind, which shows none.
 gfx::ARGB BodyColour(int mode)
@@ -51,34 +47,13 @@ gfx::ARGB BodyColour(int mode)
     }
 }
 
-// The source as lines, breaking at "\n" and dropping the "\r" of "\r\n".
-std::vector<CString> SourceLines(const CString& source)
-{
-    std::vector<CString> lines;
-    CString line;
-    for (int i = 0; i < source.GetLength(); i++)
-    {
-        const char c = source[i];
-        if (c == '\n')
-        {
-            lines.push_back(line);
-            line.Empty();
-        }
-        else if (c != '\r')
-            line += c;
-    }
-    if (!line.IsEmpty() || lines.empty())
-        lines.push_back(line);
-    return lines;
-}
-
 // A grey triangle at the right end of a line: pointing up for lines above,
 // down for lines below.
-void DrawScrollMark(gfx::Graphics& graphics, float right, float top, float s, bool up)
+void DrawScrollMark(gfx::Graphics& graphics, float right, float top, float lineHeight, float s, bool up)
 {
     const float w = kMarkWidth * s, h = kMarkHeight * s;
     const float left = right - w - 0.25f * s;
-    const float y0 = top + (kLineHeight * s - h) / 2;
+    const float y0 = top + (lineHeight - h) / 2;
     const float base = up ? y0 + h : y0;
     const float tip = up ? y0 : y0 + h;
     const gfx::PointF points[3] = { { left, base }, { left + w, base }, { left + w / 2, tip } };
@@ -118,6 +93,11 @@ void CInstCodeEdit::DrawZoomed(gfx::Graphics& graphics, float px, float py, floa
         graphics.FillRectangle(&body, px, bodyTop, bodyW, bodyH);
     }
     DrawConnectorsAt(graphics, s, gx, gy);
+    if (!m_bColoured)
+    {
+        m_editWnd.UpdateColouring();
+        m_bColoured = true;
+    }
     DrawCodeArea(graphics, s, px + s, py + s);
 }
 
@@ -149,25 +129,21 @@ void CInstCodeEdit::DrawCodeArea(gfx::Graphics& graphics, float s, float left, f
     gfx::SolidBrush white{ gfx::Color(kCodeAreaColour) };
     graphics.FillRectangle(&white, area);
 
-    const std::vector<CString> lines = SourceLines(m_sSource);
-    const int visible = std::max(1, static_cast<int>(m_fCodeHeight / kLineHeight));
-    const int first = std::clamp(m_firstVisibleLine, 0, std::max(0, int(lines.size()) - 1));
-    const gfx::GraphicsState state = graphics.Save();
-    graphics.IntersectClip(area);
-    for (int i = 0; i < visible && first + i < int(lines.size()); i++)
-    {
-        const gfx::RectF r(left + 0.3f * s, top + i * kLineHeight * s, area.Width - 0.3f * s, kLineHeight * s);
-        DrawTextInRect(graphics, lines[size_t(first + i)], "Courier New", kTextSize * s, kTextColour, 0, 1, &r,
-                       gfx::FontStyleRegular, true);
-    }
+    // The lines lie where the editor window shows them: one pixel inside
+    // the area, a line twice the zoom high.
+    SyncDisplayText();
+    const int l = static_cast<int>(left + 0.5f + 1.0f), t = static_cast<int>(top + 0.5f + 1.0f);
+    const int r = static_cast<int>(left + area.Width + 0.5f - 1.0f);
+    const int b = static_cast<int>(top + area.Height + 0.5f - 1.0f);
+    m_displayWnd.DrawToGraphics(graphics, l, t, r, b, s);
     // The marks need the engine's view: a component standing alone shows
     // its text only.
-    if (GetSynth())
-    {
-        if (first > 0)
-            DrawScrollMark(graphics, area.X + area.Width, top, s, true);
-        if (first + visible < int(lines.size()))
-            DrawScrollMark(graphics, area.X + area.Width, top + (visible - 1) * kLineHeight * s, s, false);
-    }
-    graphics.Restore(state);
+    if (!GetSynth())
+        return;
+    const float lineHeight = float(static_cast<int>(2.0f * s + 0.5f));
+    const int visible = std::max(1, static_cast<int>((b - t) / lineHeight));
+    if (m_displayWnd.GetTopLine() > 0)
+        DrawScrollMark(graphics, area.X + area.Width, float(t), lineHeight, s, true);
+    if (m_displayWnd.OverflowsRect())
+        DrawScrollMark(graphics, area.X + area.Width, t + (visible - 1) * lineHeight, lineHeight, s, false);
 }

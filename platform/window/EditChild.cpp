@@ -5,7 +5,7 @@
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Graphics.h"
-#include "platform/graphics/Image.h"
+#include "platform/graphics/LineFont.h"
 #include "platform/graphics/Pen.h"
 #include "platform/graphics/StringFormat.h"
 #include "platform/window/Clipboard.h"
@@ -24,14 +24,6 @@ gfx::ARGB ArgbOf(uint32_t colourRef)
 {
     const uint32_t r = colourRef & 0xFF, g = (colourRef >> 8) & 0xFF, b = (colourRef >> 16) & 0xFF;
     return 0xFF000000u | (r << 16) | (g << 8) | b;
-}
-
-// A surface only for measuring text when the window has none yet.
-gfx::Graphics& MeasuringGraphics()
-{
-    static gfx::Bitmap s_bitmap(1, 1);
-    static gfx::Graphics s_graphics(&s_bitmap);
-    return s_graphics;
 }
 
 bool ControlDown()
@@ -197,27 +189,11 @@ void CEditChild::SetTopLine(int line)
 
 // ---- Measuring and drawing
 
-namespace
-{
-
-// The font whose line is lineHeight pixels: the em is scaled by the face's
-// line spacing.
-std::unique_ptr<gfx::Font> LineFont(const CString& face, float lineHeight, bool bold, bool italic)
-{
-    gfx::FontFamily family(face.GetString());
-    const int style = (bold ? gfx::FontStyleBold : 0) | (italic ? gfx::FontStyleItalic : 0);
-    const float spacing = family.GetLineSpacing(style);
-    const float em = spacing > 0 ? lineHeight * family.GetEmHeight(style) / spacing : lineHeight * 0.85f;
-    return std::make_unique<gfx::Font>(&family, std::max(em, 1.0f), style, gfx::UnitPixel);
-}
-
-}
-
 float CEditChild::TextWidth(gfx::Graphics& graphics, const char* text, int length) const
 {
     if (length <= 0)
         return 0;
-    std::unique_ptr<gfx::Font> pFont = LineFont(m_face, LineHeight(), m_bold, m_italic);
+    std::unique_ptr<gfx::Font> pFont = gfx::MakeLineFont(m_face, LineHeight(), m_bold, m_italic);
     gfx::RectF box;
     // Trailing blanks count: the caret stands after them.
     gfx::StringFormat format(*gfx::StringFormat::GenericTypographic());
@@ -228,7 +204,7 @@ float CEditChild::TextWidth(gfx::Graphics& graphics, const char* text, int lengt
 
 void CEditChild::DrawLines(gfx::Graphics& graphics, const gfx::RectF& rect, float lineHeight, bool interactive)
 {
-    std::unique_ptr<gfx::Font> pFont = LineFont(m_face, lineHeight, m_bold, m_italic);
+    std::unique_ptr<gfx::Font> pFont = gfx::MakeLineFont(m_face, lineHeight, m_bold, m_italic);
     gfx::SolidBrush textBrush(ArgbOf(m_textColour));
     gfx::SolidBrush selectionBrush(0xFF3399FF);
     const std::vector<CLine> lines = SplitLines();
@@ -309,7 +285,7 @@ void CEditChild::ScrollToCaret()
         return;
     }
     const float width = GetClientRect().Width() - 2 * kMarginX;
-    const float x = TextWidth(MeasuringGraphics(), m_text.GetString() + lines[line].start, m_caret - lines[line].start);
+    const float x = TextWidth(gfx::MeasuringGraphics(), m_text.GetString() + lines[line].start, m_caret - lines[line].start);
     if (x - m_scrollX > width)
         m_scrollX = x - width + width / 4;
     else if (x < m_scrollX)
@@ -324,7 +300,7 @@ int CEditChild::PositionAt(CPoint point)
         index = std::clamp(m_topLine + static_cast<int>(point.y / LineHeight()), 0, static_cast<int>(lines.size()) - 1);
     const CLine& line = lines[index];
     const float x = point.x - kMarginX + m_scrollX;
-    gfx::Graphics& g = MeasuringGraphics();
+    gfx::Graphics& g = gfx::MeasuringGraphics();
     const char* p = m_text.GetString() + line.start;
     float before = 0;
     for (int i = 1; i <= line.length; i++)

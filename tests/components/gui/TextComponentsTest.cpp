@@ -160,8 +160,10 @@ TEST_F(TextComponentsTest, TypingIntoTheTextWindowSendsEveryText)
     EXPECT_EQ(CRect(41, 49, 119, 159), wnd.GetPlacement());
     Type(&wnd, "ab");
     EXPECT_EQ((std::vector<std::string> { "a", "ab" }), pSink->m_texts);
-    // Enter types a line break; a click outside ends the edit once.
+    // Enter types a line break (the key, then its character, as GTK
+    // delivers it); a click outside ends the edit once.
     Key(&wnd, VK_RETURN);
+    HeadlessChar(&wnd, '\r');
     EXPECT_STREQ("ab\r\n", p->GetText().GetString());
     HeadlessMouseButton(&m_window, 1, true, CPoint(300, 250));
     m_window.SetFocus();

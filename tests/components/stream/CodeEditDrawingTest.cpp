@@ -51,9 +51,11 @@ protected:
     }
 
     // The middle of the scroll mark at the right end of visible line `row`.
+    // The mark's middle on the row-th visible line (a line is two grid
+    // units high).
     static gfx::ARGB MarkAt(const gfx::Bitmap& bmp, const CInstCodeEdit& p, int row, int z)
     {
-        return At(bmp, 1 + p.GetCodeWidth() - 0.25f - 0.3125f, row + 0.5f, z);
+        return At(bmp, 1 + p.GetCodeWidth() - 0.25f - 0.3125f, 2.0f * row + 1.0f, z);
     }
 
     static std::string Lines(int n)
@@ -144,14 +146,14 @@ TEST_F(CodeEditDrawing, ScrollMarksShowLinesAboveAndBelowTheCodeArea)
     {
         CInstCodeEdit* p = AddCodeEdit(154, "", kX, kY);
         p->SetCode(Lines(30).c_str());
-        const int visible = int(p->GetCodeHeight());
-        ASSERT_EQ(18, visible);
+        // 18 grid units less the pixel inside each edge hold 8 whole lines.
+        const int visible = 8;
         struct
         {
             int first;
             bool above;
             bool below;
-        } const cases[] = { { 0, false, true }, { 5, true, true }, { 12, true, false } };
+        } const cases[] = { { 0, false, true }, { 5, true, true }, { 23, true, false } };
         for (const auto& c : cases)
         {
             p->SetFirstVisibleLine(c.first);

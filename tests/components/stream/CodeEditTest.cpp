@@ -190,14 +190,16 @@ TEST_F(CodeEditFixture, EditsFollowTheModeAndCompileAsYouType)
     CInstCodeEdit* p = AddCodeEdit(154, "streamout y; y = 1;");
     const CString built = p->GetCodeText();
 
+    // The editor window holds the edited text; the component reads it back.
+    p->GetEditWindow().SetText("streamout y; streamout w; y = 2;", false);
     CScopedCompileAsYouType off(false);
-    p->OnCodeEdited("streamout y; streamout w; y = 2;");
+    p->OnCodeEdited();
     EXPECT_NE(built, p->GetCodeText()) << "the assembly text follows the source";
     EXPECT_EQ(1, p->GetCodeObject()->m_outNames.GetSize()) << "but the code is not rebuilt";
     EXPECT_EQ(2, p->GetOutputCount());
     {
         CScopedCompileAsYouType on(true);
-        p->OnCodeEdited("streamout y; streamout w; y = 2;");
+        p->OnCodeEdited();
         EXPECT_EQ(2, p->GetCodeObject()->m_outNames.GetSize());
         EXPECT_EQ(2, p->GetOutputCount()) << "connectors follow only when editing ends";
     }

@@ -1,0 +1,628 @@
+// CCrystalTextView: binding, metrics, scrolling, caret and selection, the
+// one line painter and the navigation keys.
+#include "platform/textview/CrystalTextView.h"
+
+#include "platform/graphics/Brush.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/LineFont.h"
+#include "platform/graphics/Pen.h"
+#include "platform/graphics/StringFormat.h"
+#include "platform/window/Clipboard.h"
+#include "platform/window/KeyState.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace
+{
+
+gfx::ARGB ArgbOf(uint32_t colourRef)
+{
+    const uint32_t r = colourRef & 0xFF, g = (colourRef >> 8) & 0xFF, b = (colourRef >> 16) & 0xFF;
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+const gfx::StringFormat& LineFormat()
+{
+    static const gfx::StringFormat s_format = [] {
+        gfx::StringFormat format(*gfx::StringFormat::GenericTypographic());
+        format.SetFormatFlags(format.GetFormatFlags() | gfx::StringFormatFlagsNoWrap |
+                              gfx::StringFormatFlagsMeasureTrailingSpaces);
+        return format;
+    }();
+    return s_format;
+}
+
+bool IsWordChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+}
+
+CCrystalTextView::CCrystalTextView() = default;
+
+CCrystalTextView::~CCrystalTextView()
+{
+    UnbindBuffer();
+}
+
+// ---- Buffer
+
+void CCrystalTextView::BindBuffer(CCrystalTextBuffer* pBuffer)
+{
+    if (!pBuffer)
+        pBuffer = FindBuffer();
+    if (m_pTextBuffer)
+        m_pTextBuffer->RemoveView(this);
+    m_pTextBuffer = pBuffer;
+    if (m_pTextBuffer)
+        m_pTextBuffer->AddView(this);
+    ResetView();
+}
+
+void CCrystalTextView::UnbindBuffer()
+{
+    if (m_pTextBuffer)
+        m_pTextBuffer->RemoveView(this);
+    m_pTextBuffer = nullptr;
+    ResetView();
+}
+
+void CCrystalTextView::ResetView()
+{
+    m_topLine = 0;
+    m_offsetChar = 0;
+    m_cursor = m_anchor = CTextPos();
+    m_idealColumn = 0;
+    m_dragSelecting = m_dragPending = false;
+    SetScrollPos(1, 0, false);
+    if (IsCreated())
+        Invalidate();
+}
+
+void CCrystalTextView::OnBufferReplaced()
+{
+    m_cursor = m_anchor = CTextPos();
+    m_idealColumn = 0;
+    m_offsetChar = 0;
+    m_topLine = std::clamp(m_topLine, 0, std::max(LineCount() - 1, 0));
+    if (IsCreated())
+        Invalidate();
+}
+
+void CCrystalTextView::OnBufferChanged(CCrystalTextView*, CTextPos start, CTextPos oldEnd, CTextPos newEnd)
+{
+    // A place behind the change moves with the text after it; one inside the
+    // removed part goes to its start.
+    auto follow = [&](CTextPos p) {
+        if (p < start)
+            return p;
+        if (p < oldEnd)
+            return start;
+        if (p.line == oldEnd.line)
+            return CTextPos{ newEnd.line, newEnd.col + p.col - oldEnd.col };
+        return CTextPos{ p.line + newEnd.line - oldEnd.line, p.col };
+    };
+    m_cursor = m_pTextBuffer->Clamp(follow(m_cursor));
+    m_anchor = m_pTextBuffer->Clamp(follow(m_anchor));
+    m_topLine = std::clamp(m_topLine, 0, std::max(LineCount() - 1, 0));
+    if (!IsCreated())
+        return;
+    if (oldEnd.line == newEnd.line)
+        InvalidateLines(start.line, start.line);
+    else
+        InvalidateLines(start.line, -1);
+}
+
+// ---- Lines
+
+int CCrystalTextView::LineCount() const
+{
+    return m_pTextBuffer ? std::max(m_pTextBuffer->GetLineCount(), 1) : 1;
+}
+
+const std::string& CCrystalTextView::LineText(int line) const
+{
+    static const std::string s_empty;
+    return m_pTextBuffer ? m_pTextBuffer->GetLineChars(line) : s_empty;
+}
+
+int CCrystalTextView::LineLength(int line) const
+{
+    return static_cast<int>(LineText(line).size());
+}
+
+// ---- Look
+
+void CCrystalTextView::SetFont(const CTextViewFont& font)
+{
+    m_font = font;
+    DropFonts();
+    if (IsCreated())
+    {
+        EnsureVisible(m_cursor);
+        Invalidate();
+    }
+}
+
+void CCrystalTextView::DropFonts()
+{
+    for (std::unique_ptr<gfx::Font>& pFont : m_fonts)
+        pFont.reset();
+    m_charWidth = 0;
+}
+
+gfx::Font* CCrystalTextView::FontFor(bool italic, bool bold)
+{
+    std::unique_ptr<gfx::Font>& pFont = m_fonts[(italic ? 2 : 0) + (bold ? 1 : 0)];
+    if (!pFont)
+    {
+        pFont = gfx::MakeLineFont(m_font.face, float(GetLineHeight()), bold || m_font.weight >= 700,
+                                  italic || m_font.italic);
+        // A face that cannot be made falls back to the window's own.
+        if (pFont->GetLastStatus() != gfx::Ok)
+            pFont = gfx::MakeLineFont("Monospace", float(GetLineHeight()), bold, italic);
+    }
+    return pFont.get();
+}
+
+float CCrystalTextView::GetCharWidth()
+{
+    if (m_charWidth <= 0)
+    {
+        static const char kSample[] = "MMMMMMMMMM";
+        gfx::RectF box;
+        gfx::MeasuringGraphics().MeasureString(kSample, 10, FontFor(false, false), gfx::PointF(0, 0), &LineFormat(),
+                                               &box);
+        m_charWidth = box.Width > 0 ? box.Width / 10 : GetLineHeight() * 0.6f;
+    }
+    return m_charWidth;
+}
+
+uint32_t CCrystalTextView::ColourOf(int index) const
+{
+    switch (index)
+    {
+    case COLORINDEX_WHITESPACE:
+    case COLORINDEX_BKGND:
+    case COLORINDEX_SELTEXT:
+        return 0xFFFFFF;
+    case COLORINDEX_NORMALTEXT:
+        return 0x000000;
+    case COLORINDEX_SELMARGIN:
+        return 0xF0F0F0;        // the button face
+    case COLORINDEX_SELBKGND:
+        return 0xC36932;
+    default:
+        return 0x000000;
+    }
+}
+
+void CCrystalTextView::SetSelectionMargin(bool on)
+{
+    m_selMargin = on;
+    if (IsCreated())
+        Invalidate();
+}
+
+// ---- Scrolling
+
+int CCrystalTextView::GetScreenLines() const
+{
+    const int height = IsCreated() ? GetClientRect().Height() : m_viewRect.Height();
+    return std::max(height, 0) / GetLineHeight();
+}
+
+void CCrystalTextView::SetTopLine(int line, bool, bool trackScrollBar)
+{
+    line = std::clamp(line, 0, std::max(LineCount() - 1, 0));
+    if (line == m_topLine)
+        return;
+    m_topLine = line;
+    if (trackScrollBar)
+        SetScrollPos(1, line);
+    if (IsCreated())
+        Invalidate();
+}
+
+void CCrystalTextView::InvalidateLines(int first, int last)
+{
+    if (!IsCreated())
+        return;
+    const CRect client = GetClientRect();
+    if (last != -1 && last < first)
+        std::swap(first, last);
+    const int top = (first - m_topLine) * GetLineHeight();
+    const int bottom = last == -1 ? client.bottom : (last - m_topLine + 1) * GetLineHeight();
+    const CRect rows(0, std::max(top, 0), client.right, std::min(bottom, client.bottom));
+    if (!rows.IsRectEmpty())
+        InvalidateRect(rows, false);
+}
+
+void CCrystalTextView::EnsureVisible(CTextPos pos)
+{
+    if (!IsCreated())
+        return;
+    const int screen = std::max(GetScreenLines(), 1);
+    if (pos.line < m_topLine)
+        SetTopLine(pos.line);
+    else if (pos.line >= m_topLine + screen)
+        SetTopLine(pos.line - screen + 1);
+    const int column = ExpandedColumn(pos.line, pos.col);
+    const int visibleChars =
+        std::max(1, static_cast<int>((GetClientRect().Width() - GetMarginWidth()) / GetCharWidth()) - 1);
+    if (column < m_offsetChar || column > m_offsetChar + visibleChars)
+    {
+        m_offsetChar = std::max(0, column - visibleChars / 2);
+        Invalidate();
+    }
+}
+
+// ---- Caret and selection
+
+int CCrystalTextView::ExpandedColumn(int line, int col) const
+{
+    const std::string& chars = LineText(line);
+    int column = 0;
+    for (int i = 0; i < col && i < static_cast<int>(chars.size()); i++)
+        column = chars[size_t(i)] == '\t' ? (column / m_tabSize + 1) * m_tabSize : column + 1;
+    return column;
+}
+
+void CCrystalTextView::SetCursorPos(CTextPos pos, bool extend)
+{
+    if (m_pTextBuffer)
+        pos = m_pTextBuffer->Clamp(pos);
+    const int oldFirst = std::min(m_cursor.line, m_anchor.line);
+    const int oldLast = std::max(m_cursor.line, m_anchor.line);
+    m_cursor = pos;
+    if (!extend)
+        m_anchor = pos;
+    m_idealColumn = ExpandedColumn(pos.line, pos.col);
+    InvalidateLines(std::min(oldFirst, std::min(m_cursor.line, m_anchor.line)),
+                    std::max(oldLast, std::max(m_cursor.line, m_anchor.line)));
+    EnsureVisible(pos);
+}
+
+void CCrystalTextView::SetSelection(CTextPos anchor, CTextPos cursor)
+{
+    SetCursorPos(anchor);
+    SetCursorPos(cursor, true);
+}
+
+void CCrystalTextView::GetSelection(CTextPos* pStart, CTextPos* pEnd) const
+{
+    const bool ordered = m_anchor < m_cursor;
+    if (pStart)
+        *pStart = ordered ? m_anchor : m_cursor;
+    if (pEnd)
+        *pEnd = ordered ? m_cursor : m_anchor;
+}
+
+CString CCrystalTextView::GetSelectedText() const
+{
+    CTextPos start, end;
+    GetSelection(&start, &end);
+    return m_pTextBuffer ? m_pTextBuffer->GetText(start, end) : CString();
+}
+
+int CCrystalTextView::CharLeft() const
+{
+    return GetMarginWidth();
+}
+
+CTextPos CCrystalTextView::PositionAt(CPoint point)
+{
+    CTextPos pos;
+    pos.line = std::clamp(m_topLine + (point.y >= 0 ? point.y / GetLineHeight() : -1), 0, LineCount() - 1);
+    const float target = (point.x - CharLeft()) / GetCharWidth() + m_offsetChar;
+    const int length = LineLength(pos.line);
+    // The character boundary nearest the point.
+    pos.col = length;
+    for (int i = 0; i < length; i++)
+    {
+        const float mid = (ExpandedColumn(pos.line, i) + ExpandedColumn(pos.line, i + 1)) / 2.0f;
+        if (target < mid)
+        {
+            pos.col = i;
+            break;
+        }
+    }
+    return pos;
+}
+
+CPoint CCrystalTextView::PointOf(CTextPos pos)
+{
+    const int x = CharLeft() + static_cast<int>((ExpandedColumn(pos.line, pos.col) - m_offsetChar) * GetCharWidth());
+    return CPoint(x, (pos.line - m_topLine) * GetLineHeight());
+}
+
+// ---- Painting
+
+void CCrystalTextView::PaintTo(gfx::Graphics& graphics, int left, int top, int right, int bottom, bool freeBackBuffer)
+{
+    const float width = float(right - left);
+    const float lineHeight = float(GetLineHeight());
+    const float margin = float(GetMarginWidth());
+    const gfx::GraphicsState state = graphics.Save();
+    graphics.IntersectClip(gfx::RectF(float(left), float(top), width, float(bottom - top)));
+    gfx::SolidBrush marginBrush(ArgbOf(ColourOf(COLORINDEX_SELMARGIN)));
+    gfx::SolidBrush lineBrush(ArgbOf(ColourOf(COLORINDEX_BKGND)));
+    float y = float(top);
+    for (int line = m_topLine; line < LineCount() && y < bottom; line++, y += lineHeight)
+    {
+        const gfx::RectF row(float(left), y, width, lineHeight);
+        graphics.FillRectangle(&marginBrush, row.X, y, margin, lineHeight);
+        graphics.FillRectangle(&lineBrush, row.X + margin, y, width - margin, lineHeight);
+        CTextDC dc;
+        dc.graphics = &graphics;
+        gfx::PointF origin(row.X + margin - m_offsetChar * GetCharWidth(), y);
+        DrawLineText(dc, origin, row, line);
+    }
+    if (y < bottom)
+    {
+        gfx::SolidBrush whitespace(ArgbOf(ColourOf(COLORINDEX_WHITESPACE)));
+        graphics.FillRectangle(&whitespace, float(left), y, width, float(bottom) - y);
+    }
+    graphics.Restore(state);
+    if (freeBackBuffer)
+        DropFonts();
+}
+
+void CCrystalTextView::DrawLineText(CTextDC& dc, gfx::PointF& origin, const gfx::RectF& clip, int line)
+{
+    dc.backColour = ColourOf(COLORINDEX_BKGND);
+    dc.textColour = ColourOf(COLORINDEX_NORMALTEXT);
+    dc.font = FontFor(false, false);
+    const std::string& chars = LineText(line);
+    DrawLinePart(dc, origin, clip, COLORINDEX_NORMALTEXT, chars.data(), 0, static_cast<int>(chars.size()), 0, line);
+}
+
+void CCrystalTextView::DrawLinePart(CTextDC& dc, gfx::PointF& origin, const gfx::RectF& clip, int colourIndex,
+                                    const char* chars, int first, int count, int textPos, int line)
+{
+    if (count <= 0 || !dc.graphics)
+        return;
+    if (!dc.font)
+        dc.font = FontFor(false, false);
+    // Only the parts inside the view are drawn; the origin still advances.
+    const float charWidth = GetCharWidth();
+    CTextPos selStart, selEnd;
+    GetSelection(&selStart, &selEnd);
+    const bool live = IsCreated() && m_viewRect.IsRectEmpty();
+    const int lineLength = LineLength(line);
+    const int selA = !live || selStart.line > line ? lineLength + 1 : selStart.line < line ? 0 : selStart.col;
+    const int selB = !live || selEnd.line < line ? -1 : selEnd.line > line ? lineLength + 1 : selEnd.col;
+    int i = 0;
+    while (i < count)
+    {
+        const int pos = textPos + i;
+        const bool selected = pos >= selA && pos < selB;
+        int n = 1;
+        while (i + n < count && ((textPos + i + n >= selA && textPos + i + n < selB) == selected))
+            n++;
+        // Tabs expanded to the next stop.
+        std::string text;
+        int column = ExpandedColumn(line, pos);
+        const int startColumn = column;
+        for (int k = 0; k < n; k++)
+        {
+            const char c = chars[first + i + k];
+            if (c == '\t')
+            {
+                const int next = (column / m_tabSize + 1) * m_tabSize;
+                text.append(size_t(next - column), ' ');
+                column = next;
+            }
+            else
+            {
+                text += c;
+                column++;
+            }
+        }
+        const float w = (column - startColumn) * charWidth;
+        if (origin.X + w >= clip.X && origin.X <= clip.X + clip.Width)
+        {
+            if (selected)
+            {
+                gfx::SolidBrush back(ArgbOf(ColourOf(COLORINDEX_SELBKGND)));
+                dc.graphics->FillRectangle(&back, origin.X, origin.Y, w, float(GetLineHeight()));
+            }
+            gfx::SolidBrush brush(ArgbOf(selected ? ColourOf(COLORINDEX_SELTEXT) : colourIndex == COLORINDEX_NORMALTEXT
+                                                                                    ? dc.textColour
+                                                                                    : ColourOf(colourIndex)));
+            dc.graphics->DrawString(text.data(), static_cast<int>(text.size()), dc.font, origin, &LineFormat(),
+                                    &brush);
+        }
+        origin.X += w;
+        i += n;
+    }
+}
+
+void CCrystalTextView::DrawCaret(gfx::Graphics& graphics)
+{
+    if (!HasFocus() || m_cursor.line < m_topLine || m_cursor.line >= m_topLine + GetScreenLines() + 1)
+        return;
+    const CPoint p = PointOf(m_cursor);
+    gfx::Pen pen(ArgbOf(ColourOf(COLORINDEX_NORMALTEXT)), 2.0f);
+    graphics.DrawLine(&pen, float(p.x), float(p.y + 1), float(p.x), float(p.y + GetLineHeight() - 1));
+}
+
+// ---- Window
+
+int CCrystalTextView::OnCreate()
+{
+    if (!m_pTextBuffer)
+        BindBuffer();
+    return 0;
+}
+
+void CCrystalTextView::OnPaint()
+{
+    CPaintGraphics paint(this);
+    gfx::Graphics* g = paint.Get();
+    if (!g)
+        return;
+    const CRect client = GetClientRect();
+    PaintTo(*g, 0, 0, client.right, client.bottom, false);
+    DrawCaret(*g);
+}
+
+void CCrystalTextView::OnSize(int, int)
+{
+    Invalidate();
+}
+
+void CCrystalTextView::OnSetFocus(CWnd*)
+{
+    InvalidateLines(m_cursor.line, m_cursor.line);
+}
+
+void CCrystalTextView::OnKillFocus(CWnd*)
+{
+    // The caret goes, the selection is drawn again, a drag ends.
+    m_dragSelecting = m_dragPending = false;
+    if (GetCapture() == this)
+        ReleaseCapture();
+    if (IsCreated())
+        Invalidate();
+}
+
+void CCrystalTextView::OnLButtonDown(unsigned flags, CPoint point)
+{
+    SetFocus();
+    const CTextPos pos = PositionAt(point);
+    CTextPos selStart, selEnd;
+    GetSelection(&selStart, &selEnd);
+    if (IsSelection() && !(flags & MK_SHIFT) && !(pos < selStart) && pos < selEnd)
+    {
+        // A press in the selection may start dragging its text.
+        m_dragPending = true;
+        m_dragFrom = pos;
+        return;
+    }
+    SetCursorPos(pos, (flags & MK_SHIFT) != 0);
+    m_dragSelecting = true;
+}
+
+void CCrystalTextView::OnMouseMove(unsigned, CPoint point)
+{
+    if (m_dragSelecting)
+        SetCursorPos(PositionAt(point), true);
+}
+
+void CCrystalTextView::OnLButtonUp(unsigned, CPoint point)
+{
+    if (m_dragSelecting)
+        SetCursorPos(PositionAt(point), true);
+    else if (m_dragPending)
+        SetCursorPos(PositionAt(point));
+    m_dragSelecting = m_dragPending = false;
+}
+
+void CCrystalTextView::OnLButtonDblClk(unsigned, CPoint point)
+{
+    const CTextPos pos = PositionAt(point);
+    const std::string& chars = LineText(pos.line);
+    int a = pos.col, b = pos.col;
+    while (a > 0 && IsWordChar(chars[size_t(a - 1)]))
+        a--;
+    while (b < static_cast<int>(chars.size()) && IsWordChar(chars[size_t(b)]))
+        b++;
+    SetSelection(CTextPos{ pos.line, a }, CTextPos{ pos.line, b });
+    m_dragSelecting = false;
+}
+
+bool CCrystalTextView::OnMouseWheel(unsigned, short delta, CPoint)
+{
+    SetTopLine(m_topLine + (delta > 0 ? -3 : 3));
+    return true;
+}
+
+bool CCrystalTextView::MoveByKey(unsigned vk, bool shift, bool control)
+{
+    CTextPos pos = m_cursor;
+    const int keepColumn = m_idealColumn;
+    CTextPos selStart, selEnd;
+    GetSelection(&selStart, &selEnd);
+    switch (vk)
+    {
+    case VK_LEFT:
+        if (!shift && IsSelection())
+            pos = selStart;
+        else if (pos.col > 0)
+            pos.col--;
+        else if (pos.line > 0)
+            pos = CTextPos{ pos.line - 1, LineLength(pos.line - 1) };
+        break;
+    case VK_RIGHT:
+        if (!shift && IsSelection())
+            pos = selEnd;
+        else if (pos.col < LineLength(pos.line))
+            pos.col++;
+        else if (pos.line + 1 < LineCount())
+            pos = CTextPos{ pos.line + 1, 0 };
+        break;
+    case VK_HOME:
+        pos = control ? CTextPos() : CTextPos{ pos.line, 0 };
+        break;
+    case VK_END:
+        pos.line = control ? LineCount() - 1 : pos.line;
+        pos.col = LineLength(pos.line);
+        break;
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+    {
+        const int step = vk == VK_UP || vk == VK_DOWN ? 1 : std::max(GetScreenLines() - 1, 1);
+        const int line = std::clamp(pos.line + (vk == VK_UP || vk == VK_PRIOR ? -step : step), 0, LineCount() - 1);
+        if (vk == VK_PRIOR || vk == VK_NEXT)
+            SetTopLine(m_topLine + line - pos.line);
+        pos.line = line;
+        // The column nearest the one the caret came from.
+        pos.col = 0;
+        while (pos.col < LineLength(line) && ExpandedColumn(line, pos.col + 1) <= keepColumn)
+            pos.col++;
+        SetCursorPos(pos, shift);
+        m_idealColumn = keepColumn;
+        return true;
+    }
+    default:
+        return false;
+    }
+    SetCursorPos(pos, shift);
+    return true;
+}
+
+void CCrystalTextView::OnKeyDown(unsigned vk, unsigned, unsigned)
+{
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    if (MoveByKey(vk, shift, control))
+        return;
+    if (control && vk == 'A')
+        SetSelection(CTextPos(), CTextPos{ LineCount() - 1, LineLength(LineCount() - 1) });
+    else if (control && (vk == 'C' || vk == VK_INSERT))
+        SendCommand(ID_EDIT_COPY);
+}
+
+// ---- Commands
+
+void CCrystalTextView::OnEditCopy()
+{
+    if (IsSelection())
+        SetClipboardText(GetSelectedText());
+}
+
+bool CCrystalTextView::OnCommand(unsigned id, unsigned code, CWnd* pFrom)
+{
+    if (id == ID_EDIT_COPY)
+    {
+        OnEditCopy();
+        return true;
+    }
+    return CWnd::OnCommand(id, code, pFrom);
+}
