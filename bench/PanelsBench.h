@@ -2,4 +2,5 @@
 // (PanelsBench.cpp).
 #pragma once
 
-int PanelsBench();
+// picture: where to write the navigator's picture (PNG), or null.
+int PanelsBench(const char* picture);

@@ -24,6 +24,10 @@ constexpr int kThumbnailMargin = 5;
 constexpr int kThumbnailMinWidth = 55;
 constexpr int kThumbnailMinHeight = 39;
 constexpr float kThumbnailMinScale = 0.00001f;
+// Pixels: a component smaller than this in a thumbnail shows as a plain
+// speck (its drawing would be no more than a blur there, at many times the
+// cost).
+constexpr float kThumbnailPlainBelow = 4.0f;
 
 CInstCustom* ModuleOf(CInst* pInst)
 {
@@ -398,6 +402,7 @@ void CInstRef::DrawThumbnail(gfx::Graphics& graphics, int x, int y, int w, int h
         GraphicsQualityGuard quality(graphics);
         ContentsDrawOptions options;
         options.componentsFirst = true;
+        options.plainBelow = kThumbnailPlainBelow;
         p->DrawAt(graphics, scale, 0.0f, 0.0f, options);
     }
     graphics.ResetTransform();

@@ -106,6 +106,26 @@ void CNavigatorWnd::Render(bool currentOnly)
     Present(*m_back, 0);
 }
 
+void CNavigatorWnd::ModuleChanged(const CInstCustom* pModule)
+{
+    if (pModule)
+        m_thumbnails.erase(pModule);
+    else
+        m_thumbnails.clear();
+}
+
+void CNavigatorWnd::ForgetThumbnailsOffPath()
+{
+    const auto& path = GetModulePath();
+    for (auto it = m_thumbnails.begin(); it != m_thumbnails.end();)
+    {
+        if (std::find(path.begin(), path.end(), it->first) == path.end())
+            it = m_thumbnails.erase(it);
+        else
+            ++it;
+    }
+}
+
 void CNavigatorWnd::RenderItems(bool currentOnly)
 {
     const CRect client = GetClientRect();
@@ -122,7 +142,10 @@ void CNavigatorWnd::RenderItems(bool currentOnly)
     if (currentOnly)
         g.FillRectangle(&strip, gfx::Rect(w * (GetCurrentLevel() - GetFirstShown()), 0, w, GetItemHeight()));
     else
+    {
+        ForgetThumbnailsOffPath();
         g.FillRectangle(&strip, gfx::Rect(0, 0, client.Width(), client.Height()));
+    }
     DrawItems(g, GetFirstShown(), GetVisibleCount(), currentOnly);
     DrawScrollButtons(g);
     DrawEmptyText(g);
@@ -171,7 +194,7 @@ void CNavigatorWnd::DrawItem(gfx::Graphics& g, int level, int x) const
     gfx::SolidBrush face{ gfx::Color(current ? kCurrentItemColour : kItemColour) };
     g.FillRectangle(&face, gfx::Rect(x, 0, w, h));
     DrawCaption(g, level, x);
-    CInstRef(GetModulePath()[static_cast<size_t>(level)]).DrawThumbnail(g, x, 0, w, h);
+    DrawThumbnail(g, level, x);
     DrawChildMarker(g, level, x);
     gfx::Pen border(gfx::Color(kBorderColour), 1.0f);
     g.DrawRectangle(&border, gfx::Rect(x, 0, w - 1, h - 1));
@@ -181,6 +204,23 @@ void CNavigatorWnd::DrawItem(gfx::Graphics& g, int level, int x) const
         frame.SetAlignment(gfx::PenAlignmentInset);
         g.DrawRectangle(&frame, gfx::Rect(x + 1, 1, w - 1, h - 1));
     }
+}
+
+void CNavigatorWnd::DrawThumbnail(gfx::Graphics& g, int level, int x) const
+{
+    const int w = GetItemWidth();
+    const int h = GetItemHeight();
+    CInstCustom* pModule = GetModulePath()[static_cast<size_t>(level)];
+    std::unique_ptr<gfx::Bitmap>& kept = m_thumbnails[pModule];
+    if (!kept || int(kept->GetWidth()) != w || int(kept->GetHeight()) != h)
+    {
+        kept = NewPicture(w, h);
+        if (!kept)
+            return;
+        gfx::Graphics thumbnail(kept.get());
+        CInstRef(pModule).DrawThumbnail(thumbnail, 0, 0, w, h);
+    }
+    g.DrawImage(kept.get(), static_cast<float>(x), 0.0f);
 }
 
 void CNavigatorWnd::DrawCaption(gfx::Graphics& g, int level, int x) const

@@ -9,6 +9,7 @@
 #include "platform/graphics/Types.h"
 #include "platform/window/Window.h"
 
+#include <map>
 #include <memory>
 
 namespace gfx
@@ -29,6 +30,8 @@ public:
     // The items (all, or the current one over the kept others), the view
     // frame, then the picture on the window at once.
     void Render(bool currentOnly) override;
+    // Drops the module's kept thumbnail (null: all of them).
+    void ModuleChanged(const CInstCustom* pModule) override;
     // "Top" for the top module, else the module's caption.
     CString GetItemCaption(int level) const;
     // "F<n>" when the level's module is stored under function key n, else
@@ -56,6 +59,11 @@ private:
     // Items from place 0 of the target, levels from first on, at most count.
     void DrawItems(gfx::Graphics& g, int first, int count, bool currentOnly) const;
     void DrawItem(gfx::Graphics& g, int level, int x) const;
+    // The level's kept thumbnail at x, drawn first when there is none of the
+    // item size.
+    void DrawThumbnail(gfx::Graphics& g, int level, int x) const;
+    // Lets go of the thumbnails of modules no longer on the path.
+    void ForgetThumbnailsOffPath();
     void DrawCaption(gfx::Graphics& g, int level, int x) const;
     void DrawChildMarker(gfx::Graphics& g, int level, int x) const;
     void DrawViewFrame(gfx::Graphics& g) const;
@@ -66,6 +74,10 @@ private:
     // The level's module's scale in its thumbnail.
     float ThumbnailScale(int level) const;
 
+    // Each module's contents at its thumbnail scale, transparent around
+    // them: drawing a large module is costly, and a scroll or a zoom of the
+    // schematic redraws the current item with an unchanged thumbnail.
+    mutable std::map<const CInstCustom*, std::unique_ptr<gfx::Bitmap>> m_thumbnails;
     std::unique_ptr<gfx::Bitmap> m_items;
     std::unique_ptr<gfx::Bitmap> m_back;
 };

@@ -7,7 +7,10 @@
 #include "editor/modifier/SchematicModifier.h"
 #include "editor/panels/NavigatorWnd.h"
 #include "editor/panels/ZoomBarWnd.h"
+#include "platform/graphics/Brush.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
+#include "tests/support/ComponentKinds.h"
 #include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
@@ -296,6 +299,94 @@ TEST_F(NavigatorWndTest, TheCurrentItemShowsTheWindowsViewFramed)
     pPicture->GetPixel(frameRight - 6 + static_cast<int>(5 * scale), 10, &inside);
     pPicture->GetPixel(2, 10, &outside);
     EXPECT_GT(inside.GetR(), outside.GetR());
+}
+
+// ---- Kept thumbnails
+
+// Grey pixels of the rectangle darker than the item's background and the
+// shading outside the view frame (the frame itself is blue): the ink of
+// components.
+int InkIn(const gfx::Bitmap& picture, const gfx::Rect& r)
+{
+    int ink = 0;
+    for (int y = r.Y; y < r.GetBottom(); y++)
+        for (int x = r.X; x < r.GetRight(); x++)
+        {
+            gfx::Color c;
+            picture.GetPixel(x, y, &c);
+            ink += c.GetR() < 215 && std::abs(int(c.GetR()) - int(c.GetB())) < 16 ? 1 : 0;
+        }
+    return ink;
+}
+
+TEST_F(NavigatorWndTest, AThumbnailIsKeptUntilAnEditOrARedrawOfItsModuleChangesIt)
+{
+    CInst* pFirst = Place(1, 30, 20);
+    MakeNavigator(600, 100);
+    const gfx::Bitmap* pPicture = m_navigator.GetPicture();
+    ASSERT_NE(nullptr, pPicture);
+    // The item's upper part: the caption tab sits below it.
+    const gfx::Rect thumbnail(2, 2, m_navigator.GetItemWidth() - 4, 70);
+    const int one = InkIn(*pPicture, thumbnail);
+    ASSERT_GT(one, 0) << "the component is drawn";
+
+    // A component that comes without a notice (as nothing in the editor
+    // does) stays out of a scroll's refresh: the kept thumbnail serves.
+    Place(1, 5, 5);
+    Modifier().ScrollBy(8, 0);
+    Modifier().UpdateNavigator(false);
+    EXPECT_EQ(one, InkIn(*pPicture, thumbnail));
+    // A component's redraw request (its look changed) renews it.
+    Wnd().UpdateNavigator(0);
+    const int two = InkIn(*pPicture, thumbnail);
+    EXPECT_GT(two, one);
+
+    // An edit renews it, and so does its undo.
+    Modifier().SelectItems({ CInstRef(pFirst) }, false);
+    Key(VK_DELETE);
+    ASSERT_EQ(1, Top()->GetContents()->GetInstCount()) << "deleted by the edit";
+    const int afterDelete = InkIn(*pPicture, thumbnail);
+    EXPECT_LT(afterDelete, two);
+    EXPECT_GT(afterDelete, 0);
+    ASSERT_TRUE(Wnd().UndoEdit());
+    EXPECT_EQ(two, InkIn(*pPicture, thumbnail));
+}
+
+TEST_F(NavigatorWndTest, ATinyComponentInAThumbnailIsAPlainSpeckAndALargerOneIsDrawnWhole)
+{
+    for (int i = 0; i < 400; i++)
+        Place(ComponentKinds::kAddKind, 2 + 12 * (i % 20), 2 + 12 * (i / 20));
+    const CInstRef top(Top());
+    const gfx::Rect extent = top.GetThumbnailExtent();
+    // White underneath: a speck is black at a quarter's opacity, 191 grey;
+    // overlapping specks are one fill, no darker.
+    const auto darkest = [&](int side, bool whole, bool specks) {
+        gfx::Bitmap picture(side, side, gfx::PixelFormat32bppARGB);
+        {
+            gfx::Graphics g(&picture);
+            gfx::SolidBrush white{ gfx::Color(0xFFFFFFFF) };
+            g.FillRectangle(&white, gfx::Rect(0, 0, side, side));
+            if (whole)
+                Top()->DrawAt(g, static_cast<float>(side) / extent.Width, 0.0f, 0.0f);
+            else
+                top.DrawThumbnail(g, 0, 0, side, side);
+        }
+        int low = 255;
+        for (int y = 0; y < side; y++)
+            for (int x = 0; x < side; x++)
+            {
+                gfx::Color c;
+                picture.GetPixel(x, y, &c);
+                low = std::min<int>(low, c.GetR());
+                EXPECT_TRUE(!specks || (c.GetR() == c.GetG() && c.GetG() == c.GetB())) << x << "," << y;
+            }
+        return low;
+    };
+    // About 0.4 pixels a grid unit: every adder is a speck.
+    EXPECT_GE(darkest(extent.Width * 4 / 10, false, true), 190);
+    EXPECT_LT(darkest(extent.Width * 4 / 10, true, false), 170) << "their whole drawing has darker lines";
+    // At 2 pixels a grid unit the adders are drawn whole.
+    EXPECT_LT(darkest(extent.Width * 2, false, false), 170);
 }
 
 // ---- Zoom bar
