@@ -66,6 +66,16 @@ private:
     void ForgetThumbnailsOffPath();
     void DrawCaption(gfx::Graphics& g, int level, int x) const;
     void DrawChildMarker(gfx::Graphics& g, int level, int x) const;
+    // The circle on the wireless partner (blue) or, without it, the source
+    // (grey) on the deepest level that holds it.
+    void DrawWirelessMarker(gfx::Graphics& g, int level, int x) const;
+    // The white line from the first level's wireless marker to the next
+    // one's, stopping at their circles; levels from first at x = 0.
+    void DrawWirelessLine(gfx::Graphics& g, int first) const;
+    // The level's marker of the engine's wireless source (or partner) in
+    // item pixels (the item at x = 0), grown like the child marker; empty
+    // when the next level holds it too, or without a model.
+    gfx::RectF WirelessMarkerRect(int level, bool partner) const;
     void DrawViewFrame(gfx::Graphics& g) const;
     void DrawScrollButtons(gfx::Graphics& g) const;
     void DrawEmptyText(gfx::Graphics& g) const;

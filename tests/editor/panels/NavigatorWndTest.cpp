@@ -11,6 +11,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "tests/support/ComponentKinds.h"
+#include "tests/support/BuildFolder.h"
 #include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
@@ -387,6 +388,88 @@ TEST_F(NavigatorWndTest, ATinyComponentInAThumbnailIsAPlainSpeckAndALargerOneIsD
     EXPECT_LT(darkest(extent.Width * 4 / 10, true, false), 170) << "their whole drawing has darker lines";
     // At 2 pixels a grid unit the adders are drawn whole.
     EXPECT_LT(darkest(extent.Width * 2, false, false), 170);
+}
+
+// ---- Wireless markers
+
+// White pixels (the markers' edges and line) in the rectangle.
+int WhiteIn(const gfx::Bitmap& picture, const gfx::Rect& r)
+{
+    int white = 0;
+    for (int y = std::max(0, r.Y); y < std::min<int>(r.GetBottom(), picture.GetHeight()); y++)
+        for (int x = std::max(0, r.X); x < std::min<int>(r.GetRight(), picture.GetWidth()); x++)
+        {
+            gfx::Color c;
+            picture.GetPixel(x, y, &c);
+            white += std::min({ c.GetR(), c.GetG(), c.GetB() }) >= 240 ? 1 : 0;
+        }
+    return white;
+}
+
+TEST_F(NavigatorWndTest, WirelessSourceAndPartnerAreCircledOnTheDeepestLevelsHoldingThemAndJoined)
+{
+    BuildTree();
+    CInst* pSource = Place(ComponentKinds::kAddKind, 20, 20, A1);
+    CInst* pPartner = Place(ComponentKinds::kAddKind, 10, 30);
+    MakeNavigator(600, 100);
+    ASSERT_TRUE(Modifier().OpenItem(CInstRef(A)));
+    ASSERT_TRUE(Modifier().OpenItem(CInstRef(A1)));
+    const gfx::Bitmap* pPicture = m_navigator.GetPicture();
+    ASSERT_NE(nullptr, pPicture);
+    const int w = m_navigator.GetItemWidth();
+    const int h = m_navigator.GetItemHeight();
+    std::unique_ptr<gfx::Bitmap> pWithout(pPicture->Clone(0, 0, 3 * w, h, gfx::PixelFormat32bppARGB));
+    ASSERT_TRUE(pWithout);
+
+    Synth().GetLists().SetWirelessHighlight(pSource, pPartner);
+    // Where each lies, level by level: itself, the module holding it, or
+    // nowhere (the source is two levels below the top).
+    const auto box = [](CInst* p) {
+        int x = 0, y = 0, bw = 0, bh = 0;
+        p->GetRect(&x, &y, &bw, &bh, 1.0f);
+        return gfx::Rect(x, y, bw, bh);
+    };
+    const auto same = [](const gfx::Rect& a, const gfx::Rect& b) {
+        return a.X == b.X && a.Y == b.Y && a.Width == b.Width && a.Height == b.Height;
+    };
+    EXPECT_TRUE(same(box(pPartner), CInstRef(Top()).GetWirelessPartnerGridRect()));
+    EXPECT_TRUE(same(gfx::Rect(), CInstRef(Top()).GetWirelessSourceGridRect()));
+    EXPECT_TRUE(same(box(A1), CInstRef(A).GetWirelessSourceGridRect()));
+    EXPECT_TRUE(same(box(pSource), CInstRef(A1).GetWirelessSourceGridRect()));
+    EXPECT_TRUE(same(gfx::Rect(), CInstRef(A1).GetWirelessPartnerGridRect()));
+
+    Modifier().UpdateNavigator(true);
+    pPicture->Save(BuildFolderFile("navigator-wireless.png").c_str(), "image/png");
+    // The partner's circle on the top's item, the source's on the third;
+    // the module that holds the source shows none (its next level does).
+    const auto circleArea = [&](int level, CInst* p) {
+        const gfx::Rect extent = CInstRef(m_navigator.GetModulePath()[size_t(level)]).GetThumbnailExtent();
+        const float scale = std::min(float(w) / extent.Width, float(h) / extent.Height);
+        const gfx::Rect b = box(p);
+        const float radius = (std::max(b.Width, b.Height) / 2.0f + 5) * scale + 2;
+        const int cx = level * w + int((b.X + b.Width / 2.0f) * scale);
+        const int cy = int((b.Y + b.Height / 2.0f) * scale);
+        return gfx::Rect(cx - int(radius), cy - int(radius), 2 * int(radius) + 1, 2 * int(radius) + 1);
+    };
+    const gfx::Rect partnerArea = circleArea(0, pPartner);
+    const gfx::Rect sourceArea = circleArea(2, pSource);
+    EXPECT_GT(WhiteIn(*pPicture, partnerArea), WhiteIn(*pWithout, partnerArea) + 10);
+    EXPECT_GT(WhiteIn(*pPicture, sourceArea), WhiteIn(*pWithout, sourceArea) + 10);
+    gfx::Color partnerFill;
+    pPicture->GetPixel(partnerArea.X + partnerArea.Width / 2, partnerArea.Y + partnerArea.Height / 2, &partnerFill);
+    gfx::Color partnerBefore;
+    pWithout->GetPixel(partnerArea.X + partnerArea.Width / 2, partnerArea.Y + partnerArea.Height / 2, &partnerBefore);
+    EXPECT_GT(int(partnerFill.GetB()) - int(partnerFill.GetR()), int(partnerBefore.GetB()) - int(partnerBefore.GetR()))
+        << "the partner's circle is blue";
+    const gfx::Rect middleItem(w + 4, 2, w - 8, h - 30);
+    // The line crosses the middle item (no circle there).
+    EXPECT_GT(WhiteIn(*pPicture, middleItem), WhiteIn(*pWithout, middleItem) + w / 2);
+
+    // Cleared: no markers.
+    Modifier().ClearWirelessHighlight();
+    Modifier().UpdateNavigator(true);
+    EXPECT_EQ(WhiteIn(*pWithout, sourceArea), WhiteIn(*pPicture, sourceArea));
+    EXPECT_EQ(WhiteIn(*pWithout, middleItem), WhiteIn(*pPicture, middleItem));
 }
 
 // ---- Zoom bar
