@@ -1,6 +1,7 @@
 // CNavigatorWnd: the navigator panel's window: a strip of thumbnails of the
-// module path (caption tab, bookmark key, the marker of the way on, the
-// frame of what the schematic window shows on the current level) over the
+// module path (caption tab, bookmark key, the marker of the way on, circles
+// on the wireless source and partner joined by a line, the frame of what
+// the schematic window shows on the current level) over the
 // path and levels CNavigatorPanel keeps. A click on an item shows its level;
 // the round buttons at the bottom corners scroll the strip. Main thread.
 #pragma once
