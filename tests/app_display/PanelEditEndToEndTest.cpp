@@ -16,6 +16,7 @@
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
 #include "core/ModuleContents.h"
+#include "settings/AppSettings.h"
 #include "window/ConnTypeChooser.h"
 #include "window/IOModifier.h"
 #include "window/InstRef.h"
@@ -154,17 +155,24 @@ std::string Difference(const Bytes& start, const Bytes& bytes)
 // kind in the file; -1 when there is none.
 int FirstInputTypeInFile(const std::string& path, int typeId)
 {
-    CEXEDoc doc;
-    CString error;
-    EXPECT_TRUE(doc.OpenForEdit(path, &error)) << error.Std();
-    CInstCustom* pTop = doc.GetTopModule();
-    for (int i = 0; pTop && i < pTop->GetContents()->GetInstCount(); i++)
+    // Opening a document sets the process's code-buffer size from the file:
+    // the runtime tests that follow in this process need it back.
+    const int savedCodeSize = GetMaxCodeSize();
+    int type = -1;
     {
-        const CInstRef item(pTop->GetContents()->GetInstAt(i));
-        if (item.GetTypeId() == typeId && item.GetInputCount() > 0)
-            return item.GetInputType(0);
+        CEXEDoc doc;
+        CString error;
+        EXPECT_TRUE(doc.OpenForEdit(path, &error)) << error.Std();
+        CInstCustom* pTop = doc.GetTopModule();
+        for (int i = 0; type < 0 && pTop && i < pTop->GetContents()->GetInstCount(); i++)
+        {
+            const CInstRef item(pTop->GetContents()->GetInstAt(i));
+            if (item.GetTypeId() == typeId && item.GetInputCount() > 0)
+                type = item.GetInputType(0);
+        }
     }
-    return -1;
+    SetMaxCodeSize(savedCodeSize);
+    return type;
 }
 
 // The first "<name> clip.png" below the folder; empty when there is none.
