@@ -190,7 +190,7 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--paint") == 0)
         return PaintBench(argc - 2, argv + 2);
     if (argc > 1 && std::strcmp(argv[1], "--panels") == 0)
-        return PanelsBench();
+        return PanelsBench(argc > 3 && std::strcmp(argv[2], "--picture") == 0 ? argv[3] : nullptr);
     const bool memory = argc > 1 && std::strcmp(argv[1], "--memory") == 0;
     const char* count = argc > (memory ? 2 : 1) ? argv[memory ? 2 : 1] : nullptr;
     const int n = count ? std::atoi(count) : (memory ? 500000 : 10000);

@@ -1,9 +1,12 @@
 // editor_bench --panels: the navigator strip over 8 nested levels of 2,000
 // adders each (headless window 960 x 100: all 8 items shown), the whole
 // render and the current level's refresh (what a scroll or zoom of the
-// schematic costs); then Shift+D in a headless schematic window of
+// schematic costs), each with the kept thumbnails and with them drawn again
+// (after an edit; after the current module changed); then Shift+D in a headless schematic window of
 // 2100 x 2100 pixels whose selection spans about 2000 x 2000: the snapshot
 // to a PNG file and to the clipboard. Medians of 20 runs, in milliseconds.
+// `--picture <file>` also writes the navigator's picture as a PNG file (to
+// compare the thumbnails of two builds).
 #include "bench/PanelsBench.h"
 
 #include "audio/Synth.h"
@@ -58,7 +61,7 @@ void FillWithAdders(CSynth& synth, CInstCustom* pModule, int n, int columns, int
     }
 }
 
-void NavigatorTimes()
+void NavigatorTimes(const char* picture)
 {
     CSynth synth;
     CSchematicModifier modifier(nullptr);
@@ -84,6 +87,18 @@ void NavigatorTimes()
                 navigator.GetVisibleCount());
     std::printf("  whole render: %.2f ms\n", MedianOf([&] { navigator.Render(false); }));
     std::printf("  current level refresh: %.2f ms\n", MedianOf([&] { navigator.Refresh(true); }));
+    // After an edit every thumbnail is drawn again; after a component of
+    // the shown module redrew itself, the current one.
+    std::printf("  whole render after an edit: %.2f ms\n", MedianOf([&] {
+                    modifier.ModuleContentsChanged(nullptr);
+                    navigator.Render(false);
+                }));
+    std::printf("  current level refresh after its module changed: %.2f ms\n", MedianOf([&] {
+                    modifier.ModuleContentsChanged(pModule);
+                    navigator.Refresh(true);
+                }));
+    if (picture && navigator.GetPicture())
+        navigator.GetPicture()->Save(picture, "image/png");
     navigator.SetModifier(nullptr);
 }
 
@@ -127,10 +142,10 @@ void SnapshotTimes()
 }
 }
 
-int PanelsBench()
+int PanelsBench(const char* picture)
 {
     InitUserInterface(false);
-    NavigatorTimes();
+    NavigatorTimes(picture);
     SnapshotTimes();
     PanelDragTimes();
     return 0;

@@ -2,6 +2,7 @@
 // (PanelsBench.cpp).
 #pragma once
 
-int PanelsBench();
+// picture: where to write the navigator's picture (PNG), or null.
+int PanelsBench(const char* picture);
 // Each frame of a drag of 300 panel objects (PanelDragBench.cpp).
 void PanelDragTimes();

@@ -53,6 +53,9 @@ struct ContentsDrawOptions
     bool panelFlag = false;
     bool componentsFirst = false;
     bool noLinks = false;
+    // Pixels: a component whose box is smaller on both sides is drawn as
+    // its box in one plain shade (0: every component is drawn whole).
+    float plainBelow = 0.0f;
 };
 
 // Owned by exactly one module; main thread.

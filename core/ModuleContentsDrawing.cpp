@@ -6,6 +6,9 @@
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 #include "core/Link.h"
+#include "platform/graphics/Brush.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/GraphicsPath.h"
 #include "settings/ProcessFlags.h"
 
 #include <algorithm>
@@ -16,6 +19,21 @@ bool Listed(const std::vector<CInst*>& list, const CInst* pInst)
 {
     return std::find(list.begin(), list.end(), pInst) != list.end();
 }
+
+// A component's box at zoom when it is smaller than limit pixels on both
+// sides: so small that its drawing is a speck of its frame's shade.
+bool IsSpeck(CInst* pInst, float zoom, float limit, gfx::RectF* pBox)
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    pInst->GetRect(&x, &y, &w, &h, 1.0f);
+    if (w * zoom >= limit || h * zoom >= limit)
+        return false;
+    *pBox = gfx::RectF(x * zoom, y * zoom, w * zoom, h * zoom);
+    return true;
+}
+
+// The shade a standard box comes to when it is a pixel or two in size.
+constexpr gfx::ARGB kSpeckColour = 0x40000000;
 
 bool TouchesListed(CLink* pLink, const std::vector<CInst*>& list)
 {
@@ -59,12 +77,24 @@ void CModuleContents::Draw(gfx::Graphics& graphics, float zoom, const ContentsDr
     }
 
     const auto drawComponents = [&] {
+        // Specks go into one path, filled once: a thumbnail of thousands of
+        // components costs one fill instead of their drawings.
+        gfx::GraphicsPath specks;
+        gfx::RectF box;
         for (int i = 0; i < GetInstCount(); i++)
         {
             CInst* pInst = GetInstAt(i);
             if (!pInst || (listed ? !Listed(options.items, pInst) : Listed(options.leftOut, pInst)))
                 continue;
-            pInst->Draw(graphics, zoom, nullptr, options.pClip);
+            if (options.plainBelow > 0.0f && IsSpeck(pInst, zoom, options.plainBelow, &box))
+                specks.AddRectangle(box);
+            else
+                pInst->Draw(graphics, zoom, nullptr, options.pClip);
+        }
+        if (specks.GetPointCount() > 0)
+        {
+            gfx::SolidBrush shade{ gfx::Color(kSpeckColour) };
+            graphics.FillPath(&shade, &specks);
         }
     };
     const auto drawLinks = [&] {

@@ -345,6 +345,12 @@ public:
     // The module's contents scaled into (x, y, w, h); the world transform
     // is reset afterwards. Nothing for a width or height not above 0.
     void DrawThumbnail(gfx::Graphics& graphics, int x, int y, int w, int h) const;
+    // Where the engine's wireless source / current partner (Tab's pair) lies
+    // in this module, in grid units: its box when it is one of the module's
+    // components, else the box of the component of the module that holds it;
+    // empty otherwise.
+    gfx::Rect GetWirelessSourceGridRect() const;
+    gfx::Rect GetWirelessPartnerGridRect() const;
 
 // ---- Front-panel layers (InstRefPanelLayers.cpp): the referenced
 // component is a layer's receiver; its objects are the front-panel

@@ -24,10 +24,28 @@ constexpr int kThumbnailMargin = 5;
 constexpr int kThumbnailMinWidth = 55;
 constexpr int kThumbnailMinHeight = 39;
 constexpr float kThumbnailMinScale = 0.00001f;
+// Pixels: a component smaller than this in a thumbnail shows as a plain
+// speck (its drawing would be no more than a blur there, at many times the
+// cost).
+constexpr float kThumbnailPlainBelow = 4.0f;
 
 CInstCustom* ModuleOf(CInst* pInst)
 {
     return pInst && pInst->IsModule() ? static_cast<CInstCustom*>(pInst) : nullptr;
+}
+
+// The grid box of pInst, or of its parent, whichever is a component of
+// pModule; empty for neither.
+gfx::Rect GridRectWithin(const CInstCustom* pModule, CInst* pInst)
+{
+    if (!pModule || !pInst)
+        return gfx::Rect();
+    CInst* pHere = pInst->GetParent() == pModule ? pInst : pInst->GetParent();
+    if (!pHere || pHere->GetParent() != pModule)
+        return gfx::Rect();
+    int x = 0, y = 0, w = 0, h = 0;
+    pHere->GetRect(&x, &y, &w, &h, 1.0f);
+    return gfx::Rect(x, y, w, h);
 }
 
 bool SameLinkCounts(CInst* a, CInst* b)
@@ -398,7 +416,22 @@ void CInstRef::DrawThumbnail(gfx::Graphics& graphics, int x, int y, int w, int h
         GraphicsQualityGuard quality(graphics);
         ContentsDrawOptions options;
         options.componentsFirst = true;
+        options.plainBelow = kThumbnailPlainBelow;
         p->DrawAt(graphics, scale, 0.0f, 0.0f, options);
     }
     graphics.ResetTransform();
+}
+
+gfx::Rect CInstRef::GetWirelessSourceGridRect() const
+{
+    CInstCustom* p = ModuleOf(m_pInst);
+    CSynth* pSynth = p ? p->GetSynth() : nullptr;
+    return pSynth ? GridRectWithin(p, pSynth->GetLists().GetWirelessSource()) : gfx::Rect();
+}
+
+gfx::Rect CInstRef::GetWirelessPartnerGridRect() const
+{
+    CInstCustom* p = ModuleOf(m_pInst);
+    CSynth* pSynth = p ? p->GetSynth() : nullptr;
+    return pSynth ? GridRectWithin(p, pSynth->GetLists().GetWirelessPartner()) : gfx::Rect();
 }

@@ -71,6 +71,9 @@ public:
 
 // ---- Views around the window
     virtual void UpdateNavigator(bool force) = 0;
+    // A component of the shown module redrew itself: what the navigator
+    // keeps of that module's look is out of date.
+    virtual void ShownModuleChanged() {}
     virtual void CreateControlWindows(CWnd* pParent) = 0;
 
 // ---- Selection, hit tests and geometry (view pixels)

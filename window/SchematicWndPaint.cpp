@@ -517,6 +517,8 @@ void CSchematicWnd::RedrawItemAreaNow(CInst* pItem, const RedrawRect& rect)
 
 void CSchematicWnd::UpdateNavigator(int flag)
 {
+    // Components ask for this when their look changed.
+    m_pModel->ShownModuleChanged();
     m_pModel->UpdateNavigator(flag == 1);
 }
 

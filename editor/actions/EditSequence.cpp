@@ -118,6 +118,8 @@ void CEditSequence::AfterEdit(const std::vector<ModifierAction*>& actions, bool 
     if (!m_pModifier)
         return;
     m_pModifier->SetModified(m_stack.IsModified());
+    // An edit may reach any module (synchronised copies, made modules).
+    m_pModifier->ModuleContentsChanged(nullptr);
     for (ModifierAction* pAction : actions)
         pAction->AfterEditWireless(done, redone, undone);
     for (ModifierAction* pAction : actions)

@@ -25,6 +25,8 @@ void CNavigatorPanel::SetModifier(CSchematicModifier* pModifier)
 
 void CNavigatorPanel::SetModulePath(const std::vector<CInstCustom*>& path, int level)
 {
+    // Another document's modules may sit where the old ones were.
+    ModuleChanged(nullptr);
     m_path = path;
     m_level = level;
     m_firstShown = 0;
@@ -162,5 +164,9 @@ void CNavigatorPanel::Refresh(bool /*currentOnly*/)
 }
 
 void CNavigatorPanel::Render(bool /*currentOnly*/)
+{
+}
+
+void CNavigatorPanel::ModuleChanged(const CInstCustom* /*pModule*/)
 {
 }

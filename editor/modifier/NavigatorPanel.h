@@ -71,6 +71,10 @@ public:
     // currentOnly: only the current level, and only when it is shown.
     virtual void Refresh(bool currentOnly);
     virtual void Render(bool currentOnly);
+    // The contents of pModule changed (null: of any module): the window
+    // draws its thumbnail again on the next render; until then the kept one
+    // serves (scrolling and zooming change no thumbnail).
+    virtual void ModuleChanged(const CInstCustom* pModule);
 
     // Set by the window when a drag ends, cleared on the next press.
     uint8_t m_hold = 0;

@@ -335,6 +335,18 @@ void CSchematicModifier::UpdateNavigator(bool full)
         m_pNavigator->Refresh(!full);
 }
 
+void CSchematicModifier::ModuleContentsChanged(const CInstCustom* pModule)
+{
+    if (m_pNavigator)
+        m_pNavigator->ModuleChanged(pModule);
+}
+
+void CSchematicModifier::ShownModuleChanged()
+{
+    for (CInstCustom* p = ShownModule(); p && m_pNavigator; p = p->GetParent())
+        m_pNavigator->ModuleChanged(p);
+}
+
 void CSchematicModifier::RedrawViewsExcept(const void* pCaller)
 {
     if (m_pWnd && static_cast<const void*>(m_pWnd) != pCaller)
@@ -865,7 +877,12 @@ void CSchematicModifier::OffsetItems(const std::vector<CInstRef>& items, float d
     if (CInst* pFirst = items.front().Get())
     {
         if (CInstCustom* pParent = pFirst->GetParent())
+        {
             pParent->UpdateConnectors();
+            // A live move (arrow keys, a drag) draws the navigator before
+            // its edit lands.
+            ModuleContentsChanged(pParent);
+        }
     }
 }
 

@@ -117,6 +117,12 @@ public:
     CZoomBar* GetZoomBar() const { return m_pZoomBar; }
     // full: the whole panel renders again; else the current level only.
     void UpdateNavigator(bool full) override;
+    // The contents of pModule changed (null: of any module, as after an
+    // edit): the navigator draws its thumbnail again when it next renders.
+    void ModuleContentsChanged(const CInstCustom* pModule);
+    // A component of the shown module redrew itself: the thumbnails of the
+    // shown module and of those above it (its front panel may show there).
+    void ShownModuleChanged() override;
     // The window and the navigator repaint, each unless it is the caller.
     void RedrawViewsExcept(const void* pCaller);
     // The navigator's hold flag (the window holds it from the end of a drag

@@ -15,6 +15,7 @@
 #include "window/SchematicWnd.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -30,6 +31,10 @@ constexpr gfx::ARGB kMarkerFillColour = 0x60FFFFFF;
 constexpr gfx::ARGB kBorderColour = 0xFFA4A4A4;
 constexpr gfx::ARGB kCurrentFrameColour = 0x4B4078FF;
 constexpr gfx::ARGB kOutsideViewColour = 0x19808080;
+constexpr gfx::ARGB kWirelessSourceFill = 0x32808080;
+constexpr gfx::ARGB kWirelessPartnerFill = 0x324078FF;
+constexpr gfx::ARGB kWirelessEdgeColour = 0xFFFFFFFF;
+constexpr float kWirelessPenWidth = 1.8f;
 constexpr float kMinScale = 0.00001f;
 // Grid units around the next level's module in its marker.
 constexpr float kMarkerGrowth = 5.0f;
@@ -38,6 +43,24 @@ constexpr int kButtonSide = 19;
 constexpr int kEmptyTextMinWidth = 55;
 constexpr int kLongEmptyTextMinWidth = 110;
 constexpr int kEmptyTextMinHeight = 12;
+
+// The circle around the rectangle's centre whose radius is half its larger
+// side.
+gfx::RectF MarkerCircle(const gfx::RectF& r)
+{
+    const float radius = std::max(r.Width, r.Height) / 2;
+    return gfx::RectF(r.X + r.Width / 2 - radius, r.Y + r.Height / 2 - radius, 2 * radius, 2 * radius);
+}
+
+gfx::PointF CentreOf(const gfx::RectF& r)
+{
+    return gfx::PointF(r.X + r.Width / 2, r.Y + r.Height / 2);
+}
+
+bool IsEmptyRect(const gfx::RectF& r)
+{
+    return r.Width <= 0 || r.Height <= 0;
+}
 
 std::unique_ptr<gfx::Bitmap> NewPicture(int width, int height)
 {
@@ -106,6 +129,26 @@ void CNavigatorWnd::Render(bool currentOnly)
     Present(*m_back, 0);
 }
 
+void CNavigatorWnd::ModuleChanged(const CInstCustom* pModule)
+{
+    if (pModule)
+        m_thumbnails.erase(pModule);
+    else
+        m_thumbnails.clear();
+}
+
+void CNavigatorWnd::ForgetThumbnailsOffPath()
+{
+    const auto& path = GetModulePath();
+    for (auto it = m_thumbnails.begin(); it != m_thumbnails.end();)
+    {
+        if (std::find(path.begin(), path.end(), it->first) == path.end())
+            it = m_thumbnails.erase(it);
+        else
+            ++it;
+    }
+}
+
 void CNavigatorWnd::RenderItems(bool currentOnly)
 {
     const CRect client = GetClientRect();
@@ -122,8 +165,12 @@ void CNavigatorWnd::RenderItems(bool currentOnly)
     if (currentOnly)
         g.FillRectangle(&strip, gfx::Rect(w * (GetCurrentLevel() - GetFirstShown()), 0, w, GetItemHeight()));
     else
+    {
+        ForgetThumbnailsOffPath();
         g.FillRectangle(&strip, gfx::Rect(0, 0, client.Width(), client.Height()));
+    }
     DrawItems(g, GetFirstShown(), GetVisibleCount(), currentOnly);
+    DrawWirelessLine(g, GetFirstShown());
     DrawScrollButtons(g);
     DrawEmptyText(g);
 }
@@ -171,8 +218,9 @@ void CNavigatorWnd::DrawItem(gfx::Graphics& g, int level, int x) const
     gfx::SolidBrush face{ gfx::Color(current ? kCurrentItemColour : kItemColour) };
     g.FillRectangle(&face, gfx::Rect(x, 0, w, h));
     DrawCaption(g, level, x);
-    CInstRef(GetModulePath()[static_cast<size_t>(level)]).DrawThumbnail(g, x, 0, w, h);
+    DrawThumbnail(g, level, x);
     DrawChildMarker(g, level, x);
+    DrawWirelessMarker(g, level, x);
     gfx::Pen border(gfx::Color(kBorderColour), 1.0f);
     g.DrawRectangle(&border, gfx::Rect(x, 0, w - 1, h - 1));
     if (current)
@@ -181,6 +229,23 @@ void CNavigatorWnd::DrawItem(gfx::Graphics& g, int level, int x) const
         frame.SetAlignment(gfx::PenAlignmentInset);
         g.DrawRectangle(&frame, gfx::Rect(x + 1, 1, w - 1, h - 1));
     }
+}
+
+void CNavigatorWnd::DrawThumbnail(gfx::Graphics& g, int level, int x) const
+{
+    const int w = GetItemWidth();
+    const int h = GetItemHeight();
+    CInstCustom* pModule = GetModulePath()[static_cast<size_t>(level)];
+    std::unique_ptr<gfx::Bitmap>& kept = m_thumbnails[pModule];
+    if (!kept || int(kept->GetWidth()) != w || int(kept->GetHeight()) != h)
+    {
+        kept = NewPicture(w, h);
+        if (!kept)
+            return;
+        gfx::Graphics thumbnail(kept.get());
+        CInstRef(pModule).DrawThumbnail(thumbnail, 0, 0, w, h);
+    }
+    g.DrawImage(kept.get(), static_cast<float>(x), 0.0f);
 }
 
 void CNavigatorWnd::DrawCaption(gfx::Graphics& g, int level, int x) const
@@ -261,9 +326,9 @@ void CNavigatorWnd::DrawChildMarker(gfx::Graphics& g, int level, int x) const
                        child.Height * scale + 2 * grow);
     if (r.Width <= 0 || r.Height <= 0)
         return;
-    const float radius = std::max(r.Width, r.Height) / 2;
-    const gfx::PointF centre(r.X + r.Width / 2, r.Y + r.Height / 2);
-    const gfx::RectF circle(centre.X - radius, centre.Y - radius, 2 * radius, 2 * radius);
+    const gfx::RectF circle = MarkerCircle(r);
+    const float radius = circle.Width / 2;
+    const gfx::PointF centre = CentreOf(r);
     const gfx::SmoothingMode before = g.GetSmoothingMode();
     g.SetSmoothingMode(gfx::SmoothingModeAntiAlias);
     gfx::SolidBrush fill{ gfx::Color(kMarkerFillColour) };
@@ -280,6 +345,86 @@ void CNavigatorWnd::DrawChildMarker(gfx::Graphics& g, int level, int x) const
     if (end > arrowFrom)
         g.DrawLine(&arrow, arrowFrom, centre.Y, end, centre.Y);
     g.SetSmoothingMode(before);
+}
+
+gfx::RectF CNavigatorWnd::WirelessMarkerRect(int level, bool partner) const
+{
+    const auto& path = GetModulePath();
+    if (!GetModifier() || level < 0 || static_cast<size_t>(level) >= path.size())
+        return gfx::RectF();
+    const auto gridRect = [partner](CInstCustom* pModule) {
+        const CInstRef module(pModule);
+        return partner ? module.GetWirelessPartnerGridRect() : module.GetWirelessSourceGridRect();
+    };
+    const gfx::Rect here = gridRect(path[static_cast<size_t>(level)]);
+    if (here.Width <= 0 || here.Height <= 0)
+        return gfx::RectF();
+    // Shown on the deepest level that holds it.
+    if (static_cast<size_t>(level) + 1 < path.size())
+    {
+        const gfx::Rect deeper = gridRect(path[static_cast<size_t>(level) + 1]);
+        if (deeper.Width > 0 && deeper.Height > 0)
+            return gfx::RectF();
+    }
+    const float scale = ThumbnailScale(level);
+    const float grow = kMarkerGrowth * scale;
+    return gfx::RectF(here.X * scale - grow, here.Y * scale - grow, here.Width * scale + 2 * grow,
+                      here.Height * scale + 2 * grow);
+}
+
+void CNavigatorWnd::DrawWirelessMarker(gfx::Graphics& g, int level, int x) const
+{
+    bool partner = true;
+    gfx::RectF r = WirelessMarkerRect(level, true);
+    if (IsEmptyRect(r))
+    {
+        partner = false;
+        r = WirelessMarkerRect(level, false);
+    }
+    if (IsEmptyRect(r))
+        return;
+    r.X += x;
+    const gfx::RectF circle = MarkerCircle(r);
+    const gfx::SmoothingMode before = g.GetSmoothingMode();
+    g.SetSmoothingMode(gfx::SmoothingModeAntiAlias);
+    gfx::SolidBrush fill{ gfx::Color(partner ? kWirelessPartnerFill : kWirelessSourceFill) };
+    gfx::Pen edge(gfx::Color(kWirelessEdgeColour), kWirelessPenWidth);
+    g.FillEllipse(&fill, circle);
+    g.DrawEllipse(&edge, circle);
+    g.SetSmoothingMode(before);
+}
+
+void CNavigatorWnd::DrawWirelessLine(gfx::Graphics& g, int first) const
+{
+    // Every level's marker, the source's before the partner's, where its
+    // item lies (or would lie) in the strip.
+    std::vector<gfx::RectF> markers;
+    const int levels = static_cast<int>(GetModulePath().size());
+    for (int level = 0; level < levels && markers.size() < 2; level++)
+    {
+        gfx::RectF r = WirelessMarkerRect(level, false);
+        if (IsEmptyRect(r))
+            r = WirelessMarkerRect(level, true);
+        if (IsEmptyRect(r))
+            continue;
+        r.X += static_cast<float>(GetItemWidth() * (level - first));
+        markers.push_back(r);
+    }
+    if (markers.size() < 2)
+        return;
+    gfx::GraphicsPath circles;
+    circles.AddEllipse(MarkerCircle(markers[0]));
+    circles.AddEllipse(MarkerCircle(markers[1]));
+    const gfx::Region outside(&circles);
+    g.ExcludeClip(&outside);
+    const gfx::SmoothingMode before = g.GetSmoothingMode();
+    g.SetSmoothingMode(gfx::SmoothingModeAntiAlias);
+    gfx::Pen line(gfx::Color(kWirelessEdgeColour), kWirelessPenWidth);
+    const gfx::PointF from = CentreOf(markers[0]);
+    const gfx::PointF to = CentreOf(markers[1]);
+    g.DrawLine(&line, from.X, from.Y, to.X, to.Y);
+    g.SetSmoothingMode(before);
+    g.ResetClip();
 }
 
 void CNavigatorWnd::DrawViewFrame(gfx::Graphics& g) const
@@ -363,6 +508,7 @@ void CNavigatorWnd::SlideOneItem(bool backward)
                 gfx::SolidBrush strip{ gfx::Color(kStripColour) };
                 g.FillRectangle(&strip, gfx::Rect(0, 0, static_cast<int>(wide->GetWidth()), h));
                 DrawItems(g, from, GetVisibleCount() + 1, false);
+                DrawWirelessLine(g, from);
             }
             const int step = std::max(1, w * h / 6000);
             for (int moved = 0; moved < w; moved += step)

@@ -7,7 +7,11 @@
 #include "editor/modifier/SchematicModifier.h"
 #include "editor/panels/NavigatorWnd.h"
 #include "editor/panels/ZoomBarWnd.h"
+#include "platform/graphics/Brush.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
+#include "tests/support/ComponentKinds.h"
+#include "tests/support/BuildFolder.h"
 #include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
@@ -296,6 +300,176 @@ TEST_F(NavigatorWndTest, TheCurrentItemShowsTheWindowsViewFramed)
     pPicture->GetPixel(frameRight - 6 + static_cast<int>(5 * scale), 10, &inside);
     pPicture->GetPixel(2, 10, &outside);
     EXPECT_GT(inside.GetR(), outside.GetR());
+}
+
+// ---- Kept thumbnails
+
+// Grey pixels of the rectangle darker than the item's background and the
+// shading outside the view frame (the frame itself is blue): the ink of
+// components.
+int InkIn(const gfx::Bitmap& picture, const gfx::Rect& r)
+{
+    int ink = 0;
+    for (int y = r.Y; y < r.GetBottom(); y++)
+        for (int x = r.X; x < r.GetRight(); x++)
+        {
+            gfx::Color c;
+            picture.GetPixel(x, y, &c);
+            ink += c.GetR() < 215 && std::abs(int(c.GetR()) - int(c.GetB())) < 16 ? 1 : 0;
+        }
+    return ink;
+}
+
+TEST_F(NavigatorWndTest, AThumbnailIsKeptUntilAnEditOrARedrawOfItsModuleChangesIt)
+{
+    CInst* pFirst = Place(1, 30, 20);
+    MakeNavigator(600, 100);
+    const gfx::Bitmap* pPicture = m_navigator.GetPicture();
+    ASSERT_NE(nullptr, pPicture);
+    // The item's upper part: the caption tab sits below it.
+    const gfx::Rect thumbnail(2, 2, m_navigator.GetItemWidth() - 4, 70);
+    const int one = InkIn(*pPicture, thumbnail);
+    ASSERT_GT(one, 0) << "the component is drawn";
+
+    // A component that comes without a notice (as nothing in the editor
+    // does) stays out of a scroll's refresh: the kept thumbnail serves.
+    Place(1, 5, 5);
+    Modifier().ScrollBy(8, 0);
+    Modifier().UpdateNavigator(false);
+    EXPECT_EQ(one, InkIn(*pPicture, thumbnail));
+    // A component's redraw request (its look changed) renews it.
+    Wnd().UpdateNavigator(0);
+    const int two = InkIn(*pPicture, thumbnail);
+    EXPECT_GT(two, one);
+
+    // An edit renews it, and so does its undo.
+    Modifier().SelectItems({ CInstRef(pFirst) }, false);
+    Key(VK_DELETE);
+    ASSERT_EQ(1, Top()->GetContents()->GetInstCount()) << "deleted by the edit";
+    const int afterDelete = InkIn(*pPicture, thumbnail);
+    EXPECT_LT(afterDelete, two);
+    EXPECT_GT(afterDelete, 0);
+    ASSERT_TRUE(Wnd().UndoEdit());
+    EXPECT_EQ(two, InkIn(*pPicture, thumbnail));
+}
+
+TEST_F(NavigatorWndTest, ATinyComponentInAThumbnailIsAPlainSpeckAndALargerOneIsDrawnWhole)
+{
+    for (int i = 0; i < 400; i++)
+        Place(ComponentKinds::kAddKind, 2 + 12 * (i % 20), 2 + 12 * (i / 20));
+    const CInstRef top(Top());
+    const gfx::Rect extent = top.GetThumbnailExtent();
+    // White underneath: a speck is black at a quarter's opacity, 191 grey;
+    // overlapping specks are one fill, no darker.
+    const auto darkest = [&](int side, bool whole, bool specks) {
+        gfx::Bitmap picture(side, side, gfx::PixelFormat32bppARGB);
+        {
+            gfx::Graphics g(&picture);
+            gfx::SolidBrush white{ gfx::Color(0xFFFFFFFF) };
+            g.FillRectangle(&white, gfx::Rect(0, 0, side, side));
+            if (whole)
+                Top()->DrawAt(g, static_cast<float>(side) / extent.Width, 0.0f, 0.0f);
+            else
+                top.DrawThumbnail(g, 0, 0, side, side);
+        }
+        int low = 255;
+        for (int y = 0; y < side; y++)
+            for (int x = 0; x < side; x++)
+            {
+                gfx::Color c;
+                picture.GetPixel(x, y, &c);
+                low = std::min<int>(low, c.GetR());
+                EXPECT_TRUE(!specks || (c.GetR() == c.GetG() && c.GetG() == c.GetB())) << x << "," << y;
+            }
+        return low;
+    };
+    // About 0.4 pixels a grid unit: every adder is a speck.
+    EXPECT_GE(darkest(extent.Width * 4 / 10, false, true), 190);
+    EXPECT_LT(darkest(extent.Width * 4 / 10, true, false), 170) << "their whole drawing has darker lines";
+    // At 2 pixels a grid unit the adders are drawn whole.
+    EXPECT_LT(darkest(extent.Width * 2, false, false), 170);
+}
+
+// ---- Wireless markers
+
+// White pixels (the markers' edges and line) in the rectangle.
+int WhiteIn(const gfx::Bitmap& picture, const gfx::Rect& r)
+{
+    int white = 0;
+    for (int y = std::max(0, r.Y); y < std::min<int>(r.GetBottom(), picture.GetHeight()); y++)
+        for (int x = std::max(0, r.X); x < std::min<int>(r.GetRight(), picture.GetWidth()); x++)
+        {
+            gfx::Color c;
+            picture.GetPixel(x, y, &c);
+            white += std::min({ c.GetR(), c.GetG(), c.GetB() }) >= 240 ? 1 : 0;
+        }
+    return white;
+}
+
+TEST_F(NavigatorWndTest, WirelessSourceAndPartnerAreCircledOnTheDeepestLevelsHoldingThemAndJoined)
+{
+    BuildTree();
+    CInst* pSource = Place(ComponentKinds::kAddKind, 20, 20, A1);
+    CInst* pPartner = Place(ComponentKinds::kAddKind, 10, 30);
+    MakeNavigator(600, 100);
+    ASSERT_TRUE(Modifier().OpenItem(CInstRef(A)));
+    ASSERT_TRUE(Modifier().OpenItem(CInstRef(A1)));
+    const gfx::Bitmap* pPicture = m_navigator.GetPicture();
+    ASSERT_NE(nullptr, pPicture);
+    const int w = m_navigator.GetItemWidth();
+    const int h = m_navigator.GetItemHeight();
+    std::unique_ptr<gfx::Bitmap> pWithout(pPicture->Clone(0, 0, 3 * w, h, gfx::PixelFormat32bppARGB));
+    ASSERT_TRUE(pWithout);
+
+    Synth().GetLists().SetWirelessHighlight(pSource, pPartner);
+    // Where each lies, level by level: itself, the module holding it, or
+    // nowhere (the source is two levels below the top).
+    const auto box = [](CInst* p) {
+        int x = 0, y = 0, bw = 0, bh = 0;
+        p->GetRect(&x, &y, &bw, &bh, 1.0f);
+        return gfx::Rect(x, y, bw, bh);
+    };
+    const auto same = [](const gfx::Rect& a, const gfx::Rect& b) {
+        return a.X == b.X && a.Y == b.Y && a.Width == b.Width && a.Height == b.Height;
+    };
+    EXPECT_TRUE(same(box(pPartner), CInstRef(Top()).GetWirelessPartnerGridRect()));
+    EXPECT_TRUE(same(gfx::Rect(), CInstRef(Top()).GetWirelessSourceGridRect()));
+    EXPECT_TRUE(same(box(A1), CInstRef(A).GetWirelessSourceGridRect()));
+    EXPECT_TRUE(same(box(pSource), CInstRef(A1).GetWirelessSourceGridRect()));
+    EXPECT_TRUE(same(gfx::Rect(), CInstRef(A1).GetWirelessPartnerGridRect()));
+
+    Modifier().UpdateNavigator(true);
+    pPicture->Save(BuildFolderFile("navigator-wireless.png").c_str(), "image/png");
+    // The partner's circle on the top's item, the source's on the third;
+    // the module that holds the source shows none (its next level does).
+    const auto circleArea = [&](int level, CInst* p) {
+        const gfx::Rect extent = CInstRef(m_navigator.GetModulePath()[size_t(level)]).GetThumbnailExtent();
+        const float scale = std::min(float(w) / extent.Width, float(h) / extent.Height);
+        const gfx::Rect b = box(p);
+        const float radius = (std::max(b.Width, b.Height) / 2.0f + 5) * scale + 2;
+        const int cx = level * w + int((b.X + b.Width / 2.0f) * scale);
+        const int cy = int((b.Y + b.Height / 2.0f) * scale);
+        return gfx::Rect(cx - int(radius), cy - int(radius), 2 * int(radius) + 1, 2 * int(radius) + 1);
+    };
+    const gfx::Rect partnerArea = circleArea(0, pPartner);
+    const gfx::Rect sourceArea = circleArea(2, pSource);
+    EXPECT_GT(WhiteIn(*pPicture, partnerArea), WhiteIn(*pWithout, partnerArea) + 10);
+    EXPECT_GT(WhiteIn(*pPicture, sourceArea), WhiteIn(*pWithout, sourceArea) + 10);
+    gfx::Color partnerFill;
+    pPicture->GetPixel(partnerArea.X + partnerArea.Width / 2, partnerArea.Y + partnerArea.Height / 2, &partnerFill);
+    gfx::Color partnerBefore;
+    pWithout->GetPixel(partnerArea.X + partnerArea.Width / 2, partnerArea.Y + partnerArea.Height / 2, &partnerBefore);
+    EXPECT_GT(int(partnerFill.GetB()) - int(partnerFill.GetR()), int(partnerBefore.GetB()) - int(partnerBefore.GetR()))
+        << "the partner's circle is blue";
+    const gfx::Rect middleItem(w + 4, 2, w - 8, h - 30);
+    // The line crosses the middle item (no circle there).
+    EXPECT_GT(WhiteIn(*pPicture, middleItem), WhiteIn(*pWithout, middleItem) + w / 2);
+
+    // Cleared: no markers.
+    Modifier().ClearWirelessHighlight();
+    Modifier().UpdateNavigator(true);
+    EXPECT_EQ(WhiteIn(*pWithout, sourceArea), WhiteIn(*pPicture, sourceArea));
+    EXPECT_EQ(WhiteIn(*pWithout, middleItem), WhiteIn(*pPicture, middleItem));
 }
 
 // ---- Zoom bar
