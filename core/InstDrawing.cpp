@@ -157,6 +157,8 @@ bool CInst::GetStandardBoxKey(float scale, std::string* pKey)
     std::string& key = *pKey;
     key.reserve(64 + size_t(m_caption.GetLength()));
     AppendBytes(key, m_pSymbol);
+    // A descriptor of its own may be resized in place.
+    AppendBytes(key, m_pSymbol->m_bounds);
     AppendBytes(key, scale);
     // Near the top the caption's text centre is below zero, where rounding
     // to whole pixels goes the other way: those rows get pictures of their own.

@@ -5,6 +5,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Matrix.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,8 @@ namespace
 // schematic of many captions, must not grow the cache without end).
 constexpr size_t kMaxBytes = size_t(64) << 20;
 constexpr size_t kMaxPictures = 20000;
+
+std::atomic<unsigned> g_generation{0};
 
 // The shift from world to device pixels when it is one by whole pixels
 // (scale 1, no turn); false otherwise.
@@ -76,6 +79,11 @@ CPictureCache& CPictureCache::ForThread()
 {
     thread_local CPictureCache cache;
     return cache;
+}
+
+void CPictureCache::ForgetAll()
+{
+    g_generation.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CPictureCache::Clear()
@@ -140,6 +148,12 @@ CPictureCache::Picture CPictureCache::Paint(gfx::Graphics& graphics, float fx, f
 bool CPictureCache::Draw(gfx::Graphics& graphics, const std::string& key, float x, float y, const gfx::RectF& reach,
                          const Painter& paint)
 {
+    const unsigned generation = g_generation.load(std::memory_order_relaxed);
+    if (generation != m_generation)
+    {
+        Clear();
+        m_generation = generation;
+    }
     double tx = 0, ty = 0;
     if (!WholePixelShift(graphics, &tx, &ty) || !std::isfinite(x) || !std::isfinite(y))
         return false;

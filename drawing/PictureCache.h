@@ -40,6 +40,10 @@ public:
 
     void Clear();
     size_t GetPictureCount() const { return m_pictures.size(); }
+    // Every thread's pictures go at its next Draw: called when something a
+    // key names by address (a kind descriptor, a glyph) is deleted, since a
+    // new one may take its address.
+    static void ForgetAll();
 
 private:
     struct Picture
@@ -56,4 +60,5 @@ private:
 
     std::unordered_map<std::string, Picture> m_pictures;
     size_t m_bytes = 0;
+    unsigned m_generation = 0;
 };
