@@ -4,6 +4,7 @@
 #include "catalogue/Symbol.h"
 
 #include "catalogue/SymbolLibrary.h"
+#include "drawing/PictureCache.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 #include "platform/graphics/Graphics.h"
@@ -51,6 +52,8 @@ SymbColour CQFloat::ToColour() const
 
 CSymbol::~CSymbol()
 {
+    // Component pictures are kept by descriptor address.
+    CPictureCache::ForgetAll();
     DeleteAll<CNamedArea>(m_namedAreas);
     DeleteAll<CSymbElement>(m_elements);
     DeleteAll<CSymbOutput>(m_outputs);

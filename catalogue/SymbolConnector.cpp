@@ -1,5 +1,6 @@
 // CSymbolConnector: the glyph element adders and the glyph's drawing.
 #include "catalogue/SymbolConnector.h"
+#include "drawing/PictureCache.h"
 
 #include <algorithm>
 
@@ -20,6 +21,8 @@ SymbColour MakeColour(int alpha, int red, int green, int blue)
 
 CSymbolConnector::~CSymbolConnector()
 {
+    // Component pictures are kept by glyph address.
+    CPictureCache::ForgetAll();
     for (CObject* p : m_elements)
         delete static_cast<CSymbElement*>(p);
     m_elements.RemoveAll();

@@ -10,6 +10,7 @@
 #include "platform/mem/LowPool.h"
 
 #include <cstdint>
+#include <string>
 
 class CInstCustom;
 class CInstInput;
@@ -473,6 +474,12 @@ protected:
     // grid (gx, gy), the "sup" frame when asked, the connectors at (gx, gy)
     // and the caption bubble above the top-left corner (px, py) in pixels.
     void DrawStandardBox(gfx::Graphics& graphics, float s, float px, float py, float gx, float gy, bool supFrame);
+    // What the standard box at the own position looks like apart from the
+    // place: descriptor, scale, connector glyphs and offsets, caption. The
+    // base's Draw keeps one picture per key (drawing/PictureCache.h), so a
+    // kind whose box shows more than this must override Draw. False at a
+    // scale that draws nothing sensible.
+    bool GetStandardBoxKey(float scale, std::string* pKey);
 
     CObArray m_inputs;                      // CInstInput, owned; element i has index i
     CObArray m_outputs;                     // CInstOutput, owned; element i has index i

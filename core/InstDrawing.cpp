@@ -9,10 +9,14 @@
 #include "core/InstOutput.h"
 #include "drawing/GraphicsQualityGuard.h"
 #include "drawing/LabelBubble.h"
+#include "drawing/PictureCache.h"
 #include "drawing/RoundRect.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Pen.h"
+
+#include <cmath>
+#include <string>
 
 namespace
 {
@@ -31,6 +35,12 @@ void DrawSupFrame(gfx::Graphics& graphics, const CSymbol& symbol, float px, floa
     gfx::Pen pen(&texture, kFrameWidth * s);
     DrawRoundRect(graphics, &pen, px, py, static_cast<float>((symbol.m_bounds[2] - 2) * s),
                   static_cast<float>(symbol.m_bounds[3] * s), s);
+}
+
+template <class T>
+void AppendBytes(std::string& key, const T& value)
+{
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
 // Strictly inside the square of half-side s around the connector's point.
@@ -116,7 +126,62 @@ void CInst::DrawSelection(gfx::Graphics& graphics, float scale, int x, int y)
 
 void CInst::Draw(gfx::Graphics& graphics, float scale, CInst* /*pHost*/, const gfx::RectF* /*pClip*/)
 {
-    DrawStandardBox(graphics, scale, m_x * scale, m_y * scale, m_x, m_y, true);
+    const float px = m_x * scale;
+    const float py = m_y * scale;
+    const auto paint = [&](gfx::Graphics& g) { DrawStandardBox(g, scale, px, py, m_x, m_y, true); };
+    // The "sup" frame's texture is fixed to device pixels, so its boxes
+    // differ from place to place: they are painted each time.
+    if (!m_pSymbol || m_pSymbol->HasTag("sup"))
+    {
+        paint(graphics);
+        return;
+    }
+    std::string key;
+    if (!GetStandardBoxKey(scale, &key))
+    {
+        paint(graphics);
+        return;
+    }
+    // The caption bubble may be wider than the box: its text, at most about
+    // an em a character, is centred over it.
+    const double* b = m_pSymbol->m_bounds;
+    const float text = 0.6f * kCaptionSize * scale * float(m_caption.GetLength());
+    const gfx::RectF reach(float(b[0]) * scale - 4 * scale - text, float(b[1]) * scale - 4 * scale,
+                           float(b[2]) * scale + 8 * scale + 2 * text, float(b[3]) * scale + 8 * scale);
+    if (!CPictureCache::ForThread().Draw(graphics, key, px, py, reach, paint))
+        paint(graphics);
+}
+
+bool CInst::GetStandardBoxKey(float scale, std::string* pKey)
+{
+    std::string& key = *pKey;
+    key.reserve(64 + size_t(m_caption.GetLength()));
+    AppendBytes(key, m_pSymbol);
+    // A descriptor of its own may be resized in place.
+    AppendBytes(key, m_pSymbol->m_bounds);
+    AppendBytes(key, scale);
+    // Near the top the caption's text centre is below zero, where rounding
+    // to whole pixels goes the other way: those rows get pictures of their own.
+    const int row = m_y < 8 ? int(m_y) : -1;
+    AppendBytes(key, row);
+    AppendBytes(key, GetOutputCount());
+    AppendBytes(key, GetInputCount());
+    for (int i = 0; i < GetOutputCount(); i++)
+    {
+        auto* pOutput = static_cast<CInstOutput*>(m_outputs[i]);
+        AppendBytes(key, pOutput->GetDesc());
+        AppendBytes(key, pOutput->GetXOffset());
+        AppendBytes(key, pOutput->GetYOffset());
+    }
+    for (int i = 0; i < GetInputCount(); i++)
+    {
+        auto* pInput = static_cast<CInstInput*>(m_inputs[i]);
+        AppendBytes(key, pInput->GetDesc());
+        AppendBytes(key, pInput->GetXOffset());
+        AppendBytes(key, pInput->GetYOffset());
+    }
+    key.append(m_caption.GetString(), size_t(m_caption.GetLength()));
+    return std::isfinite(scale) && scale > 0;
 }
 
 void CInst::DrawZoomed(gfx::Graphics& graphics, float px, float py, float zoom)

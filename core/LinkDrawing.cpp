@@ -7,6 +7,7 @@
 #include "core/InstOutput.h"
 #include "core/Link.h"
 #include "drawing/GraphicsQualityGuard.h"
+#include "drawing/PictureCache.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/GraphicsPath.h"
 #include "platform/graphics/Pen.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -32,6 +34,7 @@ constexpr float kOutputClipDiameter = 2.4f;     // the line stays out of the gly
 constexpr float kInputClipDiameter = 4.1f;
 constexpr float kOutputDashStart = 1.2f;
 constexpr float kInputDashStart = 2.2f;
+constexpr float kLargestPicture = 256.0f * 256.0f;     // pixels a link's kept picture spans at most
 
 float Distance(const gfx::PointF& p, const gfx::PointF& q)
 {
@@ -189,31 +192,14 @@ gfx::ARGB GetOutputLinkColour(CInstOutput* pOutput)
     return OutputColour(pOutput);
 }
 
-void CLink::Draw(gfx::Graphics& graphics, float scale, bool dragging, float endX, float endY, int fade)
+namespace
 {
-    const float s = scale;
-    const float tension = CAppSettings::Instance().m_linkCurvature;
-    const LinkShape shape = ComputeLinkShape(*this, s, dragging, endX, endY, tension);
-    if (!shape.drawn)
-        return;
+// The line (kept out of the glyphs at both ends), the arrow and the order
+// dashes of a worked-out shape, in the line pen's colour.
+void PaintLink(gfx::Graphics& graphics, const LinkShape& shape, const gfx::Pen& line, gfx::ARGB colour, float s,
+               float tension)
+{
     GraphicsQualityGuard quality(graphics);
-
-    gfx::ARGB colour = BaseColour(*this);
-    gfx::Pen line(gfx::Color(colour), kLineWidth * s);
-    if (dragging)
-    {
-        colour = kDraggedColour;
-        line.SetDashStyle(gfx::DashStyleDash);
-        line.SetWidth(kDraggedWidth * s);
-    }
-    else if (HasError())
-    {
-        colour = kErrorColour;
-        SetErrorDashes(line, m_flags);
-    }
-    colour = FadeLinkColour(colour, fade);
-    line.SetColor(gfx::Color(colour));
-
     // The line never covers the glyphs at its ends.
     gfx::Region saved;
     graphics.GetClip(&saved);
@@ -240,4 +226,67 @@ void CLink::Draw(gfx::Graphics& graphics, float scale, bool dragging, float endX
         graphics.DrawLine(&dash, d.from, d.to);
     for (const LinkSegment& d : shape.inputDashes)
         graphics.DrawLine(&dash, d.from, d.to);
+}
+
+template <class T>
+void AppendBytes(std::string& key, const T& value)
+{
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// A straight link looks the same wherever its output end lies: the vector to
+// the input end, the scale, colour, dashes and order marks name its picture.
+std::string StraightLinkKey(const CLink& link, const LinkShape& shape, gfx::ARGB colour, float s)
+{
+    std::string key = "link";
+    AppendBytes(key, s);
+    AppendBytes(key, colour);
+    AppendBytes(key, static_cast<uint8_t>(link.HasError() ? link.GetFlags() : 0));
+    AppendBytes(key, shape.b.X - shape.a.X);
+    AppendBytes(key, shape.b.Y - shape.a.Y);
+    AppendBytes(key, link.GetOutputPosition());
+    AppendBytes(key, link.GetInputPosition());
+    return key;
+}
+}
+
+void CLink::Draw(gfx::Graphics& graphics, float scale, bool dragging, float endX, float endY, int fade)
+{
+    const float s = scale;
+    const float tension = CAppSettings::Instance().m_linkCurvature;
+    const LinkShape shape = ComputeLinkShape(*this, s, dragging, endX, endY, tension);
+    if (!shape.drawn)
+        return;
+
+    gfx::ARGB colour = BaseColour(*this);
+    gfx::Pen line(gfx::Color(colour), kLineWidth * s);
+    if (dragging)
+    {
+        colour = kDraggedColour;
+        line.SetDashStyle(gfx::DashStyleDash);
+        line.SetWidth(kDraggedWidth * s);
+    }
+    else if (HasError())
+    {
+        colour = kErrorColour;
+        SetErrorDashes(line, m_flags);
+    }
+    colour = FadeLinkColour(colour, fade);
+    line.SetColor(gfx::Color(colour));
+
+    const auto paint = [&](gfx::Graphics& g) { PaintLink(g, shape, line, colour, s, tension); };
+    // Long diagonal links would make large pictures that seldom repeat.
+    const float width = std::fabs(shape.b.X - shape.a.X);
+    const float height = std::fabs(shape.b.Y - shape.a.Y);
+    if (dragging || shape.bent || width * height > kLargestPicture)
+    {
+        paint(graphics);
+        return;
+    }
+    const float margin = 4 * s;
+    const gfx::RectF reach(std::min(0.0f, shape.b.X - shape.a.X) - margin, std::min(0.0f, shape.b.Y - shape.a.Y) - margin,
+                           width + 2 * margin, height + 2 * margin);
+    if (!CPictureCache::ForThread().Draw(graphics, StraightLinkKey(*this, shape, colour, s), shape.a.X, shape.a.Y,
+                                         reach, paint))
+        paint(graphics);
 }

@@ -12,13 +12,14 @@
 #include "settings/ProcessFlags.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace
 {
-bool Listed(const std::vector<CInst*>& list, const CInst* pInst)
-{
-    return std::find(list.begin(), list.end(), pInst) != list.end();
-}
+// The window's lists (a drag's selection, the items left out under it) are
+// asked about once per component and per link: a set keeps a large drag
+// linear in the contents.
+using InstSet = std::unordered_set<const CInst*>;
 
 // A component's box at zoom when it is smaller than limit pixels on both
 // sides: so small that its drawing is a speck of its frame's shade.
@@ -35,11 +36,11 @@ bool IsSpeck(CInst* pInst, float zoom, float limit, gfx::RectF* pBox)
 // The shade a standard box comes to when it is a pixel or two in size.
 constexpr gfx::ARGB kSpeckColour = 0x40000000;
 
-bool TouchesListed(CLink* pLink, const std::vector<CInst*>& list)
+bool TouchesListed(CLink* pLink, const InstSet& set)
 {
     CInstOutput* pOutput = pLink->GetOutput();
     CInstInput* pInput = pLink->GetInput();
-    return (pOutput && Listed(list, pOutput->GetOwner())) || (pInput && Listed(list, pInput->GetOwner()));
+    return (pOutput && set.count(pOutput->GetOwner())) || (pInput && set.count(pInput->GetOwner()));
 }
 }
 
@@ -64,18 +65,20 @@ void CModuleContents::GetExtent(int* pWidth, int* pHeight) const
 void CModuleContents::Draw(gfx::Graphics& graphics, float zoom, const ContentsDrawOptions& options)
 {
     const bool listed = !options.items.empty();
+    const InstSet items(options.items.begin(), options.items.end());
     if (IsApplicationMode())
     {
         // The run-time shows front panels only: sub-modules draw themselves.
         for (int i = 0; i < GetInstCount(); i++)
         {
             CInst* pInst = GetInstAt(i);
-            if (pInst && pInst->IsModule() && (!listed || Listed(options.items, pInst)))
+            if (pInst && pInst->IsModule() && (!listed || items.count(pInst)))
                 pInst->Draw(graphics, zoom, nullptr, options.pClip);
         }
         return;
     }
 
+    const InstSet leftOut(options.leftOut.begin(), options.leftOut.end());
     const auto drawComponents = [&] {
         // Specks go into one path, filled once: a thumbnail of thousands of
         // components costs one fill instead of their drawings.
@@ -84,7 +87,7 @@ void CModuleContents::Draw(gfx::Graphics& graphics, float zoom, const ContentsDr
         for (int i = 0; i < GetInstCount(); i++)
         {
             CInst* pInst = GetInstAt(i);
-            if (!pInst || (listed ? !Listed(options.items, pInst) : Listed(options.leftOut, pInst)))
+            if (!pInst || (listed ? !items.count(pInst) : leftOut.count(pInst) != 0))
                 continue;
             if (options.plainBelow > 0.0f && IsSpeck(pInst, zoom, options.plainBelow, &box))
                 specks.AddRectangle(box);
@@ -103,9 +106,9 @@ void CModuleContents::Draw(gfx::Graphics& graphics, float zoom, const ContentsDr
         for (int i = 0; i < GetLinkCount(); i++)
         {
             CLink* pLink = GetLinkAt(i);
-            if (!pLink || (listed && options.attachedLinksOnly && !TouchesListed(pLink, options.items)))
+            if (!pLink || (listed && options.attachedLinksOnly && !TouchesListed(pLink, items)))
                 continue;
-            if (!listed && options.leftOutLinks && TouchesListed(pLink, options.leftOut))
+            if (!listed && options.leftOutLinks && TouchesListed(pLink, leftOut))
                 continue;
             pLink->Draw(graphics, zoom, false, 0.0f, 0.0f, 0);
         }

@@ -54,6 +54,10 @@ private:
     std::unique_ptr<gfx::Bitmap> m_bitmap;
     std::unique_ptr<gfx::CachedBitmap> m_cached;
     std::unique_ptr<gfx::Graphics> m_graphics;
+    // The last dropped bitmap of the current size: a whole-view redraw drops
+    // and makes both pictures, and fresh 4-megabyte bitmaps cost their
+    // clearing and page faults every time.
+    std::unique_ptr<gfx::Bitmap> m_spare;
     int m_width = 0;
     int m_height = 0;
 };

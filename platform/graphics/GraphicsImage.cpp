@@ -9,6 +9,7 @@
 #include "platform/graphics/detail/BitmapStore.h"
 #include "platform/graphics/detail/BrushPattern.h"
 #include "platform/graphics/detail/GraphicsContext.h"
+#include "platform/graphics/detail/RegionNode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,93 @@ cairo_surface_t* CopyArea(const detail::BitmapStore& store, const Rect& area, co
     }
     cairo_surface_mark_dirty(out);
     return out;
+}
+
+// The device rectangle a clip of whole-pixel rectangles leaves, or false
+// when the clip is anything else (paths, differences, unions).
+bool WholePixelClip(const detail::RegionNode& n, RectF* area)
+{
+    if (n.kind == detail::RegionNode::Infinite)
+        return true;
+    if (n.kind == detail::RegionNode::RectLeaf)
+    {
+        const RectF& r = n.rect;
+        if (r.X != std::floor(r.X) || r.Y != std::floor(r.Y) || r.Width != std::floor(r.Width)
+            || r.Height != std::floor(r.Height))
+            return false;
+        if (!RectF::Intersect(*area, *area, r))
+            *area = RectF();
+        return true;
+    }
+    if (n.kind == detail::RegionNode::Combined && n.op == CombineModeIntersect)
+        return WholePixelClip(*n.a, area) && WholePixelClip(*n.b, area);
+    return false;
+}
+
+// One premultiplied pixel over another, rounded as the compositor rounds
+// (so the result is the same as drawing the picture through Cairo).
+inline uint32_t Over(uint32_t src, uint32_t dst)
+{
+    const uint32_t inverse = 255 - (src >> 24);
+    uint32_t rb = (dst & 0x00FF00FF) * inverse + 0x00800080;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+    uint32_t ag = ((dst >> 8) & 0x00FF00FF) * inverse + 0x00800080;
+    ag = (ag + ((ag >> 8) & 0x00FF00FF)) & 0xFF00FF00;
+    rb += src & 0x00FF00FF;
+    ag = (ag >> 8) + ((src >> 8) & 0x00FF00FF);
+    // Saturate each channel (sums of premultiplied values stay in range
+    // for valid pixels; damaged ones must not spill into the next channel).
+    rb |= 0x10000100 - ((rb >> 8) & 0x00010001);
+    ag |= 0x10000100 - ((ag >> 8) & 0x00010001);
+    return (rb & 0x00FF00FF) | ((ag & 0x00FF00FF) << 8);
+}
+
+// A cached picture blended at whole device pixels into a premultiplied
+// bitmap under a rectangular clip: the same pixels as the Cairo call below,
+// without its set-up, which costs more than the blending for small pictures
+// (a view of thousands of kept component pictures).
+bool BlendCachedBitmap(detail::GraphicsContext& g, const Bitmap& bitmap, int x, int y)
+{
+    detail::BitmapStore* target = g.target;
+    const detail::BitmapStore* source = bitmap.GetStore();
+    if (!target || !source || target->IsLocked() || target->Format() != PixelFormat32bppPARGB
+        || source->Format() != PixelFormat32bppPARGB || g.s.compositing != CompositingModeSourceOver
+        || g.base.xx != 1 || g.base.yy != 1 || g.base.xy != 0 || g.base.yx != 0 || g.base.x0 != 0 || g.base.y0 != 0)
+        return false;
+    RectF area(0, 0, REAL(target->Width()), REAL(target->Height()));
+    if (!g.s.clipEmpty && !WholePixelClip(g.s.clip.Root(), &area))
+        return false;
+    const Matrix device = g.DeviceMatrix();
+    const double left = std::round(x + device.OffsetX());
+    const double top = std::round(y + device.OffsetY());
+    RectF dest(REAL(left), REAL(top), REAL(source->Width()), REAL(source->Height()));
+    if (g.s.clipEmpty || !RectF::Intersect(dest, dest, area) || dest.Width <= 0 || dest.Height <= 0)
+        return true;
+    const int x0 = int(dest.X), y0 = int(dest.Y), w = int(dest.Width), h = int(dest.Height);
+    const int sx = x0 - int(left), sy = y0 - int(top);
+    cairo_surface_t* src = source->SourceSurface();
+    cairo_surface_t* dst = target->BeginDrawing();
+    cairo_surface_flush(src);
+    cairo_surface_flush(dst);
+    const uint8_t* srcData = cairo_image_surface_get_data(src);
+    uint8_t* dstData = cairo_image_surface_get_data(dst);
+    const int srcStride = cairo_image_surface_get_stride(src);
+    const int dstStride = cairo_image_surface_get_stride(dst);
+    for (int row = 0; row < h; ++row)
+    {
+        const auto* s = reinterpret_cast<const uint32_t*>(srcData + size_t(sy + row) * size_t(srcStride)) + sx;
+        auto* d = reinterpret_cast<uint32_t*>(dstData + size_t(y0 + row) * size_t(dstStride)) + x0;
+        for (int i = 0; i < w; ++i)
+        {
+            const uint32_t p = s[i];
+            if (p == 0)
+                continue;
+            d[i] = (p >> 24) == 0xFF ? p : Over(p, d[i]);
+        }
+    }
+    cairo_surface_mark_dirty_rectangle(dst, x0, y0, w, h);
+    target->DrawingDone();
+    return true;
 }
 
 Matrix RectToRect(const RectF& source, const RectF& dest)
@@ -194,6 +282,8 @@ Status Graphics::DrawCachedBitmap(CachedBitmap* cachedBitmap, int x, int y)
     if (!cachedBitmap || !cachedBitmap->GetBitmap())
         return SetStatus(InvalidParameter);
     const Bitmap* bitmap = cachedBitmap->GetBitmap();
+    if (BlendCachedBitmap(*m_ctx, *bitmap, x, y))
+        return Ok;
     detail::DrawScope scope(*m_ctx, false);
     if (!scope.Draw())
         return SetStatus(scope.GetStatus());

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -200,6 +201,41 @@ TEST(SchematicPixels, ABoxDrawsItsBodyCaptionAndGlyphs)
     EXPECT_NE(0xFFFFFFFFu, Px(*canvas, 80 - 5, 48));
     EXPECT_NE(0xFFFFFFFFu, Px(*canvas, 128 + 5, 48));
     EXPECT_EQ(0xFFFFFFFFu, Px(*canvas, 200, 100));
+}
+
+// Boxes of one kind share a kept picture: a box elsewhere is the same
+// picture moved, and what differs between boxes still shows (the caption,
+// a connector at another offset).
+TEST(SchematicPixels, BoxesOfOneKindShowTheirOwnCaptionAndConnectors)
+{
+    DrawingSchematic s;
+    CInst* pA = s.Box(4, 5, "A");
+    CInst* pB = s.Box(24, 5, "A much wider caption");
+    CInst* pC = s.Box(4, 15, "A");
+    CInst* pD = s.Box(24, 15, "A");
+    pD->GetInputAt(0)->SetOffset(0, 3);
+    auto canvas = Canvas(400, 200);
+    {
+        gfx::Graphics g(canvas.get());
+        for (CInst* p : {pA, pB, pC, pD})
+            p->Draw(g, 8, nullptr, nullptr);
+    }
+    // C is A ten grid units lower.
+    for (int y = 10; y < 70; y++)
+        for (int x = 0; x < 90; x++)
+            ASSERT_EQ(Px(*canvas, x, y), Px(*canvas, x, y + 80)) << x << "," << y;
+    // B's bubble reaches beyond A's width on both sides.
+    const auto bubbleInk = [&](int left) {
+        int n = 0;
+        for (int y = 20; y < 38; y++)
+            for (int x = std::max(0, left - 40); x < left + 90; x++)
+                n += Px(*canvas, x, y) != 0xFFFFFFFFu;
+        return n;
+    };
+    EXPECT_GT(bubbleInk(192), bubbleInk(32) + 100);
+    // D's input glyph sits two grid units lower than C's.
+    EXPECT_EQ(0xFFFFFFFFu, Px(*canvas, 27, 144));
+    EXPECT_NE(0xFFFFFFFFu, Px(*canvas, 187, 144));
 }
 
 TEST(SchematicPixels, DashesOfTheThirdLinkShowBesideTheLine)

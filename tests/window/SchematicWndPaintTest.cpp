@@ -9,6 +9,7 @@
 #include "platform/ui/MessageRecorder.h"
 #include "platform/ui/MessageService.h"
 #include "platform/window/UserInterface.h"
+#include "platform/graphics/Brush.h"
 #include "window/CachedSurface.h"
 #include "tests/support/CaseNames.h"
 
@@ -205,6 +206,30 @@ TEST(CachedSurfaceTest, PresentAllocatesFirstThenDrawsWhatWasRendered)
     surface.GetGraphics()->Clear(gfx::Color(0xFF00FF00));
     EXPECT_TRUE(surface.Present(g));
     EXPECT_EQ(0xFF00FF00u, PixelOf(&target, 5, 5));
+}
+
+TEST(CachedSurfaceTest, APictureMadeAfterAResetStartsClearAndAScaledTargetGetsItAtDevicePixels)
+{
+    gfx::Bitmap target(20, 10, gfx::PixelFormat32bppPARGB);
+    gfx::Graphics g(&target);
+    CachedSurface surface;
+    surface.Resize(20, 10);
+    surface.Allocate();
+    surface.GetGraphics()->Clear(gfx::Color(kRed));
+    // The next picture of this size reuses the dropped bitmap: nothing of
+    // the old picture may show through.
+    surface.Reset();
+    EXPECT_FALSE(surface.HasBitmap());
+    EXPECT_FALSE(surface.Present(g));
+    ASSERT_TRUE(surface.HasBitmap());
+    EXPECT_EQ(0u, PixelOf(surface.GetBitmap(), 5, 5));
+    gfx::SolidBrush red{gfx::Color(kRed)};
+    surface.GetGraphics()->FillRectangle(&red, 0, 0, 2, 2);
+    g.Clear(gfx::Color(0xFF0000FF));
+    g.ScaleTransform(4, 4);
+    EXPECT_TRUE(surface.Present(g));
+    EXPECT_EQ(kRed, PixelOf(&target, 1, 1));
+    EXPECT_EQ(0xFF0000FFu, PixelOf(&target, 3, 3));
 }
 
 TEST(CachedSurfaceTest, NoSizeAnswersTrueWithoutDrawing)

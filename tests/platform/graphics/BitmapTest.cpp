@@ -5,10 +5,12 @@
 #include "GraphicsTestSupport.h"
 
 #include "platform/graphics/Brush.h"
+#include "platform/graphics/GraphicsPath.h"
 #include "platform/graphics/ImageAttributes.h"
 #include "support/CaseNames.h"
 
 #include <cstring>
+#include <vector>
 
 using namespace gfx;
 using namespace gfxtest;
@@ -223,6 +225,75 @@ TEST(DrawImageTest, CachedBitmapDrawsAtDevicePixels)
     g.ScaleTransform(3, 3);
     ASSERT_EQ(Ok, g.DrawCachedBitmap(&cached, 4, 4));
     EXPECT_TRUE(BoundsWhere(*canvas, NotWhite).Equals(Rect(6, 7, 5, 5))) << "moved, not scaled";
+}
+
+// A cached picture over a premultiplied bitmap is blended in place under no
+// clip or whole-pixel rectangles, and through Cairo under any other clip:
+// both give the same bytes, for every alpha over every background.
+TEST(DrawImageTest, CachedBitmapBlendsTheSameInPlaceAsThroughCairo)
+{
+    Bitmap picture(16, 16, PixelFormat32bppPARGB);
+    Bitmap background(24, 24, PixelFormat32bppPARGB);
+    uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0xFF; };
+    const auto fill = [&](Bitmap& bmp, bool clearCorner) {
+        Rect all(0, 0, int(bmp.GetWidth()), int(bmp.GetHeight()));
+        BitmapData data;
+        ASSERT_EQ(Ok, bmp.LockBits(&all, ImageLockModeWrite, PixelFormat32bppPARGB, &data));
+        for (int y = 0; y < all.Height; y++)
+            for (int x = 0; x < all.Width; x++)
+            {
+                // Valid premultiplied pixels: no channel above alpha; the
+                // first rows fully clear and fully opaque.
+                const uint32_t a = y == 0 && clearCorner ? 0 : y == 1 ? 255 : next();
+                const uint32_t r = a ? next() % (a + 1) : 0, gr = a ? next() % (a + 1) : 0, b = a ? next() % (a + 1) : 0;
+                static_cast<uint32_t*>(data.Scan0)[y * data.Stride / 4 + x] = a << 24 | r << 16 | gr << 8 | b;
+            }
+        ASSERT_EQ(Ok, bmp.UnlockBits(&data));
+    };
+    fill(picture, true);
+    fill(background, false);
+    const auto blended = [&](bool pathClip) {
+        auto canvas = std::unique_ptr<Bitmap>(background.Clone(0, 0, 24, 24, PixelFormat32bppPARGB));
+        Graphics g(canvas.get());
+        CachedBitmap cached(&picture, &g);
+        if (pathClip)
+        {
+            GraphicsPath area;
+            area.AddRectangle(RectF(2, 3, 20, 18));
+            g.SetClip(&area);
+        }
+        else
+        {
+            g.SetClip(RectF(2, 3, 20, 18));
+        }
+        g.TranslateTransform(1, 1);
+        EXPECT_EQ(Ok, g.DrawCachedBitmap(&cached, 3, -2));
+        return canvas;
+    };
+    // The premultiplied words themselves (reading pixels would unpremultiply).
+    const auto words = [](Bitmap& bmp) {
+        Rect all(0, 0, int(bmp.GetWidth()), int(bmp.GetHeight()));
+        BitmapData data;
+        EXPECT_EQ(Ok, bmp.LockBits(&all, ImageLockModeRead, PixelFormat32bppPARGB, &data));
+        std::vector<uint32_t> out;
+        for (int y = 0; y < all.Height; y++)
+            for (int x = 0; x < all.Width; x++)
+                out.push_back(static_cast<const uint32_t*>(data.Scan0)[y * data.Stride / 4 + x]);
+        bmp.UnlockBits(&data);
+        return out;
+    };
+    const std::vector<uint32_t> inPlace = words(*blended(false));
+    const std::vector<uint32_t> throughCairo = words(*blended(true));
+    const std::vector<uint32_t> before = words(background);
+    int changed = 0;
+    for (size_t i = 0; i < inPlace.size(); i++)
+    {
+        ASSERT_EQ(throughCairo[i], inPlace[i]) << "pixel " << i % 24 << "," << i / 24;
+        changed += inPlace[i] != before[i];
+    }
+    EXPECT_GT(changed, 150) << "the picture was drawn";
+    EXPECT_EQ(before[10 * 24 + 1], inPlace[10 * 24 + 1]) << "outside the clip";
 }
 
 TEST(BitmapTest, DrawingLeavesUntouchedStraightPixelsExact)
