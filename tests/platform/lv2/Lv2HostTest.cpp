@@ -209,8 +209,13 @@ INSTANTIATE_TEST_SUITE_P(
 class MidiSink : public CVstPluginOwner
 {
 public:
-    void OnPluginMidi(int status, int channel, int data1, int data2, int frame) override { m_count++; }
+    void OnPluginMidi(int status, int channel, int data1, int data2, int frame) override
+    {
+        m_count++;
+        m_last = { status, channel, data1, data2, frame };
+    }
     int m_count = 0;
+    std::array<int, 5> m_last{};
 };
 
 float Peak(const std::vector<float>& samples)
@@ -242,6 +247,24 @@ TEST(Lv2HostTest, ASynthSoundsOnlyAfterANoteAndSeventyQueuedNotesKeepSixtyFour)
     EXPECT_GT(Peak(left), 0.01f);
     // The queue was emptied by the first block: room again.
     EXPECT_TRUE(plugin.QueueMidi(0x80, 30, 0));
+}
+
+TEST(Lv2HostTest, MidiThePluginSendsReachesTheOwnerWithItsFrame)
+{
+    MidiSink sink;
+    CVSTPlugin plugin(&sink, TestWorld());
+    ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load("urn:schematic:test:echo", 44100.0, 64)) << plugin.GetError();
+    EXPECT_TRUE(plugin.CanDo("receiveVstMidiEvent"));
+    EXPECT_TRUE(plugin.CanDo("sendVstMidiEvent"));
+    std::vector<float> in(64, 0.0f), out(64);
+    float* ins[2] = { in.data(), in.data() };
+    float* outs[2] = { out.data(), out.data() };
+    ASSERT_TRUE(plugin.QueueMidi(0x94, 60, 100));
+    plugin.Process(ins, outs, 64);
+    EXPECT_EQ(1, sink.m_count);
+    EXPECT_EQ((std::array<int, 5>{ 0x90, 4, 60, 100, 1 }), sink.m_last);
+    plugin.Process(ins, outs, 64);
+    EXPECT_EQ(1, sink.m_count) << "sent once";
 }
 
 TEST(Lv2HostTest, CapabilitiesAreTheListedFeaturesAndExtensions)
