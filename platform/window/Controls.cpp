@@ -7,6 +7,7 @@
 #include "platform/graphics/Pen.h"
 #include "platform/graphics/StringFormat.h"
 #include "platform/window/Beep.h"
+#include "platform/window/Dialog.h"
 
 #include <gio/gio.h>
 
@@ -268,6 +269,17 @@ void CStaticLink::OnMouseMove(unsigned, CPoint)
     SetCursor(CursorShape::Hand);
 }
 
+void CreateOkCancelButtons(CWnd* pDialog, CButton& ok, CButton& cancel, int clientWidth, int top, int width,
+                           int height, int margin)
+{
+    const int okRight = clientWidth - 2 * margin - width;
+    ok.CreateChild(pDialog, int(IDOK), CRect(okRight - width, top, okRight, top + height));
+    ok.SetText("OK");
+    const int cancelRight = clientWidth - margin;
+    cancel.CreateChild(pDialog, int(IDCANCEL), CRect(cancelRight - width, top, cancelRight, top + height));
+    cancel.SetText("Cancel");
+}
+
 // ---- CListBox
 
 void CListBox::AddString(const CString& text)
@@ -355,7 +367,7 @@ void CListBox::OnLButtonDblClk(unsigned, CPoint point)
     Select(index);
     // The parent may end and destroy everything: nothing after this.
     if (GetParent())
-        GetParent()->SendCommand(1, 0, this);
+        GetParent()->SendCommand(unsigned(IDOK), 0, this);
 }
 
 bool CListBox::OnMouseWheel(unsigned, short delta, CPoint)

@@ -115,6 +115,11 @@ private:
     bool m_visited = false;
 };
 
+// A dialog's OK and Cancel push buttons, side by side at the right of a
+// client area clientWidth wide, their tops at top, margin apart.
+void CreateOkCancelButtons(CWnd* pDialog, CButton& ok, CButton& cancel, int clientWidth, int top, int width,
+                           int height, int margin);
+
 // A list of texts to pick one from: a click selects a row and tells the
 // parent (command code kSelChange), a double click sends it IDOK; the wheel
 // and the arrow keys move through the list.

@@ -23,13 +23,7 @@ bool CDlgVstSelect::OnInitDialog()
     m_list.CreateChild(this, kListId, CRect(kMargin, kMargin, kWidth - kMargin, buttonTop - kMargin));
     for (const Entry& entry : m_entries)
         m_list.AddString(entry.text);
-    m_ok.CreateChild(this, static_cast<int>(IDOK),
-                     CRect(kWidth - 2 * (kMargin + kButtonWidth), buttonTop, kWidth - 2 * kMargin - kButtonWidth,
-                           buttonTop + kButtonHeight));
-    m_ok.SetText("OK");
-    m_cancel.CreateChild(this, static_cast<int>(IDCANCEL),
-                         CRect(kWidth - kMargin - kButtonWidth, buttonTop, kWidth - kMargin, buttonTop + kButtonHeight));
-    m_cancel.SetText("Cancel");
+    CreateOkCancelButtons(this, m_ok, m_cancel, kWidth, buttonTop, kButtonWidth, kButtonHeight, kMargin);
     return CDialog::OnInitDialog();
 }
 
