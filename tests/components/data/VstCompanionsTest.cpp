@@ -2,6 +2,7 @@
 // texts and value (past the count: "Out of range" and 0), VST CanDo's
 // answer and when it fires, VST Parameter Change, and VST Plugin Info's
 // readers for the exporter.
+#include "catalogue/ConnType.h"
 #include "components/Registry.h"
 #include "components/data/InstVstCompanions.h"
 #include "components/stream/InstVst2.h"
@@ -58,9 +59,10 @@ protected:
         return dynamic_cast<T*>(p);
     }
 
-    CFixedSource* Source()
+    // A source whose one output has that type (the link converts by it).
+    CFixedSource* Source(int type = ConnInt)
     {
-        return m_h.Add<CFixedSource>(m_h.MakeKind({}, { ConnInt }, 902), 0, m_nextY += 12);
+        return m_h.Add<CFixedSource>(m_h.MakeKind({}, { type }, 902 + type), 0, m_nextY += 12);
     }
 
     CStreamHarness m_h;
@@ -94,7 +96,7 @@ TEST_P(VstParameterTest, ReadsTheParameterOfItsIndex)
     pIndex->m_number = c.index;
     m_h.Link(pPlugin, 0, pParam, 0);
     m_h.Link(pIndex, 0, pParam, 1);
-    auto* pCounter = m_h.Add<CTriggerCounter>(m_h.MakeKind({ ConnString }, {}, 903), 30, 0);
+    auto* pCounter = m_h.Add<CTriggerCounter>(m_h.MakeKind({ ConnString }, {}, 960), 30, 0);
     m_h.Link(pParam, 2, pCounter, 0);
     pParam->L2R_TriggerId(m_h.Synth().NewTriggerId(), 1);
     EXPECT_EQ(1, pCounter->m_count);
@@ -124,11 +126,11 @@ TEST_F(VstCompanionsTest, CanDoAnswersAfterLoadingAndFiresOnlyOnAChange)
     auto* pPlugin = Make<CInstVst2>(140);
     ASSERT_TRUE(pPlugin->LoadPlugin("http://drobilla.net/plugins/mda/JX10"));
     auto* pCanDo = Make<CInstVstCanDo>(141);
-    CFixedSource* pText = Source();
+    CFixedSource* pText = Source(ConnString);
     pText->m_text = "receiveVstMidiEvent";
     m_h.Link(pPlugin, 0, pCanDo, 0);
     m_h.Link(pText, 0, pCanDo, 1);
-    auto* pCounter = m_h.Add<CTriggerCounter>(m_h.MakeKind({ ConnBoolean }, {}, 904), 30, 0);
+    auto* pCounter = m_h.Add<CTriggerCounter>(m_h.MakeKind({ ConnBoolean }, {}, 961), 30, 0);
     m_h.Link(pCanDo, 1, pCounter, 0);
     pCanDo->AfterDuplicate();
     EXPECT_TRUE(pCanDo->R2L_GetBoolean(m_h.Synth().NewTriggerId(), 1));
@@ -144,7 +146,7 @@ TEST_F(VstCompanionsTest, CanDoAnswersAfterLoadingAndFiresOnlyOnAChange)
 TEST_F(VstCompanionsTest, ParameterChangeKeepsTheLastIndexAndFiresOnADifferentOne)
 {
     auto* pChange = Make<CInstVstParameterChange>(143);
-    auto* pCounter = m_h.Add<CTriggerCounter>(m_h.MakeKind({ ConnInt }, {}, 905), 30, 0);
+    auto* pCounter = m_h.Add<CTriggerCounter>(m_h.MakeKind({ ConnInt }, {}, 962), 30, 0);
     m_h.Link(pChange, 0, pCounter, 0);
     const uint32_t t = m_h.Synth().NewTriggerId();
     EXPECT_EQ(0, pChange->R2L_GetInt(t, 0));
@@ -164,11 +166,14 @@ TEST_F(VstCompanionsTest, PluginInfoGivesTheExporterItsInputs)
     EXPECT_TRUE(pInfo->IsEffect());
     EXPECT_EQ(CString(), pInfo->GetInt3AsString());
     EXPECT_FALSE(pInfo->IsFlagInputConnected());
-    CFixedSource* pSource = Source();
-    pSource->m_number = 3;
-    pSource->m_text = "Text";
-    for (int input : { 0, 1, 2, 3, 4, 5, 6 })
-        m_h.Link(pSource, 0, pInfo, input);
+    CFixedSource* pNumber = Source(ConnInt);
+    pNumber->m_number = 3;
+    CFixedSource* pText = Source(ConnString);
+    pText->m_text = "Text";
+    for (int input : { 0, 3, 6 })
+        m_h.Link(pNumber, 0, pInfo, input);
+    for (int input : { 1, 2, 4, 5 })
+        m_h.Link(pText, 0, pInfo, input);
     EXPECT_TRUE(pInfo->IsTypeConnected());
     EXPECT_FALSE(pInfo->IsEffect()) << "type 3 is not an effect";
     EXPECT_EQ(CString("Text"), pInfo->GetString1());
