@@ -29,6 +29,10 @@ PACKAGES=(
     unixodbc-dev libsqliteodbc            # the database components; their tests use SQLite through ODBC
     libsndfile1-dev                       # wave files: reading RIFF/WAVE from files and resources
     libwebkit2gtk-4.1-dev                 # the HTML dialog's page
+    liblilv-dev libsuil-dev               # hosting LV2 plug-ins and their editors
+    lilv-utils                            # lv2info and lv2apply, which the plug-in tests compare with
+    mda-lv2 swh-lv2 x42-plugins           # the plug-ins the hosting tests and bench load
+    libgl1-mesa-dri                       # software GL for the plug-in editors drawn with it
 )
 LOCALES=(de_DE.UTF-8)
 

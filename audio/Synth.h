@@ -411,7 +411,11 @@ public:
     void RemoveMonoToFloat(CInst* pInst);
     void AddMonoToGraph(CInst* pInst);
     void RemoveMonoToGraph(CInst* pInst);
-    // Under the global audio lock (the audio block walks these).
+    // The most frames one block hands its components: longer driver blocks
+    // run as consecutive blocks of at most this many (a power of two).
+    static constexpr int kMaxBlockFrames = 4096;
+    // Under the global audio lock (the audio block walks these). Every
+    // listed plug-in gets ProcessAudio and IdleTick before each block.
     void AddVstPlugin(CInst* pInst);
     void RemoveVstPlugin(CInst* pInst);
     void AddSoundProcess(CSoundProcess* pProcess);

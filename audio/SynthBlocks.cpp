@@ -9,7 +9,6 @@
 #include "audio/Synth.h"
 #include "audio/SynthAudio.h"
 #include "audio/SynthInterfaces.h"
-#include "settings/AppSettings.h"
 #include "core/Inst.h"
 #include "core/TimedEventQueue.h"
 #include "platform/thread/MainLoop.h"
@@ -23,14 +22,11 @@
 
 namespace
 {
-// Hosted plug-ins get the block only under this "Internal" setting.
-constexpr int kInternalPluginProcessing = 7305;
 constexpr double kLoadWindowSeconds = 0.5;
 
-// The most frames one step of an ASIO block runs. The components' channel
-// buffers hold 4,096 frames (ASIO In) and 32,768 (ASIO Out); the smallest
-// one bounds the chunk, so no component is handed more than it can hold.
-constexpr int kMaxAsioChunk = 4096;
+// The most frames one step of an ASIO block runs: the engine's largest
+// block (CSynth::kMaxBlockFrames).
+constexpr int kMaxAsioChunk = CSynth::kMaxBlockFrames;
 // The driver host hands at most this many buffers each way.
 constexpr int kMaxAsioChannels = 32;
 
@@ -82,25 +78,15 @@ void ZeroFloatBuffers(float* const* pBuffers, int count, int frames)
     }
 }
 
-bool InternalProcessing()
-{
-    return CAppSettings::Instance().m_internal == kInternalPluginProcessing;
-}
-
 // The component calls every block makes before the stepping: hosted
-// plug-ins (only under the hidden setting), audio inputs, frame components
-// and the Mono to Ruby taps.
+// plug-ins, audio inputs, frame components and the Mono to Ruby taps.
 // Called only when a.HasBlockComponents(): most schematics have none.
 void RunBlockComponents(CSynthAudio& a, int frames, int audioInCount, bool audioInsToo)
 {
-    // The setting is read only when there are plug-ins to hand the block.
-    if (!a.m_vstPlugins.empty() && InternalProcessing())
+    for (CInst* pInst : a.m_vstPlugins)
     {
-        for (CInst* pInst : a.m_vstPlugins)
-        {
-            pInst->ProcessAudio(frames);
-            pInst->IdleTick();
-        }
+        pInst->ProcessAudio(frames);
+        pInst->IdleTick();
     }
     if (audioInsToo)
     {

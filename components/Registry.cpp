@@ -6,6 +6,7 @@
 #include "components/data/InstAllMaths.h"
 #include "components/data/InstAllSwitches.h"
 #include "components/data/InstArrayAppend.h"
+#include "components/data/InstVstCompanions.h"
 #include "components/data/InstArrayBuilder.h"
 #include "components/data/InstArrayMem.h"
 #include "components/data/InstArrayStores.h"
@@ -96,6 +97,7 @@
 #include "components/stream/InstCodeEdit.h"
 #include "components/stream/InstRunOnce.h"
 #include "components/stream/InstVQPlugin.h"
+#include "components/stream/InstVst2.h"
 #include "components/stream/MonoToFloat.h"
 #include "components/stream/OscKinds.h"
 #include "components/stream/PolyADSR.h"
@@ -136,6 +138,8 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterCodeEditKinds(factory);
     RegisterRunOnceKinds(factory);
     RegisterVQPluginKinds(factory);
+    RegisterVst2Kinds(factory);
+    RegisterVstCompanionKinds(factory);
     RegisterAsioOutKinds(factory);
     RegisterDirectSoundOutKinds(factory);
     RegisterAudioInputKinds(factory);

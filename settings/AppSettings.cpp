@@ -9,6 +9,7 @@
 #include "platform/settings/SettingsStore.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <variant>
@@ -151,9 +152,17 @@ CAppSettings::CAppSettings() : CAppSettings(CSettingsStore::Instance())
 {
 }
 
+// The user's own LV2 folder, ~/.lv2: hosted plug-ins are found on the LV2
+// path and here, and exported ones are written here.
+CString DefaultPluginsFolder()
+{
+    const char* pHome = std::getenv("HOME");
+    return SystemPathFromPosix(std::string(pHome ? pHome : "") + "/.lv2");
+}
+
 CAppSettings::CAppSettings(CSettingsStore& store) : m_store(store)
 {
-    m_pluginsFolder = "C:\\Program Files\\Steinberg\\VstPlugins";
+    m_pluginsFolder = DefaultPluginsFolder();
     m_filterTypes = "1111111111111110100100100100100000";
     SetDependentDefaults();
     LoadFromRegistry();

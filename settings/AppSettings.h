@@ -93,7 +93,7 @@ public:
     int32_t m_completeDelay = 350;
     float   m_defaultZoom = 8.0f;
     int32_t m_autoLinkProximity = 8;
-    CString m_pluginsFolder;            // "C:\Program Files\Steinberg\VstPlugins"
+    CString m_pluginsFolder;            // ~/.lv2 (DefaultPluginsFolder)
     int32_t m_outputDevice = 0;
     float   m_linkCurvature = 0.5f;
     int32_t m_navigatorUpdates = 2;
@@ -175,3 +175,6 @@ void SetMaxCodeSize(int size);
 // is negative. Throws CMemoryException when no memory can be had (the old
 // buffer then stays).
 void ResizeExecBuffer(unsigned char** ppBuffer, int* pSize, int newSize);
+
+// The "Plugins Folder" setting's default: the user's LV2 folder, ~/.lv2.
+CString DefaultPluginsFolder();

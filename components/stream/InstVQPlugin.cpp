@@ -2,6 +2,8 @@
 // and forwarding triggers, data allocation, lane initialisation and frames.
 #include "components/stream/InstVQPlugin.h"
 
+#include "components/stream/PluginChooser.h"
+
 #include "audio/RedrawQueue.h"
 #include "audio/SoundProcess.h"
 #include "audio/Synth.h"
@@ -15,7 +17,10 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
 namespace
 {
@@ -68,11 +73,26 @@ bool CInstVQPlugin::HitTestControl(float x, float y)
     return !m_pPlugin && x >= 1.0f && x <= m_areaWidth + 1.0f && y >= 1.0f && y <= m_areaHeight + 1.0f;
 }
 
+std::string CInstVQPlugin::PluginFolder()
+{
+    return MapToPosixPath(GetInstallFolder().GetString()) + "/VQPlugins";
+}
+
 CString CInstVQPlugin::ChoosePlugin()
 {
-    // Stand-in: the selection dialog comes with the shell's dialogs; until
-    // then a click chooses nothing.
-    return CString();
+    // The files of the "VQPlugins" folder, by name.
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(PluginFolder(), error))
+    {
+        if (entry.is_regular_file(error))
+            names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<PluginChoice> entries;
+    for (const std::string& name : names)
+        entries.push_back({ name.c_str(), name.c_str() });
+    return ChoosePluginEntry(entries);
 }
 
 void CInstVQPlugin::OnEditMouse(MouseEvent* pEvent)
@@ -88,9 +108,7 @@ void CInstVQPlugin::OnEditMouse(MouseEvent* pEvent)
 
 bool CInstVQPlugin::LoadPlugin(const CString& name)
 {
-    std::string folder = MapToPosixPath(GetInstallFolder().GetString());
-    folder += "/VQPlugins";
-    return LoadPluginFrom(folder, name);
+    return LoadPluginFrom(PluginFolder(), name);
 }
 
 bool CInstVQPlugin::LoadPluginFrom(const std::string& folder, const CString& name)

@@ -1,6 +1,6 @@
 // CInstVQPlugin ("plugin", kind 150): a frame component whose connectors and
 // processing come from a plug-in shared object in the "VQPlugins" folder
-// (PluginInterface.h). The selection dialog comes with the shell's dialogs.
+// (PluginInterface.h), chosen in the plug-in selection dialog.
 #pragma once
 #include "codegen/InstFrameBase.h"
 #include "components/stream/PluginInterface.h"
@@ -47,8 +47,10 @@ private:
     // 0 to PLUGIN_MAX_CONNECTORS.
     bool BuildConnectors();
     void ReleasePlugin();
-    // Stand-in until the plug-in selection dialog exists: nothing chosen.
+    // The selection dialog over the plug-in folder's files: the picked
+    // name, empty when none.
     CString ChoosePlugin();
+    static std::string PluginFolder();
 
     void* m_module = nullptr;
     PluginObject* m_pPlugin = nullptr;

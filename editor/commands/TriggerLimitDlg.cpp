@@ -29,13 +29,7 @@ bool CTriggerLimitDlg::OnInitDialog()
     m_check.CreateChild(this, kLimitOnId, CRect(kMargin, 56, kMargin + inner, 74));
     m_check.SetText("Limit triggers (mark loops early)");
     const int buttonTop = kHeight - kMargin - kButtonHeight;
-    m_ok.CreateChild(this, static_cast<int>(IDOK),
-                     CRect(kWidth - 2 * (kMargin + kButtonWidth), buttonTop, kWidth - 2 * kMargin - kButtonWidth,
-                           buttonTop + kButtonHeight));
-    m_ok.SetText("OK");
-    m_cancel.CreateChild(this, static_cast<int>(IDCANCEL),
-                         CRect(kWidth - kMargin - kButtonWidth, buttonTop, kWidth - kMargin, buttonTop + kButtonHeight));
-    m_cancel.SetText("Cancel");
+    CreateOkCancelButtons(this, m_ok, m_cancel, kWidth, buttonTop, kButtonWidth, kButtonHeight, kMargin);
     limit = m_settings.m_triggerLimit;
     limitOn = limit != kLimitOffMode;
     return CDialog::OnInitDialog();

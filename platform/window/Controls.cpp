@@ -7,8 +7,11 @@
 #include "platform/graphics/Pen.h"
 #include "platform/graphics/StringFormat.h"
 #include "platform/window/Beep.h"
+#include "platform/window/Dialog.h"
 
 #include <gio/gio.h>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -19,6 +22,8 @@ constexpr gfx::ARGB kFacePressed = 0xFFD8D8D8;
 constexpr gfx::ARGB kBorder = 0xFF7A7A7A;
 constexpr gfx::ARGB kText = 0xFF000000;
 constexpr gfx::ARGB kBoxFace = 0xFFFFFFFF;
+constexpr gfx::ARGB kSelectedFace = 0xFF3269C3;
+constexpr gfx::ARGB kSelectedText = 0xFFFFFFFF;
 constexpr float kTextSize = 12.0f;     // pixels
 constexpr int kBoxSize = 13;           // the check box's square
 constexpr int kBoxGap = 5;             // between the square and the text
@@ -263,3 +268,119 @@ void CStaticLink::OnMouseMove(unsigned, CPoint)
 {
     SetCursor(CursorShape::Hand);
 }
+
+void CreateOkCancelButtons(CWnd* pDialog, CButton& ok, CButton& cancel, int clientWidth, int top, int width,
+                           int height, int margin)
+{
+    const int okRight = clientWidth - 2 * margin - width;
+    ok.CreateChild(pDialog, int(IDOK), CRect(okRight - width, top, okRight, top + height));
+    ok.SetText("OK");
+    const int cancelRight = clientWidth - margin;
+    cancel.CreateChild(pDialog, int(IDCANCEL), CRect(cancelRight - width, top, cancelRight, top + height));
+    cancel.SetText("Cancel");
+}
+
+// ---- CListBox
+
+void CListBox::AddString(const CString& text)
+{
+    m_items.push_back(text);
+    Invalidate();
+}
+
+void CListBox::ResetContent()
+{
+    m_items.clear();
+    m_selection = -1;
+    m_top = 0;
+    Invalidate();
+}
+
+void CListBox::SetCurSel(int index)
+{
+    m_selection = (index >= 0 && index < GetCount()) ? index : -1;
+    if (m_selection >= 0 && (m_selection < m_top || m_selection >= m_top + VisibleRows()))
+        ScrollTo(m_selection - VisibleRows() / 2);
+    Invalidate();
+}
+
+CString CListBox::GetText(int index) const
+{
+    return (index >= 0 && index < GetCount()) ? m_items[size_t(index)] : CString();
+}
+
+int CListBox::VisibleRows() const
+{
+    return std::max(1, GetClientRect().Height() / kRowHeight);
+}
+
+void CListBox::ScrollTo(int top)
+{
+    m_top = std::clamp(top, 0, std::max(0, GetCount() - VisibleRows()));
+    Invalidate();
+}
+
+void CListBox::Select(int index)
+{
+    if (index < 0 || index >= GetCount() || index == m_selection)
+        return;
+    SetCurSel(index);
+    if (GetParent())
+        GetParent()->SendCommand(static_cast<unsigned>(GetDlgCtrlID()), kSelChange, this);
+}
+
+void CListBox::OnPaint()
+{
+    CPaintGraphics paint(this);
+    gfx::Graphics* g = paint.Get();
+    if (!g)
+        return;
+    const CRect r = GetClientRect();
+    g->Clear(gfx::Color(kBoxFace));
+    for (int row = 0; row < VisibleRows() + 1 && m_top + row < GetCount(); row++)
+    {
+        const int index = m_top + row;
+        const gfx::RectF rowRect(0.0f, float(row * kRowHeight), float(r.Width()), float(kRowHeight));
+        const bool selected = index == m_selection;
+        if (selected)
+        {
+            gfx::SolidBrush hot{ gfx::Color(kSelectedFace) };
+            g->FillRectangle(&hot, rowRect);
+        }
+        DrawText(*g, "  " + m_items[size_t(index)], rowRect, selected ? kSelectedText : kText, false);
+    }
+    gfx::Pen border{ gfx::Color(kBorder) };
+    g->DrawRectangle(&border, gfx::RectF(0.5f, 0.5f, float(r.Width()) - 1, float(r.Height()) - 1));
+}
+
+void CListBox::OnLButtonDown(unsigned, CPoint point)
+{
+    SetFocus();
+    Select(m_top + point.y / kRowHeight);
+}
+
+void CListBox::OnLButtonDblClk(unsigned, CPoint point)
+{
+    const int index = m_top + point.y / kRowHeight;
+    if (index < 0 || index >= GetCount())
+        return;
+    Select(index);
+    // The parent may end and destroy everything: nothing after this.
+    if (GetParent())
+        GetParent()->SendCommand(unsigned(IDOK), 0, this);
+}
+
+bool CListBox::OnMouseWheel(unsigned, short delta, CPoint)
+{
+    ScrollTo(m_top - delta / 40);
+    return true;
+}
+
+void CListBox::OnKeyDown(unsigned vk, unsigned, unsigned)
+{
+    if (vk == VK_DOWN)
+        Select(std::min(m_selection + 1, GetCount() - 1));
+    else if (vk == VK_UP)
+        Select(std::max(m_selection - 1, 0));
+}
+

@@ -5,6 +5,8 @@
 #pragma once
 #include "platform/window/Window.h"
 
+#include <vector>
+
 #include <functional>
 
 // Text wrapped into the control's rectangle.
@@ -112,3 +114,45 @@ private:
     uint32_t m_visitedColour = kVisitedColour;
     bool m_visited = false;
 };
+
+// A dialog's OK and Cancel push buttons, side by side at the right of a
+// client area clientWidth wide, their tops at top, margin apart.
+void CreateOkCancelButtons(CWnd* pDialog, CButton& ok, CButton& cancel, int clientWidth, int top, int width,
+                           int height, int margin);
+
+// A list of texts to pick one from: a click selects a row and tells the
+// parent (command code kSelChange), a double click sends it IDOK; the wheel
+// and the arrow keys move through the list.
+class CListBox : public CWnd
+{
+public:
+    static constexpr unsigned kSelChange = 1;
+    static constexpr int kRowHeight = 18;
+
+    ~CListBox() override { DestroyWindow(); }
+    void AddString(const CString& text);
+    void ResetContent();
+    int GetCount() const { return int(m_items.size()); }
+    // -1 when nothing is selected.
+    int GetCurSel() const { return m_selection; }
+    void SetCurSel(int index);
+    // Empty outside the list.
+    CString GetText(int index) const;
+    int GetTopIndex() const { return m_top; }
+
+    void OnPaint() override;
+    void OnLButtonDown(unsigned flags, CPoint point) override;
+    void OnLButtonDblClk(unsigned flags, CPoint point) override;
+    bool OnMouseWheel(unsigned flags, short delta, CPoint screenPoint) override;
+    void OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) override;
+
+private:
+    int VisibleRows() const;
+    void ScrollTo(int top);
+    void Select(int index);
+
+    std::vector<CString> m_items;
+    int m_selection = -1;
+    int m_top = 0;
+};
+

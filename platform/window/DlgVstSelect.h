@@ -1,36 +1,50 @@
 // CDlgVstSelect: the plug-in selection dialog of the plug-in hosting
-// components: a list to pick one entry from. The run-time carries no
-// layout for it (template 173), so its modal run fails at once with -1,
-// before any window exists, and the caller goes on as after a cancel.
+// components: a list to pick one entry from. The caller fills the list
+// (each entry a text shown and a value it stands for); OK hands back the
+// picked entry's text and value.
 #pragma once
 #include "platform/base/String.h"
+#include "platform/window/Controls.h"
+#include "platform/window/Dialog.h"
 
-class CWnd;
+#include <vector>
 
 // Main thread.
-class CDlgVstSelect
+class CDlgVstSelect : public CDialog
 {
 public:
-    static constexpr int kTemplateId = 173;
     static constexpr int kListId = 1043;
+    static constexpr int kWidth = 420;
+    static constexpr int kHeight = 360;
 
-    explicit CDlgVstSelect(CWnd* pParent) : m_pParent(pParent) {}
+    explicit CDlgVstSelect(CWnd* pParent);
+    ~CDlgVstSelect() override { DestroyWindow(); }
 
-    // 1 for OK, -1 when the dialog's layout cannot be found (always here).
-    int DoModal() { return -1; }
+    // Before DoModal. value: what the entry stands for (its text when empty).
+    void AddEntry(const CString& text, const CString& value = CString());
+    int GetEntryCount() const { return int(m_entries.size()); }
+
+    bool OnInitDialog() override;
+    bool OnCommand(unsigned id, unsigned code, CWnd* pFrom) override;
     // The list's selection changed to index with that text.
-    void OnSelChange(int index, const CString& text)
-    {
-        m_selection = index;
-        m_name = text;
-    }
+    void OnSelChange(int index, const CString& text);
     int GetSelection() const { return m_selection; }
     // Empty unless an entry was picked: callers use a name only after OK
     // and when it is not empty.
     const CString& GetName() const { return m_name; }
+    // The picked entry's value; empty when none was picked.
+    CString GetValue() const;
 
 private:
-    CWnd* m_pParent;        // not owned
+    struct Entry
+    {
+        CString text;
+        CString value;
+    };
+    std::vector<Entry> m_entries;
+    CListBox m_list;
+    CButton m_ok;
+    CButton m_cancel;
     int m_selection = -1;
     CString m_name;
 };

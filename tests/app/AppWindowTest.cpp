@@ -19,7 +19,6 @@
 #include "platform/graphics/Image.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
-#include "platform/window/DlgVstSelect.h"
 #include "platform/window/WindowHeadless.h"
 #include "settings/ProcessFlags.h"
 
@@ -490,11 +489,4 @@ TEST(ControlSiteTest, LeavesTheBrowsersMenuAndSwallowsItsMessages)
     EXPECT_EQ(kSiteOk, pSite->ShowMessage());
     EXPECT_EQ(kSiteOk, pSite->ShowHelp());
     EXPECT_EQ(kSiteNotImplemented, pSite->Unanswered());
-}
-
-TEST(PluginDialogTest, FailsAtOnceAndLeavesNoName)
-{
-    CDlgVstSelect dialog(nullptr);
-    EXPECT_EQ(-1, dialog.DoModal());
-    EXPECT_TRUE(dialog.GetName().IsEmpty());
 }

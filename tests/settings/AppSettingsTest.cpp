@@ -111,7 +111,7 @@ const CFloatRow s_floatRows[] =
 
 const CStringRow s_stringRows[] =
 {
-    { "Plugins Folder", &CAppSettings::m_pluginsFolder, "C:\\Program Files\\Steinberg\\VstPlugins" },
+    { "Plugins Folder", &CAppSettings::m_pluginsFolder, nullptr },      // the user's LV2 folder
     { "Last Plugin Name", &CAppSettings::m_lastPluginName, "" },
     { "Last Plugins ID", &CAppSettings::m_lastPluginsId, "" },
     { "Last Vendor Name", &CAppSettings::m_lastVendorName, "" },
@@ -169,6 +169,7 @@ TEST_F(CAppSettingsTest, EmptyStoreGivesEveryDefault)
         }
     }
     EXPECT_EQ(1, settings.m_pcKeybdMidiChannel);
+    EXPECT_EQ(SystemPathFromPosix(std::string(std::getenv("HOME")) + "/.lv2"), settings.m_pluginsFolder);
     EXPECT_FALSE(settings.m_windowPlacementRead);
     EXPECT_EQ(0u, settings.m_windowPlacement.length);
     // Outside application mode the export folder starts as the documents folder.

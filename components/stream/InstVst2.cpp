@@ -1,0 +1,473 @@
+// CInstVst2: loading an LV2 plug-in into the stream graph, its rings and
+// code, the block step, MIDI both ways, queries of the companions, state.
+#include "components/stream/InstVst2.h"
+
+#include "components/stream/PluginChooser.h"
+
+#include "audio/Synth.h"
+#include "catalogue/ConnType.h"
+#include "core/InstFactory.h"
+#include "core/InstInput.h"
+#include "core/InstOutput.h"
+#include "core/Link.h"
+#include "core/MidiMessage.h"
+#include "core/MouseEvent.h"
+#include "core/TimedEvent.h"
+#include "platform/base/Exception.h"
+#include "platform/file/Archive.h"
+#include "platform/file/PosixPath.h"
+#include "platform/graphics/Image.h"
+#include "platform/lv2/DlgVstGui.h"
+#include "platform/mem/LowMemory.h"
+#include "platform/thread/MainLoop.h"
+#include "platform/ui/MessageService.h"
+#include "settings/AppSettings.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+int32_t Address(const void* p)
+{
+    return static_cast<int32_t>(LowAddress32(p));
+}
+
+// The rings hold the engine's largest block (a power of two, so the code
+// wraps its position with a mask).
+int RingSizeFor(int maxBlock)
+{
+    int size = 256;
+    while (size < maxBlock)
+        size *= 2;
+    return size;
+}
+}
+
+CInstVst2::CInstVst2(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
+    : CInstDynBase2(pSynth, pParent, pSymbol, x, y), m_alive(std::make_shared<CInstVst2*>(this))
+{
+    m_pSampleCounter = static_cast<int32_t*>(LowCalloc(1, sizeof(int32_t)));
+    if (CSynth* p = GetSynth())
+        p->AddVstPlugin(this);
+}
+
+CInstVst2::~CInstVst2()
+{
+    m_alive.reset();
+    if (CSynth* p = GetSynth(); p && !p->IsClosing())
+        p->RemoveVstPlugin(this);
+    {
+        std::lock_guard<std::mutex> lock(m_processMutex);
+        m_editor.reset();
+        m_plugin.reset();
+    }
+    FreeRings();
+    LowFree(m_pSampleCounter);
+}
+
+CString CInstVst2::GetDescription()
+{
+    return "Hosts an LV2 plugin. Drag to a schematic then click to get a list of available plugins (plugins are "
+           "found on the LV2 path and in the Plugins Folder)";
+}
+
+CLv2World& CInstVst2::PluginWorld()
+{
+    return CLv2World::ForFolder(MapToPosixPath(CAppSettings::Instance().m_pluginsFolder.GetString()));
+}
+
+void CInstVst2::FreeRings()
+{
+    for (float* p : m_inputBuffers)
+        LowFree(p);
+    for (float* p : m_outputBuffers)
+        LowFree(p);
+    m_inputBuffers.clear();
+    m_outputBuffers.clear();
+    m_outputPointers.clear();
+}
+
+// ---- Loading
+
+bool CInstVst2::LoadPlugin(const CString& uri)
+{
+    if (m_plugin)
+        return false;       // one plug-in per component: its connectors stay
+    CSynth* pSynth = GetSynth();
+    const double rate = pSynth ? pSynth->GetSampleRate() : 44100.0;
+    auto plugin = std::make_unique<CVSTPlugin>(this, PluginWorld());
+    if (plugin->Load(uri.GetString(), rate, CSynth::kMaxBlockFrames) != CVSTPlugin::kLoaded)
+    {
+        m_loadError = plugin->GetError().c_str();
+        return false;
+    }
+    m_loadError.Empty();
+    if (!m_savedChunk.empty())
+    {
+        // Before the block sees the plug-in: restoring may not run beside it.
+        plugin->RestoreState(reinterpret_cast<const char*>(m_savedChunk.data()), m_savedChunk.size());
+        m_savedChunk.clear();
+    }
+    m_ringSize = RingSizeFor(CSynth::kMaxBlockFrames);
+    m_numInputs = plugin->GetNumInputs();
+    m_numOutputs = plugin->GetNumOutputs();
+    m_hasMidiIn = plugin->CanReceiveMidi() || plugin->IsSynth();
+    m_midiOutIndex = plugin->CanSendMidi() ? 0 : -1;
+    // Silence until the schematic feeds them: a ring of 1.0 would be a
+    // full-scale step into every effect.
+    for (int i = 0; i < m_numInputs; i++)
+        m_inputBuffers.push_back(static_cast<float*>(LowCalloc(size_t(m_ringSize), sizeof(float))));
+    for (int i = 0; i < m_numOutputs; i++)
+        m_outputBuffers.push_back(static_cast<float*>(LowCalloc(size_t(m_ringSize), sizeof(float))));
+    m_outputPointers = m_outputBuffers;
+    *m_pSampleCounter = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_processMutex);
+        m_plugin = std::move(plugin);
+    }
+    m_pluginFile = uri;
+    m_loadFailed = false;
+    CreateConnectors();
+    WriteCode();
+    ShowEditor();
+    if (pSynth)
+        pSynth->RecompileRunningOutput(false);
+    return true;
+}
+
+void CInstVst2::CreateConnectors()
+{
+    const int outX = int(m_imageWidth) + 4;
+    auto addInput = [&](int type) {
+        const int n = GetInputCount();
+        auto* pInput = new CInstInput(this, 0, 2 * n + 3, type);
+        pInput->SetType(type);
+        pInput->SetIndex(n);
+        m_inputs.Add(pInput);
+    };
+    auto addOutput = [&](int type) {
+        const int n = GetOutputCount();
+        auto* pOutput = new CInstOutput(this, outX, 2 * n + 3, type);
+        pOutput->SetType(type);
+        pOutput->SetIndex(n);
+        m_outputs.Add(pOutput);
+    };
+    if (m_hasMidiIn)
+        addInput(ConnMidi);
+    for (int i = 0; i < m_numInputs; i++)
+        addInput(ConnMono);
+    if (m_midiOutIndex >= 0)
+        addOutput(ConnMidi);
+    for (int i = 0; i < m_numOutputs; i++)
+        addOutput(ConnMono);
+}
+
+void CInstVst2::CreatePlaceholders(int inputs, int outputs)
+{
+    for (int i = 0; i < inputs; i++)
+    {
+        auto* pInput = new CInstInput(this, 0, 2 * i + 3, ConnTemplate);
+        pInput->SetType(ConnTemplate);
+        pInput->SetIndex(i);
+        m_inputs.Add(pInput);
+    }
+    for (int i = 0; i < outputs; i++)
+    {
+        auto* pOutput = new CInstOutput(this, int(m_imageWidth) + 4, 2 * i + 3, ConnTemplate);
+        pOutput->SetType(ConnTemplate);
+        pOutput->SetIndex(i);
+        m_outputs.Add(pOutput);
+    }
+}
+
+void CInstVst2::WriteCode()
+{
+    // Per sample: each input into its ring at the position, each output
+    // from its ring at the same position, then the position advances.
+    CString text;
+    CString line;
+    const int32_t counter = Address(m_pSampleCounter);
+    line.Format("mov eax,%d;\r\nmov eax,[eax];\r\nand eax,%d;\r\nshl eax,2;\r\n", counter, m_ringSize - 1);
+    text += line;
+    const int inFirst = m_hasMidiIn ? 1 : 0;
+    for (int i = 0; i < m_numInputs; i++)
+    {
+        line.Format("push eax;\r\nadd eax,%d;\r\nfld in%d[0];\r\nfstp [eax];\r\npop eax;\r\n",
+                    Address(m_inputBuffers[size_t(i)]), i + inFirst);
+        text += line;
+    }
+    const int outFirst = m_midiOutIndex >= 0 ? 1 : 0;
+    for (int i = 0; i < m_numOutputs; i++)
+    {
+        line.Format("push eax;\r\nadd eax,%d;\r\nfld [eax];\r\nfstp out%d[0];\r\npop eax;\r\n",
+                    Address(m_outputBuffers[size_t(i)]), i + outFirst);
+        text += line;
+    }
+    line.Format("mov eax,%d;\r\ninc [eax];\r\n", counter);
+    text += line;
+    m_codeText = text;
+    RebuildCode();
+}
+
+// ---- The block
+
+void CInstVst2::ProcessAudio(int frames)
+{
+    std::unique_lock<std::mutex> lock(m_processMutex, std::try_to_lock);
+    if (!lock.owns_lock() || !m_plugin || m_numOutputs + m_numInputs == 0)
+    {
+        if (lock.owns_lock() && m_plugin)
+            m_plugin->Process(nullptr, nullptr, frames);    // MIDI-only plug-ins still run
+        return;
+    }
+    // The plug-in runs over what the code stored during the last block:
+    // the samples the position counted, at most a ring. When the code did
+    // not run (the graph is not playing) it still runs a block of silence,
+    // so that MIDI and its own time go on; stale ring contents are not
+    // played again.
+    int count = std::clamp(*m_pSampleCounter, 0, m_ringSize);
+    if (count == 0)
+    {
+        count = std::clamp(frames, 0, m_ringSize);
+        for (float* pRing : m_inputBuffers)
+            std::memset(pRing, 0, sizeof(float) * size_t(count));
+    }
+    if (count > 0)
+        m_plugin->Process(m_inputBuffers.data(), m_outputPointers.data(), count);
+    *m_pSampleCounter = 0;
+}
+
+void CInstVst2::IdleTick()
+{
+    if (m_plugin)
+        PostIdleWork();
+}
+
+void CInstVst2::PostIdleWork()
+{
+    // The editor and the outputs are the main thread's: one pending post at
+    // a time, dropped when the component is gone by then.
+    if (m_idlePosted.exchange(true))
+        return;
+    std::weak_ptr<CInstVst2*> alive = m_alive;
+    PostToMainThread([alive]() {
+        if (auto self = alive.lock())
+            (*self)->RunIdleWork();
+    });
+}
+
+void CInstVst2::RunIdleWork()
+{
+    m_idlePosted = false;
+    if (!m_plugin)
+        return;
+    if (m_editor)
+        m_editor->Idle();
+    if (m_plugin->TakeDisplayChanges() > 0)
+        OnUpdateDisplay();
+}
+
+void CInstVst2::OnUpdateDisplay()
+{
+    m_displayUpdates++;
+    if (m_editor)
+        m_editor->Repaint();
+    if (GetOutputCount() > 0)
+        GetOutputAt(0)->L2R_TriggerId(NewTriggerId());
+}
+
+void CInstVst2::OnPluginMidi(int status, int channel, int data1, int data2, int frame)
+{
+    CSynth* pSynth = GetSynth();
+    if (m_midiOutIndex < 0 || !pSynth || GetOutputCount() == 0)
+        return;
+    // Delivered by the scheduler at its frame, not pushed from inside the
+    // plug-in's run.
+    auto* pEvent = new CTimedEventMIDI(MidiMessage(int16_t(status), int16_t(channel + 1), int16_t(data1),
+                                                   int16_t(data2)));
+    pEvent->SetOutput(GetOutputAt(short(m_midiOutIndex)));
+    pEvent->SetTime(pSynth->GetTimedEventTime() + frame / double(pSynth->GetSampleRate()));
+    pSynth->PostTimedEvent(pEvent);
+}
+
+void CInstVst2::L2R_MidiEvent(uint32_t, MidiMessage* pMessage, int)
+{
+    // The status field holds the kind without channel bits; the plug-in
+    // hears channel 1. At most 64 messages wait per block.
+    if (m_plugin && pMessage)
+        m_plugin->QueueMidi(uint8_t(pMessage->m_status & 0xFF), uint8_t(pMessage->m_data1 & 0x7F),
+                            uint8_t(pMessage->m_data2 & 0x7F));
+}
+
+void CInstVst2::R2L_MarkStream(uint32_t passId, int value, int outIndex)
+{
+    if (passId == m_markPass)
+        return;
+    m_markPass = passId;
+    for (int i = m_hasMidiIn ? 1 : 0; i < GetInputCount(); i++)
+    {
+        CInstInput* pInput = GetInputAt(short(i));
+        for (int k = 0; k < pInput->GetLinkCount(); k++)
+            pInput->GetLink(k)->R2L_MarkStream(passId, value);
+    }
+}
+
+// ---- Companions' queries
+
+int CInstVst2::R2L_GetInt(uint32_t, int)
+{
+    return m_displayUpdates;
+}
+
+bool CInstVst2::R2L_GetVstCanDo(uint32_t, CString capability, int)
+{
+    return m_plugin && m_plugin->CanDo(capability.GetString());
+}
+
+VstParamInfo* CInstVst2::R2L_GetVstParamInfo(uint32_t, int param, int)
+{
+    if (!m_plugin)
+        return nullptr;
+    m_paramInfo.name = m_plugin->GetParamName(param).c_str();
+    m_paramInfo.display = m_plugin->GetParamDisplay(param).c_str();
+    m_paramInfo.label = m_plugin->GetParamLabel(param).c_str();
+    m_paramInfo.value = m_plugin->GetParameter(param);
+    return &m_paramInfo;
+}
+
+// ---- Mouse and editor
+
+CString CInstVst2::FailureText() const
+{
+    CString path = CAppSettings::Instance().m_pluginsFolder + "\\" + m_pluginFile;
+    CString text;
+    text.Format("Failed to load the VST plugin:\n %s\n\nCopy %s to the VST folder and restart VQ.", path.GetString(),
+                m_pluginFile.GetString());
+    if (!m_loadError.IsEmpty())
+        text += "\n\n(" + m_loadError + ")";
+    return text;
+}
+
+void CInstVst2::OnEditMouse(MouseEvent* pEvent)
+{
+    if (!pEvent || pEvent->m_kind != 0)
+        return;
+    if (m_loadFailed)
+    {
+        if (m_plugin)
+            m_loadFailed = false;
+        else
+            ShowMessage(FailureText());
+        return;
+    }
+    if (m_plugin)
+    {
+        ShowEditor();
+        return;
+    }
+    std::vector<PluginChoice> entries;
+    for (const Lv2PluginEntry& entry : PluginWorld().ListPlugins())
+        entries.push_back({ entry.m_name.c_str(), entry.m_uri.c_str() });
+    const CString uri = ChoosePluginEntry(entries);
+    // A refused plug-in says why (a crash or hang in its trial run would
+    // otherwise look like nothing happened); the component stays empty.
+    if (!uri.IsEmpty() && !LoadPlugin(uri))
+        ShowMessage("The plugin " + uri + " was not loaded: " + m_loadError);
+}
+
+void CInstVst2::ShowEditor()
+{
+    if (!m_plugin)
+        return;
+    if (!m_editorCreated)
+    {
+        m_editor = std::make_unique<CDlgVstGui>(*m_plugin);
+        m_editorCreated = true;
+    }
+    m_editor->Show();
+    if (!m_picture)
+        TakeEditorPicture();
+}
+
+void CInstVst2::TakeEditorPicture()
+{
+    if (!m_editor || !m_editor->TakePicture())
+        return;
+    const int w = m_editor->GetPictureWidth();
+    const int h = m_editor->GetPictureHeight();
+    m_picture = std::make_unique<gfx::Bitmap>(w, h, w * 4, gfx::PixelFormat32bppARGB,
+                                              reinterpret_cast<const uint8_t*>(m_editor->GetPicture().data()));
+    m_imageWidth = 10.0f;
+    m_imageHeight = 10.0f * float(h) / float(w);
+}
+
+bool CInstVst2::HitTestControl(float x, float y)
+{
+    return x >= 2.0f && x <= m_imageWidth + 2.0f && y >= 2.0f && y <= m_imageHeight + 2.0f;
+}
+
+void CInstVst2::GetRect(int* pX, int* pY, int* pW, int* pH, float scale)
+{
+    const float rows = std::max({ 2.0f * float(GetInputCount()) + 2.0f, 2.0f * float(GetOutputCount()) + 2.0f,
+                                  m_imageHeight + 3.0f });
+    *pX = int((float(m_x) - 1.0f) * scale);
+    *pY = int(float(m_y) * scale);
+    *pW = int((m_imageWidth + 6.0f) * scale);
+    *pH = int(rows * scale);
+}
+
+// ---- Saved data
+
+void CInstVst2::SaveData(CArchive& ar)
+{
+    std::string chunk = m_plugin ? m_plugin->SaveState() : std::string();
+    if (!m_plugin && !m_savedChunk.empty())
+        chunk.assign(m_savedChunk.begin(), m_savedChunk.end());     // a failed load keeps what it read
+    ar << int32_t(chunk.size());
+    ar.Write(chunk.data(), chunk.size());
+    ar << m_pluginFile;
+    ar << uint8_t(std::min(GetInputCount(), 255));
+    ar << uint8_t(std::min(GetOutputCount(), 255));
+}
+
+void CInstVst2::LoadData(CArchive& ar, int)
+{
+    int32_t length = 0;
+    ar >> length;
+    if (length < 0 || uint64_t(length) > ar.BytesLeft())
+        throw CArchiveException(CArchiveException::badSchema,
+                                "CInstVst2::LoadData> a plug-in state of " + std::to_string(length) +
+                                    " bytes in a shorter record");
+    m_savedChunk.assign(size_t(length), 0);
+    if (length > 0 && ar.Read(m_savedChunk.data(), size_t(length)) != size_t(length))
+        throw CArchiveException(CArchiveException::endOfFile, "CInstVst2::LoadData> the plug-in state is cut short");
+    uint8_t inputs = 0, outputs = 0;
+    ar >> m_pluginFile >> inputs >> outputs;
+    const bool quiet = m_pluginFile.Right(4).CompareNoCase(".dll") == 0;   // an old Windows plug-in file
+    if (!quiet && LoadPlugin(m_pluginFile))
+    {
+        if (m_editor)
+            m_editor->Hide();
+        return;
+    }
+    if (quiet)
+        m_loadError = "a Windows plug-in file cannot be hosted here";
+    m_loadFailed = true;
+    CreatePlaceholders(inputs, outputs);
+}
+
+// ---- Registration
+
+namespace
+{
+const CInstClassRow s_classes[] =
+{
+    { "CInstVst2", &CreateInst<CInstVst2> },    // 140
+};
+}
+
+void RegisterVst2Kinds(CInstFactory& factory)
+{
+    factory.AddClasses(s_classes);
+}

@@ -1,0 +1,192 @@
+// Reading and checking an LV2 plug-in's port descriptions.
+#include "platform/lv2/Lv2Ports.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
+#include <lv2/time/time.h>
+#include <lv2/units/units.h>
+
+#include <cmath>
+#include <set>
+
+namespace
+{
+std::string NodeText(const LilvNode* pNode)
+{
+    return pNode ? std::string(lilv_node_as_string(pNode)) : std::string();
+}
+
+float NodeFloat(const LilvNode* pNode, float fallback)
+{
+    return (pNode && (lilv_node_is_float(pNode) || lilv_node_is_int(pNode))) ? lilv_node_as_float(pNode) : fallback;
+}
+
+// Every lv2:port of the description must carry an index no other port has,
+// and the indexes must be 0 to count - 1: lilv drops the ports of a
+// description that breaks this, so it is checked on the statements.
+bool CheckIndexes(CLv2World& world, const LilvPlugin* pPlugin, std::string& error)
+{
+    // Asking for the count makes lilv read the plug-in's own description.
+    const size_t count = lilv_plugin_get_num_ports(pPlugin);
+    LilvNodes* pPorts = lilv_world_find_nodes(world.GetWorld(), lilv_plugin_get_uri(pPlugin),
+                                              world.Node(LV2_CORE__port), nullptr);
+    std::set<int> seen;
+    bool ok = true;
+    LILV_FOREACH(nodes, it, pPorts)
+    {
+        const LilvNode* pPort = lilv_nodes_get(pPorts, it);
+        LilvNode* pIndex = lilv_world_get(world.GetWorld(), pPort, world.Node(LV2_CORE__index), nullptr);
+        if (!pIndex || !lilv_node_is_int(pIndex) || lilv_node_as_int(pIndex) < 0)
+        {
+            error = "a port has no valid index";
+            ok = false;
+        }
+        else if (!seen.insert(lilv_node_as_int(pIndex)).second)
+        {
+            error = "two ports share the index " + std::to_string(lilv_node_as_int(pIndex));
+            ok = false;
+        }
+        lilv_node_free(pIndex);
+        if (!ok)
+            break;
+    }
+    lilv_nodes_free(pPorts);
+    if (ok && (seen.size() != count || (!seen.empty() && *seen.rbegin() != int(seen.size()) - 1)))
+    {
+        error = "the port indexes leave gaps";
+        ok = false;
+    }
+    return ok;
+}
+
+std::string UnitSymbol(CLv2World& world, const LilvPlugin* pPlugin, const LilvPort* pPort)
+{
+    LilvNodes* pUnits = lilv_port_get_value(pPlugin, pPort, world.Node(LV2_UNITS__unit));
+    std::string symbol;
+    if (pUnits && lilv_nodes_size(pUnits) > 0)
+    {
+        const LilvNode* pUnit = lilv_nodes_get_first(pUnits);
+        if (LilvNode* pSymbol = lilv_world_get(world.GetWorld(), pUnit, world.Node(LV2_UNITS__symbol), nullptr))
+        {
+            symbol = lilv_node_as_string(pSymbol);
+            lilv_node_free(pSymbol);
+        }
+    }
+    lilv_nodes_free(pUnits);
+    return symbol;
+}
+
+void ReadControl(CLv2World& world, const LilvPlugin* pPlugin, const LilvPort* pPort, Lv2Port& port)
+{
+    LilvNode* pDef = nullptr;
+    LilvNode* pMin = nullptr;
+    LilvNode* pMax = nullptr;
+    lilv_port_get_range(pPlugin, pPort, &pDef, &pMin, &pMax);
+    port.m_min = NodeFloat(pMin, 0.0f);
+    port.m_max = NodeFloat(pMax, 1.0f);
+    port.m_default = NodeFloat(pDef, port.m_min);
+    if (!std::isfinite(port.m_min) || !std::isfinite(port.m_max))
+        port.m_min = 0.0f, port.m_max = 1.0f;
+    if (!std::isfinite(port.m_default))
+        port.m_default = port.m_min;
+    lilv_node_free(pDef);
+    lilv_node_free(pMin);
+    lilv_node_free(pMax);
+    port.m_unit = UnitSymbol(world, pPlugin, pPort);
+    if (LilvScalePoints* pPoints = lilv_port_get_scale_points(pPlugin, pPort))
+    {
+        LILV_FOREACH(scale_points, it, pPoints)
+        {
+            const LilvScalePoint* pPoint = lilv_scale_points_get(pPoints, it);
+            port.m_scalePoints.emplace_back(NodeFloat(lilv_scale_point_get_value(pPoint), 0.0f),
+                                            NodeText(lilv_scale_point_get_label(pPoint)));
+        }
+        lilv_scale_points_free(pPoints);
+    }
+}
+
+bool ClassifyPort(CLv2World& world, const LilvPlugin* pPlugin, const LilvPort* pPort, Lv2Port& port,
+                  std::string& error)
+{
+    const bool input = lilv_port_is_a(pPlugin, pPort, world.Node(LV2_CORE__InputPort));
+    const bool output = lilv_port_is_a(pPlugin, pPort, world.Node(LV2_CORE__OutputPort));
+    const bool optional = lilv_port_has_property(pPlugin, pPort, world.Node(LV2_CORE__connectionOptional));
+    if (input != output)
+    {
+        if (lilv_port_is_a(pPlugin, pPort, world.Node(LV2_CORE__AudioPort)))
+            port.m_kind = input ? Lv2PortKind::AudioIn : Lv2PortKind::AudioOut;
+        else if (lilv_port_is_a(pPlugin, pPort, world.Node(LV2_CORE__ControlPort)))
+        {
+            port.m_kind = input ? Lv2PortKind::ControlIn : Lv2PortKind::ControlOut;
+            ReadControl(world, pPlugin, pPort, port);
+        }
+        else if (lilv_port_is_a(pPlugin, pPort, world.Node(LV2_ATOM__AtomPort)))
+        {
+            port.m_kind = input ? Lv2PortKind::AtomIn : Lv2PortKind::AtomOut;
+            port.m_midi = lilv_port_supports_event(pPlugin, pPort, world.Node(LV2_MIDI__MidiEvent));
+            port.m_timePosition = input && lilv_port_supports_event(pPlugin, pPort, world.Node(LV2_TIME__Position));
+        }
+        if (port.m_kind != Lv2PortKind::Unconnected)
+            return true;
+    }
+    if (optional)
+        return true;
+    error = "the port \"" + port.m_symbol + "\" has a type this host cannot serve";
+    return false;
+}
+
+void AddToLists(Lv2PortLayout& layout, const Lv2Port& port)
+{
+    switch (port.m_kind)
+    {
+    case Lv2PortKind::AudioIn: layout.m_audioIns.push_back(port.m_index); break;
+    case Lv2PortKind::AudioOut: layout.m_audioOuts.push_back(port.m_index); break;
+    case Lv2PortKind::ControlIn: layout.m_controlIns.push_back(port.m_index); break;
+    case Lv2PortKind::ControlOut: layout.m_controlOuts.push_back(port.m_index); break;
+    case Lv2PortKind::AtomIn:
+        // The first atom input that takes MIDI is fed; else the first one.
+        if (layout.m_midiIn < 0 || (port.m_midi && !layout.m_midiInTakesMidi))
+        {
+            layout.m_midiIn = int(port.m_index);
+            layout.m_midiInTakesMidi = port.m_midi;
+        }
+        break;
+    case Lv2PortKind::AtomOut:
+        if (port.m_midi && layout.m_midiOut < 0)
+            layout.m_midiOut = int(port.m_index);
+        break;
+    case Lv2PortKind::Unconnected: break;
+    }
+}
+}
+
+bool ReadPortLayout(CLv2World& world, const LilvPlugin* pPlugin, Lv2PortLayout& layout, std::string& error)
+{
+    layout = Lv2PortLayout();
+    if (!CheckIndexes(world, pPlugin, error))
+        return false;
+    const uint32_t count = lilv_plugin_get_num_ports(pPlugin);
+    for (uint32_t i = 0; i < count; i++)
+    {
+        const LilvPort* pPort = lilv_plugin_get_port_by_index(pPlugin, i);
+        if (!pPort)
+        {
+            error = "the port " + std::to_string(i) + " is missing";
+            return false;
+        }
+        Lv2Port port;
+        port.m_index = i;
+        port.m_symbol = NodeText(lilv_port_get_symbol(pPlugin, pPort));
+        if (LilvNode* pName = lilv_port_get_name(pPlugin, pPort))
+        {
+            port.m_name = lilv_node_as_string(pName);
+            lilv_node_free(pName);
+        }
+        if (!ClassifyPort(world, pPlugin, pPort, port, error))
+            return false;
+        AddToLists(layout, port);
+        layout.m_ports.push_back(std::move(port));
+    }
+    return true;
+}

@@ -1,0 +1,51 @@
+// CDlgVstSelect: the list, OK and Cancel.
+#include "platform/window/DlgVstSelect.h"
+
+namespace
+{
+constexpr int kMargin = 10;
+constexpr int kButtonWidth = 80;
+constexpr int kButtonHeight = 24;
+}
+
+CDlgVstSelect::CDlgVstSelect(CWnd* pParent) : CDialog("Select a plugin", kWidth, kHeight, pParent)
+{
+}
+
+void CDlgVstSelect::AddEntry(const CString& text, const CString& value)
+{
+    m_entries.push_back({ text, value.IsEmpty() ? text : value });
+}
+
+bool CDlgVstSelect::OnInitDialog()
+{
+    const int buttonTop = kHeight - kMargin - kButtonHeight;
+    m_list.CreateChild(this, kListId, CRect(kMargin, kMargin, kWidth - kMargin, buttonTop - kMargin));
+    for (const Entry& entry : m_entries)
+        m_list.AddString(entry.text);
+    CreateOkCancelButtons(this, m_ok, m_cancel, kWidth, buttonTop, kButtonWidth, kButtonHeight, kMargin);
+    return CDialog::OnInitDialog();
+}
+
+bool CDlgVstSelect::OnCommand(unsigned id, unsigned code, CWnd* pFrom)
+{
+    if (id == unsigned(kListId) && code == CListBox::kSelChange)
+    {
+        OnSelChange(m_list.GetCurSel(), m_list.GetText(m_list.GetCurSel()));
+        return true;
+    }
+    return CDialog::OnCommand(id, code, pFrom);
+}
+
+void CDlgVstSelect::OnSelChange(int index, const CString& text)
+{
+    m_selection = index;
+    m_name = text;
+}
+
+CString CDlgVstSelect::GetValue() const
+{
+    if (m_selection < 0 || m_selection >= int(m_entries.size()) || m_name.IsEmpty())
+        return CString();
+    return m_entries[size_t(m_selection)].value;
+}

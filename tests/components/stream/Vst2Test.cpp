@@ -1,0 +1,329 @@
+// The plug-in host component with LV2 plug-ins (Debian's and the small
+// bundles CMake builds): connectors from the ports, the code between the
+// connectors and the rings, the block step one block late through the
+// engine's ASIO path, MIDI both ways, refusals, and its saved record.
+#include "CodeEditFixture.h"
+
+#include "audio/SynthInterfaces.h"
+#include "catalogue/ConnType.h"
+#include "components/stream/InstVst2.h"
+#include "core/InstInput.h"
+#include "core/InstOutput.h"
+#include "core/MidiMessage.h"
+#include "core/TimedEvent.h"
+#include "core/TimedEventQueue.h"
+#include "core/MouseEvent.h"
+#include "platform/file/Archive.h"
+#include "platform/file/MemFile.h"
+#include "platform/thread/MainLoop.h"
+#include "platform/ui/MessageRecorder.h"
+#include "settings/AppFolders.h"
+#include "tests/support/CaseNames.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+constexpr const char* kPass = "urn:schematic:test:pass";
+constexpr const char* kListen = "urn:schematic:test:listen";
+constexpr const char* kEcho = "urn:schematic:test:echo";
+constexpr const char* kJX10 = "http://drobilla.net/plugins/mda/JX10";
+
+// The "Plugins Folder" setting pointed at the test bundles while a test runs.
+class CScopedPluginsFolder
+{
+public:
+    CScopedPluginsFolder() : m_saved(CAppSettings::Instance().m_pluginsFolder)
+    {
+        CAppSettings::Instance().m_pluginsFolder = SystemPathFromPosix(LV2_TEST_BUNDLES);
+    }
+    ~CScopedPluginsFolder() { CAppSettings::Instance().m_pluginsFolder = m_saved; }
+
+private:
+    CString m_saved;
+};
+
+// Counts the MIDI messages that reach its input and keeps the last one.
+class CMidiCounter : public CInst
+{
+public:
+    using CInst::CInst;
+    void T_Event(CTimedEventBase* pEvent, int inIndex) override { DeliverTimedMidi(this, pEvent, inIndex); }
+    void L2R_MidiEvent(uint32_t, MidiMessage* pMessage, int) override
+    {
+        m_last = { pMessage->m_status, pMessage->m_channel, pMessage->m_data1 };
+        m_count++;
+    }
+    std::atomic<int> m_count{ 0 };
+    std::array<int16_t, 3> m_last{};
+};
+
+class Vst2Test : public CodeEditFixture
+{
+protected:
+    CInstVst2* AddPlugin(int x = 0, int y = 0)
+    {
+        CInst* p = CreateInstByType(m_h.Module(), &m_h.Synth(), m_h.Module(), 140, x, y);
+        m_h.Module()->GetContents()->AddInstance(p);
+        return dynamic_cast<CInstVst2*>(p);
+    }
+
+    static std::vector<int> InputTypes(CInst* p)
+    {
+        std::vector<int> types;
+        for (int i = 0; i < p->GetInputCount(); i++)
+            types.push_back(p->GetInputAt(short(i))->GetType());
+        return types;
+    }
+
+    static std::vector<int> OutputTypes(CInst* p)
+    {
+        std::vector<int> types;
+        for (int i = 0; i < p->GetOutputCount(); i++)
+            types.push_back(p->GetOutputAt(short(i))->GetType());
+        return types;
+    }
+
+    CScopedPluginsFolder m_folder;
+};
+
+struct LayoutCase
+{
+    std::string name;
+    const char* uri;
+    std::vector<int> inputs;
+    std::vector<int> outputs;
+    std::vector<std::string> codeHas;       // pieces of the code text
+    std::vector<std::string> codeHasNot;
+};
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class Vst2LayoutTest : public Vst2Test, public ::testing::WithParamInterface<LayoutCase>
+{
+};
+
+TEST_P(Vst2LayoutTest, ConnectorsAndCodeFollowThePorts)
+{
+    const LayoutCase& c = GetParam();
+    CInstVst2* p = AddPlugin();
+    ASSERT_TRUE(p->LoadPlugin(c.uri)) << p->GetLoadError();
+    EXPECT_EQ(c.inputs, InputTypes(p));
+    EXPECT_EQ(c.outputs, OutputTypes(p));
+    const std::string code = p->GetCodeText().GetString();
+    for (const std::string& piece : c.codeHas)
+        EXPECT_NE(std::string::npos, code.find(piece)) << piece << " in\n" << code;
+    for (const std::string& piece : c.codeHasNot)
+        EXPECT_EQ(std::string::npos, code.find(piece)) << piece << " in\n" << code;
+    // The ring holds the engine's largest block and the code wraps on it.
+    EXPECT_EQ(CSynth::kMaxBlockFrames, p->GetRingSize());
+    EXPECT_NE(std::string::npos, code.find("and eax," + std::to_string(p->GetRingSize() - 1) + ";"));
+    EXPECT_EQ(CString(c.uri), p->GetPluginFile());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plugins, Vst2LayoutTest,
+    ::testing::Values(
+        LayoutCase{ "TwoInTwoOut", kPass, { ConnMono, ConnMono }, { ConnMono, ConnMono },
+                    { "fld in0[0]", "fld in1[0]", "fstp out0[0]", "fstp out1[0]" }, { "in2", "out2" } },
+        LayoutCase{ "TwoInTwoOutMidiIn", kListen, { ConnMidi, ConnMono, ConnMono }, { ConnMono, ConnMono },
+                    { "fld in1[0]", "fld in2[0]", "fstp out0[0]", "fstp out1[0]" }, { "in0[0]", "out2" } },
+        LayoutCase{ "MidiBothWays", kEcho, { ConnMidi, ConnMono, ConnMono }, { ConnMidi, ConnMono, ConnMono },
+                    { "fld in1[0]", "fld in2[0]", "fstp out1[0]", "fstp out2[0]" }, { "out0[0]" } },
+        LayoutCase{ "SynthGetsMidi", kJX10, { ConnMidi }, { ConnMono, ConnMono },
+                    { "fstp out0[0]", "fstp out1[0]" }, { "fld in" } }),
+    RowName());
+
+TEST_F(Vst2Test, AChosenURIThatDoesNotLoadLeavesTheComponentEmpty)
+{
+    CInstVst2* p = AddPlugin();
+    for (const char* uri : { "urn:schematic:test:none", "Reverb.dll", "../crash.lv2/crash.so",
+                             "urn:schematic:test:sameindex" })
+    {
+        EXPECT_FALSE(p->LoadPlugin(uri)) << uri;
+        EXPECT_EQ(nullptr, p->GetPlugin());
+        EXPECT_EQ(0, p->GetInputCount());
+        EXPECT_FALSE(p->GetLoadError().IsEmpty()) << uri;
+    }
+    ASSERT_TRUE(p->LoadPlugin(kPass));
+    EXPECT_FALSE(p->LoadPlugin(kEcho)) << "one plug-in per component";
+    EXPECT_EQ(2, p->GetInputCount());
+}
+
+// The block runs the plug-in over what the code stored in the last block:
+// through the engine's own ASIO path, the output is the input one block
+// later, and the first block is silence (the rings start at 0).
+class CQuietDriverHost : public CAudioDriverHost
+{
+public:
+    bool OpenAsio(int, CSynth*) override { return true; }
+    void UnloadAsio() override {}
+    bool SetAsioSampleRate(double) override { return true; }
+    double GetAsioSampleRate() override { return 48000.0; }
+    void GetAsioBufferSizes(int* pMin, int* pMax, int* pPreferred, int* pGranularity) override
+    {
+        *pMin = 64;
+        *pMax = 4096;
+        *pPreferred = 256;
+        *pGranularity = 32;
+    }
+    int StartDirectSound(int, int, double) override { return 0; }
+    void StopDirectSound() override {}
+    double GetDirectSoundSampleRate() override { return 44100.0; }
+};
+
+TEST_F(Vst2Test, TheEnginesBlockRunsThePluginAndItsOutputComesOneBlockLate)
+{
+    CQuietDriverHost host;
+    SetAudioDriverHost(&host);
+    CTestCodeInst* pCounter = m_h.AddCode("float acc=0.0;float one=1.0;movaps xmm0,acc;addps xmm0,one;"
+                                          "movaps acc,xmm0;movaps out0,xmm0;", 0, 1);
+    ASSERT_NE(nullptr, pCounter);
+    CInstVst2* p = AddPlugin();
+    ASSERT_TRUE(p->LoadPlugin(kPass));
+    CTestAudioOut* pOut = m_h.AddAudioOut(2);
+    m_h.Link(pCounter, 0, p, 0);
+    m_h.Link(pCounter, 0, p, 1);
+    m_h.Link(p, 0, pOut, 0);
+    m_h.Link(p, 1, pOut, 1);
+    m_h.Synth().SetAsioOut(pOut);
+    m_h.Synth().StartAsio(false);
+    m_h.Synth().Recompile(true);
+    ASSERT_TRUE(pOut->IsBuilt());
+
+    const int frames = 256;
+    std::vector<float> left(frames, -7.0f), right(frames, -7.0f);
+    float* buffers[2] = { left.data(), right.data() };
+    ASSERT_EQ(0, m_h.Synth().ProcessAsioBlock(nullptr, buffers, 0, 2, frames, 0.0));
+    for (int k = 0; k < frames; k++)
+        ASSERT_EQ(0.0f, left[size_t(k)]) << k;
+    for (int block = 1; block < 4; block++)
+    {
+        ASSERT_EQ(0, m_h.Synth().ProcessAsioBlock(nullptr, buffers, 0, 2, frames, 0.0));
+        for (int k = 0; k < frames; k++)
+        {
+            // Sample k of block b counts (b * frames + k + 1).
+            ASSERT_EQ(float((block - 1) * frames + k + 1), left[size_t(k)]) << block << " " << k;
+            ASSERT_EQ(left[size_t(k)], right[size_t(k)]);
+        }
+    }
+    m_h.Synth().StopAsio(true);
+    SetAudioDriverHost(nullptr);
+}
+
+TEST_F(Vst2Test, SeventyNotesInOneBlockReachThePluginAsSixtyFourAndChannelsAreDropped)
+{
+    CInstVst2* p = AddPlugin();
+    ASSERT_TRUE(p->LoadPlugin(kEcho));
+    auto* pSink = m_h.Add<CMidiCounter>(m_h.MakeKind({ ConnMidi }, {}, 901));
+    m_h.Link(p, 0, pSink, 0);
+    for (int i = 0; i < 70; i++)
+    {
+        MidiMessage note(0x90, 5, int16_t(20 + i), 100);
+        p->L2R_MidiEvent(m_h.Synth().NewTriggerId(), &note, 0);
+    }
+    CTimedEventQueue& scheduler = m_h.Synth().GetScheduler();
+    const int before = scheduler.GetTimedCount();
+    const double now = m_h.Synth().GetTimedEventTime();
+    p->ProcessAudio(256);
+    // The echoes come back as timed MIDI events at their frame (1), not
+    // pushed from inside the plug-in's run.
+    EXPECT_EQ(0, pSink->m_count.load());
+    EXPECT_EQ(before + 64, scheduler.GetTimedCount());
+    while (CTimedEventBase* pEvent = scheduler.PopDue(now + 1.0))
+    {
+        EXPECT_DOUBLE_EQ(now + 1.0 / m_h.Synth().GetSampleRate(), pEvent->GetTime());
+        pEvent->Run();
+        delete pEvent;
+    }
+    EXPECT_EQ(64, pSink->m_count.load());
+    EXPECT_EQ(0x90, pSink->m_last[0]);
+    EXPECT_EQ(1, pSink->m_last[1]) << "the plug-in heard channel bits 0";
+    EXPECT_EQ(20 + 63, pSink->m_last[2]);
+}
+
+TEST_F(Vst2Test, AMissingPluginKeepsPlaceholdersAndAClickNamesIt)
+{
+    // The record a schematic holds: no state, a URI nobody has, 3 inputs, 2 outputs.
+    CMemFile file;
+    {
+        CArchive out(&file, CArchive::store);
+        out << int32_t(0) << CString("urn:schematic:test:gone") << uint8_t(3) << uint8_t(2);
+        out.Close();
+    }
+    file.SeekToBegin();
+    CInstVst2* p = AddPlugin();
+    {
+        CArchive in(&file, CArchive::load);
+        p->LoadData(in, 0);
+    }
+    EXPECT_TRUE(p->HasLoadFailed());
+    EXPECT_EQ(std::vector<int>(3, ConnTemplate), InputTypes(p));
+    EXPECT_EQ(std::vector<int>(2, ConnTemplate), OutputTypes(p));
+    CMessageRecorder messages;
+    MouseEvent click;
+    click.m_kind = 0;
+    p->OnEditMouse(&click);
+    ASSERT_EQ(1u, messages.GetCount());
+    const std::string text = messages.GetMessages()[0].text.GetString();
+    EXPECT_NE(std::string::npos, text.find("Failed to load the VST plugin:\n "));
+    EXPECT_NE(std::string::npos, text.find(std::string(SystemPathFromPosix(LV2_TEST_BUNDLES).GetString()) +
+                                           "\\urn:schematic:test:gone"));
+    EXPECT_NE(std::string::npos, text.find("Copy urn:schematic:test:gone to the VST folder"));
+    // Saving keeps the record as it was read.
+    CMemFile again;
+    {
+        CArchive out(&again, CArchive::store);
+        p->SaveData(out);
+        out.Close();
+    }
+    EXPECT_EQ(file.GetLength(), again.GetLength());
+}
+
+TEST_F(Vst2Test, SavedStateLengthsBeyondTheRecordAreRefused)
+{
+    CMemFile file;
+    {
+        CArchive out(&file, CArchive::store);
+        out << int32_t(1 << 30) << CString(kPass) << uint8_t(2) << uint8_t(2);
+        out.Close();
+    }
+    file.SeekToBegin();
+    CInstVst2* p = AddPlugin();
+    CArchive in(&file, CArchive::load);
+    EXPECT_THROW(p->LoadData(in, 0), CArchiveException);
+    EXPECT_EQ(nullptr, p->GetPlugin());
+}
+
+TEST_F(Vst2Test, StateSurvivesSaveAndLoadAndTheRecordIsTheSameAfter)
+{
+    CInstVst2* p = AddPlugin();
+    ASSERT_TRUE(p->LoadPlugin("http://drobilla.net/plugins/mda/Delay"));
+    p->GetPlugin()->SetParameter(2, 0.125f);
+    CMemFile file;
+    {
+        CArchive out(&file, CArchive::store);
+        p->SaveData(out);
+        out.Close();
+    }
+    file.SeekToBegin();
+    CInstVst2* q = AddPlugin(0, 20);
+    {
+        CArchive in(&file, CArchive::load);
+        q->LoadData(in, 0);
+    }
+    ASSERT_NE(nullptr, q->GetPlugin());
+    EXPECT_FLOAT_EQ(0.125f, q->GetPlugin()->GetParameter(2));
+    EXPECT_EQ(2, q->GetInputCount());
+    CMemFile again;
+    {
+        CArchive out(&again, CArchive::store);
+        q->SaveData(out);
+        out.Close();
+    }
+    ASSERT_EQ(file.GetLength(), again.GetLength());
+}
+}

@@ -1,0 +1,64 @@
+// A plug-in's own editor through suil in a GTK 3 window on a real display
+// (Xvfb in the suite): x42's fil4 UI (X11, drawn with GL, wrapped by suil
+// into GTK 3) opens, shows and gives a picture, saved beside the tests.
+// Runs in a child process: GTK and the UI's GL stay out of the others.
+#include "platform/graphics/Image.h"
+#include "platform/lv2/DlgVstGui.h"
+#include "platform/thread/MainLoop.h"
+#include "platform/window/UserInterface.h"
+#include "tests/support/BuildFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+bool HasGlx()
+{
+    // The GL UIs need GLX on the display; glxinfo is not always there, so
+    // ask the X server for the extension's name through xdpyinfo when it is.
+    return std::system("xdpyinfo 2>/dev/null | grep -q GLX") == 0;
+}
+}
+
+TEST(Lv2EditorDisplayTest, AnX11EditorOpensInsideTheWindowAndGivesAPicture)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+    if (!HasGlx())
+        GTEST_SKIP() << "the display has no GLX: x42's editors draw with GL";
+    const std::string png = BuildFolderFile("lv2_editor_fil4.png").string();
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            if (!InitUserInterface(true))
+                std::_Exit(10);
+            CVSTPlugin plugin(nullptr, CLv2World::ForFolder(""));
+            if (plugin.Load("http://gareus.org/oss/lv2/fil4#stereo", 48000.0, 256) != CVSTPlugin::kLoaded)
+                std::_Exit(11);
+            CDlgVstGui editor(plugin);
+            if (!editor.IsEditorOpen() || editor.GetUiType().find("X11UI") == std::string::npos)
+                std::_Exit(12);
+            editor.Show();
+            for (int i = 0; i < 50; i++)
+            {
+                editor.Idle();
+                RunMainLoopFor(20);
+            }
+            if (!editor.TakePicture() || editor.GetPictureWidth() < 100 || editor.GetPictureHeight() < 50)
+                std::_Exit(13);
+            const auto& pixels = editor.GetPicture();
+            // Something was drawn: not every pixel is the same.
+            bool varied = false;
+            for (uint32_t p : pixels)
+                varied = varied || p != pixels.front();
+            if (!varied)
+                std::_Exit(14);
+            gfx::Bitmap picture(editor.GetPictureWidth(), editor.GetPictureHeight(), editor.GetPictureWidth() * 4,
+                                gfx::PixelFormat32bppARGB, reinterpret_cast<const uint8_t*>(pixels.data()));
+            picture.Save(png.c_str(), "image/png");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

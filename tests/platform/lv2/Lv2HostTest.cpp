@@ -1,0 +1,340 @@
+// Hosting LV2 plug-ins: ports, names and parameters as lv2info lists them,
+// refusals of lying or misbehaving plug-ins (the process lives on), MIDI,
+// capabilities and state.
+#include "platform/lv2/VSTPlugin.h"
+#include "tests/support/CaseNames.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+namespace
+{
+std::string RunCommand(const std::string& command)
+{
+    std::string output;
+    if (FILE* pPipe = popen(command.c_str(), "r"))
+    {
+        char buffer[4096];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof(buffer), pPipe)) > 0)
+            output.append(buffer, got);
+        pclose(pPipe);
+    }
+    return output;
+}
+
+std::string Trim(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    const size_t last = text.find_last_not_of(" \t\r");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+// What lv2info says of a plug-in: its name and, per port, its kinds,
+// symbol, name and range.
+struct InfoPort
+{
+    std::string m_types;
+    std::string m_symbol;
+    std::string m_name;
+    std::map<std::string, float> m_range;
+};
+
+struct InfoPlugin
+{
+    std::string m_name;
+    std::vector<InfoPort> m_ports;
+};
+
+InfoPlugin ReadLv2Info(const std::string& uri)
+{
+    InfoPlugin info;
+    std::istringstream lines(RunCommand("lv2info '" + uri + "' 2>/dev/null"));
+    std::string line;
+    bool inTypes = false;
+    while (std::getline(lines, line))
+    {
+        const std::string text = Trim(line);
+        const size_t colon = text.find(':');
+        const std::string key = colon == std::string::npos ? std::string() : text.substr(0, colon);
+        const std::string value = colon == std::string::npos ? text : Trim(text.substr(colon + 1));
+        if (text.rfind("Port ", 0) == 0)
+        {
+            info.m_ports.emplace_back();
+            continue;
+        }
+        if (info.m_ports.empty())
+        {
+            if (key == "Name" && info.m_name.empty())
+                info.m_name = value;
+            continue;
+        }
+        InfoPort& port = info.m_ports.back();
+        if (key == "Type")
+            port.m_types += value + " ", inTypes = true;
+        else if (inTypes && text.rfind("http", 0) == 0)
+            port.m_types += text + " ";
+        else
+        {
+            inTypes = false;
+            if (key == "Symbol")
+                port.m_symbol = value;
+            else if (key == "Name")
+                port.m_name = value;
+            else if (key == "Minimum" || key == "Maximum" || key == "Default")
+                port.m_range[key] = std::strtof(value.c_str(), nullptr);
+        }
+    }
+    return info;
+}
+
+struct PluginCase
+{
+    std::string name;
+    std::string uri;
+};
+void PrintTo(const PluginCase& c, std::ostream* os) { *os << c.name; }
+
+CLv2World& TestWorld()
+{
+    return CLv2World::ForFolder(LV2_TEST_BUNDLES);
+}
+
+class Lv2DebianPluginTest : public ::testing::TestWithParam<PluginCase>
+{
+};
+
+TEST_P(Lv2DebianPluginTest, PortsNamesAndParametersAreWhatLv2infoLists)
+{
+    const PluginCase& c = GetParam();
+    const InfoPlugin info = ReadLv2Info(c.uri);
+    ASSERT_FALSE(info.m_ports.empty()) << "lv2info knows no " << c.uri;
+    CVSTPlugin plugin(nullptr, TestWorld());
+    ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load(c.uri, 48000.0, 1024)) << plugin.GetError();
+    EXPECT_EQ(info.m_name, plugin.GetName());
+    const Lv2PortLayout& layout = plugin.GetLayout();
+    ASSERT_EQ(info.m_ports.size(), layout.m_ports.size());
+    int audioIns = 0, audioOuts = 0, param = 0;
+    for (size_t i = 0; i < info.m_ports.size(); i++)
+    {
+        const InfoPort& expected = info.m_ports[i];
+        const Lv2Port& port = layout.m_ports[i];
+        EXPECT_EQ(expected.m_symbol, port.m_symbol) << "port " << i;
+        EXPECT_EQ(expected.m_name, port.m_name) << "port " << i;
+        const bool input = expected.m_types.find("#InputPort") != std::string::npos;
+        if (expected.m_types.find("#AudioPort") != std::string::npos)
+            (input ? audioIns : audioOuts)++;
+        if (expected.m_types.find("#ControlPort") != std::string::npos && input)
+        {
+            // The parameter of this index is this port, its value the default
+            // over the range.
+            EXPECT_EQ(expected.m_name, plugin.GetParamName(param)) << "parameter " << param;
+            if (expected.m_range.count("Maximum") && expected.m_range.count("Default"))
+            {
+                const float min = expected.m_range.at("Minimum"), max = expected.m_range.at("Maximum");
+                if (max > min)
+                {
+                    EXPECT_NEAR((expected.m_range.at("Default") - min) / (max - min), plugin.GetParameter(param),
+                                1e-5f)
+                        << "parameter " << param;
+                }
+            }
+            param++;
+        }
+    }
+    EXPECT_EQ(audioIns, plugin.GetNumInputs());
+    EXPECT_EQ(audioOuts, plugin.GetNumOutputs());
+    EXPECT_EQ(param, plugin.GetNumParams());
+    EXPECT_EQ("Out of range", plugin.GetParamName(param));
+    EXPECT_EQ("Out of range", plugin.GetParamDisplay(param));
+    EXPECT_EQ("Out of range", plugin.GetParamLabel(-1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, Lv2DebianPluginTest,
+                         ::testing::Values(PluginCase{ "MdaDelay", "http://drobilla.net/plugins/mda/Delay" },
+                                           PluginCase{ "MdaJX10", "http://drobilla.net/plugins/mda/JX10" },
+                                           PluginCase{ "SwhAmp", "http://plugin.org.uk/swh-plugins/amp" },
+                                           PluginCase{ "SwhDjEq", "http://plugin.org.uk/swh-plugins/dj_eq" },
+                                           PluginCase{ "X42Fil4Stereo", "http://gareus.org/oss/lv2/fil4#stereo" },
+                                           PluginCase{ "X42DplStereo", "http://gareus.org/oss/lv2/dpl#stereo" }),
+                         RowName());
+
+struct RefusalCase
+{
+    std::string name;
+    std::string uri;
+    int code;
+    std::string message;    // a part of the error text
+};
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class Lv2RefusalTest : public ::testing::TestWithParam<RefusalCase>
+{
+};
+
+// Each is refused with its reason; the process (this test) lives on and
+// the next plug-in still loads.
+TEST_P(Lv2RefusalTest, IsRefusedWithItsReason)
+{
+    const RefusalCase& c = GetParam();
+    CVSTPlugin plugin(nullptr, TestWorld());
+    EXPECT_EQ(c.code, plugin.Load(c.uri, 44100.0, 512));
+    EXPECT_NE(std::string::npos, plugin.GetError().find(c.message)) << plugin.GetError();
+    EXPECT_FALSE(plugin.IsLoaded());
+    CVSTPlugin good(nullptr, TestWorld());
+    EXPECT_EQ(CVSTPlugin::kLoaded, good.Load("urn:schematic:test:pass", 44100.0, 512)) << good.GetError();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plugins, Lv2RefusalTest,
+    ::testing::Values(
+        RefusalCase{ "UnknownUri", "urn:schematic:test:none", CVSTPlugin::kNoPlugin, "no LV2 plug-in has the URI" },
+        RefusalCase{ "StoredDllName", "Reverb.dll", CVSTPlugin::kNoPlugin, "no LV2 plug-in has the URI" },
+        RefusalCase{ "MissingBinary", "urn:schematic:test:nobinary", CVSTPlugin::kNoPlugin, "library is missing" },
+        RefusalCase{ "TextBinary", "urn:schematic:test:textbinary", CVSTPlugin::kNoPlugin, "library does not load" },
+        RefusalCase{ "DuplicateIndex", "urn:schematic:test:sameindex", CVSTPlugin::kDescriptionLies,
+                     "two ports share the index 0" },
+        RefusalCase{ "UnservablePort", "urn:schematic:test:cvport", CVSTPlugin::kDescriptionLies,
+                     "\"runs\" has a type this host cannot serve" },
+        RefusalCase{ "Crashes", "urn:schematic:test:crash", CVSTPlugin::kRefused, "crashed" },
+        RefusalCase{ "Hangs", "urn:schematic:test:hang", CVSTPlugin::kRefused, "within 5 seconds" },
+        RefusalCase{ "WritesNaN", "urn:schematic:test:nan", CVSTPlugin::kRefused, "not finite" }),
+    RowName());
+
+// Collects what the plug-in sends.
+class MidiSink : public CVstPluginOwner
+{
+public:
+    void OnPluginMidi(int status, int channel, int data1, int data2, int frame) override
+    {
+        m_count++;
+        m_last = { status, channel, data1, data2, frame };
+    }
+    int m_count = 0;
+    std::array<int, 5> m_last{};
+};
+
+float Peak(const std::vector<float>& samples)
+{
+    float peak = 0.0f;
+    for (float v : samples)
+        peak = std::max(peak, std::fabs(v));
+    return peak;
+}
+
+TEST(Lv2HostTest, ASynthSoundsOnlyAfterANoteAndSeventyQueuedNotesKeepSixtyFour)
+{
+    MidiSink sink;
+    CVSTPlugin plugin(&sink, TestWorld());
+    ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load("http://drobilla.net/plugins/mda/JX10", 44100.0, 256));
+    EXPECT_TRUE(plugin.IsSynth());
+    EXPECT_TRUE(plugin.CanDo("receiveVstMidiEvent"));
+    EXPECT_FALSE(plugin.CanDo("sendVstMidiEvent"));
+    std::vector<float> left(256), right(256);
+    float* outs[2] = { left.data(), right.data() };
+    plugin.Process(nullptr, outs, 256);
+    EXPECT_EQ(0.0f, Peak(left));
+    int accepted = 0;
+    for (int i = 0; i < 70; i++)
+        accepted += plugin.QueueMidi(0x90, uint8_t(30 + i), 100) ? 1 : 0;
+    EXPECT_EQ(CVSTPlugin::kMaxQueuedMidi, accepted);
+    for (int block = 0; block < 8; block++)
+        plugin.Process(nullptr, outs, 256);
+    EXPECT_GT(Peak(left), 0.01f);
+    // The queue was emptied by the first block: room again.
+    EXPECT_TRUE(plugin.QueueMidi(0x80, 30, 0));
+}
+
+TEST(Lv2HostTest, MidiThePluginSendsReachesTheOwnerWithItsFrame)
+{
+    MidiSink sink;
+    CVSTPlugin plugin(&sink, TestWorld());
+    ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load("urn:schematic:test:echo", 44100.0, 64)) << plugin.GetError();
+    EXPECT_TRUE(plugin.CanDo("receiveVstMidiEvent"));
+    EXPECT_TRUE(plugin.CanDo("sendVstMidiEvent"));
+    std::vector<float> in(64, 0.0f), out(64);
+    float* ins[2] = { in.data(), in.data() };
+    float* outs[2] = { out.data(), out.data() };
+    ASSERT_TRUE(plugin.QueueMidi(0x94, 60, 100));
+    plugin.Process(ins, outs, 64);
+    EXPECT_EQ(1, sink.m_count);
+    EXPECT_EQ((std::array<int, 5>{ 0x90, 4, 60, 100, 1 }), sink.m_last);
+    plugin.Process(ins, outs, 64);
+    EXPECT_EQ(1, sink.m_count) << "sent once";
+}
+
+TEST(Lv2HostTest, CapabilitiesAreTheListedFeaturesAndExtensions)
+{
+    CVSTPlugin plugin(nullptr, TestWorld());
+    ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load("http://drobilla.net/plugins/mda/Delay", 44100.0, 256));
+    EXPECT_TRUE(plugin.CanDo("http://lv2plug.in/ns/lv2core#hardRTCapable"));
+    EXPECT_FALSE(plugin.CanDo("http://lv2plug.in/ns/ext/worker#schedule"));
+    EXPECT_FALSE(plugin.CanDo("receiveVstMidiEvent"));
+    EXPECT_FALSE(plugin.CanDo("hardRTCapable"));     // not a URI
+}
+
+TEST(Lv2HostTest, StateCarriesParametersIntoAnotherInstance)
+{
+    CVSTPlugin first(nullptr, TestWorld());
+    ASSERT_EQ(CVSTPlugin::kLoaded, first.Load("http://drobilla.net/plugins/mda/Delay", 44100.0, 256));
+    first.SetParameter(2, 0.25f);
+    first.SetParameter(4, 0.8f);
+    const std::string state = first.SaveState();
+    ASSERT_FALSE(state.empty());
+    CVSTPlugin second(nullptr, TestWorld());
+    ASSERT_EQ(CVSTPlugin::kLoaded, second.Load("http://drobilla.net/plugins/mda/Delay", 44100.0, 256));
+    EXPECT_NE(0.25f, second.GetParameter(2));
+    ASSERT_TRUE(second.RestoreState(state.data(), state.size()));
+    EXPECT_FLOAT_EQ(0.25f, second.GetParameter(2));
+    EXPECT_FLOAT_EQ(0.8f, second.GetParameter(4));
+    EXPECT_EQ(state, second.SaveState());
+    // Text that is no state changes nothing.
+    const char junk[] = { 'x', 'y', '\0', 'z' };
+    EXPECT_FALSE(second.RestoreState(junk, sizeof(junk)));
+    EXPECT_FLOAT_EQ(0.25f, second.GetParameter(2));
+}
+
+TEST(Lv2HostTest, ControlOutputChangesCountAsDisplayUpdates)
+{
+    CVSTPlugin plugin(nullptr, TestWorld());
+    ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load("urn:schematic:test:pass", 44100.0, 64));
+    std::vector<float> in(64, 0.5f), out(64);
+    float* ins[2] = { in.data(), in.data() };
+    float* outs[2] = { out.data(), out.data() };
+    plugin.Process(ins, outs, 64);
+    plugin.Process(ins, outs, 64);
+    EXPECT_EQ(2, plugin.TakeDisplayChanges());
+    EXPECT_EQ(0, plugin.TakeDisplayChanges());
+    EXPECT_EQ(0.5f, out[63]);
+    EXPECT_EQ(128.0, plugin.GetSamplePos());
+}
+
+int FindParam(const CVSTPlugin& plugin, const std::string& name)
+{
+    for (int i = 0; i < plugin.GetNumParams(); i++)
+    {
+        if (plugin.GetParamName(i) == name)
+            return i;
+    }
+    return -1;
+}
+
+TEST(Lv2HostTest, DisplayTextIsTheScalePointOrTheValueAndTheLabelIsTheUnit)
+{
+    CVSTPlugin plugin(nullptr, TestWorld());
+    ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load("http://gareus.org/oss/lv2/fil4#stereo", 44100.0, 64));
+    const int resonance = FindParam(plugin, "HighPass Resonance");
+    ASSERT_GE(resonance, 0);
+    EXPECT_EQ("-3dB @freq, flat", plugin.GetParamDisplay(resonance));
+    const int gain = FindParam(plugin, "Gain");
+    ASSERT_GE(gain, 0);
+    plugin.SetParameter(gain, 0.75f);     // -18 to 18 dB
+    EXPECT_EQ("9", plugin.GetParamDisplay(gain));
+    EXPECT_EQ("dB", plugin.GetParamLabel(gain));
+    EXPECT_EQ("", plugin.GetParamLabel(resonance));
+}
+}
