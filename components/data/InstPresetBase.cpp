@@ -39,3 +39,52 @@ void CInstPresetBase::FireUnlessSilent(int outIndex)
         return;
     GetOutputAt(static_cast<short>(outIndex))->L2R_TriggerId(NewTriggerId());
 }
+
+std::vector<CInstPresetBase*> CollectPresetParams(CInstOutput* pOutput)
+{
+    CObArray found;
+    pOutput->L2R_GetPresetInsts(&found);
+    std::vector<CInstPresetBase*> params;
+    for (CObject* p : found)
+    {
+        if (auto* pParam = dynamic_cast<CInstPresetBase*>(p))
+            params.push_back(pParam);
+    }
+    return params;
+}
+
+namespace
+{
+constexpr int kOptsInput = 6;
+constexpr int kOptNoMute = 1;
+constexpr int kOptNoKillVoices = 2;
+constexpr int kOptNoRecompile = 4;
+
+int Opts(CInst* pInst)
+{
+    return pInst->GetInputConnector(kOptsInput)->R2L_GetInt(pInst->NewTriggerId());
+}
+}
+
+void SuspendForPresets(CInst* pInst, bool fire)
+{
+    if (CSynth* pSynth = pInst->GetSynth())
+    {
+        const int opts = Opts(pInst);
+        pSynth->SuspendAudio(fire, !(opts & kOptNoMute), !(opts & kOptNoKillVoices));
+    }
+}
+
+void ResumeAfterPresets(CInst* pInst, bool fire, bool redraw)
+{
+    if (CSynth* pSynth = pInst->GetSynth())
+        pSynth->ResumeAudio(fire, redraw, !(Opts(pInst) & kOptNoRecompile));
+}
+
+void FireAfterPresets(CInst* pInst, int outIndex, uint32_t triggerId)
+{
+    CGlobalAudioLock lock;
+    if (CSynth* pSynth = pInst->GetSynth())
+        pSynth->ClearBlockSuspended();
+    pInst->GetOutputAt(static_cast<short>(outIndex))->L2R_TriggerId(triggerId);
+}

@@ -5,6 +5,9 @@
 #include "core/Inst.h"
 
 #include <cstdint>
+#include <vector>
+
+class CInstOutput;
 
 // Program counts a manager accepts, and so the most a parameter stores.
 constexpr int kMaxPresetPrograms = 9999;
@@ -68,3 +71,16 @@ protected:
     int32_t m_automationIndex = -1;
     int32_t m_order = -1;
 };
+
+// The preset parameters behind an output (through sections, routes and
+// modules), in collection order.
+std::vector<CInstPresetBase*> CollectPresetParams(CInstOutput* pOutput);
+
+// The audio suspension around a program change or a text file load, by the
+// component's Opts input (input 6: 1 no mute, 2 no voice kill, 4 no
+// recompile). Nothing without an engine.
+void SuspendForPresets(CInst* pInst, bool fire);
+void ResumeAfterPresets(CInst* pInst, bool fire, bool redraw);
+// Fires the "After" output under the global audio lock, with the engine's
+// block suspension cleared first.
+void FireAfterPresets(CInst* pInst, int outIndex, uint32_t triggerId);

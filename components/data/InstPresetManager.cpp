@@ -22,10 +22,6 @@ namespace
 // The Name input's text is cut to this on its own trigger.
 constexpr int kMaxNameInput = 24;
 
-constexpr int kOptNoMute = 1;
-constexpr int kOptNoKillVoices = 2;
-constexpr int kOptNoRecompile = 4;
-
 CString DefaultProgramName(int program)
 {
     CString name;
@@ -291,12 +287,7 @@ void CInstPresetManager::ChangeProgram(int program, bool fire, bool redraw)
 {
     if (program == -1)
         program = m_currentProgram;
-    CSynth* pSynth = GetSynth();
-    if (pSynth)
-    {
-        const int opts = GetInputConnector(6)->R2L_GetInt(NewTriggerId());
-        pSynth->SuspendAudio(fire, !(opts & kOptNoMute), !(opts & kOptNoKillVoices));
-    }
+    SuspendForPresets(this, fire);
     m_currentProgram = program;
     // The ids of our own triggers count as seen, so one that loops back
     // into an input changes nothing.
@@ -312,16 +303,10 @@ void CInstPresetManager::ChangeProgram(int program, bool fire, bool redraw)
     {
         fireOwn(1);
         fireOwn(2);
-        CGlobalAudioLock lock;
-        if (pSynth)
-            pSynth->ClearBlockSuspended();
-        fireOwn(5);
+        m_lastTriggerId = NewTriggerId();
+        FireAfterPresets(this, 5, m_lastTriggerId);
     }
-    if (pSynth)
-    {
-        const int opts = GetInputConnector(6)->R2L_GetInt(NewTriggerId());
-        pSynth->ResumeAudio(fire, redraw, !(opts & kOptNoRecompile));
-    }
+    ResumeAfterPresets(this, fire, redraw);
 }
 
 void CInstPresetManager::ApplyInputs()
@@ -370,15 +355,7 @@ int CInstPresetManager::R2L_PresetChange(float, CInst* pSource, int)
 
 std::vector<CInstPresetBase*> CInstPresetManager::Collect()
 {
-    CObArray found;
-    GetOutputAt(0)->L2R_GetPresetInsts(&found);
-    std::vector<CInstPresetBase*> params;
-    for (CObject* p : found)
-    {
-        if (auto* pParam = dynamic_cast<CInstPresetBase*>(p))
-            params.push_back(pParam);
-    }
-    return params;
+    return CollectPresetParams(GetOutputAt(0));
 }
 
 void CInstPresetManager::RebuildLists()

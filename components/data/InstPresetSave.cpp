@@ -17,10 +17,6 @@
 namespace
 {
 
-constexpr int kOptNoMute = 1;
-constexpr int kOptNoKillVoices = 2;
-constexpr int kOptNoRecompile = 4;
-
 CString Number(int value)
 {
     CString text;
@@ -71,15 +67,7 @@ void CInstPresetSave::L2R_TriggerId(uint32_t triggerId, int inIndex)
 
 std::vector<CInstPresetBase*> CInstPresetSave::Collect()
 {
-    CObArray found;
-    GetOutputAt(0)->L2R_GetPresetInsts(&found);
-    std::vector<CInstPresetBase*> params;
-    for (CObject* p : found)
-    {
-        if (auto* pParam = dynamic_cast<CInstPresetBase*>(p))
-            params.push_back(pParam);
-    }
-    return params;
+    return CollectPresetParams(GetOutputAt(0));
 }
 
 // ---- Save
@@ -340,12 +328,7 @@ void CInstPresetSave::Load(uint32_t triggerId)
         ShowMessage("The preset file " + path + " cannot be loaded: " + why);
         return;
     }
-    CSynth* pSynth = GetSynth();
-    if (pSynth)
-    {
-        const int opts = GetInputConnector(6)->R2L_GetInt(NewTriggerId());
-        pSynth->SuspendAudio(true, !(opts & kOptNoMute), !(opts & kOptNoKillVoices));
-    }
+    SuspendForPresets(this, true);
     GetOutputAt(2)->L2R_TriggerId(NewTriggerId());
     m_fileHasOrder = file.hasOrder;
     m_orderWanted = GetInputConnector(4)->R2L_GetBoolean(NewTriggerId());
@@ -355,17 +338,8 @@ void CInstPresetSave::Load(uint32_t triggerId)
     ApplyTable(file);
     if (file.table && !m_loadedProgramNames.IsEmpty())
         GetOutputAt(1)->L2R_TriggerId(triggerId);
-    {
-        CGlobalAudioLock lock;
-        if (pSynth)
-            pSynth->ClearBlockSuspended();
-        GetOutputAt(3)->L2R_TriggerId(NewTriggerId());
-    }
-    if (pSynth)
-    {
-        const int opts = GetInputConnector(6)->R2L_GetInt(NewTriggerId());
-        pSynth->ResumeAudio(true, true, !(opts & kOptNoRecompile));
-    }
+    FireAfterPresets(this, 3, NewTriggerId());
+    ResumeAfterPresets(this, true, true);
 }
 
 namespace
