@@ -1,7 +1,7 @@
 // preset_bench: program changes and preset text files at scale, headless.
 // `preset_bench [parameters] [programs]` (1,000 and 128): a Preset Manager
-// linked to that many Preset Parameters, Opts 7 (no mute, no voice kill,
-// no recompile); the median of 21 program changes, and of 21 saves and
+// driving that many Preset Parameters (through Preset Sections of 250),
+// Opts 7 (no mute, no voice kill, no recompile); the median of 21 program changes, and of 21 saves and
 // loads of every program to a text file, in milliseconds, beside the
 // targets (5 ms; 100 ms). Exits 1 when a target is missed or a load does
 // not bring the saved values back.
@@ -10,11 +10,13 @@
 #include "components/data/InstAllEdit.h"
 #include "components/data/InstPresetManager.h"
 #include "components/data/InstPresetParams.h"
+#include "components/data/InstPresetRouting.h"
 #include "components/data/InstPresetSave.h"
 #include "components/data/InstTextFile.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
 #include "core/InstOutput.h"
+#include "core/Link.h"
 #include "core/ModuleContents.h"
 #include "platform/base/Exception.h"
 #include "platform/thread/MainLoop.h"
@@ -101,14 +103,23 @@ int main(int argc, char** argv)
     RegisterPresetParamKinds(CInstFactory::Instance());
     RegisterPresetManagerKinds(CInstFactory::Instance());
     RegisterPresetSaveKinds(CInstFactory::Instance());
+    RegisterPresetRoutingKinds(CInstFactory::Instance());
 
     CSynth synth;
     auto* pManager = static_cast<CInstPresetManager*>(Place(synth, 190, 0, 0));
+    // An output takes at most 256 links: the parameters hang on Preset
+    // Sections of 250 each, which pass collection, count and program on.
     std::vector<CInstPreset*> params;
+    CInst* pSection = nullptr;
     for (int i = 0; i < parameters; i++)
     {
+        if (i % 250 == 0)
+        {
+            pSection = Place(synth, 192, 5, i);
+            Link(synth, pManager, 0, pSection, 0);
+        }
         auto* p = static_cast<CInstPreset*>(Place(synth, 189, 10, i));
-        Link(synth, pManager, 0, p, 0);
+        Link(synth, pSection, 0, p, 0);
         Constant(synth, 88, ("P" + std::to_string(i)).c_str(), p, 2);
         params.push_back(p);
     }
