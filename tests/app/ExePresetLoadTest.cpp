@@ -1,6 +1,7 @@
 // The document load's preset steps with the real components: the stored
 // path of a manager inside a sub-module makes it the top module's manager,
 // and once everything is loaded it numbers the parameters behind it.
+#include "app/ExeApp.h"
 #include "app/ExeDocument.h"
 #include "app/SchematicArchive.h"
 #include "components/Registry.h"
