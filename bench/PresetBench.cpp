@@ -15,6 +15,7 @@
 #include "components/data/InstTextFile.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
+#include "core/InstInput.h"
 #include "core/InstOutput.h"
 #include "core/Link.h"
 #include "core/ModuleContents.h"
@@ -67,6 +68,7 @@ void Link(CSynth& synth, CInst* pFrom, int out, CInst* pTo, int in)
     if (!pLink)
         throw CInvalidArgException("A link was refused");
     pLink->GetOutput()->LinksChanged();
+    pLink->GetInput()->LinksChanged();
 }
 
 // A constant of that kind showing text, linked to input `in` of pTo.
