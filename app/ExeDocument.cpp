@@ -159,6 +159,8 @@ void CEXEDoc::ReadDocumentStream(CArchive& ar)
             m_synth.RunAfterLoad();
         }
         m_synth.GetBitmapStore().RemoveUnused(true);
+        // Every parameter is loaded and linked: the manager numbers them.
+        m_pTopModule->UpdatePresetManager();
         m_synth.Recompile(true);
     }
     catch (...)
@@ -264,7 +266,11 @@ void CEXEDoc::FindPresetManager(const std::vector<int32_t>& path)
     if (pFound == nullptr)
         return;
     if (pFound->GetSymbol() != nullptr && pFound->GetSymbol()->m_kindId == kPresetManagerKindId)
+    {
+        // The top module's manager is the one the program's presets go by.
         m_pPresetManager = pFound;
+        m_pTopModule->SetPresetManager(pFound);
+    }
     else
         ShowMessage("Could not find preset manager");
 }

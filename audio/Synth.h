@@ -32,6 +32,7 @@ class CTimedEventBase;
 class CTimedEventQueue;
 class CRedrawTarget;
 class CWirelessSender;
+class CPresetManagerBase;
 class CModalRedrawTarget;
 class CWnd;
 struct Area;
@@ -97,6 +98,12 @@ protected:
 
 // The version every writer writes and every new module records.
 int CurrentFileVersion();
+
+// Set while a value arrives from outside the schematic (MIDI input, host
+// automation) and cleared after; components that answer the user
+// differently from a remote change read it. Any thread.
+bool IsExternalChange();
+void SetExternalChange(bool on);
 
 // Owned by its document; built and destroyed on the main thread. Triggers
 // started by timed events reach it from the audio-driver and timer threads
@@ -284,6 +291,15 @@ public:
         if (m_hostController)
             m_hostController(texts);
     }
+    // The host's parameter call: a preset parameter's automation index and
+    // its new value. Nothing without a host (the stand-alone program).
+    using HostParameterCallback = std::function<void(int index, float value)>;
+    void SetHostParameterCallback(HostParameterCallback callback) { m_hostParameter = std::move(callback); }
+    void NotifyHostParameter(int index, float value)
+    {
+        if (m_hostParameter)
+            m_hostParameter(index, value);
+    }
     // The registered host voice component (Voices or Multi Voices; the last
     // one started wins); null when none. Under the global audio lock.
     CInst* GetHostVoices() const { return m_pHostVoices; }
@@ -444,6 +460,22 @@ public:
     // Data-area addresses of the stream buffers feeding the Mono Out
     // components, in list order (0 for none); rebuilt by every compile.
     const std::vector<uint32_t>& GetOutputAddresses() const;
+
+    // Preset managers (SynthPresets.cpp; main thread). An add keeps one
+    // entry (false for null); a remove takes every entry.
+    bool AddPresetManager(CPresetManagerBase* pManager);
+    bool RemovePresetManager(CPresetManagerBase* pManager);
+    const std::vector<CPresetManagerBase*>& GetPresetManagers() const { return m_presetManagers; }
+    // After an edit: every manager applies its inputs, then rebuilds its
+    // lists, with the suspend count raised meanwhile (nothing redraws half
+    // way).
+    void UpdatePresetManagers();
+    // Above 0 while a change runs that fires no triggers (a suspension
+    // that is not counted): preset parameters then switch silently.
+    int GetSilentChanges() const;
+    // Cleared by the preset components, under the global audio lock, just
+    // before their "After" trigger: what it starts may edit and recompile.
+    void ClearBlockSuspended();
 
     // Walks over the lists.
     void ClearAllVoices();
@@ -659,6 +691,8 @@ private:
     bool m_saveAlternative = false;
     HostCallback m_hostCallback;
     HostControllerCallback m_hostController;
+    HostParameterCallback m_hostParameter;
+    std::vector<CPresetManagerBase*> m_presetManagers;  // not owned; a manager leaves as it goes
     CInst* m_pHostVoices = nullptr;             // not owned
     bool m_deletingComponent = false;
     uint16_t m_moduleIdCounter = 1;

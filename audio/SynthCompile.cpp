@@ -274,5 +274,6 @@ void CSynth::AfterEdit(bool relinkVoices, bool relinkWireless, bool reset)
             if (pInst && !pInst->IsModule())
                 pInst->Reset();
         }
+        UpdatePresetManagers();
     }
 }

@@ -47,6 +47,10 @@
 #include "components/data/InstStringOps.h"
 #include "components/data/InstSystemInfo.h"
 #include "components/data/InstTextFile.h"
+#include "components/data/InstPresetManager.h"
+#include "components/data/InstPresetParams.h"
+#include "components/data/InstPresetRouting.h"
+#include "components/data/InstPresetSave.h"
 #include "components/data/InstTimers.h"
 #include "components/data/InstVoiceFilterLayer.h"
 #include "components/data/InstWirelessOut.h"
@@ -178,6 +182,10 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterSystemInfoKinds(factory);
     RegisterShellKinds(factory);
     RegisterTextFileKinds(factory);
+    RegisterPresetParamKinds(factory);
+    RegisterPresetManagerKinds(factory);
+    RegisterPresetRoutingKinds(factory);
+    RegisterPresetSaveKinds(factory);
     RegisterHttpPostKinds(factory);
     RegisterDatabaseKinds(factory);
     RegisterArrayBuilderKinds(factory);

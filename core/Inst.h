@@ -219,7 +219,7 @@ public:
     // x, y, width, height in and out; true when converted to window pixels.
     virtual bool R2L_GetWndArea(uint32_t triggerId, float* pX, float* pY, float* pW, float* pH, int outIndex) { return false; }
     virtual Area* R2L_GetViewArea(uint32_t triggerId, int outIndex) { return nullptr; }
-    virtual int  R2L_PresetChange(float value, int b, int outIndex) { return 0; }
+    virtual int  R2L_PresetChange(float value, CInst* pSource, int outIndex) { return 0; }
     virtual void R2L_MarkStream(uint32_t passId, int value, int outIndex) {}
 
 // ---- Stream compilation passes
@@ -301,7 +301,7 @@ public:
     virtual void L2R_GetPresetInsts(CObArray* pList, int inIndex) {}
     virtual void L2R_SetVstParameter(uint32_t triggerId, int index, float value, int inIndex) {}
     virtual int  L2R_SetNProgs(int count, int inIndex) { return 0; }
-    virtual void L2R_SetCurrentProg(int a, int inIndex, int program) {}
+    virtual void L2R_SetCurrentProg(int program, bool force, int inIndex) {}
     virtual void L2R_PresetUpdate(int value, int inIndex) {}
     virtual int  L2R_SaveCurrentProg(int inIndex) { return 0; }
     virtual void L2R_SetLock(bool lock, int inIndex) {}

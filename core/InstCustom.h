@@ -264,6 +264,13 @@ public:
     // Appends every component of the tree whose IsPresetInParent is true,
     // depth first; a sub-module with its own preset manager is not entered.
     void CollectPresetInParent(CObArray& array);
+    // From pModule up through its parents: the To Child Presets component
+    // of the first module whose own manager reaches it (a To Parent
+    // Manager's report climbs to it); null when none up to the top.
+    static CInst* FindPresetTargetUp(CInstCustom* pModule);
+    // After a document load: the manager serving this module rebuilds its
+    // parameter lists.
+    void UpdatePresetManager();
 
 // ---- Built-in modules
     // Reads the module record of a built-in "MODULE" resource into this
@@ -392,7 +399,7 @@ public:
     bool L2R_HitTest(int flag, uint32_t passId, float x, float y, int inIndex) override;
     void L2R_SetVstParameter(uint32_t triggerId, int index, float value, int inIndex) override;
     int  L2R_SetNProgs(int count, int inIndex) override;
-    void L2R_SetCurrentProg(int a, int inIndex, int program) override;
+    void L2R_SetCurrentProg(int program, bool force, int inIndex) override;
     void L2R_PresetUpdate(int value, int inIndex) override;
     int  L2R_SaveCurrentProg(int inIndex) override;
     void L2R_SetLock(bool lock, int inIndex) override;
@@ -450,7 +457,7 @@ public:
     CInstCustom* R2L_GetInstCustom(uint32_t triggerId, int outIndex) override;
     void R2L_Invalidate(uint32_t triggerId, int outIndex) override;
     void R2L_InvalidateArea(uint32_t triggerId, const Area* pArea, int outIndex) override;
-    int  R2L_PresetChange(float value, int b, int outIndex) override;
+    int  R2L_PresetChange(float value, CInst* pSource, int outIndex) override;
     bool R2L_GetWndArea(uint32_t triggerId, float* pX, float* pY, float* pW, float* pH, int outIndex) override;
     CBitmapArray* R2L_GetBitmapArray(uint32_t triggerId, int outIndex) override;
     gfx::Bitmap* R2L_GetBitmap(uint32_t triggerId, int outIndex) override;

@@ -108,9 +108,9 @@ int CInstCustom::L2R_SetNProgs(int count, int inIndex)
     return PushToInner(inIndex, &CInstOutput::L2R_SetNProgs, count);
 }
 
-void CInstCustom::L2R_SetCurrentProg(int a, int inIndex, int program)
+void CInstCustom::L2R_SetCurrentProg(int program, bool force, int inIndex)
 {
-    PushToInner(inIndex, &CInstOutput::L2R_SetCurrentProg, a, program);
+    PushToInner(inIndex, &CInstOutput::L2R_SetCurrentProg, program, force);
 }
 
 void CInstCustom::L2R_PresetUpdate(int value, int inIndex)
@@ -368,9 +368,9 @@ void CInstCustom::R2L_InvalidateArea(uint32_t triggerId, const Area* pArea, int 
     PullFromInner(outIndex, &CInstInput::R2L_InvalidateArea, triggerId, pArea);
 }
 
-int CInstCustom::R2L_PresetChange(float value, int b, int outIndex)
+int CInstCustom::R2L_PresetChange(float value, CInst* pSource, int outIndex)
 {
-    return PullFromInner(outIndex, &CInstInput::R2L_PresetChange, value, b);
+    return PullFromInner(outIndex, &CInstInput::R2L_PresetChange, value, pSource);
 }
 
 bool CInstCustom::R2L_GetWndArea(uint32_t triggerId, float* pX, float* pY, float* pW, float* pH, int outIndex)

@@ -3,6 +3,7 @@
 #include "core/InstCustom.h"
 
 #include "core/ModuleContents.h"
+#include "core/PresetManagerBase.h"
 
 namespace
 {
@@ -50,4 +51,25 @@ void CInstCustom::CollectPresetInParent(CObArray& array)
         if (pModule && !pModule->m_presetManager)
             pModule->CollectPresetInParent(array);
     }
+}
+
+CInst* CInstCustom::FindPresetTargetUp(CInstCustom* pModule)
+{
+    for (; pModule != nullptr; pModule = pModule->GetParent())
+    {
+        auto* pManager = dynamic_cast<CPresetManagerBase*>(pModule->m_presetManager);
+        if (pManager == nullptr || pModule->m_presetChildren == nullptr)
+            continue;
+        if (CInst* pTarget = pManager->FindChildTarget())
+            return pTarget;
+    }
+    return nullptr;
+}
+
+void CInstCustom::UpdatePresetManager()
+{
+    // A stand-in registered in place of a manager (no manager class) has no
+    // lists to rebuild.
+    if (auto* pManager = dynamic_cast<CPresetManagerBase*>(m_presetManager))
+        pManager->RebuildLists();
 }

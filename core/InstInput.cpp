@@ -228,10 +228,10 @@ int CInstInput::L2R_SetNProgs(int count)
     return m_pOwner ? m_pOwner->L2R_SetNProgs(count, m_index) : 0;
 }
 
-void CInstInput::L2R_SetCurrentProg(int a, int program)
+void CInstInput::L2R_SetCurrentProg(int program, bool force)
 {
     if (m_pOwner)
-        m_pOwner->L2R_SetCurrentProg(a, m_index, program);
+        m_pOwner->L2R_SetCurrentProg(program, force, m_index);
 }
 
 void CInstInput::L2R_PresetUpdate(int value)

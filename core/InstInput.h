@@ -131,7 +131,7 @@ public:
     void R2L_InvalidateArea(uint32_t triggerId, const Area* pArea);
     void R2L_MarkStream(uint32_t passId, int value);
     // The last link's answer; 0 without links.
-    int  R2L_PresetChange(float value, int b);
+    int  R2L_PresetChange(float value, CInst* pSource);
     // Each link marks itself as holding the capture and passes itself on.
     void R2L_SetCapture(uint32_t triggerId);
     void R2L_ReleaseCapture(uint32_t triggerId);
@@ -206,7 +206,7 @@ public:
     int  L2R_QueryInputType(int argument);
     void L2R_SetVstParameter(uint32_t triggerId, int index, float value);
     int  L2R_SetNProgs(int count);
-    void L2R_SetCurrentProg(int a, int program);
+    void L2R_SetCurrentProg(int program, bool force);
     void L2R_PresetUpdate(int value);
     int  L2R_SaveCurrentProg();
     void L2R_SetLock(bool lock);

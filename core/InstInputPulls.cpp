@@ -377,10 +377,10 @@ void CInstInput::R2L_MarkStream(uint32_t passId, int value)
     ForEachLink([&](CLink* pLink) { pLink->R2L_MarkStream(passId, value); });
 }
 
-int CInstInput::R2L_PresetChange(float value, int b)
+int CInstInput::R2L_PresetChange(float value, CInst* pSource)
 {
     int answer = 0;
-    ForEachLink([&](CLink* pLink) { answer = pLink->R2L_PresetChange(value, b); });
+    ForEachLink([&](CLink* pLink) { answer = pLink->R2L_PresetChange(value, pSource); });
     return answer;
 }
 

@@ -155,7 +155,7 @@ public:
     void R2L_ReleaseCapture(uint32_t triggerId, int outIndex) override;
     void R2L_Invalidate(uint32_t triggerId, int outIndex) override;
     void R2L_InvalidateArea(uint32_t triggerId, const Area* pArea, int outIndex) override;
-    int  R2L_PresetChange(float value, int b, int outIndex) override;
+    int  R2L_PresetChange(float value, CInst* pSource, int outIndex) override;
     bool R2L_GetWndArea(uint32_t triggerId, float* pX, float* pY, float* pW, float* pH, int outIndex) override;
     Area* R2L_GetViewArea(uint32_t triggerId, int outIndex) override;
     void R2L_BusAllocateOffsets(CString name, uint32_t passId, int& offset, int outIndex) override;
@@ -253,7 +253,7 @@ public:
     void L2R_Notify(int a, int b, int c, int d) override;
     void L2R_SetVstParameter(uint32_t triggerId, int index, float value, int inIndex) override;
     int  L2R_SetNProgs(int count, int inIndex) override;
-    void L2R_SetCurrentProg(int a, int inIndex, int program) override;
+    void L2R_SetCurrentProg(int program, bool force, int inIndex) override;
     void L2R_PresetUpdate(int value, int inIndex) override;
     int  L2R_SaveCurrentProg(int inIndex) override;
     void L2R_SetLock(bool lock, int inIndex) override;

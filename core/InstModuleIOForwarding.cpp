@@ -209,9 +209,9 @@ void CInstAllIn::R2L_InvalidateArea(uint32_t triggerId, const Area* pArea, int o
     PullFromOuter("R2L_InvalidateArea", &CInstInput::R2L_InvalidateArea, triggerId, pArea);
 }
 
-int CInstAllIn::R2L_PresetChange(float value, int b, int outIndex)
+int CInstAllIn::R2L_PresetChange(float value, CInst* pSource, int outIndex)
 {
-    return PullFromOuter("R2L_PresetChange", &CInstInput::R2L_PresetChange, value, b);
+    return PullFromOuter("R2L_PresetChange", &CInstInput::R2L_PresetChange, value, pSource);
 }
 
 bool CInstAllIn::R2L_GetWndArea(uint32_t triggerId, float* pX, float* pY, float* pW, float* pH, int outIndex)
@@ -395,9 +395,9 @@ int CInstAllOut::L2R_SetNProgs(int count, int inIndex)
     return PushToOuter("L2R_SetNProgs", &CInstOutput::L2R_SetNProgs, count);
 }
 
-void CInstAllOut::L2R_SetCurrentProg(int a, int inIndex, int program)
+void CInstAllOut::L2R_SetCurrentProg(int program, bool force, int inIndex)
 {
-    PushToOuter("L2R_SetCurrentProg", &CInstOutput::L2R_SetCurrentProg, a, program);
+    PushToOuter("L2R_SetCurrentProg", &CInstOutput::L2R_SetCurrentProg, program, force);
 }
 
 void CInstAllOut::L2R_PresetUpdate(int value, int inIndex)

@@ -233,9 +233,9 @@ int CInstOutput::L2R_SetNProgs(int count)
     return answer;
 }
 
-void CInstOutput::L2R_SetCurrentProg(int a, int program)
+void CInstOutput::L2R_SetCurrentProg(int program, bool force)
 {
-    ForEachLink([&](CLink* pLink) { pLink->L2R_SetCurrentProg(a, program); });
+    ForEachLink([&](CLink* pLink) { pLink->L2R_SetCurrentProg(program, force); });
 }
 
 void CInstOutput::L2R_PresetUpdate(int value)
@@ -605,9 +605,9 @@ void CInstOutput::R2L_ReleaseCapture(uint32_t triggerId)
         m_pOwner->R2L_ReleaseCapture(triggerId, m_index);
 }
 
-int CInstOutput::R2L_PresetChange(float value, int b)
+int CInstOutput::R2L_PresetChange(float value, CInst* pSource)
 {
-    return m_pOwner ? m_pOwner->R2L_PresetChange(value, b, m_index) : 0;
+    return m_pOwner ? m_pOwner->R2L_PresetChange(value, pSource, m_index) : 0;
 }
 
 void CInstOutput::R2L_MarkStream(uint32_t passId, int value)

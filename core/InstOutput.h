@@ -73,7 +73,7 @@ public:
     void L2R_SetStreamOffset2(int a, int b, int c);
     void L2R_SetVstParameter(uint32_t triggerId, int index, float value);
     int  L2R_SetNProgs(int count);                  // last
-    void L2R_SetCurrentProg(int a, int program);
+    void L2R_SetCurrentProg(int program, bool force);
     void L2R_PresetUpdate(int value);
     int  L2R_SaveCurrentProg();                     // last
     void L2R_SetLock(bool lock);
@@ -187,7 +187,7 @@ public:
     void R2L_InvalidateArea(uint32_t triggerId, const Area* pArea);
     void R2L_SetCapture(uint32_t triggerId, CLink* pRequester);
     void R2L_ReleaseCapture(uint32_t triggerId);
-    int  R2L_PresetChange(float value, int b);
+    int  R2L_PresetChange(float value, CInst* pSource);
     void R2L_MarkStream(uint32_t passId, int value);
     int  R2L_SetInOutType(uint32_t passId, int type);
     int  R2L_GetCodeSize(uint32_t passId, int section);

@@ -385,11 +385,11 @@ void CInstWirelessIn::R2L_InvalidateArea(uint32_t triggerId, const Area* pArea, 
     ToEach(&CInstInput::R2L_InvalidateArea, triggerId, pArea);
 }
 
-int CInstWirelessIn::R2L_PresetChange(float value, int b, int)
+int CInstWirelessIn::R2L_PresetChange(float value, CInst* pSource, int)
 {
     for (int i = 0; i < GetSenderCount(); i++)
         if (CInstInput* pIn = SenderInput(i))
-            pIn->R2L_PresetChange(value, b);
+            pIn->R2L_PresetChange(value, pSource);
     return 0;
 }
 

@@ -95,7 +95,7 @@ public:
     void R2L_ReleaseCapture(uint32_t triggerId, int outIndex) override;
     void R2L_Invalidate(uint32_t triggerId, int outIndex) override;
     void R2L_InvalidateArea(uint32_t triggerId, const Area* pArea, int outIndex) override;
-    int  R2L_PresetChange(float value, int b, int outIndex) override;
+    int  R2L_PresetChange(float value, CInst* pSource, int outIndex) override;
 
     void R2L_AllocateOffsets(uint32_t passId, int& offset, int outIndex) override;
     void R2L_Compile(uint32_t passId, int value, int section, uint8_t* pCode, int& writePos, int outIndex) override;

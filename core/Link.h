@@ -180,7 +180,7 @@ public:
     bool R2L_GetWndArea(uint32_t triggerId, float* pX, float* pY, float* pW, float* pH);
     void R2L_Invalidate(uint32_t triggerId);
     void R2L_InvalidateArea(uint32_t triggerId, const Area* pArea);
-    int  R2L_PresetChange(float value, int b);
+    int  R2L_PresetChange(float value, CInst* pSource);
     void R2L_MarkStream(uint32_t passId, int value);
     int  R2L_SetInOutType(uint32_t passId, int type);
     int  R2L_GetCodeSize(uint32_t passId, int section);
@@ -229,7 +229,7 @@ public:
     void L2R_ViewAreaChanged(uint32_t triggerId);
     void L2R_SetVstParameter(uint32_t triggerId, int index, float value);
     int  L2R_SetNProgs(int count);
-    void L2R_SetCurrentProg(int a, int program);
+    void L2R_SetCurrentProg(int program, bool force);
     void L2R_PresetUpdate(int value);
     int  L2R_SaveCurrentProg();
     void L2R_SetLock(bool lock);

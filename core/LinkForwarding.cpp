@@ -137,9 +137,9 @@ void CLink::R2L_InvalidateArea(uint32_t triggerId, const Area* pArea)
     PullFromOutput(&CInstOutput::R2L_InvalidateArea, triggerId, pArea);
 }
 
-int CLink::R2L_PresetChange(float value, int b)
+int CLink::R2L_PresetChange(float value, CInst* pSource)
 {
-    return PullFromOutput(&CInstOutput::R2L_PresetChange, value, b);
+    return PullFromOutput(&CInstOutput::R2L_PresetChange, value, pSource);
 }
 
 void CLink::R2L_MarkStream(uint32_t passId, int value)
@@ -360,9 +360,9 @@ int CLink::L2R_SetNProgs(int count)
     return PushToInput(&CInstInput::L2R_SetNProgs, count);
 }
 
-void CLink::L2R_SetCurrentProg(int a, int program)
+void CLink::L2R_SetCurrentProg(int program, bool force)
 {
-    PushToInput(&CInstInput::L2R_SetCurrentProg, a, program);
+    PushToInput(&CInstInput::L2R_SetCurrentProg, program, force);
 }
 
 void CLink::L2R_PresetUpdate(int value)

@@ -16,6 +16,7 @@
 #include "components/io/AsioOut.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
+#include "core/IndexPath.h"
 #include "core/InstOptionSelector.h"
 #include "core/ModuleContents.h"
 #include "platform/audio/AudioDriverSimulated.h"
@@ -254,7 +255,14 @@ void CExampleSchematic::WriteDocumentStream(CArchive& ar)
     fields.m_exportMonth = int16_t(utc.tm_mon + 1);
     fields.m_exportYear = int16_t(utc.tm_year + 1900);
     fields.m_triggerLimitMode = m_synth.GetTriggerMode();
-    CDocumentStreamTail tail;                   // no preset manager, white background
+    CDocumentStreamTail tail;                   // white background
+    // The path of the top module's preset manager, so that the run-time
+    // finds it again; none when the module has none.
+    if (CInst* pManager = m_pTop->GetPresetManager())
+    {
+        if (!GetPathIndices(pManager, m_pTop, tail.m_presetManagerPath))
+            tail.m_presetManagerPath.clear();
+    }
 
     header.Write(ar);
     fields.Write(ar);

@@ -128,7 +128,7 @@ public:
     void R2L_ReleaseCapture(uint32_t triggerId, int outIndex) override;
     void R2L_Invalidate(uint32_t triggerId, int outIndex) override;
     void R2L_InvalidateArea(uint32_t triggerId, const Area* pArea, int outIndex) override;
-    int  R2L_PresetChange(float value, int b, int outIndex) override;
+    int  R2L_PresetChange(float value, CInst* pSource, int outIndex) override;
     Area* R2L_BusGetArea(CString name, uint32_t triggerId, int outIndex) override;
     ArgbColour* R2L_BusGetColor(CString name, uint32_t triggerId, int outIndex) override;
     gfx::Pen* R2L_BusGetPen(CString name, uint32_t triggerId, float scale, int outIndex) override;
@@ -247,7 +247,7 @@ public:
     void R2L_ReleaseCapture(uint32_t triggerId, int outIndex) override;
     void R2L_Invalidate(uint32_t triggerId, int outIndex) override;
     void R2L_InvalidateArea(uint32_t triggerId, const Area* pArea, int outIndex) override;
-    int  R2L_PresetChange(float value, int b, int outIndex) override;
+    int  R2L_PresetChange(float value, CInst* pSource, int outIndex) override;
     Area* R2L_BusGetArea(CString name, uint32_t triggerId, int outIndex) override;
     ArgbColour* R2L_BusGetColor(CString name, uint32_t triggerId, int outIndex) override;
     gfx::Pen* R2L_BusGetPen(CString name, uint32_t triggerId, float scale, int outIndex) override;

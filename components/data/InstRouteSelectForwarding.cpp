@@ -110,9 +110,9 @@ void CInstMultiplexer::R2L_InvalidateArea(uint32_t triggerId, const Area* pArea,
         Data()->R2L_InvalidateArea(triggerId, pArea);
 }
 
-int CInstMultiplexer::R2L_PresetChange(float value, int b, int outIndex)
+int CInstMultiplexer::R2L_PresetChange(float value, CInst* pSource, int outIndex)
 {
-    return IsSelected(NewTriggerId(), outIndex) ? Data()->R2L_PresetChange(value, b) : 0;
+    return IsSelected(NewTriggerId(), outIndex) ? Data()->R2L_PresetChange(value, pSource) : 0;
 }
 
 void CInstMultiplexer::R2L_BusSetInOutType(CString name, uint32_t passId, int type, int outIndex)
@@ -300,9 +300,9 @@ void CInstNSelIn::R2L_InvalidateArea(uint32_t triggerId, const Area* pArea, int)
     Selected(triggerId)->R2L_InvalidateArea(triggerId, pArea);
 }
 
-int CInstNSelIn::R2L_PresetChange(float value, int b, int)
+int CInstNSelIn::R2L_PresetChange(float value, CInst* pSource, int)
 {
-    return Selected(NewTriggerId())->R2L_PresetChange(value, b);
+    return Selected(NewTriggerId())->R2L_PresetChange(value, pSource);
 }
 
 void CInstNSelIn::R2L_BusSetInOutType(CString name, uint32_t passId, int type, int)

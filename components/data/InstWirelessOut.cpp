@@ -551,6 +551,33 @@ void CInstWirelessOut::L2R_GetPresetInsts(CObArray* pList, int)
     EachReceiver([&](CInstOutput* o) { o->L2R_GetPresetInsts(pList); });
 }
 
+int CInstWirelessOut::L2R_SetNProgs(int count, int)
+{
+    EachReceiver([&](CInstOutput* o) { o->L2R_SetNProgs(count); });
+    return 0;
+}
+
+void CInstWirelessOut::L2R_SetCurrentProg(int program, bool force, int)
+{
+    EachReceiver([&](CInstOutput* o) { o->L2R_SetCurrentProg(program, force); });
+}
+
+void CInstWirelessOut::L2R_PresetUpdate(int value, int)
+{
+    EachReceiver([&](CInstOutput* o) { o->L2R_PresetUpdate(value); });
+}
+
+int CInstWirelessOut::L2R_SaveCurrentProg(int)
+{
+    EachReceiver([&](CInstOutput* o) { o->L2R_SaveCurrentProg(); });
+    return 0;
+}
+
+void CInstWirelessOut::L2R_SetLock(bool lock, int)
+{
+    EachReceiver([&](CInstOutput* o) { o->L2R_SetLock(lock); });
+}
+
 void CInstWirelessOut::L2R_GetWirelessOuts(CObArray* pList, uint32_t passId, int)
 {
     if (m_lastPassId == passId)

@@ -76,6 +76,11 @@ public:
     void L2R_GetCompileInsts(CObArray* pList, uint32_t passId, int inIndex) override;
     void L2R_GetGuiInsts(CObArray* pList, uint32_t passId, int inIndex) override;
     void L2R_GetPresetInsts(CObArray* pList, int inIndex) override;
+    int  L2R_SetNProgs(int count, int inIndex) override;
+    void L2R_SetCurrentProg(int program, bool force, int inIndex) override;
+    void L2R_PresetUpdate(int value, int inIndex) override;
+    int  L2R_SaveCurrentProg(int inIndex) override;
+    void L2R_SetLock(bool lock, int inIndex) override;
     void L2R_GetWirelessOuts(CObArray* pList, uint32_t passId, int inIndex) override;
     void L2R_Draw(uint32_t passId, gfx::Graphics* pGraphics, float originX, float originY, float scale,
                   int inIndex, void* pContext, const Area* pClip) override;

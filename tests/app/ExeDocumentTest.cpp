@@ -257,6 +257,9 @@ TEST_F(CExeDocumentTest, DamagedStreamKeepsNoTopModule)
 TEST_F(CExeDocumentTest, AStreamDamagedInItsTailLeavesNothingOfItsModuleOnTheEngine)
 {
     RegisterAllKinds(CInstFactory::Instance());
+    // The stream's manager was written by the stand-in (no data of its
+    // own): it is read by one again, not by the real manager.
+    CStandIns managerStandIn { "CInstPresetManager" };
     m_exported.AddAfterLoadComponent();
     const Bytes whole = m_exported.Stream({});
     CEXEDoc doc;

@@ -1,0 +1,284 @@
+// The Preset Text File component: the exact bytes it writes, the layouts it
+// reads, the program names it reports, and damaged files refused whole.
+#include "DataTestSupport.h"
+#include "components/data/InstPresetParams.h"
+#include "components/data/InstPresetSave.h"
+#include "settings/AppFolders.h"
+#include "support/BuildFolder.h"
+#include "support/CaseNames.h"
+
+#include <clocale>
+#include <fstream>
+#include <locale.h>
+#include <sstream>
+
+namespace
+{
+
+// A Preset Text File with sources on Path, Curr, Order, Names and Opts;
+// parameters hang on its Preset output without a manager.
+class PresetFileTest : public CDataTest
+{
+protected:
+    PresetFileTest()
+    {
+        m_pFile = MakeAs<CInstPresetSave>(191);
+        m_pPath = Source(ConnString);
+        m_pCurrent = Source(ConnBoolean);
+        m_pOrder = Source(ConnBoolean);
+        m_pNames = Source(ConnString);
+        Link(m_pPath, 0, m_pFile, 0);
+        Link(m_pCurrent, 0, m_pFile, 3);
+        Link(m_pOrder, 0, m_pFile, 4);
+        m_path = BuildFolderFile("preset-" + TestNameOf(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".txt");
+        std::filesystem::remove(m_path);
+        m_pPath->m_text = SystemPathFromPosix(m_path.string());
+        m_pBefore = Sink();
+        m_pAfter = Sink();
+        Link(m_pFile, 2, m_pBefore, 0);
+        Link(m_pFile, 3, m_pAfter, 0);
+    }
+    ~PresetFileTest() override { std::filesystem::remove(m_path); }
+
+    // A kind named name on the file's Preset output with `programs` programs.
+    template <class T>
+    T* Param(int typeId, const char* name, int programs)
+    {
+        auto* p = MakeAs<T>(typeId);
+        Link(m_pFile, 0, p, 0);
+        CTestSource* pName = Source(ConnString);
+        pName->m_text = name;
+        Link(pName, 0, p, typeId == 409 ? 4 : 2);
+        p->L2R_SetNProgs(programs, 0);
+        return p;
+    }
+    CInstPreset* Float(const char* name, std::initializer_list<float> values)
+    {
+        auto* p = Param<CInstPreset>(189, name, int(values.size()));
+        int i = 0;
+        for (float v : values)
+            p->SetProgramValue(i++, v);
+        return p;
+    }
+    void Save() { m_pFile->L2R_TriggerId(Id(), 1); }
+    void Load() { m_pFile->L2R_TriggerId(Id(), 2); }
+    std::string Written()
+    {
+        std::ifstream in(m_path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    void Write(const std::string& bytes)
+    {
+        std::ofstream out(m_path, std::ios::binary);
+        out << bytes;
+    }
+    void NamesInput(const char* text)
+    {
+        m_pNames->m_text = text;
+        if (m_pFile->GetInputConnector(5)->GetLinkCount() == 0)
+            Link(m_pNames, 0, m_pFile, 5);
+    }
+
+    CInstPresetSave* m_pFile = nullptr;
+    CTestSource* m_pPath = nullptr;
+    CTestSource* m_pCurrent = nullptr;
+    CTestSource* m_pOrder = nullptr;
+    CTestSource* m_pNames = nullptr;
+    CTestSink* m_pBefore = nullptr;
+    CTestSink* m_pAfter = nullptr;
+    std::filesystem::path m_path;
+};
+
+const char kTwoPrograms[] =
+    "Preset Table Format\r\nNumber of programs = 2\r\nNumber of parameters = 1\r\n\r\n"
+    "Parameter\tType\t1\t2\t\r\nVol\tFloat\t0.250000\t1.000000\r\n";
+
+}
+
+TEST_F(PresetFileTest, SavesTheTableLayoutByteForByte)
+{
+    Float("Vol", { 0.25f, 1.0f });
+    Save();
+    EXPECT_EQ(kTwoPrograms, Written());
+    EXPECT_EQ(1, m_pBefore->Count());
+    EXPECT_EQ(1, m_pAfter->Count());
+}
+
+TEST_F(PresetFileTest, SavesAndReadsTheSameBytesUnderACommaLocale)
+{
+    CInstPreset* p = Float("Vol", { 0.25f, 1.0f });
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    locale_t comma = newlocale(LC_ALL_MASK, "de_DE.utf8", static_cast<locale_t>(0));
+    if (comma == static_cast<locale_t>(0))
+        GTEST_SKIP() << "no comma-decimal locale installed (de_DE.UTF-8, package \"locales\")";
+    std::setlocale(LC_ALL, "de_DE.utf8");
+    locale_t previous = uselocale(comma);
+    Save();
+    const std::string written = Written();
+    Write("Preset Table Format\nNumber of programs = 2\nNumber of parameters = 1\n\nParameter\tType\t1\t2\n"
+          "Vol\tFloat\t0.75\t1.5\n");
+    Load();
+    uselocale(previous);
+    freelocale(comma);
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(kTwoPrograms, written);
+    EXPECT_FLOAT_EQ(0.75f, p->GetProgramValue(0)) << "read with a point whatever the locale";
+    EXPECT_FLOAT_EQ(1.5f, p->GetProgramValue(1));
+}
+
+TEST_F(PresetFileTest, OrderingLayoutCarriesOrdersAndReadsBackWithOrderOff)
+{
+    CInstPreset* pVol = Float("Vol", { 0.5f });
+    pVol->SetOrder(3);
+    auto* pArray = Param<CInstPresetArray>(409, "Env", 0);
+    LoadSavedData(pArray, CBytes().I32(1).I32(2).F32(0.1f).F32(0.2f).U8(0).F32(0.1f).F32(0.2f).I32(5).Get(), 131);
+    m_pOrder->m_bool = true;
+    Save();
+    EXPECT_EQ("Preset Table Format with Ordering\r\nNumber of programs = 1\r\nNumber of parameters = 2\r\n\r\n"
+              "Parameter\tType\tOrder\t1\t\r\n"
+              "Vol\tFloat\t3\t0.500000\r\n"
+              "Env\tFloat Array (2)\t5\t\r\n"
+              "1\t\t\t0.100000\r\n"
+              "2\t\t\t0.200000\r\n",
+              Written());
+    pVol->SetOrder(-1);
+    pVol->SetProgramValue(0, 0.0f);
+    pArray->SetProgramEntry(0, 1, 0.0f);
+    m_pOrder->m_bool = false;
+    Load();
+    EXPECT_EQ(-1, pVol->GetOrder()) << "Order off: orders stay";
+    EXPECT_FLOAT_EQ(0.5f, pVol->GetProgramValue(0));
+    EXPECT_FLOAT_EQ(0.2f, pArray->GetProgramEntry(0, 1));
+    EXPECT_FLOAT_EQ(0.2f, pArray->GetCurrentEntry(1)) << "the current program reloaded";
+    m_pOrder->m_bool = true;
+    Load();
+    EXPECT_EQ(3, pVol->GetOrder());
+}
+
+TEST_F(PresetFileTest, CurrentProgramOnlyWithOneNameWritesThatColumn)
+{
+    Float("Vol", { 0.25f, 1.0f });
+    NamesInput("Bright");
+    m_pCurrent->m_bool = true;
+    Save();
+    EXPECT_EQ("Preset Table Format\r\nNumber of programs = 1\r\nNumber of parameters = 1\r\n\r\n"
+              "Parameter\tType\tBright\r\nVol\tFloat\t0.000000\r\n",
+              Written());
+}
+
+TEST_F(PresetFileTest, ReadsATableFileOfMoreProgramsAndReportsTheirNames)
+{
+    CInstPreset* p = Float("Vol", { 0.0f, 0.0f });
+    CTestSink* pNames = Sink();
+    Link(m_pFile, 1, pNames, 0);
+    Write("Preset Table Format\tx\nNumber of programs = 3\nNumber of parameters = 1\n\n"
+          "Parameter\tType\tSoft\tMid\tHard\t\nVol\tFloat\t0.1\t0.2\t0.3\n");
+    Load();
+    EXPECT_FLOAT_EQ(0.1f, p->GetProgramValue(0));
+    EXPECT_FLOAT_EQ(0.2f, p->GetProgramValue(1));
+    EXPECT_FLOAT_EQ(0.1f, p->GetValue()) << "the current program reloaded";
+    EXPECT_STREQ("Soft\r\nMid\r\nHard", PullText(m_pFile, 1));
+    EXPECT_EQ(1, pNames->Count());
+}
+
+TEST_F(PresetFileTest, StringsComeBackTrimmedAndAnEmptyLastValueKeepsTheStored)
+{
+    auto* p = Param<CInstPresetString>(536, "Title", 2);
+    p->SetProgramString(1, "kept");
+    Write("Preset Table Format\r\nNumber of programs = 2\r\nNumber of parameters = 1\r\n\r\n"
+          "Parameter\tType\t1\t2\t\r\nTitle\tString\t  padded  \t\r\n");
+    Load();
+    EXPECT_STREQ("padded", p->GetProgramString(0));
+    EXPECT_STREQ("kept", p->GetProgramString(1));
+}
+
+TEST_F(PresetFileTest, ADuplicateNameFillsTheFirstOnly)
+{
+    CInstPreset* pFirst = Float("Vol", { 0.0f });
+    CInstPreset* pSecond = Float("Vol", { 0.0f });
+    Write("Preset Table Format\nNumber of programs = 1\nNumber of parameters = 1\n\nParameter\tType\t1\nVol\tFloat\t0.5\n");
+    Load();
+    EXPECT_FLOAT_EQ(0.5f, pFirst->GetProgramValue(0));
+    EXPECT_FLOAT_EQ(0.0f, pSecond->GetProgramValue(0));
+}
+
+TEST_F(PresetFileTest, ReadsTheOlderColumnLayout)
+{
+    CInstPreset* p = Float("Vol", { 0.0f, 0.0f });
+    auto* pArray = Param<CInstPresetArray>(409, "Env", 0);
+    LoadSavedData(pArray, CBytes().I32(2).I32(2).F32(0).F32(0).F32(0).F32(0).U8(0).F32(0).F32(0).I32(-1).Get(), 131);
+    Write("Preset Column Format\nNumber of programs = 2\nNumber of parameters = 3\nx\n"
+          "Skipped\nFloat\nSize = 1\n9\n"
+          "Vol\nFloat\nSize = 2\n0.25\n0.5\n"
+          "Env\nFloat Array\nNumber of arrays = 2\nArray size = 2\n1\n2\n3\n4\n");
+    Load();
+    EXPECT_FLOAT_EQ(0.5f, p->GetProgramValue(1));
+    EXPECT_FLOAT_EQ(4.0f, pArray->GetProgramEntry(1, 1));
+    EXPECT_FLOAT_EQ(2.0f, pArray->GetCurrentEntry(1));
+    EXPECT_STREQ("", PullText(m_pFile, 1)) << "a column file names no programs";
+}
+
+TEST_F(PresetFileTest, NothingStoredLeavesTheOldFile)
+{
+    Write("old");
+    Save();
+    EXPECT_EQ("old", Written());
+    EXPECT_EQ(0, m_pBefore->Count());
+}
+
+TEST_F(PresetFileTest, TabsAndLineBreaksInTextsAreWrittenAsSpacesAndSaidOnce)
+{
+    auto* p = Param<CInstPresetString>(536, "Ti\ttle", 1);
+    p->SetProgramString(0, "a\tb\r\nc");
+    Save();
+    EXPECT_NE(std::string::npos, Written().find("Ti tle\tString\ta b  c\r\n"));
+    EXPECT_EQ(1u, s.Messages().GetCount());
+}
+
+// ---- Damaged files
+
+namespace
+{
+
+struct DamagedCase
+{
+    const char* name;
+    std::string bytes;
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedPresetFiles : public PresetFileTest, public ::testing::WithParamInterface<DamagedCase> {};
+
+const std::string kHead = "Preset Table Format\nNumber of programs = 1\n";
+
+const DamagedCase kDamaged[] = {
+    { "Empty", "" },
+    { "Binary", std::string("Preset Table Format\n\0\x01\x02", 23) },
+    { "TruncatedInTheCounts", "Preset Table Format\nNumber of programs = 1\n" },
+    { "TruncatedInTheRows", kHead + "Number of parameters = 2\n\nParameter\tType\t1\nVol\tFloat\t0.5\n" },
+    { "ParametersPastTheEnd", kHead + "Number of parameters = 99999\n\nParameter\tType\t1\nVol\tFloat\t0.5\n" },
+    { "ArrayPastTheEnd", kHead + "Number of parameters = 2\n\nParameter\tType\t1\nVol\tFloat\t0.5\nEnv\tFloat Array (1000000)\n1\t\t0.5\n" },
+    { "TwoToThe31", "Preset Table Format\nNumber of programs = 2147483648\nNumber of parameters = 1\n\nParameter\tType\t1\nVol\tFloat\t0.5\n" },
+    { "NoParameters", kHead + "Number of parameters = 0\n\n" },
+    { "ColumnValuesPastTheEnd", "Preset Column Format\nNumber of programs = 1\nNumber of parameters = 1\nx\nVol\nFloat\nSize = 2147483647\n0.5\n" },
+    { "ColumnArraysOverflow", "Column\n= 1\n= 1\nx\nEnv\nFloat Array\n= 65536\n= 65536\n1\n" },
+};
+
+}
+
+TEST_P(DamagedPresetFiles, AreRefusedWithAMessageAndChangeNothing)
+{
+    CInstPreset* p = Float("Vol", { 0.125f });
+    Write(GetParam().bytes);
+    Load();
+    EXPECT_FLOAT_EQ(0.125f, p->GetProgramValue(0));
+    EXPECT_EQ(0, m_pBefore->Count());
+    EXPECT_EQ(0, m_pAfter->Count());
+    ASSERT_EQ(1u, s.Messages().GetCount());
+    EXPECT_NE(std::string::npos, s.Messages().GetMessages()[0].text.Std().find("cannot be loaded"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedPresetFiles, ::testing::ValuesIn(kDamaged), RowName());
