@@ -109,6 +109,9 @@ int main(int argc, char** argv)
 
     CSynth synth;
     auto* pManager = static_cast<CInstPresetManager*>(Place(synth, 190, 0, 0));
+    // The text file has no Preset input: it reaches the parameters through
+    // its own Preset output, linked to the same sections as the manager.
+    auto* pFile = static_cast<CInstPresetSave*>(Place(synth, 191, 20, 0));
     // An output takes at most 256 links: the parameters hang on Preset
     // Sections of 250 each, which pass collection, count and program on.
     std::vector<CInstPreset*> params;
@@ -119,6 +122,7 @@ int main(int argc, char** argv)
         {
             pSection = Place(synth, 192, 5, i);
             Link(synth, pManager, 0, pSection, 0);
+            Link(synth, pFile, 0, pSection, 0);
         }
         auto* p = static_cast<CInstPreset*>(Place(synth, 189, 10, i));
         Link(synth, pSection, 0, p, 0);
@@ -135,9 +139,10 @@ int main(int argc, char** argv)
 
     int next = 0;
     const double change = Median([&] { pManager->ChangeProgram(next = (next + 1) % programs, true, false); });
+    bool changed = true;
+    for (int i = 0; i < parameters; i++)
+        changed = changed && params[size_t(i)]->GetValue() == Value(i, next);
 
-    auto* pFile = static_cast<CInstPresetSave*>(Place(synth, 191, 20, 0));
-    Link(synth, pManager, 0, pFile, 0);
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "preset_bench.txt";
     Constant(synth, 88, SystemPathFromPosix(path.string()).GetString(), pFile, 0);
     const double save = Median([&] { pFile->L2R_TriggerId(synth.NewTriggerId(), 1); });
@@ -153,6 +158,7 @@ int main(int argc, char** argv)
     bool ok = Report("program change (NoRecompile)", change, kChangeTargetMs);
     ok = Report("save all programs to a text file", save, kFileTargetMs) && ok;
     ok = Report("load all programs from a text file", load, kFileTargetMs) && ok;
+    std::printf("values after a change: %s\n", changed ? "as set" : "DIFFERENT");
     std::printf("values after the load: %s\n", same ? "as saved" : "DIFFERENT");
-    return ok && same ? 0 : 1;
+    return ok && changed && same ? 0 : 1;
 }
