@@ -1,6 +1,7 @@
 // The Preset Text File component: the exact bytes it writes, the layouts it
 // reads, the program names it reports, and damaged files refused whole.
 #include "DataTestSupport.h"
+#include "components/data/InstPresetManager.h"
 #include "components/data/InstPresetParams.h"
 #include "components/data/InstPresetSave.h"
 #include "settings/AppFolders.h"
@@ -282,3 +283,102 @@ TEST_P(DamagedPresetFiles, AreRefusedWithAMessageAndChangeNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedPresetFiles, ::testing::ValuesIn(kDamaged), RowName());
+
+namespace
+{
+
+// One document's presets wired as the user wires them: a manager with four
+// programs, a section carrying a Preset Parameter and a Preset String, a
+// Preset Parameter Array on the manager itself, and a Preset Text File whose
+// own Preset output reaches the same section and array.
+struct CPresetDocument
+{
+    CPresetDocument(CTestSchematic& doc, const std::filesystem::path& path) : m_synth(doc.Synth())
+    {
+        CInstCustom* pTop = doc.Module();
+        auto link = [pTop](CInst* pFrom, int out, CInst* pTo, int in)
+        {
+            EXPECT_NE(nullptr, LinkAsEditor(pTop, pFrom, out, pTo, in)) << "output " << out << " to input " << in;
+        };
+        auto constant = [&](int typeId, const char* text, CInst* pTo, int in)
+        {
+            CInst* p = Place(pTop, typeId, 0, 0);
+            TypeLine(p, text);
+            link(p, 0, pTo, in);
+        };
+        m_pManager = static_cast<CInstPresetManager*>(Place(pTop, 190, 10, 0));
+        m_pFile = static_cast<CInstPresetSave*>(Place(pTop, 191, 10, 10));
+        CInst* pSection = Place(pTop, 192, 20, 0);
+        m_pVol = static_cast<CInstPreset*>(Place(pTop, 189, 30, 0));
+        m_pTitle = static_cast<CInstPresetString*>(Place(pTop, 536, 30, 10));
+        m_pEnv = static_cast<CInstPresetArray*>(Place(pTop, 409, 30, 20));
+        // Its entry count comes from its saved record: one program of three.
+        LoadSavedData(m_pEnv, CBytes().I32(1).I32(3).F32(0).F32(0).F32(0).U8(0).F32(0).F32(0).F32(0).I32(0).Get(), 131);
+        for (CInst* pFrom : { static_cast<CInst*>(m_pManager), static_cast<CInst*>(m_pFile) })
+        {
+            link(pFrom, 0, pSection, 0);
+            link(pFrom, 0, m_pEnv, 0);
+        }
+        link(pSection, 0, m_pVol, 0);
+        link(pSection, 0, m_pTitle, 0);
+        constant(88, "Vol", m_pVol, 2);
+        constant(88, "Title", m_pTitle, 2);
+        constant(88, "Env", m_pEnv, 4);
+        constant(88, SystemPathFromPosix(path.string()).GetString(), m_pFile, 0);
+        constant(29, "4", m_pManager, 0);
+    }
+    void Save() { m_pFile->L2R_TriggerId(m_synth.NewTriggerId(), 1); }
+    void Load() { m_pFile->L2R_TriggerId(m_synth.NewTriggerId(), 2); }
+
+    CSynth& m_synth;
+    CInstPresetManager* m_pManager = nullptr;
+    CInstPresetSave* m_pFile = nullptr;
+    CInstPreset* m_pVol = nullptr;
+    CInstPresetString* m_pTitle = nullptr;
+    CInstPresetArray* m_pEnv = nullptr;
+};
+
+class PresetFileAcrossDocumentsTest : public CDataTest
+{
+protected:
+    PresetFileAcrossDocumentsTest() { std::filesystem::remove(m_path); }
+    ~PresetFileAcrossDocumentsTest() override { std::filesystem::remove(m_path); }
+
+    const std::filesystem::path m_path = BuildFolderFile("preset-across-documents.txt");
+};
+
+}
+
+TEST_F(PresetFileAcrossDocumentsTest, AFileSavedByOneDocumentLoadsIntoAnotherWithEqualValues)
+{
+    CPresetDocument first(s, m_path);
+    ASSERT_EQ(4, first.m_pVol->GetProgramCount());
+    ASSERT_EQ(3, first.m_pEnv->GetEntryCount());
+    for (int p = 0; p < 4; p++)
+    {
+        first.m_pVol->SetProgramValue(p, 0.375f * float(p) - 0.5f);
+        first.m_pTitle->SetProgramString(p, CString("Take ") + CString(std::to_string(p + 1).c_str()));
+        for (int e = 0; e < 3; e++)
+            first.m_pEnv->SetProgramEntry(p, e, float(p) + 0.25f * float(e));
+    }
+    first.Save();
+    ASSERT_TRUE(std::filesystem::exists(m_path));
+
+    CTestSchematic next;
+    CPresetDocument second(next, m_path);
+    ASSERT_NE(first.m_pVol->GetProgramValue(3), second.m_pVol->GetProgramValue(3)) << "the second starts with other values";
+    second.Load();
+    EXPECT_EQ(0u, next.Messages().GetCount());
+    for (int p = 0; p < 4; p++)
+    {
+        EXPECT_EQ(first.m_pVol->GetProgramValue(p), second.m_pVol->GetProgramValue(p)) << "program " << p;
+        EXPECT_STREQ(first.m_pTitle->GetProgramString(p), second.m_pTitle->GetProgramString(p)) << "program " << p;
+        for (int e = 0; e < 3; e++)
+            EXPECT_EQ(first.m_pEnv->GetProgramEntry(p, e), second.m_pEnv->GetProgramEntry(p, e)) << "program " << p << " entry " << e;
+    }
+    // The second document's manager switches to what the file brought.
+    second.m_pManager->ChangeProgram(2, true, false);
+    EXPECT_EQ(first.m_pVol->GetProgramValue(2), second.m_pVol->GetValue());
+    EXPECT_STREQ(first.m_pTitle->GetProgramString(2), second.m_pTitle->GetValue());
+    EXPECT_EQ(first.m_pEnv->GetProgramEntry(2, 1), second.m_pEnv->GetCurrentEntry(1));
+}
