@@ -7,12 +7,17 @@
 
 namespace
 {
+constexpr int kBlock = 256;
+
 int CommonPrefix(const CString& a, const CString& b)
 {
     const int limit = std::min(a.GetLength(), b.GetLength());
     const char* pA = a.GetString();
     const char* pB = b.GetString();
+    // Blocks first: a keystroke leaves almost all of a long text as it was.
     int n = 0;
+    while (n + kBlock <= limit && std::memcmp(pA + n, pB + n, kBlock) == 0)
+        n += kBlock;
     while (n < limit && pA[n] == pB[n])
         n++;
     return n;
@@ -24,6 +29,8 @@ int CommonSuffix(const CString& a, const CString& b, int limit)
     const char* pA = a.GetString() + a.GetLength();
     const char* pB = b.GetString() + b.GetLength();
     int n = 0;
+    while (n + kBlock <= limit && std::memcmp(pA - n - kBlock, pB - n - kBlock, kBlock) == 0)
+        n += kBlock;
     while (n < limit && pA[-1 - n] == pB[-1 - n])
         n++;
     return n;
@@ -181,8 +188,13 @@ bool CIncrementalColouring::ColourFromEdit(const CString& text, std::vector<Line
     // The spans: the old ones before the restart, the new middle, the old
     // ones after the meeting mark moved by the edit's length.
     const int countChange = static_cast<int>(middle.size()) - (oldMiddleEnd - restart.spanCount);
-    m_spans.erase(m_spans.begin() + restart.spanCount, m_spans.begin() + oldMiddleEnd);
-    m_spans.insert(m_spans.begin() + restart.spanCount, middle.begin(), middle.end());
+    // One move of the spans after the middle at most (none when the count
+    // stays), then the middle copied over.
+    if (countChange > 0)
+        m_spans.insert(m_spans.begin() + oldMiddleEnd, static_cast<size_t>(countChange), middle.front());
+    else if (countChange < 0)
+        m_spans.erase(m_spans.begin() + oldMiddleEnd + countChange, m_spans.begin() + oldMiddleEnd);
+    std::copy(middle.begin(), middle.end(), m_spans.begin() + restart.spanCount);
     if (delta != 0)
         for (auto it = m_spans.begin() + restart.spanCount + static_cast<int>(middle.size()); it != m_spans.end(); ++it)
         {
