@@ -4,12 +4,62 @@
 // colouring at the statement that uses it.
 #include "codegen/ColourGrammar.h"
 
+#include <cstring>
+
 namespace
 {
+// Where the statements of one colouring call are marked, and where a
+// resumed colouring stops.
+struct CStatementMarks
+{
+    std::vector<CStatementMark>* pMarks = nullptr;
+    const std::function<bool(int)>* pStop = nullptr;
+};
+
+// Matches nothing after the blanks before a top-level statement, noting the
+// place and the span count; fails where the resumed colouring is to stop,
+// which ends the statement list there.
+class CStatementMarker : public sp::parser<CStatementMarker>
+{
+public:
+    using self_t = CStatementMarker;
+
+    CStatementMarker(CColourCall* pCall, const CStatementMarks* pMarks) : m_pCall(pCall), m_pMarks(pMarks) {}
+
+    template <typename ScannerT>
+    typename sp::parser_result<self_t, ScannerT>::type parse(const ScannerT& scan) const
+    {
+        (void)scan.at_end(); // passes the blanks and comments before it
+        const int offset = static_cast<int>(scan.first - m_pCall->pText);
+        if (m_pMarks->pStop && (*m_pMarks->pStop)(offset))
+            return scan.no_match();
+        if (m_pMarks->pMarks)
+            m_pMarks->pMarks->push_back(
+                CStatementMark{ offset, static_cast<int>(m_pCall->pSpans->size()) });
+        return scan.empty_match();
+    }
+
+private:
+    CColourCall* m_pCall;
+    const CStatementMarks* m_pMarks;
+};
+
 class CAssEasyFormats : public sp::grammar<CAssEasyFormats>
 {
 public:
-    explicit CAssEasyFormats(CColourCall* pCall) : m_pCall(pCall) {}
+    // pState: where the declared names and the statement marks go (may be
+    // null). resumeNames: null for a whole text; else the statements alone
+    // are read, with these names declared.
+    CAssEasyFormats(CColourCall* pCall, CEasyColourState* pState = nullptr, CStatementMarks marks = {},
+                    const std::vector<std::string>* pResumeNames = nullptr)
+        : m_pCall(pCall), m_pState(pState), m_marks(marks), m_resume(pResumeNames != nullptr)
+    {
+        if (pState)
+            m_marks.pMarks = &pState->marks;
+        if (pResumeNames)
+            for (const std::string& name : *pResumeNames)
+                m_names.Add(name.data(), name.data() + name.size());
+    }
 
     // The colouring entry: the label lists are accepted like the other
     // grammars' and never read.
@@ -32,7 +82,12 @@ public:
             auto op = [&](const char* text) { return CColourActions::Word(text, colour.magenta); };
             auto keyword = [&](const char* text) { return CColourActions::Word(text, colour.green); };
 
-            newName = (sp::alpha_p >> *(sp::alnum_p | sp::ch_p('_')))[self.m_names.Adder()][colour.blue];
+            auto declare = [&self](const char* pFirst, const char* pLast) {
+                self.m_names.Add(pFirst, pLast);
+                if (self.m_pState)
+                    self.m_pState->names.emplace_back(pFirst, pLast);
+            };
+            newName = (sp::alpha_p >> *(sp::alnum_p | sp::ch_p('_')))[declare][colour.blue];
             declared = Token(self.m_names.Table())[colour.blue];
             real = RealP()[number];
             integer = IntegerP()[number];
@@ -76,18 +131,25 @@ public:
             oneArgument = op("(") >> expression >> op(")");
             twoArguments = op("(") >> expression >> op(",") >> expression >> op(")");
 
-            top = *declaration >> *statement;
+            statements = *(CStatementMarker(self.m_pCall, &self.m_marks) >> statement);
+            if (self.m_resume)
+                top = statements;
+            else
+                top = *declaration >> statements;
         }
 
         const rule_t& start() const { return top; }
 
-        rule_t top, declaration, declarator, newName, declared, real, integer, inputKind, outputKind;
+        rule_t top, statements, declaration, declarator, newName, declared, real, integer, inputKind, outputKind;
         rule_t statement, stageBlock, assignment, hopBlock, loopBlock;
         rule_t expression, term, factor, factorForms, call, oneArgument, twoArguments;
     };
 
 private:
     CColourCall* m_pCall;
+    CEasyColourState* m_pState;
+    CStatementMarks m_marks;
+    bool m_resume;
     mutable CDeclaredNames m_names;
 };
 } // namespace
@@ -95,4 +157,27 @@ private:
 void FormatEasyText(CString text, CFormatList* pSpans)
 {
     CAssEasyFormats::ColourText(text, pSpans, nullptr, nullptr);
+}
+
+void FormatEasyText(CString text, CFormatList* pSpans, CEasyColourState* pState, const std::function<bool(int)>& stop)
+{
+    pState->names.clear();
+    pState->marks.clear();
+    RunColouring<CAssEasyFormats>(text, pSpans, CSkipParser(true), pState,
+                                  CStatementMarks{ nullptr, stop ? &stop : nullptr }, nullptr);
+}
+
+void FormatEasyStatements(const CString& text, int from, const std::vector<std::string>& names,
+                          CFormatList* pSpans, std::vector<CStatementMark>* pMarks,
+                          const std::function<bool(int)>& stop)
+{
+    CColourCall call;
+    call.pSpans = pSpans;
+    call.pText = text.GetString();
+    // The whole colouring reads up to the text's first NUL; so does this.
+    const char* pLast = call.pText + std::strlen(call.pText);
+    if (from < 0 || call.pText + from > pLast)
+        return;
+    const CAssEasyFormats grammar(&call, nullptr, CStatementMarks{ pMarks, &stop }, &names);
+    sp::parse(call.pText + from, pLast, grammar, CSkipParser(true));
 }

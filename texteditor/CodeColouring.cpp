@@ -37,7 +37,7 @@ CFormatList ColourCodeSpans(const CString& text, int kind)
     return spans;
 }
 
-// Every line's record comes from one painting of the whole text: each span
+// Every line's record comes from one painting of the text: each span
 // colours its characters in list order (later spans win), exactly what
 // building each line from the whole list gives, without walking the list
 // once per line.
@@ -47,32 +47,39 @@ std::vector<LineColourRecord> BuildLineColours(const CString& text, const CForma
     const int length = text.GetLength();
     if (spans.empty() || length == 0)
         return records;
+    AppendLineColours(text, spans, 0, length - 1, &records);
+    return records;
+}
+
+void AppendLineColours(const CString& text, const CFormatList& spans, int first, int last,
+                       std::vector<LineColourRecord>* pRecords)
+{
+    const int length = text.GetLength();
     // The painting's buffer stays from call to call (colouring runs on the
     // main thread only): a fresh one of a large text costs more in first
     // touches of its pages than the painting itself.
     static std::vector<uint32_t> colours;
-    colours.assign(static_cast<size_t>(length), DefaultTextColour());
+    colours.assign(static_cast<size_t>(last - first + 1), DefaultTextColour());
     for (const CFormat& span : spans)
     {
-        const int first = std::max<int>(span.m_start, 0);
-        const int last = std::min<int>(span.m_end, length - 1);
-        if (last >= first)
-            std::fill(colours.begin() + first, colours.begin() + last + 1, span.m_colour);
+        const int from = std::max<int>(span.m_start, first);
+        const int to = std::min<int>(span.m_end, last);
+        if (to >= from)
+            std::fill(colours.begin() + (from - first), colours.begin() + (to - first) + 1, span.m_colour);
     }
     const char* pText = text.GetString();
-    int lineStart = 0;
-    for (int i = 0; i < length; i++)
+    int lineStart = first;
+    for (int i = first; i <= last; i++)
     {
         const bool lineBreak = pText[i] == '\r';
         if (!lineBreak && i != length - 1)
             continue;
         const int lineEnd = lineBreak ? i - 1 : i;
-        records.push_back(LineColourRecord::FromColours(colours.data() + lineStart, lineEnd - lineStart + 1));
+        pRecords->push_back(LineColourRecord::FromColours(colours.data() + (lineStart - first), lineEnd - lineStart + 1));
         if (lineBreak && i + 1 < length && pText[i + 1] == '\n')
             i++;
         lineStart = i + 1;
     }
-    return records;
 }
 
 std::vector<LineColourRecord> ColourCodeLines(const CString& text, int kind)

@@ -26,6 +26,12 @@ CFormatList ColourCodeSpans(const CString& text, int kind);
 // records, and a text ending in CR LF none for the empty line after it.
 std::vector<LineColourRecord> BuildLineColours(const CString& text, const CFormatList& spans);
 
+// The records of the lines from first (a line's first character) to last
+// (inclusive: a line's CR or the text's last character) appended, as
+// BuildLineColours builds them from the whole span list.
+void AppendLineColours(const CString& text, const CFormatList& spans, int first, int last,
+                       std::vector<LineColourRecord>* pRecords);
+
 // What a view's recolouring computes: BuildLineColours of ColourCodeSpans.
 // Main thread only (the grammars keep their state per call in globals).
 std::vector<LineColourRecord> ColourCodeLines(const CString& text, int kind);

@@ -2,7 +2,6 @@
 #include "texteditor/VQRichEdit.h"
 
 #include "settings/AppSettings.h"
-#include "texteditor/CodeColouring.h"
 
 #include <algorithm>
 
@@ -21,7 +20,7 @@ void CVQRichEdit::SetText(const CString& text, bool recolour)
 
 void CVQRichEdit::UpdateColouring()
 {
-    m_lineColours = ColourCodeLines(m_buffer.GetAllText(), m_owner ? m_owner->GetCodeKind() : kNoColouring);
+    m_colouring.Update(m_buffer.GetAllText(), m_owner ? m_owner->GetCodeKind() : kNoColouring, &m_lineColours);
     if (IsCreated())
         Invalidate();
 }

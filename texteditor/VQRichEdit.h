@@ -1,10 +1,12 @@
 // CVQRichEdit: the coloured code view of the code component. Its line
-// records (m_lineColours, one per text line, rebuilt whole by
-// UpdateColouring from the grammar of the owner's code kind) give each
+// records (m_lineColours, one per text line, brought up to date by
+// UpdateColouring from the grammar of the owner's code kind: code-language
+// text only from the edited statements on) give each
 // line's runs of colour; lines without a record are drawn plainly. With
 // "Black Background in Ruby Edit" on it takes the Ruby view's colours:
 // black ground, white text. Main thread.
 #pragma once
+#include "texteditor/IncrementalColouring.h"
 #include "texteditor/LineColourRecord.h"
 #include "texteditor/VQEditView.h"
 
@@ -35,7 +37,7 @@ public:
 
     // With recolour, UpdateColouring after the text is in.
     void SetText(const CString& text, bool recolour);
-    // Every line record rebuilt from the whole text.
+    // The line records made those of the whole text's colouring.
     void UpdateColouring();
     const std::vector<LineColourRecord>& GetLineColours() const { return m_lineColours; }
     void SetOwner(ICodeEditOwner* pOwner) { m_owner = pOwner; }
@@ -51,5 +53,6 @@ protected:
 
 private:
     std::vector<LineColourRecord> m_lineColours;
+    CIncrementalColouring m_colouring;
     ICodeEditOwner* m_owner;
 };

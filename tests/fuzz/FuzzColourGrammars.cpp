@@ -2,8 +2,13 @@
 // line records built from their spans. Every span must lie inside the text,
 // and every record must be well formed: its runs cover the line's characters
 // once, in order, neighbours differing in colour, and equal the record the
-// line's own constructor builds from the whole span list.
+// line's own constructor builds from the whole span list. The code-language
+// records kept up to date across an edit (a piece cut out, then put back)
+// must equal the whole text's colouring.
 #include "texteditor/CodeColouring.h"
+#include "texteditor/IncrementalColouring.h"
+
+#include <string>
 
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +63,25 @@ void CheckKind(const CString& text, int kind)
     }
     Require(line == records.size());
 }
+// The input's first two bytes choose where a piece is cut and how long.
+void CheckEdit(const std::string& text)
+{
+    if (text.size() < 3)
+        return;
+    const size_t at = static_cast<uint8_t>(text[0]) * text.size() / 256;
+    const size_t count = static_cast<uint8_t>(text[1]) % 24 + 1;
+    std::string cut = text;
+    cut.erase(at, count);
+    CIncrementalColouring colouring;
+    std::vector<LineColourRecord> records;
+    const std::string* const states[] = { &text, &cut, &text };
+    for (const std::string* pState : states)
+    {
+        const CString state(pState->data(), static_cast<int>(pState->size()));
+        colouring.Update(state, kColourDspCode, &records);
+        Require(records == ColourCodeLines(state, kColourDspCode));
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
@@ -65,5 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     const CString text(reinterpret_cast<const char*>(pData), static_cast<int>(size));
     for (int kind : { kColourAssembly, kColourDspCode, kColourEventCode })
         CheckKind(text, kind);
+    CheckEdit(std::string(reinterpret_cast<const char*>(pData), size));
     return 0;
 }
