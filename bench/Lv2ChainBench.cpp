@@ -25,8 +25,7 @@
 #include "platform/file/MemFile.h"
 #include "platform/thread/MainLoop.h"
 #include "tests/support/ComponentKinds.h"
-
-#include <sndfile.h>
+#include "tests/support/InterleavedWave.h"
 
 #include <cmath>
 #include <cstdio>
@@ -73,35 +72,12 @@ void MakeLoop(std::vector<float>* pLeft, std::vector<float>* pRight)
     }
 }
 
-bool WriteStereo(const std::string& path, const std::vector<float>& interleaved)
-{
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* pFile = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!pFile)
-        return false;
-    const sf_count_t frames = sf_count_t(interleaved.size() / 2);
-    const bool whole = sf_writef_float(pFile, interleaved.data(), frames) == frames;
-    return sf_close(pFile) == 0 && whole;
-}
-
 // Interleaved frames, empty when the file does not open or is not stereo.
 std::vector<float> ReadStereo(const std::string& path)
 {
-    SF_INFO info{};
-    SNDFILE* pFile = sf_open(path.c_str(), SFM_READ, &info);
-    if (!pFile)
-        return {};
-    std::vector<float> samples;
-    if (info.channels == 2)
-    {
-        samples.resize(size_t(info.frames) * 2);
-        samples.resize(size_t(sf_readf_float(pFile, samples.data(), info.frames)) * 2);
-    }
-    sf_close(pFile);
-    return samples;
+    int channels = 0;
+    std::vector<float> samples = ReadInterleavedWave(path, &channels);
+    return channels == 2 ? samples : std::vector<float>();
 }
 
 int WriteInput(const std::string& path, double seconds)
@@ -115,7 +91,7 @@ int WriteInput(const std::string& path, double seconds)
         interleaved[2 * i] = left[i % kLoop];
         interleaved[2 * i + 1] = right[i % kLoop];
     }
-    if (!WriteStereo(path, interleaved))
+    if (!WriteInterleavedWave(path, interleaved, 2, kRate))
     {
         std::fprintf(stderr, "lv2_chain_bench: cannot write %s\n", path.c_str());
         return 1;
