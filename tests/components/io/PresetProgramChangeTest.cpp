@@ -4,7 +4,10 @@
 // change that MIDI In receives for the middle of the second retunes a sine
 // whose pitch a Preset Parameter holds, at that very frame; the manager's
 // Opts say whether the sine starts again (its code rebuilt and its voices
-// cleared) or runs on with its phase.
+// cleared) or runs on with its phase. A change on the main thread while the
+// driver renders (the whole render held inside the change's suspension by
+// its Before trigger) gives silence when it mutes, and silence from a poly
+// sine whose note it cleared, as the Opts say.
 #include "components/data/DataTestSupport.h"
 
 #include "audio/AsioDriverHost.h"
@@ -15,6 +18,9 @@
 #include "components/data/InstPresetParams.h"
 #include "components/io/AsioOut.h"
 #include "components/io/MidiInOut.h"
+#include "components/stream/OscSine.h"
+#include "components/stream/PolyToMono.h"
+#include "components/stream/VoicesToPoly.h"
 #include "core/MidiMessage.h"
 #include "midi/MidiDevices.h"
 #include "platform/audio/AudioDriverOffline.h"
@@ -23,9 +29,11 @@
 #include "platform/thread/MainLoop.h"
 #include "tests/support/BuildFolder.h"
 #include "tests/support/CaseNames.h"
+#include "tests/support/MidiNotes.h"
 #include "tests/support/StreamHarness.h"
 #include "tests/support/WaveAnalysis.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -112,6 +120,39 @@ protected:
         ASSERT_EQ(kPitches[0], m_pPitch->GetValue());
     }
 
+    // A fresh ASIO Out on a held offline driver that renders one second
+    // into the build folder's fileName (m_path, m_pDriver); null when the
+    // driver did not open.
+    CInstAsioOut* OfflineOutput(const std::string& fileName)
+    {
+        m_path = BuildFolderFile(fileName);
+        std::filesystem::remove(m_path);
+        const OfflineDriverSetup setup = HeldOfflineSetup(m_path);
+        Host().SetDriverTable({ { "Offline", [this, setup] {
+            auto p = std::make_unique<CAudioDriverOffline>(setup);
+            m_pDriver = p.get();
+            return p;
+        } } });
+        auto* pOut = dynamic_cast<CInstAsioOut*>(Make(kAsioOut));
+        EXPECT_NE(nullptr, pOut);
+        if (pOut == nullptr)
+            return nullptr;
+        pOut->RefreshOptions();
+        pOut->SelectOption(0, true);
+        EXPECT_NE(nullptr, m_pDriver);
+        return m_pDriver != nullptr ? pOut : nullptr;
+    }
+
+    // The Preset Parameter -> Pitch to Freq -> Sine -> input 0 of pOut.
+    void PitchedSine(CInst* pOut)
+    {
+        CInst* pFreq = Make(kPitchToFreq);
+        CInst* pSine = Make(kSine);
+        Link(m_pPitch, 0, pFreq, 0);
+        Link(pFreq, 0, pSine, 0);
+        Link(pSine, 0, pOut, 0);
+    }
+
     // The manager's current program as the dispatching thread left it.
     int CurrentProgram()
     {
@@ -132,6 +173,8 @@ protected:
     }
 
     CStreamHarness h;
+    std::filesystem::path m_path;
+    CAudioDriverOffline* m_pDriver = nullptr;
     CInstPresetManager* m_pManager = nullptr;
     CInstPreset* m_pPitch = nullptr;
     CInstXMidiIn* m_pIn = nullptr;
@@ -188,44 +231,26 @@ int ZeroCrossings(const std::vector<float>& samples, size_t first, size_t count)
 class PresetProgramChangeRenderTest : public PresetProgramChangeTest, public ::testing::WithParamInterface<OptsCase>
 {
 protected:
-    // Preset Parameter -> Pitch to Freq -> Sine -> ASIO Out (both channels)
-    // on a held offline driver of one second; the program change to 2
-    // received by MIDI In due at kSwitchFrame; answers the left channel.
-    std::vector<float> Render(int opts, const char* fileName)
+    // Preset Parameter -> Pitch to Freq -> Sine -> ASIO Out on a held
+    // offline driver of one second; the program change to 2 received by
+    // MIDI In due at kSwitchFrame; answers the left channel.
+    std::vector<float> Render(int opts, const std::string& fileName)
     {
         BuildPresets(opts);
-        const std::filesystem::path path = BuildFolderFile(fileName);
-        std::filesystem::remove(path);
-        const OfflineDriverSetup setup = HeldOfflineSetup(path);
-        CAudioDriverOffline* pDriver = nullptr;
-        Host().SetDriverTable({ { "Offline", [&pDriver, setup] {
-            auto p = std::make_unique<CAudioDriverOffline>(setup);
-            pDriver = p.get();
-            return p;
-        } } });
-        auto* pOut = dynamic_cast<CInstAsioOut*>(Make(kAsioOut));
-        EXPECT_NE(nullptr, pOut);
+        CInstAsioOut* pOut = OfflineOutput(fileName);
         if (pOut == nullptr)
             return {};
-        pOut->RefreshOptions();
-        pOut->SelectOption(0, true);
-        EXPECT_NE(nullptr, pDriver);
-        CInst* pFreq = Make(kPitchToFreq);
-        CInst* pSine = Make(kSine);
-        Link(m_pPitch, 0, pFreq, 0);
-        Link(pFreq, 0, pSine, 0);
-        Link(pSine, 0, pOut, 0);
-        Link(pSine, 0, pOut, 1);
+        PitchedSine(pOut);
         h.Synth().Recompile(true);
         EXPECT_TRUE(pOut->IsBuilt());
-        if (pDriver == nullptr || !pOut->IsBuilt())
+        if (!pOut->IsBuilt())
             return {};
 
         // As MIDI In receives a message stamped for later in the block stream.
         MidiMessage change(192, 1, 2, 0);
         change.m_delay = kSwitchFrame;
         m_pIn->ReceiveMidi(change);
-        std::vector<float> left = FinishHeldRender(*pDriver, path);
+        std::vector<float> left = FinishHeldRender(*m_pDriver, m_path);
         pOut->ClearOption(0);
         return left;
     }
@@ -246,7 +271,7 @@ TEST_P(PresetProgramChangeRenderTest, TheSinesPitchChangesAtTheProgramChangeAsIt
 {
     const OptsCase& c = GetParam();
     const std::string fileName = std::string("preset-program-change-") + c.name + ".wav";
-    const std::vector<float> left = Render(c.opts, fileName.c_str());
+    const std::vector<float> left = Render(c.opts, fileName);
     ASSERT_EQ(size_t(kRate), left.size());
     EXPECT_EQ(2, CurrentProgram());
     EXPECT_EQ(kPitches[2], m_pPitch->GetValue());
@@ -296,3 +321,98 @@ TEST_P(PresetProgramChangeRenderTest, TheSinesPitchChangesAtTheProgramChangeAsIt
 }
 
 INSTANTIATE_TEST_SUITE_P(Opts, PresetProgramChangeRenderTest, ::testing::ValuesIn(kOptsCases), RowName());
+
+namespace
+{
+
+// Runs an action for each trigger on its input 0.
+class CTriggerHook : public CInst
+{
+public:
+    using CInst::CInst;
+    void L2R_TriggerId(uint32_t, int) override
+    {
+        if (m_action)
+            m_action();
+    }
+    bool TriggerOnConnect(int) override { return false; }
+
+    std::function<void()> m_action;
+};
+
+struct HeldChangeCase
+{
+    const char* name;
+    int opts;
+    bool poly;          // a note held in MIDI to Poly plays the sine, else program 0's pitch
+    bool sounds;        // the render inside the suspension is the 440 Hz sine, else silence
+};
+
+void PrintTo(const HeldChangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const HeldChangeCase kHeldChangeCases[] = {
+    { "Mutes_0", 0, false, false },
+    { "NoMuteRunsOn_1", 1, false, true },
+    { "PolyMutes_2", 2, true, false },
+    { "PolyNoMuteClearsTheNote_1", 1, true, false },
+    { "PolyNoMuteNoKillRunsOn_3", 3, true, true },
+};
+
+class PresetHeldChangeTest : public PresetProgramChangeTest, public ::testing::WithParamInterface<HeldChangeCase>
+{
+};
+
+}
+
+TEST_P(PresetHeldChangeTest, TheRenderDuringAProgramChangeIsMutedAndItsNotesClearedAsOptsSay)
+{
+    const HeldChangeCase& c = GetParam();
+    BuildPresets(c.opts);
+    CInstAsioOut* pOut = OfflineOutput(std::string("preset-held-change-") + c.name + ".wav");
+    ASSERT_NE(nullptr, pOut);
+    CInstMidiToPoly* pVoices = nullptr;
+    if (c.poly)
+    {
+        pVoices = h.Add<CInstMidiToPoly>(GetSymbolByKind(13));
+        auto* pSine = h.Add<CInstDynSine>(GetSymbolByKind(kSine));
+        auto* pSection = h.Add<CInstPolyToMono>(GetSymbolByKind(8));
+        ASSERT_NE(nullptr, h.Link(pVoices, 0, pSine, 0));
+        ASSERT_NE(nullptr, h.Link(pSine, 0, pSection, 0));
+        ASSERT_NE(nullptr, h.Link(pSection, 0, pOut, 0));
+    }
+    else
+    {
+        PitchedSine(pOut);
+    }
+    h.Synth().Recompile(true);
+    ASSERT_TRUE(pOut->IsBuilt());
+    if (pVoices != nullptr)
+    {
+        ASSERT_NE(nullptr, PlayNote(pVoices, 69, 127));
+    }
+
+    // The whole render runs between the suspension and the switch.
+    auto* pHook = h.Add<CTriggerHook>(h.MakeKind({ ConnTrigger }, {}, 905));
+    ASSERT_NE(nullptr, h.Link(m_pManager, 4, pHook, 0));
+    std::vector<float> left;
+    pHook->m_action = [&] { left = FinishHeldRender(*m_pDriver, m_path); };
+    m_pManager->ChangeProgram(2, true, true);
+    pOut->ClearOption(0);
+    EXPECT_EQ(kPitches[2], m_pPitch->GetValue());
+
+    ASSERT_EQ(size_t(kRate), left.size());
+    if (c.sounds)
+    {
+        EXPECT_NEAR(440.0, LoudestTone(left, kRate, 100.0, 2000.0, 10.0).frequency, 10.0);
+        EXPECT_GT(ToneMagnitude(left, 440.0, kRate), 0.2);
+    }
+    else
+    {
+        EXPECT_EQ(size_t(kRate), size_t(std::count(left.begin(), left.end(), 0.0f))) << "silence throughout";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Opts, PresetHeldChangeTest, ::testing::ValuesIn(kHeldChangeCases), RowName());
