@@ -33,7 +33,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 
 namespace
 {
@@ -97,15 +96,9 @@ protected:
     // Lets the driver run its second and answers the left channel.
     std::vector<float> Render()
     {
-        m_pDriver->Release();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!m_pDriver->IsFinished() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_TRUE(m_pDriver->IsFinished());
+        std::vector<float> left = FinishHeldRender(*m_pDriver, m_path);
         m_pOut->ClearOption(0);
-        CFloatWave wave;
-        EXPECT_TRUE(ReadFloatWave(m_path, &wave));
-        return wave.samples.empty() ? std::vector<float>() : wave.samples[0];
+        return left;
     }
 
     // One full-scale sine at frequency: half the amplitude in its bin, far
