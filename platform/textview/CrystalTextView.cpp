@@ -110,9 +110,21 @@ void CCrystalTextView::OnBufferChanged(CCrystalTextView*, CTextPos start, CTextP
     if (!IsCreated())
         return;
     if (oldEnd.line == newEnd.line)
+    {
         InvalidateLines(start.line, start.line);
-    else
-        InvalidateLines(start.line, -1);
+        return;
+    }
+    InvalidateLines(start.line, -1);
+    // The thumb's size changes with the line count; the lines' width with
+    // the bar's coming or going.
+    const bool hadBar = LineCount() - (newEnd.line - oldEnd.line) > GetScreenLines();
+    if (hadBar != HasScrollBar())
+        Invalidate();
+    else if (hadBar)
+    {
+        const CRect client = GetClientRect();
+        InvalidateRect(CRect(client.right - kScrollBarWidth, 0, client.right, client.bottom), false);
+    }
 }
 
 // ---- Lines
@@ -226,6 +238,57 @@ void CCrystalTextView::SetTopLine(int line, bool, bool trackScrollBar)
         Invalidate();
 }
 
+bool CCrystalTextView::HasScrollBar() const
+{
+    return IsCreated() && m_viewRect.IsRectEmpty() && LineCount() > GetScreenLines();
+}
+
+int CCrystalTextView::GetMaxTopLine() const
+{
+    return std::max(LineCount() - std::max(GetScreenLines(), 1), 0);
+}
+
+int CCrystalTextView::TextWidth() const
+{
+    return GetClientRect().Width() - (HasScrollBar() ? kScrollBarWidth : 0);
+}
+
+CRect CCrystalTextView::GetThumbRect() const
+{
+    if (!HasScrollBar())
+        return CRect();
+    const CRect client = GetClientRect();
+    const int height = client.Height();
+    const int thumb = std::max(height * std::max(GetScreenLines(), 1) / LineCount(), std::min(16, height));
+    const int maxTop = std::max(GetMaxTopLine(), 1);
+    const int y = (height - thumb) * std::min(m_topLine, maxTop) / maxTop;
+    return CRect(client.right - kScrollBarWidth, y, client.right, y + thumb);
+}
+
+void CCrystalTextView::DrawScrollBar(gfx::Graphics& graphics)
+{
+    const CRect client = GetClientRect();
+    gfx::SolidBrush trough(ArgbOf(ColourOf(COLORINDEX_SELMARGIN)));
+    graphics.FillRectangle(&trough, float(client.right - kScrollBarWidth), 0.0f, float(kScrollBarWidth),
+                           float(client.Height()));
+    const CRect thumb = GetThumbRect();
+    gfx::SolidBrush thumbBrush(0xFF909090);
+    graphics.FillRectangle(&thumbBrush, float(thumb.left + 2), float(thumb.top + 1), float(thumb.Width() - 4),
+                           float(thumb.Height() - 2));
+}
+
+void CCrystalTextView::PressScrollBar(int y)
+{
+    const CRect thumb = GetThumbRect();
+    const int page = std::max(GetScreenLines() - 1, 1);
+    if (y < thumb.top)
+        SetTopLine(m_topLine - page);
+    else if (y >= thumb.bottom)
+        SetTopLine(std::min(m_topLine + page, GetMaxTopLine()));
+    else
+        m_thumbGrab = y - thumb.top;
+}
+
 void CCrystalTextView::InvalidateLines(int first, int last)
 {
     if (!IsCreated())
@@ -251,7 +314,7 @@ void CCrystalTextView::EnsureVisible(CTextPos pos)
         SetTopLine(pos.line - screen + 1);
     const int column = DisplayColumn(pos.line, pos.col);
     const int visibleChars =
-        std::max(1, static_cast<int>((GetClientRect().Width() - GetMarginWidth()) / GetCharWidth()) - 1);
+        std::max(1, static_cast<int>((TextWidth() - GetMarginWidth()) / GetCharWidth()) - 1);
     if (column < m_offsetChar || column > m_offsetChar + visibleChars)
     {
         m_offsetChar = std::max(0, column - visibleChars / 2);
@@ -458,8 +521,10 @@ void CCrystalTextView::OnPaint()
     if (!g)
         return;
     const CRect client = GetClientRect();
-    PaintTo(*g, 0, 0, client.right, client.bottom, false);
+    PaintTo(*g, 0, 0, TextWidth(), client.bottom, false);
     DrawCaret(*g);
+    if (HasScrollBar())
+        DrawScrollBar(*g);
 }
 
 void CCrystalTextView::OnSize(int, int)
@@ -476,6 +541,7 @@ void CCrystalTextView::OnKillFocus(CWnd*)
 {
     // The caret goes, the selection is drawn again, a drag ends.
     m_dragSelecting = m_dragPending = false;
+    m_thumbGrab = -1;
     if (GetCapture() == this)
         ReleaseCapture();
     if (IsCreated())
@@ -485,6 +551,11 @@ void CCrystalTextView::OnKillFocus(CWnd*)
 void CCrystalTextView::OnLButtonDown(unsigned flags, CPoint point)
 {
     SetFocus();
+    if (HasScrollBar() && point.x >= TextWidth() && GetClientRect().PtInRect(point))
+    {
+        PressScrollBar(point.y);
+        return;
+    }
     const CTextPos pos = PositionAt(point);
     CTextPos selStart, selEnd;
     GetSelection(&selStart, &selEnd);
@@ -501,12 +572,27 @@ void CCrystalTextView::OnLButtonDown(unsigned flags, CPoint point)
 
 void CCrystalTextView::OnMouseMove(unsigned, CPoint point)
 {
+    if (m_thumbGrab >= 0)
+    {
+        // The thumb's top follows the pointer; its travel spans the lines.
+        const CRect thumb = GetThumbRect();
+        const int travel = GetClientRect().Height() - thumb.Height();
+        if (travel > 0)
+            SetTopLine(std::clamp(((point.y - m_thumbGrab) * GetMaxTopLine() + travel / 2) / travel, 0,
+                                  GetMaxTopLine()));
+        return;
+    }
     if (m_dragSelecting)
         SetCursorPos(PositionAt(point), true);
 }
 
 void CCrystalTextView::OnLButtonUp(unsigned, CPoint point)
 {
+    if (m_thumbGrab >= 0)
+    {
+        m_thumbGrab = -1;
+        return;
+    }
     if (m_dragSelecting)
         SetCursorPos(PositionAt(point), true);
     else if (m_dragPending)

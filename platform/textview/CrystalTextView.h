@@ -107,6 +107,13 @@ public:
     // Invalidates the rows of the lines between the two (either order);
     // last -1: down to the bottom of the view.
     void InvalidateLines(int first, int last);
+    // A live view whose lines do not all fit shows a vertical scroll bar
+    // this wide at its right: a press above or below the thumb pages, the
+    // thumb drags.
+    static constexpr int kScrollBarWidth = 12;
+    bool HasScrollBar() const;
+    // The thumb in client coordinates (empty without a bar).
+    CRect GetThumbRect() const;
 
 // ---- Caret and selection
     CTextPos GetCursorPos() const { return m_caret.GetCursor(); }
@@ -169,6 +176,12 @@ private:
     void ResetView();
     void DropFonts();
     void DrawCaret(gfx::Graphics& graphics);
+    void DrawScrollBar(gfx::Graphics& graphics);
+    // The top line that shows the last line at the bottom.
+    int GetMaxTopLine() const;
+    // The width the lines may use (without the bar).
+    int TextWidth() const;
+    void PressScrollBar(int y);
     int CharLeft() const;
     // Draws the lines the selection covered before and covers now, and
     // brings the caret into view.
@@ -183,4 +196,6 @@ private:
     int m_tabSize = 4;
     bool m_selMargin = true;
     CTextCaret m_caret;
+    // While the thumb is dragged: where in it the press was (-1: no drag).
+    int m_thumbGrab = -1;
 };
