@@ -50,7 +50,9 @@ private:
 };
 
 // A push button sends its id as a command to its parent when clicked (press
-// and release on it). A check box also toggles its check first.
+// and release on it). A check box also toggles its check first; a radio
+// button checks itself and clears the other radio buttons of its parent
+// (one group per parent).
 class CButton : public CWnd
 {
 public:
@@ -58,6 +60,7 @@ public:
     {
         Push,
         CheckBox,
+        Radio,
     };
     explicit CButton(Style style = Style::Push) : m_style(style) {}
     ~CButton() override { DestroyWindow(); }
