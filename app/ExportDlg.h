@@ -9,7 +9,9 @@
 #include "platform/window/EditChild.h"
 
 #include <functional>
+#include <memory>
 #include <utility>
+#include <vector>
 
 // An answer given in place of a modal run of dialog class T: it gets the
 // dialog with its defaults filled and answers the command the user would
@@ -73,17 +75,39 @@ public:
     bool m_created = false;
 
 protected:
-    // Makes the fields both dialogs have at their places; the caller makes
-    // the rest and OK/Cancel.
-    void CreateSharedControls(int nameTop, int folderTop, int optionsTop, const CString& header1,
-                              int header2Top, const CString& header2);
+    // The version text read as a decimal number; 0 when it is not one.
+    static int VersionValue(const CString& text);
+
+    // Layout: a label column, then the fields; rows kRowHeight apart.
+    static constexpr int kMargin = 12;
+    static constexpr int kLabelWidth = 96;
+    static constexpr int kFieldHeight = 22;
+    static constexpr int kRowHeight = 30;
+    static constexpr int kButtonWidth = 84;
+    static constexpr int kButtonHeight = 26;
+
+    // A label left of a field at top; a one-line edit of width beside it.
+    void AddLabel(const CString& text, int top);
+    void CreateEdit(CEditChild& edit, int id, int top, int width);
+    void CreateBox(CButton& box, int id, const CString& text, int left, int top, int width);
+    void CreateHeader(CSectionHeader& header, int id, const CString& text, int top);
+    // The name and folder rows (folder with its browse button), the two
+    // option boxes (their top-left corners, boxWidth wide), and OK
+    // (captioned okText) and Cancel at buttonsTop.
+    void CreateSharedControls(int nameTop, int folderTop, CPoint sse, CPoint tableFiles, int boxWidth,
+                              int buttonsTop, const CString& okText);
     void ExchangeShared(bool saveAndValidate);
     // Remembers the folder as the text a bad edit reverts to.
     void KeepFolder() { m_previousFolder = m_folder; }
     // OnOK's and the scripted answer's end: folder check, the members'
-    // settings stored, created.
+    // settings stored into the settings object, created.
     virtual void StoreChoices() = 0;
     void FinishCreate();
+    // The modal run for the user: IDOK when the dialog was created, else
+    // IDCANCEL (also without a display: nobody could answer).
+    intptr_t RunForUser();
+    // The face, and a frame around every edit.
+    void OnPaint() override;
 
     CEditChild m_nameEdit;
     CFolderEdit m_folderEdit;
@@ -97,4 +121,5 @@ protected:
 
 private:
     CString m_previousFolder;
+    std::vector<std::unique_ptr<CStaticText>> m_labels;
 };

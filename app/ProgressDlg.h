@@ -21,8 +21,9 @@ public:
     ~CProgressDlg() override { DestroyWindow(); }
 
     // Makes and shows the window (modeless) with m_text; false when no
-    // window can be made (the export goes on without one).
-    bool Create();
+    // window can be made, and on the automatic back end without a display
+    // (the export goes on without one).
+    bool Create(WindowBackend backend = WindowBackend::Automatic);
     // The bar the caller attaches to its tracker (CSaveProgress::AttachBar).
     void SetRange(int low, int high) override;
     void SetPosition(int position) override;
@@ -31,6 +32,7 @@ public:
     void Close();
     // Raises the abort flag of the engine's current tracker, then closes.
     void OnCancel() override;
+    void OnPaint() override;
 
     CString m_text;
 

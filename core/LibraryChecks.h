@@ -46,7 +46,7 @@ bool CheckOwlDlls(bool warn, bool onlyOnce);
 // The libraries a family loads, in order (empty: no library exists on this
 // system for it), and the message shown when one is missing.
 const std::vector<const char*>& LibrariesOfFamily(LibraryFamily family);
-const CString& MissingLibraryMessage(LibraryFamily family);
+CString MissingLibraryMessage(LibraryFamily family);
 // The vendor families stand in for boards the settings may simulate.
 bool IsBoardFamily(LibraryFamily family);
 // True while the settings choose the simulated boards ("Simulated Devices").

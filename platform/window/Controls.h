@@ -74,6 +74,9 @@ public:
     void OnLButtonUp(unsigned flags, CPoint point) override;
     void OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) override;
 
+    // A radio button: checks this one and clears the parent's others.
+    void CheckRadio();
+
 private:
     void Click();
 
