@@ -2,6 +2,8 @@
 #include "platform/file/File.h"
 #include "platform/graphics/Image.h"
 
+#include <algorithm>
+
 const char* const kIconEntryName = "icon.grp";
 
 namespace
@@ -39,6 +41,12 @@ void PutFileEntry(IconBytes& out, const uint8_t* pGroupEntry, uint32_t offset)
 {
     out.insert(out.end(), pGroupEntry, pGroupEntry + kSharedEntryBytes);
     Put32(out, offset);
+}
+
+bool IsPngImage(const IconBytes& image)
+{
+    static const uint8_t kSignature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    return image.size() >= sizeof kSignature && std::equal(kSignature, kSignature + 8, image.begin());
 }
 
 IconBytes IconFileOf(const IconBytes& group, const std::vector<IconBytes>& images, size_t first, size_t count)
@@ -111,8 +119,11 @@ std::vector<std::shared_ptr<const gfx::Bitmap>> DecodeIconPictures(const CExeIco
     std::vector<std::shared_ptr<const gfx::Bitmap>> pictures;
     for (size_t i = 0; i < icon.m_images.size(); i++)
     {
-        // One image at a time: a decoder given the whole file picks one.
-        const IconBytes file = icon.ToIconFile(i);
+        // One image at a time (a decoder given the whole file picks one): a
+        // PNG image decodes as it is, a bitmap image as an icon file of its
+        // own.
+        const IconBytes& image = icon.m_images[i];
+        const IconBytes file = IsPngImage(image) ? image : icon.ToIconFile(i);
         std::shared_ptr<gfx::Bitmap> picture(gfx::Bitmap::FromMemory(file.data(), file.size()));
         if (picture && picture->GetLastStatus() == gfx::Ok && picture->GetWidth() > 0)
             pictures.push_back(std::move(picture));
