@@ -17,6 +17,7 @@
 #include "components/io/AsioOut.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
+#include "core/InstGuiObject.h"
 #include "core/InstOptionSelector.h"
 #include "core/LibraryWarnings.h"
 #include "core/ModuleContents.h"
@@ -207,8 +208,11 @@ void CExampleSchematic::Build(int driverNumber)
     Link(pSine, 0, pOut, 1);
 
     // The front panel's start: the run-time opens the module's window on
-    // it (an empty panel until drawing components feed it).
-    Place(kModuleGuiKind, 2, 12, "Panel");
+    // it (an empty panel until drawing components feed it), 200 x 100
+    // pixels at the zoom the module is seen at.
+    auto* pPanel = static_cast<CInstGuiObject*>(Place(kModuleGuiKind, 2, 12, "Panel"));
+    const float zoom = m_synth.GetRootModule()->GetZoom();
+    pPanel->SetPanelSize(static_cast<int>(200 / zoom), static_cast<int>(100 / zoom));
 }
 
 void CExampleSchematic::LoadModuleFile(const std::string& path)

@@ -269,8 +269,26 @@ namespace
 // *pCopied: how many arrived.
 bool CopyBytes(int in, int out, uint64_t length, uint64_t* pCopied)
 {
-    char buffer[65536];
     *pCopied = 0;
+    // In the kernel first (a file system may share the blocks instead of
+    // copying them); through a buffer where it cannot.
+    while (*pCopied < length)
+    {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(uint64_t(1) << 30, length - *pCopied));
+        const ssize_t put = ::copy_file_range(in, nullptr, out, nullptr, want, 0);
+        if (put == 0)
+            return true;
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+        {
+            if (*pCopied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+                break;
+            return false;
+        }
+        *pCopied += static_cast<uint64_t>(put);
+    }
+    char buffer[65536];
     while (*pCopied < length)
     {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, length - *pCopied));
