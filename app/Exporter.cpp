@@ -24,6 +24,7 @@
 #include "settings/ProcessFlags.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -289,8 +290,15 @@ void CExporter::WriteProgram(CInstCustom* pModule, const CString& typedName, con
     const CString stub = GetStubPath();
     const CString workCopy = GetAppDataFolder() + kWorkCopyName;
     CFileRemover removeWorkCopy(workCopy);
+    // A stub without a payload is the program as it stands; one that
+    // carries a payload is cut to its program part in a work copy first.
+    const uint64_t programLength = ProgramLength(stub);
+    std::error_code error;
+    const bool whole = programLength == std::filesystem::file_size(MapToPosixPath(stub), error) && !error;
     int result = kPayloadCopyFailed;
-    if (CopyFileReplacing(stub, workCopy, ProgramLength(stub)))
+    if (whole)
+        result = payload.Create(stub, target);
+    else if (CopyFileReplacing(stub, workCopy, programLength))
         result = payload.Create(workCopy, target);
     ReportResult(result, target);
     if (result != kPayloadSuccess)
