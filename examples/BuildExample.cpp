@@ -254,6 +254,13 @@ void AnswerExportDialogs(const CString& title, const CString& aboutText, const C
         dialog.m_aboutText = aboutText;
         dialog.m_tableFiles = 0;
         dialog.m_launch = 0;
+        // The program shows its menus, starts no audio by itself (its
+        // schematic chooses) and keeps Escape for its components.
+        dialog.m_fullScreen = 0;
+        dialog.m_devicesMenu = 1;
+        dialog.m_rightClickMenu = 1;
+        dialog.m_startDefaultAudio = 0;
+        dialog.m_allowEscQuit = 0;
         return intptr_t(IDOK);
     });
     CScriptedAnswer<COverwriteFileDlg>::Set([](COverwriteFileDlg&) { return intptr_t(IDOK); });
