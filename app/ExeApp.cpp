@@ -40,6 +40,7 @@ struct CShellValues
 {
     CDocumentStreamHeader header;
     std::shared_ptr<CMemFile> schematicFile;
+    std::vector<uint8_t> iconEntry;
     bool schematicRefused = false;
     CString aboutText;
     CString aboutTitle = "About This Application";
@@ -105,6 +106,7 @@ bool CEXEApp::LoadPayload(const CString& modulePath)
     Shell().schematicRefused = false;
     PayloadExtractor extractor;
     const PayloadExtractor::FileList files = extractor.Run(path);
+    Shell().iconEntry = extractor.GetIconEntry();
     CDocumentStreamHeader& header = Shell().header;
     if (!LoadInterpreterLibrary())
     {
@@ -218,6 +220,11 @@ bool IsSchematicRefused()
 CMemFile* GetSchematicFile()
 {
     return Shell().schematicFile.get();
+}
+
+const std::vector<uint8_t>& GetProgramIconEntry()
+{
+    return Shell().iconEntry;
 }
 
 void FreeSchematicFile()

@@ -80,6 +80,8 @@ int  GetOptionBits();
 CMemFile* GetSchematicFile();
 // Closes and deletes the schematic file and forgets it.
 void FreeSchematicFile();
+// The payload's icon entry (ExeIcon.h); empty when the program carries none.
+const std::vector<uint8_t>& GetProgramIconEntry();
 // True when the payload's schematic could not be had and that has been
 // reported: a damaged trailer, a schematic entry that could not be read
 // whole, or a start-up header that could not be read. There is no schematic

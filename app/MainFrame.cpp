@@ -3,6 +3,7 @@
 #include "app/MainFrame.h"
 
 #include "app/AppResources.h"
+#include "app/ExeIcon.h"
 #include "app/ExeApp.h"
 #include "app/ExeDocument.h"
 #include "app/ExeView.h"
@@ -39,6 +40,11 @@ bool CMainFrame::Create(WindowBackend backend)
         return false;
     // No sizing border: the client area is always the panel's size.
     SetFixedSize(true);
+    // The icon the program was exported with (its file has no resources:
+    // the payload carries it); a damaged entry leaves the default.
+    CExeIcon icon;
+    if (icon.FromEntry(GetProgramIconEntry()))
+        SetIconPictures(DecodeIconPictures(icon));
     // A full-screen start shows the view over the screen; the frame stays
     // invisible meanwhile.
     if (IsFullScreenStart())

@@ -149,6 +149,10 @@ int PayloadExtractor::ExtractEntry(CFile& file, int index, const CString& target
     case PayloadEntryKind::library:
         WriteLibrary(data, targetFolder + entry.m_name);
         break;
+    case PayloadEntryKind::icon:
+        UnscramblePayloadBytes(data.data(), data.size(), 0);
+        m_icon = std::move(data);
+        break;
     case PayloadEntryKind::information:
     case PayloadEntryKind::other:
         break;
@@ -207,6 +211,7 @@ PayloadExtractor::FileList PayloadExtractor::Run(const CString& path)
         return m_files;
     Reset();
     m_files.clear();
+    m_icon.clear();
     m_reported = false;
     // Without the magic the file carries no payload at all (the plain
     // run-time): that is not reported here, the caller says it in its words.

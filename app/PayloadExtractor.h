@@ -63,6 +63,9 @@ public:
     // True when the last Run showed a message (a trailer refused, an entry
     // that could not be read whole).
     bool HasReported() const { return m_reported; }
+    // The bytes of the last icon entry extracted (ExeIcon.h); empty when
+    // none was.
+    const std::vector<uint8_t>& GetIconEntry() const { return m_icon; }
 
     // Empties every slot and sets the count to 0.
     void Reset();
@@ -79,6 +82,7 @@ private:
     PayloadEntry m_entries[kPayloadMaxEntries];
     uint32_t     m_count = 0;
     FileList     m_files;       // the schematic entries extracted so far
+    std::vector<uint8_t> m_icon;    // the icon entry, unscrambled
     CString      m_path;        // the file last read
     bool         m_done = false;
     bool         m_reported = false;    // by the last Run

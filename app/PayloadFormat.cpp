@@ -28,6 +28,8 @@ PayloadEntryKind GetPayloadEntryKind(const CString& name)
         return PayloadEntryKind::library;
     if (suffix == ".inf")
         return PayloadEntryKind::information;
+    if (suffix == ".grp")
+        return PayloadEntryKind::icon;
     return PayloadEntryKind::other;
 }
 

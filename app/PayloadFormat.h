@@ -40,6 +40,7 @@ enum class PayloadEntryKind
     schematic,      // ".kvd": a scrambled schematic archive, kept in memory
     library,        // ".dll": stored unchanged, written to the target folder
     information,    // ".inf": read and dropped
+    icon,           // ".grp": the program's icon (ExeIcon.h), scrambled, kept in memory
     other,          // read and dropped
 };
 PayloadEntryKind GetPayloadEntryKind(const CString& name);

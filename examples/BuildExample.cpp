@@ -1,14 +1,15 @@
 // build_example: builds the example schematic "Sine 440" through the core
 // API (a 440 Hz sine into both inputs of an ASIO Out on the driver named on
 // the command line, with a front panel), or reads a stored module record,
-// and exports it as a copy of the run-time executable that carries it. No
-// window, no sound: the run-time plays it. Nothing of the schematic runs here (its After
-// Load components fire in the run-time only).
+// and exports it through the program exporter as a copy of the run-time
+// that carries it, answering the export dialog itself. No window, no sound:
+// the run-time plays it. Nothing of the schematic runs here (its After Load
+// components fire in the run-time only).
 #include "settings/AppSettings.h"
 #include "settings/AppFolders.h"
-#include "app/DocumentStream.h"
-#include "app/SchematicArchive.h"
-#include "app/SelfExtractor.h"
+#include "app/EXEDlg.h"
+#include "app/Exporter.h"
+#include "app/OverwriteFileDlg.h"
 #include "audio/AsioDriverHost.h"
 #include "audio/Synth.h"
 #include "catalogue/SymbolLibrary.h"
@@ -16,19 +17,20 @@
 #include "components/io/AsioOut.h"
 #include "core/InstCustom.h"
 #include "core/InstFactory.h"
-#include "core/IndexPath.h"
+#include "core/InstGuiObject.h"
 #include "core/InstOptionSelector.h"
+#include "core/LibraryWarnings.h"
 #include "core/ModuleContents.h"
 #include "platform/audio/AudioDriverSimulated.h"
 #include "platform/base/Exception.h"
 #include "platform/file/Archive.h"
 #include "platform/file/File.h"
-#include "platform/file/MemFile.h"
+#include "platform/file/PosixPath.h"
 #include "platform/thread/MainLoop.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -43,8 +45,8 @@ constexpr int kPitchToFreqKind = 35;
 constexpr int kAsioOutKind = 160;
 
 constexpr const char* kTitle = "Sine 440";
-// The payload entry of an exported application's document.
-constexpr const char* kDocumentEntryName = "mod.kvd";
+// The title of a module record whose caption is empty.
+constexpr const char* kUntitled = "Application";
 
 struct CExampleOptions
 {
@@ -139,8 +141,9 @@ public:
     // Reads the module record file (the top module's type id, then its
     // record) into the top module; its caption becomes the title.
     void LoadModuleFile(const std::string& path);
-    void WriteDocumentStream(CArchive& ar);
+    CInstCustom* GetTop() const { return m_pTop; }
     const CString& GetTitle() const { return m_title; }
+    const CString& GetAboutText() const { return m_aboutText; }
 
 private:
     CInst* Place(int typeId, int x, int y, const char* caption);
@@ -205,8 +208,11 @@ void CExampleSchematic::Build(int driverNumber)
     Link(pSine, 0, pOut, 1);
 
     // The front panel's start: the run-time opens the module's window on
-    // it (an empty panel until drawing components feed it).
-    Place(kModuleGuiKind, 2, 12, "Panel");
+    // it (an empty panel until drawing components feed it), 200 x 100
+    // pixels at the zoom the module is seen at.
+    auto* pPanel = static_cast<CInstGuiObject*>(Place(kModuleGuiKind, 2, 12, "Panel"));
+    const float zoom = m_synth.GetRootModule()->GetZoom();
+    pPanel->SetPanelSize(static_cast<int>(200 / zoom), static_cast<int>(100 / zoom));
 }
 
 void CExampleSchematic::LoadModuleFile(const std::string& path)
@@ -229,64 +235,65 @@ void CExampleSchematic::LoadModuleFile(const std::string& path)
     // exported record names them too (a sender saves the receivers it has).
     m_synth.ResolveAllWireless();
     m_synth.RunAfterLoad();             // the components' own finishing, not After Load
-    // An empty caption leaves the title empty: the run-time calls that
-    // program "Application".
-    m_title = m_pTop->GetCaption();
+    // A program needs a name: an empty caption gives the run-time's own
+    // word for an untitled program.
+    m_title = m_pTop->GetCaption().IsEmpty() ? CString(kUntitled) : m_pTop->GetCaption();
     m_aboutText = "Exported by build_example.";
 }
 
-void CExampleSchematic::WriteDocumentStream(CArchive& ar)
+// The exporter's dialogs answered as a user of the builder would: the
+// module's title as the name, the program written into folder, no table
+// files beside it, not started afterwards, an existing file replaced. A
+// library notice is said on standard error.
+void AnswerExportDialogs(const CString& title, const CString& aboutText, const CString& folder)
 {
-    const CAppSettings& settings = CAppSettings::Instance();
-    CDocumentStreamHeader header;               // 0 x 0: the run-time's 200 x 100
-    CDocumentStreamFields fields;
-    fields.m_viewScale = settings.m_defaultZoom;
-    fields.m_defaultZoom = settings.m_defaultZoom;
-    fields.m_title = m_title;
-    fields.m_secondName = m_title;
-    fields.m_aboutText = m_aboutText;
-    fields.m_progressTotal = 0;                 // no sub-modules
-    fields.m_tablesInMemory = 1;                // no table files beside the program
-    fields.m_codeBufferSize = GetMaxCodeSize();
-    const std::time_t now = std::time(nullptr);
-    std::tm utc {};
-    gmtime_r(&now, &utc);
-    fields.m_exportDay = int16_t(utc.tm_mday);
-    fields.m_exportMonth = int16_t(utc.tm_mon + 1);
-    fields.m_exportYear = int16_t(utc.tm_year + 1900);
-    fields.m_triggerLimitMode = m_synth.GetTriggerMode();
-    CDocumentStreamTail tail;                   // white background
-    // The path of the top module's preset manager, so that the run-time
-    // finds it again; none when the module has none.
-    if (CInst* pManager = m_pTop->GetPresetManager())
+    CScriptedAnswer<CEXEDlg>::Set([=](CEXEDlg& dialog)
     {
-        if (!GetPathIndices(pManager, m_pTop, tail.m_presetManagerPath))
-            tail.m_presetManagerPath.clear();
-    }
-
-    header.Write(ar);
-    fields.Write(ar);
-    CBitmapStore& bitmaps = m_synth.GetBitmapStore();
-    bitmaps.PrepareSave();
-    bitmaps.SaveBin(ar);
-    bitmaps.RestoreAfterSave();
-    m_pTop->SaveBin(ar);                        // its type id, then its record
-    tail.Write(ar);
+        dialog.m_name = title;
+        dialog.m_folder = folder;
+        dialog.m_aboutText = aboutText;
+        dialog.m_tableFiles = 0;
+        dialog.m_launch = 0;
+        // The program shows its menus, starts no audio by itself (its
+        // schematic chooses) and keeps Escape for its components.
+        dialog.m_fullScreen = 0;
+        dialog.m_devicesMenu = 1;
+        dialog.m_rightClickMenu = 1;
+        dialog.m_startDefaultAudio = 0;
+        dialog.m_allowEscQuit = 0;
+        return intptr_t(IDOK);
+    });
+    CScriptedAnswer<COverwriteFileDlg>::Set([](COverwriteFileDlg&) { return intptr_t(IDOK); });
+    SetLibraryNoticeShower([](LibraryFamily, const CLibraryNotice& notice)
+    {
+        std::fprintf(stderr, "build_example: %s\n", notice.text.GetString());
+        return 0;
+    });
 }
 
-// Writes the copy of the run-time with the stream as its payload; 0 or the
-// writer's result code.
-int ExportProgram(CMemFile& stream, const CExampleOptions& options)
+// Exports the top module into a private folder beside the output and moves
+// the program to its path: the exporter names the file after the title.
+// False (said on standard error) when no program was written.
+bool ExportProgram(CExampleSchematic& schematic, const CExampleOptions& options)
 {
-    const std::string runtime = std::filesystem::absolute(options.runtimePath).string();
-    const std::string out = std::filesystem::absolute(options.outPath).string();
-    stream.SeekToBegin();
-    CSelfExtractor writer;
-    writer.Reset();
-    if (!writer.AddMemFile(&stream, kDocumentEntryName))
-        return kPayloadNothingToDo;
-    const int result = writer.Create(SystemPathFromPosix(runtime), SystemPathFromPosix(out));
-    return result == kPayloadSuccess ? 0 : result;
+    const std::filesystem::path out = std::filesystem::absolute(options.outPath);
+    std::string folder = (out.parent_path() / ".build_example-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr)
+    {
+        std::fprintf(stderr, "build_example: cannot make a folder beside %s\n", out.c_str());
+        return false;
+    }
+    CExporter& exporter = InstallExporter();
+    exporter.SetStubPath(SystemPathFromPosix(std::filesystem::absolute(options.runtimePath).string()));
+    AnswerExportDialogs(schematic.GetTitle(), schematic.GetAboutText(), SystemPathFromPosix(folder));
+    schematic.GetTop()->ExportExe();
+    const CString written = exporter.GetLastTarget();
+    std::error_code error;
+    const bool moved = !written.IsEmpty() && (std::filesystem::rename(MapToPosixPath(written), out, error), !error);
+    std::filesystem::remove_all(folder, error);
+    if (!moved)
+        std::fprintf(stderr, "build_example: \"%s\" was not written\n", options.outPath.c_str());
+    return moved;
 }
 }
 
@@ -311,32 +318,22 @@ int main(int argc, char** argv)
     RegisterAllKinds(CInstFactory::Instance());
     InstallSilentDriverTable();
 
-    // Zipped when that is smaller, as an export writes it.
-    CMemFile stream(4096);
-    CString title;
+    CExampleSchematic schematic;
     try
     {
-        CExampleSchematic schematic;
         if (options.modulePath.empty())
             schematic.Build(driverNumber);
         else
             schematic.LoadModuleFile(options.modulePath);
-        title = schematic.GetTitle();
-        SchematicZipArchive archive(&stream, false);
-        schematic.WriteDocumentStream(archive.GetArchive());
-        archive.Close();
     }
     catch (const CException& e)
     {
         std::fprintf(stderr, "build_example: %s\n", e.GetErrorMessage());
         return 1;
     }
-    const int result = ExportProgram(stream, options);
-    if (result != 0)
-    {
-        std::fprintf(stderr, "build_example: writing \"%s\" failed with code %d\n", options.outPath.c_str(), result);
+    if (!ExportProgram(schematic, options))
         return 1;
-    }
+    const CString& title = schematic.GetTitle();
     if (options.modulePath.empty())
         std::printf("Wrote %s: the schematic \"%s\" on the audio driver \"%s\"\n", options.outPath.c_str(), kTitle,
                     options.driverName.c_str());

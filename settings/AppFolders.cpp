@@ -7,6 +7,7 @@
 #include "platform/file/PosixPath.h"
 #include "platform/ui/MessageService.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -262,7 +263,58 @@ bool GetFreeDiskSpace(const CString& folder, int* pKilobytes, int* pMegabytes, f
     return true;
 }
 
-bool CopyFileReplacing(const CString& from, const CString& to)
+namespace
+{
+// Copies up to length bytes from in to out; false on a read or write error.
+// *pCopied: how many arrived.
+bool CopyBytes(int in, int out, uint64_t length, uint64_t* pCopied)
+{
+    *pCopied = 0;
+    // In the kernel first (a file system may share the blocks instead of
+    // copying them); through a buffer where it cannot.
+    while (*pCopied < length)
+    {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(uint64_t(1) << 30, length - *pCopied));
+        const ssize_t put = ::copy_file_range(in, nullptr, out, nullptr, want, 0);
+        if (put == 0)
+            return true;
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+        {
+            if (*pCopied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+                break;
+            return false;
+        }
+        *pCopied += static_cast<uint64_t>(put);
+    }
+    char buffer[65536];
+    while (*pCopied < length)
+    {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, length - *pCopied));
+        const ssize_t got = ::read(in, buffer, want);
+        if (got == 0)
+            return true;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        for (ssize_t done = 0; done < got;)
+        {
+            const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                return false;
+            done += put;
+        }
+        *pCopied += static_cast<uint64_t>(got);
+    }
+    return true;
+}
+}
+
+bool CopyFileReplacing(const CString& from, const CString& to, uint64_t length)
 {
     const std::string source = MapToPosixPath(from);
     const std::string target = MapToPosixPath(to);
@@ -270,36 +322,26 @@ bool CopyFileReplacing(const CString& from, const CString& to)
     if (in < 0)
         return false;
     struct stat info;
-    const int out = ::fstat(in, &info) == 0
-                    ? ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 07777)
-                    : -1;
-    bool ok = out >= 0;
-    char buffer[65536];
-    while (ok)
+    if (::fstat(in, &info) != 0)
     {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got == 0)
-            break;
-        if (got < 0 && errno == EINTR)
-            continue;
-        ok = got > 0;
-        for (ssize_t done = 0; ok && done < got;)
-        {
-            const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            ok = put > 0;
-            done += put > 0 ? put : 0;
-        }
+        ::close(in);
+        return false;
     }
-    // An existing target keeps its own mode bits through O_TRUNC: give it
-    // the source's, so that a copied program stays executable.
+    // The copy is made beside the target and renamed over it: a program
+    // that runs from the old file, or a host that maps an old library,
+    // keeps its own file, and a failed copy leaves the old target whole.
+    std::string temp = target + ".part-XXXXXX";
+    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
+    uint64_t copied = 0;
+    bool ok = out >= 0 && CopyBytes(in, out, length, &copied);
+    ok = ok && (length == kWholeFile || copied == length);
     ok = ok && ::fchmod(out, info.st_mode & 07777) == 0;
     if (out >= 0)
         ok = ::close(out) == 0 && ok;
     ::close(in);
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok && out >= 0)
-        ::unlink(target.c_str());
+        ::unlink(temp.c_str());
     return ok;
 }
 

@@ -94,9 +94,13 @@ bool GetFreeDiskSpace(const CString& folder, int* pKilobytes, int* pMegabytes, f
 void FreeDiskSpaceFromBytes(uint64_t freeBytes, int* pKilobytes, int* pMegabytes, float* pGigabytes);
 
 // Copies the file at from to to, replacing it, with the source's permission
-// bits (an exported program stays executable). False when either file
-// cannot be opened or the copy fails; a failed copy leaves no partial
-// target behind.
-bool CopyFileReplacing(const CString& from, const CString& to);
+// bits (an exported program stays executable): written beside the target
+// and renamed over it, so that a program running from the old file or a
+// host that maps it keeps the old bytes. With a length, only the first
+// length bytes (a source shorter than that fails). False when either file
+// cannot be opened or the copy fails; the old target is then untouched and
+// no partial copy is left.
+constexpr uint64_t kWholeFile = UINT64_MAX;
+bool CopyFileReplacing(const CString& from, const CString& to, uint64_t length = kWholeFile);
 // Deletes a file; false when it cannot.
 bool DeleteFilePath(const CString& path);

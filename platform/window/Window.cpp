@@ -374,6 +374,13 @@ void CWnd::SetOpacity(int alpha)
         m_pBackend->SetOpacity(m_opacity);
 }
 
+void CWnd::SetIconPictures(std::vector<std::shared_ptr<const gfx::Bitmap>> pictures)
+{
+    m_iconPictures = std::move(pictures);
+    if (m_pBackend && m_topLevel)
+        m_pBackend->SetIconPictures(m_iconPictures);
+}
+
 void CWnd::SetFullScreen(bool on, const CRect& screenRect)
 {
     if (!m_pBackend || !m_topLevel)

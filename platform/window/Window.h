@@ -137,6 +137,10 @@ public:
     // 0 transparent .. 255 opaque (the system's layered window).
     void SetOpacity(int alpha);
     int GetOpacity() const { return m_opacity; }
+    // Top levels: the pictures the desktop shows as the window's icon (it
+    // picks the size it needs); none: the desktop's default icon.
+    void SetIconPictures(std::vector<std::shared_ptr<const gfx::Bitmap>> pictures);
+    const std::vector<std::shared_ptr<const gfx::Bitmap>>& GetIconPictures() const { return m_iconPictures; }
     // On: without caption, border and menu bar, the client area covering
     // screenRect; off: framed again, the client area at screenRect.
     void SetFullScreen(bool on, const CRect& screenRect);
@@ -288,6 +292,7 @@ private:
     int m_scrollPos[2] = { 0, 0 };
     std::unique_ptr<CMenu> m_pMenuBar;
     int m_opacity = 255;
+    std::vector<std::shared_ptr<const gfx::Bitmap>> m_iconPictures;
     bool m_fullScreen = false;
 };
 

@@ -54,6 +54,8 @@ public:
     virtual void SetMenuBar(const CMenu* /*pMenu*/) {}
     // 0 transparent .. 255 opaque.
     virtual void SetOpacity(int /*alpha*/) {}
+    // The window's icon in the sizes given (none: the default icon).
+    virtual void SetIconPictures(const std::vector<std::shared_ptr<const gfx::Bitmap>>& /*pictures*/) {}
     // On: no caption, border or menu bar (the caller places the window).
     virtual void SetFullScreen(bool /*on*/) {}
     // The window is exactly as large as its menu bar and client area; the

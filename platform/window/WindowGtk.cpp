@@ -351,6 +351,24 @@ public:
         gtk_widget_show_all(m_menuBar);
     }
 
+    void SetIconPictures(const std::vector<std::shared_ptr<const gfx::Bitmap>>& pictures) override
+    {
+        if (!m_toplevel)
+            return;
+        GList* pList = nullptr;
+        for (const std::shared_ptr<const gfx::Bitmap>& picture : pictures)
+        {
+            cairo_surface_t* pSurface = picture ? gfx::GetBitmapSurface(*picture) : nullptr;
+            GdkPixbuf* pPixbuf = pSurface ? gdk_pixbuf_get_from_surface(pSurface, 0, 0, int(picture->GetWidth()),
+                                                                         int(picture->GetHeight()))
+                                          : nullptr;
+            if (pPixbuf)
+                pList = g_list_append(pList, pPixbuf);
+        }
+        gtk_window_set_icon_list(GTK_WINDOW(m_toplevel), pList);
+        g_list_free_full(pList, g_object_unref);
+    }
+
     void SetOpacity(int alpha) override
     {
         if (m_toplevel)

@@ -142,6 +142,38 @@ std::string CScreen::TitleOf(ScreenWindow w)
     return title;
 }
 
+std::vector<std::unique_ptr<gfx::Bitmap>> CScreen::IconOf(ScreenWindow w)
+{
+    std::vector<std::unique_ptr<gfx::Bitmap>> pictures;
+    const Atom icon = XInternAtom(m_pDisplay, "_NET_WM_ICON", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* pData = nullptr;
+    if (w == 0 || XGetWindowProperty(m_pDisplay, w, icon, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &count,
+                                     &after, &pData) != Success || pData == nullptr)
+        return pictures;
+    // Width, height, then width x height ARGB values, for each picture; a
+    // 32-bit property comes as longs.
+    const long* pValues = reinterpret_cast<const long*>(pData);
+    for (unsigned long i = 0; i + 2 <= count;)
+    {
+        const int width = static_cast<int>(pValues[i]);
+        const int height = static_cast<int>(pValues[i + 1]);
+        i += 2;
+        if (width <= 0 || height <= 0 || count - i < static_cast<unsigned long>(width) * height)
+            break;
+        auto picture = std::make_unique<gfx::Bitmap>(width, height);
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++)
+                picture->SetPixel(x, y, gfx::Color(static_cast<gfx::ARGB>(pValues[i + y * width + x])));
+        i += static_cast<unsigned long>(width) * height;
+        pictures.push_back(std::move(picture));
+    }
+    XFree(pData);
+    return pictures;
+}
+
 void CScreen::MoveTo(int x, int y)
 {
     XTestFakeMotionEvent(m_pDisplay, -1, x, y, CurrentTime);

@@ -56,6 +56,9 @@ public:
     CGeometry GeometryOf(ScreenWindow w);
     // The window's title (UTF-8); empty when it has none.
     std::string TitleOf(ScreenWindow w);
+    // The pictures of the window's icon as the program set them
+    // (_NET_WM_ICON); none when it set none.
+    std::vector<std::unique_ptr<gfx::Bitmap>> IconOf(ScreenWindow w);
 
     void MoveTo(int x, int y);
     void Click(int button, int x, int y);

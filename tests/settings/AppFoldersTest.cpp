@@ -5,7 +5,9 @@
 
 #include "support/AppTestSupport.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -145,5 +147,32 @@ TEST(CAppFoldersTest, CopyKeepsTheSourcesModeAndReplacesTheTarget)
     EXPECT_FALSE(std::filesystem::exists(folder / "other"));
     EXPECT_TRUE(DeleteFilePath(folder.SystemPath("target")));
     EXPECT_FALSE(DeleteFilePath(folder.SystemPath("target")));
+}
+
+TEST(CAppFoldersTest, CopyReplacesTheTargetsNameAndLeavesItsOldBytesToWhoeverHasItOpen)
+{
+    // A host that maps a plug-in, or a program that runs from its file,
+    // holds the old file: the copy must not write into it.
+    CAppTempFolder folder;
+    WriteBytes(folder / "stub", NoiseBytes(5000));
+    WriteBytes(folder / "target", Bytes { 1, 2, 3, 4 });
+    const int held = ::open((folder / "target").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_TRUE(CopyFileReplacing(folder.SystemPath("stub"), folder.SystemPath("target"), 3000));
+    const Bytes prefix = NoiseBytes(5000);
+    EXPECT_EQ(Bytes(prefix.begin(), prefix.begin() + 3000), ReadBytes(folder / "target"));
+    uint8_t old[8] = {};
+    EXPECT_EQ(4, ::pread(held, old, sizeof old, 0));
+    EXPECT_EQ(4, old[3]);
+    ::close(held);
+
+    // A source shorter than the length asked for fails; the target stays
+    // as it was and nothing is left beside it.
+    EXPECT_FALSE(CopyFileReplacing(folder.SystemPath("stub"), folder.SystemPath("target"), 6000));
+    EXPECT_EQ(3000u, ReadBytes(folder / "target").size());
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        entries += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(2, entries);
 }
 }
