@@ -1,9 +1,11 @@
-// Preset Text File: Save composes the whole table and writes it beside the
-// target before renaming it over; Load reads and checks the whole file
-// before it changes a value.
+// Preset Text File: Save makes sure the target can be written before it
+// fires, composes the whole table and writes it beside the target before
+// renaming it over; Load reads and checks the whole file before it changes a
+// value.
 #include "components/data/InstPresetSave.h"
 
 #include "audio/Synth.h"
+#include "components/data/FileReplacement.h"
 #include "components/data/InstPresetParams.h"
 #include "components/data/InstTextFile.h"
 #include "components/data/PresetTextFile.h"
@@ -155,13 +157,22 @@ void CInstPresetSave::Save()
     // Nothing to store: the file is not touched, so an old one stays whole.
     if (params.empty())
         return;
+    // The file beside the target is made before "Before load/save" fires: a
+    // path that cannot be written fires nothing.
+    const CString failed = "Could not save the preset file " + path;
+    CFileReplacement file;
+    if (!file.Open(path))
+    {
+        ShowMessage(failed);
+        return;
+    }
     m_currentOnly = GetInputConnector(3)->R2L_GetBoolean(NewTriggerId());
     GetOutputAt(2)->L2R_TriggerId(NewTriggerId());
     bool changed = false;
     const CString text = ComposeTable(params, &changed);
-    if (!SaveFileReplacing(path, text))
+    if (!file.Commit(text))
     {
-        ShowMessage("Could not save the preset file " + path);
+        ShowMessage(failed);
         return;
     }
     if (changed)

@@ -2,15 +2,13 @@
 #include "components/data/InstTextFile.h"
 
 #include "audio/Synth.h"
+#include "components/data/FileReplacement.h"
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 #include "core/ParsePath.h"
 #include "platform/file/File.h"
 #include "settings/AppFolders.h"
-
-#include <atomic>
-#include <unistd.h>
 
 CString ResolveDocumentPath(CInst* pInst, const CString& text)
 {
@@ -24,36 +22,6 @@ CString ResolveDocumentPath(CInst* pInst, const CString& text)
             parsed.SetPath(folder + "\\" + parsed.GetFileName());
     }
     return parsed.GetFullPath();
-}
-
-bool SaveFileReplacing(const CString& path, const CString& bytes)
-{
-    static std::atomic<unsigned> s_counter { 0 };
-    CString temporary;
-    temporary.Format("%s.tmp-%d-%u", path.GetString(), static_cast<int>(getpid()), s_counter.fetch_add(1));
-    CFile file;
-    if (!file.Open(temporary, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
-        return false;
-    try
-    {
-        file.Write(bytes.GetString(), static_cast<size_t>(bytes.GetLength()));
-        file.Flush();
-        file.Close();
-        CFile::Rename(temporary, path);
-        return true;
-    }
-    catch (const CException&)
-    {
-        file.Abort();
-        try
-        {
-            CFile::Remove(temporary);
-        }
-        catch (const CException&)
-        {
-        }
-        return false;
-    }
 }
 
 // ---- CInstTextLoad ----

@@ -39,8 +39,4 @@ public:
     CString GetDescription() override { return "Saves a text file with specified path and content"; }
 };
 
-// Writes the bytes to path through a temporary file beside it; false, with
-// nothing of the old file changed, on any failure.
-bool SaveFileReplacing(const CString& path, const CString& bytes);
-
 void RegisterTextFileKinds(CInstFactory& factory);

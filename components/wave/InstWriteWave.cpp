@@ -1,7 +1,7 @@
 // Save Wave: destination, folder creation, encoding and the atomic write.
 #include "components/wave/InstWriteWave.h"
 
-#include "components/data/InstTextFile.h"
+#include "components/data/FileReplacement.h"
 #include "core/InstInput.h"
 #include "core/MemBuffer.h"
 #include "platform/wave/WaveSamples.h"

@@ -11,7 +11,9 @@
 #include <clocale>
 #include <fstream>
 #include <locale.h>
+#include <map>
 #include <sstream>
+#include <unistd.h>
 
 namespace
 {
@@ -237,6 +239,125 @@ TEST_F(PresetFileTest, TabsAndLineBreaksInTextsAreWrittenAsSpacesAndSaidOnce)
     EXPECT_NE(std::string::npos, Written().find("Ti tle\tString\ta b  c\r\n"));
     EXPECT_EQ(1u, s.Messages().GetCount());
 }
+
+// ---- Targets that cannot be written
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+struct TargetCase
+{
+    const char* name;
+    // Prepares the scratch folder and answers the path to save to.
+    fs::path (*make)(const fs::path& folder);
+    bool writable;
+    bool needsPermissions;      // the superuser writes there anyway
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+
+void WriteFile(const fs::path& path, const char* bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+const TargetCase kTargets[] = {
+    { "FolderMissing", [](const fs::path& folder) { return folder / "missing" / "p.txt"; }, false, false },
+    { "PathUnderARegularFile",
+      [](const fs::path& folder)
+      {
+          WriteFile(folder / "plain", "plain");
+          return folder / "plain" / "p.txt";
+      },
+      false, false },
+    { "ReadOnlyFolder",
+      [](const fs::path& folder)
+      {
+          fs::create_directory(folder / "locked");
+          fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+          return folder / "locked" / "p.txt";
+      },
+      false, true },
+    { "ExistingReadOnlyFile",
+      [](const fs::path& folder)
+      {
+          WriteFile(folder / "p.txt", "old");
+          fs::permissions(folder / "p.txt", fs::perms::owner_read);
+          return folder / "p.txt";
+      },
+      false, true },
+    { "WritableOverAnOldFile",
+      [](const fs::path& folder)
+      {
+          WriteFile(folder / "p.txt", "old");
+          return folder / "p.txt";
+      },
+      true, false },
+};
+
+class PresetSaveTargets : public PresetFileTest, public ::testing::WithParamInterface<TargetCase>
+{
+protected:
+    PresetSaveTargets() { Clear(); }
+    ~PresetSaveTargets() override { Clear(); }
+
+    void Clear()
+    {
+        std::error_code ignored;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_folder, ignored))
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(m_folder, ignored);
+    }
+    // Everything in the scratch folder with the bytes of its regular files.
+    std::map<std::string, std::string> Contents()
+    {
+        std::map<std::string, std::string> found;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_folder))
+        {
+            std::stringstream bytes;
+            if (entry.is_regular_file())
+                bytes << std::ifstream(entry.path(), std::ios::binary).rdbuf();
+            found[fs::relative(entry.path(), m_folder).string()] = bytes.str();
+        }
+        return found;
+    }
+
+    const fs::path m_folder = BuildFolderFile("preset-targets-" + TestNameOf(GetParam().name));
+};
+
+}
+
+TEST_P(PresetSaveTargets, AnUnwritablePathFiresNothingAndSaysSo)
+{
+    const TargetCase& c = GetParam();
+    if (c.needsPermissions && ::geteuid() == 0)
+        GTEST_SKIP() << "running as the superuser, who writes there anyway";
+    fs::create_directories(m_folder);
+    const fs::path target = c.make(m_folder);
+    m_pPath->m_text = SystemPathFromPosix(target.string());
+    Float("Vol", { 0.25f, 1.0f });
+    const std::map<std::string, std::string> before = Contents();
+    Save();
+    if (c.writable)
+    {
+        std::map<std::string, std::string> expected = before;
+        expected[fs::relative(target, m_folder).string()] = kTwoPrograms;
+        EXPECT_EQ(expected, Contents()) << "the target replaced, nothing left beside it";
+        EXPECT_EQ(1, m_pBefore->Count());
+        EXPECT_EQ(1, m_pAfter->Count());
+        EXPECT_EQ(0u, s.Messages().GetCount());
+        return;
+    }
+    EXPECT_EQ(before, Contents()) << "nothing written, created or left beside the target";
+    EXPECT_EQ(0, m_pBefore->Count());
+    EXPECT_EQ(0, m_pAfter->Count());
+    ASSERT_EQ(1u, s.Messages().GetCount());
+    EXPECT_NE(std::string::npos, s.Messages().GetMessages()[0].text.Std().find("Could not save"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, PresetSaveTargets, ::testing::ValuesIn(kTargets), RowName());
 
 // ---- Damaged files
 
