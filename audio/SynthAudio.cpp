@@ -437,8 +437,8 @@ void CSynth::RemoveMonoToGraph(CInst* pInst)
 void CSynth::AddVstPlugin(CInst* pInst)
 {
     CGlobalAudioLock lock;
-    if (pInst)
-        m_pAudio->m_vstPlugins.push_back(pInst);
+    // Construction and every full compile's walk add the same component.
+    AddUnique(m_pAudio->m_vstPlugins, pInst);
     m_pAudio->UpdateBlockComponents();
 }
 

@@ -318,6 +318,10 @@ void CInstVst2::R2L_MarkStream(uint32_t passId, int value, int outIndex)
         for (int k = 0; k < pInput->GetLinkCount(); k++)
             pInput->GetLink(k)->R2L_MarkStream(passId, value);
     }
+    // The engine's full compile empties its list of plug-ins to run each
+    // block and keeps only those its outputs reach through this walk.
+    if (CSynth* pSynth = GetSynth())
+        pSynth->AddVstPlugin(this);
 }
 
 // ---- Companions' queries

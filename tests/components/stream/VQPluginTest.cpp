@@ -1,19 +1,25 @@
 // The plug-in component with real shared objects that CMake builds beside
 // the tests: connectors from the plug-in, refused names and files, frames
 // for the active lanes only, its output run through the engine, triggers
-// forwarded, and the object released by the plug-in when the component goes.
+// forwarded, the object released by the plug-in when the component goes,
+// and the selection a click opens over the install folder's plug-ins.
 #include "CodeEditFixture.h"
+#include "PluginDialogAnswer.h"
 
 #include "audio/SoundProcess.h"
 #include "catalogue/ConnType.h"
 #include "components/stream/InstVQPlugin.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
+#include "core/MouseEvent.h"
+#include "settings/AppFolders.h"
+#include "settings/RegistryKey.h"
 #include "support/BuildFolder.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -54,6 +60,33 @@ protected:
     }
 
     std::string m_folder;
+};
+
+// The install folder in the settings pointed at the folder that holds the
+// test plug-ins' "VQPlugins" while a test runs. This test program keeps its
+// settings in a temporary folder of its own (support/AppTestEnvironment.cpp).
+class CScopedInstallFolder
+{
+public:
+    explicit CScopedInstallFolder(const std::string& folder)
+    {
+        if (m_key.SetRootKey(HKEY_LOCAL_MACHINE) && m_key.SetKeyPath(GetAppKeyPath(), true))
+        {
+            m_saved = m_key.ReadString("Install Folder", "");
+            m_written = m_key.WriteString("Install Folder", SystemPathFromPosix(folder).GetString());
+        }
+    }
+    ~CScopedInstallFolder()
+    {
+        if (m_written)
+            m_key.WriteString("Install Folder", m_saved.GetString());
+    }
+    bool IsWritten() const { return m_written; }
+
+private:
+    CRegistryKey m_key;
+    CString m_saved;
+    bool m_written = false;
 };
 }
 
@@ -175,4 +208,29 @@ TEST_F(VQPluginTest, TheComponentReleasesThePluginObject)
     const int released = pRecord->released;
     delete p;
     EXPECT_EQ(released + 1, pRecord->released);
+}
+
+TEST_F(VQPluginTest, AClickListsTheInstallFoldersPluginsAndAPickLoadsOne)
+{
+    CScopedInstallFolder install(BuildFolderFile("VQPlugins").parent_path().string());
+    ASSERT_TRUE(install.IsWritten());
+    CInstVQPlugin* p = AddPlugin();
+    std::vector<std::string> listed;
+    AnswerPluginDialog(&listed, "TestGainPlugin.so");
+    MouseEvent click;
+    click.m_kind = 0;
+    p->OnEditMouse(&click);
+    EXPECT_EQ((std::vector<std::string>{ "NoMainPlugin.so", "TestGainPlugin.so" }), listed)
+        << "the folder's files, by name";
+    EXPECT_TRUE(p->IsLoaded());
+    EXPECT_EQ(3, p->GetOutputCount());
+
+    // Cancel loads nothing.
+    CInstVQPlugin* q = AddPlugin();
+    listed.clear();
+    AnswerPluginDialog(&listed, "");
+    q->OnEditMouse(&click);
+    EXPECT_EQ(2u, listed.size());
+    EXPECT_FALSE(q->IsLoaded());
+    EXPECT_EQ(0, q->GetOutputCount());
 }

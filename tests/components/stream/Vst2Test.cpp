@@ -217,6 +217,65 @@ TEST_F(Vst2Test, TheEnginesBlockRunsThePluginAndItsOutputComesOneBlockLate)
     SetAudioDriverHost(nullptr);
 }
 
+// The engine's full compile empties its list of plug-ins to run before
+// each block; the walk from its outputs puts back the plug-ins they reach,
+// each once however many ways it is reached. The plug-in's own clock counts
+// the frames it ran: one block's worth per block means listed once.
+TEST_F(Vst2Test, AFullCompileListsThePluginsItsOutputsReachOnceAndTheyRunEachBlock)
+{
+    CQuietDriverHost host;
+    SetAudioDriverHost(&host);
+    CTestCodeInst* pCounter = m_h.AddCode("float acc=0.0;float one=1.0;movaps xmm0,acc;addps xmm0,one;"
+                                          "movaps acc,xmm0;movaps out0,xmm0;", 0, 1);
+    ASSERT_NE(nullptr, pCounter);
+    CInstVst2* p = AddPlugin();
+    ASSERT_TRUE(p->LoadPlugin(kPass));
+    CInstVst2* pUnreached = AddPlugin(0, 20);
+    ASSERT_TRUE(pUnreached->LoadPlugin(kPass));
+    m_h.Link(pCounter, 0, p, 0);
+    m_h.Link(pCounter, 0, p, 1);
+    // Two Mono Outs, one of them reaching the plug-in by two links.
+    CTestStreamSink* pFirst = m_h.AddSink();
+    CTestStreamSink* pSecond = m_h.AddSink();
+    m_h.Link(p, 0, pFirst, 0);
+    m_h.Link(p, 0, pSecond, 0);
+    m_h.Link(p, 1, pSecond, 0);
+    CTestAudioOut* pOut = m_h.AddAudioOut(2);
+    m_h.Link(p, 0, pOut, 0);
+    m_h.Link(p, 1, pOut, 1);
+
+    const int frames = 256;
+    std::vector<float> left(frames), right(frames);
+    float* buffers[2] = { left.data(), right.data() };
+    // The blocks through the ASIO path, as the driver would run them.
+    m_h.Synth().SetAsioOut(pOut);
+    m_h.Synth().StartAsio(false);
+    double clock = 0.0;
+    for (int compile = 0; compile < 2; compile++)
+    {
+        ASSERT_TRUE(m_h.Compile()) << compile;
+        m_h.Synth().Recompile(true);
+        ASSERT_TRUE(pOut->IsBuilt());
+        for (int block = 0; block < 3; block++)
+        {
+            ASSERT_EQ(0, m_h.Synth().ProcessAsioBlock(nullptr, buffers, 0, 2, frames, 0.0));
+            clock += frames;
+            EXPECT_EQ(clock, p->GetPlugin()->GetSamplePos()) << compile << " " << block;
+        }
+        // The counter's ramp comes through, a block late.
+        EXPECT_LT(0.0f, left[0]);
+        EXPECT_EQ(left[size_t(frames - 1)], left[0] + float(frames - 1));
+        EXPECT_EQ(left, right);
+    }
+    // Adding a listed plug-in again (as its construction did) keeps it once.
+    m_h.Synth().AddVstPlugin(p);
+    ASSERT_EQ(0, m_h.Synth().ProcessAsioBlock(nullptr, buffers, 0, 2, frames, 0.0));
+    EXPECT_EQ(clock + frames, p->GetPlugin()->GetSamplePos());
+    m_h.Synth().StopAsio(true);
+    EXPECT_EQ(0.0, pUnreached->GetPlugin()->GetSamplePos()) << "no output reaches it";
+    SetAudioDriverHost(nullptr);
+}
+
 TEST_F(Vst2Test, SeventyNotesInOneBlockReachThePluginAsSixtyFourAndChannelsAreDropped)
 {
     CInstVst2* p = AddPlugin();
