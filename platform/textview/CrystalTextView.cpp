@@ -34,11 +34,6 @@ const gfx::StringFormat& LineFormat()
     return s_format;
 }
 
-bool IsWordChar(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
-
 }
 
 CCrystalTextView::CCrystalTextView() = default;
@@ -75,7 +70,7 @@ void CCrystalTextView::ResetView()
     m_topLine = 0;
     m_offsetChar = 0;
     m_caret = CTextCaret();
-    m_dragSelecting = m_dragPending = false;
+    m_dragPending = false;
     SetScrollPos(1, 0, false);
     if (IsCreated())
         Invalidate();
@@ -143,6 +138,11 @@ const std::string& CCrystalTextView::LineText(int line) const
 int CCrystalTextView::LineLength(int line) const
 {
     return static_cast<int>(LineText(line).size());
+}
+
+const char* CCrystalTextView::LineChars(int line) const
+{
+    return LineText(line).c_str();
 }
 
 // ---- Look
@@ -540,7 +540,8 @@ void CCrystalTextView::OnSetFocus(CWnd*)
 void CCrystalTextView::OnKillFocus(CWnd*)
 {
     // The caret goes, the selection is drawn again, a drag ends.
-    m_dragSelecting = m_dragPending = false;
+    m_caret.EndMouseSelection();
+    m_dragPending = false;
     m_thumbGrab = -1;
     if (GetCapture() == this)
         ReleaseCapture();
@@ -566,8 +567,9 @@ void CCrystalTextView::OnLButtonDown(unsigned flags, CPoint point)
         m_dragFrom = pos;
         return;
     }
-    SetCursorPos(pos, (flags & MK_SHIFT) != 0);
-    m_dragSelecting = true;
+    const CTextCaret before = m_caret;
+    m_caret.Press(*this, pos, (flags & MK_SHIFT) != 0);
+    CaretMoved(before);
 }
 
 void CCrystalTextView::OnMouseMove(unsigned, CPoint point)
@@ -582,8 +584,9 @@ void CCrystalTextView::OnMouseMove(unsigned, CPoint point)
                                   GetMaxTopLine()));
         return;
     }
-    if (m_dragSelecting)
-        SetCursorPos(PositionAt(point), true);
+    const CTextCaret before = m_caret;
+    if (m_caret.Drag(*this, PositionAt(point)))
+        CaretMoved(before);
 }
 
 void CCrystalTextView::OnLButtonUp(unsigned, CPoint point)
@@ -593,24 +596,19 @@ void CCrystalTextView::OnLButtonUp(unsigned, CPoint point)
         m_thumbGrab = -1;
         return;
     }
-    if (m_dragSelecting)
-        SetCursorPos(PositionAt(point), true);
+    const CTextCaret before = m_caret;
+    if (m_caret.Release(*this, PositionAt(point)))
+        CaretMoved(before);
     else if (m_dragPending)
         SetCursorPos(PositionAt(point));
-    m_dragSelecting = m_dragPending = false;
+    m_dragPending = false;
 }
 
 void CCrystalTextView::OnLButtonDblClk(unsigned, CPoint point)
 {
-    const CTextPos pos = PositionAt(point);
-    const std::string& chars = LineText(pos.line);
-    int a = pos.col, b = pos.col;
-    while (a > 0 && IsWordChar(chars[size_t(a - 1)]))
-        a--;
-    while (b < static_cast<int>(chars.size()) && IsWordChar(chars[size_t(b)]))
-        b++;
-    SetSelection(CTextPos{ pos.line, a }, CTextPos{ pos.line, b });
-    m_dragSelecting = false;
+    const CTextCaret before = m_caret;
+    m_caret.SelectWord(*this, PositionAt(point));
+    CaretMoved(before);
 }
 
 bool CCrystalTextView::OnMouseWheel(unsigned, short delta, CPoint)

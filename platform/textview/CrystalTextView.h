@@ -82,6 +82,7 @@ public:
     int LineCount() const override;
     const std::string& LineText(int line) const;
     int LineLength(int line) const override;
+    const char* LineChars(int line) const override;
     // The screen column of a character (tabs expanded).
     int DisplayColumn(int line, int col) const override;
 
@@ -166,8 +167,6 @@ protected:
     // Moves the caret by a navigation key; false for other keys.
     bool MoveByKey(unsigned vk, bool shift, bool control);
     void EnsureVisible(CTextPos pos);
-    // True while the user drags the selection with the mouse.
-    bool m_dragSelecting = false;
     // A press inside the selection may become a drag of the text.
     bool m_dragPending = false;
     CTextPos m_dragFrom;

@@ -56,7 +56,7 @@ CEditChild::CLines CEditChild::SplitLines() const
         }
     }
     lines.push_back({ start, n - start });
-    return CLines(std::move(lines));
+    return CLines(std::move(lines), p);
 }
 
 CTextPos CEditChild::CLines::PosOf(int offset) const
@@ -309,7 +309,7 @@ void CEditChild::ScrollToCaret()
         m_scrollX = std::max(0.0f, x - width / 4);
 }
 
-int CEditChild::PositionAt(CPoint point)
+CTextPos CEditChild::PositionAt(CPoint point)
 {
     const CLines lines = SplitLines();
     int index = 0;
@@ -324,10 +324,10 @@ int CEditChild::PositionAt(CPoint point)
     {
         const float w = TextWidth(g, p, i);
         if (x < (before + w) / 2)
-            return line.start + i - 1;
+            return CTextPos{ index, i - 1 };
         before = w;
     }
-    return line.start + line.length;
+    return CTextPos{ index, line.length };
 }
 
 // ---- Input
@@ -404,28 +404,26 @@ void CEditChild::OnChar(unsigned ch, unsigned, unsigned)
 void CEditChild::OnLButtonDown(unsigned, CPoint point)
 {
     SetFocus();
-    PlaceAt(PositionAt(point), ShiftDown());
+    m_caret.Press(SplitLines(), PositionAt(point), ShiftDown());
     CaretMoved();
-    m_selecting = true;
 }
 
 void CEditChild::OnMouseMove(unsigned, CPoint point)
 {
-    if (m_selecting)
-    {
-        PlaceAt(PositionAt(point), true);
+    if (m_caret.Drag(SplitLines(), PositionAt(point)))
         CaretMoved();
-    }
 }
 
 void CEditChild::OnLButtonUp(unsigned, CPoint point)
 {
-    if (m_selecting)
-    {
-        PlaceAt(PositionAt(point), true);
+    if (m_caret.Release(SplitLines(), PositionAt(point)))
         CaretMoved();
-    }
-    m_selecting = false;
+}
+
+void CEditChild::OnLButtonDblClk(unsigned, CPoint point)
+{
+    m_caret.SelectWord(SplitLines(), PositionAt(point));
+    CaretMoved();
 }
 
 bool CEditChild::OnMouseWheel(unsigned, short delta, CPoint)

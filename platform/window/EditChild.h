@@ -79,6 +79,7 @@ public:
     void OnLButtonDown(unsigned flags, CPoint point) override;
     void OnLButtonUp(unsigned flags, CPoint point) override;
     void OnMouseMove(unsigned flags, CPoint point) override;
+    void OnLButtonDblClk(unsigned flags, CPoint point) override;
     bool OnMouseWheel(unsigned flags, short delta, CPoint screenPoint) override;
 
 protected:
@@ -96,9 +97,10 @@ private:
     class CLines : public ITextLines
     {
     public:
-        explicit CLines(std::vector<CLine> lines) : m_lines(std::move(lines)) {}
+        CLines(std::vector<CLine> lines, const char* text) : m_lines(std::move(lines)), m_text(text) {}
         int LineCount() const override { return static_cast<int>(m_lines.size()); }
         int LineLength(int line) const override { return m_lines[size_t(line)].length; }
+        const char* LineChars(int line) const override { return m_text + m_lines[size_t(line)].start; }
         const CLine& operator[](int line) const { return m_lines[size_t(line)]; }
         // Character offsets in the text against places.
         int OffsetOf(CTextPos pos) const;
@@ -106,14 +108,15 @@ private:
 
     private:
         std::vector<CLine> m_lines;
+        const char* m_text;     // the control's text, which outlives the split
     };
     CLines SplitLines() const;
     int CaretOffset() const;
     // The caret to a character offset (clamped).
     void PlaceAt(int offset, bool extend);
     float TextWidth(gfx::Graphics& graphics, const char* text, int length) const;
-    // The character position nearest to a client point.
-    int PositionAt(CPoint point);
+    // The place nearest to a client point.
+    CTextPos PositionAt(CPoint point);
     // After the caret moved: scrolled into view, drawn again.
     void CaretMoved();
     void DeleteRange(int start, int end);
@@ -127,7 +130,6 @@ private:
     int m_topLine = 0;
     float m_scrollX = 0;
     bool m_overflows = false;
-    bool m_selecting = false;
     CString m_face = "Arial";
     int m_fontHeight = 0;       // 0: the client height
     bool m_bold = false;

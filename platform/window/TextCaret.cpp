@@ -1,9 +1,20 @@
-// CTextCaret: moving the caret over lines, and the edit keys.
+// CTextCaret: moving the caret over lines, the edit keys and the mouse.
 #include "platform/window/TextCaret.h"
 
 #include "platform/window/WindowTypes.h"
 
 #include <algorithm>
+#include <cctype>
+
+namespace
+{
+
+bool IsWordChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+}
 
 CTextPos ClampTextPos(const ITextLines& text, CTextPos pos)
 {
@@ -152,4 +163,40 @@ bool CTextCaret::DeletionRange(const ITextLines& text, bool backwards, CTextPos*
     *pStart = backwards ? other : m_cursor;
     *pEnd = backwards ? m_cursor : other;
     return other != m_cursor;
+}
+
+void CTextCaret::Press(const ITextLines& text, CTextPos pos, bool shift)
+{
+    Place(text, pos, shift);
+    m_mouseSelecting = true;
+}
+
+bool CTextCaret::Drag(const ITextLines& text, CTextPos pos)
+{
+    if (!m_mouseSelecting)
+        return false;
+    Place(text, pos, true);
+    return true;
+}
+
+bool CTextCaret::Release(const ITextLines& text, CTextPos pos)
+{
+    const bool selecting = Drag(text, pos);
+    m_mouseSelecting = false;
+    return selecting;
+}
+
+void CTextCaret::SelectWord(const ITextLines& text, CTextPos pos)
+{
+    pos = ClampTextPos(text, pos);
+    const char* chars = text.LineChars(pos.line);
+    const int length = text.LineLength(pos.line);
+    int start = pos.col, end = pos.col;
+    while (start > 0 && IsWordChar(chars[start - 1]))
+        start--;
+    while (end < length && IsWordChar(chars[end]))
+        end++;
+    Place(text, CTextPos{ pos.line, start }, false);
+    Place(text, CTextPos{ pos.line, end }, true);
+    m_mouseSelecting = false;
 }

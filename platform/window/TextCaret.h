@@ -15,14 +15,16 @@ struct CTextPos
     bool operator<(const CTextPos& o) const { return line < o.line || (line == o.line && col < o.col); }
 };
 
-// What the caret moves over: how many lines (at least one) and how long
-// each is, and the screen column a character stands in (tabs may widen it).
+// What the caret moves over: how many lines (at least one), how long each
+// is and its characters (LineLength of them, no line end), and the screen
+// column a character stands in (tabs may widen it).
 class ITextLines
 {
 public:
     virtual ~ITextLines() = default;
     virtual int LineCount() const = 0;
     virtual int LineLength(int line) const = 0;
+    virtual const char* LineChars(int line) const = 0;
     virtual int DisplayColumn(int line, int col) const { return col; }
 };
 
@@ -75,9 +77,23 @@ public:
     // character on that side of the caret. False when there is nothing.
     bool DeletionRange(const ITextLines& text, bool backwards, CTextPos* pStart, CTextPos* pEnd) const;
 
+    // The mouse, at places the caller finds from its own font metrics. A
+    // press puts the caret there (Shift extends the selection) and starts a
+    // selection that moves and the release extend; a double press selects
+    // the word there (letters, digits and underscores) and ends it.
+    void Press(const ITextLines& text, CTextPos pos, bool shift);
+    // False, and nothing moved, when no pressed selection is under way.
+    bool Drag(const ITextLines& text, CTextPos pos);
+    bool Release(const ITextLines& text, CTextPos pos);
+    void SelectWord(const ITextLines& text, CTextPos pos);
+    bool IsMouseSelecting() const { return m_mouseSelecting; }
+    // The pointer went elsewhere (focus lost, the text replaced).
+    void EndMouseSelection() { m_mouseSelecting = false; }
+
 private:
     CTextPos m_cursor;
     CTextPos m_anchor;
     // The screen column the caret keeps on Up and Down over shorter lines.
     int m_idealColumn = 0;
+    bool m_mouseSelecting = false;
 };

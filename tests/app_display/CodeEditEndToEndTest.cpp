@@ -3,13 +3,16 @@
 // (made by the X server) opens the editor with the caret there; a 440 Hz
 // sine is typed and shows coloured; a statement using an undeclared name
 // stops the colouring there (it and the rest stay in the plain text
-// colour) and is taken back with Backspace; a press outside ends the edit,
-// which the schematic records: the code is rebuilt and its connectors
-// follow the new declarations; File > Save writes it, the file read back
-// holds the same text, and rendered on the offline driver it sounds at
-// 440 Hz. Screens go to build/tests/code-e2e-<step>.png.
+// colour). A press outside ends the edit with it still there: the code is
+// built up to that statement, the connectors follow the declarations read,
+// and the saved file, read back, keeps the whole text and sounds. The
+// editor opened again, Backspace takes the line back; a press outside ends
+// the edit; File > Save writes it, the file read back holds the same text,
+// and rendered on the offline driver it sounds at 440 Hz. Screens go to
+// build/tests/code-e2e-<step>.png.
 #include "app/DocumentStream.h"
 #include "app/ExeDocument.h"
+#include "codegen/AssEasyCode.h"
 #include "components/Registry.h"
 #include "components/stream/InstCodeEdit.h"
 #include "core/InstCustom.h"
@@ -186,6 +189,31 @@ protected:
         }
     }
 
+    // File > Save from the keyboard; whether the file changed.
+    bool SaveFromMenu(const std::string& path)
+    {
+        const Bytes before = ReadBytes(path);
+        m_screen.Key(XK_F10);
+        Pause(300);
+        m_screen.Key(XK_Down);
+        m_screen.Key(XK_Return);
+        return WaitFor([&] { return !(ReadBytes(path) == before); }, 5000);
+    }
+
+    // The saved schematic's s, rendered through ASIO Out into the file:
+    // a 440 Hz sine at half scale on both channels.
+    void ExpectSineRendered(CEXEDoc& document, const char* file)
+    {
+        CFloatWave wave;
+        m_render.Render(FirstOf<CInstAsioOut>(document.GetTopModule()), file, &wave);
+        if (HasFatalFailure())
+            return;
+        const CTone loudest = LoudestTone(wave.samples[0], 48000.0, 100.0, 2000.0, 1.0);
+        EXPECT_NEAR(440.0, loudest.frequency, 1.0) << file;
+        EXPECT_NEAR(0.25, loudest.magnitude, 0.02) << file;
+        EXPECT_EQ(wave.samples[0], wave.samples[1]) << "both inputs hear s";
+    }
+
     COfflineAsioRender m_render;
 };
 
@@ -247,30 +275,62 @@ TEST_F(CodeEditEndToEndTest, ASineTypedIntoTheCodeAreaIsColouredRecompiledSavedA
     EXPECT_GT(Coloured(*pStopped, typedLine), 50) << "the line above is still coloured";
     EXPECT_GT(Dark(*pStopped, badLine), 30) << "the undeclared line shows";
     EXPECT_EQ(0, Coloured(*pStopped, badLine)) << "nothing from the undeclared name on is coloured";
-    // Backspace takes the line back, its line break included.
-    for (size_t i = 0; i <= std::strlen(kUndeclared); i++)
-        m_screen.Key(XK_BackSpace);
-    Pause(300);
-
-    // A press on the empty board ends the edit: the change is recorded and
-    // the code's new output shows.
-    m_screen.Click(1, left + 600, top + 400);
+    // A press on the empty board ends the edit with the line still there:
+    // the component builds the code up to the undeclared name and shows no
+    // message; the declarations before it are read, so output t appears;
+    // the code area goes on showing where the colouring stopped.
+    const CGeometry boardPoint = { left + 600, top + 400, 1, 1 };
+    m_screen.Click(1, boardPoint.x, boardPoint.y);
     Pause(600);
-    std::unique_ptr<gfx::Bitmap> pEnded = m_screen.Save("code-e2e-ended.png");
-    ASSERT_TRUE(pEnded);
+    std::unique_ptr<gfx::Bitmap> pBadEnded = m_screen.Save("code-e2e-undeclared-ended.png");
+    ASSERT_TRUE(pBadEnded);
     // Output k lies 2k + 1 grid units below the component's row, right of
     // the code area; t is output 2.
     const CGeometry secondOutput = { left + (kCodeX + 22) * kZoom - kZoom, top + (kCodeY + 5) * kZoom - kZoom,
                                      2 * kZoom, 2 * kZoom };
-    EXPECT_GT(CountChanged(*pTyped, *pEnded, secondOutput), 10) << "output t appeared";
+    EXPECT_GT(CountChanged(*pTyped, *pBadEnded, secondOutput), 10) << "output t appeared";
+    EXPECT_GT(Coloured(*pBadEnded, typedLine), 50) << "the schematic shows the typed line coloured";
+    EXPECT_GT(Dark(*pBadEnded, badLine), 30) << "the schematic shows the undeclared line";
+    EXPECT_EQ(0, Coloured(*pBadEnded, badLine)) << "the schematic shows the colouring stopped there";
+    ASSERT_TRUE(SaveFromMenu(path)) << "File > Save wrote the file";
+    {
+        CEXEDoc saved;
+        CString error;
+        ASSERT_TRUE(saved.OpenForEdit(path, &error)) << error.Std();
+        CInstCodeEdit* pCode = FirstOf<CInstCodeEdit>(saved.GetTopModule());
+        ASSERT_NE(nullptr, pCode);
+        EXPECT_EQ(std::string(kStart) + kTyped + "\r\n" + kUndeclared, pCode->GetSource().Std())
+            << "the text is kept whole";
+        // What the line before the undeclared name compiles to.
+        CString builtUpToIt;
+        CompileEasyText(CString((std::string(kStart) + kTyped + "\r\n").c_str()), &builtUpToIt);
+        EXPECT_EQ(builtUpToIt.Std(), pCode->GetCodeText().Std()) << "the code is built up to the undeclared name";
+        EXPECT_NE(nullptr, pCode->GetCodeObject());
+        EXPECT_EQ(3, pCode->GetOutputCount()) << "the text output, s and t";
+        ExpectSineRendered(saved, "code-e2e-undeclared-render.wav");
+        if (HasFatalFailure())
+            return;
+    }
+
+    // A press at the right of the undeclared line opens the editor again
+    // with the caret at its end; Backspace takes the line back, its line
+    // break included.
+    m_screen.Click(1, codeArea.x + codeArea.width - 20, top + kCodeY * kZoom + 1 + 3 * kLine + kLine / 2);
+    Pause(400);
+    for (size_t i = 0; i <= std::strlen(kUndeclared); i++)
+        m_screen.Key(XK_BackSpace);
+    Pause(300);
+
+    // A press on the empty board ends the edit: the change is recorded.
+    m_screen.Click(1, boardPoint.x, boardPoint.y);
+    Pause(600);
+    std::unique_ptr<gfx::Bitmap> pEnded = m_screen.Save("code-e2e-ended.png");
+    ASSERT_TRUE(pEnded);
+    EXPECT_GT(CountChanged(*pTyped, *pEnded, secondOutput), 10) << "output t stays";
+    EXPECT_LT(Dark(*pEnded, badLine), 5) << "the undeclared line is gone";
 
     // File > Save from the keyboard, then the file read back.
-    const Bytes before = ReadBytes(path);
-    m_screen.Key(XK_F10);
-    Pause(300);
-    m_screen.Key(XK_Down);
-    m_screen.Key(XK_Return);
-    EXPECT_TRUE(WaitFor([&] { return !(ReadBytes(path) == before); }, 5000)) << "File > Save wrote the file";
+    EXPECT_TRUE(SaveFromMenu(path)) << "File > Save wrote the file";
     m_screen.Save("code-e2e-saved.png");
     CEXEDoc reopened;
     CString error;
@@ -280,16 +340,10 @@ TEST_F(CodeEditEndToEndTest, ASineTypedIntoTheCodeAreaIsColouredRecompiledSavedA
     EXPECT_EQ(std::string(kStart) + kTyped, pCode->GetSource().Std());
     EXPECT_EQ(3, pCode->GetOutputCount()) << "the text output, s and t";
 
-    // The saved schematic sounds: s reaches ASIO Out, a 440 Hz sine at half
-    // scale.
-    CFloatWave wave;
-    m_render.Render(FirstOf<CInstAsioOut>(reopened.GetTopModule()), "code-e2e-render.wav", &wave);
+    // The saved schematic sounds: s reaches ASIO Out.
+    ExpectSineRendered(reopened, "code-e2e-render.wav");
     if (HasFatalFailure())
         return;
-    const CTone loudest = LoudestTone(wave.samples[0], 48000.0, 100.0, 2000.0, 1.0);
-    EXPECT_NEAR(440.0, loudest.frequency, 1.0);
-    EXPECT_NEAR(0.25, loudest.magnitude, 0.02);
-    EXPECT_EQ(wave.samples[0], wave.samples[1]) << "both inputs hear s";
 
     ::kill(program.Pid(), SIGTERM);
     EXPECT_EQ(0, program.WaitForExit(10000)) << program.Errors();

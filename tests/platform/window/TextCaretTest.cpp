@@ -1,6 +1,7 @@
 // The caret model the edit control and the text views share: navigation
 // over line ends and shorter lines (keeping the screen column across tabs),
-// Shift selection, what Backspace and Delete remove, and the edit keys.
+// Shift selection, what Backspace and Delete remove, the edit keys, and
+// selecting with the mouse.
 #include "platform/window/TextCaret.h"
 #include "platform/window/WindowTypes.h"
 
@@ -20,6 +21,7 @@ public:
     explicit CLinesOf(std::vector<std::string> lines) : m_lines(std::move(lines)) {}
     int LineCount() const override { return static_cast<int>(m_lines.size()); }
     int LineLength(int line) const override { return static_cast<int>(m_lines[size_t(line)].size()); }
+    const char* LineChars(int line) const override { return m_lines[size_t(line)].c_str(); }
     int DisplayColumn(int line, int col) const override
     {
         int column = 0;
@@ -154,3 +156,108 @@ TEST(TextCaret, EditKeysAndTypedCharacters)
     for (unsigned ch : { 0x08u, 0x09u, 0x0Du, 0x1Bu, 0x7Fu })
         EXPECT_FALSE(IsTypedChar(ch, false)) << ch;
 }
+
+namespace
+{
+
+enum class Mouse
+{
+    Press,
+    ShiftPress,
+    Drag,
+    Release,
+    Double,
+};
+
+struct MouseStep
+{
+    Mouse act;
+    CTextPos pos;
+};
+
+struct MouseCase
+{
+    const char* name;
+    CTextPos from;
+    std::vector<MouseStep> steps;
+    CTextPos cursor;
+    CTextPos anchor;
+    bool selecting;   // a pressed selection still under way
+};
+
+void PrintTo(const MouseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Words with an underscore and digits, punctuation between; an empty line.
+const CLinesOf& Words()
+{
+    static const CLinesOf s_text({ "int foo_1=bar2;", "", "x" });
+    return s_text;
+}
+
+class TextCaretMouse : public ::testing::TestWithParam<MouseCase>
+{
+};
+
+}
+
+TEST_P(TextCaretMouse, SelectsWhereThePointerWent)
+{
+    const MouseCase& c = GetParam();
+    CTextCaret caret;
+    caret.Place(Words(), c.from, false);
+    for (const MouseStep& step : c.steps)
+    {
+        const bool wasSelecting = caret.IsMouseSelecting();
+        switch (step.act)
+        {
+        case Mouse::Press:
+        case Mouse::ShiftPress:
+            caret.Press(Words(), step.pos, step.act == Mouse::ShiftPress);
+            break;
+        case Mouse::Drag:
+            EXPECT_EQ(wasSelecting, caret.Drag(Words(), step.pos)) << "a move tells whether it moved the caret";
+            break;
+        case Mouse::Release:
+            EXPECT_EQ(wasSelecting, caret.Release(Words(), step.pos)) << "a release tells whether it moved the caret";
+            break;
+        case Mouse::Double:
+            caret.SelectWord(Words(), step.pos);
+            break;
+        }
+    }
+    EXPECT_EQ(c.cursor, caret.GetCursor());
+    EXPECT_EQ(c.anchor, caret.GetAnchor());
+    EXPECT_EQ(c.selecting, caret.IsMouseSelecting());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mouse, TextCaretMouse,
+    ::testing::Values(
+        MouseCase{ "PressPlacesTheCaret", { 0, 1 }, { { Mouse::Press, { 0, 5 } } }, { 0, 5 }, { 0, 5 }, true },
+        MouseCase{ "PressBeyondTheTextIsClamped", { 0, 1 }, { { Mouse::Press, { 5, 40 } } }, { 2, 1 }, { 2, 1 }, true },
+        MouseCase{ "ShiftPressExtendsFromTheAnchor", { 0, 2 }, { { Mouse::ShiftPress, { 2, 1 } } }, { 2, 1 }, { 0, 2 }, true },
+        MouseCase{ "DragAfterShiftPressKeepsTheAnchor", { 0, 2 },
+                   { { Mouse::ShiftPress, { 0, 5 } }, { Mouse::Drag, { 2, 1 } } }, { 2, 1 }, { 0, 2 }, true },
+        MouseCase{ "DragSelectsFromThePressOverLines", { 0, 1 },
+                   { { Mouse::Press, { 0, 4 } }, { Mouse::Drag, { 0, 8 } }, { Mouse::Drag, { 2, 1 } }, { Mouse::Release, { 0, 9 } } },
+                   { 0, 9 }, { 0, 4 }, false },
+        MouseCase{ "DragBackwardsPutsTheCaretFirst", { 0, 1 },
+                   { { Mouse::Press, { 2, 1 } }, { Mouse::Drag, { 0, 3 } } }, { 0, 3 }, { 2, 1 }, true },
+        MouseCase{ "MovesAfterTheReleaseSelectNothing", { 0, 1 },
+                   { { Mouse::Press, { 0, 4 } }, { Mouse::Release, { 0, 6 } }, { Mouse::Drag, { 2, 0 } } },
+                   { 0, 6 }, { 0, 4 }, false },
+        MouseCase{ "MovesWithoutAPressSelectNothing", { 0, 1 },
+                   { { Mouse::Drag, { 2, 1 } }, { Mouse::Release, { 2, 0 } } }, { 0, 1 }, { 0, 1 }, false },
+        // The second press of a double click comes first, its release after.
+        MouseCase{ "DoubleSelectsTheWordWithDigitsAndUnderscore", { 0, 1 },
+                   { { Mouse::Press, { 0, 6 } }, { Mouse::Release, { 0, 6 } }, { Mouse::Press, { 0, 6 } },
+                     { Mouse::Double, { 0, 6 } }, { Mouse::Release, { 0, 2 } } },
+                   { 0, 9 }, { 0, 4 }, false },
+        MouseCase{ "DoubleAtAWordsEndTakesTheWordBefore", { 0, 1 }, { { Mouse::Double, { 0, 14 } } }, { 0, 14 }, { 0, 10 }, false },
+        MouseCase{ "DoubleAfterPunctuationSelectsNothing", { 0, 1 }, { { Mouse::Double, { 0, 15 } } }, { 0, 15 }, { 0, 15 }, false },
+        MouseCase{ "DoubleOnAnEmptyLine", { 0, 1 }, { { Mouse::Double, { 1, 0 } } }, { 1, 0 }, { 1, 0 }, false },
+        MouseCase{ "DoubleBeyondTheTextTakesTheLastWord", { 0, 1 }, { { Mouse::Double, { 9, 9 } } }, { 2, 1 }, { 2, 0 }, false }),
+    [](const ::testing::TestParamInfo<MouseCase>& info) { return std::string(info.param.name); });
