@@ -5,6 +5,7 @@
 // classes are in the app library.
 #include "app/CommandLineInfo.h"
 #include "app/EditFrame.h"
+#include "app/Exporter.h"
 #include "app/ExeApp.h"
 #include "app/ExeDocument.h"
 #include "app/ExeView.h"
@@ -386,6 +387,8 @@ int main(int argc, char** argv)
     RegisterAllKinds(CInstFactory::Instance());
     SyncEventQueue::Instance().Start();
     InstallRunTimeAudio();
+    // The export buttons of the editor's schematic window reach it.
+    InstallExporter();
 
     CEXEApp app;
     if (!app.InitInstance(OwnExecutablePath(argv[0]), editing))

@@ -318,6 +318,10 @@ public:
     // when it is destroyed while it is the one named.
     CInstCustom* GetExportedModule() const { return m_pExportedModule; }
     void SetExportedModule(CInstCustom* pModule) { m_pExportedModule = pModule; }
+    // The name it was exported under last (the next export dialog of that
+    // module starts with it).
+    const CString& GetExportedName() const { return m_exportedName; }
+    void SetExportedName(const CString& name) { m_exportedName = name; }
     // The schematic's shared bitmaps, saved ahead of the module records;
     // lives (with its bitmaps) as long as the engine. Main thread.
     CBitmapStore& GetBitmapStore() { return m_bitmapStore; }
@@ -698,6 +702,7 @@ private:
     uint16_t m_moduleIdCounter = 1;
     bool m_moduleIdsWrapped = false;
     CInstCustom* m_pExportedModule = nullptr;   // not owned
+    CString m_exportedName;
     CInst* m_pLeftOut = nullptr;                // not owned
     CInst* m_pRightOut = nullptr;
     CInst* m_pMidiExtIn = nullptr;

@@ -307,8 +307,9 @@ public:
     // box (X, Y, W, H in pixels); nothing when W is below 2 s.
     void DrawConnectorLabels(gfx::Graphics& graphics, float x, float y, float w, float h, float s);
 
-// ---- Exports (InstCustomExport.cpp). STAND-IN until the exporters exist:
-// both answer false (nothing exported) and touch nothing.
+// ---- Exports (InstCustomExport.cpp): handed to the installed exporter
+// (core/ModuleExporter.h), which reports its own outcome. False when no
+// exporter is installed (a build without the application shell).
     bool ExportExe();
     bool ExportVstPlugin();
 

@@ -1,14 +1,22 @@
-// CInstCustom's exports of a module as an application or a plug-in.
-// STAND-IN: the exporters (dialogs, document writers, library notices) are
-// not built yet; both answer false so that callers report nothing exported.
+// CInstCustom's exports of a module as a program or a plug-in: handed to
+// the exporter the application shell installed (core/ModuleExporter.h).
 #include "core/InstCustom.h"
+#include "core/ModuleExporter.h"
 
 bool CInstCustom::ExportExe()
 {
-    return false;
+    CModuleExporter* pExporter = GetModuleExporter();
+    if (pExporter == nullptr)
+        return false;
+    pExporter->ExportExe(this);
+    return true;
 }
 
 bool CInstCustom::ExportVstPlugin()
 {
-    return false;
+    CModuleExporter* pExporter = GetModuleExporter();
+    if (pExporter == nullptr)
+        return false;
+    pExporter->ExportVstPlugin(this);
+    return true;
 }

@@ -109,6 +109,7 @@ const CSettingRow s_rows[] =
     { "Save Positions as Bytes for conversion to V1", 1, &CAppSettings::m_savePositionsAsBytes },
     { "Filter Types", 1, &CAppSettings::m_filterTypes },
     { "Black Background in Ruby Edit", 1, &CAppSettings::m_blackBackgroundInRubyEdit },
+    { "Simulated Devices", 1, &CAppSettings::m_simulatedDevices },
     { "Http Connect Timeout", 1, &CAppSettings::m_httpConnectTimeoutMs },
     { "Http Total Timeout", 1, &CAppSettings::m_httpTotalTimeoutMs },
     { "Http Low Speed Limit", 1, &CAppSettings::m_httpLowSpeedLimit },

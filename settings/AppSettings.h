@@ -142,6 +142,9 @@ public:
     bool    m_savePositionsAsBytes = false;         // "Save Positions as Bytes for conversion to V1"
     CString m_filterTypes;              // "1111111111111110100100100100100000"
     bool    m_blackBackgroundInRubyEdit = false;
+    // "Simulated Devices": the device components drive simulated boards, so
+    // their vendor libraries are not needed on this computer.
+    bool    m_simulatedDevices = false;
 
     // Limits of the services the components call on the main thread: the
     // window is frozen while they wait, so every wait is bounded. A stored

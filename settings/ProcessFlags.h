@@ -37,6 +37,20 @@ void SetDisplayExactFloats(bool on);
 bool IsExportInProgress();
 void SetExportInProgress(bool on);
 
+// Raises the export flag for its lifetime and gives it back its previous
+// value when it ends, however the export ends (a return, an exception).
+class CExportInProgressScope
+{
+public:
+    CExportInProgressScope() : m_previous(IsExportInProgress()) { SetExportInProgress(true); }
+    ~CExportInProgressScope() { SetExportInProgress(m_previous); }
+    CExportInProgressScope(const CExportInProgressScope&) = delete;
+    CExportInProgressScope& operator=(const CExportInProgressScope&) = delete;
+
+private:
+    bool m_previous;
+};
+
 // Raised while the engine applies a burst of changes (MIDI, presets,
 // controllers): redraw components then postpone their redraws to the next
 // 100 Hz tick. Any thread.

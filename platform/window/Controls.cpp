@@ -174,6 +174,20 @@ void CButton::OnPaint()
     g->Clear(gfx::Color(kFace));
     const float top = (h - kBoxSize) / 2;
     gfx::SolidBrush box{gfx::Color(m_pressed ? kFacePressed : kBoxFace)};
+    if (m_style == Style::Radio)
+    {
+        // A round box with a dot when checked.
+        g->SetSmoothingMode(gfx::SmoothingModeHighQuality);
+        g->FillEllipse(&box, gfx::RectF(0, top, kBoxSize, kBoxSize));
+        g->DrawEllipse(&border, gfx::RectF(0.5f, top + 0.5f, kBoxSize - 1, kBoxSize - 1));
+        if (m_checked)
+        {
+            gfx::SolidBrush dot{gfx::Color(kText)};
+            g->FillEllipse(&dot, gfx::RectF(3.5f, top + 3.5f, kBoxSize - 7, kBoxSize - 7));
+        }
+        DrawText(*g, m_text, gfx::RectF(kBoxSize + kBoxGap, 0, w - kBoxSize - kBoxGap, h), kText, false);
+        return;
+    }
     g->FillRectangle(&box, gfx::RectF(0, top, kBoxSize, kBoxSize));
     g->DrawRectangle(&border, gfx::RectF(0.5f, top + 0.5f, kBoxSize - 1, kBoxSize - 1));
     if (m_checked)
@@ -219,9 +233,23 @@ void CButton::Click()
 {
     if (m_style == Style::CheckBox)
         SetCheck(m_checked ? 0 : 1);
+    else if (m_style == Style::Radio)
+        CheckRadio();
     // The parent may end and destroy everything: nothing after this.
     if (GetParent())
         GetParent()->SendCommand(static_cast<unsigned>(GetDlgCtrlID()), 0, this);
+}
+
+void CButton::CheckRadio()
+{
+    if (CWnd* pParent = GetParent())
+        for (CWnd* pSibling : pParent->GetChildren())
+        {
+            auto* pButton = dynamic_cast<CButton*>(pSibling);
+            if (pButton && pButton != this && pButton->m_style == Style::Radio)
+                pButton->SetCheck(0);
+        }
+    SetCheck(1);
 }
 
 // ---- CStaticLink

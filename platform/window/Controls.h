@@ -50,7 +50,9 @@ private:
 };
 
 // A push button sends its id as a command to its parent when clicked (press
-// and release on it). A check box also toggles its check first.
+// and release on it). A check box also toggles its check first; a radio
+// button checks itself and clears the other radio buttons of its parent
+// (one group per parent).
 class CButton : public CWnd
 {
 public:
@@ -58,6 +60,7 @@ public:
     {
         Push,
         CheckBox,
+        Radio,
     };
     explicit CButton(Style style = Style::Push) : m_style(style) {}
     ~CButton() override { DestroyWindow(); }
@@ -70,6 +73,9 @@ public:
     void OnLButtonDown(unsigned flags, CPoint point) override;
     void OnLButtonUp(unsigned flags, CPoint point) override;
     void OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) override;
+
+    // A radio button: checks this one and clears the parent's others.
+    void CheckRadio();
 
 private:
     void Click();

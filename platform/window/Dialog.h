@@ -5,13 +5,13 @@
 // dialog's own windows (GTK also marks it modal for the window manager).
 // Main thread only; runs may nest.
 #pragma once
+#include "platform/ui/MessageService.h"
 #include "platform/window/Window.h"
 
 #include <cstdint>
 
-// The answers of a modal run.
-constexpr intptr_t IDOK = 1;
-constexpr intptr_t IDCANCEL = 2;
+// The answers of a modal run are the message boxes' (IDOK, IDCANCEL), so a
+// dialog and a message box can be asked in one place.
 
 class CDialog : public CWnd
 {

@@ -90,7 +90,7 @@ bool ChooseFile(CWnd* pOwner, const CFileChooserRequest& request, CString* pPath
     CString chosen;
     const bool ok = HasDisplay() ? ChooseFileGtk(pOwner, request, &chosen) : ChooseFileHeadless(request, &chosen);
     if (ok)
-        *pPath = WithDefaultExtension(chosen, request.defaultExt);
+        *pPath = request.selectFolder ? chosen : WithDefaultExtension(chosen, request.defaultExt);
     return ok;
 }
 

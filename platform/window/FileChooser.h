@@ -17,6 +17,7 @@ struct CFileChooserRequest
     CString folder;                 // start folder (POSIX); empty: the system's choice
     CString name;                   // proposed file name
     CString defaultExt;             // appended to a typed name without one (no dot)
+    bool selectFolder = false;      // a folder is chosen, not a file (open only)
 };
 
 // One filter of a filter text: its description and its patterns.

@@ -36,7 +36,9 @@ namespace gtkside
 {
 bool ChooseFileGtk(CWnd* pOwner, const CFileChooserRequest& request, CString* pPath)
 {
-    const GtkFileChooserAction action = request.open ? GTK_FILE_CHOOSER_ACTION_OPEN : GTK_FILE_CHOOSER_ACTION_SAVE;
+    const GtkFileChooserAction action = request.selectFolder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                        : request.open       ? GTK_FILE_CHOOSER_ACTION_OPEN
+                                                             : GTK_FILE_CHOOSER_ACTION_SAVE;
     GtkWidget* pDialog = gtk_file_chooser_dialog_new(Utf8(request.title).c_str(), OwnerWindow(pOwner), action,
                                                      "_Cancel", GTK_RESPONSE_CANCEL,
                                                      request.open ? "_Open" : "_Save", GTK_RESPONSE_ACCEPT, nullptr);

@@ -4,6 +4,7 @@
 #include "ModuleTestSupport.h"
 
 #include "catalogue/ConnType.h"
+#include "core/ModuleExporter.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "settings/ProcessFlags.h"
@@ -128,8 +129,24 @@ TEST_F(ModuleDrawingTest, ApplicationModeDrawsOnlySubModules)
     EXPECT_TRUE(gfxtest::PixelNear(*editor, 184, 40, 0xFFFF0000, 2));
 }
 
-TEST_F(ModuleDrawingTest, ExportsAnswerFalseUntilTheExportersExist)
+TEST_F(ModuleDrawingTest, ExportsReachTheInstalledExporterAndAnswerFalseWithoutOne)
 {
+    // A stand-in for the application shell's exporter: it notes the modules.
+    struct CRecordingExporter : CModuleExporter
+    {
+        CInstCustom* m_pExe = nullptr;
+        CInstCustom* m_pPlugin = nullptr;
+        void ExportExe(CInstCustom* pModule) override { m_pExe = pModule; }
+        void ExportVstPlugin(CInstCustom* pModule) override { m_pPlugin = pModule; }
+    } exporter;
+    ASSERT_EQ(nullptr, GetModuleExporter());
     EXPECT_FALSE(m_pSub->ExportExe());
     EXPECT_FALSE(m_pSub->ExportVstPlugin());
+    SetModuleExporter(&exporter);
+    EXPECT_TRUE(m_pSub->ExportExe());
+    EXPECT_EQ(m_pSub, exporter.m_pExe);
+    EXPECT_EQ(nullptr, exporter.m_pPlugin);
+    EXPECT_TRUE(m_pSub->ExportVstPlugin());
+    EXPECT_EQ(m_pSub, exporter.m_pPlugin);
+    SetModuleExporter(nullptr);
 }
