@@ -10,6 +10,7 @@
 #include "platform/window/KeyState.h"
 #include "platform/window/WindowTypes.h"
 #include "settings/AppSettings.h"
+#include "settings/ProcessFlags.h"
 
 #include <ctime>
 

@@ -44,10 +44,19 @@ public:
     // wrote none.
     const CString& GetLastTarget() const { return m_lastTarget; }
 
+    // The shell binary every plug-in bundle carries a copy of: found by
+    // FindPluginShell (PluginBundleExport.h) unless named here.
+    void SetPluginShellPath(const CString& path) { m_pluginShellPath = path; }
+    // The bundle folder the last plug-in export wrote (system form); empty
+    // when it wrote none.
+    const CString& GetLastPluginBundle() const { return m_lastPluginBundle; }
+
 private:
     DialogRunner m_runDialog;
     CString m_stubPath;
     CString m_lastTarget;
+    CString m_pluginShellPath;
+    CString m_lastPluginBundle;
 };
 
 // The process-wide exporter, installed with the core on first use: the

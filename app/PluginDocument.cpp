@@ -177,6 +177,7 @@ bool WritePluginDocument(CInstCustom* pModule, CArchive& ar, const CPluginDocume
 {
     CSynth& synth = *pModule->GetSynth();
     synth.SetExportedModule(pModule);
+    synth.SetExportedName(request.name);
     DescribePluginDocument(pModule, request).Write(ar);
     {
         CBitmapSaveScope bitmaps(synth.GetBitmapStore());

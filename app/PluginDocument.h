@@ -82,9 +82,9 @@ CPluginDocumentFields DescribePluginDocument(CInstCustom* pModule, const CPlugin
 // engine's bitmap store, the module record (the engine's save-alternative
 // flag, from "Save SSE with plugin", and its exporting flag set around it),
 // the preset manager's path and the first Delay Compensation's path. The
-// engine records the module and the name as the ones exported last. Answers
-// false when the save progress tracker attached to the engine was cancelled
-// (what was written so far stays in the archive).
+// engine records the module and the name (as typed) as the ones exported
+// last. Answers false when the save progress tracker attached to the engine
+// was cancelled (what was written so far stays in the archive).
 bool WritePluginDocument(CInstCustom* pModule, CArchive& ar, const CPluginDocumentRequest& request);
 
 // The first component of the type id in pModule's tree, depth first; null
