@@ -12,6 +12,7 @@
 #include "core/InstFactory.h"
 
 #include "core/ModuleTestSupport.h"
+#include "plugin/StereoEffect.h"
 #include "support/AppTestSupport.h"
 #include "support/BuiltPrograms.h"
 
@@ -29,10 +30,6 @@
 
 namespace
 {
-constexpr int kMonoIn = 75;
-constexpr int kMonoOut = 76;
-constexpr int kFloatKind = 11;
-constexpr int kStreamMultiply = 20;
 constexpr int kRate = 48000;
 constexpr float kLeftGain = 0.5f;
 constexpr float kRightGain = 0.25f;
@@ -216,28 +213,16 @@ protected:
         ASSERT_FALSE(m_folder.Path().empty());
     }
 
-    // The stereo effect, as the user builds it: two Mono inputs, two Mono
-    // outputs, a Stream Multiply by a constant on each way.
     CInstCustom* BuildStereoEffect(float leftGain, float rightGain)
     {
-        CInstCustom* pTop = PlaceModule(m_synth.GetRootModule(), 10, 10, "Stereo Gain");
-        const float gains[2] = { leftGain, rightGain };
-        for (int c = 0; c < 2; c++)
-        {
-            CInst* pIn = Place(pTop, kMonoIn, 2, 4 + 10 * c);
-            CInst* pOut = Place(pTop, kMonoOut, 40, 4 + 10 * c);
-            CInst* pGain = Place(pTop, kFloatKind, 10, 8 + 10 * c);
-            CStringArray text;
-            CString value;
-            value.Format("%g", double(gains[c]));
-            text.Add(value);
-            pGain->SetEditText(&text);
-            CInst* pMult = Place(pTop, kStreamMultiply, 24, 4 + 10 * c);
-            EXPECT_NE(nullptr, pTop->AddLink(pIn, pMult, 0, 0));
-            EXPECT_NE(nullptr, pTop->AddLink(pGain, pMult, 0, 1));
-            EXPECT_NE(nullptr, pTop->AddLink(pMult, pOut, 0, 0));
-        }
-        return pTop;
+        return ::BuildStereoEffect(m_synth.GetRootModule(), leftGain, rightGain);
+    }
+
+    // lv2apply over in into out, the plug-ins found in plugins.
+    static CProcessResult Apply(const std::string& plugins, const std::string& in, const std::string& out)
+    {
+        return RunCommand("env LV2_PATH=" + ShellQuoted(plugins) + " lv2apply -i " + ShellQuoted(in) + " -o " +
+                          ShellQuoted(out) + " " + ShellQuoted(PluginUriFromId(kPluginId)) + " 2>&1");
     }
 
     std::string Export(CInstCustom* pModule, const std::string& folder, bool compress = true)
@@ -272,9 +257,7 @@ TEST_F(PluginHostTest, Lv2applyRendersTheModuleOnEachChannel)
     const std::string in = m_folder / "in.wav";
     const std::string out = m_folder / "out.wav";
     ASSERT_TRUE(WriteWave(in, input, frames));
-    const CProcessResult applied = RunCommand("env LV2_PATH=" + ShellQuoted(plugins) + " lv2apply -i " +
-                                              ShellQuoted(in) + " -o " + ShellQuoted(out) + " " +
-                                              ShellQuoted(PluginUriFromId(kPluginId)) + " 2>&1");
+    const CProcessResult applied = Apply(plugins, in, out);
     ASSERT_EQ(0, applied.exitCode) << applied.output;
     int channels = 0;
     const std::vector<float> output = ReadWave(out, &channels);
@@ -395,9 +378,7 @@ TEST_F(PluginHostTest, ExportOverALoadedBinaryLeavesTheLoadedOneRunning)
     const std::string in = m_folder / "ones.wav";
     const std::string out = m_folder / "scaled.wav";
     ASSERT_TRUE(WriteWave(in, std::vector<float>(size_t(frames) * 2, 1.0f), frames));
-    const CProcessResult applied = RunCommand("env LV2_PATH=" + ShellQuoted(plugins) + " lv2apply -i " +
-                                              ShellQuoted(in) + " -o " + ShellQuoted(out) + " " +
-                                              ShellQuoted(PluginUriFromId(kPluginId)) + " 2>&1");
+    const CProcessResult applied = Apply(plugins, in, out);
     ASSERT_EQ(0, applied.exitCode) << applied.output;
     int channels = 0;
     const std::vector<float> output = ReadWave(out, &channels);

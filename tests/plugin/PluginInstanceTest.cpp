@@ -16,16 +16,13 @@
 #include "platform/file/MemFile.h"
 
 #include "core/ModuleTestSupport.h"
+#include "plugin/StereoEffect.h"
 #include "support/AppTestSupport.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr int kMonoIn = 75;
-constexpr int kMonoOut = 76;
-constexpr int kFloatKind = 11;
-constexpr int kStreamMultiply = 20;
 constexpr float kGains[2] = { 0.5f, 0.25f };
 
 std::filesystem::path StoredBinary()
@@ -38,20 +35,7 @@ std::filesystem::path StoredBinary()
 void WriteStoredBinary(const std::filesystem::path& path)
 {
     CSynth synth;
-    CInstCustom* pTop = PlaceModule(synth.GetRootModule(), 10, 10, "Stereo Gain");
-    for (int c = 0; c < 2; c++)
-    {
-        CInst* pIn = Place(pTop, kMonoIn, 2, 4 + 10 * c);
-        CInst* pOut = Place(pTop, kMonoOut, 40, 4 + 10 * c);
-        CInst* pGain = Place(pTop, kFloatKind, 10, 8 + 10 * c);
-        CStringArray text;
-        text.Add(c == 0 ? "0.5" : "0.25");
-        pGain->SetEditText(&text);
-        CInst* pMult = Place(pTop, kStreamMultiply, 24, 4 + 10 * c);
-        ASSERT_NE(nullptr, pTop->AddLink(pIn, pMult, 0, 0));
-        ASSERT_NE(nullptr, pTop->AddLink(pGain, pMult, 0, 1));
-        ASSERT_NE(nullptr, pTop->AddLink(pMult, pOut, 0, 0));
-    }
+    CInstCustom* pTop = BuildStereoEffect(synth.GetRootModule(), kGains[0], kGains[1]);
     CPluginDocumentRequest request;
     request.name = "Stereo Gain";
     request.vendor = "Tests";
