@@ -17,12 +17,12 @@ namespace
 OfflineDriverSetup s_offline;
 }
 
-void InstallOfflineDriver(const std::string& path, double seconds, int blockSize)
+void InstallOfflineDriver(const std::string& path, double seconds, int blockSize, int outputs)
 {
     s_offline.filePath = path;
     s_offline.seconds = seconds;
     s_offline.sampleRate = kBenchSampleRate;
-    s_offline.outputs = 1;
+    s_offline.outputs = outputs;
     s_offline.blockSize = blockSize;
     s_offline.hold = true;              // until the schematic is built
     InstallAsioDriverHost();

@@ -9,11 +9,11 @@ class CInst;
 // The rate the offline driver renders at.
 constexpr double kBenchSampleRate = 44100.0;
 
-// Every entry of the driver table opens the offline driver, one output
-// rendering `seconds` at 44.1 kHz into path in blocks of blockSize; held:
-// nothing renders until RenderOfflineToEnd (a bench that only builds never
-// renders).
-void InstallOfflineDriver(const std::string& path, double seconds, int blockSize);
+// Every entry of the driver table opens the offline driver, `outputs`
+// channels rendering `seconds` at 44.1 kHz into path in blocks of blockSize;
+// held: nothing renders until RenderOfflineToEnd (a bench that only builds
+// never renders).
+void InstallOfflineDriver(const std::string& path, double seconds, int blockSize, int outputs = 1);
 
 // Chooses the offline driver on a placed ASIO Out, which starts it and makes
 // the engine compile for it. Throws when the component offers no driver or

@@ -264,6 +264,7 @@ void CInstAudioOutSelector::RunSpan(int first, int end, int channels)
     const int beyond = std::max(first, stored);
     if (beyond < end)
         m_program.RunSpan(end - beyond, nullptr, 0);
+    m_blockFrames = std::max(m_blockFrames, end);
 }
 
 void CInstAudioOutSelector::RunOneSample(int frame, int channelCount)
@@ -276,11 +277,16 @@ void CInstAudioOutSelector::RunOneSample(int frame, int channelCount)
 
 void CInstAudioOutSelector::RunSamples(int first, int end, int channelCount)
 {
+    // The rest of the block: the next one starts at frame 0.
     if (!m_program.IsBuilt())
+    {
+        m_blockFrames = 0;
         return;
+    }
     first = std::max(first, 0);
     if (first < end)
         RunSpan(first, end, GetStoredChannels(channelCount));
+    m_blockFrames = 0;
     OnBlockRun(end);
 }
 
@@ -305,10 +311,16 @@ void CInstAudioOutSelector::ZeroChannels()
 {
     // Only the frames a span stored since the last clear hold anything: a
     // build of a schematic that has not played yet clears nothing.
-    for (int c = 0; c < m_shape.channels && m_dirtyFrames > 0; c++)
-        std::memset(m_channels.get() + size_t(c) * size_t(m_shape.channelFrames), 0, sizeof(float) * size_t(m_dirtyFrames));
-    m_dirtyFrames = 0;
-    m_silentChannels = 0xFFFFFFFFu;
+    const int kept = std::min(m_blockFrames, m_dirtyFrames);
+    for (int c = 0; c < m_shape.channels && m_dirtyFrames > kept; c++)
+    {
+        std::memset(m_channels.get() + size_t(c) * size_t(m_shape.channelFrames) + size_t(kept), 0,
+                    sizeof(float) * size_t(m_dirtyFrames - kept));
+    }
+    m_dirtyFrames = kept;
+    // A channel whose kept frames hold sound is not silent.
+    if (kept == 0)
+        m_silentChannels = 0xFFFFFFFFu;
 }
 
 // ---- Pulls and walks

@@ -125,7 +125,10 @@ protected:
     const float* GetChannel(int channel) const;
     int GetChannelFrames() const { return m_shape.channelFrames; }
     int GetChannelCount() const { return m_shape.channels; }
-    // Every channel 0.0 again; caller holds the global audio lock.
+    // Every channel 0.0 again from the frame the running block has reached:
+    // a build inside a block (a program change that a timed event made)
+    // keeps the frames the block computed before it, which the driver still
+    // gets. Caller holds the global audio lock.
     void ZeroChannels();
     // Channel c's tap of a span is left out: no source, or a program
     // without per-sample code would copy a 0.0 into a silent channel.
@@ -189,6 +192,9 @@ private:
     // Frames 0 .. m_dirtyFrames - 1 of every channel may be other than 0.0
     // (a span stored them since ZeroChannels); written under the audio lock.
     int m_dirtyFrames = 0;
+    // Frames the running block has run so far (its single samples); 0
+    // between blocks. Written under the audio lock.
+    int m_blockFrames = 0;
     // Bit c: channel c is silent (IsChannelSilent). A program without
     // per-sample code that copies a 0.0 into a silent channel leaves it
     // alone, so an output with nothing linked stores nothing per block.

@@ -300,6 +300,13 @@ void CInstVst2::L2R_MidiEvent(uint32_t, MidiMessage* pMessage, int)
                             uint8_t(pMessage->m_data2 & 0x7F));
 }
 
+void CInstVst2::T_Event(CTimedEventBase* pEvent, int inIndex)
+{
+    // MIDI In and other plug-ins send their messages as timed events.
+    if (m_hasMidiIn)
+        DeliverTimedMidi(this, pEvent, inIndex);
+}
+
 void CInstVst2::R2L_MarkStream(uint32_t passId, int value, int outIndex)
 {
     if (passId == m_markPass)

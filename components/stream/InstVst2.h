@@ -17,7 +17,7 @@ class CDlgVstGui;
 namespace gfx { class Bitmap; }
 
 // Main thread, except ProcessAudio, IdleTick and OnPluginMidi (audio
-// thread) and L2R_MidiEvent (whichever thread delivers MIDI).
+// thread) and L2R_MidiEvent and T_Event (whichever thread delivers MIDI).
 class CInstVst2 : public CInstDynBase2, public CVstPluginOwner
 {
 public:
@@ -40,6 +40,7 @@ public:
     VstParamInfo* R2L_GetVstParamInfo(uint32_t triggerId, int param, int outIndex) override;
     void R2L_MarkStream(uint32_t passId, int value, int outIndex) override;
     void L2R_MidiEvent(uint32_t triggerId, MidiMessage* pMessage, int inIndex) override;
+    void T_Event(CTimedEventBase* pEvent, int inIndex) override;
     void IdleTick() override;
 
 // ---- Overrides of CVstPluginOwner

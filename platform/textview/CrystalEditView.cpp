@@ -35,23 +35,11 @@ bool CCrystalEditView::ReplaceSelection(const CString& text, int action)
 void CCrystalEditView::DeleteAtCaret(bool backwards)
 {
     CCrystalTextBuffer* pBuffer = GetBuffer();
-    if (!pBuffer || pBuffer->IsReadOnly())
+    CTextPos start, end;
+    if (!pBuffer || pBuffer->IsReadOnly() || !Caret().DeletionRange(*this, backwards, &start, &end))
         return;
-    if (!DeleteSelection(backwards ? CE_ACTION_BACKSPACE : CE_ACTION_DELETE))
-    {
-        const CTextPos at = GetCursorPos();
-        CTextPos other = at;
-        if (backwards)
-            other = at.col > 0 ? CTextPos{ at.line, at.col - 1 }
-                               : at.line > 0 ? CTextPos{ at.line - 1, LineLength(at.line - 1) } : at;
-        else
-            other = at.col < LineLength(at.line) ? CTextPos{ at.line, at.col + 1 }
-                                                 : at.line + 1 < LineCount() ? CTextPos{ at.line + 1, 0 } : at;
-        if (other == at)
-            return;
-        pBuffer->DeleteText(this, at, other, backwards ? CE_ACTION_BACKSPACE : CE_ACTION_DELETE);
-        SetCursorPos(backwards ? other : at);
-    }
+    pBuffer->DeleteText(this, start, end, backwards ? CE_ACTION_BACKSPACE : CE_ACTION_DELETE);
+    SetCursorPos(start);
     pBuffer->CloseUndoGroup(this);
 }
 
@@ -79,7 +67,7 @@ void CCrystalEditView::OnChar(unsigned ch, unsigned, unsigned)
         return;
     }
     // Other control characters are keys, not text.
-    if (ch < 0x20 || ch == 0x7F)
+    if (!IsTypedChar(ch, false))
         return;
     const char c = static_cast<char>(ch);
     if (!DeleteSelection(CE_ACTION_TYPING) && m_overwrite)
@@ -96,36 +84,31 @@ void CCrystalEditView::OnChar(unsigned ch, unsigned, unsigned)
 
 void CCrystalEditView::OnKeyDown(unsigned vk, unsigned repeat, unsigned flags)
 {
-    const bool shift = GetKeyState(VK_SHIFT) < 0;
-    const bool control = GetKeyState(VK_CONTROL) < 0;
-    switch (vk)
+    switch (EditKeyOf(vk, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0))
     {
-    case VK_BACK:
-        DeleteAtCaret(true);
+    case EditKey::Backspace:
+    case EditKey::Delete:
+        DeleteAtCaret(vk == VK_BACK);
         return;
-    case VK_DELETE:
-        if (shift)
-            SendCommand(ID_EDIT_CUT);
-        else
-            DeleteAtCaret(false);
+    case EditKey::Overwrite:
+        m_overwrite = !m_overwrite;
         return;
-    case VK_INSERT:
-        if (shift)
-            SendCommand(ID_EDIT_PASTE);
-        else if (!control)
-            m_overwrite = !m_overwrite;
-        else
-            break;
+    case EditKey::Cut:
+        SendCommand(ID_EDIT_CUT);
+        return;
+    case EditKey::Paste:
+        SendCommand(ID_EDIT_PASTE);
+        return;
+    case EditKey::Undo:
+        SendCommand(ID_EDIT_UNDO);
+        return;
+    case EditKey::Redo:
+        SendCommand(ID_EDIT_REDO);
         return;
     default:
-        break;
-    }
-    if (control && (vk == 'X' || vk == 'V' || vk == 'Z' || vk == 'Y'))
-    {
-        SendCommand(vk == 'X' ? ID_EDIT_CUT : vk == 'V' ? ID_EDIT_PASTE : vk == 'Z' ? ID_EDIT_UNDO : ID_EDIT_REDO);
+        CCrystalTextView::OnKeyDown(vk, repeat, flags);
         return;
     }
-    CCrystalTextView::OnKeyDown(vk, repeat, flags);
 }
 
 // ---- Commands

@@ -4,21 +4,12 @@
 // Main thread.
 #pragma once
 #include "platform/base/String.h"
+#include "platform/window/TextCaret.h"
 
 #include <string>
 #include <vector>
 
 class CCrystalTextView;
-
-// A place in the text: line from 0, column = characters into the line.
-struct CTextPos
-{
-    int line = 0;
-    int col = 0;
-    bool operator==(const CTextPos& o) const { return line == o.line && col == o.col; }
-    bool operator!=(const CTextPos& o) const { return !(*this == o); }
-    bool operator<(const CTextPos& o) const { return line < o.line || (line == o.line && col < o.col); }
-};
 
 // What an edit was, as the undo record and OnEditDone carry it.
 enum CrystalEditAction

@@ -74,8 +74,7 @@ void CCrystalTextView::ResetView()
 {
     m_topLine = 0;
     m_offsetChar = 0;
-    m_cursor = m_anchor = CTextPos();
-    m_idealColumn = 0;
+    m_caret = CTextCaret();
     m_dragSelecting = m_dragPending = false;
     SetScrollPos(1, 0, false);
     if (IsCreated())
@@ -84,8 +83,7 @@ void CCrystalTextView::ResetView()
 
 void CCrystalTextView::OnBufferReplaced()
 {
-    m_cursor = m_anchor = CTextPos();
-    m_idealColumn = 0;
+    m_caret = CTextCaret();
     m_offsetChar = 0;
     m_topLine = std::clamp(m_topLine, 0, std::max(LineCount() - 1, 0));
     if (IsCreated())
@@ -105,15 +103,28 @@ void CCrystalTextView::OnBufferChanged(CCrystalTextView*, CTextPos start, CTextP
             return CTextPos{ newEnd.line, newEnd.col + p.col - oldEnd.col };
         return CTextPos{ p.line + newEnd.line - oldEnd.line, p.col };
     };
-    m_cursor = m_pTextBuffer->Clamp(follow(m_cursor));
-    m_anchor = m_pTextBuffer->Clamp(follow(m_anchor));
+    const CTextPos cursor = follow(m_caret.GetCursor());
+    m_caret.Place(*this, follow(m_caret.GetAnchor()), false);
+    m_caret.Place(*this, cursor, true);
     m_topLine = std::clamp(m_topLine, 0, std::max(LineCount() - 1, 0));
     if (!IsCreated())
         return;
     if (oldEnd.line == newEnd.line)
+    {
         InvalidateLines(start.line, start.line);
-    else
-        InvalidateLines(start.line, -1);
+        return;
+    }
+    InvalidateLines(start.line, -1);
+    // The thumb's size changes with the line count; the lines' width with
+    // the bar's coming or going.
+    const bool hadBar = LineCount() - (newEnd.line - oldEnd.line) > GetScreenLines();
+    if (hadBar != HasScrollBar())
+        Invalidate();
+    else if (hadBar)
+    {
+        const CRect client = GetClientRect();
+        InvalidateRect(CRect(client.right - kScrollBarWidth, 0, client.right, client.bottom), false);
+    }
 }
 
 // ---- Lines
@@ -142,7 +153,7 @@ void CCrystalTextView::SetFont(const CTextViewFont& font)
     DropFonts();
     if (IsCreated())
     {
-        EnsureVisible(m_cursor);
+        EnsureVisible(GetCursorPos());
         Invalidate();
     }
 }
@@ -227,6 +238,57 @@ void CCrystalTextView::SetTopLine(int line, bool, bool trackScrollBar)
         Invalidate();
 }
 
+bool CCrystalTextView::HasScrollBar() const
+{
+    return IsCreated() && m_viewRect.IsRectEmpty() && LineCount() > GetScreenLines();
+}
+
+int CCrystalTextView::GetMaxTopLine() const
+{
+    return std::max(LineCount() - std::max(GetScreenLines(), 1), 0);
+}
+
+int CCrystalTextView::TextWidth() const
+{
+    return GetClientRect().Width() - (HasScrollBar() ? kScrollBarWidth : 0);
+}
+
+CRect CCrystalTextView::GetThumbRect() const
+{
+    if (!HasScrollBar())
+        return CRect();
+    const CRect client = GetClientRect();
+    const int height = client.Height();
+    const int thumb = std::max(height * std::max(GetScreenLines(), 1) / LineCount(), std::min(16, height));
+    const int maxTop = std::max(GetMaxTopLine(), 1);
+    const int y = (height - thumb) * std::min(m_topLine, maxTop) / maxTop;
+    return CRect(client.right - kScrollBarWidth, y, client.right, y + thumb);
+}
+
+void CCrystalTextView::DrawScrollBar(gfx::Graphics& graphics)
+{
+    const CRect client = GetClientRect();
+    gfx::SolidBrush trough(ArgbOf(ColourOf(COLORINDEX_SELMARGIN)));
+    graphics.FillRectangle(&trough, float(client.right - kScrollBarWidth), 0.0f, float(kScrollBarWidth),
+                           float(client.Height()));
+    const CRect thumb = GetThumbRect();
+    gfx::SolidBrush thumbBrush(0xFF909090);
+    graphics.FillRectangle(&thumbBrush, float(thumb.left + 2), float(thumb.top + 1), float(thumb.Width() - 4),
+                           float(thumb.Height() - 2));
+}
+
+void CCrystalTextView::PressScrollBar(int y)
+{
+    const CRect thumb = GetThumbRect();
+    const int page = std::max(GetScreenLines() - 1, 1);
+    if (y < thumb.top)
+        SetTopLine(m_topLine - page);
+    else if (y >= thumb.bottom)
+        SetTopLine(std::min(m_topLine + page, GetMaxTopLine()));
+    else
+        m_thumbGrab = y - thumb.top;
+}
+
 void CCrystalTextView::InvalidateLines(int first, int last)
 {
     if (!IsCreated())
@@ -250,9 +312,9 @@ void CCrystalTextView::EnsureVisible(CTextPos pos)
         SetTopLine(pos.line);
     else if (pos.line >= m_topLine + screen)
         SetTopLine(pos.line - screen + 1);
-    const int column = ExpandedColumn(pos.line, pos.col);
+    const int column = DisplayColumn(pos.line, pos.col);
     const int visibleChars =
-        std::max(1, static_cast<int>((GetClientRect().Width() - GetMarginWidth()) / GetCharWidth()) - 1);
+        std::max(1, static_cast<int>((TextWidth() - GetMarginWidth()) / GetCharWidth()) - 1);
     if (column < m_offsetChar || column > m_offsetChar + visibleChars)
     {
         m_offsetChar = std::max(0, column - visibleChars / 2);
@@ -262,7 +324,7 @@ void CCrystalTextView::EnsureVisible(CTextPos pos)
 
 // ---- Caret and selection
 
-int CCrystalTextView::ExpandedColumn(int line, int col) const
+int CCrystalTextView::DisplayColumn(int line, int col) const
 {
     const std::string& chars = LineText(line);
     int column = 0;
@@ -273,32 +335,24 @@ int CCrystalTextView::ExpandedColumn(int line, int col) const
 
 void CCrystalTextView::SetCursorPos(CTextPos pos, bool extend)
 {
-    if (m_pTextBuffer)
-        pos = m_pTextBuffer->Clamp(pos);
-    const int oldFirst = std::min(m_cursor.line, m_anchor.line);
-    const int oldLast = std::max(m_cursor.line, m_anchor.line);
-    m_cursor = pos;
-    if (!extend)
-        m_anchor = pos;
-    m_idealColumn = ExpandedColumn(pos.line, pos.col);
-    InvalidateLines(std::min(oldFirst, std::min(m_cursor.line, m_anchor.line)),
-                    std::max(oldLast, std::max(m_cursor.line, m_anchor.line)));
-    EnsureVisible(pos);
+    const CTextCaret before = m_caret;
+    m_caret.Place(*this, pos, extend);
+    CaretMoved(before);
+}
+
+void CCrystalTextView::CaretMoved(const CTextCaret& before)
+{
+    CTextPos oldStart, oldEnd, start, end;
+    before.GetSelection(&oldStart, &oldEnd);
+    m_caret.GetSelection(&start, &end);
+    InvalidateLines(std::min(oldStart.line, start.line), std::max(oldEnd.line, end.line));
+    EnsureVisible(m_caret.GetCursor());
 }
 
 void CCrystalTextView::SetSelection(CTextPos anchor, CTextPos cursor)
 {
     SetCursorPos(anchor);
     SetCursorPos(cursor, true);
-}
-
-void CCrystalTextView::GetSelection(CTextPos* pStart, CTextPos* pEnd) const
-{
-    const bool ordered = m_anchor < m_cursor;
-    if (pStart)
-        *pStart = ordered ? m_anchor : m_cursor;
-    if (pEnd)
-        *pEnd = ordered ? m_cursor : m_anchor;
 }
 
 CString CCrystalTextView::GetSelectedText() const
@@ -323,7 +377,7 @@ CTextPos CCrystalTextView::PositionAt(CPoint point)
     pos.col = length;
     for (int i = 0; i < length; i++)
     {
-        const float mid = (ExpandedColumn(pos.line, i) + ExpandedColumn(pos.line, i + 1)) / 2.0f;
+        const float mid = (DisplayColumn(pos.line, i) + DisplayColumn(pos.line, i + 1)) / 2.0f;
         if (target < mid)
         {
             pos.col = i;
@@ -335,7 +389,7 @@ CTextPos CCrystalTextView::PositionAt(CPoint point)
 
 CPoint CCrystalTextView::PointOf(CTextPos pos)
 {
-    const int x = CharLeft() + static_cast<int>((ExpandedColumn(pos.line, pos.col) - m_offsetChar) * GetCharWidth());
+    const int x = CharLeft() + static_cast<int>((DisplayColumn(pos.line, pos.col) - m_offsetChar) * GetCharWidth());
     return CPoint(x, (pos.line - m_topLine) * GetLineHeight());
 }
 
@@ -405,7 +459,7 @@ void CCrystalTextView::DrawLinePart(CTextDC& dc, gfx::PointF& origin, const gfx:
             n++;
         // Tabs expanded to the next stop.
         std::string text;
-        int column = ExpandedColumn(line, pos);
+        int column = DisplayColumn(line, pos);
         const int startColumn = column;
         for (int k = 0; k < n; k++)
         {
@@ -443,9 +497,10 @@ void CCrystalTextView::DrawLinePart(CTextDC& dc, gfx::PointF& origin, const gfx:
 
 void CCrystalTextView::DrawCaret(gfx::Graphics& graphics)
 {
-    if (!HasFocus() || m_cursor.line < m_topLine || m_cursor.line >= m_topLine + GetScreenLines() + 1)
+    const CTextPos cursor = m_caret.GetCursor();
+    if (!HasFocus() || cursor.line < m_topLine || cursor.line >= m_topLine + GetScreenLines() + 1)
         return;
-    const CPoint p = PointOf(m_cursor);
+    const CPoint p = PointOf(cursor);
     gfx::Pen pen(ArgbOf(ColourOf(COLORINDEX_NORMALTEXT)), 2.0f);
     graphics.DrawLine(&pen, float(p.x), float(p.y + 1), float(p.x), float(p.y + GetLineHeight() - 1));
 }
@@ -466,8 +521,10 @@ void CCrystalTextView::OnPaint()
     if (!g)
         return;
     const CRect client = GetClientRect();
-    PaintTo(*g, 0, 0, client.right, client.bottom, false);
+    PaintTo(*g, 0, 0, TextWidth(), client.bottom, false);
     DrawCaret(*g);
+    if (HasScrollBar())
+        DrawScrollBar(*g);
 }
 
 void CCrystalTextView::OnSize(int, int)
@@ -477,13 +534,14 @@ void CCrystalTextView::OnSize(int, int)
 
 void CCrystalTextView::OnSetFocus(CWnd*)
 {
-    InvalidateLines(m_cursor.line, m_cursor.line);
+    InvalidateLines(m_caret.GetCursor().line, m_caret.GetCursor().line);
 }
 
 void CCrystalTextView::OnKillFocus(CWnd*)
 {
     // The caret goes, the selection is drawn again, a drag ends.
     m_dragSelecting = m_dragPending = false;
+    m_thumbGrab = -1;
     if (GetCapture() == this)
         ReleaseCapture();
     if (IsCreated())
@@ -493,6 +551,11 @@ void CCrystalTextView::OnKillFocus(CWnd*)
 void CCrystalTextView::OnLButtonDown(unsigned flags, CPoint point)
 {
     SetFocus();
+    if (HasScrollBar() && point.x >= TextWidth() && GetClientRect().PtInRect(point))
+    {
+        PressScrollBar(point.y);
+        return;
+    }
     const CTextPos pos = PositionAt(point);
     CTextPos selStart, selEnd;
     GetSelection(&selStart, &selEnd);
@@ -509,12 +572,27 @@ void CCrystalTextView::OnLButtonDown(unsigned flags, CPoint point)
 
 void CCrystalTextView::OnMouseMove(unsigned, CPoint point)
 {
+    if (m_thumbGrab >= 0)
+    {
+        // The thumb's top follows the pointer; its travel spans the lines.
+        const CRect thumb = GetThumbRect();
+        const int travel = GetClientRect().Height() - thumb.Height();
+        if (travel > 0)
+            SetTopLine(std::clamp(((point.y - m_thumbGrab) * GetMaxTopLine() + travel / 2) / travel, 0,
+                                  GetMaxTopLine()));
+        return;
+    }
     if (m_dragSelecting)
         SetCursorPos(PositionAt(point), true);
 }
 
 void CCrystalTextView::OnLButtonUp(unsigned, CPoint point)
 {
+    if (m_thumbGrab >= 0)
+    {
+        m_thumbGrab = -1;
+        return;
+    }
     if (m_dragSelecting)
         SetCursorPos(PositionAt(point), true);
     else if (m_dragPending)
@@ -543,57 +621,13 @@ bool CCrystalTextView::OnMouseWheel(unsigned, short delta, CPoint)
 
 bool CCrystalTextView::MoveByKey(unsigned vk, bool shift, bool control)
 {
-    CTextPos pos = m_cursor;
-    const int keepColumn = m_idealColumn;
-    CTextPos selStart, selEnd;
-    GetSelection(&selStart, &selEnd);
-    switch (vk)
-    {
-    case VK_LEFT:
-        if (!shift && IsSelection())
-            pos = selStart;
-        else if (pos.col > 0)
-            pos.col--;
-        else if (pos.line > 0)
-            pos = CTextPos{ pos.line - 1, LineLength(pos.line - 1) };
-        break;
-    case VK_RIGHT:
-        if (!shift && IsSelection())
-            pos = selEnd;
-        else if (pos.col < LineLength(pos.line))
-            pos.col++;
-        else if (pos.line + 1 < LineCount())
-            pos = CTextPos{ pos.line + 1, 0 };
-        break;
-    case VK_HOME:
-        pos = control ? CTextPos() : CTextPos{ pos.line, 0 };
-        break;
-    case VK_END:
-        pos.line = control ? LineCount() - 1 : pos.line;
-        pos.col = LineLength(pos.line);
-        break;
-    case VK_UP:
-    case VK_DOWN:
-    case VK_PRIOR:
-    case VK_NEXT:
-    {
-        const int step = vk == VK_UP || vk == VK_DOWN ? 1 : std::max(GetScreenLines() - 1, 1);
-        const int line = std::clamp(pos.line + (vk == VK_UP || vk == VK_PRIOR ? -step : step), 0, LineCount() - 1);
-        if (vk == VK_PRIOR || vk == VK_NEXT)
-            SetTopLine(m_topLine + line - pos.line);
-        pos.line = line;
-        // The column nearest the one the caret came from.
-        pos.col = 0;
-        while (pos.col < LineLength(line) && ExpandedColumn(line, pos.col + 1) <= keepColumn)
-            pos.col++;
-        SetCursorPos(pos, shift);
-        m_idealColumn = keepColumn;
-        return true;
-    }
-    default:
+    const CTextCaret before = m_caret;
+    if (!m_caret.MoveByKey(*this, vk, shift, control, GetScreenLines() - 1))
         return false;
-    }
-    SetCursorPos(pos, shift);
+    // The page keys scroll the view with the caret.
+    if (vk == VK_PRIOR || vk == VK_NEXT)
+        SetTopLine(m_topLine + m_caret.GetCursor().line - before.GetCursor().line);
+    CaretMoved(before);
     return true;
 }
 
@@ -603,10 +637,21 @@ void CCrystalTextView::OnKeyDown(unsigned vk, unsigned, unsigned)
     const bool control = GetKeyState(VK_CONTROL) < 0;
     if (MoveByKey(vk, shift, control))
         return;
-    if (control && vk == 'A')
-        SetSelection(CTextPos(), CTextPos{ LineCount() - 1, LineLength(LineCount() - 1) });
-    else if (control && (vk == 'C' || vk == VK_INSERT))
+    switch (EditKeyOf(vk, shift, control))
+    {
+    case EditKey::SelectAll:
+    {
+        const CTextCaret before = m_caret;
+        m_caret.SelectAll(*this);
+        CaretMoved(before);
+        break;
+    }
+    case EditKey::Copy:
         SendCommand(ID_EDIT_COPY);
+        break;
+    default:
+        break;
+    }
 }
 
 // ---- Commands

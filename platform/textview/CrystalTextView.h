@@ -39,7 +39,7 @@ struct CTextDC
     gfx::Font* font = nullptr;
 };
 
-class CCrystalTextView : public CWnd
+class CCrystalTextView : public CWnd, public ITextLines
 {
 public:
     // Colour indexes of ColourOf.
@@ -79,9 +79,11 @@ public:
     virtual void OnEditDone(int action, const CString& text) {}
 
 // ---- Lines (1 line without a buffer)
-    int LineCount() const;
+    int LineCount() const override;
     const std::string& LineText(int line) const;
-    int LineLength(int line) const;
+    int LineLength(int line) const override;
+    // The screen column of a character (tabs expanded).
+    int DisplayColumn(int line, int col) const override;
 
 // ---- Look
     void SetFont(const CTextViewFont& font);
@@ -105,15 +107,23 @@ public:
     // Invalidates the rows of the lines between the two (either order);
     // last -1: down to the bottom of the view.
     void InvalidateLines(int first, int last);
+    // A live view whose lines do not all fit shows a vertical scroll bar
+    // this wide at its right: a press above or below the thumb pages, the
+    // thumb drags.
+    static constexpr int kScrollBarWidth = 12;
+    bool HasScrollBar() const;
+    // The thumb in client coordinates (empty without a bar).
+    CRect GetThumbRect() const;
 
 // ---- Caret and selection
-    CTextPos GetCursorPos() const { return m_cursor; }
+    CTextPos GetCursorPos() const { return m_caret.GetCursor(); }
     // The caret; extend keeps the anchor (the selection grows).
     void SetCursorPos(CTextPos pos, bool extend = false);
     void SetSelection(CTextPos anchor, CTextPos cursor);
     // Start before end.
-    void GetSelection(CTextPos* pStart, CTextPos* pEnd) const;
-    bool IsSelection() const { return m_anchor != m_cursor; }
+    void GetSelection(CTextPos* pStart, CTextPos* pEnd) const { m_caret.GetSelection(pStart, pEnd); }
+    bool IsSelection() const { return m_caret.IsSelection(); }
+    const CTextCaret& Caret() const { return m_caret; }
     CString GetSelectedText() const;
     // The text place under a client point.
     CTextPos PositionAt(CPoint point);
@@ -156,8 +166,6 @@ protected:
     // Moves the caret by a navigation key; false for other keys.
     bool MoveByKey(unsigned vk, bool shift, bool control);
     void EnsureVisible(CTextPos pos);
-    // The display column of a character (tabs expanded).
-    int ExpandedColumn(int line, int col) const;
     // True while the user drags the selection with the mouse.
     bool m_dragSelecting = false;
     // A press inside the selection may become a drag of the text.
@@ -168,7 +176,16 @@ private:
     void ResetView();
     void DropFonts();
     void DrawCaret(gfx::Graphics& graphics);
+    void DrawScrollBar(gfx::Graphics& graphics);
+    // The top line that shows the last line at the bottom.
+    int GetMaxTopLine() const;
+    // The width the lines may use (without the bar).
+    int TextWidth() const;
+    void PressScrollBar(int y);
     int CharLeft() const;
+    // Draws the lines the selection covered before and covers now, and
+    // brings the caret into view.
+    void CaretMoved(const CTextCaret& before);
 
     CCrystalTextBuffer* m_pTextBuffer = nullptr;
     CTextViewFont m_font;
@@ -178,8 +195,7 @@ private:
     int m_offsetChar = 0;
     int m_tabSize = 4;
     bool m_selMargin = true;
-    CTextPos m_cursor;
-    CTextPos m_anchor;
-    // The column the caret keeps on Up and Down over shorter lines.
-    int m_idealColumn = 0;
+    CTextCaret m_caret;
+    // While the thumb is dragged: where in it the press was (-1: no drag).
+    int m_thumbGrab = -1;
 };

@@ -40,7 +40,7 @@ bool ShiftDown()
 
 // ---- Text
 
-std::vector<CEditChild::CLine> CEditChild::SplitLines() const
+CEditChild::CLines CEditChild::SplitLines() const
 {
     std::vector<CLine> lines;
     const char* p = m_text.GetString();
@@ -56,29 +56,45 @@ std::vector<CEditChild::CLine> CEditChild::SplitLines() const
         }
     }
     lines.push_back({ start, n - start });
-    return lines;
+    return CLines(std::move(lines));
+}
+
+CTextPos CEditChild::CLines::PosOf(int offset) const
+{
+    for (size_t i = 0; i < m_lines.size(); i++)
+    {
+        if (offset <= m_lines[i].start + m_lines[i].length)
+            return CTextPos{ static_cast<int>(i), std::max(offset - m_lines[i].start, 0) };
+    }
+    return CTextPos{ LineCount() - 1, m_lines.back().length };
+}
+
+int CEditChild::CLines::OffsetOf(CTextPos pos) const
+{
+    pos = ClampTextPos(*this, pos);
+    return m_lines[size_t(pos.line)].start + pos.col;
 }
 
 int CEditChild::GetLineCount() const
 {
-    return static_cast<int>(SplitLines().size());
+    return SplitLines().LineCount();
 }
 
-int CEditChild::LineOf(int pos) const
+int CEditChild::CaretOffset() const
 {
-    const std::vector<CLine> lines = SplitLines();
-    for (size_t i = 0; i < lines.size(); i++)
-    {
-        if (pos <= lines[i].start + lines[i].length)
-            return static_cast<int>(i);
-    }
-    return static_cast<int>(lines.size()) - 1;
+    return SplitLines().OffsetOf(m_caret.GetCursor());
+}
+
+void CEditChild::PlaceAt(int offset, bool extend)
+{
+    const CLines lines = SplitLines();
+    m_caret.Place(lines, lines.PosOf(std::clamp(offset, 0, m_text.GetLength())), extend);
 }
 
 void CEditChild::SetText(const CString& text)
 {
     m_text = text;
-    m_caret = m_anchor = 0;
+    PlaceAt(0, false);
     m_scrollX = 0;
     Invalidate();
     if (!IsMultiLine())
@@ -90,19 +106,20 @@ void CEditChild::SetSel(int start, int end)
     const int n = m_text.GetLength();
     if (end < 0 || end > n)
         end = n;
-    start = std::clamp(start, 0, n);
-    m_anchor = start;
-    m_caret = end;
-    ScrollToCaret();
-    Invalidate();
+    PlaceAt(start, false);
+    PlaceAt(end, true);
+    CaretMoved();
 }
 
 void CEditChild::GetSel(int* pStart, int* pEnd) const
 {
+    const CLines lines = SplitLines();
+    CTextPos start, end;
+    m_caret.GetSelection(&start, &end);
     if (pStart)
-        *pStart = std::min(m_anchor, m_caret);
+        *pStart = lines.OffsetOf(start);
     if (pEnd)
-        *pEnd = std::max(m_anchor, m_caret);
+        *pEnd = lines.OffsetOf(end);
 }
 
 void CEditChild::ReplaceSel(const CString& text)
@@ -118,9 +135,8 @@ void CEditChild::ReplaceSel(const CString& text)
     int start, end;
     GetSel(&start, &end);
     m_text = m_text.Left(start) + insert + m_text.Mid(end);
-    m_caret = m_anchor = start + insert.GetLength();
-    ScrollToCaret();
-    Invalidate();
+    PlaceAt(start + insert.GetLength(), false);
+    CaretMoved();
     OnTextChanged();
 }
 
@@ -128,8 +144,8 @@ void CEditChild::DeleteRange(int start, int end)
 {
     if (start >= end)
         return;
-    m_anchor = start;
-    m_caret = end;
+    PlaceAt(start, false);
+    PlaceAt(end, true);
     ReplaceSel(CString());
 }
 
@@ -207,16 +223,17 @@ void CEditChild::DrawLines(gfx::Graphics& graphics, const gfx::RectF& rect, floa
     std::unique_ptr<gfx::Font> pFont = gfx::MakeLineFont(m_face, lineHeight, m_bold, m_italic);
     gfx::SolidBrush textBrush(ArgbOf(m_textColour));
     gfx::SolidBrush selectionBrush(0xFF3399FF);
-    const std::vector<CLine> lines = SplitLines();
+    const CLines lines = SplitLines();
     const char* p = m_text.GetString();
     int selStart, selEnd;
     GetSel(&selStart, &selEnd);
+    const int caret = lines.OffsetOf(m_caret.GetCursor());
     const float scrollX = interactive ? m_scrollX : 0;
-    const int first = IsMultiLine() ? std::min(m_topLine, static_cast<int>(lines.size()) - 1) : 0;
+    const int first = IsMultiLine() ? std::min(m_topLine, lines.LineCount() - 1) : 0;
     // One line is centred vertically; several start at the top.
     float y = IsMultiLine() ? rect.Y : rect.Y + (rect.Height - lineHeight) / 2;
     m_overflows = false;
-    for (int i = first; i < static_cast<int>(lines.size()); i++)
+    for (int i = first; i < lines.LineCount(); i++)
     {
         if (y + lineHeight > rect.Y + rect.Height + 0.5f && IsMultiLine())
         {
@@ -239,9 +256,9 @@ void CEditChild::DrawLines(gfx::Graphics& graphics, const gfx::RectF& rect, floa
         gfx::StringFormat format(*gfx::StringFormat::GenericTypographic());
         format.SetFormatFlags(format.GetFormatFlags() | gfx::StringFormatFlagsNoWrap);
         graphics.DrawString(p + line.start, line.length, pFont.get(), gfx::PointF(x0, y), &format, &textBrush);
-        if (interactive && HasFocus() && m_caret >= line.start && m_caret <= line.start + line.length)
+        if (interactive && HasFocus() && m_caret.GetCursor().line == i)
         {
-            const float xc = x0 + TextWidth(graphics, p + line.start, m_caret - line.start);
+            const float xc = x0 + TextWidth(graphics, p + line.start, caret - line.start);
             gfx::Pen caret(ArgbOf(m_textColour), 1.0f);
             graphics.DrawLine(&caret, xc, y + 1, xc, y + lineHeight - 1);
         }
@@ -273,8 +290,8 @@ void CEditChild::ScrollToCaret()
 {
     if (!IsCreated())
         return;
-    const std::vector<CLine> lines = SplitLines();
-    const int line = LineOf(m_caret);
+    const CTextPos caret = m_caret.GetCursor();
+    const int line = caret.line;
     if (IsMultiLine())
     {
         const int visible = std::max(1, static_cast<int>(GetClientRect().Height() / LineHeight()));
@@ -285,7 +302,7 @@ void CEditChild::ScrollToCaret()
         return;
     }
     const float width = GetClientRect().Width() - 2 * kMarginX;
-    const float x = TextWidth(gfx::MeasuringGraphics(), m_text.GetString() + lines[line].start, m_caret - lines[line].start);
+    const float x = TextWidth(gfx::MeasuringGraphics(), m_text.GetString() + SplitLines()[line].start, caret.col);
     if (x - m_scrollX > width)
         m_scrollX = x - width + width / 4;
     else if (x < m_scrollX)
@@ -294,10 +311,10 @@ void CEditChild::ScrollToCaret()
 
 int CEditChild::PositionAt(CPoint point)
 {
-    const std::vector<CLine> lines = SplitLines();
+    const CLines lines = SplitLines();
     int index = 0;
     if (IsMultiLine())
-        index = std::clamp(m_topLine + static_cast<int>(point.y / LineHeight()), 0, static_cast<int>(lines.size()) - 1);
+        index = std::clamp(m_topLine + static_cast<int>(point.y / LineHeight()), 0, lines.LineCount() - 1);
     const CLine& line = lines[index];
     const float x = point.x - kMarginX + m_scrollX;
     gfx::Graphics& g = gfx::MeasuringGraphics();
@@ -315,11 +332,8 @@ int CEditChild::PositionAt(CPoint point)
 
 // ---- Input
 
-void CEditChild::MoveCaret(int pos, bool extend)
+void CEditChild::CaretMoved()
 {
-    m_caret = std::clamp(pos, 0, m_text.GetLength());
-    if (!extend)
-        m_anchor = m_caret;
     ScrollToCaret();
     Invalidate();
 }
@@ -338,91 +352,50 @@ void CEditChild::OnKeyDown(unsigned vk, unsigned, unsigned)
 {
     const bool shift = ShiftDown();
     const bool control = ControlDown();
-    const std::vector<CLine> lines = SplitLines();
-    const int line = LineOf(m_caret);
-    int start, end;
-    GetSel(&start, &end);
-    switch (vk)
+    const CLines lines = SplitLines();
+    const bool vertical = vk == VK_UP || vk == VK_DOWN || vk == VK_PRIOR || vk == VK_NEXT;
+    if (vertical && !IsMultiLine())
+        return;
+    const int page = std::max(1, static_cast<int>(GetClientRect().Height() / LineHeight()) - 1);
+    if (m_caret.MoveByKey(lines, vk, shift, control, page))
     {
-    case VK_LEFT:
-        if (!shift && start < end)
-            MoveCaret(start, false);
-        else
-            MoveCaret(m_caret > 1 && IsMultiLine() && m_text[m_caret - 1] == '\n' ? m_caret - 2 : m_caret - 1, shift);
+        CaretMoved();
+        return;
+    }
+    if (vk == VK_RETURN && IsMultiLine())
+    {
+        ReplaceSel("\r\n");
+        return;
+    }
+    CTextPos start, end;
+    switch (EditKeyOf(vk, shift, control))
+    {
+    case EditKey::SelectAll:
+        SetSel(0, -1);
         break;
-    case VK_RIGHT:
-        if (!shift && start < end)
-            MoveCaret(end, false);
-        else
-            MoveCaret(IsMultiLine() && m_caret < m_text.GetLength() && m_text[m_caret] == '\r' ? m_caret + 2
-                                                                                               : m_caret + 1, shift);
+    case EditKey::Copy:
+        Copy();
         break;
-    case VK_HOME:
-        MoveCaret(control ? 0 : lines[line].start, shift);
+    case EditKey::Cut:
+        Cut();
         break;
-    case VK_END:
-        MoveCaret(control ? m_text.GetLength() : lines[line].start + lines[line].length, shift);
+    case EditKey::Paste:
+        Paste();
         break;
-    case VK_UP:
-    case VK_DOWN:
-        if (IsMultiLine())
-        {
-            const int target = vk == VK_UP ? line - 1 : line + 1;
-            if (target >= 0 && target < static_cast<int>(lines.size()))
-                MoveCaret(lines[target].start + std::min(m_caret - lines[line].start, lines[target].length), shift);
-        }
-        break;
-    case VK_DELETE:
-        if (shift)
-            Cut();
-        else if (start < end)
-            DeleteRange(start, end);
-        else if (m_caret < m_text.GetLength())
-            DeleteRange(m_caret, IsMultiLine() && m_text[m_caret] == '\r' && m_caret + 1 < m_text.GetLength()
-                                     ? m_caret + 2 : m_caret + 1);
-        break;
-    case VK_BACK:
-        if (start < end)
-            DeleteRange(start, end);
-        else if (m_caret > 0)
-            DeleteRange(IsMultiLine() && m_caret > 1 && m_text[m_caret - 1] == '\n' ? m_caret - 2 : m_caret - 1,
-                        m_caret);
-        break;
-    case VK_INSERT:
-        if (control)
-            Copy();
-        else if (shift)
-            Paste();
-        break;
-    case VK_RETURN:
-        if (IsMultiLine())
-            ReplaceSel("\r\n");
-        break;
-    case 'A':
-        if (control)
-            SetSel(0, -1);
-        break;
-    case 'C':
-        if (control)
-            Copy();
-        break;
-    case 'X':
-        if (control)
-            Cut();
-        break;
-    case 'V':
-        if (control)
-            Paste();
+    case EditKey::Backspace:
+    case EditKey::Delete:
+        if (m_caret.DeletionRange(lines, vk == VK_BACK, &start, &end))
+            DeleteRange(lines.OffsetOf(start), lines.OffsetOf(end));
         break;
     default:
+        // No undo and no overwrite mode in the edit control.
         break;
     }
 }
 
 void CEditChild::OnChar(unsigned ch, unsigned, unsigned)
 {
-    // Control characters (Enter, Tab, Esc, Backspace) are keys, not text.
-    if (ch < 0x20 || ch == 0x7F || ControlDown())
+    if (!IsTypedChar(ch, ControlDown()))
         return;
     const char c = static_cast<char>(ch);
     ReplaceSel(CString(&c, 1));
@@ -431,20 +404,27 @@ void CEditChild::OnChar(unsigned ch, unsigned, unsigned)
 void CEditChild::OnLButtonDown(unsigned, CPoint point)
 {
     SetFocus();
-    MoveCaret(PositionAt(point), ShiftDown());
+    PlaceAt(PositionAt(point), ShiftDown());
+    CaretMoved();
     m_selecting = true;
 }
 
 void CEditChild::OnMouseMove(unsigned, CPoint point)
 {
     if (m_selecting)
-        MoveCaret(PositionAt(point), true);
+    {
+        PlaceAt(PositionAt(point), true);
+        CaretMoved();
+    }
 }
 
 void CEditChild::OnLButtonUp(unsigned, CPoint point)
 {
     if (m_selecting)
-        MoveCaret(PositionAt(point), true);
+    {
+        PlaceAt(PositionAt(point), true);
+        CaretMoved();
+    }
     m_selecting = false;
 }
 

@@ -3,11 +3,15 @@
 // from GDK or from the headless script through the same delivery). One
 // line or several (CR LF between lines), a caret, a selection made with
 // Shift and the arrows or with the mouse, horizontal scrolling of one line,
-// a first visible line for several, and the text clipboard. Main thread.
+// a first visible line for several, and the text clipboard. The caret,
+// the selection and the keys are the layer's CTextCaret. Main thread.
 #pragma once
+#include "platform/window/TextCaret.h"
 #include "platform/window/Window.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class CEditChild : public CWnd
 {
@@ -88,12 +92,30 @@ private:
         int start;
         int length;
     };
-    std::vector<CLine> SplitLines() const;
-    int LineOf(int pos) const;
+    // The text's lines as the caret sees them.
+    class CLines : public ITextLines
+    {
+    public:
+        explicit CLines(std::vector<CLine> lines) : m_lines(std::move(lines)) {}
+        int LineCount() const override { return static_cast<int>(m_lines.size()); }
+        int LineLength(int line) const override { return m_lines[size_t(line)].length; }
+        const CLine& operator[](int line) const { return m_lines[size_t(line)]; }
+        // Character offsets in the text against places.
+        int OffsetOf(CTextPos pos) const;
+        CTextPos PosOf(int offset) const;
+
+    private:
+        std::vector<CLine> m_lines;
+    };
+    CLines SplitLines() const;
+    int CaretOffset() const;
+    // The caret to a character offset (clamped).
+    void PlaceAt(int offset, bool extend);
     float TextWidth(gfx::Graphics& graphics, const char* text, int length) const;
     // The character position nearest to a client point.
     int PositionAt(CPoint point);
-    void MoveCaret(int pos, bool extend);
+    // After the caret moved: scrolled into view, drawn again.
+    void CaretMoved();
     void DeleteRange(int start, int end);
     void ScrollToCaret();
     float LineHeight() const { return static_cast<float>(m_fontHeight > 0 ? m_fontHeight : GetClientRect().Height()); }
@@ -101,8 +123,7 @@ private:
 
     unsigned m_style;
     CString m_text;
-    int m_caret = 0;
-    int m_anchor = 0;
+    CTextCaret m_caret;
     int m_topLine = 0;
     float m_scrollX = 0;
     bool m_overflows = false;

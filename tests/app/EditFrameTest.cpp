@@ -4,16 +4,23 @@
 // saves the same bytes), a save that fails keeps the old file and says why,
 // quitting with changes asks, the menu's and the keys' undo and redo, the
 // window's edit entry (owner notices, file and colour choices and code edits
-// as undoable edits), and files that are no schematic.
+// as undoable edits), and files that are no schematic. A document whose
+// plug-in is not installed here keeps the plug-in's links, names it on a
+// click and saves as it was read.
 #include "app/CommandLineInfo.h"
 #include "app/EditFrame.h"
 #include "app/ExeApp.h"
 #include "app/ExeDocument.h"
 #include "app/SchematicArchive.h"
 #include "app/ToolboxHost.h"
+#include "catalogue/ConnType.h"
 #include "components/Registry.h"
 #include "components/gui/InstDialogs.h"
 #include "components/gui/InstGraphicsValues.h"
+#include "components/stream/InstVst2.h"
+#include "core/InstInput.h"
+#include "core/InstOutput.h"
+#include "core/MouseEvent.h"
 #include "core/InstFactory.h"
 #include "editor/actions/LinkActions.h"
 #include "editor/actions/ValueActions.h"
@@ -36,6 +43,7 @@
 #include "support/ComponentKinds.h"
 #include "support/ExportedProgram.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -89,6 +97,51 @@ std::vector<std::string> Shape(CEXEDoc& doc)
 bool IsZip(const Bytes& bytes)
 {
     return bytes.size() > 2 && bytes[0] == 'P' && bytes[1] == 'K';
+}
+
+constexpr int kPluginKind = 140;
+constexpr const char* kInstalled = "http://drobilla.net/plugins/mda/Overdrive";
+// As long as the installed one's URI, so the stream's other bytes stay put.
+constexpr const char* kMissing = "http://drobilla.net/plugins/mda/Overdrivx";
+
+// Adder -> both inputs of the plug-in; its outputs -> two adders; the
+// drive parameter moved away from its default so the state is its own.
+Bytes SongWithPlugin()
+{
+    CSynth synth;
+    auto pTop = std::make_unique<CInstCustom>(&synth, nullptr, GetSymbolByKind(1), 10, 10);
+    pTop->SetCaption("Song");
+    CInst* pSource = Place(pTop.get(), ComponentKinds::kAddKind, 4, 4, "source");
+    auto* pPlugin = dynamic_cast<CInstVst2*>(Place(pTop.get(), kPluginKind, 20, 4, "effect"));
+    CInst* pLeft = Place(pTop.get(), ComponentKinds::kAddKind, 40, 4, "left");
+    CInst* pRight = Place(pTop.get(), ComponentKinds::kAddKind, 40, 14, "right");
+    EXPECT_TRUE(pPlugin && pPlugin->LoadPlugin(kInstalled)) << (pPlugin ? pPlugin->GetLoadError().Std() : "");
+    if (!pPlugin || !pPlugin->GetPlugin())
+        return {};
+    pPlugin->GetPlugin()->SetParameter(0, 0.75f);
+    EXPECT_TRUE(pTop->AddLink(pSource, pPlugin, 0, 0));
+    EXPECT_TRUE(pTop->AddLink(pSource, pPlugin, 0, 1));
+    EXPECT_TRUE(pTop->AddLink(pPlugin, pLeft, 0, 0));
+    EXPECT_TRUE(pTop->AddLink(pPlugin, pRight, 1, 0));
+    CDocumentStreamHeader header;
+    CDocumentStreamFields fields;
+    fields.m_title = "Song";
+    return ExportedStreamBytes(synth, *pTop, header, fields);
+}
+
+// The stream with every copy of one text replaced by another as long.
+Bytes Replaced(Bytes bytes, const std::string& from, const std::string& to)
+{
+    int count = 0;
+    for (auto it = std::search(bytes.begin(), bytes.end(), from.begin(), from.end()); it != bytes.end();
+         it = std::search(it, bytes.end(), from.begin(), from.end()))
+    {
+        std::copy(to.begin(), to.end(), it);
+        count++;
+    }
+    // The record's URI and the one its saved state names.
+    EXPECT_EQ(2, count) << from;
+    return bytes;
 }
 
 class EditFrameTest : public ::testing::Test
@@ -506,4 +559,55 @@ INSTANTIATE_TEST_SUITE_P(Files, BadFileTest, ::testing::Values(
         // A link to itself cannot be opened, whoever runs the test.
         std::filesystem::create_symlink(p, p);
     }, "symbolic links" }), RowName());
+TEST_F(EditFrameTest, AMissingPlugInKeepsItsLinksTheClickNamesItAndTheSaveIsTheFile)
+{
+    const Bytes installed = SongWithPlugin();
+    ASSERT_FALSE(installed.empty());
+    const std::string path = m_folder / "song.kvb";
+    const Bytes missing = Replaced(installed, kInstalled, kMissing);
+    WriteBytes(path, missing);
+
+    // Where it was installed, the document has these links.
+    std::vector<std::string> linksThere;
+    {
+        const std::string there = m_folder / "there.kvb";
+        WriteBytes(there, installed);
+        CEXEDoc doc;
+        CString error;
+        ASSERT_TRUE(doc.OpenForEdit(there, &error)) << error.Std();
+        linksThere = Links(doc.GetTopModule());
+        ASSERT_EQ(4u, linksThere.size());
+    }
+
+    CEXEDoc doc;
+    CString error;
+    ASSERT_TRUE(doc.OpenForEdit(path, &error)) << error.Std();
+    CModuleContents* pContents = doc.GetTopModule()->GetContents();
+    CInstVst2* pPlugin = nullptr;
+    for (int i = 0; i < pContents->GetInstCount() && !pPlugin; i++)
+        pPlugin = dynamic_cast<CInstVst2*>(pContents->GetInstAt(i));
+    ASSERT_NE(nullptr, pPlugin);
+    EXPECT_TRUE(pPlugin->HasLoadFailed());
+    EXPECT_EQ(nullptr, pPlugin->GetPlugin());
+    ASSERT_EQ(2, pPlugin->GetInputCount());
+    ASSERT_EQ(2, pPlugin->GetOutputCount());
+    for (int i = 0; i < 2; i++)
+    {
+        EXPECT_EQ(ConnTemplate, pPlugin->GetInputAt(short(i))->GetType()) << "input " << i;
+        EXPECT_EQ(ConnTemplate, pPlugin->GetOutputAt(short(i))->GetType()) << "output " << i;
+    }
+    EXPECT_EQ(linksThere, Links(doc.GetTopModule()));
+
+    ASSERT_EQ(0u, m_messages.GetCount()) << "the load itself says nothing";
+    MouseEvent click;
+    click.m_kind = 0;
+    pPlugin->OnEditMouse(&click);
+    ASSERT_EQ(1u, m_messages.GetCount());
+    const std::string text = m_messages.GetMessages()[0].text.Std();
+    EXPECT_NE(std::string::npos, text.find("Failed to load the VST plugin:")) << text;
+    EXPECT_NE(std::string::npos, text.find(kMissing)) << text;
+
+    const std::string saved = doc.WriteEditedStream();
+    EXPECT_TRUE(Bytes(saved.begin(), saved.end()) == missing) << "the saved document differs from the file read";
+}
 }

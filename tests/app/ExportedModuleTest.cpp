@@ -3,12 +3,16 @@
 // schematic keeps its wireless links (a value sent into a Wireless Out
 // reaches every receiver), the title comes from the module's caption
 // ("Application" for none), and the document's close leaves no port open.
+// The preset schematic's stored path names its top module's manager, whose
+// lists are numbered once the load is done.
 // The builder is found beside this test's build folder
 // (SCHEMATIC_BUILD_EXAMPLE and SCHEMATIC_RUNTIME override).
 #include "app/ExeApp.h"
 #include "app/ExeDocument.h"
 #include "app/MainFrame.h"
 #include "components/Registry.h"
+#include "components/data/InstPresetManager.h"
+#include "components/data/InstPresetParams.h"
 #include "components/data/InstWirelessOut.h"
 #include "core/InstFactory.h"
 #include "core/InstWirelessIn.h"
@@ -18,6 +22,7 @@
 
 #include "support/AppTestSupport.h"
 #include "support/BuiltPrograms.h"
+#include "components/data/DataTestSupport.h"
 
 namespace
 {
@@ -115,4 +120,38 @@ TEST_F(ExportedModuleTest, PanelsThreeLevelKeepsItsWirelessLinksAndItsTitle)
     ASSERT_NE(nullptr, pTop->AddLink(pValue, pLevel, 0, 0));
     for (int i = 0; i < pLevel->GetReceiverCount(); i++)
         EXPECT_FLOAT_EQ(7.25f, pLevel->GetReceiver(i)->GetOutputAt(0)->R2L_GetFloat(pValue->NewTriggerId())) << "receiver " << i;
+}
+
+TEST_F(ExportedModuleTest, PresetComponentsNameTheirTopManagerAndNumberItsParametersAfterTheLoad)
+{
+    ASSERT_NO_FATAL_FAILURE(ExportAndTakePayload(DataPath("schematic/preset-components.mod")));
+    CEXEDoc doc;
+    doc.LoadFromPayload();
+    ASSERT_TRUE(doc.HasTopModule());
+    EXPECT_EQ(0u, m_messages.GetCount()) << "the stored manager path resolves";
+
+    CInstCustom* pTop = doc.GetTopModule();
+    auto* pManager = dynamic_cast<CInstPresetManager*>(doc.GetPresetManager());
+    ASSERT_NE(nullptr, pManager) << "the exported stream names the manager";
+    EXPECT_EQ(CString("presets"), pManager->GetCaption());
+    EXPECT_EQ(pManager, pTop->GetOwnPresetManager());
+    // Numbered after the load: vol, and cutoff inside "voice" through the
+    // child route; the title behind the section as a string.
+    EXPECT_EQ(2u, pManager->GetPresetEntries().size());
+    EXPECT_EQ(2u, pManager->GetAutomationEntries().size());
+    EXPECT_EQ(1u, pManager->GetStringParams().size());
+
+    // The stored program names reach the manager's outputs, and a program
+    // change reaches the sub-module's parameter.
+    auto text = [pManager](int out) { return pManager->GetOutputAt(short(out))->R2L_GetString(pManager->NewTriggerId()); };
+    EXPECT_STREQ("PRESET prog=0/2 total=3", text(0));
+    EXPECT_STREQ("Program 1", text(2));
+    EXPECT_STREQ("Program 1\r\nProgram 2\r\nProgram 3", text(3));
+    pManager->ChangeProgram(2, true, false);
+    EXPECT_STREQ("Program 3", text(2));
+    auto* pVoice = dynamic_cast<CInstCustom*>(Named(pTop, "voice"));
+    ASSERT_NE(nullptr, pVoice);
+    auto* pCutoff = dynamic_cast<CInstPreset*>(Named(pVoice, "cutoff"));
+    ASSERT_NE(nullptr, pCutoff);
+    EXPECT_FLOAT_EQ(0.75f, pCutoff->GetValue());
 }

@@ -1,10 +1,13 @@
 // The code editor end to end under `runtime -edit` on the display (Xvfb):
-// a file holding DSP Code; a press on the code area
-// (made by the X server) opens the editor with the caret there; a sine is
-// typed and shows coloured; a press outside ends the edit, which the
-// schematic records: the code is rebuilt and its connectors follow the new
-// declarations; File > Save writes it and the file read back holds the
-// same text. Screens go to build/tests/code-e2e-<step>.png.
+// a file holding DSP Code feeding ASIO Out; a press on the code area
+// (made by the X server) opens the editor with the caret there; a 440 Hz
+// sine is typed and shows coloured; a statement using an undeclared name
+// stops the colouring there (it and the rest stay in the plain text
+// colour) and is taken back with Backspace; a press outside ends the edit,
+// which the schematic records: the code is rebuilt and its connectors
+// follow the new declarations; File > Save writes it, the file read back
+// holds the same text, and rendered on the offline driver it sounds at
+// 440 Hz. Screens go to build/tests/code-e2e-<step>.png.
 #include "app/DocumentStream.h"
 #include "app/ExeDocument.h"
 #include "components/Registry.h"
@@ -19,6 +22,7 @@
 #include "support/BuiltPrograms.h"
 #include "support/ComponentKinds.h"
 #include "support/ExportedProgram.h"
+#include "support/OfflineAsioRender.h"
 #include "tests/components/data/DataTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -42,7 +47,12 @@ constexpr int kCodeX = 4, kCodeY = 4;
 constexpr int kZoom = 8;
 constexpr int kLine = 16;
 constexpr char kStart[] = "streamout s;\r\nfloat p;\r\n";
-constexpr char kTyped[] = "streamout t;p=p+0.01;p=p-(p>1);s=sin1(p)*0.5;t=s;";
+// One period of sin1 is a unit of its argument: 440 / 48000 a frame.
+constexpr char kTyped[] = "streamout t;p=p+0.0091667;p=p-((p>1)&1);s=sin1(p)*0.5;t=s;";
+// A statement on a line of its own whose name was never declared, and a
+// good statement after it.
+constexpr char kUndeclared[] = "q=s;t=s;";
+constexpr int kAsioX = 34, kAsioY = 4;
 
 void Pause(int ms)
 {
@@ -71,6 +81,8 @@ KeyStroke StrokeOf(char c)
         return { XK_equal, true };
     case '>':
         return { XK_period, true };
+    case '&':
+        return { XK_7, true };
     case '=':
         return { XK_equal, false };
     case ';':
@@ -86,8 +98,9 @@ KeyStroke StrokeOf(char c)
     }
 }
 
-// Pixels of clear colour (neither grey nor white) in the rectangle.
-int Coloured(const gfx::Bitmap& picture, const CGeometry& r)
+// Pixels in the rectangle of which the test holds.
+template <typename Test>
+int CountPixels(const gfx::Bitmap& picture, const CGeometry& r, Test test)
 {
     int n = 0;
     for (int y = r.y; y < r.y + r.height; y++)
@@ -95,24 +108,85 @@ int Coloured(const gfx::Bitmap& picture, const CGeometry& r)
         {
             gfx::Color c;
             const_cast<gfx::Bitmap&>(picture).GetPixel(x, y, &c);
-            n += std::max({ c.GetR(), c.GetG(), c.GetB() }) - std::min({ c.GetR(), c.GetG(), c.GetB() }) > 60 ? 1 : 0;
+            const int high = std::max({ c.GetR(), c.GetG(), c.GetB() });
+            n += test(high, std::min({ c.GetR(), c.GetG(), c.GetB() })) ? 1 : 0;
         }
     return n;
 }
 
-CInstCodeEdit* CodeOf(CInstCustom* pModule)
+// Pixels of clear colour (neither grey nor white).
+int Coloured(const gfx::Bitmap& picture, const CGeometry& r)
+{
+    return CountPixels(picture, r, [](int high, int low) { return high - low > 60; });
+}
+
+// Pixels of dark text (all three channels below 90).
+int Dark(const gfx::Bitmap& picture, const CGeometry& r)
+{
+    return CountPixels(picture, r, [](int high, int) { return high < 90; });
+}
+
+// The module's first component of a class.
+template <typename T>
+T* FirstOf(CInstCustom* pModule)
 {
     CModuleContents* pContents = pModule->GetContents();
     for (int i = 0; i < pContents->GetInstCount(); i++)
     {
-        if (auto* p = dynamic_cast<CInstCodeEdit*>(pContents->GetInstAt(i)))
+        if (auto* p = dynamic_cast<T*>(pContents->GetInstAt(i)))
             return p;
     }
     return nullptr;
 }
 
+// The offline driver is this process's only audio driver (chosen on ASIO
+// Out it renders a second into build/tests).
 class CodeEditEndToEndTest : public CRuntimeOnDisplayTest
 {
+protected:
+    void SetUp() override
+    {
+        CRuntimeOnDisplayTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_render.SetPath(BuildFolderFile("code-e2e-links.wav"));
+        m_render.Install();
+    }
+    void TearDown() override { m_render.Uninstall(); }
+
+    // ASIO Out, beside the code, takes both its inputs from the code's
+    // output 1 (s); the driver is chosen for the links and let go before
+    // the file is written, so that the program on the display plays nothing.
+    void FeedAsioOut(CInstCustom* pTop, CInstCodeEdit* pCode)
+    {
+        auto* pOut = dynamic_cast<CInstAsioOut*>(Place(pTop, kAsioOutKind, kAsioX, kAsioY));
+        ASSERT_NE(nullptr, pOut);
+        pOut->RefreshOptions();
+        pOut->SelectOption(0, true);
+        ASSERT_EQ(2, pOut->GetInputCount());
+        for (int in = 0; in < 2; in++)
+        {
+            CLink* pLink = pTop->AddLink(pCode, pOut, 1, in);
+            ASSERT_NE(nullptr, pLink);
+            pLink->GetOutput()->LinksChanged();
+            pLink->GetInput()->LinksChanged();
+        }
+        ASSERT_NE(nullptr, m_render.Driver());
+        m_render.Driver()->Release();
+        pOut->ClearOption(0);
+    }
+
+    // Each character through its key on the X server.
+    void Type(const char* text)
+    {
+        for (const char* c = text; *c; c++)
+        {
+            const KeyStroke k = StrokeOf(*c);
+            m_screen.Key(k.key, k.shift ? XK_Shift_L : 0);
+        }
+    }
+
+    COfflineAsioRender m_render;
 };
 
 }
@@ -127,7 +201,14 @@ TEST_F(CodeEditEndToEndTest, ASineTypedIntoTheCodeAreaIsColouredRecompiledSavedA
         auto* pCode = dynamic_cast<CInstCodeEdit*>(Place(pTop, kDspCodeKind, kCodeX, kCodeY));
         ASSERT_NE(nullptr, pCode);
         pCode->SetCode(kStart);
-        WriteBytes(path, ExportedStreamBytes(synth, *pTop, CDocumentStreamHeader(), CDocumentStreamFields()));
+        FeedAsioOut(pTop, pCode);
+        if (HasFatalFailure())
+            return;
+        // Room for the code, as an export writes it: the file is rendered
+        // after the edit.
+        CDocumentStreamFields fields;
+        fields.m_codeBufferSize = GetMaxCodeSize();
+        WriteBytes(path, ExportedStreamBytes(synth, *pTop, CDocumentStreamHeader(), fields));
     }
     CProgramOnDisplay program(m_folder, m_runtime, nullptr, { "-edit", path });
     const ScreenWindow w = WaitForEditFrame(m_screen, program);
@@ -145,17 +226,31 @@ TEST_F(CodeEditEndToEndTest, ASineTypedIntoTheCodeAreaIsColouredRecompiledSavedA
     // with the caret there.
     m_screen.Click(1, left + (kCodeX + 1) * kZoom + 60, top + kCodeY * kZoom + 1 + 2 * kLine + kLine / 2);
     Pause(400);
-    for (const char* c = kTyped; *c; c++)
-    {
-        const KeyStroke k = StrokeOf(*c);
-        m_screen.Key(k.key, k.shift ? XK_Shift_L : 0);
-    }
+    Type(kTyped);
     Pause(500);
     std::unique_ptr<gfx::Bitmap> pTyped = m_screen.Save("code-e2e-typed.png");
     ASSERT_TRUE(pTyped);
     // The editor has scrolled right to the caret: the typed line shows,
     // coloured.
     EXPECT_GT(Coloured(*pTyped, codeArea), 50) << "the typed code is coloured";
+
+    // A new line with a name never declared: the colouring stops at its
+    // statement, so that it and the good statement after it are plain text,
+    // while the line above stays coloured.
+    m_screen.Key(XK_Return);
+    Type(kUndeclared);
+    Pause(500);
+    std::unique_ptr<gfx::Bitmap> pStopped = m_screen.Save("code-e2e-undeclared.png");
+    ASSERT_TRUE(pStopped);
+    const CGeometry typedLine = { codeArea.x, top + kCodeY * kZoom + 1 + 2 * kLine, codeArea.width, kLine };
+    const CGeometry badLine = { codeArea.x, top + kCodeY * kZoom + 1 + 3 * kLine, 12 * kZoom, kLine };
+    EXPECT_GT(Coloured(*pStopped, typedLine), 50) << "the line above is still coloured";
+    EXPECT_GT(Dark(*pStopped, badLine), 30) << "the undeclared line shows";
+    EXPECT_EQ(0, Coloured(*pStopped, badLine)) << "nothing from the undeclared name on is coloured";
+    // Backspace takes the line back, its line break included.
+    for (size_t i = 0; i <= std::strlen(kUndeclared); i++)
+        m_screen.Key(XK_BackSpace);
+    Pause(300);
 
     // A press on the empty board ends the edit: the change is recorded and
     // the code's new output shows.
@@ -180,10 +275,21 @@ TEST_F(CodeEditEndToEndTest, ASineTypedIntoTheCodeAreaIsColouredRecompiledSavedA
     CEXEDoc reopened;
     CString error;
     ASSERT_TRUE(reopened.OpenForEdit(path, &error)) << error.Std();
-    CInstCodeEdit* pCode = CodeOf(reopened.GetTopModule());
+    CInstCodeEdit* pCode = FirstOf<CInstCodeEdit>(reopened.GetTopModule());
     ASSERT_NE(nullptr, pCode);
     EXPECT_EQ(std::string(kStart) + kTyped, pCode->GetSource().Std());
     EXPECT_EQ(3, pCode->GetOutputCount()) << "the text output, s and t";
+
+    // The saved schematic sounds: s reaches ASIO Out, a 440 Hz sine at half
+    // scale.
+    CFloatWave wave;
+    m_render.Render(FirstOf<CInstAsioOut>(reopened.GetTopModule()), "code-e2e-render.wav", &wave);
+    if (HasFatalFailure())
+        return;
+    const CTone loudest = LoudestTone(wave.samples[0], 48000.0, 100.0, 2000.0, 1.0);
+    EXPECT_NEAR(440.0, loudest.frequency, 1.0);
+    EXPECT_NEAR(0.25, loudest.magnitude, 0.02);
+    EXPECT_EQ(wave.samples[0], wave.samples[1]) << "both inputs hear s";
 
     ::kill(program.Pid(), SIGTERM);
     EXPECT_EQ(0, program.WaitForExit(10000)) << program.Errors();

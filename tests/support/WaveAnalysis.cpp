@@ -3,11 +3,13 @@
 #include "tests/support/WaveAnalysis.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace
 {
@@ -35,6 +37,18 @@ OfflineDriverSetup HeldOfflineSetup(const std::filesystem::path& path)
     setup.blockSize = 512;
     setup.hold = true;
     return setup;
+}
+
+std::vector<float> FinishHeldRender(CAudioDriverOffline& driver, const std::filesystem::path& path)
+{
+    driver.Release();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!driver.IsFinished() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    CFloatWave wave;
+    if (!driver.IsFinished() || !ReadFloatWave(path, &wave) || wave.samples.empty())
+        return {};
+    return wave.samples[0];
 }
 
 bool ReadFloatWave(const std::filesystem::path& path, CFloatWave* pWave)

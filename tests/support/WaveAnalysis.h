@@ -1,6 +1,6 @@
-// Test support for rendered sound: reading the 32-bit float wave files that
-// the offline driver writes, and measuring a signal at single frequencies.
-// Nothing here plays or writes sound.
+// Test support for rendered sound: letting a held offline render run to its
+// end, reading the 32-bit float wave files that the offline driver writes,
+// and measuring a signal at single frequencies. Nothing here writes sound.
 #pragma once
 #include "platform/audio/AudioDriverOffline.h"
 #include "tests/support/BuildFolder.h"   // where rendered wave files are kept
@@ -13,6 +13,11 @@
 // second of two channels at 48 kHz in blocks of 512 frames into path, held
 // until Release (the test builds its code after the driver started).
 OfflineDriverSetup HeldOfflineSetup(const std::filesystem::path& path);
+
+// Releases the held driver and waits (30 seconds at most) until its file
+// at path is written; answers that file's first channel, empty when the
+// render did not finish or the file does not read.
+std::vector<float> FinishHeldRender(CAudioDriverOffline& driver, const std::filesystem::path& path);
 
 // A wave file of 32-bit samples, one vector of samples per channel.
 struct CFloatWave

@@ -19,7 +19,7 @@
 #include "core/InstOutput.h"
 #include "platform/audio/AudioDriverOffline.h"
 #include "platform/thread/MainLoop.h"
-#include "tests/support/WaveAnalysis.h"
+#include "tests/support/OfflineAsioRender.h"
 
 #include <chrono>
 #include <cstdio>
@@ -105,51 +105,23 @@ class BusRoutingSchematicTest : public CDataTest
 protected:
     void SetUp() override
     {
-        InitMainThread();
-        InstallAsioDriverHost();
-        Host().SetDriverTable({ { "Offline", [this] {
-            auto p = std::make_unique<CAudioDriverOffline>(HeldOfflineSetup(m_wavePath));
-            m_pDriver = p.get();
-            return p;
-        } } });
+        m_render.Install();
     }
 
     void TearDown() override
     {
         s.Synth().StopAsio(true);
         m_fresh.Synth().StopAsio(true);
-        Host().UnloadDriver();
-        Host().SetDriverTable(DefaultAudioDrivers());
-        SetAudioDriverHost(nullptr);
+        m_render.Uninstall();
     }
 
-    static CAsioDriverHost& Host() { return CAsioDriverHost::Instance(); }
     static std::filesystem::path Path() { return DataPath("schematic/bus-routing.mod"); }
 
     // Chooses the offline driver on pOut, builds, renders its second into
     // file and reads it back; the driver is let go again.
     void Render(CInstAsioOut* pOut, const char* file, CFloatWave* pWave)
     {
-        m_wavePath = BuildFolderFile(file);
-        std::filesystem::remove(m_wavePath);
-        m_pDriver = nullptr;
-        pOut->RefreshOptions();
-        pOut->SelectOption(0, true);
-        ASSERT_EQ(audioAsio, GetAudioState());
-        ASSERT_NE(nullptr, m_pDriver);
-        ASSERT_EQ(2, pOut->GetInputCount());
-        pOut->GetSynth()->Recompile(true);
-        ASSERT_TRUE(pOut->IsBuilt());
-        m_pDriver->Release();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!m_pDriver->IsFinished() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(m_pDriver->IsFinished());
-        pOut->ClearOption(0);
-        EXPECT_FALSE(Host().IsOpen());
-        ASSERT_TRUE(ReadFloatWave(m_wavePath, pWave));
-        ASSERT_EQ(2, pWave->channels);
-        ASSERT_EQ(48000u, pWave->GetFrameCount());
+        m_render.Render(pOut, file, pWave);
     }
 
     // The channel is a full-scale sine at frequency and nothing else from
@@ -164,8 +136,7 @@ protected:
 
     std::unique_ptr<CInstCustom> LoadGoldenInto(CTestSchematic& into) { return ::LoadGolden(Path(), into); }
 
-    std::filesystem::path m_wavePath;
-    CAudioDriverOffline* m_pDriver = nullptr;
+    COfflineAsioRender m_render;
     CTestSchematic m_fresh;
 };
 
@@ -176,12 +147,12 @@ TEST_F(BusRoutingSchematicTest, SavesItsGoldenFileWithNoDriverChosen)
     auto* pOut = static_cast<CInstAsioOut*>(Place(s.Module(), kAsioOut, 54, 2, "out"));
     ASSERT_NE(nullptr, pOut);
     // The inputs exist while a driver is chosen; they stay, linked, after.
-    m_wavePath = BuildFolderFile("bus-routing-build.wav");
+    m_render.SetPath(BuildFolderFile("bus-routing-build.wav"));
     pOut->RefreshOptions();
     pOut->SelectOption(0, true);
     ASSERT_EQ(2, pOut->GetInputCount());
     Build(s.Module(), pOut);
-    m_pDriver->Release();
+    m_render.Driver()->Release();
     pOut->ClearOption(0);
     ASSERT_EQ(2, pOut->GetInputCount());
     EXPECT_EQ(-1, pOut->GetFirstSelected());

@@ -1,9 +1,12 @@
 // A schematic with a preset manager, parameters of every kind, a section
 // and the route into a sub-module: its golden file (also a seed of the
 // loading fuzzer), the values it loads back, and its cut records refused.
+// Its text file's Path input hangs on the manager's Preset output, whose
+// status text names no file to save to or load from.
 #include "DataTestSupport.h"
 #include "components/data/InstPresetManager.h"
 #include "components/data/InstPresetParams.h"
+#include "components/data/InstPresetSave.h"
 
 namespace
 {
@@ -78,6 +81,51 @@ TEST_F(PresetSchematicTest, SavesItsGoldenFileAndLoadsBackToTheSameBytes)
     EXPECT_FLOAT_EQ(0.75f, pCut->GetProgramValue(2));
     pManager->ChangeProgram(2, true, false);
     EXPECT_FLOAT_EQ(0.75f, pCut->GetValue());
+    pLoaded.reset();
+}
+
+TEST_F(PresetSchematicTest, TheManagersStatusOnTheFilesPathIsNoFileToSaveToOrLoadFrom)
+{
+    CTestSchematic fresh;
+    std::unique_ptr<CInstCustom> pLoaded = LoadGolden(Path(), fresh);
+    ASSERT_NE(nullptr, pLoaded);
+    auto* pManager = dynamic_cast<CInstPresetManager*>(Named(pLoaded.get(), "presets"));
+    auto* pFile = dynamic_cast<CInstPresetSave*>(Named(pLoaded.get(), "file"));
+    auto* pVol = dynamic_cast<CInstPreset*>(Named(pLoaded.get(), "vol"));
+    ASSERT_NE(nullptr, pManager);
+    ASSERT_NE(nullptr, pFile);
+    ASSERT_NE(nullptr, pVol);
+    pLoaded->UpdatePresetManager();
+    pManager->ChangeProgram(1, true, false);
+    const CString path = pFile->GetInputConnector(0)->R2L_GetString(pFile->NewTriggerId());
+    ASSERT_STREQ("PRESET prog=1/2 total=3", path) << "the path is the manager's status text";
+
+    // The file reaches the parameter too, so that a save has a value to
+    // store; sinks hear its Before and After triggers.
+    ASSERT_NE(nullptr, LinkAsEditor(pLoaded.get(), pFile, 0, pVol, 0));
+    CSymbol* pSinkKind = fresh.MakeKind({ ConnTrigger }, {}, 902);
+    std::vector<CTestSink*> sinks;
+    for (int out : { 2, 3 })
+    {
+        sinks.push_back(new CTestSink(&fresh.Synth(), pLoaded.get(), pSinkKind, 0, 0));
+        pLoaded->GetContents()->AddInstance(sinks.back());
+        ASSERT_NE(nullptr, LinkAsEditor(pLoaded.get(), pFile, out, sinks.back(), 0));
+    }
+    const std::vector<float> before { pVol->GetProgramValue(0), pVol->GetProgramValue(1), pVol->GetProgramValue(2) };
+
+    // Its folder ("PRESET prog=1") does not exist: the save says so and
+    // writes nothing; the load finds nothing and changes nothing.
+    pFile->L2R_TriggerId(pFile->NewTriggerId(), 1);
+    ASSERT_EQ(1u, fresh.Messages().GetCount());
+    EXPECT_NE(std::string::npos, fresh.Messages().GetMessages()[0].text.Std().find("Could not save the preset file"));
+    EXPECT_EQ(0, sinks[1]->Count()) << "no After for a save that failed";
+    const int befores = sinks[0]->Count();
+    pFile->L2R_TriggerId(pFile->NewTriggerId(), 2);
+    EXPECT_EQ(1u, fresh.Messages().GetCount());
+    EXPECT_EQ(befores, sinks[0]->Count()) << "a load that reads nothing fires nothing";
+    EXPECT_EQ(0, sinks[1]->Count());
+    EXPECT_EQ(before, (std::vector<float> { pVol->GetProgramValue(0), pVol->GetProgramValue(1), pVol->GetProgramValue(2) }));
+    EXPECT_EQ(1, pManager->GetCurrentProgram());
     pLoaded.reset();
 }
 

@@ -124,6 +124,18 @@ private:
     float m_value;
 };
 
+// A full build of the output at its time, as the engine's recompile does
+// when a timed event (a program change from MIDI) asks for one.
+class CBuildProbe : public CTimedEventBase
+{
+public:
+    CBuildProbe(double time, CInstAsioOut* pOut) : m_pOut(pOut) { SetTime(time); }
+    void Run() override { m_pOut->Build(); }
+
+private:
+    CInstAsioOut* m_pOut;
+};
+
 // Driver 0 has eight outputs named "Line 1" to "Line 8", driver 1 two
 // outputs; neither has inputs, so output channel c is buffer entry c.
 class AsioOutTest : public ::testing::Test
@@ -637,6 +649,24 @@ TEST_F(AsioOutTest, TimedEventsSplitABlockAndEverySampleRunsOnce)
     EXPECT_EQ(std::make_pair(300, 512), pOut->m_rest[0]);
     for (int k = 0; k < 512; k++)
         ASSERT_EQ(float(k + 1), m_outputs[0][size_t(k)]) << k;
+}
+
+// A build inside a block starts the program again from the build's frame;
+// the frames the block computed before it still reach the driver, and the
+// next block has no trace of the old program.
+TEST_F(AsioOutTest, ABuildInsideABlockKeepsTheFramesComputedBeforeIt)
+{
+    auto* pOut = RunningOutput(AddCounter());
+    CSynth& synth = h.Synth();
+    synth.PostTimedEvent(new CBuildProbe(synth.GetTimedEventTime() + 300 * kDt, pOut));
+    ProcessBlock(512);
+    for (int k = 0; k < 300; k++)
+        ASSERT_EQ(float(k + 1), m_outputs[0][size_t(k)]) << k;
+    for (int k = 300; k < 512; k++)
+        ASSERT_EQ(float(k - 299), m_outputs[0][size_t(k)]) << k;
+    ProcessBlock(512);
+    for (int k = 0; k < 512; k++)
+        ASSERT_EQ(float(k + 213), m_outputs[0][size_t(k)]) << k;
 }
 
 TEST_F(AsioOutTest, ABlockLongerThanTheChannelBuffersRunsInChunks)
@@ -1294,15 +1324,9 @@ protected:
         EXPECT_NE(nullptr, h.Link(pCode, 1, pOut, 0));
         h.Synth().Recompile(true);
         EXPECT_TRUE(pOut->IsBuilt());
-        pDriver->Release();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!pDriver->IsFinished() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_TRUE(pDriver->IsFinished());
+        std::vector<float> left = FinishHeldRender(*pDriver, path);
         pOut->ClearOption(0);
-        CFloatWave wave;
-        EXPECT_TRUE(ReadFloatWave(path, &wave));
-        return wave.samples.empty() ? std::vector<float>() : wave.samples[0];
+        return left;
     }
 
     CInstCodeEdit* AddCodeComponent()

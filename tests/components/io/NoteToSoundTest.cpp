@@ -35,11 +35,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 namespace
 {
@@ -179,15 +177,9 @@ protected:
         if (!pDriver || !m_pOut->IsBuilt())
             return {};
         play(pInput);
-        pDriver->Release();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!pDriver->IsFinished() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_TRUE(pDriver->IsFinished());
+        std::vector<float> left = FinishHeldRender(*pDriver, path);
         m_pOut->ClearOption(0);
-        CFloatWave wave;
-        EXPECT_TRUE(ReadFloatWave(path, &wave));
-        return wave.samples.empty() ? std::vector<float>() : wave.samples[0];
+        return left;
     }
 
     // Note 69 from frame onset with its note-off kNoteOffFrame later: a

@@ -1,8 +1,10 @@
 // The plug-in host component with LV2 plug-ins (Debian's and the small
 // bundles CMake builds): connectors from the ports, the code between the
 // connectors and the rings, the block step one block late through the
-// engine's ASIO path, MIDI both ways, refusals, and its saved record.
+// engine's ASIO path, MIDI both ways, refusals, its saved record, and the
+// selection dialog a click on an empty component opens.
 #include "CodeEditFixture.h"
+#include "PluginDialogAnswer.h"
 
 #include "audio/SynthInterfaces.h"
 #include "catalogue/ConnType.h"
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -325,5 +328,31 @@ TEST_F(Vst2Test, StateSurvivesSaveAndLoadAndTheRecordIsTheSameAfter)
         out.Close();
     }
     ASSERT_EQ(file.GetLength(), again.GetLength());
+}
+
+TEST_F(Vst2Test, AClickListsThePluginsByNameAndAPickLoadsIt)
+{
+    CInstVst2* p = AddPlugin();
+    std::vector<std::string> listed;
+    AnswerPluginDialog(&listed, "Test listen");
+    MouseEvent click;
+    click.m_kind = 0;
+    p->OnEditMouse(&click);
+    // The test bundles by their names (the refused ones are listed too: a
+    // pick says why they do not load).
+    for (const char* name : { "Test pass", "Test echo", "Test listen", "Test crash" })
+        EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), name)) << name;
+    ASSERT_NE(nullptr, p->GetPlugin());
+    EXPECT_EQ(CString(kListen), p->GetPluginFile());
+    EXPECT_EQ(3, p->GetInputCount());
+
+    // Cancel leaves an empty component empty.
+    CInstVst2* q = AddPlugin(0, 20);
+    listed.clear();
+    AnswerPluginDialog(&listed, "");
+    q->OnEditMouse(&click);
+    EXPECT_FALSE(listed.empty());
+    EXPECT_EQ(nullptr, q->GetPlugin());
+    EXPECT_EQ(0, q->GetInputCount());
 }
 }

@@ -17,7 +17,7 @@
 #include "components/wave/InstWaveFileMem.h"
 #include "platform/audio/AudioDriverOffline.h"
 #include "platform/thread/MainLoop.h"
-#include "tests/support/WaveAnalysis.h"
+#include "tests/support/OfflineAsioRender.h"
 
 #include <chrono>
 #include <cmath>
@@ -47,13 +47,7 @@ class WaveRenderTest : public CDataTest
 protected:
     void SetUp() override
     {
-        InitMainThread();
-        InstallAsioDriverHost();
-        Host().SetDriverTable({ { "Offline", [this] {
-            auto p = std::make_unique<CAudioDriverOffline>(HeldOfflineSetup(m_renderPath));
-            m_pDriver = p.get();
-            return p;
-        } } });
+        m_render.Install();
         m_left = Channel(kLeftHz, 0.5);
         m_right = Channel(kRightHz, 0.25);
         WaveBytes data;
@@ -69,12 +63,8 @@ protected:
     {
         s.Synth().StopAsio(true);
         m_fresh.Synth().StopAsio(true);
-        Host().UnloadDriver();
-        Host().SetDriverTable(DefaultAudioDrivers());
-        SetAudioDriverHost(nullptr);
+        m_render.Uninstall();
     }
-
-    static CAsioDriverHost& Host() { return CAsioDriverHost::Instance(); }
 
     void Build(CInstCustom* pTop)
     {
@@ -98,13 +88,13 @@ protected:
         link(pCounter, 1, pRead, 1);
         auto* pOut = static_cast<CInstAsioOut*>(Place(pTop, 160, 32, 2, "out"));
         ASSERT_NE(nullptr, pOut);
-        m_renderPath = BuildFolderFile("wave-render-build.wav");
+        m_render.SetPath(BuildFolderFile("wave-render-build.wav"));
         pOut->RefreshOptions();
         pOut->SelectOption(0, true);
         ASSERT_EQ(2, pOut->GetInputCount());
         link(pRead, 0, pOut, 0);
         link(pRead, 1, pOut, 1);
-        m_pDriver->Release();
+        m_render.Driver()->Release();
         pOut->ClearOption(0);
     }
 
@@ -112,26 +102,7 @@ protected:
     // reads it back.
     void Render(CInstCustom* pTop, const char* file, CFloatWave* pWave)
     {
-        auto* pOut = dynamic_cast<CInstAsioOut*>(Named(pTop, "out"));
-        ASSERT_NE(nullptr, pOut);
-        m_renderPath = BuildFolderFile(file);
-        std::filesystem::remove(m_renderPath);
-        m_pDriver = nullptr;
-        pOut->RefreshOptions();
-        pOut->SelectOption(0, true);
-        ASSERT_EQ(audioAsio, GetAudioState());
-        ASSERT_NE(nullptr, m_pDriver);
-        pOut->GetSynth()->Recompile(true);
-        ASSERT_TRUE(pOut->IsBuilt());
-        m_pDriver->Release();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!m_pDriver->IsFinished() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(m_pDriver->IsFinished());
-        pOut->ClearOption(0);
-        ASSERT_TRUE(ReadFloatWave(m_renderPath, pWave));
-        ASSERT_EQ(2, pWave->channels);
-        ASSERT_EQ(size_t(kRate), pWave->GetFrameCount());
+        m_render.Render(dynamic_cast<CInstAsioOut*>(Named(pTop, "out")), file, pWave);
     }
 
     // Frame k of the render is frame k modulo the file's length, converted
@@ -160,8 +131,7 @@ protected:
 
     CScratchFolder m_folder;
     std::string m_wavePath;
-    std::filesystem::path m_renderPath;
-    CAudioDriverOffline* m_pDriver = nullptr;
+    COfflineAsioRender m_render;
     std::vector<int16_t> m_left, m_right;
     CTestSchematic m_fresh;
 };

@@ -3,9 +3,9 @@
 // swh-lv2 run in blocks of the engine's usual size.
 #include "platform/lv2/VSTPlugin.h"
 #include "tests/support/CaseNames.h"
+#include "tests/support/InterleavedWave.h"
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -31,33 +31,6 @@ std::vector<float> MakeInput()
     return samples;
 }
 
-bool WriteWave(const std::string& path, const std::vector<float>& samples)
-{
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* pFile = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!pFile)
-        return false;
-    sf_writef_float(pFile, samples.data(), kFrames);
-    sf_close(pFile);
-    return true;
-}
-
-std::vector<float> ReadWave(const std::string& path, int* pChannels)
-{
-    SF_INFO info{};
-    SNDFILE* pFile = sf_open(path.c_str(), SFM_READ, &info);
-    if (!pFile)
-        return {};
-    std::vector<float> samples(size_t(info.frames) * size_t(info.channels));
-    sf_readf_float(pFile, samples.data(), info.frames);
-    sf_close(pFile);
-    *pChannels = info.channels;
-    return samples;
-}
-
 struct ApplyCase
 {
     std::string name;
@@ -76,11 +49,11 @@ TEST_P(Lv2ApplyCompareTest, OurRunEqualsLv2apply)
     std::filesystem::create_directories(folder);
     const std::string in = (folder / "in.wav").string(), out = (folder / "out.wav").string();
     const std::vector<float> input = MakeInput();
-    ASSERT_TRUE(WriteWave(in, input));
+    ASSERT_TRUE(WriteInterleavedWave(in, input, 2, kRate));
     const std::string command = "lv2apply -i '" + in + "' -o '" + out + "' '" + c.uri + "' > /dev/null 2>&1";
     ASSERT_EQ(0, std::system(command.c_str())) << command;
     int channels = 0;
-    const std::vector<float> expected = ReadWave(out, &channels);
+    const std::vector<float> expected = ReadInterleavedWave(out, &channels);
     ASSERT_EQ(size_t(kFrames) * size_t(channels), expected.size());
 
     CVSTPlugin plugin(nullptr, CLv2World::ForFolder(""));

@@ -256,3 +256,55 @@ TEST_F(EditViewTest, TheLiveViewAndPaintToDrawTheSameLines)
                   darkInRows(*pLive, row * 10, row * 10 + 10, caretClear))
             << "row " << row;
 }
+
+// View 200 × 100 at 10-pixel lines: 10 lines show. 30 lines bring the bar:
+// presses below and above the thumb page (9 lines, stopping where the last
+// line reaches the bottom), the thumb drags, and a press on the bar leaves
+// the caret. 10 lines fit: no bar, a press at the right edge places the
+// caret.
+TEST_F(EditViewTest, TheScrollBarPagesAndDragsWhenTheLinesDoNotFit)
+{
+    std::string text = "0";
+    for (int i = 1; i < 30; i++)
+        text += "\r\n" + std::to_string(i);
+    m_buffer.ReplaceAll(nullptr, text.c_str());
+    ASSERT_TRUE(m_view.HasScrollBar());
+    const int barX = 200 - CCrystalTextView::kScrollBarWidth / 2;
+    CRect thumb = m_view.GetThumbRect();
+    EXPECT_EQ(0, thumb.top);
+    EXPECT_EQ(100 * 10 / 30, thumb.Height());
+    auto press = [&](int y) {
+        HeadlessMouseButton(&m_view, 1, true, CPoint(barX, y));
+        HeadlessMouseButton(&m_view, 1, false, CPoint(barX, y));
+    };
+    press(90);
+    EXPECT_EQ(9, m_view.GetTopLine());
+    press(95);
+    press(95);
+    EXPECT_EQ(20, m_view.GetTopLine()) << "the last page ends at the last line";
+    EXPECT_EQ(100, m_view.GetThumbRect().bottom);
+    press(2);
+    EXPECT_EQ(11, m_view.GetTopLine());
+    EXPECT_EQ(At(0, 0), m_view.GetCursorPos()) << "the bar leaves the caret";
+
+    // The thumb dragged from its middle to the top and to the bottom.
+    thumb = m_view.GetThumbRect();
+    const int grab = thumb.top + thumb.Height() / 2;
+    HeadlessMouseButton(&m_view, 1, true, CPoint(barX, grab));
+    HeadlessMouseMove(&m_view, CPoint(barX, grab - thumb.top));
+    EXPECT_EQ(0, m_view.GetTopLine());
+    HeadlessMouseMove(&m_view, CPoint(barX, 99));
+    EXPECT_EQ(20, m_view.GetTopLine());
+    HeadlessMouseButton(&m_view, 1, false, CPoint(barX, 99));
+    HeadlessMouseMove(&m_view, CPoint(barX, 0));
+    EXPECT_EQ(20, m_view.GetTopLine()) << "the drag ended with the release";
+
+    m_buffer.ReplaceAll(nullptr, "0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n123456789012345678901234567890");
+    m_view.SetTopLine(0);
+    EXPECT_FALSE(m_view.HasScrollBar());
+    EXPECT_TRUE(m_view.GetThumbRect().IsRectEmpty());
+    HeadlessMouseButton(&m_view, 1, true, CPoint(barX, 95));
+    HeadlessMouseButton(&m_view, 1, false, CPoint(barX, 95));
+    EXPECT_EQ(9, m_view.GetCursorPos().line);
+    EXPECT_GT(m_view.GetCursorPos().col, 0);
+}

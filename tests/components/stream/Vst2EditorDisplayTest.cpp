@@ -1,0 +1,188 @@
+// The plug-in component's editor on a real display (Xvfb in the suite): the
+// small gain CMake builds with a GTK 3 editor of its own (a GtkScale over its
+// level port) opens through suil in the editor window; a click on the scale
+// made by the X server (XTest) moves the plug-in's parameter, which the
+// parameter query and the audio then show; the editor and the component's
+// face with the editor's picture on it are saved in the build folder. Runs
+// in a child process: GTK stays out of the other tests.
+#include "tests/components/stream/CodeEditFixture.h"
+
+#include "components/stream/InstVst2.h"
+#include "core/VstParamInfo.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Image.h"
+#include "platform/lv2/DlgVstGui.h"
+#include "platform/thread/MainLoop.h"
+#include "platform/window/UserInterface.h"
+#include "tests/platform/graphics/GraphicsTestSupport.h"
+#include "tests/support/BuildFolder.h"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <X11/extensions/XTest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+constexpr const char* kGainUri = "urn:schematic:test:gtkui";
+constexpr gfx::ARGB kGround = 0xFF505050;
+constexpr int kZoom = 12;
+
+GtkWidget* FindNamed(GtkWidget* pWidget, const char* name)
+{
+    if (std::string(gtk_widget_get_name(pWidget)) == name)
+        return pWidget;
+    GtkWidget* pFound = nullptr;
+    if (GTK_IS_CONTAINER(pWidget))
+    {
+        GList* pChildren = gtk_container_get_children(GTK_CONTAINER(pWidget));
+        for (GList* p = pChildren; p && !pFound; p = p->next)
+            pFound = FindNamed(static_cast<GtkWidget*>(p->data), name);
+        g_list_free(pChildren);
+    }
+    return pFound;
+}
+
+// Button 1 pressed and released by the X server at a point of the widget.
+void ServerClickOn(GtkWidget* pWidget, double fx, double fy)
+{
+    GtkAllocation a;
+    gtk_widget_get_allocation(pWidget, &a);
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(pWidget), &ox, &oy);
+    Display* pDisplay = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    const int x = ox + a.x + int(fx * a.width), y = oy + a.y + int(fy * a.height);
+    XTestFakeMotionEvent(pDisplay, -1, x, y, CurrentTime);
+    XSync(pDisplay, False);
+    RunMainLoopFor(50);
+    XTestFakeButtonEvent(pDisplay, 1, True, CurrentTime);
+    XSync(pDisplay, False);
+    RunMainLoopFor(50);
+    XTestFakeButtonEvent(pDisplay, 1, False, CurrentTime);
+    XSync(pDisplay, False);
+}
+
+void Settle(CInstVst2* p, int rounds)
+{
+    for (int i = 0; i < rounds; i++)
+    {
+        p->IdleTick();
+        RunMainLoopFor(20);
+    }
+}
+
+class Vst2EditorDisplayTest : public CodeEditFixture
+{
+protected:
+    // The scenario in the child: empty when every step held, else what failed.
+    std::string Scenario()
+    {
+        // The world is made from LV2_PATH when the component first needs it.
+        setenv("LV2_PATH", LV2_TEST_BUNDLES, 1);
+        if (!InitUserInterface(true))
+            return "no user interface";
+        CInst* pInst = CreateInstByType(m_h.Module(), &m_h.Synth(), m_h.Module(), 140, 8, 3);
+        m_h.Module()->GetContents()->AddInstance(pInst);
+        auto* p = dynamic_cast<CInstVst2*>(pInst);
+        if (!p || !p->LoadPlugin(kGainUri))
+            return "the gain did not load: " + std::string(p ? p->GetLoadError().GetString() : "no component");
+        CVSTPlugin& plugin = *p->GetPlugin();
+        if (plugin.GetNumParams() != 1 || std::fabs(plugin.GetParameter(0) - 0.25f) > 1e-6f)
+            return "the level does not start at its default";
+        p->ShowEditor();
+        CDlgVstGui* pEditor = p->GetEditor();
+        if (!pEditor || !pEditor->IsEditorOpen())
+            return "no editor: " + std::string(pEditor ? pEditor->GetNoUiReason() : "none made");
+        if (pEditor->GetUiType().find("Gtk3UI") == std::string::npos)
+            return "the editor is a " + pEditor->GetUiType();
+        Settle(p, 10);
+        GtkWidget* pScale = FindNamed(pEditor->GetWindow(), "level");
+        if (!pScale)
+            return "the editor's scale is not in the window";
+        if (std::fabs(gtk_range_get_value(GTK_RANGE(pScale)) - 0.25) > 1e-6)
+            return "the scale did not start from the plug-in's value";
+
+        // A click near the right end of the trough moves the slider there.
+        ServerClickOn(pScale, 0.85, 0.7);
+        Settle(p, 10);
+        const double moved = gtk_range_get_value(GTK_RANGE(pScale));
+        if (moved < 0.6)
+            return "the click did not move the scale (" + std::to_string(moved) + ")";
+        if (plugin.GetParameter(0) != float(moved))
+            return "the parameter is " + std::to_string(plugin.GetParameter(0)) + ", the scale " +
+                   std::to_string(moved);
+        // The parameter component's query answers the same.
+        const VstParamInfo* pInfo = p->R2L_GetVstParamInfo(m_h.Synth().NewTriggerId(), 0, 0);
+        if (!pInfo || pInfo->value != float(moved) || pInfo->name != "Level")
+            return "the parameter query does not show the move";
+        // The plug-in's run hears it: out = in x level.
+        float in[64], out[64];
+        std::fill(std::begin(in), std::end(in), 1.0f);
+        float* pIns[] = { in };
+        float* pOuts[] = { out };
+        plugin.Process(pIns, pOuts, 64);
+        if (out[63] != float(moved))
+            return "the plug-in's output is " + std::to_string(out[63]);
+
+        // The editor as it shows now, and the component's face with the
+        // picture the editor gave when it was first shown.
+        if (!pEditor->TakePicture())
+            return "the editor gave no picture";
+        const int w = pEditor->GetPictureWidth(), h = pEditor->GetPictureHeight();
+        gfx::Bitmap editor(w, h, w * 4, gfx::PixelFormat32bppARGB,
+                           reinterpret_cast<const uint8_t*>(pEditor->GetPicture().data()));
+        editor.Save(BuildFolderFile("lv2_editor_gtkui.png").c_str(), "image/png");
+        int x, y, cw, ch;
+        p->GetRect(&x, &y, &cw, &ch, float(kZoom));
+        auto canvas = gfxtest::Canvas(x + cw + 2 * kZoom, y + ch + 2 * kZoom, kGround);
+        {
+            gfx::Graphics g(canvas.get());
+            p->Draw(g, float(kZoom), nullptr, nullptr);
+        }
+        canvas->Save(BuildFolderFile("lv2_editor_gtkui_schematic.png").c_str(), "image/png");
+        return FaceShowsThePicture(*canvas, *p);
+    }
+
+    // The picture's area on the face holds more than the body's grey and
+    // the editor's background: the scale and its caption were drawn.
+    static std::string FaceShowsThePicture(const gfx::Bitmap& canvas, CInstVst2& component)
+    {
+        int x, y, w, h;
+        component.GetRect(&x, &y, &w, &h, float(kZoom));
+        // The picture starts 2 units right of the body (1 unit in) and 2 down.
+        const int left = x + 3 * kZoom, top = y + 2 * kZoom;
+        const int right = left + 10 * kZoom, bottom = std::min(y + h, top + 4 * kZoom);
+        int colours = 0;
+        gfx::ARGB seen[8] = {};
+        for (int py = top + 2; py < bottom - 2 && colours < 8; py += 2)
+        {
+            for (int px = left + 2; px < right - 2 && colours < 8; px += 2)
+            {
+                const gfx::ARGB c = gfxtest::Px(canvas, px, py);
+                if (std::find(seen, seen + colours, c) == seen + colours)
+                    seen[colours++] = c;
+            }
+        }
+        return colours >= 4 ? "" : "the face shows no picture (" + std::to_string(colours) + " colours)";
+    }
+};
+
+TEST_F(Vst2EditorDisplayTest, AScaleClickedInTheGtkEditorSetsTheParameterAndTheFaceShowsTheEditor)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            const std::string failure = Scenario();
+            if (!failure.empty())
+                std::fprintf(stderr, "%s\n", failure.c_str());
+            std::_Exit(failure.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+}
