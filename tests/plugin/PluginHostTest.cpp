@@ -15,13 +15,16 @@
 #include "plugin/StereoEffect.h"
 #include "support/AppTestSupport.h"
 #include "support/BuiltPrograms.h"
+#include "support/InterleavedWave.h"
+#include "support/OfflineAsioRender.h"
+#include "support/WaveFileLoop.h"
 
 #include <lilv/lilv.h>
 #include <lv2/log/log.h>
 #include <lv2/urid/urid.h>
-#include <sndfile.h>
 
 #include <cmath>
+#include <algorithm>
 #include <array>
 #include <cstdarg>
 #include <cstring>
@@ -44,33 +47,6 @@ std::vector<float> MakeInput(int frames)
         samples[size_t(2 * i)] = 0.8f * std::sin(float(i) * 0.031f);
         samples[size_t(2 * i + 1)] = 0.3f * std::sin(float(i) * 0.007f) + float(i % 300) / 600.0f;
     }
-    return samples;
-}
-
-bool WriteWave(const std::string& path, const std::vector<float>& samples, int frames)
-{
-    SF_INFO info {};
-    info.samplerate = kRate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* pFile = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!pFile)
-        return false;
-    sf_writef_float(pFile, samples.data(), frames);
-    sf_close(pFile);
-    return true;
-}
-
-std::vector<float> ReadWave(const std::string& path, int* pChannels)
-{
-    SF_INFO info {};
-    SNDFILE* pFile = sf_open(path.c_str(), SFM_READ, &info);
-    if (!pFile)
-        return {};
-    std::vector<float> samples(size_t(info.frames) * size_t(info.channels));
-    sf_readf_float(pFile, samples.data(), info.frames);
-    sf_close(pFile);
-    *pChannels = info.channels;
     return samples;
 }
 
@@ -256,11 +232,11 @@ TEST_F(PluginHostTest, Lv2applyRendersTheModuleOnEachChannel)
     const std::vector<float> input = MakeInput(frames);
     const std::string in = m_folder / "in.wav";
     const std::string out = m_folder / "out.wav";
-    ASSERT_TRUE(WriteWave(in, input, frames));
+    ASSERT_TRUE(WriteInterleavedWave(in, input, 2, kRate));
     const CProcessResult applied = Apply(plugins, in, out);
     ASSERT_EQ(0, applied.exitCode) << applied.output;
     int channels = 0;
-    const std::vector<float> output = ReadWave(out, &channels);
+    const std::vector<float> output = ReadInterleavedWave(out, &channels);
     ASSERT_EQ(2, channels);
     ASSERT_EQ(input.size(), output.size());
     size_t differing = 0;
@@ -377,13 +353,102 @@ TEST_F(PluginHostTest, ExportOverALoadedBinaryLeavesTheLoadedOneRunning)
     const int frames = 1000;
     const std::string in = m_folder / "ones.wav";
     const std::string out = m_folder / "scaled.wav";
-    ASSERT_TRUE(WriteWave(in, std::vector<float>(size_t(frames) * 2, 1.0f), frames));
+    ASSERT_TRUE(WriteInterleavedWave(in, std::vector<float>(size_t(frames) * 2, 1.0f), 2, kRate));
     const CProcessResult applied = Apply(plugins, in, out);
     ASSERT_EQ(0, applied.exitCode) << applied.output;
     int channels = 0;
-    const std::vector<float> output = ReadWave(out, &channels);
+    const std::vector<float> output = ReadInterleavedWave(out, &channels);
     ASSERT_EQ(size_t(frames) * 2, output.size());
     EXPECT_FLOAT_EQ(2.0f, output[10]);
     EXPECT_FLOAT_EQ(4.0f, output[11]);
+}
+
+// The module inside the run-time: the looping Wave File feeds it and ASIO
+// Out renders a second on the offline driver.
+class PluginRenderCompareTest : public PluginHostTest
+{
+protected:
+    static constexpr int kWaveFileKind = 156;
+    static constexpr int kAsioOutKind = 160;
+
+    void SetUp() override
+    {
+        PluginHostTest::SetUp();
+        m_render.Install();
+    }
+    void TearDown() override
+    {
+        m_synth.StopAsio(true);
+        m_render.Uninstall();
+    }
+
+    COfflineAsioRender m_render;
+};
+
+TEST_F(PluginRenderCompareTest, Lv2applyOverTheBundleEqualsTheRunTimesRenderOfTheModule)
+{
+    CInstCustom* pRoot = m_synth.GetRootModule();
+    // The output first, its driver chosen: it has an input a channel then.
+    auto* pOut = static_cast<CInstAsioOut*>(Place(pRoot, kAsioOutKind, 60, 2));
+    m_render.SetPath(BuildFolderFile("plugin-render-build.wav"));
+    pOut->RefreshOptions();
+    pOut->SelectOption(0, true);
+    ASSERT_EQ(2, pOut->GetInputCount());
+    CInst* pWave = Place(pRoot, kWaveFileKind, 2, 2);
+    // A loop longer than the second, in the player's 16-bit steps: the same
+    // input as the ramps and sines the other tests give the plug-in.
+    const int frames = kRate;
+    std::vector<float> interleaved = MakeInput(frames);
+    std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+    for (size_t i = 0; i < size_t(frames); i++)
+    {
+        left[i] = interleaved[2 * i] = float(std::lround(interleaved[2 * i] * 32767.0f)) / 32767.0f;
+        right[i] = interleaved[2 * i + 1] = float(std::lround(interleaved[2 * i + 1] * 32767.0f)) / 32767.0f;
+    }
+    LoadWaveFileLoop(pWave, left, right);
+    CInstCustom* pEffect = BuildStereoEffect(kLeftGain, kRightGain);
+    for (int c = 0; c < 2; c++)
+    {
+        ASSERT_NE(nullptr, pRoot->AddLink(pWave, pEffect, c, c));
+        ASSERT_NE(nullptr, pRoot->AddLink(pEffect, pOut, c, c));
+    }
+    m_render.Driver()->Release();
+    pOut->ClearOption(0);
+    CFloatWave ours;
+    m_render.Render(pOut, "plugin-render.wav", &ours);
+    ASSERT_EQ(size_t(frames), ours.GetFrameCount());
+
+    const std::string plugins = m_folder / "Plugins Folder";
+    Export(pEffect, plugins);
+    const std::string in = m_folder / "loop.wav";
+    const std::string out = m_folder / "applied.wav";
+    ASSERT_TRUE(WriteInterleavedWave(in, interleaved, 2, kRate));
+    const CProcessResult applied = Apply(plugins, in, out);
+    ASSERT_EQ(0, applied.exitCode) << applied.output;
+    int channels = 0;
+    const std::vector<float> theirs = ReadInterleavedWave(out, &channels);
+    ASSERT_EQ(2, channels);
+    ASSERT_EQ(interleaved.size(), theirs.size());
+
+    // No delay on either side: the shell runs the host's block through the
+    // module at once, as the run-time runs the player's frames into it.
+    float worst = 0.0f, peak = 0.0f;
+    size_t worstAt = 0;
+    for (size_t i = 0; i < size_t(frames); i++)
+    {
+        for (size_t c = 0; c < 2; c++)
+        {
+            const float d = std::fabs(ours.samples[c][i] - theirs[2 * i + c]);
+            peak = std::max(peak, std::fabs(ours.samples[c][i]));
+            if (d > worst)
+            {
+                worst = d;
+                worstAt = i;
+            }
+        }
+    }
+    EXPECT_GT(peak, 0.1f) << "the render is silent";
+    EXPECT_LE(worst, 1e-6f) << "at frame " << worstAt << ": " << ours.samples[0][worstAt] << " here, "
+                            << theirs[2 * worstAt] << " from lv2apply";
 }
 }
