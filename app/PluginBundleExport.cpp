@@ -197,7 +197,7 @@ PluginExportResult ExportPluginBundle(CInstCustom* pModule, const CPluginExportC
     info.pluginId = choices.document.pluginId;
     info.name = choices.document.name;
     info.vendor = choices.document.vendor;
-    info.version = ParsePluginVersion(choices.document.versionText);
+    info.version = ParseExportVersion(choices.document.versionText);
     const int kind = choices.document.kind >= kPluginKindAlternate ? choices.document.kind - kPluginKindAlternate
                                                                    : choices.document.kind;
     info.instrument = kind != 0;

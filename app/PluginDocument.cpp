@@ -1,6 +1,7 @@
 // The plug-in document stream: its fields, their sources in a module and
 // the writer. The reader is the plug-in shell's (plugin/PluginInstance.cpp).
 #include "app/PluginDocument.h"
+#include "app/ExportScopes.h"
 
 #include "audio/Synth.h"
 #include "catalogue/Symbol.h"
@@ -16,7 +17,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <ctime>
 
 void CPluginDocumentFields::Read(CArchive& ar)
 {
@@ -52,7 +52,7 @@ void WriteComponentPath(CArchive& ar, const std::vector<int32_t>& path)
         ar << position;
 }
 
-int32_t ParsePluginVersion(const CString& text)
+int32_t ParseExportVersion(const CString& text)
 {
     CString trimmed = text;
     trimmed.Trim();
@@ -107,28 +107,6 @@ std::vector<int32_t> ExportPathOf(CInst* pItem, CInstCustom* pModule)
     return path;
 }
 
-// The engine's save flags for the length of the module record, down again
-// on every way out.
-class CExportFlagsScope
-{
-public:
-    CExportFlagsScope(CSynth& synth, bool saveAlternative) : m_synth(synth)
-    {
-        m_synth.SetSaveAlternative(saveAlternative);
-        m_synth.SetExporting(true);
-    }
-    ~CExportFlagsScope()
-    {
-        m_synth.SetSaveAlternative(false);
-        m_synth.SetExporting(false);
-    }
-    CExportFlagsScope(const CExportFlagsScope&) = delete;
-    CExportFlagsScope& operator=(const CExportFlagsScope&) = delete;
-
-private:
-    CSynth& m_synth;
-};
-
 // The bitmap store's snapshot comes back on every way out.
 class CBitmapSaveScope
 {
@@ -158,14 +136,12 @@ CPluginDocumentFields DescribePluginDocument(CInstCustom* pModule, const CPlugin
     fields.m_defaultZoom = CAppSettings::Instance().m_defaultZoom;
     fields.m_name = request.name;
     fields.m_vendor = request.vendor;
-    fields.m_version = ParsePluginVersion(request.versionText);
+    fields.m_version = ParseExportVersion(request.versionText);
     fields.m_alternateCreate = request.kind >= kPluginKindAlternate ? 1 : 0;
-    const std::time_t now = std::time(nullptr);
-    std::tm utc {};
-    gmtime_r(&now, &utc);
-    fields.m_exportDay = int16_t(utc.tm_mday);
-    fields.m_exportMonth = int16_t(utc.tm_mon + 1);
-    fields.m_exportYear = int16_t(utc.tm_year + 1900);
+    const CExportDate today = ExportDateToday();
+    fields.m_exportDay = today.day;
+    fields.m_exportMonth = today.month;
+    fields.m_exportYear = today.year;
     fields.m_tablesInMemory = request.noTableFiles ? 1 : 0;
     fields.m_codeBufferSize = GetMaxCodeSize();
     if (CSynth* pSynth = pModule->GetSynth())
@@ -185,7 +161,7 @@ bool WritePluginDocument(CInstCustom* pModule, CArchive& ar, const CPluginDocume
         std::vector<int32_t> presetPath;
         std::vector<int32_t> delayPath;
         {
-            CExportFlagsScope flags(synth, CAppSettings::Instance().m_saveSseWithPlugin);
+            CExportingFlags flags(&synth, CAppSettings::Instance().m_saveSseWithPlugin);
             pModule->SaveBin(ar);
             presetPath = ExportPathOf(pModule->GetPresetManager(), pModule);
             delayPath = ExportPathOf(FindFirstOfKind(pModule, kDelayCompensationKindId), pModule);

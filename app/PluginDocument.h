@@ -59,8 +59,9 @@ void WriteComponentPath(CArchive& ar, const std::vector<int32_t>& path);
 
 // The version text read as a decimal number: an optional sign and digits,
 // surrounding blanks allowed; anything else (empty, "x", "1.2", out of
-// range) is 0.
-int32_t ParsePluginVersion(const CString& text);
+// range) is 0. The plug-in and program export dialogs read their version
+// fields with it too.
+int32_t ParseExportVersion(const CString& text);
 
 // What the dialog gives the writer.
 struct CPluginDocumentRequest

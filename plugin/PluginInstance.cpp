@@ -2,6 +2,7 @@
 // own, the host components wired to the module, and the blocks.
 #include "plugin/PluginInstance.h"
 
+#include "app/ExportScopes.h"
 #include "app/SchematicArchive.h"
 #include "audio/HostTransport.h"
 #include "audio/OscTables.h"
@@ -67,18 +68,6 @@ bool IsWidenedType(int type)
 {
     return type == ConnStream || type == ConnTemplate;
 }
-
-class CLoadingScope
-{
-public:
-    explicit CLoadingScope(CSynth& synth) : m_synth(synth) { m_synth.SetLoading(true); }
-    ~CLoadingScope() { m_synth.SetLoading(false); }
-    CLoadingScope(const CLoadingScope&) = delete;
-    CLoadingScope& operator=(const CLoadingScope&) = delete;
-
-private:
-    CSynth& m_synth;
-};
 
 // The component at path (innermost first) from pModule; null when a step
 // fails or the path is empty.

@@ -203,7 +203,7 @@ class PluginVersionTest : public ::testing::TestWithParam<CVersionCase>
 
 TEST_P(PluginVersionTest, TextReadAsADecimalNumberElseZero)
 {
-    EXPECT_EQ(GetParam().expected, ParsePluginVersion(GetParam().text));
+    EXPECT_EQ(GetParam().expected, ParseExportVersion(GetParam().text));
 }
 
 const CVersionCase kVersionCases[] = {
