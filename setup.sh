@@ -31,6 +31,8 @@ PACKAGES=(
     libwebkit2gtk-4.1-dev                 # the HTML dialog's page
     liblilv-dev libsuil-dev               # hosting LV2 plug-ins and their editors
     lilv-utils                            # lv2info and lv2apply, which the plug-in tests compare with
+    lv2-dev                               # the LV2 headers of the exported plug-ins' shell
+    jalv                                  # the JACK host that loads exported plug-ins in their tests
     mda-lv2 swh-lv2 x42-plugins           # the plug-ins the hosting tests and bench load
     libgl1-mesa-dri                       # software GL for the plug-in editors drawn with it
 )

@@ -1,4 +1,5 @@
 #include "app/AppDocument.h"
+#include "app/ExportScopes.h"
 #include "audio/Synth.h"
 #include "core/BitmapStore.h"
 #include "core/IndexPath.h"
@@ -12,7 +13,6 @@
 #include "settings/AppSettings.h"
 #include "settings/ProcessFlags.h"
 
-#include <ctime>
 
 namespace
 {
@@ -66,39 +66,11 @@ bool IsDebugKeyHeld()
 
 void SetExportDate(CDocumentStreamFields& fields)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc {};
-    gmtime_r(&now, &utc);
-    fields.m_exportDay = static_cast<int16_t>(utc.tm_mday);
-    fields.m_exportMonth = static_cast<int16_t>(utc.tm_mon + 1);
-    fields.m_exportYear = static_cast<int16_t>(utc.tm_year + 1900);
+    const CExportDate today = ExportDateToday();
+    fields.m_exportDay = today.day;
+    fields.m_exportMonth = today.month;
+    fields.m_exportYear = today.year;
 }
-
-// Raises the engine's export flags for the module's record and clears them
-// however the record ends.
-class CExportingFlags
-{
-public:
-    CExportingFlags(CSynth* pSynth, bool alternative) : m_pSynth(pSynth)
-    {
-        if (m_pSynth == nullptr)
-            return;
-        m_pSynth->SetExporting(true);
-        m_pSynth->SetSaveAlternative(alternative);
-    }
-    ~CExportingFlags()
-    {
-        if (m_pSynth == nullptr)
-            return;
-        m_pSynth->SetExporting(false);
-        m_pSynth->SetSaveAlternative(false);
-    }
-    CExportingFlags(const CExportingFlags&) = delete;
-    CExportingFlags& operator=(const CExportingFlags&) = delete;
-
-private:
-    CSynth* m_pSynth;
-};
 
 // The index path of the module's preset manager, counted as the export
 // counts (modules left out of exports skipped); empty without one.

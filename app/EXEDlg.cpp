@@ -1,5 +1,6 @@
 // The application export dialog.
 #include "app/EXEDlg.h"
+#include "app/PluginDocument.h"
 
 #include "platform/window/FileChooser.h"
 #include "settings/AppFolders.h"
@@ -175,7 +176,7 @@ void CEXEDlg::StoreChoices()
     settings.m_lastExeName = m_name;
     settings.m_exeFolder = m_folder;
     settings.m_lastVendorName = m_vendor;
-    settings.m_lastExeVersion = VersionValue(m_version);
+    settings.m_lastExeVersion = ParseExportVersion(m_version);
     settings.m_launchExeOnCompletion = m_launch == 1;
     settings.m_saveSseWithPlugin = m_sse == 1;
     settings.m_startExeFullScreen = m_fullScreen == 1;

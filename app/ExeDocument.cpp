@@ -2,6 +2,7 @@
 // a stored component path. The stream's fields are DocumentStream.cpp's,
 // the bitmap and module records the core's.
 #include "app/ExeDocument.h"
+#include "app/ExportScopes.h"
 
 #include "settings/AppSettings.h"
 #include "app/ExeApp.h"
@@ -33,18 +34,6 @@ constexpr int kTopModuleX = 10;
 constexpr int kTopModuleY = 10;
 // The splash an export asks for stays at least this long.
 constexpr int kSplashDurationMs = 100;
-
-class CLoadingScope
-{
-public:
-    explicit CLoadingScope(CSynth& synth) : m_synth(synth) { m_synth.SetLoading(true); }
-    ~CLoadingScope() { m_synth.SetLoading(false); }
-    CLoadingScope(const CLoadingScope&) = delete;
-    CLoadingScope& operator=(const CLoadingScope&) = delete;
-
-private:
-    CSynth& m_synth;
-};
 
 // Both audio paths play silence while the schematic is replaced; the flags
 // come down on every way out, a damaged stream included.

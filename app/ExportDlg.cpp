@@ -29,11 +29,6 @@ CExportDlg::CExportDlg(const CString& title, int width, int height, CWnd* pParen
 {
 }
 
-int CExportDlg::VersionValue(const CString& text)
-{
-    return static_cast<int>(std::strtol(text.GetString(), nullptr, 10));
-}
-
 void CExportDlg::AddLabel(const CString& text, int top)
 {
     auto pLabel = std::make_unique<CStaticText>();

@@ -75,9 +75,6 @@ public:
     bool m_created = false;
 
 protected:
-    // The version text read as a decimal number; 0 when it is not one.
-    static int VersionValue(const CString& text);
-
     // Layout: a label column, then the fields; rows kRowHeight apart.
     static constexpr int kMargin = 12;
     static constexpr int kLabelWidth = 96;

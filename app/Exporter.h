@@ -61,6 +61,12 @@ public:
     // it has none.
     static CInstVSTPluginInfo* FindPluginInfo(CInstCustom* pModule);
     static ExportTargetState GetTargetState(const CString& path);
+    // The shell binary every plug-in bundle carries a copy of: found by
+    // FindPluginShell (PluginBundleExport.h) unless named here.
+    void SetPluginShellPath(const CString& path) { m_pluginShellPath = path; }
+    // The bundle folder the last plug-in export wrote (system form); empty
+    // when it wrote none.
+    const CString& GetLastPluginBundle() const { return m_lastPluginBundle; }
 
 private:
     void WriteProgram(CInstCustom* pModule, const CString& typedName, const CString& target,
@@ -71,6 +77,8 @@ private:
     CString m_stubPath;
     CString m_lastTarget;
     Launcher m_launch;
+    CString m_pluginShellPath;
+    CString m_lastPluginBundle;
 };
 
 // The process-wide exporter, installed with the core on first use: the

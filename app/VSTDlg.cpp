@@ -1,5 +1,6 @@
 // The plug-in export dialog.
 #include "app/VSTDlg.h"
+#include "app/PluginDocument.h"
 
 #include "platform/crt/CrtRand.h"
 #include "settings/AppSettings.h"
@@ -171,7 +172,7 @@ void CVSTDlg::StoreChoices()
     settings.m_pluginsFolder = m_folder;
     settings.m_lastPluginsId = m_pluginId;
     settings.m_lastVendorName = m_vendor;
-    settings.m_lastPluginVersion = VersionValue(m_version);
+    settings.m_lastPluginVersion = ParseExportVersion(m_version);
     settings.m_saveSseWithPlugin = m_sse == 1;
     settings.m_createWavetableDatFiles = m_tableFiles == 1;
 }

@@ -21,11 +21,10 @@
 #include "core/InstFactory.h"
 #include "core/ModuleContents.h"
 #include "platform/base/Exception.h"
-#include "platform/file/Archive.h"
-#include "platform/file/MemFile.h"
 #include "platform/thread/MainLoop.h"
 #include "tests/support/ComponentKinds.h"
 #include "tests/support/InterleavedWave.h"
+#include "tests/support/WaveFileLoop.h"
 
 #include <cmath>
 #include <cstdio>
@@ -118,24 +117,6 @@ void LinkStereo(CInstCustom* pModule, CInst* pFrom, CInst* pTo)
     }
 }
 
-// The loop given to the Wave File as a saved schematic gives it.
-void FillWaveFile(CInst* pWave)
-{
-    std::vector<float> left, right;
-    MakeLoop(&left, &right);
-    CMemFile file;
-    {
-        CArchive out(&file, CArchive::store);
-        out << int32_t(kLoop);
-        for (int j = 0; j < kLoop; j++)
-            out << left[size_t(j)] << right[size_t(j)];
-        out.Close();
-    }
-    file.SeekToBegin();
-    CArchive in(&file, CArchive::load);
-    pWave->LoadData(in, 0);
-}
-
 int Render(const std::string& path, double seconds, int block)
 {
     InstallOfflineDriver(path, seconds, block, 2);
@@ -146,7 +127,9 @@ int Render(const std::string& path, double seconds, int block)
     CInst* pOut = Place(synth, pTop, kAsioOutKind, 90, 2);
     SelectOfflineDriver(pOut);
     CInst* pWave = Place(synth, pTop, kWaveFileKind, 2, 2);
-    FillWaveFile(pWave);
+    std::vector<float> left, right;
+    MakeLoop(&left, &right);
+    LoadWaveFileLoop(pWave, left, right);
     CInst* pPrevious = pWave;
     int x = 20;
     for (const char* uri : kChain)

@@ -40,6 +40,7 @@ std::atomic<bool> s_hasDisplay{false};
 const CMessageDisplay* s_pDisplay = nullptr;
 std::mutex s_captionLock;
 CString s_defaultCaption;           // guarded by s_captionLock
+std::atomic<MessageSink> s_messageSink{nullptr};
 
 const CButtonSet& ButtonSetOf(unsigned style)
 {
@@ -128,6 +129,11 @@ int ShowHere(const CString& text, unsigned style, const CString& caption)
     // one (no GTK then either) goes to standard error.
     if (s_hasDisplay.load() && IsMainThread())
         return RunDialog(text, style, caption);
+    if (MessageSink sink = s_messageSink.load())
+    {
+        sink(text, style, caption);
+        return GetDefaultMessageAnswer(style);
+    }
     return WriteToStandardError(text, style, caption);
 }
 
@@ -145,6 +151,11 @@ int ShowMessage(const CString& text, unsigned style, const CString& caption)
         return GetDefaultMessageAnswer(style);
     }
     return ShowHere(text, style, caption);
+}
+
+void SetMessageSink(MessageSink sink)
+{
+    s_messageSink.store(sink);
 }
 
 int GetDefaultMessageAnswer(unsigned style)

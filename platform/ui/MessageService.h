@@ -43,6 +43,12 @@ constexpr int IDNO = 7;
 // An empty caption shows the default caption (SetDefaultMessageCaption).
 int ShowMessage(const CString& text, unsigned style = MB_OK, const CString& caption = CString());
 
+// Where the messages go that would be written to standard error (no
+// display, or asked for before there is a main thread): a plug-in shell
+// hands them to its host's log. Null (the default): standard error. The
+// sink is called on the thread that shows the message. Any thread.
+using MessageSink = void (*)(const CString& text, unsigned style, const CString& caption);
+void SetMessageSink(MessageSink sink);
 // The answer of the first button of a style's set.
 int GetDefaultMessageAnswer(unsigned style);
 

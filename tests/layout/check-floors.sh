@@ -11,7 +11,7 @@ folders="platform settings asm drawing core catalogue codegen audio midi ruby te
 existing=$(for d in $folders; do [ -d "$d" ] && echo "$d"; done)
 upward=$(grep -rHE --include='*.h' --include='*.cpp' '^#include +"[a-z]+/' $existing | awk '
     BEGIN {
-        split("platform:1 asm:2 settings:2 drawing:2 core:3 catalogue:3 codegen:3 audio:3 midi:4 ruby:4 texteditor:4 components:5 window:6 editor:7 app:8", pairs, " ")
+        split("platform:1 asm:2 settings:2 drawing:2 core:3 catalogue:3 codegen:3 audio:3 midi:4 ruby:4 texteditor:4 components:5 window:6 editor:7 app:8 plugin:8", pairs, " ")
         for (i in pairs) { split(pairs[i], kv, ":"); floor[kv[1]] = kv[2] }
     }
     {

@@ -1,0 +1,167 @@
+// The plug-in export as the schematic window's button starts it, the
+// dialogs answered in place of the user: the kind the dialog starts with,
+// Cancel touching no file, a name cleaned to a file name while the document
+// keeps it as typed, the alternate create marked in the document, a name
+// that cleans to nothing writing nothing, and the overwrite question (No
+// keeps the binary; its box stops the asking). The export flag is up during
+// the export and down after it.
+#include "app/Exporter.h"
+#include "app/OverwriteFileDlg.h"
+#include "app/VSTDlg.h"
+#include "catalogue/SymbolLibrary.h"
+#include "components/Registry.h"
+#include "core/InstFactory.h"
+#include "plugin/PluginInstance.h"
+#include "plugin/PluginPayload.h"
+#include "settings/AppSettings.h"
+#include "settings/ProcessFlags.h"
+
+#include "core/ModuleTestSupport.h"
+#include "support/AppTestSupport.h"
+
+namespace
+{
+constexpr int kMonoIn = 75;
+constexpr int kMonoOut = 76;
+constexpr int kMidiIn = 73;
+
+class PluginExportTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        SymbolLibrary::Build();
+        RegisterAllKinds(CInstFactory::Instance());
+    }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(m_folder.Path().empty());
+        // The dialog takes only a folder that exists.
+        std::filesystem::create_directories(m_folder / "plugins");
+        m_exporter.SetPluginShellPath(SystemPathFromPosix(LV2SHELL_PATH));
+        CAppSettings::Instance().m_warnOverwrites = true;
+    }
+
+    void TearDown() override
+    {
+        CScriptedAnswer<CVSTDlg>::Set(nullptr);
+        CScriptedAnswer<COverwriteFileDlg>::Set(nullptr);
+    }
+
+    CInstCustom* Module(std::initializer_list<int> inputs, std::initializer_list<int> outputs, const char* caption)
+    {
+        CInstCustom* pTop = PlaceModule(m_synth.GetRootModule(), 10, 10, caption);
+        int y = 0;
+        for (int kind : inputs)
+            Place(pTop, kind, 2, y += 4);
+        y = 0;
+        for (int kind : outputs)
+            Place(pTop, kind, 40, y += 4);
+        return pTop;
+    }
+
+    // The dialog answered with name, the test's folder and id "Ex1}".
+    void Answer(const char* name, intptr_t command)
+    {
+        const CString folder = m_folder.SystemPath("plugins");
+        CScriptedAnswer<CVSTDlg>::Set([this, name, command, folder](CVSTDlg& dlg) {
+            m_seenKind = dlg.m_kind;
+            m_flagDuringDialog = IsExportInProgress();
+            dlg.m_name = name;
+            dlg.m_folder = folder;
+            dlg.m_pluginId = "Ex1}";
+            dlg.m_vendor = "Tests";
+            dlg.m_version = "x";
+            return command;
+        });
+    }
+
+    CPluginDocumentFields DocumentOf(const std::string& binary)
+    {
+        std::vector<uint8_t> document;
+        CString error;
+        CPluginDocumentFields fields;
+        EXPECT_TRUE(ReadPluginPayload(binary, &document, &error)) << error.Std();
+        EXPECT_TRUE(ReadPluginDocumentFields(document, &fields, &error)) << error.Std();
+        return fields;
+    }
+
+    CSynth m_synth;
+    CAppTempFolder m_folder;
+    CExporter m_exporter;
+    int m_seenKind = -1;
+    bool m_flagDuringDialog = false;
+};
+
+TEST_F(PluginExportTest, CancelTouchesNoFileAndTheInstrumentShapeStartsAsInstrument)
+{
+    CInstCustom* pSynthModule = Module({ kMidiIn }, { kMonoOut, kMonoOut }, "Synth");
+    Answer("Synth", IDCANCEL);
+    m_exporter.ExportVstPlugin(pSynthModule);
+    EXPECT_EQ(kPluginKindInstrument, m_seenKind);
+    EXPECT_TRUE(m_flagDuringDialog);
+    EXPECT_FALSE(IsExportInProgress());
+    EXPECT_TRUE(std::filesystem::is_empty(m_folder / "plugins"));
+    EXPECT_TRUE(m_exporter.GetLastPluginBundle().IsEmpty());
+
+    CInstCustom* pEffect = Module({ kMonoIn, kMonoIn }, { kMonoOut, kMonoOut }, "Effect");
+    m_exporter.ExportVstPlugin(pEffect);
+    EXPECT_EQ(kPluginKindEffect, m_seenKind);
+}
+
+TEST_F(PluginExportTest, AlternateCreateWritesTheBundleUnderTheCleanedName)
+{
+    CInstCustom* pEffect = Module({ kMonoIn, kMonoIn }, { kMonoOut, kMonoOut }, "Effect");
+    Answer("a:b", CVSTDlg::kCreateAlternateId);
+    m_exporter.ExportVstPlugin(pEffect);
+    EXPECT_FALSE(IsExportInProgress());
+    const std::string bundle = m_folder / "plugins/ab.lv2";
+    EXPECT_EQ(SystemPathFromPosix(bundle), m_exporter.GetLastPluginBundle());
+    for (const char* file : { "ab.so", "ab.ttl", "manifest.ttl" })
+        EXPECT_TRUE(std::filesystem::exists(bundle + "/" + file)) << file;
+    const CPluginDocumentFields fields = DocumentOf(bundle + "/ab.so");
+    EXPECT_EQ(CString("a:b"), fields.m_name) << "the document keeps the name as typed";
+    EXPECT_EQ(1, fields.m_alternateCreate);
+    EXPECT_EQ(0, fields.m_instrument);
+    EXPECT_EQ(0, fields.m_version) << "version \"x\"";
+    EXPECT_EQ(CString("a:b"), m_synth.GetExportedName());
+}
+
+TEST_F(PluginExportTest, NameOfSeparatorsOnlyWritesNothing)
+{
+    CInstCustom* pEffect = Module({ kMonoIn }, { kMonoOut }, "Effect");
+    Answer("///", IDOK);
+    m_exporter.ExportVstPlugin(pEffect);
+    EXPECT_TRUE(m_exporter.GetLastPluginBundle().IsEmpty());
+    EXPECT_TRUE(std::filesystem::is_empty(m_folder / "plugins"));
+    EXPECT_FALSE(IsExportInProgress());
+}
+
+TEST_F(PluginExportTest, OverwriteQuestionNoKeepsTheBinaryAndItsBoxStopsTheAsking)
+{
+    CInstCustom* pEffect = Module({ kMonoIn }, { kMonoOut }, "Effect");
+    Answer("Effect", IDOK);
+    m_exporter.ExportVstPlugin(pEffect);
+    const std::string binary = m_folder / "plugins/Effect.lv2/Effect.so";
+    ASSERT_TRUE(std::filesystem::exists(binary));
+    const Bytes first = ReadBytes(binary);
+
+    int asked = 0;
+    CScriptedAnswer<COverwriteFileDlg>::Set([&asked](COverwriteFileDlg& question) {
+        asked++;
+        question.m_dontAsk = 1;
+        return intptr_t(IDCANCEL);
+    });
+    Place(pEffect, kMonoIn, 2, 30);         // a change the next document would carry
+    m_exporter.ExportVstPlugin(pEffect);
+    EXPECT_EQ(1, asked);
+    EXPECT_TRUE(first == ReadBytes(binary)) << "No leaves the binary as it was";
+    EXPECT_FALSE(CAppSettings::Instance().m_warnOverwrites);
+
+    m_exporter.ExportVstPlugin(pEffect);
+    EXPECT_EQ(1, asked) << "not asked again";
+    EXPECT_FALSE(first == ReadBytes(binary));
+    EXPECT_FALSE(IsExportInProgress());
+}
+}

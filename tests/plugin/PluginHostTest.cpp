@@ -1,0 +1,454 @@
+// An exported stereo effect (left times 0.5, right times 0.25, each through
+// a Stream Multiply in the module) as hosts see it: lv2apply renders a
+// file through the bundle, two instances in one lilv host keep their own
+// signals, a bundle whose payload was damaged fails to instantiate with a
+// line in the host's log while the host goes on, and a bundle exported
+// again over a binary a host has loaded leaves the loaded one running
+// while a host started afterwards gets the new one.
+#include "app/PluginBundle.h"
+#include "app/PluginBundleExport.h"
+#include "catalogue/SymbolLibrary.h"
+#include "components/Registry.h"
+#include "core/InstFactory.h"
+
+#include "core/ModuleTestSupport.h"
+#include "plugin/StereoEffect.h"
+#include "support/AppTestSupport.h"
+#include "support/BuiltPrograms.h"
+#include "support/InterleavedWave.h"
+#include "support/OfflineAsioRender.h"
+#include "support/WaveFileLoop.h"
+
+#include <lilv/lilv.h>
+#include <lv2/log/log.h>
+#include <lv2/urid/urid.h>
+
+#include <cmath>
+#include <algorithm>
+#include <array>
+#include <cstdarg>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace
+{
+constexpr int kRate = 48000;
+constexpr float kLeftGain = 0.5f;
+constexpr float kRightGain = 0.25f;
+constexpr const char* kPluginId = "St2}";
+
+// Two channels, interleaved: a sine and a slower one with ramps.
+std::vector<float> MakeInput(int frames)
+{
+    std::vector<float> samples(size_t(frames) * 2);
+    for (int i = 0; i < frames; i++)
+    {
+        samples[size_t(2 * i)] = 0.8f * std::sin(float(i) * 0.031f);
+        samples[size_t(2 * i + 1)] = 0.3f * std::sin(float(i) * 0.007f) + float(i % 300) / 600.0f;
+    }
+    return samples;
+}
+
+// The host features a test host offers: URID map and a log that keeps
+// every line.
+class CTestHostFeatures
+{
+public:
+    CTestHostFeatures()
+    {
+        m_map.handle = this;
+        m_map.map = [](LV2_URID_Map_Handle handle, const char* uri) -> LV2_URID
+        {
+            auto* pSelf = static_cast<CTestHostFeatures*>(handle);
+            std::lock_guard<std::mutex> lock(pSelf->m_lock);
+            auto [it, added] = pSelf->m_uris.emplace(uri, LV2_URID(pSelf->m_uris.size() + 1));
+            return it->second;
+        };
+        m_log.handle = this;
+        m_log.printf = &PrintfLine;
+        m_log.vprintf = [](LV2_Log_Handle handle, LV2_URID type, const char* fmt, va_list args) -> int
+        { return static_cast<CTestHostFeatures*>(handle)->Print(type, fmt, args); };
+        m_mapFeature = { LV2_URID__map, &m_map };
+        m_logFeature = { LV2_LOG__log, &m_log };
+    }
+
+    const LV2_Feature* const* Features() { return m_features; }
+    std::vector<std::string> Lines()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_lines;
+    }
+
+private:
+    static int PrintfLine(LV2_Log_Handle handle, LV2_URID type, const char* fmt, ...)
+    {
+        va_list args;
+        va_start(args, fmt);
+        const int n = static_cast<CTestHostFeatures*>(handle)->Print(type, fmt, args);
+        va_end(args);
+        return n;
+    }
+
+    int Print(LV2_URID /*type*/, const char* fmt, va_list args)
+    {
+        char buffer[1024];
+        const int n = std::vsnprintf(buffer, sizeof buffer, fmt, args);
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_lines.emplace_back(buffer);
+        return n;
+    }
+
+    std::mutex m_lock;
+    std::map<std::string, LV2_URID> m_uris;
+    std::vector<std::string> m_lines;
+    LV2_URID_Map m_map {};
+    LV2_Log_Log m_log {};
+    LV2_Feature m_mapFeature {};
+    LV2_Feature m_logFeature {};
+    const LV2_Feature* m_features[3] = { &m_mapFeature, &m_logFeature, nullptr };
+};
+
+// One lilv world over one bundle folder.
+class CLilvHost
+{
+public:
+    explicit CLilvHost(const std::string& bundle)
+    {
+        m_pWorld = lilv_world_new();
+        LilvNode* pBundle = lilv_new_file_uri(m_pWorld, nullptr, (bundle + "/").c_str());
+        lilv_world_load_bundle(m_pWorld, pBundle);
+        lilv_node_free(pBundle);
+        LilvNode* pUri = lilv_new_uri(m_pWorld, PluginUriFromId(kPluginId).c_str());
+        m_pPlugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(m_pWorld), pUri);
+        lilv_node_free(pUri);
+    }
+    ~CLilvHost() { lilv_world_free(m_pWorld); }
+    CLilvHost(const CLilvHost&) = delete;
+    CLilvHost& operator=(const CLilvHost&) = delete;
+
+    const LilvPlugin* Plugin() const { return m_pPlugin; }
+    LilvInstance* Instantiate(CTestHostFeatures& features)
+    {
+        return m_pPlugin ? lilv_plugin_instantiate(m_pPlugin, kRate, features.Features()) : nullptr;
+    }
+
+private:
+    LilvWorld* m_pWorld = nullptr;
+    const LilvPlugin* m_pPlugin = nullptr;
+};
+
+// An instance with its four audio buffers (in 1, in 2, out 1, out 2).
+struct CRunningInstance
+{
+    static constexpr int kBlock = 256;
+
+    explicit CRunningInstance(LilvInstance* p) : pInstance(p)
+    {
+        for (uint32_t port = 0; port < 4 && pInstance; port++)
+            lilv_instance_connect_port(pInstance, port, buffers[port].data());
+        if (pInstance)
+            lilv_instance_activate(pInstance);
+    }
+    ~CRunningInstance()
+    {
+        if (pInstance)
+        {
+            lilv_instance_deactivate(pInstance);
+            lilv_instance_free(pInstance);
+        }
+    }
+    // One block with the inputs from the function of the frame.
+    template <class Input>
+    void Run(int firstFrame, Input input)
+    {
+        for (int k = 0; k < kBlock; k++)
+        {
+            buffers[0][size_t(k)] = input(0, firstFrame + k);
+            buffers[1][size_t(k)] = input(1, firstFrame + k);
+        }
+        lilv_instance_run(pInstance, kBlock);
+    }
+
+    LilvInstance* pInstance;
+    std::array<std::array<float, kBlock>, 4> buffers {};
+};
+
+class PluginHostTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        SymbolLibrary::Build();
+        RegisterAllKinds(CInstFactory::Instance());
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(std::filesystem::exists(LV2SHELL_PATH)) << LV2SHELL_PATH;
+        ASSERT_FALSE(m_folder.Path().empty());
+    }
+
+    CInstCustom* BuildStereoEffect(float leftGain, float rightGain)
+    {
+        return ::BuildStereoEffect(m_synth.GetRootModule(), leftGain, rightGain);
+    }
+
+    // lv2apply over in into out, the plug-ins found in plugins.
+    static CProcessResult Apply(const std::string& plugins, const std::string& in, const std::string& out)
+    {
+        return RunCommand("env LV2_PATH=" + ShellQuoted(plugins) + " lv2apply -i " + ShellQuoted(in) + " -o " +
+                          ShellQuoted(out) + " " + ShellQuoted(PluginUriFromId(kPluginId)) + " 2>&1");
+    }
+
+    std::string Export(CInstCustom* pModule, const std::string& folder, bool compress = true)
+    {
+        CPluginExportChoices choices;
+        choices.document.name = "Stereo Gain";
+        choices.document.vendor = "Tests";
+        choices.document.pluginId = kPluginId;
+        choices.document.versionText = "2";
+        choices.folder = SystemPathFromPosix(folder);
+        choices.compress = compress;
+        choices.shellPath = SystemPathFromPosix(LV2SHELL_PATH);
+        std::string bundle;
+        EXPECT_EQ(PluginExportResult::written, ExportPluginBundle(pModule, choices, {}, &bundle));
+        return bundle;
+    }
+
+    CSynth m_synth;
+    CAppTempFolder m_folder;
+};
+
+TEST_F(PluginHostTest, Lv2applyRendersTheModuleOnEachChannel)
+{
+    const std::string plugins = m_folder / "Plugins Folder";
+    const std::string bundle = Export(BuildStereoEffect(kLeftGain, kRightGain), plugins);
+    EXPECT_TRUE(std::filesystem::exists(bundle + "/Stereo Gain.so"));
+    EXPECT_TRUE(std::filesystem::exists(bundle + "/Stereo Gain.ttl"));
+    EXPECT_TRUE(std::filesystem::exists(bundle + "/manifest.ttl"));
+
+    const int frames = kRate / 2 + 123;
+    const std::vector<float> input = MakeInput(frames);
+    const std::string in = m_folder / "in.wav";
+    const std::string out = m_folder / "out.wav";
+    ASSERT_TRUE(WriteInterleavedWave(in, input, 2, kRate));
+    const CProcessResult applied = Apply(plugins, in, out);
+    ASSERT_EQ(0, applied.exitCode) << applied.output;
+    int channels = 0;
+    const std::vector<float> output = ReadInterleavedWave(out, &channels);
+    ASSERT_EQ(2, channels);
+    ASSERT_EQ(input.size(), output.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < input.size(); i++)
+    {
+        const float expected = input[i] * (i % 2 == 0 ? kLeftGain : kRightGain);
+        if (std::fabs(output[i] - expected) > 1e-6f)
+            differing++;
+    }
+    EXPECT_EQ(0u, differing) << "first samples " << output[0] << ", " << output[1] << ", " << output[2];
+}
+
+TEST_F(PluginHostTest, TwoInstancesInOneHostKeepTheirOwnSignals)
+{
+    const std::string bundle = Export(BuildStereoEffect(kLeftGain, kRightGain), m_folder / "plugins", false);
+    CTestHostFeatures features;
+    CLilvHost host(bundle);
+    ASSERT_NE(nullptr, host.Plugin());
+    EXPECT_EQ(4u, lilv_plugin_get_num_ports(host.Plugin()));
+    CRunningInstance a(host.Instantiate(features));
+    CRunningInstance b(host.Instantiate(features));
+    ASSERT_NE(nullptr, a.pInstance);
+    ASSERT_NE(nullptr, b.pInstance);
+    auto sine = [](int channel, int frame) { return std::sin(0.05f * float(frame) + float(channel)); };
+    auto ramp = [](int channel, int frame) { return float(frame % 97) / 97.0f - float(channel); };
+    for (int block = 0; block < 8; block++)
+    {
+        const int first = block * CRunningInstance::kBlock;
+        a.Run(first, sine);
+        b.Run(first, ramp);
+        for (int k = 0; k < CRunningInstance::kBlock; k++)
+        {
+            for (int c = 0; c < 2; c++)
+            {
+                const float gain = c == 0 ? kLeftGain : kRightGain;
+                ASSERT_NEAR(sine(c, first + k) * gain, a.buffers[size_t(2 + c)][size_t(k)], 1e-6f)
+                    << "a, block " << block << ", frame " << k << ", channel " << c;
+                ASSERT_NEAR(ramp(c, first + k) * gain, b.buffers[size_t(2 + c)][size_t(k)], 1e-6f)
+                    << "b, block " << block << ", frame " << k << ", channel " << c;
+            }
+        }
+    }
+}
+
+// The document entry's position and size from the binary's trailer (one
+// entry, "mod.vst").
+std::pair<uint32_t, uint32_t> DocumentEntry(const Bytes& binary)
+{
+    const size_t end = binary.size();
+    auto at = [&](size_t from) {
+        uint32_t v = 0;
+        std::memcpy(&v, binary.data() + from, 4);
+        return v;
+    };
+    const uint32_t nameLength = at(end - 12);
+    const size_t record = end - 12 - nameLength - 8;
+    return { at(record), at(record + 4) };
+}
+
+TEST_F(PluginHostTest, DamagedPayloadFailsToInstantiateWithALineInTheLogAndTheHostGoesOn)
+{
+    const std::string good = Export(BuildStereoEffect(kLeftGain, kRightGain), m_folder / "good", false);
+    const std::string damaged = m_folder / "damaged/Stereo Gain.lv2";
+    std::filesystem::create_directories(damaged);
+    for (const char* file : { "manifest.ttl", "Stereo Gain.ttl", "Stereo Gain.so" })
+        std::filesystem::copy_file(good + "/" + file, damaged + "/" + file);
+    Bytes binary = ReadBytes(damaged + "/Stereo Gain.so");
+    const auto [offset, size] = DocumentEntry(binary);
+    ASSERT_GT(size, 200u);
+    ASSERT_LE(size_t(offset) + size, binary.size());
+    // The module record, past the fields: its bytes become noise.
+    for (uint32_t i = size / 2; i < size; i++)
+        binary[offset + i] = uint8_t(0xA5 ^ (i * 7));
+    WriteBytes(damaged + "/Stereo Gain.so", binary);
+
+    CTestHostFeatures features;
+    {
+        CLilvHost host(damaged);
+        ASSERT_NE(nullptr, host.Plugin());
+        EXPECT_EQ(nullptr, host.Instantiate(features));
+    }
+    const std::vector<std::string> lines = features.Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(std::string::npos, lines.back().find("cannot be read")) << lines.back();
+
+    CLilvHost goodHost(good);
+    CRunningInstance running(goodHost.Instantiate(features));
+    ASSERT_NE(nullptr, running.pInstance);
+    running.Run(0, [](int, int) { return 1.0f; });
+    EXPECT_FLOAT_EQ(kLeftGain, running.buffers[2][10]);
+}
+
+TEST_F(PluginHostTest, ExportOverALoadedBinaryLeavesTheLoadedOneRunning)
+{
+    const std::string plugins = m_folder / "plugins";
+    const std::string bundle = Export(BuildStereoEffect(kLeftGain, kRightGain), plugins, false);
+    CTestHostFeatures features;
+    CLilvHost host(bundle);
+    CRunningInstance running(host.Instantiate(features));
+    ASSERT_NE(nullptr, running.pInstance);
+
+    // The second export's module sits beside the first in the same engine.
+    Export(BuildStereoEffect(2.0f, 4.0f), plugins, false);
+    for (int block = 0; block < 4; block++)
+    {
+        running.Run(block * CRunningInstance::kBlock, [](int, int) { return 1.0f; });
+        EXPECT_FLOAT_EQ(kLeftGain, running.buffers[2][5]);
+        EXPECT_FLOAT_EQ(kRightGain, running.buffers[3][5]);
+    }
+    EXPECT_FALSE(std::filesystem::exists(bundle + "/Stereo Gain.so.new"));
+
+    // A host started now loads the new binary (this process keeps the
+    // one it has loaded: the shell stays mapped once loaded).
+    const int frames = 1000;
+    const std::string in = m_folder / "ones.wav";
+    const std::string out = m_folder / "scaled.wav";
+    ASSERT_TRUE(WriteInterleavedWave(in, std::vector<float>(size_t(frames) * 2, 1.0f), 2, kRate));
+    const CProcessResult applied = Apply(plugins, in, out);
+    ASSERT_EQ(0, applied.exitCode) << applied.output;
+    int channels = 0;
+    const std::vector<float> output = ReadInterleavedWave(out, &channels);
+    ASSERT_EQ(size_t(frames) * 2, output.size());
+    EXPECT_FLOAT_EQ(2.0f, output[10]);
+    EXPECT_FLOAT_EQ(4.0f, output[11]);
+}
+
+// The module inside the run-time: the looping Wave File feeds it and ASIO
+// Out renders a second on the offline driver.
+class PluginRenderCompareTest : public PluginHostTest
+{
+protected:
+    static constexpr int kWaveFileKind = 156;
+    static constexpr int kAsioOutKind = 160;
+
+    void SetUp() override
+    {
+        PluginHostTest::SetUp();
+        m_render.Install();
+    }
+    void TearDown() override
+    {
+        m_synth.StopAsio(true);
+        m_render.Uninstall();
+    }
+
+    COfflineAsioRender m_render;
+};
+
+TEST_F(PluginRenderCompareTest, Lv2applyOverTheBundleEqualsTheRunTimesRenderOfTheModule)
+{
+    CInstCustom* pRoot = m_synth.GetRootModule();
+    // The output first, its driver chosen: it has an input a channel then.
+    auto* pOut = static_cast<CInstAsioOut*>(Place(pRoot, kAsioOutKind, 60, 2));
+    m_render.SetPath(BuildFolderFile("plugin-render-build.wav"));
+    pOut->RefreshOptions();
+    pOut->SelectOption(0, true);
+    ASSERT_EQ(2, pOut->GetInputCount());
+    CInst* pWave = Place(pRoot, kWaveFileKind, 2, 2);
+    // A loop longer than the second, in the player's 16-bit steps: the same
+    // input as the ramps and sines the other tests give the plug-in.
+    const int frames = kRate;
+    std::vector<float> interleaved = MakeInput(frames);
+    std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+    for (size_t i = 0; i < size_t(frames); i++)
+    {
+        left[i] = interleaved[2 * i] = float(std::lround(interleaved[2 * i] * 32767.0f)) / 32767.0f;
+        right[i] = interleaved[2 * i + 1] = float(std::lround(interleaved[2 * i + 1] * 32767.0f)) / 32767.0f;
+    }
+    LoadWaveFileLoop(pWave, left, right);
+    CInstCustom* pEffect = BuildStereoEffect(kLeftGain, kRightGain);
+    for (int c = 0; c < 2; c++)
+    {
+        ASSERT_NE(nullptr, pRoot->AddLink(pWave, pEffect, c, c));
+        ASSERT_NE(nullptr, pRoot->AddLink(pEffect, pOut, c, c));
+    }
+    m_render.Driver()->Release();
+    pOut->ClearOption(0);
+    CFloatWave ours;
+    m_render.Render(pOut, "plugin-render.wav", &ours);
+    ASSERT_EQ(size_t(frames), ours.GetFrameCount());
+
+    const std::string plugins = m_folder / "Plugins Folder";
+    Export(pEffect, plugins);
+    const std::string in = m_folder / "loop.wav";
+    const std::string out = m_folder / "applied.wav";
+    ASSERT_TRUE(WriteInterleavedWave(in, interleaved, 2, kRate));
+    const CProcessResult applied = Apply(plugins, in, out);
+    ASSERT_EQ(0, applied.exitCode) << applied.output;
+    int channels = 0;
+    const std::vector<float> theirs = ReadInterleavedWave(out, &channels);
+    ASSERT_EQ(2, channels);
+    ASSERT_EQ(interleaved.size(), theirs.size());
+
+    // No delay on either side: the shell runs the host's block through the
+    // module at once, as the run-time runs the player's frames into it.
+    float worst = 0.0f, peak = 0.0f;
+    size_t worstAt = 0;
+    for (size_t i = 0; i < size_t(frames); i++)
+    {
+        for (size_t c = 0; c < 2; c++)
+        {
+            const float d = std::fabs(ours.samples[c][i] - theirs[2 * i + c]);
+            peak = std::max(peak, std::fabs(ours.samples[c][i]));
+            if (d > worst)
+            {
+                worst = d;
+                worstAt = i;
+            }
+        }
+    }
+    EXPECT_GT(peak, 0.1f) << "the render is silent";
+    EXPECT_LE(worst, 1e-6f) << "at frame " << worstAt << ": " << ours.samples[0][worstAt] << " here, "
+                            << theirs[2 * worstAt] << " from lv2apply";
+}
+}
