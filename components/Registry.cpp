@@ -102,7 +102,9 @@
 #include "components/stream/InstRunOnce.h"
 #include "components/stream/InstVQPlugin.h"
 #include "components/stream/InstVst2.h"
+#include "components/stream/FrameToMono.h"
 #include "components/stream/MonoToFloat.h"
+#include "components/stream/MonoToFrame.h"
 #include "components/stream/OscKinds.h"
 #include "components/stream/PolyADSR.h"
 #include "components/stream/PolyDisplay.h"
@@ -152,6 +154,8 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterHostTransportStreamKinds(factory);
     RegisterHostTimingKinds(factory);
     RegisterStreamTapKinds(factory);
+    RegisterMonoToFrameKinds(factory);
+    RegisterFrameToMonoKinds(factory);
     RegisterDataEditKinds(factory);
     RegisterEditItemKinds(factory);
     RegisterWirelessKinds(factory);
