@@ -150,7 +150,11 @@ bool CTimedEventString::GetBoolean()
 
 // ---- CTimedEventValue
 
-CTimedEventValue::CTimedEventValue(double time, CInstOutput* pOutput, uint32_t scriptValue)
+CTimedEventValue::CTimedEventValue() : m_scriptValue(ScriptNilValue())
+{
+}
+
+CTimedEventValue::CTimedEventValue(double time, CInstOutput* pOutput, ScriptValueHandle scriptValue)
     : m_scriptValue(scriptValue)
 {
     SetTime(time);

@@ -154,14 +154,14 @@ public:
 
     CInstInput* GetInput() const { return m_pInput; }
     void SetInput(CInstInput* pInput) { m_pInput = pInput; }
-    uint32_t GetScriptValue() const { return m_scriptValue; }
-    void SetScriptValue(uint32_t value) { m_scriptValue = value; }
+    ScriptValueHandle GetScriptValue() const { return m_scriptValue; }
+    void SetScriptValue(ScriptValueHandle value) { m_scriptValue = value; }
     int32_t GetValueKey() const { return m_valueKey; }
     void SetValueKey(int32_t key) { m_valueKey = key; }
 
 private:
     CInstInput* m_pInput = nullptr;     // not owned
-    uint32_t m_scriptValue = 0;         // script handle, owned by the script side
+    ScriptValueHandle m_scriptValue = 0;    // script handle, owned by the script side
     int32_t m_valueKey = 0;
 };
 
@@ -227,8 +227,9 @@ private:
 class CTimedEventValue : public CTimedEventBase
 {
 public:
-    CTimedEventValue() = default;
-    CTimedEventValue(double time, CInstOutput* pOutput, uint32_t scriptValue);
+    // Carries the host's nil.
+    CTimedEventValue();
+    CTimedEventValue(double time, CInstOutput* pOutput, ScriptValueHandle scriptValue);
 
     CTimedEventBase* Clone(CInstOutput* pOutput) override;
     CTimedEventBase* Clone(CInstOutput* pOutput, double delay) override;
@@ -236,15 +237,15 @@ public:
     int GetValueTypeCode() override { return TimedEventScriptValue; }
     CString GetTypeName() override { return "Value"; }
 
-    uint32_t GetScriptValue() const { return m_scriptValue; }
-    void SetScriptValue(uint32_t value) { m_scriptValue = value; }
+    ScriptValueHandle GetScriptValue() const { return m_scriptValue; }
+    void SetScriptValue(ScriptValueHandle value) { m_scriptValue = value; }
     int32_t GetOutIndex() const { return m_outIndex; }
     void SetOutIndex(int32_t index) { m_outIndex = index; }
     int32_t GetValueKey() const { return m_valueKey; }
     void SetValueKey(int32_t key) { m_valueKey = key; }
 
 private:
-    uint32_t m_scriptValue = kScriptNil;
+    ScriptValueHandle m_scriptValue;
     int32_t m_outIndex = 0;
     int32_t m_valueKey = 0;
 };

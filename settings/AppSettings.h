@@ -142,6 +142,9 @@ public:
     bool    m_savePositionsAsBytes = false;         // "Save Positions as Bytes for conversion to V1"
     CString m_filterTypes;              // "1111111111111110100100100100100000"
     bool    m_blackBackgroundInRubyEdit = false;
+    // The Ruby interpreter's memory, megabytes: a script that grows it past
+    // this is stopped with NoMemoryError and its component switched off.
+    int32_t m_rubyMemoryLimitMb = 1024;             // "Ruby Memory Limit"
 
     // Limits of the services the components call on the main thread: the
     // window is frozen while they wait, so every wait is bounded. A stored

@@ -430,8 +430,16 @@ TEST(TimedEventClassTest, DefaultsAndClones)
     CTimedEventMIDI midi;
     EXPECT_EQ(-1, midi.GetMessage().m_port);
     EXPECT_EQ(6, midi.GetValueTypeCode());
+    CTimedEventValue valueWithoutHost;
+    EXPECT_EQ(0u, valueWithoutHost.GetScriptValue());
+    CStandInScriptHost host;
     CTimedEventValue value;
-    EXPECT_EQ(kScriptNil, value.GetScriptValue());
+    EXPECT_EQ(host.NilValue(), value.GetScriptValue());
+    // A value as wide as a pointer travels whole.
+    const ScriptValueHandle wide = ScriptValueHandle(0x7f12345678ull);
+    CTimedEventValue carried(1.0, nullptr, wide);
+    std::unique_ptr<CTimedEventBase> pCopy(carried.Clone(nullptr));
+    EXPECT_EQ(wide, static_cast<CTimedEventValue*>(pCopy.get())->GetScriptValue());
 }
 
 TEST(TimedEventClassTest, TriggerEventFiresTheOutputAndTellsAScriptOwner)
