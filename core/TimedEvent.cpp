@@ -163,12 +163,14 @@ CTimedEventValue::CTimedEventValue(double time, CInstOutput* pOutput, ScriptValu
 
 CTimedEventBase* CTimedEventValue::Clone(CInstOutput* pOutput)
 {
-    return new CTimedEventValue(GetTime(), pOutput, m_scriptValue);
+    return Clone(pOutput, 0.0);
 }
 
 CTimedEventBase* CTimedEventValue::Clone(CInstOutput* pOutput, double delay)
 {
-    return new CTimedEventValue(GetTime() + delay, pOutput, m_scriptValue);
+    auto* pClone = new CTimedEventValue(GetTime() + delay, pOutput, m_scriptValue);
+    pClone->m_pSamples = m_pSamples;
+    return pClone;
 }
 
 void CTimedEventValue::Run()

@@ -10,6 +10,8 @@
 #include "platform/base/String.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class CInst;
 class CLinkList;
@@ -221,6 +223,15 @@ private:
     MidiMessage m_message;      // port -1, delay 0 unless given
 };
 
+// The samples of a script's Frame or array value, copied on the script
+// thread where the event was made: stream components read these, never the
+// interpreter's objects. Shared, unchanged, by the clones of a fan-out.
+struct ScriptSamples
+{
+    std::vector<float> samples;
+    bool fromArray = false;     // an array's elements rather than a frame's samples
+};
+
 // A script value for an output. An output that is not of the Value type
 // gets it as a trigger on the main thread; a Value output gets the event
 // itself (and a script owner the value first).
@@ -243,11 +254,15 @@ public:
     void SetOutIndex(int32_t index) { m_outIndex = index; }
     int32_t GetValueKey() const { return m_valueKey; }
     void SetValueKey(int32_t key) { m_valueKey = key; }
+    // Null when the value is no Frame or array.
+    const std::shared_ptr<const ScriptSamples>& GetSamples() const { return m_pSamples; }
+    void SetSamples(std::shared_ptr<const ScriptSamples> pSamples) { m_pSamples = std::move(pSamples); }
 
 private:
     ScriptValueHandle m_scriptValue;
     int32_t m_outIndex = 0;
     int32_t m_valueKey = 0;
+    std::shared_ptr<const ScriptSamples> m_pSamples;
 };
 
 // The one T_Event handler of the components that take MIDI on input 0: a

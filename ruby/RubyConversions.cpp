@@ -3,9 +3,6 @@
 #include "core/Inst.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
-#include "platform/base/CodePage.h"
-
-#include <ruby/encoding.h>
 
 #include <cmath>
 #include <string_view>
@@ -76,36 +73,6 @@ std::optional<std::vector<gfx::PointF>> RubyArrayToPoints(VALUE value, float sca
             points.push_back(*point);
     }
     return points;
-}
-
-CString TextFromRubyString(VALUE string)
-{
-    const std::string_view bytes(RSTRING_PTR(string), static_cast<size_t>(RSTRING_LEN(string)));
-    if (rb_enc_get_index(string) != rb_utf8_encindex())
-        return CString(bytes);
-    std::string text;
-    text.reserve(bytes.size());
-    size_t i = 0;
-    while (i < bytes.size())
-    {
-        const size_t start = i;
-        char32_t cp = 0;
-        if (DecodeUtf8(bytes, i, cp))
-            text += CodePointToCp1252(cp);
-        else
-        {
-            // Not UTF-8 after all (bytes a script built): keep the byte.
-            text += bytes[start];
-            i = start + 1;
-        }
-    }
-    return CString(std::move(text));
-}
-
-VALUE RubyStringFromText(const CString& text)
-{
-    const std::string utf8 = Windows1252ToUtf8(text.Std());
-    return rb_utf8_str_new(utf8.data(), static_cast<long>(utf8.size()));
 }
 
 namespace

@@ -5,6 +5,7 @@
 #pragma once
 #include "platform/base/String.h"
 #include "platform/graphics/Types.h"
+#include "ruby/RubyApi.h"
 
 #include <ruby.h>
 
@@ -35,11 +36,8 @@ std::optional<std::vector<gfx::PointF>> RubyArrayToPoints(VALUE value, float sca
 // A String's characters (in the system's code page); empty for nil, false
 // and undefined; else the value's to_s, empty when that raises.
 CString RubyValueToText(VALUE value);
-// A new Ruby string holding text (the system's code page, as UTF-8).
-VALUE RubyStringFromText(const CString& text);
-// A Ruby string's bytes in the system's code page: UTF-8 strings are
-// transcoded (a broken sequence keeps its bytes), binary strings unchanged.
-CString TextFromRubyString(VALUE string);
+// Text across the boundary (RubyStringFromText, TextFromRubyString) is the
+// host's: RubyApi.h.
 
 // True when the name of the value's class is exactly name: a script's
 // subclass does not match.

@@ -1,7 +1,5 @@
 #include "ruby/RubyGlobalFunctions.h"
 
-#include "audio/Synth.h"
-#include "core/TimedEvent.h"
 #include "platform/ui/MessageService.h"
 #include "ruby/RubyApi.h"
 #include "ruby/RubyConversions.h"
@@ -26,23 +24,10 @@ VALUE InvertedColours(VALUE /*self*/)
     return CAppSettings::Instance().m_blackBackgroundInRubyEdit ? Qtrue : Qfalse;
 }
 
-VALUE ShowCursor(VALUE self, VALUE flag)
-{
-    CInst* pInst = reinterpret_cast<CInst*>(RubyEditFromValue(self));
-    if (!pInst)
-        rb_raise(rb_eTypeError, "showCursor needs the component's object");
-    CSynth* pSynth = pInst->GetSynth();
-    if (!pSynth)
-        return Qnil;
-    AppendPendingDelayedEvent(new CTimedEventShowCursor(pSynth->GetTimedEventTime(), pInst, flag != Qfalse));
-    return Qnil;
-}
-
 }
 
 void DefineRubyGlobalFunctions()
 {
     rb_define_global_function("alert", Alert, 1);
     rb_define_global_function("invertedColours", InvertedColours, 0);
-    rb_define_global_function("showCursor", ShowCursor, 1);
 }

@@ -2,7 +2,6 @@
 // then the prelude.
 #include "ruby/RubyApi.h"
 
-#include "ruby/RubyEditMethods.h"
 #include "ruby/RubyFrame.h"
 #include "ruby/RubyGlobalFunctions.h"
 #include "ruby/RubyLineFormat.h"
@@ -13,16 +12,14 @@
 
 void RegisterRubyClasses()
 {
-    const VALUE rubyEdit = rb_define_class("RubyEdit", rb_cObject);
-    const VALUE customModule = rb_define_class("CustomModule", rb_cObject);
+    rb_define_class("RubyEdit", rb_cObject);
+    rb_define_class("CustomModule", rb_cObject);
     DefineRubyMidiClass();
     DefineRubyFrameClass();
-    DefineRubyEditMethods(rubyEdit);
     DefineRubyLineFormatClass();
     // Pen, the brushes, Color, Bitmap, StringFormat, Font, GraphicsPath and
     // View come with the drawing classes; until then their values are nil.
     DefineRubyRegistryClass();
-    DefineRubyComponentCaptions(rubyEdit, customModule);
     DefineRubyGlobalFunctions();
     RunRubyPrelude(GetInstallFolder(), GetAppFolder());
 }

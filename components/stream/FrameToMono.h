@@ -8,6 +8,8 @@
 #include "audio/SynthInterfaces.h"
 #include "components/io/HostTransportStreams.h"
 
+class CInstFactory;
+
 class CInstRubyToMono : public CInstVstIn, public CRubyToMonoInst
 {
 public:

@@ -13,6 +13,7 @@
 #include <memory>
 
 class CFrameCapture;
+class CInstFactory;
 
 class CInstMonoToRuby : public CInstMonoToGraph2, public CMonoToRubyInst
 {

@@ -40,3 +40,8 @@ std::string EvalInspect(const std::string& source)
     });
     return result;
 }
+
+TEST_P(RubyExpressionCase, GivesItsValue)
+{
+    EXPECT_EQ(EvalInspect(GetParam().source), GetParam().expected);
+}

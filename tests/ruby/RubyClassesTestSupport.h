@@ -3,6 +3,7 @@
 #pragma once
 #include "support/RubyTestWork.h"
 
+#include <gtest/gtest.h>
 #include <ruby.h>
 
 #include <functional>
@@ -28,3 +29,6 @@ inline void PrintTo(const RubyCase& c, std::ostream* os)
 {
     *os << c.name;
 }
+
+// Every Ruby expression case: the expression gives its inspect text.
+class RubyExpressionCase : public ::testing::TestWithParam<RubyCase> {};

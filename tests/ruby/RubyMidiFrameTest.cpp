@@ -8,13 +8,6 @@
 namespace
 {
 
-class RubyMidiCase : public ::testing::TestWithParam<RubyCase> {};
-
-TEST_P(RubyMidiCase, GivesItsValue)
-{
-    EXPECT_EQ(EvalInspect(GetParam().source), GetParam().expected);
-}
-
 const RubyCase kMidiCases[] = {
     { "NoteOnByName", "Midi.new('noteon', 60).to_array", "[144, 1, 60, 127]" },
     { "NoteOffShortName", "Midi.new('OFF', 60, 5).to_array", "[128, 1, 60, 5]" },
@@ -34,7 +27,8 @@ const RubyCase kMidiCases[] = {
     { "DumpOfChannelMessage", "Midi.new(144, 60)._dump(0)", "\"144:1:60:127:\"" },
     { "DumpOfSysex", "Midi.new('7E')._dump(-1)", "\"0:0:0:0:F07EF7\"" },
     { "LoadOfChannelMessageHasNoBytes", "Midi._load('144:1:60:127:').to_array", "[144, 1, 60, 127]" },
-    { "LoadOfShortTextGivesZeros", "Midi._load('9').to_array", "[0, 0, 0, 0]" },
+    { "LoadOfTextWithoutFieldsIsSysex", "m = Midi._load('9'); [m.status, m.sysex]", "[0, \"F0F7\"]" },
+    { "LoadOfMissingFieldsGivesZeros", "Midi._load('144:1:').to_array", "[144, 1, 0, 0]" },
     { "MarshalRoundTripChannel", "Marshal.load(Marshal.dump(Midi.new(176, 2, 7, 90))).to_array", "[176, 2, 7, 90]" },
     { "MarshalRoundTripSysex", "m = Marshal.load(Marshal.dump(Midi.new('0102'))); [m.sysex, m.bytes]", "[\"F00102F7\", 4]" },
     { "DupCopiesBytes", "a = Midi.new('01'); b = a.dup; a.sysex = '02'; b.sysex", "\"F001F7\"" },
@@ -44,14 +38,7 @@ const RubyCase kMidiCases[] = {
     { "WrongArityRaises", "begin; Midi.new.status(1); rescue ArgumentError; 'argument error'; end", "\"argument error\"" },
     { "CopyFromOtherClassRaises", "begin; Midi.new.send(:initialize_copy, 5); rescue TypeError; 'type error'; end", "\"type error\"" },
 };
-INSTANTIATE_TEST_SUITE_P(Midi, RubyMidiCase, ::testing::ValuesIn(kMidiCases));
-
-class RubyFrameCase : public ::testing::TestWithParam<RubyCase> {};
-
-TEST_P(RubyFrameCase, GivesItsValue)
-{
-    EXPECT_EQ(EvalInspect(GetParam().source), GetParam().expected);
-}
+INSTANTIATE_TEST_SUITE_P(Midi, RubyExpressionCase, ::testing::ValuesIn(kMidiCases));
 
 const RubyCase kFrameCases[] = {
     { "SizeGivesZeros", "Frame.new(4).to_array", "[0.0, 0.0, 0.0, 0.0]" },
@@ -79,7 +66,7 @@ const RubyCase kFrameCases[] = {
     { "MarshalRoundTrip", "Marshal.load(Marshal.dump([Frame.new([0.5, -2])]))[0].to_array", "[0.5, -2.0]" },
     { "DupHoldsSameSamples", "a = Frame.new([3, 4]); b = a.dup; a[0] = 9; [b.to_array, a.to_array]", "[[3.0, 4.0], [9.0, 4.0]]" },
 };
-INSTANTIATE_TEST_SUITE_P(Frame, RubyFrameCase, ::testing::ValuesIn(kFrameCases));
+INSTANTIATE_TEST_SUITE_P(Frame, RubyExpressionCase, ::testing::ValuesIn(kFrameCases));
 
 // The hexadecimal reading of the sysex text, where pairs that are not
 // hexadecimal could otherwise leave bytes undetermined.

@@ -58,13 +58,6 @@ const PathCase kPathCases[] = {
 INSTANTIATE_TEST_SUITE_P(Registry, RegistryPathCase, ::testing::ValuesIn(kPathCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class RubyScriptCase : public ::testing::TestWithParam<RubyCase> {};
-
-TEST_P(RubyScriptCase, GivesItsValue)
-{
-    EXPECT_EQ(EvalInspect(GetParam().source), GetParam().expected);
-}
-
 const RubyCase kRegistryCases[] = {
     { "NewWithoutPathIsObject", "Registry.new.class", "Registry" },
     { "MissingPathIsNil", "Registry.new('Software\\\\Nowhere\\\\At\\\\All')", "nil" },
@@ -91,14 +84,7 @@ const RubyCase kRegistryCases[] = {
     { "SetKeyOpens", "r = Registry.new; [r.setKey('Software\\\\Scripts'), r.setKey('Software\\\\None')]", "[true, false]" },
     { "NoAllocate", "begin; Registry.allocate; rescue TypeError, NoMethodError; 'refused'; end", "\"refused\"" },
 };
-INSTANTIATE_TEST_SUITE_P(Registry, RubyScriptCase, ::testing::ValuesIn(kRegistryCases));
-
-class RubyPreludeCase : public ::testing::TestWithParam<RubyCase> {};
-
-TEST_P(RubyPreludeCase, GivesItsValue)
-{
-    EXPECT_EQ(EvalInspect(GetParam().source), GetParam().expected);
-}
+INSTANTIATE_TEST_SUITE_P(Registry, RubyExpressionCase, ::testing::ValuesIn(kRegistryCases));
 
 const RubyCase kPreludeCases[] = {
     { "StringEqualsConnectorOfItsName", "'Out' == RubyEditConnector.new(1, 'Out')", "true" },
@@ -118,6 +104,6 @@ const RubyCase kPreludeCases[] = {
     { "LoadPathHasNoNil", "$LOAD_PATH.include?(nil)", "false" },
     { "InstallPathIsString", "[$INSTALL_PATH.class, $EXE_PATH.class]", "[String, String]" },
 };
-INSTANTIATE_TEST_SUITE_P(Prelude, RubyPreludeCase, ::testing::ValuesIn(kPreludeCases));
+INSTANTIATE_TEST_SUITE_P(Prelude, RubyExpressionCase, ::testing::ValuesIn(kPreludeCases));
 
 }
