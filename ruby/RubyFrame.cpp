@@ -74,6 +74,17 @@ void CopySamples(RubyFrameData& frame, const float* pSamples, int count)
         std::memcpy(frame.pSamples, pSamples, sizeof(float) * static_cast<size_t>(count));
 }
 
+// An array element as a sample: numbers and numeric text by value.
+double ElementNumber(VALUE element)
+{
+    if (RB_FLOAT_TYPE_P(element))
+        return RFLOAT_VALUE(element);
+    int32_t n = 0;
+    if (RubyIsInt32(element, &n))
+        return n;
+    return CrtAtof(TextFromRubyString(element));
+}
+
 VALUE FrameAllocate(VALUE klass)
 {
     return TypedData_Wrap_Struct(klass, &g_frameType, new RubyFrameData());
@@ -282,8 +293,26 @@ VALUE RubyCaptureFrameNew(std::shared_ptr<CFrameCapture> capture)
     return frame;
 }
 
-void RubyFrameAssign(VALUE frame, const float* pSamples, int count)
+std::shared_ptr<const ScriptSamples> CopyScriptSamples(VALUE value)
 {
-    if (RubyFrameData* pFrame = RubyFrameGet(frame))
-        CopySamples(*pFrame, pSamples, count > 0 ? count : 0);
+    if (const RubyFrameData* pFrame = RubyFrameGet(value))
+    {
+        auto samples = std::make_shared<ScriptSamples>();
+        samples->samples.assign(pFrame->pSamples, pFrame->pSamples + pFrame->SampleCount());
+        return samples;
+    }
+    if (!RB_TYPE_P(value, T_ARRAY))
+        return nullptr;
+    auto samples = std::make_shared<ScriptSamples>();
+    samples->fromArray = true;
+    const long length = RARRAY_LEN(value);
+    samples->samples.reserve(static_cast<size_t>(length));
+    for (long i = 0; i < length; ++i)
+    {
+        const VALUE element = RARRAY_AREF(value, i);
+        const bool number = RB_FLOAT_TYPE_P(element) || RubyIsInt32(element) || RB_TYPE_P(element, T_STRING);
+        samples->samples.push_back(number ? static_cast<float>(ElementNumber(element))
+                                          : (RTEST(element) ? 1.0f : 0.0f));
+    }
+    return samples;
 }

@@ -1,6 +1,8 @@
 // The Frame class of scripts: a block of single-precision samples owned by a
 // data object, marshalled as text. Interpreter thread only.
 #pragma once
+#include "core/TimedEvent.h"
+
 #include <ruby.h>
 
 #include <cstdint>
@@ -33,6 +35,9 @@ VALUE RubyFrameNew(const float* pSamples, int count);
 // The record of a Frame object, brought up to date with its capture; null
 // for any other value (a script's subclass of Frame included).
 RubyFrameData* RubyFrameGet(VALUE value);
-// The frame becomes a copy of count samples; its buffer is replaced only
-// when the count changes.
-void RubyFrameAssign(VALUE frame, const float* pSamples, int count);
+
+// The samples a Frame holds, or an array's elements as floats (Float,
+// Integer, a String's leading number, else 1 for a true value and 0), for
+// the stream components that must not read the interpreter's objects; null
+// for any other value.
+std::shared_ptr<const ScriptSamples> CopyScriptSamples(VALUE value);

@@ -1,9 +1,8 @@
-// The argument conversions of the system's classes and the plain copies of
-// output values that pulls read off the interpreter thread.
-#include "catalogue/ConnType.h"
+// The argument conversions of the system's classes, and the plain samples
+// that value events carry to stream components.
 #include "ruby/RubyClassesTestSupport.h"
 #include "ruby/RubyConversions.h"
-#include "ruby/ScriptOutputCopy.h"
+#include "ruby/RubyFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -143,84 +142,7 @@ TEST(RubyConversionsTest, HexAndFields)
     EXPECT_EQ(CString("tail"), rest);
 }
 
-// What the pulls of one output answer, copied on the interpreter thread.
-ScriptOutputCopy CopyOf(const char* source, int connType)
-{
-    ScriptOutputCopy copy;
-    RunOnInterpreter([&] { copy = CopyScriptOutput(EvalValue(source), connType, false); });
-    return copy;
-}
-
-TEST(ScriptOutputCopyTest, OneAndAHalfAsEachScalar)
-{
-    EXPECT_EQ(1, CopyOf("1.5", ConnInt).intValue);
-    EXPECT_EQ(1.5f, CopyOf("1.5", ConnFloat).floatValue);
-    EXPECT_EQ(CString("1.5"), CopyOf("1.5", ConnString).text);
-    EXPECT_TRUE(CopyOf("1.5", ConnBoolean).boolValue);
-}
-
-struct ScalarCase
-{
-    const char* name;
-    const char* source;
-    int32_t asInt;
-    float asFloat;
-    const char* asText;
-    bool asBool;
-};
-
-void PrintTo(const ScalarCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class ScriptOutputScalarCase : public ::testing::TestWithParam<ScalarCase> {};
-
-TEST_P(ScriptOutputScalarCase, PullsGiveTheirForms)
-{
-    const ScalarCase& c = GetParam();
-    const ScriptOutputCopy copy = CopyOf(c.source, ConnValue);
-    EXPECT_EQ(c.asInt, copy.intValue);
-    EXPECT_FLOAT_EQ(c.asFloat, copy.floatValue);
-    EXPECT_EQ(CString(c.asText), copy.text);
-    EXPECT_EQ(c.asBool, copy.boolValue);
-}
-
-const ScalarCase kScalarCases[] = {
-    { "Nil", "nil", 0, 0.0f, "", false },
-    { "False", "false", 0, 0.0f, "false", false },
-    { "True", "true", 1, 1.0f, "true", true },
-    { "Integer", "-42", -42, -42.0f, "-42", true },
-    { "Zero", "0", 0, 0.0f, "0", false },
-    { "NumberText", "'2.5 apples'", 2, 2.5f, "2.5 apples", false },
-    { "TextCutAtZeroByte", "\"ab\\0cd\"", 0, 0.0f, "ab", false },
-    { "ObjectByItsText", "o = Object.new; def o.to_s; '7'; end; o", 7, 7.0f, "7", false },
-    { "RaisingToSIsEmpty", "o = Object.new; def o.to_s; raise 'x'; end; o", 0, 0.0f, "", false },
-};
-INSTANTIATE_TEST_SUITE_P(Pulls, ScriptOutputScalarCase, ::testing::ValuesIn(kScalarCases),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(ScriptOutputCopyTest, MixedArrayAsEachArray)
-{
-    const char* const mixed = "[1, '2', 3.7, true, nil]";
-    EXPECT_EQ((IntVector { 1, 2, 3, 1, 0 }), CopyOf(mixed, ConnIntArray).ints);
-    EXPECT_EQ((FloatVector { 1.0f, 2.0f, 3.7f, 1.0f, 0.0f }), CopyOf(mixed, ConnFloatArray).floats);
-    EXPECT_EQ((StringVector { "1", "2", "3.7", "True", "" }), CopyOf(mixed, ConnStringArray).strings);
-    // Only the pulls of the output's type are worked out.
-    EXPECT_TRUE(CopyOf(mixed, ConnIntArray).strings.empty());
-
-    const ScriptOutputCopy area = CopyOf("[1, 2]", ConnArea);
-    EXPECT_EQ((std::array<float, 4> { 1.0f, 2.0f, 0.0f, 0.0f }), area.area);
-    EXPECT_EQ((std::array<float, 4> { 0.0f, 4.5f, 0.0f, 3.0f }), CopyOf("['a', 4.5, nil, 3, 9]", ConnArea).area);
-
-    ScriptOutputCopy exact;
-    RunOnInterpreter([&] { exact = CopyScriptOutput(EvalValue("[0.1]"), ConnStringArray, true); });
-    EXPECT_EQ((StringVector { "0.1" }), exact.strings);
-    RunOnInterpreter([&] { exact = CopyScriptOutput(EvalValue("[1.0 / 3]"), ConnStringArray, true); });
-    EXPECT_EQ((StringVector { "0.33333334" }), exact.strings);
-}
-
-TEST(ScriptOutputCopyTest, SamplesOfFramesAndArrays)
+TEST(RubyConversionsTest, PlainSamplesOfFramesAndArrays)
 {
     std::shared_ptr<const ScriptSamples> frame, array, other;
     RunOnInterpreter([&] {
