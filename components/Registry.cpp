@@ -123,6 +123,7 @@
 #include "components/wave/InstWaveTable.h"
 #include "components/wave/InstWaveWrite.h"
 #include "components/wave/InstWavetableFile.h"
+#include "ruby/InstRubyEditE.h"
 
 void RegisterAllKinds(CInstFactory& factory)
 {
@@ -137,6 +138,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterDelayKinds(factory);
     RegisterGlideKinds(factory);
     RegisterFrameKinds(factory);
+    RegisterRubyKinds(factory);
     RegisterPolyDisplayKinds(factory);
     RegisterChannelOutKinds(factory);
     RegisterCodeEditKinds(factory);
