@@ -125,6 +125,7 @@
 #include "components/wave/InstWaveTable.h"
 #include "components/wave/InstWaveWrite.h"
 #include "components/wave/InstWavetableFile.h"
+#include "ruby/InstRubyEditE.h"
 
 void RegisterAllKinds(CInstFactory& factory)
 {
@@ -139,6 +140,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterDelayKinds(factory);
     RegisterGlideKinds(factory);
     RegisterFrameKinds(factory);
+    RegisterRubyKinds(factory);
     RegisterPolyDisplayKinds(factory);
     RegisterChannelOutKinds(factory);
     RegisterCodeEditKinds(factory);

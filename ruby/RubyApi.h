@@ -33,6 +33,13 @@ enum class RubyClass
 };
 VALUE GetRubyClass(RubyClass which);
 
+// A Midi object wrapping its own copy of the message (nil while the class
+// is not defined), and the message a Midi object wraps (null for any other
+// value). Defined with the Midi class.
+struct MidiMessage;
+VALUE RubyMidiFromMessage(const MidiMessage& message);
+const MidiMessage* MessageFromRubyMidi(VALUE object);
+
 // The component whose work item runs now (null between items): a method of a
 // class for scripts that needs "its" component asks here.
 CInstRubyEditE* CurrentRubyComponent();

@@ -63,7 +63,7 @@ public:
     // (excessive processing). The events the item's script scheduled are
     // handed to the component's engine when it ran.
     RubyPostOutcome Post(std::shared_ptr<CTimedEventBase> item);
-    RubyPostOutcome Post(CTimedEventBase* pItem) { return Post(std::shared_ptr<CTimedEventBase>(pItem)); }
+    RubyPostOutcome Post(CTimedEventBase* pItem);
 
     // Limits: tests shorten the run limit; the memory cap is "Ruby Memory
     // Limit" at start.
