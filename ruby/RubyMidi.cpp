@@ -1,6 +1,7 @@
 #include "ruby/RubyMidi.h"
 
 #include "platform/crt/CrtNumber.h"
+#include "ruby/RubyApi.h"
 #include "ruby/RubyConversions.h"
 
 #include <cctype>
@@ -152,7 +153,7 @@ VALUE MidiLoad(VALUE /*klass*/, VALUE textValue)
     MidiMessage message(fields[0], fields[1], fields[2], fields[3]);
     if (!text.IsEmpty())
         SetSysexFromText(message, text);
-    return RubyMidiNew(message);
+    return RubyMidiFromMessage(message);
 }
 
 }
@@ -206,15 +207,17 @@ VALUE RubyMidiClass()
     return g_midiClass;
 }
 
-VALUE RubyMidiNew(const MidiMessage& message)
+VALUE RubyMidiFromMessage(const MidiMessage& message)
 {
+    if (NIL_P(g_midiClass))
+        return Qnil;
     auto* pCopy = new MidiMessage(message);
     return TypedData_Wrap_Struct(g_midiClass, &g_midiType, pCopy);
 }
 
-MidiMessage* RubyMidiGet(VALUE value)
+const MidiMessage* MessageFromRubyMidi(VALUE object)
 {
-    if (!RubyIsClass(value, "Midi") || !rb_typeddata_is_kind_of(value, &g_midiType))
+    if (!RubyIsClass(object, "Midi") || !rb_typeddata_is_kind_of(object, &g_midiType))
         return nullptr;
-    return static_cast<MidiMessage*>(RTYPEDDATA_DATA(value));
+    return static_cast<const MidiMessage*>(RTYPEDDATA_DATA(object));
 }

@@ -20,8 +20,5 @@ std::vector<uint8_t> HexToSysex(const CString& text);
 void DefineRubyMidiClass();
 VALUE RubyMidiClass();
 
-// A new Midi object holding a copy of the message (port and delay kept).
-VALUE RubyMidiNew(const MidiMessage& message);
-// The message a Midi object owns; null for any other value (a script's
-// subclass of Midi included).
-MidiMessage* RubyMidiGet(VALUE value);
+// RubyMidiFromMessage and MessageFromRubyMidi are declared in RubyApi.h:
+// a script's subclass of Midi is not taken for a Midi.

@@ -1,36 +1,29 @@
-// Test code run on the interpreter: until the script host's thread is
-// merged, the interpreter starts on the test's main thread (once per test
-// executable, as the ruby program starts it) and the work runs there.
+// Test code run on the script host's interpreter thread (started on first
+// use): a work item whose work is the test's function, posted and waited for.
 #pragma once
-#include "ruby/RubyApi.h"
-#include "ruby/RubyClassTable.h"
-
-#include <ruby.h>
+#include "core/TimedEvent.h"
+#include "ruby/RubyInterpreter.h"
 
 #include <functional>
+#include <memory>
+
+class CTestRubyWork : public CTimedEventBase
+{
+public:
+    explicit CTestRubyWork(std::function<void()> work) : m_work(std::move(work)) {}
+
+    void RunOnScriptThread() override { m_work(); }
+    int GetValueTypeCode() override { return TimedEventScriptWork; }
+    CString GetTypeName() override { return "TestWork"; }
+
+private:
+    std::function<void()> m_work;
+};
 
 // False when the interpreter did not run the work.
 inline bool RunOnInterpreter(const std::function<void()>& work)
 {
-    static const bool s_started = [] {
-        int argc = 0;
-        char** argv = nullptr;
-        ruby_sysinit(&argc, &argv);
-        RUBY_INIT_STACK;
-        ruby_init();
-        static char name[] = "embedded";
-        static char e[] = "-e";
-        static char empty[] = "";
-        static char noGems[] = "--disable-gems";
-        char* options[] = { name, noGems, e, empty };
-        ruby_options(4, options);
-        ruby_script("embedded");
-        RegisterRubyClasses();
-        ReadRubyClassTable();
-        return true;
-    }();
-    if (!s_started)
-        return false;
-    work();
-    return true;
+    CRubyInterpreter* pHost = GetRubyInterpreter();
+    pHost->Start();
+    return pHost->Post(std::make_shared<CTestRubyWork>(work)) == RubyPostOutcome::Ran;
 }
