@@ -277,7 +277,8 @@ void CInstRubyEditE::MakeArrays()
     if (!m_pRuby)
         m_pRuby = new CRubySide();
     CRubySide& r = *m_pRuby;
-    if (r.arraysMade)
+    const bool stale = m_arraysStale.exchange(false);
+    if (r.arraysMade && !stale)
         return;
     r.arraysMade = true;
     r.outs = rb_ary_new();

@@ -141,6 +141,9 @@ private:
     std::map<CString, CString> m_watch;
     std::vector<PlainValue> m_outsCopy;
     bool m_cleanedUp = false;
+    // The connectors changed under the arrays (a load): they are made anew
+    // for the new connectors before the next run.
+    std::atomic<bool> m_arraysStale { false };
     // The script's state as last saved or loaded: written again when the
     // script cannot be asked (switched off, or its interpreter busy).
     std::string m_keptState;

@@ -182,6 +182,8 @@ void CInstRubyEditE::LoadData(CArchive& ar, int version)
             pOutput->SetIndex(int(j));
         }
     }
+    if (r.hasConnectors)
+        m_arraysStale.store(true);
     PostRunRuby(true);
     {
         std::lock_guard<std::mutex> lock(m_lock);

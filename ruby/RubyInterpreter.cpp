@@ -347,10 +347,11 @@ void CRubyInterpreter::WatchdogMain()
         if (serial == 0)
             continue;
         lock.unlock();
-        const int64_t ranNs = NowNs() - m_runningSinceNs.load();
+        // The run limit is the poster's to call; a script that survives
+        // its interrupt (it rescued it) is reminded while it runs.
         if (GetInterpreterMemory() > m_memoryLimit.load())
             RequestInterrupt(Interrupt::Memory);
-        else if (ranNs > int64_t(m_runWaitMs.load()) * 1000000)
+        else if (m_interruptSerial.load() == serial && m_interruptWhy.load() == int(Interrupt::Time))
             RequestInterrupt(Interrupt::Time);
         lock.lock();
     }
