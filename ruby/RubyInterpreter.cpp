@@ -326,6 +326,11 @@ void CRubyInterpreter::Drain()
             work->done = true;
             work->finished.store(true, std::memory_order_release);
             m_draining = false;
+            // Idle from here for a poster: the thread takes a new item when
+            // it next runs, so a thread the system has not yet woken again
+            // is not a busy one.
+            if (m_queue.empty())
+                m_idle = true;
         }
         m_changed.notify_all();
     }
