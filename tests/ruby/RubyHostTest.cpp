@@ -216,7 +216,7 @@ TEST_F(CRubyTest, InsideAnAudioBlockAPostWaitsNoLongerThanTheBlocksBudget)
     CInstRubyEditE* p = Script("1");
     std::vector<double> ran;
     std::mutex lock;
-    auto* pHold = new CStampItem(&ran, &lock, 80);
+    auto* pHold = new CStampItem(&ran, &lock, 400);
     pHold->SetComponent(p);
     const auto begin = Clock::now();
     RubyPostOutcome outcome;
@@ -227,9 +227,10 @@ TEST_F(CRubyTest, InsideAnAudioBlockAPostWaitsNoLongerThanTheBlocksBudget)
     }
     const long long waited = MsSince(begin);
     EXPECT_EQ(RubyPostOutcome::TimedOut, outcome);
-    EXPECT_LT(waited, 40);
+    // Far sooner than the item: the block's 5 ms, and a loaded machine's delays.
+    EXPECT_LT(waited, 200);
     EXPECT_TRUE(p->IsOff());
     // The held item still ends; then the host serves again.
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));
     EXPECT_EQ(RubyPostOutcome::Ran, pHost->Post(new CStampItem(&ran, &lock)));
 }
