@@ -30,6 +30,26 @@ const rb_data_type_t g_rubyEditDataType = {
 
 namespace
 {
+// Before the code: its source encoding (one line), then, unless unwrapped,
+// the wrapper's first line.
+const char* const kSourceHead = "# encoding: utf-8\n";
+
+// The position of the last "eval:" that names the evaluated text's file
+// ("(eval):" or "eval:") before end, or npos.
+size_t LastEvalMark(const std::string& m, size_t end)
+{
+    size_t at = end;
+    while (at != std::string::npos && at > 0)
+    {
+        at = m.rfind("eval:", at - 1);
+        if (at == std::string::npos)
+            return at;
+        if (at == 0 || m[at - 1] == '(' || m[at - 1] == '\n' || m[at - 1] == ' ')
+            return at;
+    }
+    return std::string::npos;
+}
+
 // Where the globals point while no component has them.
 VALUE s_unboundGlobals[5] = { Qnil, Qnil, Qnil, Qnil, Qnil };
 
@@ -257,7 +277,8 @@ void CInstRubyEditE::MakeArrays()
     if (!m_pRuby)
         m_pRuby = new CRubySide();
     CRubySide& r = *m_pRuby;
-    if (r.arraysMade)
+    const bool stale = m_arraysStale.exchange(false);
+    if (r.arraysMade && !stale)
         return;
     r.arraysMade = true;
     r.outs = rb_ary_new();
@@ -366,7 +387,8 @@ void CInstRubyEditE::CompileAndRun(const CString& code, bool callInit, bool unwr
     if (trimmed.IsEmpty())
         return;
     const std::string body = Windows1252ToUtf8(trimmed.Std());
-    const std::string text = unwrapped ? body : "$intern_this.instance_eval do \n" + body + "\n end";
+    // The code is UTF-8 inside the interpreter: its literals too.
+    const std::string text = std::string(kSourceHead) + (unwrapped ? body : "$intern_this.instance_eval do \n" + body + "\n end");
     state = 0;
     const VALUE result = EvalProtected(text, &state);
     if (m_off.load())
@@ -487,32 +509,31 @@ void CInstRubyEditE::ReportRubyError(const CString& methodName)
     const CString className = rb_obj_classname(error);
     std::string text;
     const std::string& m = message.Std();
-    const size_t evalAt = m.rfind("(eval):");
+    const size_t evalAt = LastEvalMark(m, m.size());
     if (evalAt != std::string::npos)
     {
-        // A syntax error names its line in the evaluated text, which has one
-        // line before the code unless it runs unwrapped.
+        // A syntax error names its line in the evaluated text: the code
+        // follows the encoding line and, wrapped, the wrapper's first line.
         CInstCustom* pModule = GetParent();
         const bool unwrapped = GetSynth() && pModule && pModule->GetCaption() == "___SYSTEM___";
         const int lines = CountLines(Trimmed(m_code));
         size_t at = evalAt;
         for (;;)
         {
-            const std::string after = m.substr(at + 7);
+            const std::string after = m.substr(at + 5);
             const size_t colon = after.find(':');
             const std::string rest = colon == std::string::npos ? after : after.substr(colon + 1);
-            int n = std::atoi(after.c_str()) - (unwrapped ? 0 : 1);
+            int n = std::atoi(after.c_str()) - (unwrapped ? 1 : 2);
             // The wrapper's own last line stands for the code's last.
-            if (n == lines + 1 && lines > 0)
+            if (n == lines + 1 && lines > 0 && !unwrapped)
                 n = lines;
             if (n >= 1 && n <= lines)
             {
                 text = "Line: " + std::to_string(n) + " - " + rest;
                 break;
             }
-            const std::string before = m.substr(0, at);
-            const size_t earlier = before.rfind("(eval):");
-            if (before.size() < 8 || earlier == std::string::npos)
+            const size_t earlier = at >= 8 ? LastEvalMark(m, at) : std::string::npos;
+            if (earlier == std::string::npos)
             {
                 text = rest;
                 break;

@@ -105,6 +105,10 @@ public:
     // here and fire, in order, after the call.
     bool IsInCall() const { return m_inCall; }
     void AddPendingOutput(int outIndex, int32_t triggerId);
+    // After the call, on the interpreter thread: an output sent once takes
+    // its value from the values in flight at once, so that firing it needs
+    // no further item.
+    void SettlePendingOutputs();
     ScriptValueHandle GetSelfValue() const;
     ScriptValueHandle GetOutsValue() const;
     ScriptValueHandle ToRubyValue(const ScriptValue& value);
@@ -124,6 +128,8 @@ private:
     void QueueRedraw();
     void MarkWatchChanged() {}
     const PlainValue* OutAt(int outIndex) const;
+    template <class TList, class TConvert>
+    TList* PullArray(std::vector<std::unique_ptr<TList>>& holders, int outIndex, int type, TConvert convert);
 
     CRubySide* m_pRuby = nullptr;       // the interpreter values: interpreter thread only
     mutable std::mutex m_lock;          // error and result texts, the watch list, the copy of @outs
@@ -132,6 +138,7 @@ private:
     bool m_inCall = false;
     std::vector<int> m_pendingOutputs;
     std::vector<int32_t> m_pendingTriggerIds;
+    std::vector<bool> m_pendingSettled;
     CString m_errorText;
     CString m_resultText;
     std::atomic<bool> m_off { false };
@@ -141,6 +148,9 @@ private:
     std::map<CString, CString> m_watch;
     std::vector<PlainValue> m_outsCopy;
     bool m_cleanedUp = false;
+    // The connectors changed under the arrays (a load): they are made anew
+    // for the new connectors before the next run.
+    std::atomic<bool> m_arraysStale { false };
     // The script's state as last saved or loaded: written again when the
     // script cannot be asked (switched off, or its interpreter busy).
     std::string m_keptState;

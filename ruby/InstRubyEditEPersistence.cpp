@@ -182,6 +182,8 @@ void CInstRubyEditE::LoadData(CArchive& ar, int version)
             pOutput->SetIndex(int(j));
         }
     }
+    if (r.hasConnectors)
+        m_arraysStale.store(true);
     PostRunRuby(true);
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -223,13 +225,12 @@ void CInstRubyEditE::LoadSaveState(std::string& state, bool load)
                    },
                    reinterpret_cast<VALUE>(args), &raised);
         RB_GC_GUARD(bytes);
-        const VALUE ins = rb_ivar_get(self, rb_intern("@ins"));
-        const VALUE outs = rb_ivar_get(self, rb_intern("@outs"));
-        if (!raised && RB_TYPE_P(ins, T_ARRAY) && RB_TYPE_P(outs, T_ARRAY))
+        // doLoad stores the arrays through the bound globals, which are the
+        // component's own slots; the script's @ins and @outs follow them.
+        if (!raised && RB_TYPE_P(side.ins, T_ARRAY) && RB_TYPE_P(side.outs, T_ARRAY))
         {
-            side.ins = ins;
-            side.outs = outs;
-            side.in = rb_ary_entry(ins, 0);
+            side.in = rb_ary_entry(side.ins, 0);
+            SetupInstanceVariables();
             return;
         }
         // Refused whole: the values the component had stay.

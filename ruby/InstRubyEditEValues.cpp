@@ -14,6 +14,7 @@
 #include "ruby/RubyWorkItems.h"
 #include "settings/ProcessFlags.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -146,21 +147,39 @@ void CInstRubyEditE::AddPendingOutput(int outIndex, int32_t triggerId)
 {
     m_pendingOutputs.push_back(outIndex);
     m_pendingTriggerIds.push_back(triggerId);
+    m_pendingSettled.push_back(false);
+}
+
+void CInstRubyEditE::SettlePendingOutputs()
+{
+    for (size_t k = 0; k < m_pendingOutputs.size(); k++)
+    {
+        const int outIndex = m_pendingOutputs[k];
+        // Sent twice, each trigger must see its own value: those go one by one.
+        if (std::count(m_pendingOutputs.begin(), m_pendingOutputs.end(), outIndex) != 1 || outIndex < 0)
+            continue;
+        SetOutValue(outIndex, LookupOutValue(m_pendingTriggerIds[k]));
+        ForgetOutValue(m_pendingTriggerIds[k]);
+        m_pendingSettled[k] = true;
+    }
 }
 
 void CInstRubyEditE::FirePendingOutputs()
 {
     std::vector<int> outputs;
     std::vector<int32_t> ids;
+    std::vector<bool> settled;
     outputs.swap(m_pendingOutputs);
     ids.swap(m_pendingTriggerIds);
+    settled.swap(m_pendingSettled);
     for (size_t k = 0; k < outputs.size() && k < ids.size(); k++)
     {
         const int outIndex = outputs[k];
         CInstOutput* pOutput = outIndex >= 0 ? GetOutputAt(short(outIndex)) : nullptr;
         if (!pOutput)
             continue;
-        PostRubyEvent(std::make_shared<CTimedEventRunRubySetOutValue>(this, outIndex, ids[k], Qnil, true));
+        if (k >= settled.size() || !settled[k])
+            PostRubyEvent(std::make_shared<CTimedEventRunRubySetOutValue>(this, outIndex, ids[k], Qnil, true));
         pOutput->L2R_TriggerId(NewTriggerId());
     }
 }
@@ -551,71 +570,63 @@ Area* CInstRubyEditE::R2L_GetArea(uint32_t, int outIndex)
     return pArea;
 }
 
-IntVector* CInstRubyEditE::R2L_GetIntArray(uint32_t, int outIndex)
+// An array pull: only for an output of the type; the output's holder is
+// replaced by the elements of the array @outs holds there, each converted.
+template <class TList, class TConvert>
+TList* CInstRubyEditE::PullArray(std::vector<std::unique_ptr<TList>>& holders, int outIndex, int type,
+                                 TConvert convert)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     const PlainValue* p = OutAt(outIndex);
-    if (!p || outIndex >= GetOutputCount() || GetOutputAt(short(outIndex))->GetType() != ConnIntArray)
+    if (!p || outIndex >= GetOutputCount() || GetOutputAt(short(outIndex))->GetType() != type)
         return nullptr;
-    IntVector* pList = Holder(m_intHolders, outIndex);
+    TList* pList = Holder(holders, outIndex);
     for (const PlainValue& e : p->items)
-    {
-        int v = 0;
+        pList->push_back(convert(e));
+    return pList;
+}
+
+IntVector* CInstRubyEditE::R2L_GetIntArray(uint32_t, int outIndex)
+{
+    return PullArray(m_intHolders, outIndex, ConnIntArray, [](const PlainValue& e) {
         switch (e.kind)
         {
-        case PlainValue::Real: v = int(e.real); break;
-        case PlainValue::Integer: v = int(e.integer); break;
-        case PlainValue::Text: v = int(LeadingInteger(e.text)); break;
-        case PlainValue::True: v = 1; break;
-        default: break;
+        case PlainValue::Real: return int(e.real);
+        case PlainValue::Integer: return int(e.integer);
+        case PlainValue::Text: return int(LeadingInteger(e.text));
+        case PlainValue::True: return 1;
+        default: return 0;
         }
-        pList->push_back(v);
-    }
-    return pList;
+    });
 }
 
 FloatVector* CInstRubyEditE::R2L_GetFloatArray(uint32_t, int outIndex)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    const PlainValue* p = OutAt(outIndex);
-    if (!p || outIndex >= GetOutputCount() || GetOutputAt(short(outIndex))->GetType() != ConnFloatArray)
-        return nullptr;
-    FloatVector* pList = Holder(m_floatHolders, outIndex);
-    for (const PlainValue& e : p->items)
-    {
-        float v = 0.0f;
+    return PullArray(m_floatHolders, outIndex, ConnFloatArray, [](const PlainValue& e) {
         switch (e.kind)
         {
-        case PlainValue::Real: v = float(e.real); break;
-        case PlainValue::Integer: v = float(e.integer); break;
-        case PlainValue::Text: v = float(LeadingNumber(e.text)); break;
-        case PlainValue::True: v = 1.0f; break;
-        default: break;
+        case PlainValue::Real: return float(e.real);
+        case PlainValue::Integer: return float(e.integer);
+        case PlainValue::Text: return float(LeadingNumber(e.text));
+        case PlainValue::True: return 1.0f;
+        default: return 0.0f;
         }
-        pList->push_back(v);
-    }
-    return pList;
+    });
 }
 
 StringVector* CInstRubyEditE::R2L_GetStringArray(uint32_t, int outIndex)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    const PlainValue* p = OutAt(outIndex);
-    if (!p || outIndex >= GetOutputCount() || GetOutputAt(short(outIndex))->GetType() != ConnStringArray)
-        return nullptr;
-    StringVector* pList = Holder(m_stringHolders, outIndex);
     const bool exact = IsDisplayExactFloats();
-    for (const PlainValue& e : p->items)
-    {
+    return PullArray(m_stringHolders, outIndex, ConnStringArray, [exact](const PlainValue& e) {
         char text[64] = "";
         switch (e.kind)
         {
+        case PlainValue::Text: return e.text;
         case PlainValue::Real: std::snprintf(text, sizeof text, exact ? "%.8g" : "%g", double(float(e.real))); break;
         case PlainValue::Integer: std::snprintf(text, sizeof text, "%d", int(e.integer)); break;
         case PlainValue::True: std::snprintf(text, sizeof text, "True"); break;
         default: break;
         }
-        pList->push_back(e.kind == PlainValue::Text ? e.text : CString(text));
-    }
-    return pList;
+        return CString(text);
+    });
 }

@@ -28,6 +28,7 @@ struct CRubyInterpreter::CWork
     std::shared_ptr<CTimedEventBase> item;
     bool destroyOnly = false;           // a script-owned event: deleted there, never run
     bool done = false;                  // under the state lock
+    std::atomic<bool> finished { false };   // the same, for a poster that spins
     std::vector<CTimedEventBase*> timed;    // what the item's script scheduled
     std::vector<CTimedEventBase*> delayed;
 
@@ -54,6 +55,21 @@ std::mutex s_interpreterMade;
 int WatchdogSignal()
 {
     return SIGRTMIN + 5;
+}
+
+// Spins up to 50 microseconds for a condition; true when it came.
+template <class F>
+bool SpinUntil(F&& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    for (int i = 0;; i++)
+    {
+        if (condition())
+            return true;
+        if ((i & 63) == 63 && std::chrono::steady_clock::now() > end)
+            return false;
+        __builtin_ia32_pause();
+    }
 }
 
 int64_t NowNs()
@@ -216,6 +232,14 @@ void CRubyInterpreter::ThreadMain()
         m_changed.notify_all();
         if (m_stopping)
             break;
+        // A poster of a trigger's follow-up comes back at once: a short spin
+        // spares both threads a sleep and a wake.
+        const uint64_t pushes = m_pushes.load(std::memory_order_acquire);
+        lock.unlock();
+        SpinUntil([&] { return m_pushes.load(std::memory_order_acquire) != pushes; });
+        lock.lock();
+        if (!m_queue.empty() || m_stopping)
+            continue;
         // Without the interpreter's lock, so that a script's own threads
         // run while no item does.
         struct CIdleWait
@@ -300,7 +324,13 @@ void CRubyInterpreter::Drain()
         {
             std::lock_guard<std::mutex> lock(m_stateLock);
             work->done = true;
+            work->finished.store(true, std::memory_order_release);
             m_draining = false;
+            // Idle from here for a poster: the thread takes a new item when
+            // it next runs, so a thread the system has not yet woken again
+            // is not a busy one.
+            if (m_queue.empty())
+                m_idle = true;
         }
         m_changed.notify_all();
     }
@@ -347,10 +377,11 @@ void CRubyInterpreter::WatchdogMain()
         if (serial == 0)
             continue;
         lock.unlock();
-        const int64_t ranNs = NowNs() - m_runningSinceNs.load();
+        // The run limit is the poster's to call; a script that survives
+        // its interrupt (it rescued it) is reminded while it runs.
         if (GetInterpreterMemory() > m_memoryLimit.load())
             RequestInterrupt(Interrupt::Memory);
-        else if (ranNs > int64_t(m_runWaitMs.load()) * 1000000)
+        else if (m_interruptSerial.load() == serial && m_interruptWhy.load() == int(Interrupt::Time))
             RequestInterrupt(Interrupt::Time);
         lock.lock();
     }
@@ -417,10 +448,12 @@ RubyPostOutcome CRubyInterpreter::Post(std::shared_ptr<CTimedEventBase> item)
             return RubyPostOutcome::Refused;
         }
         m_queue.push_back(work);
+        m_pushes.fetch_add(1, std::memory_order_release);
         m_idle = false;
     }
     m_changed.notify_all();
-    bool done;
+    bool done = SpinUntil([&] { return work->finished.load(std::memory_order_acquire); });
+    if (!done)
     {
         std::unique_lock<std::mutex> lock(m_stateLock);
         done = m_changed.wait_for(lock, left(m_runWaitMs.load()), [&] { return work->done; });

@@ -114,6 +114,7 @@ private:
     bool m_stopping = false;
     bool m_draining = false;
     double m_nextStamp = 0.0;
+    std::atomic<uint64_t> m_pushes { 0 };   // items queued so far: the idle thread's spin watches it
 
     std::atomic<bool> m_started { false };
     std::atomic<bool> m_ready { false };

@@ -44,6 +44,7 @@ void CTimedEventRunRuby::Work()
         pComponent->SetInputValue(m_inIndex, m_value);
     const CString code = pComponent->GetCode();
     pComponent->CompileAndRun(code, m_callInit, m_unwrapped);
+    pComponent->SettlePendingOutputs();
 }
 
 CTimedEventRunRubyEventMethod::CTimedEventRunRubyEventMethod(CInstRubyEditE* pComponent, const ScriptValue& connector,
@@ -61,6 +62,7 @@ void CTimedEventRunRubyEventMethod::Work()
     const int index = connector.type == kScriptValueConnector || connector.type == 3 ? connector.i : 0;
     pComponent->SetInputValue(index, m_values[1]);
     pComponent->CallRubyMethod(nullptr, "event", 3, m_values.data());
+    pComponent->SettlePendingOutputs();
 }
 
 CTimedEventRunRubyMethod::CTimedEventRunRubyMethod(CInstRubyEditE* pComponent, const CString& name, int count,

@@ -209,3 +209,28 @@ TEST_F(CRubyTest, DeepRecursionIsAReportedStackError)
         EXPECT_FALSE(pScript->IsOff());
     }
 }
+
+TEST_F(CRubyTest, InsideAnAudioBlockAPostWaitsNoLongerThanTheBlocksBudget)
+{
+    CRubyInterpreter* pHost = GetRubyInterpreter();
+    CInstRubyEditE* p = Script("1");
+    std::vector<double> ran;
+    std::mutex lock;
+    auto* pHold = new CStampItem(&ran, &lock, 400);
+    pHold->SetComponent(p);
+    const auto begin = Clock::now();
+    RubyPostOutcome outcome;
+    {
+        // A block of 10 ms: 5 ms for the script.
+        CScriptWaitBudget budget(441, 44100.0);
+        outcome = pHost->Post(pHold);
+    }
+    const long long waited = MsSince(begin);
+    EXPECT_EQ(RubyPostOutcome::TimedOut, outcome);
+    // Far sooner than the item: the block's 5 ms, and a loaded machine's delays.
+    EXPECT_LT(waited, 200);
+    EXPECT_TRUE(p->IsOff());
+    // The held item still ends; then the host serves again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    EXPECT_EQ(RubyPostOutcome::Ran, pHost->Post(new CStampItem(&ran, &lock)));
+}
