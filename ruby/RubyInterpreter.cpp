@@ -28,6 +28,7 @@ struct CRubyInterpreter::CWork
     std::shared_ptr<CTimedEventBase> item;
     bool destroyOnly = false;           // a script-owned event: deleted there, never run
     bool done = false;                  // under the state lock
+    bool abandoned = false;             // its poster gave up on it; under the state lock
     std::atomic<bool> finished { false };   // the same, for a poster that spins
     std::vector<CTimedEventBase*> timed;    // what the item's script scheduled
     std::vector<CTimedEventBase*> delayed;
@@ -325,6 +326,8 @@ void CRubyInterpreter::Drain()
             std::lock_guard<std::mutex> lock(m_stateLock);
             work->done = true;
             work->finished.store(true, std::memory_order_release);
+            if (work->abandoned)
+                --m_abandoned;
             m_draining = false;
             // Idle from here for a poster: the thread takes a new item when
             // it next runs, so a thread the system has not yet woken again
@@ -441,7 +444,11 @@ RubyPostOutcome CRubyInterpreter::Post(std::shared_ptr<CTimedEventBase> item)
         std::unique_lock<std::mutex> lock(m_stateLock);
         work->item->SetTime(m_nextStamp);
         m_nextStamp += 1.0;
-        if (!m_changed.wait_for(lock, left(kIdleWaitMs), [this] { return m_idle || m_ended.load(); }) || m_ended.load())
+        // Only an item a poster gave up on makes the thread busy. Anything
+        // else ahead (items to destroy, a thread the system has not woken
+        // yet) is queued work the new item simply follows.
+        if (!m_changed.wait_for(lock, left(kIdleWaitMs), [this] { return m_abandoned == 0 || m_ended.load(); }) ||
+            m_ended.load())
         {
             lock.unlock();
             SwitchOff(pTarget);
@@ -457,6 +464,16 @@ RubyPostOutcome CRubyInterpreter::Post(std::shared_ptr<CTimedEventBase> item)
     {
         std::unique_lock<std::mutex> lock(m_stateLock);
         done = m_changed.wait_for(lock, left(m_runWaitMs.load()), [&] { return work->done; });
+    }
+    if (!done)
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        done = work->done;
+        if (!done)
+        {
+            work->abandoned = true;
+            ++m_abandoned;
+        }
     }
     if (!done)
     {

@@ -57,7 +57,8 @@ public:
 
     // Runs the item on the interpreter thread, in posting order, and waits
     // for it. Waits without limit for other posters, then kIdleWaitMs for
-    // an idle interpreter, then the run limit for the item; inside an audio
+    // the thread to finish an item an earlier poster gave up on (the only
+    // busy state), then the run limit for the item; inside an audio
     // block (ScriptWaitBudgetMs) all three waits together stay within the
     // block's budget. Refused or TimedOut switch the item's component off
     // (excessive processing). The events the item's script scheduled are
@@ -113,6 +114,7 @@ private:
     bool m_idle = false;                // the thread waits and the queue is empty
     bool m_stopping = false;
     bool m_draining = false;
+    int m_abandoned = 0;                // items queued or running whose poster gave up: the thread is busy
     double m_nextStamp = 0.0;
     std::atomic<uint64_t> m_pushes { 0 };   // items queued so far: the idle thread's spin watches it
 

@@ -182,6 +182,9 @@ TEST_F(CRubyTest, AScriptPastTheMemoryCapGetsNoMemoryErrorAndGoesOff)
 {
     CRubyInterpreter* pHost = GetRubyInterpreter();
     const size_t kept = pHost->GetMemoryLimitBytes();
+    // The cap is under test, not the run limit: a machine under load may
+    // take seconds to fill the memory (the fixture restores the limit).
+    pHost->SetRunWaitMs(60000);
     CRubyRecordSpec spec;
     spec.code = "def event i, v\n a = []\n loop { a << ('x' * 1_000_000) }\nend";
     spec.inputs = { { ConnFloat, "x" } };
@@ -199,7 +202,10 @@ TEST_F(CRubyTest, AScriptPastTheMemoryCapGetsNoMemoryErrorAndGoesOff)
 
 TEST_F(CRubyTest, DeepRecursionIsAReportedStackError)
 {
-    // In the interpreter, and in native code on the interpreter thread's stack.
+    // In the interpreter, and in native code on the interpreter thread's
+    // stack; the recursion may take seconds on a loaded machine, within a
+    // run limit the fixture restores.
+    GetRubyInterpreter()->SetRunWaitMs(60000);
     for (const char* code : { "def f(n)\n f(n + 1)\nend\nf(0)",
                               "a = []\n1_000_000.times { a = [a] }\na.inspect" })
     {
