@@ -20,7 +20,7 @@ PACKAGES=(
     xvfb xauth                            # a display for the window tests
     libxtst-dev                           # input made by the X server in the window tests
     zlib1g-dev libminizip-dev             # the zipped schematic of an exported program
-    libruby3.1                            # the scripting interpreter library
+    libruby3.1 ruby3.1-dev                # the scripting interpreter library and its headers
     libjack-jackd2-dev jackd2             # the audio driver host's real back end and its test server
     portaudio19-dev                       # the DirectSound stream
     libasound2-dev                        # ALSA, kept quiet under PortAudio

@@ -20,6 +20,7 @@
 #include "platform/file/Archive.h"
 #include "platform/file/MemFile.h"
 #include "platform/ui/MessageService.h"
+#include "ruby/RubyInterpreter.h"
 
 #include <cerrno>
 #include <cstring>
@@ -183,6 +184,9 @@ void CEXEApp::ReadStartupHeader()
 
 void CEXEApp::ExitInstance()
 {
+    // The interpreter finishes once, at exit.
+    if (CRubyInterpreter* pInterpreter = FindRubyInterpreter())
+        pInterpreter->Stop(false);
     // No component is left to receive a record still queued.
     SyncEventQueue::Instance().Shutdown();
     GetProcessBitmapStore().DeleteAll();

@@ -102,7 +102,9 @@
 #include "components/stream/InstRunOnce.h"
 #include "components/stream/InstVQPlugin.h"
 #include "components/stream/InstVst2.h"
+#include "components/stream/FrameToMono.h"
 #include "components/stream/MonoToFloat.h"
+#include "components/stream/MonoToFrame.h"
 #include "components/stream/OscKinds.h"
 #include "components/stream/PolyADSR.h"
 #include "components/stream/PolyDisplay.h"
@@ -123,6 +125,7 @@
 #include "components/wave/InstWaveTable.h"
 #include "components/wave/InstWaveWrite.h"
 #include "components/wave/InstWavetableFile.h"
+#include "ruby/InstRubyEditE.h"
 
 void RegisterAllKinds(CInstFactory& factory)
 {
@@ -137,6 +140,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterDelayKinds(factory);
     RegisterGlideKinds(factory);
     RegisterFrameKinds(factory);
+    RegisterRubyKinds(factory);
     RegisterPolyDisplayKinds(factory);
     RegisterChannelOutKinds(factory);
     RegisterCodeEditKinds(factory);
@@ -152,6 +156,8 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterHostTransportStreamKinds(factory);
     RegisterHostTimingKinds(factory);
     RegisterStreamTapKinds(factory);
+    RegisterMonoToFrameKinds(factory);
+    RegisterFrameToMonoKinds(factory);
     RegisterDataEditKinds(factory);
     RegisterEditItemKinds(factory);
     RegisterWirelessKinds(factory);

@@ -5,11 +5,29 @@
 #include "core/Inst.h"
 #include "core/TimedEvent.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace
 {
 std::atomic<CScriptHost*> s_pHost { nullptr };
+thread_local int t_waitBudgetMs = -1;
+}
+
+int ScriptWaitBudgetMs()
+{
+    return t_waitBudgetMs;
+}
+
+CScriptWaitBudget::CScriptWaitBudget(int frames, double rate) : m_previous(t_waitBudgetMs)
+{
+    const double blockMs = rate > 0.0 ? 1000.0 * frames / rate : 0.0;
+    t_waitBudgetMs = std::max(1, static_cast<int>(blockMs / 2));
+}
+
+CScriptWaitBudget::~CScriptWaitBudget()
+{
+    t_waitBudgetMs = m_previous;
 }
 
 void SetScriptHost(CScriptHost* pHost)
@@ -20,6 +38,12 @@ void SetScriptHost(CScriptHost* pHost)
 CScriptHost* GetScriptHost()
 {
     return s_pHost.load(std::memory_order_acquire);
+}
+
+ScriptValueHandle ScriptNilValue()
+{
+    CScriptHost* pHost = GetScriptHost();
+    return pHost ? pHost->NilValue() : 0;
 }
 
 void ReleaseTimedEvent(CTimedEventBase* pEvent)

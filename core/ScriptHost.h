@@ -11,8 +11,9 @@ class CTimedEventBase;
 
 // The kind id of the script component.
 constexpr int kScriptKindId = 1110;
-// The script nil value, the value a fresh script-value event carries.
-constexpr uint32_t kScriptNil = 4;
+// A script value as events carry it: the interpreter's own value, as wide as
+// a pointer. Its meaning (and which value is nil) is the host's.
+using ScriptValueHandle = uintptr_t;
 
 // One process-wide host, installed at start-up before any engine runs and
 // removed after the last one is gone. Its operations are called on the
@@ -29,15 +30,20 @@ public:
     virtual void ReleaseItem(CTimedEventBase* pItem) = 0;
     // Hands a script value on its way out of output outIndex of a script
     // component to the script thread (the set-output-value work item).
-    virtual void PostOutputValue(CInst* pScript, int outIndex, uint32_t scriptValue, int32_t valueKey) = 0;
+    virtual void PostOutputValue(CInst* pScript, int outIndex, ScriptValueHandle scriptValue, int32_t valueKey) = 0;
     // Switches a script component off for excessive processing (its message
     // and its module's mark); nothing when it is off already.
     virtual void SwitchOffExcessive(CInst* pScript) = 0;
+    // The interpreter's nil.
+    virtual ScriptValueHandle NilValue() const = 0;
 };
 
 // Null removes the host. Any thread; the caller keeps ownership.
 void SetScriptHost(CScriptHost* pHost);
 CScriptHost* GetScriptHost();
+// The installed host's nil, the value a fresh script-value event carries;
+// 0 while no host is installed (no script can read it then).
+ScriptValueHandle ScriptNilValue();
 
 // The disposal rule for a timed event the scheduler owns: to the host when
 // one is installed, else deleted at once. Null is ignored.
@@ -45,3 +51,22 @@ void ReleaseTimedEvent(CTimedEventBase* pEvent);
 
 // True for a component of the script kind.
 bool IsScriptComponent(CInst* pInst);
+
+// How long the calling thread may wait for the script host, milliseconds:
+// inside an audio block a share of the block's duration (a late block is a
+// dropped client for some audio servers), negative (no bound of its own)
+// anywhere else. The block sets it for its thread with a CScriptWaitBudget.
+int ScriptWaitBudgetMs();
+
+class CScriptWaitBudget
+{
+public:
+    // The budget of a block of frames at rate: half its duration, at least 1 ms.
+    CScriptWaitBudget(int frames, double rate);
+    ~CScriptWaitBudget();
+    CScriptWaitBudget(const CScriptWaitBudget&) = delete;
+    CScriptWaitBudget& operator=(const CScriptWaitBudget&) = delete;
+
+private:
+    int m_previous;
+};

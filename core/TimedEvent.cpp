@@ -150,7 +150,11 @@ bool CTimedEventString::GetBoolean()
 
 // ---- CTimedEventValue
 
-CTimedEventValue::CTimedEventValue(double time, CInstOutput* pOutput, uint32_t scriptValue)
+CTimedEventValue::CTimedEventValue() : m_scriptValue(ScriptNilValue())
+{
+}
+
+CTimedEventValue::CTimedEventValue(double time, CInstOutput* pOutput, ScriptValueHandle scriptValue)
     : m_scriptValue(scriptValue)
 {
     SetTime(time);
@@ -159,12 +163,14 @@ CTimedEventValue::CTimedEventValue(double time, CInstOutput* pOutput, uint32_t s
 
 CTimedEventBase* CTimedEventValue::Clone(CInstOutput* pOutput)
 {
-    return new CTimedEventValue(GetTime(), pOutput, m_scriptValue);
+    return Clone(pOutput, 0.0);
 }
 
 CTimedEventBase* CTimedEventValue::Clone(CInstOutput* pOutput, double delay)
 {
-    return new CTimedEventValue(GetTime() + delay, pOutput, m_scriptValue);
+    auto* pClone = new CTimedEventValue(GetTime() + delay, pOutput, m_scriptValue);
+    pClone->m_pSamples = m_pSamples;
+    return pClone;
 }
 
 void CTimedEventValue::Run()

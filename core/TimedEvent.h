@@ -10,6 +10,8 @@
 #include "platform/base/String.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class CInst;
 class CLinkList;
@@ -154,14 +156,14 @@ public:
 
     CInstInput* GetInput() const { return m_pInput; }
     void SetInput(CInstInput* pInput) { m_pInput = pInput; }
-    uint32_t GetScriptValue() const { return m_scriptValue; }
-    void SetScriptValue(uint32_t value) { m_scriptValue = value; }
+    ScriptValueHandle GetScriptValue() const { return m_scriptValue; }
+    void SetScriptValue(ScriptValueHandle value) { m_scriptValue = value; }
     int32_t GetValueKey() const { return m_valueKey; }
     void SetValueKey(int32_t key) { m_valueKey = key; }
 
 private:
     CInstInput* m_pInput = nullptr;     // not owned
-    uint32_t m_scriptValue = 0;         // script handle, owned by the script side
+    ScriptValueHandle m_scriptValue = 0;    // script handle, owned by the script side
     int32_t m_valueKey = 0;
 };
 
@@ -221,14 +223,24 @@ private:
     MidiMessage m_message;      // port -1, delay 0 unless given
 };
 
+// The samples of a script's Frame or array value, copied on the script
+// thread where the event was made: stream components read these, never the
+// interpreter's objects. Shared, unchanged, by the clones of a fan-out.
+struct ScriptSamples
+{
+    std::vector<float> samples;
+    bool fromArray = false;     // an array's elements rather than a frame's samples
+};
+
 // A script value for an output. An output that is not of the Value type
 // gets it as a trigger on the main thread; a Value output gets the event
 // itself (and a script owner the value first).
 class CTimedEventValue : public CTimedEventBase
 {
 public:
-    CTimedEventValue() = default;
-    CTimedEventValue(double time, CInstOutput* pOutput, uint32_t scriptValue);
+    // Carries the host's nil.
+    CTimedEventValue();
+    CTimedEventValue(double time, CInstOutput* pOutput, ScriptValueHandle scriptValue);
 
     CTimedEventBase* Clone(CInstOutput* pOutput) override;
     CTimedEventBase* Clone(CInstOutput* pOutput, double delay) override;
@@ -236,17 +248,21 @@ public:
     int GetValueTypeCode() override { return TimedEventScriptValue; }
     CString GetTypeName() override { return "Value"; }
 
-    uint32_t GetScriptValue() const { return m_scriptValue; }
-    void SetScriptValue(uint32_t value) { m_scriptValue = value; }
+    ScriptValueHandle GetScriptValue() const { return m_scriptValue; }
+    void SetScriptValue(ScriptValueHandle value) { m_scriptValue = value; }
     int32_t GetOutIndex() const { return m_outIndex; }
     void SetOutIndex(int32_t index) { m_outIndex = index; }
     int32_t GetValueKey() const { return m_valueKey; }
     void SetValueKey(int32_t key) { m_valueKey = key; }
+    // Null when the value is no Frame or array.
+    const std::shared_ptr<const ScriptSamples>& GetSamples() const { return m_pSamples; }
+    void SetSamples(std::shared_ptr<const ScriptSamples> pSamples) { m_pSamples = std::move(pSamples); }
 
 private:
-    uint32_t m_scriptValue = kScriptNil;
+    ScriptValueHandle m_scriptValue;
     int32_t m_outIndex = 0;
     int32_t m_valueKey = 0;
+    std::shared_ptr<const ScriptSamples> m_pSamples;
 };
 
 // The one T_Event handler of the components that take MIDI on input 0: a

@@ -227,6 +227,9 @@ void CTimedEventQueue::RunBlock(int frames, CAudioBlockSteps& steps)
     steps.BeginBlock(n);
 
     const double rate = steps.GetSampleRate();
+    // Events of this block that post to the script host wait no longer
+    // than the block allows.
+    CScriptWaitBudget waitBudget(n, rate);
     const double start = GetTime();
     // A missing rate steps no time: only events already due run.
     const double end = BlockEndTime(n, rate);

@@ -145,6 +145,9 @@ public:
     // "Simulated Devices": the device components drive simulated boards, so
     // their vendor libraries are not needed on this computer.
     bool    m_simulatedDevices = false;
+    // The Ruby interpreter's memory, megabytes: a script that grows it past
+    // this is stopped with NoMemoryError and its component switched off.
+    int32_t m_rubyMemoryLimitMb = 1024;             // "Ruby Memory Limit"
 
     // Limits of the services the components call on the main thread: the
     // window is frozen while they wait, so every wait is bounded. A stored

@@ -117,6 +117,10 @@ public:
     static constexpr int kRingSize = 16384;
     int32_t GetReadIndex() const { return m_readIndex; }
 
+protected:
+    float* GetRing() { return m_ring; }
+    void SetReadIndex(int32_t index) { m_readIndex = index; }
+
 private:
     float m_ring[kRingSize] = {};
     int32_t m_readIndex = 0;

@@ -44,9 +44,13 @@ public:
 protected:
     // Fresh zeroed buffers, W 0, L 1024, the graphs sized to L, the code.
     virtual void BuildProgram();
+    // L clamped to 1..44100, W 0 (under the global audio lock), the graphs
+    // sized to L.
+    void SetCaptureLength(int samples);
+    // Signal 0's ring of L samples, which the program writes.
+    const float* GetCaptureBuffer() const { return m_pCapture; }
 
 private:
-    void SetCaptureLength(int samples);
     void TakeSnapshot();
     void FreeBuffers();
 

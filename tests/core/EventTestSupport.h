@@ -31,7 +31,7 @@ public:
             releasedOnScriptThread++;
         delete pItem;
     }
-    void PostOutputValue(CInst* pScript, int outIndex, uint32_t scriptValue, int32_t valueKey) override
+    void PostOutputValue(CInst* pScript, int outIndex, ScriptValueHandle scriptValue, int32_t valueKey) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
         outputValues.push_back({ pScript, outIndex, scriptValue, valueKey });
@@ -42,6 +42,8 @@ public:
         if (off.insert(pScript).second)
             switchOffs++;
     }
+    // Neither 0 nor a small integer: a host's own nil, as an interpreter's is.
+    ScriptValueHandle NilValue() const override { return 0x5a5a0008; }
     bool IsOff(CInst* pScript)
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -52,7 +54,7 @@ public:
     {
         CInst* pScript;
         int outIndex;
-        uint32_t scriptValue;
+        ScriptValueHandle scriptValue;
         int32_t valueKey;
     };
 

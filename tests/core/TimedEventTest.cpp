@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <chrono>
 #include <thread>
 
@@ -69,6 +70,34 @@ TEST(SchedulerBlockTest, EventsRunBetweenTheRightSamples)
               std::vector<std::string>(entries.end() - 3, entries.end()));
     EXPECT_EQ(2, queue.GetTimedCount());
     EXPECT_DOUBLE_EQ(1.005, queue.GetTime());
+}
+
+// An event that notes how long a script post may wait where it runs.
+class CBudgetEvent : public CTimedEventBase
+{
+public:
+    explicit CBudgetEvent(int* pSeen) : m_pSeen(pSeen) {}
+    void Run() override { *m_pSeen = ScriptWaitBudgetMs(); }
+
+private:
+    int* m_pSeen;
+};
+
+TEST(SchedulerBlockTest, EventsOfABlockMayWaitForTheScriptHostHalfTheBlock)
+{
+    EXPECT_GT(0, ScriptWaitBudgetMs());
+    for (auto [frames, rate, budget] : { std::tuple { 4096, 44100.0, 46 }, { 256, 48000.0, 2 }, { 16, 48000.0, 1 } })
+    {
+        CTimedEventQueue queue(nullptr, false);
+        int seen = -1;
+        queue.Post(new CBudgetEvent(&seen));
+        CEventLog log;
+        CLogSteps steps(log, rate);
+        queue.RunBlock(frames, steps);
+        EXPECT_EQ(budget, seen) << frames << " at " << rate;
+    }
+    // Outside a block there is no bound of the block's.
+    EXPECT_GT(0, ScriptWaitBudgetMs());
 }
 
 TEST(SchedulerBlockTest, WithoutEventsTheBlockRunsInOneCall)
@@ -430,8 +459,16 @@ TEST(TimedEventClassTest, DefaultsAndClones)
     CTimedEventMIDI midi;
     EXPECT_EQ(-1, midi.GetMessage().m_port);
     EXPECT_EQ(6, midi.GetValueTypeCode());
+    CTimedEventValue valueWithoutHost;
+    EXPECT_EQ(0u, valueWithoutHost.GetScriptValue());
+    CStandInScriptHost host;
     CTimedEventValue value;
-    EXPECT_EQ(kScriptNil, value.GetScriptValue());
+    EXPECT_EQ(host.NilValue(), value.GetScriptValue());
+    // A value as wide as a pointer travels whole.
+    const ScriptValueHandle wide = ScriptValueHandle(0x7f12345678ull);
+    CTimedEventValue carried(1.0, nullptr, wide);
+    std::unique_ptr<CTimedEventBase> pCopy(carried.Clone(nullptr));
+    EXPECT_EQ(wide, static_cast<CTimedEventValue*>(pCopy.get())->GetScriptValue());
 }
 
 TEST(TimedEventClassTest, TriggerEventFiresTheOutputAndTellsAScriptOwner)

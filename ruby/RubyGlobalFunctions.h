@@ -1,0 +1,5 @@
+// The global functions of scripts: alert, invertedColours, showCursor.
+// Interpreter thread only.
+#pragma once
+
+void DefineRubyGlobalFunctions();

@@ -1,0 +1,592 @@
+// The interpreter thread, its queue, the posters' waits and the watchdog.
+#include "ruby/RubyInterpreter.h"
+
+#include "audio/Synth.h"
+#include "core/Inst.h"
+#include "core/TimedEvent.h"
+#include "platform/ui/MessageService.h"
+#include "ruby/InstRubyEditE.h"
+#include "ruby/RubyApi.h"
+#include "ruby/RubyClassTable.h"
+#include "ruby/RubyWorkItems.h"
+#include "settings/AppSettings.h"
+
+#include <ruby/thread.h>
+
+#include <chrono>
+#include <csignal>
+#include <malloc.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// One queued item and what became of it. The poster and the thread share it:
+// a poster that gives up drops its share and the thread finishes with its own.
+struct CRubyInterpreter::CWork
+{
+    std::shared_ptr<CTimedEventBase> item;
+    bool destroyOnly = false;           // a script-owned event: deleted there, never run
+    bool done = false;                  // under the state lock
+    bool abandoned = false;             // its poster gave up on it; under the state lock
+    std::atomic<bool> finished { false };   // the same, for a poster that spins
+    std::vector<CTimedEventBase*> timed;    // what the item's script scheduled
+    std::vector<CTimedEventBase*> delayed;
+
+    ~CWork()
+    {
+        // Never handed on: the poster gave up, or no engine took them.
+        for (CTimedEventBase* pEvent : timed)
+            delete pEvent;
+        for (CTimedEventBase* pEvent : delayed)
+            delete pEvent;
+    }
+};
+
+namespace
+{
+CRubyInterpreter* s_pInterpreter = nullptr;
+VALUE s_trapHandler = Qnil;     // kept from the collector
+std::mutex s_interpreterMade;
+
+// The watchdog reaches the script through a signal that the interpreter
+// traps: a trap's exception is raised in the code the thread is running,
+// wherever it is (a loop, a sleep). A real-time signal, so that no script's
+// own trap of a named signal takes it.
+int WatchdogSignal()
+{
+    return SIGRTMIN + 5;
+}
+
+// Spins up to 50 microseconds for a condition; true when it came.
+template <class F>
+bool SpinUntil(F&& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    for (int i = 0;; i++)
+    {
+        if (condition())
+            return true;
+        if ((i & 63) == 63 && std::chrono::steady_clock::now() > end)
+            return false;
+        __builtin_ia32_pause();
+    }
+}
+
+int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// What the interpreter thread is handed as its argument.
+struct CThreadStart
+{
+    CRubyInterpreter* pHost;
+};
+
+// The argument vector the interpreter reads as the ruby program's: run an
+// empty program, so that start-up is the full one.
+int s_argc = 3;
+char s_arg0[] = "ruby";
+char s_arg1[] = "-e";
+char s_arg2[] = "";
+char* s_argvStorage[] = { s_arg0, s_arg1, s_arg2, nullptr };
+char** s_argv = s_argvStorage;
+}
+
+CRubyInterpreter* GetRubyInterpreter()
+{
+    std::lock_guard<std::mutex> lock(s_interpreterMade);
+    if (!s_pInterpreter)
+        s_pInterpreter = new CRubyInterpreter();
+    return s_pInterpreter;
+}
+
+CRubyInterpreter* FindRubyInterpreter()
+{
+    std::lock_guard<std::mutex> lock(s_interpreterMade);
+    return s_pInterpreter;
+}
+
+CRubyInterpreter::CRubyInterpreter() = default;
+
+CRubyInterpreter::~CRubyInterpreter()
+{
+    Stop(false);
+}
+
+bool CRubyInterpreter::IsInterpreterThread() const
+{
+    return m_threadMade && pthread_equal(pthread_self(), m_thread);
+}
+
+// ---- Start and stop
+
+void CRubyInterpreter::Start()
+{
+    if (m_everStarted.exchange(true))
+        return;
+    m_memoryLimit.store(size_t(std::max(1, CAppSettings::Instance().m_rubyMemoryLimitMb)) << 20);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    // Deep recursion in a script is an error the interpreter reports, not a
+    // crash: it reads the bounds of this stack.
+    pthread_attr_setstacksize(&attr, kStackBytes);
+    auto* pStart = new CThreadStart { this };
+    const int made = pthread_create(&m_thread, &attr,
+                                    [](void* pArg) -> void* {
+                                        std::unique_ptr<CThreadStart> start(static_cast<CThreadStart*>(pArg));
+                                        start->pHost->ThreadMain();
+                                        return nullptr;
+                                    },
+                                    pStart);
+    pthread_attr_destroy(&attr);
+    if (made != 0)
+    {
+        delete pStart;
+        ShowMessage("Failed to create Ruby interpreter thread");
+        m_started.store(true, std::memory_order_release);
+        return;
+    }
+    m_threadMade = true;
+    {
+        std::unique_lock<std::mutex> lock(m_stateLock);
+        m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_idle || m_ended.load(); });
+    }
+    m_watchdog = std::thread([this] { WatchdogMain(); });
+    SetScriptHost(this);
+    m_started.store(true, std::memory_order_release);
+}
+
+void CRubyInterpreter::Stop(bool noWait)
+{
+    if (!m_threadMade || m_ended.load())
+    {
+        if (m_watchdog.joinable())
+        {
+            { std::lock_guard<std::mutex> lock(m_stateLock); m_stopping = true; }
+            m_changed.notify_all();
+            m_watchdog.join();
+        }
+        return;
+    }
+    if (GetScriptHost() == this)
+        SetScriptHost(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    RequestInterrupt(Interrupt::Stop);
+    bool ended = false;
+    if (!noWait)
+    {
+        std::unique_lock<std::mutex> lock(m_stateLock);
+        ended = m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_ended.load(); });
+    }
+    if (ended)
+        pthread_join(m_thread, nullptr);
+    else
+        pthread_detach(m_thread);   // the process is ending: it goes with it
+    m_threadMade = false;
+    if (m_watchdog.joinable())
+        m_watchdog.join();
+    m_started.store(false, std::memory_order_release);
+}
+
+// ---- The thread
+
+void CRubyInterpreter::ThreadMain()
+{
+    // The start-up below installs the interpreter's signal handlers; the
+    // process's own for the quit signals stay, and so does this thread's
+    // mask (the quit signals are taken by a thread of their own).
+    struct sigaction keptInt {}, keptTerm {};
+    sigaction(SIGINT, nullptr, &keptInt);
+    sigaction(SIGTERM, nullptr, &keptTerm);
+    sigset_t keptMask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &keptMask);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 5);
+
+    m_memoryBaseline = HeapInUse();
+    StartInterpreter();
+
+    sigaction(SIGINT, &keptInt, nullptr);
+    sigaction(SIGTERM, &keptTerm, nullptr);
+    pthread_sigmask(SIG_SETMASK, &keptMask, nullptr);
+    m_ready.store(true, std::memory_order_release);
+
+    for (;;)
+    {
+        Drain();
+        std::unique_lock<std::mutex> lock(m_stateLock);
+        if (!m_queue.empty())
+            continue;
+        m_idle = true;
+        m_changed.notify_all();
+        if (m_stopping)
+            break;
+        // A poster of a trigger's follow-up comes back at once: a short spin
+        // spares both threads a sleep and a wake.
+        const uint64_t pushes = m_pushes.load(std::memory_order_acquire);
+        lock.unlock();
+        SpinUntil([&] { return m_pushes.load(std::memory_order_acquire) != pushes; });
+        lock.lock();
+        if (!m_queue.empty() || m_stopping)
+            continue;
+        // Without the interpreter's lock, so that a script's own threads
+        // run while no item does.
+        struct CIdleWait
+        {
+            CRubyInterpreter* pHost;
+            std::unique_lock<std::mutex>* pLock;
+        } wait { this, &lock };
+        rb_thread_call_without_gvl(
+            [](void* pArg) -> void* {
+                auto* p = static_cast<CIdleWait*>(pArg);
+                p->pHost->m_changed.wait(*p->pLock, [p] { return !p->pHost->m_queue.empty() || p->pHost->m_stopping; });
+                return nullptr;
+            },
+            &wait, RUBY_UBF_IO, nullptr);
+        if (m_stopping && m_queue.empty())
+            break;
+    }
+    ruby_cleanup(0);
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        m_idle = false;
+        m_queue.clear();
+        m_ended.store(true);
+    }
+    m_changed.notify_all();
+}
+
+void CRubyInterpreter::StartInterpreter()
+{
+    // As the ruby program starts: the whole start-up, also the parts of the
+    // core that are written in Ruby and the standard prelude.
+    ruby_sysinit(&s_argc, &s_argv);
+    volatile VALUE stackStart = Qnil;
+    ruby_init_stack(&stackStart);
+    ruby_init();
+    void* pProgram = ruby_options(s_argc, s_argv);
+    int state = 0;
+    if (ruby_executable_node(pProgram, &state))
+        ruby_exec_node(pProgram);
+    ruby_script("embedded");
+    // The watchdog's trap: its block raises in whatever runs when the signal
+    // is taken, but only in the item it was meant for.
+    VALUE handler = rb_proc_new(
+        [](VALUE, VALUE, int, const VALUE*, VALUE) -> VALUE {
+            CRubyInterpreter* pHost = FindRubyInterpreter();
+            if (!pHost)
+                return Qnil;
+            const uint64_t serial = pHost->m_runningSerial.load();
+            if (serial == 0 || serial != pHost->m_interruptSerial.load())
+                return Qnil;
+            const auto why = static_cast<Interrupt>(pHost->m_interruptWhy.load());
+            if (why == Interrupt::Memory)
+            {
+                pHost->m_stoppedForMemory = true;
+                rb_raise(rb_eNoMemError, "the interpreter's memory is past its limit");
+            }
+            rb_raise(rb_eInterrupt, "the script ran too long and was interrupted");
+            return Qnil;
+        },
+        Qnil);
+    s_trapHandler = handler;
+    rb_gc_register_address(&s_trapHandler);
+    rb_funcall(rb_mKernel, rb_intern("trap"), 2, INT2FIX(WatchdogSignal()), handler);
+    RegisterRubyClasses();
+    ReadRubyClassTable();
+}
+
+void CRubyInterpreter::Drain()
+{
+    for (;;)
+    {
+        std::shared_ptr<CWork> work;
+        {
+            std::lock_guard<std::mutex> lock(m_stateLock);
+            if (m_queue.empty())
+                return;
+            work = m_queue.front();
+            m_queue.pop_front();
+            m_draining = true;
+        }
+        RunOne(work);
+        {
+            std::lock_guard<std::mutex> lock(m_stateLock);
+            work->done = true;
+            work->finished.store(true, std::memory_order_release);
+            if (work->abandoned)
+                --m_abandoned;
+            m_draining = false;
+            // Idle from here for a poster: the thread takes a new item when
+            // it next runs, so a thread the system has not yet woken again
+            // is not a busy one.
+            if (m_queue.empty())
+                m_idle = true;
+        }
+        m_changed.notify_all();
+    }
+}
+
+void CRubyInterpreter::RunOne(const std::shared_ptr<CWork>& work)
+{
+    if (work->destroyOnly)
+    {
+        work->item.reset();
+        return;
+    }
+    m_pCurrent = work->item->GetComponent();
+    m_stoppedForMemory = false;
+    m_runningSinceNs.store(NowNs());
+    m_runningSerial.store(m_nextSerial++);
+    work->item->RunOnScriptThread();
+    m_runningSerial.store(0);
+    // A script stopped for memory leaves its garbage: collect it now.
+    if (m_stoppedForMemory)
+        rb_gc_start();
+    m_pCurrent = nullptr;
+    work->timed.swap(m_pendingTimed);
+    work->delayed.swap(m_pendingDelayed);
+    for (CTimedEventBase* pEvent : m_pendingTimed)
+        delete pEvent;
+    for (CTimedEventBase* pEvent : m_pendingDelayed)
+        delete pEvent;
+    m_pendingTimed.clear();
+    m_pendingDelayed.clear();
+}
+
+// ---- The watchdog: the run limit and the memory cap, while an item runs
+
+void CRubyInterpreter::WatchdogMain()
+{
+    std::unique_lock<std::mutex> lock(m_stateLock);
+    while (!m_stopping)
+    {
+        m_changed.wait_for(lock, std::chrono::milliseconds(2));
+        if (m_stopping)
+            break;
+        const uint64_t serial = m_runningSerial.load();
+        if (serial == 0)
+            continue;
+        lock.unlock();
+        // The run limit is the poster's to call; a script that survives
+        // its interrupt (it rescued it) is reminded while it runs.
+        if (GetInterpreterMemory() > m_memoryLimit.load())
+            RequestInterrupt(Interrupt::Memory);
+        else if (m_interruptSerial.load() == serial && m_interruptWhy.load() == int(Interrupt::Time))
+            RequestInterrupt(Interrupt::Time);
+        lock.lock();
+    }
+}
+
+size_t CRubyInterpreter::GetInterpreterMemory() const
+{
+    const size_t inUse = HeapInUse();
+    return inUse > m_memoryBaseline ? inUse - m_memoryBaseline : 0;
+}
+
+void CRubyInterpreter::RequestInterrupt(Interrupt why)
+{
+    const uint64_t serial = m_runningSerial.load();
+    if (serial == 0 || !m_threadMade)
+        return;
+    // Once per item and reason, then again every half second while the
+    // script goes on (it may rescue the first).
+    const int64_t now = NowNs();
+    if (m_interruptSerial.load() == serial && m_interruptWhy.load() == int(why) &&
+        now - m_lastSignalNs.load() < 500000000)
+        return;
+    m_interruptWhy.store(int(why));
+    m_interruptSerial.store(serial);
+    m_lastSignalNs.store(now);
+    pthread_kill(m_thread, WatchdogSignal());
+}
+
+// ---- Posting
+
+RubyPostOutcome CRubyInterpreter::Post(std::shared_ptr<CTimedEventBase> item)
+{
+    if (!item)
+        return RubyPostOutcome::NotStarted;
+    if (!m_started.load(std::memory_order_acquire) || !m_ready.load() || m_ended.load() || IsInterpreterThread())
+        return RubyPostOutcome::NotStarted;
+    CInst* pTarget = item->GetComponent();
+    const int budgetMs = ScriptWaitBudgetMs();
+    const auto begin = std::chrono::steady_clock::now();
+    auto left = [&](int ms) {
+        if (budgetMs < 0)
+            return std::chrono::milliseconds(ms);
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
+        return std::max(std::chrono::milliseconds(0), std::min(std::chrono::milliseconds(ms), std::chrono::milliseconds(budgetMs) - spent));
+    };
+    std::unique_lock<std::timed_mutex> poster(m_posterLock, std::defer_lock);
+    if (budgetMs < 0)
+        poster.lock();
+    else if (!poster.try_lock_for(left(budgetMs)))
+    {
+        SwitchOff(pTarget);
+        return RubyPostOutcome::Refused;
+    }
+    auto work = std::make_shared<CWork>();
+    work->item = std::move(item);
+    {
+        std::unique_lock<std::mutex> lock(m_stateLock);
+        work->item->SetTime(m_nextStamp);
+        m_nextStamp += 1.0;
+        // Only an item a poster gave up on makes the thread busy. Anything
+        // else ahead (items to destroy, a thread the system has not woken
+        // yet) is queued work the new item simply follows.
+        if (!m_changed.wait_for(lock, left(kIdleWaitMs), [this] { return m_abandoned == 0 || m_ended.load(); }) ||
+            m_ended.load())
+        {
+            lock.unlock();
+            SwitchOff(pTarget);
+            return RubyPostOutcome::Refused;
+        }
+        m_queue.push_back(work);
+        m_pushes.fetch_add(1, std::memory_order_release);
+        m_idle = false;
+    }
+    m_changed.notify_all();
+    bool done = SpinUntil([&] { return work->finished.load(std::memory_order_acquire); });
+    if (!done)
+    {
+        std::unique_lock<std::mutex> lock(m_stateLock);
+        done = m_changed.wait_for(lock, left(m_runWaitMs.load()), [&] { return work->done; });
+    }
+    if (!done)
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        done = work->done;
+        if (!done)
+        {
+            work->abandoned = true;
+            ++m_abandoned;
+        }
+    }
+    if (!done)
+    {
+        // The thread keeps the item; its script is interrupted.
+        SwitchOff(pTarget);
+        RequestInterrupt(Interrupt::Time);
+        return RubyPostOutcome::TimedOut;
+    }
+    HandOnEvents(*work);
+    return RubyPostOutcome::Ran;
+}
+
+RubyPostOutcome CRubyInterpreter::Post(CTimedEventBase* pItem)
+{
+    return Post(std::shared_ptr<CTimedEventBase>(pItem));
+}
+
+void CRubyInterpreter::HandOnEvents(CWork& work)
+{
+    CInst* pTarget = work.item->GetComponent();
+    CSynth* pSynth = pTarget ? pTarget->GetSynth() : nullptr;
+    if (!pSynth)
+        return;     // the work's destructor deletes them
+    for (CTimedEventBase* pEvent : work.timed)
+        pSynth->PostTimedEvent(pEvent);
+    for (CTimedEventBase* pEvent : work.delayed)
+        pSynth->PostDelayedTimedEvent(pEvent);
+    work.timed.clear();
+    work.delayed.clear();
+}
+
+void CRubyInterpreter::SwitchOff(CInst* pInst)
+{
+    if (auto* pScript = dynamic_cast<CInstRubyEditE*>(pInst))
+        pScript->SetOff(true, true);
+}
+
+// ---- CScriptHost
+
+void CRubyInterpreter::ReleaseItem(CTimedEventBase* pItem)
+{
+    if (!pItem)
+        return;
+    bool queued = false;
+    if (pItem->IsReleasedOnScriptThread() && m_started.load() && m_ready.load() && !m_ended.load() &&
+        !IsInterpreterThread())
+    {
+        auto work = std::make_shared<CWork>();
+        work->item.reset(pItem);
+        work->destroyOnly = true;
+        {
+            std::lock_guard<std::mutex> lock(m_stateLock);
+            m_queue.push_back(work);
+            m_idle = false;
+        }
+        m_changed.notify_all();
+        queued = true;
+    }
+    if (!queued)
+        delete pItem;
+}
+
+void CRubyInterpreter::PostOutputValue(CInst* pScript, int outIndex, ScriptValueHandle scriptValue, int32_t valueKey)
+{
+    auto* pComponent = dynamic_cast<CInstRubyEditE*>(pScript);
+    if (!pComponent)
+        return;
+    auto* pItem = new CTimedEventRunRubySetOutValue(pComponent, outIndex, valueKey, static_cast<VALUE>(scriptValue), false);
+    pComponent->PostRubyEvent(std::shared_ptr<CTimedEventBase>(pItem));
+}
+
+void CRubyInterpreter::SwitchOffExcessive(CInst* pScript)
+{
+    SwitchOff(pScript);
+}
+
+ScriptValueHandle CRubyInterpreter::NilValue() const
+{
+    return static_cast<ScriptValueHandle>(Qnil);
+}
+
+void CRubyInterpreter::AppendPendingTimedEvent(CTimedEventBase* pEvent)
+{
+    if (pEvent)
+        m_pendingTimed.push_back(pEvent);
+}
+
+void CRubyInterpreter::AppendPendingDelayedEvent(CTimedEventBase* pEvent)
+{
+    if (pEvent)
+        m_pendingDelayed.push_back(pEvent);
+}
+
+// ---- RubyApi.h's host part
+
+CInstRubyEditE* CurrentRubyComponent()
+{
+    CRubyInterpreter* pHost = FindRubyInterpreter();
+    return pHost ? dynamic_cast<CInstRubyEditE*>(pHost->GetCurrentComponent()) : nullptr;
+}
+
+void AppendPendingTimedEvent(CTimedEventBase* pEvent)
+{
+    if (CRubyInterpreter* pHost = FindRubyInterpreter())
+        pHost->AppendPendingTimedEvent(pEvent);
+    else
+        delete pEvent;
+}
+
+void AppendPendingDelayedEvent(CTimedEventBase* pEvent)
+{
+    if (CRubyInterpreter* pHost = FindRubyInterpreter())
+        pHost->AppendPendingDelayedEvent(pEvent);
+    else
+        delete pEvent;
+}

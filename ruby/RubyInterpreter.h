@@ -1,0 +1,150 @@
+// CRubyInterpreter: the process's one Ruby interpreter. Every interpreter
+// call runs on its thread; other threads hand it work items (timed events
+// whose RunOnScriptThread is the work) and wait for them within a bound. A
+// poster that gives up leaves the item to the thread (items are shared), and
+// switches the item's component off. The host is also the core's
+// CScriptHost: the scheduler releases script events and hands script values
+// on through it.
+#pragma once
+#include "core/ScriptHost.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class CInst;
+class CTimedEventBase;
+
+// What a poster learns of its item.
+enum class RubyPostOutcome
+{
+    Ran,            // the item ran to its end
+    NotStarted,     // no interpreter: nothing ran
+    Refused,        // the interpreter stayed busy (or the lock taken) past the wait: not queued
+    TimedOut,       // queued, but not done in time: the thread keeps it
+};
+
+class CRubyInterpreter : public CScriptHost
+{
+public:
+    // A poster waits this long for an idle interpreter, then for its item.
+    static constexpr int kIdleWaitMs = 10;
+    static constexpr int kRunWaitMs = 8000;
+    static constexpr size_t kStackBytes = 8u << 20;
+
+    CRubyInterpreter();
+    ~CRubyInterpreter() override;
+    CRubyInterpreter(const CRubyInterpreter&) = delete;
+    CRubyInterpreter& operator=(const CRubyInterpreter&) = delete;
+
+    // Starts the thread and waits (up to 10 s) until the interpreter is
+    // ready; installs the host as the core's script host. The interpreter
+    // starts once per process: after Stop, Start does nothing. Any thread
+    // but the interpreter's.
+    void Start();
+    // Process exit only: ends the thread (the running item is interrupted),
+    // finishes the interpreter and drops every queued item. noWait: the
+    // thread is told, not waited for.
+    void Stop(bool noWait);
+    bool IsStarted() const { return m_started.load(std::memory_order_acquire); }
+    bool IsReady() const { return m_ready.load(std::memory_order_acquire); }
+    bool IsInterpreterThread() const;
+
+    // Runs the item on the interpreter thread, in posting order, and waits
+    // for it. Waits without limit for other posters, then kIdleWaitMs for
+    // the thread to finish an item an earlier poster gave up on (the only
+    // busy state), then the run limit for the item; inside an audio
+    // block (ScriptWaitBudgetMs) all three waits together stay within the
+    // block's budget. Refused or TimedOut switch the item's component off
+    // (excessive processing). The events the item's script scheduled are
+    // handed to the component's engine when it ran.
+    RubyPostOutcome Post(std::shared_ptr<CTimedEventBase> item);
+    RubyPostOutcome Post(CTimedEventBase* pItem);
+
+    // Limits: tests shorten the run limit; the memory cap is "Ruby Memory
+    // Limit" at start.
+    void SetRunWaitMs(int ms) { m_runWaitMs.store(ms); }
+    int GetRunWaitMs() const { return m_runWaitMs.load(); }
+    void SetMemoryLimitBytes(size_t bytes) { m_memoryLimit.store(bytes); }
+    size_t GetMemoryLimitBytes() const { return m_memoryLimit.load(); }
+    // The interpreter's memory as the cap counts it: the process's heap in
+    // use beyond what it was just before the interpreter started.
+    size_t GetInterpreterMemory() const;
+
+// ---- CScriptHost
+    // A script-owned event is deleted on the interpreter thread (queued,
+    // never run, no wait); any other at once.
+    void ReleaseItem(CTimedEventBase* pItem) override;
+    void PostOutputValue(CInst* pScript, int outIndex, ScriptValueHandle scriptValue, int32_t valueKey) override;
+    void SwitchOffExcessive(CInst* pScript) override;
+    ScriptValueHandle NilValue() const override;
+
+// ---- Interpreter thread only
+    // The component of the item that runs now (null between items).
+    CInst* GetCurrentComponent() const { return m_pCurrent; }
+    void AppendPendingTimedEvent(CTimedEventBase* pEvent);
+    void AppendPendingDelayedEvent(CTimedEventBase* pEvent);
+    // True when the running item was interrupted for memory: the script got
+    // NoMemoryError. Cleared when the next item starts.
+    bool WasStoppedForMemory() const { return m_stoppedForMemory; }
+
+private:
+    struct CWork;
+    enum class Interrupt : int { None, Time, Memory, Stop };
+
+    void ThreadMain();
+    void StartInterpreter();
+    void Drain();
+    void RunOne(const std::shared_ptr<CWork>& work);
+    void WatchdogMain();
+    void RequestInterrupt(Interrupt why);
+    static void* TrapHandler(void* pArg);
+    void HandOnEvents(CWork& work);
+    void SwitchOff(CInst* pInst);
+
+    std::timed_mutex m_posterLock;      // one poster at a time, for its whole round trip
+    mutable std::mutex m_stateLock;     // guards the queue, the flags and the work states
+    std::condition_variable m_changed;  // any state change: idle, done, go, stop
+    std::deque<std::shared_ptr<CWork>> m_queue;
+    bool m_idle = false;                // the thread waits and the queue is empty
+    bool m_stopping = false;
+    bool m_draining = false;
+    int m_abandoned = 0;                // items queued or running whose poster gave up: the thread is busy
+    double m_nextStamp = 0.0;
+    std::atomic<uint64_t> m_pushes { 0 };   // items queued so far: the idle thread's spin watches it
+
+    std::atomic<bool> m_started { false };
+    std::atomic<bool> m_ready { false };
+    std::atomic<bool> m_ended { false };
+    std::atomic<bool> m_everStarted { false };
+    std::thread::native_handle_type m_thread {};
+    bool m_threadMade = false;
+    std::thread m_watchdog;
+
+    // The running item, for the watchdog and the trap.
+    std::atomic<uint64_t> m_runningSerial { 0 };   // 0 between items
+    std::atomic<int64_t> m_runningSinceNs { 0 };
+    std::atomic<uint64_t> m_interruptSerial { 0 };
+    std::atomic<int> m_interruptWhy { 0 };
+    std::atomic<int64_t> m_lastSignalNs { 0 };
+    uint64_t m_nextSerial = 1;
+
+    std::atomic<int> m_runWaitMs { kRunWaitMs };
+    std::atomic<size_t> m_memoryLimit { size_t(1024) << 20 };
+    size_t m_memoryBaseline = 0;
+
+    CInst* m_pCurrent = nullptr;
+    bool m_stoppedForMemory = false;
+    std::vector<CTimedEventBase*> m_pendingTimed;
+    std::vector<CTimedEventBase*> m_pendingDelayed;
+};
+
+// The process's host, made on first use (it lives until the process ends);
+// FindRubyInterpreter answers null while none was made.
+CRubyInterpreter* GetRubyInterpreter();
+CRubyInterpreter* FindRubyInterpreter();

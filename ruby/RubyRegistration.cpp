@@ -1,0 +1,30 @@
+// RegisterRubyClasses: the system's classes in their order of definition,
+// then the prelude.
+#include "ruby/RubyApi.h"
+
+#include "ruby/RubyEditMethods.h"
+#include "ruby/RubyFrame.h"
+#include "ruby/RubyGlobalFunctions.h"
+#include "ruby/RubyLineFormat.h"
+#include "ruby/RubyMidi.h"
+#include "ruby/RubyPrelude.h"
+#include "ruby/RubyRegistry.h"
+#include "settings/AppFolders.h"
+
+void RegisterRubyClasses()
+{
+    // Objects of both wrap components: only the component engine makes them.
+    const VALUE rubyEdit = rb_define_class("RubyEdit", rb_cObject);
+    rb_undef_alloc_func(rubyEdit);
+    const VALUE customModule = rb_define_class("CustomModule", rb_cObject);
+    DefineRubyMidiClass();
+    DefineRubyFrameClass();
+    DefineRubyEditMethods(rubyEdit);
+    DefineRubyLineFormatClass();
+    // Pen, the brushes, Color, Bitmap, StringFormat, Font, GraphicsPath and
+    // View come with the drawing classes; until then their values are nil.
+    DefineRubyRegistryClass();
+    DefineRubyComponentCaptions(rubyEdit, customModule);
+    DefineRubyGlobalFunctions();
+    RunRubyPrelude(GetInstallFolder(), GetAppFolder());
+}

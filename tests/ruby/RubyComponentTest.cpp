@@ -1,0 +1,139 @@
+// The Ruby code component's engine: how a method's arity picks its
+// arguments, the texts of script errors, recompiles, the unwrapped system
+// module, on and off.
+#include "ruby/RubyTestSupport.h"
+
+namespace
+{
+// Calls a method as an input change would: (connector, value, time).
+ScriptValue CallAsEvent(CInstRubyEditE* p, const char* name)
+{
+    const ScriptValue values[3] = { ScriptValue::Connector(0, "x"), ScriptValue::Float(5.0f), ScriptValue::Float(1.5f) };
+    return p->PostCallMethod(name, 3, values);
+}
+}
+
+struct CArityCase
+{
+    const char* name;
+    const char* definition;     // of a method called m, or of event (which then stores what it got)
+    const char* method;
+    const char* got;            // what the method saw, as the script writes it
+};
+void PrintTo(const CArityCase& c, std::ostream* os) { *os << c.name; }
+
+class CRubyArityTest : public CRubyTest, public ::testing::WithParamInterface<CArityCase>
+{
+};
+
+TEST_P(CRubyArityTest, TheArityChoosesTheValuesPassed)
+{
+    const CArityCase& c = GetParam();
+    CInstRubyEditE* p = Script(std::string(c.definition) + "\ndef got\n @got\nend");
+    ASSERT_EQ(CString(), p->GetErrorText());
+    CallAsEvent(p, c.method);
+    EXPECT_EQ(CString(), p->GetErrorText());
+    const ScriptValue got = p->PostCallMethod("got", 0, nullptr);
+    EXPECT_EQ(CString(c.got), got.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, CRubyArityTest,
+    ::testing::Values(
+        CArityCase { "TwoTakeValueAndTime", "def m a, b\n @got = [a, b].inspect\nend", "m", "[5.0, 1.5]" },
+        CArityCase { "ThreeTakeAll", "def m a, b, c\n @got = [a.class, b, c].inspect\nend", "m",
+                     "[RubyEditConnector, 5.0, 1.5]" },
+        CArityCase { "NoneTakeNothing", "def m\n @got = 'none'\nend", "m", "none" },
+        CArityCase { "OptionalDropTheConnector", "def m *a\n @got = a.inspect\nend", "m", "[5.0, 1.5]" },
+        CArityCase { "EventOfTwoTakesConnectorAndValue", "def event a, b\n @got = [a.class, b].inspect\nend",
+                     "event", "[RubyEditConnector, 5.0]" },
+        CArityCase { "EventOfOneTakesTheConnector", "def event a\n @got = a.class.to_s\nend", "event",
+                     "RubyEditConnector" },
+        CArityCase { "AMissingMethodIsNotCalled", "@got = 'kept'", "nothere", "kept" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CErrorCase
+{
+    const char* name;
+    const char* code;
+    const char* text;           // the error text, or its start when prefix
+    bool prefix;
+};
+void PrintTo(const CErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class CRubyErrorTextTest : public CRubyTest, public ::testing::WithParamInterface<CErrorCase>
+{
+};
+
+TEST_P(CRubyErrorTextTest, TheErrorReadsAsTheUserExpects)
+{
+    const CErrorCase& c = GetParam();
+    // Typed in: a load keeps no error of init, which runs before the state.
+    CInstRubyEditE* p = Script("");
+    TypeLine(p, c.code);
+    const CString text = p->GetErrorText();
+    if (c.prefix)
+        EXPECT_EQ(0, text.Find(c.text)) << text.GetString();
+    else
+        EXPECT_EQ(CString(c.text), text);
+    EXPECT_TRUE(p->HasError());
+    EXPECT_TRUE(s.Module()->GetErrorFlag());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, CRubyErrorTextTest,
+    ::testing::Values(
+        CErrorCase { "SyntaxErrorOnLineThree", "a = 1\nb = 2\nc = )\nd = 4", "Line: 3 - ", true },
+        CErrorCase { "SyntaxErrorOnTheLastLine", "a = 1\nb = 2\nif a", "Line: 3 - ", true },
+        CErrorCase { "RaiseInInit", "def init\n raise 'boom'\nend", "RuntimeError: (in method 'init'): boom", false },
+        CErrorCase { "EmptyMessageInInit", "def init\n raise ''\nend", "RuntimeError in method 'init'", false },
+        CErrorCase { "UnknownName", "undefined_thing", "NameError: undefined local variable or method `undefined_thing'",
+                     false },
+        CErrorCase { "RaiseAtTheTop", "raise ArgumentError, 'bad'", "ArgumentError: bad", false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CRubyTest, ASecondCompileRemovesTheMethodsOfTheFirst)
+{
+    CInstRubyEditE* p = Script("def gone\n 'here'\nend");
+    EXPECT_EQ(CString("here"), p->PostCallMethod("gone", 0, nullptr).text);
+    TypeLine(p, "def other\n 1\nend");
+    EXPECT_EQ(0, p->PostCallMethod("gone", 0, nullptr).type);
+    EXPECT_EQ(CString(), p->GetErrorText());
+    EXPECT_EQ(1, p->PostCallMethod("other", 0, nullptr).i);
+}
+
+TEST_F(CRubyTest, InTheSystemModuleCodeRunsAtTheTopAndKeepsItsMethodsAndLines)
+{
+    CInstCustom* pSystem = PlaceModule(s.Module(), 0, 0, "___SYSTEM___");
+    CRubyRecordSpec spec;
+    // Top-level methods are private to Object; a public one is what a
+    // component can call, and it outlives the next compile.
+    spec.code = "public def kept_at_top\n 7\nend";
+    CInstRubyEditE* p = Script(spec, kNewestRubyVersion, pSystem);
+    EXPECT_EQ(CString(), p->GetErrorText());
+    TypeLine(p, "1");
+    EXPECT_EQ(7, p->PostCallMethod("kept_at_top", 0, nullptr).i);
+    // Unwrapped, the evaluated text has no line before the code.
+    TypeLine(p, "a = 1\nb = )");
+    EXPECT_EQ(0, p->GetErrorText().Find("Line: 2 - ")) << p->GetErrorText().GetString();
+}
+
+TEST_F(CRubyTest, SwitchingOffAndOnRunsInitAgainAndOffRefusesWork)
+{
+    CInstRubyEditE* p = Script("def init\n @count = (@count || 0) + 1\nend\ndef count\n @count\nend");
+    EXPECT_EQ(1, p->PostCallMethod("count", 0, nullptr).i);
+    p->SetOff(true, false);
+    EXPECT_EQ(CString(), p->GetErrorText());
+    EXPECT_EQ(0, p->PostCallMethod("count", 0, nullptr).type);
+    p->SetOff(false, false);
+    EXPECT_EQ(2, p->PostCallMethod("count", 0, nullptr).i);
+}
+
+TEST_F(CRubyTest, TheResultOfTheLastRunIsItsText)
+{
+    CInstRubyEditE* p = Script("[1, 2].map { |x| x * 3 }");
+    EXPECT_EQ(CString("[3, 6]"), p->GetResultText());
+    // Windows-1252 text in and out of the interpreter's UTF-8.
+    CInstRubyEditE* pText = Script("\"caf\xe9\".upcase");
+    EXPECT_EQ(CString("CAF\xc9"), pText->GetResultText());
+}

@@ -1,0 +1,242 @@
+// The interpreter host: posting order, the refusal of a busy interpreter,
+// the watchdog's interrupt of a runaway script and of one past the memory
+// cap, deep recursion as an error, the process's signal handlers kept.
+#include "ruby/RubyTestSupport.h"
+
+#include "core/TimedEvent.h"
+
+#include <chrono>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+// The process's own quit handlers, installed before anything starts (as
+// the program does first thing), so that the host's start must keep them.
+void QuitHandler(int) {}
+struct CQuitHandlers
+{
+    CQuitHandlers()
+    {
+        struct sigaction action {};
+        action.sa_handler = QuitHandler;
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+    }
+} s_quitHandlers;
+
+// An item that notes the stamp it ran with, and can hold the thread.
+class CStampItem : public CTimedEventBase
+{
+public:
+    CStampItem(std::vector<double>* pRan, std::mutex* pLock, int holdMs = 0)
+        : m_pRan(pRan), m_pLock(pLock), m_holdMs(holdMs) {}
+    void RunOnScriptThread() override
+    {
+        if (m_holdMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_holdMs));
+        std::lock_guard<std::mutex> lock(*m_pLock);
+        m_pRan->push_back(GetTime());
+    }
+
+private:
+    std::vector<double>* m_pRan;
+    std::mutex* m_pLock;
+    int m_holdMs;
+};
+
+using Clock = std::chrono::steady_clock;
+long long MsSince(Clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+}
+
+TEST(RubyHostTest, StartKeepsTheQuitHandlersAndTheHostAnswersForTheCore)
+{
+    CRubyInterpreter* pHost = GetRubyInterpreter();
+    pHost->Start();
+    ASSERT_TRUE(pHost->IsReady());
+    for (int signal : { SIGINT, SIGTERM })
+    {
+        struct sigaction now {};
+        sigaction(signal, nullptr, &now);
+        EXPECT_EQ(reinterpret_cast<void*>(&QuitHandler), reinterpret_cast<void*>(now.sa_handler)) << signal;
+    }
+    EXPECT_EQ(pHost, GetScriptHost());
+    // Ruby 3.1's nil, not the old interpreter's 4.
+    EXPECT_EQ(ScriptValueHandle(8), ScriptNilValue());
+    EXPECT_EQ(ScriptValueHandle(8), CTimedEventValue().GetScriptValue());
+}
+
+TEST(RubyHostTest, ItemsFromSeveralThreadsRunOneAtATimeInPostingOrder)
+{
+    CRubyInterpreter* pHost = GetRubyInterpreter();
+    pHost->Start();
+    std::vector<double> ran;
+    std::mutex lock;
+    std::vector<std::thread> posters;
+    std::atomic<int> ranOutcomes { 0 };
+    for (int t = 0; t < 4; t++)
+        posters.emplace_back([&] {
+            for (int i = 0; i < 25; i++)
+                if (pHost->Post(new CStampItem(&ran, &lock, i % 5 == 0 ? 1 : 0)) == RubyPostOutcome::Ran)
+                    ranOutcomes++;
+        });
+    for (auto& t : posters)
+        t.join();
+    EXPECT_EQ(100, ranOutcomes.load());
+    ASSERT_EQ(100u, ran.size());
+    // The stamps are given in posting order; the thread served them so.
+    for (size_t i = 1; i < ran.size(); i++)
+        EXPECT_EQ(ran[i - 1] + 1.0, ran[i]) << i;
+}
+
+TEST_F(CRubyTest, AnItemPostedWhileTheThreadIsStillBusyIsRefusedAfterTenMilliseconds)
+{
+    CRubyInterpreter* pHost = GetRubyInterpreter();
+    CInstRubyEditE* pFirst = Script("1");
+    CInstRubyEditE* pSecond = Script("2");
+    pHost->SetRunWaitMs(50);
+    std::vector<double> ran;
+    std::mutex lock;
+    // Held in native code: no interrupt reaches it.
+    auto* pHold = new CStampItem(&ran, &lock, 400);
+    pHold->SetComponent(pFirst);
+    EXPECT_EQ(RubyPostOutcome::TimedOut, pHost->Post(pHold));
+    EXPECT_TRUE(pFirst->IsOff());
+    EXPECT_EQ(CString(CInstRubyEditE::kExcessiveMessage), pFirst->GetErrorText());
+
+    const auto begin = Clock::now();
+    auto* pNext = new CStampItem(&ran, &lock);
+    pNext->SetComponent(pSecond);
+    EXPECT_EQ(RubyPostOutcome::Refused, pHost->Post(pNext));
+    const long long waited = MsSince(begin);
+    EXPECT_GE(waited, 9);
+    EXPECT_LT(waited, 200);
+    EXPECT_TRUE(pSecond->IsOff());
+    EXPECT_EQ(CString(CInstRubyEditE::kExcessiveMessage), pSecond->GetErrorText());
+
+    // Once the held item ends, posts run again; the refused one never ran.
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    pHost->SetRunWaitMs(CRubyInterpreter::kRunWaitMs);
+    EXPECT_EQ(RubyPostOutcome::Ran, pHost->Post(new CStampItem(&ran, &lock)));
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(2u, ran.size());
+}
+
+// Scripts that never end on their own: the poster returns at the run
+// limit, the component is off, and the script is interrupted so that the
+// interpreter serves the next poster.
+struct CRunawayCase
+{
+    const char* name;
+    const char* code;
+};
+void PrintTo(const CRunawayCase& c, std::ostream* os) { *os << c.name; }
+
+class CRubyRunawayTest : public CRubyTest, public ::testing::WithParamInterface<CRunawayCase>
+{
+};
+
+TEST_P(CRubyRunawayTest, IsInterruptedAndSwitchedOffAndTheInterpreterServesOthers)
+{
+    CRubyRecordSpec spec;
+    spec.code = std::string("def event i, v\n") + GetParam().code + "\nend";
+    spec.inputs = { { ConnFloat, "x" } };
+    CInstRubyEditE* pScript = Script(spec);
+    CInstRubyEditE* pOther = Script("def event i, v\n output 0, v * 2\nend");
+    ASSERT_TRUE(pScript->HasEventMethod());
+    CTestSource* pSource = Source(ConnFloat);
+    GetRubyInterpreter()->SetRunWaitMs(300);
+    const auto begin = Clock::now();
+    // Linking sends the first trigger.
+    Link(pSource, 0, pScript, 0);
+    EXPECT_LT(MsSince(begin), 2000);
+    EXPECT_TRUE(pScript->IsOff());
+    EXPECT_EQ(CString(CInstRubyEditE::kExcessiveMessage), pScript->GetErrorText());
+    GetRubyInterpreter()->SetRunWaitMs(CRubyInterpreter::kRunWaitMs);
+    // The interrupt ends the script within moments.
+    RubyPostOutcome outcome = RubyPostOutcome::Refused;
+    for (int i = 0; i < 100 && outcome != RubyPostOutcome::Ran; i++)
+    {
+        std::vector<double> ran;
+        std::mutex lock;
+        outcome = GetRubyInterpreter()->Post(new CStampItem(&ran, &lock));
+        if (outcome != RubyPostOutcome::Ran)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(RubyPostOutcome::Ran, outcome);
+    EXPECT_FALSE(pOther->IsOff());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, CRubyRunawayTest,
+                         ::testing::Values(CRunawayCase { "EmptyLoop", "loop { }" },
+                                           CRunawayCase { "LoopThatRescuesEverything",
+                                                          "loop { begin; x = 1; rescue Exception; end }" },
+                                           CRunawayCase { "Sleep", "sleep 1000" }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CRubyTest, AScriptPastTheMemoryCapGetsNoMemoryErrorAndGoesOff)
+{
+    CRubyInterpreter* pHost = GetRubyInterpreter();
+    const size_t kept = pHost->GetMemoryLimitBytes();
+    // The cap is under test, not the run limit: a machine under load may
+    // take seconds to fill the memory (the fixture restores the limit).
+    pHost->SetRunWaitMs(60000);
+    CRubyRecordSpec spec;
+    spec.code = "def event i, v\n a = []\n loop { a << ('x' * 1_000_000) }\nend";
+    spec.inputs = { { ConnFloat, "x" } };
+    CInstRubyEditE* pScript = Script(spec);
+    CTestSource* pSource = Source(ConnFloat);
+    pHost->SetMemoryLimitBytes(pHost->GetInterpreterMemory() + (64u << 20));
+    Link(pSource, 0, pScript, 0);
+    pHost->SetMemoryLimitBytes(kept);
+    EXPECT_TRUE(pScript->IsOff());
+    EXPECT_EQ(0, pScript->GetErrorText().Find("NoMemoryError")) << pScript->GetErrorText().GetString();
+    // The garbage went with the collector: other scripts run.
+    CInstRubyEditE* pOther = Script("'still here'");
+    EXPECT_EQ(CString("still here"), pOther->GetResultText());
+}
+
+TEST_F(CRubyTest, DeepRecursionIsAReportedStackError)
+{
+    // In the interpreter, and in native code on the interpreter thread's
+    // stack; the recursion may take seconds on a loaded machine, within a
+    // run limit the fixture restores.
+    GetRubyInterpreter()->SetRunWaitMs(60000);
+    for (const char* code : { "def f(n)\n f(n + 1)\nend\nf(0)",
+                              "a = []\n1_000_000.times { a = [a] }\na.inspect" })
+    {
+        CInstRubyEditE* pScript = Script(code);
+        EXPECT_EQ(0, pScript->GetErrorText().Find("SystemStackError")) << code << ": "
+                                                                         << pScript->GetErrorText().GetString();
+        EXPECT_FALSE(pScript->IsOff());
+    }
+}
+
+TEST_F(CRubyTest, InsideAnAudioBlockAPostWaitsNoLongerThanTheBlocksBudget)
+{
+    CRubyInterpreter* pHost = GetRubyInterpreter();
+    CInstRubyEditE* p = Script("1");
+    std::vector<double> ran;
+    std::mutex lock;
+    auto* pHold = new CStampItem(&ran, &lock, 400);
+    pHold->SetComponent(p);
+    const auto begin = Clock::now();
+    RubyPostOutcome outcome;
+    {
+        // A block of 10 ms: 5 ms for the script.
+        CScriptWaitBudget budget(441, 44100.0);
+        outcome = pHost->Post(pHold);
+    }
+    const long long waited = MsSince(begin);
+    EXPECT_EQ(RubyPostOutcome::TimedOut, outcome);
+    // Far sooner than the item: the block's 5 ms, and a loaded machine's delays.
+    EXPECT_LT(waited, 200);
+    EXPECT_TRUE(p->IsOff());
+    // The held item still ends; then the host serves again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    EXPECT_EQ(RubyPostOutcome::Ran, pHost->Post(new CStampItem(&ran, &lock)));
+}
