@@ -5,6 +5,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Pen.h"
 #include "platform/window/FolderBrowser.h"
+#include "platform/window/Indicators.h"
 #include "settings/AppFolders.h"
 
 #include <cstdlib>
@@ -165,7 +166,7 @@ void CExportDlg::OnPaint()
     g->Clear(gfx::Color(kFace));
     gfx::Pen frame{gfx::Color(kEditFrame)};
     for (CWnd* pChild : GetChildren())
-        if (dynamic_cast<CEditChild*>(pChild))
+        if (dynamic_cast<CEditChild*>(pChild) || dynamic_cast<CStaticPicture*>(pChild))
         {
             const CRect r = pChild->GetPlacement();
             g->DrawRectangle(&frame, gfx::RectF(r.left - 0.5f, r.top - 0.5f, r.Width() + 1.0f, r.Height() + 1.0f));

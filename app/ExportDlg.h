@@ -106,7 +106,7 @@ protected:
     // The modal run for the user: IDOK when the dialog was created, else
     // IDCANCEL (also without a display: nobody could answer).
     intptr_t RunForUser();
-    // The face, and a frame around every edit.
+    // The face, and a frame around every edit and picture.
     void OnPaint() override;
 
     CEditChild m_nameEdit;
