@@ -3,12 +3,15 @@
 
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/file/PosixPath.h"
 #include "platform/graphics/Pen.h"
 #include "platform/window/FolderBrowser.h"
 #include "platform/window/Indicators.h"
 #include "settings/AppFolders.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace
 {
@@ -16,6 +19,12 @@ constexpr gfx::ARGB kFace = 0xFFF0F0F0;
 constexpr gfx::ARGB kEditFrame = 0xFF7A7A7A;
 constexpr int kEditFontHeight = 15;
 constexpr int kBrowseWidth = 30;
+
+bool IsFolder(const CString& path)
+{
+    std::error_code failed;
+    return !path.IsEmpty() && std::filesystem::is_directory(MapToPosixPath(path.GetString()), failed);
+}
 }
 
 void CFolderEdit::OnKillFocus(CWnd* pNewWnd)
@@ -111,9 +120,9 @@ void CExportDlg::CheckFolder()
 {
     if (m_folder.GetLength() > 0 && m_folder[m_folder.GetLength() - 1] == '\\')
         m_folder = m_folder.Left(m_folder.GetLength() - 1);
-    // A folder that is not there would only fail the export later: the
-    // field goes back to what it held before the edit.
-    if (!PathExists(m_folder))
+    // A folder that is not there (or a file) would only fail the export
+    // later: the field goes back to what it held before the edit.
+    if (!IsFolder(m_folder))
         m_folder = m_previousFolder;
     KeepFolder();
 }

@@ -60,8 +60,8 @@ public:
     // Command 1038: the folder browser; a chosen folder fills the field.
     void OnBrowseFolder();
     // Focus leaving 1037 (and OK): the controls are read; a folder ending in
-    // a backslash loses it; a folder that does not exist reverts to the
-    // field's text before the edit. The controls are refreshed.
+    // a backslash loses it; a folder that does not exist (or is a file)
+    // reverts to the field's text before the edit. The controls are refreshed.
     void OnFolderKillFocus();
     // The folder rule on the members alone (no controls).
     void CheckFolder();

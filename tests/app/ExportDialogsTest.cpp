@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -269,6 +270,11 @@ TEST_F(ExportDialogsTest, TheFolderLosesATrailingBackslashAndABadFolderRevertsWh
         Type(dialog, CExportDlg::kFolderId, m_folder.SystemPath("missing"));
         LeaveFolder(dialog);
         EXPECT_EQ(other, Text(dialog, CExportDlg::kFolderId)) << "back to the text before the edit";
+        // A file is no folder either.
+        std::ofstream(m_folder / "a-file").put('x');
+        Type(dialog, CExportDlg::kFolderId, m_folder.SystemPath("a-file"));
+        LeaveFolder(dialog);
+        EXPECT_EQ(other, Text(dialog, CExportDlg::kFolderId));
         Type(dialog, CExportDlg::kFolderId, start);
         LeaveFolder(dialog);
         // OK runs the check too: a bad folder typed last is not stored.
@@ -277,6 +283,25 @@ TEST_F(ExportDialogsTest, TheFolderLosesATrailingBackslashAndABadFolderRevertsWh
     });
     EXPECT_EQ(start, m_settings.m_pluginsFolder);
     EXPECT_FALSE(std::filesystem::exists(m_folder / "missing")) << "the check creates nothing";
+}
+
+TEST_F(ExportDialogsTest, TheFolderBrowserFillsTheFolderFieldAndCancelLeavesIt)
+{
+    const std::string chosen = m_folder / "programs";
+    HeadlessQueueFileChoice(true, CString(chosen));
+    HeadlessQueueFileChoice(false, CString());
+    CVSTDlg dialog;
+    RunWith(dialog, [&] {
+        Press(dialog, CExportDlg::kBrowseFolderId);
+        const CFileChooserRequest request = HeadlessLastFileRequest();
+        EXPECT_TRUE(request.selectFolder);
+        EXPECT_EQ(CString("Please select a folder and press 'OK'."), request.title);
+        EXPECT_EQ(SystemPathFromPosix(chosen), Text(dialog, CExportDlg::kFolderId));
+        Press(dialog, CExportDlg::kBrowseFolderId);
+        EXPECT_EQ(SystemPathFromPosix(chosen), Text(dialog, CExportDlg::kFolderId)) << "a cancelled browser";
+        Press(dialog, static_cast<int>(IDOK));
+    });
+    EXPECT_EQ(SystemPathFromPosix(chosen), m_settings.m_pluginsFolder);
 }
 
 TEST_F(ExportDialogsTest, NewPluginIdsAvoidTheReservedCharactersAndStayAtOrBelowTheClosingBrace)
