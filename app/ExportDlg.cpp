@@ -3,11 +3,15 @@
 
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/file/PosixPath.h"
 #include "platform/graphics/Pen.h"
 #include "platform/window/FolderBrowser.h"
+#include "platform/window/Indicators.h"
 #include "settings/AppFolders.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace
 {
@@ -15,6 +19,12 @@ constexpr gfx::ARGB kFace = 0xFFF0F0F0;
 constexpr gfx::ARGB kEditFrame = 0xFF7A7A7A;
 constexpr int kEditFontHeight = 15;
 constexpr int kBrowseWidth = 30;
+
+bool IsFolder(const CString& path)
+{
+    std::error_code failed;
+    return !path.IsEmpty() && std::filesystem::is_directory(MapToPosixPath(path.GetString()), failed);
+}
 }
 
 void CFolderEdit::OnKillFocus(CWnd* pNewWnd)
@@ -105,9 +115,9 @@ void CExportDlg::CheckFolder()
 {
     if (m_folder.GetLength() > 0 && m_folder[m_folder.GetLength() - 1] == '\\')
         m_folder = m_folder.Left(m_folder.GetLength() - 1);
-    // A folder that is not there would only fail the export later: the
-    // field goes back to what it held before the edit.
-    if (!PathExists(m_folder))
+    // A folder that is not there (or a file) would only fail the export
+    // later: the field goes back to what it held before the edit.
+    if (!IsFolder(m_folder))
         m_folder = m_previousFolder;
     KeepFolder();
 }
@@ -160,7 +170,7 @@ void CExportDlg::OnPaint()
     g->Clear(gfx::Color(kFace));
     gfx::Pen frame{gfx::Color(kEditFrame)};
     for (CWnd* pChild : GetChildren())
-        if (dynamic_cast<CEditChild*>(pChild))
+        if (dynamic_cast<CEditChild*>(pChild) || dynamic_cast<CStaticPicture*>(pChild))
         {
             const CRect r = pChild->GetPlacement();
             g->DrawRectangle(&frame, gfx::RectF(r.left - 0.5f, r.top - 0.5f, r.Width() + 1.0f, r.Height() + 1.0f));

@@ -60,8 +60,8 @@ public:
     // Command 1038: the folder browser; a chosen folder fills the field.
     void OnBrowseFolder();
     // Focus leaving 1037 (and OK): the controls are read; a folder ending in
-    // a backslash loses it; a folder that does not exist reverts to the
-    // field's text before the edit. The controls are refreshed.
+    // a backslash loses it; a folder that does not exist (or is a file)
+    // reverts to the field's text before the edit. The controls are refreshed.
     void OnFolderKillFocus();
     // The folder rule on the members alone (no controls).
     void CheckFolder();
@@ -103,7 +103,7 @@ protected:
     // The modal run for the user: IDOK when the dialog was created, else
     // IDCANCEL (also without a display: nobody could answer).
     intptr_t RunForUser();
-    // The face, and a frame around every edit.
+    // The face, and a frame around every edit and picture.
     void OnPaint() override;
 
     CEditChild m_nameEdit;

@@ -100,6 +100,7 @@ const CFlagRow s_flagRows[] =
     { "Allow ESC key to quit exported exe", &CAppSettings::m_allowEscToQuit, true },
     { "Save Positions as Bytes for conversion to V1", &CAppSettings::m_savePositionsAsBytes, false },
     { "Black Background in Ruby Edit", &CAppSettings::m_blackBackgroundInRubyEdit, false },
+    { "Simulated Devices", &CAppSettings::m_simulatedDevices, false },
 };
 
 const CFloatRow s_floatRows[] =
