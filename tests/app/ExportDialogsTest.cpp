@@ -245,7 +245,7 @@ TEST_F(ExportDialogsTest, PluginOkStoresEveryChoiceAndCancelStoresNothing)
 
 TEST_F(ExportDialogsTest, AVersionThatIsNoNumberIsStoredAsZero)
 {
-    const std::pair<const char*, int> cases[] = { { "x", 0 }, { "", 0 }, { "3b", 3 }, { "-2", -2 }, { " 42", 42 } };
+    const std::pair<const char*, int> cases[] = { { "x", 0 }, { "", 0 }, { "3b", 0 }, { "1.2", 0 }, { "-2", -2 }, { " 42", 42 } };
     for (const auto& [text, value] : cases)
     {
         SCOPED_TRACE(text);
