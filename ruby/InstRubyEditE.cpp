@@ -329,6 +329,20 @@ void CInstRubyEditE::BindGlobals()
     }
 }
 
+namespace
+{
+// Letters, digits and underscores, not starting with a digit.
+bool IsPlainVariableName(const std::string& name)
+{
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
+        return false;
+    for (unsigned char c : name)
+        if (!(c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            return false;
+    return true;
+}
+}
+
 void CInstRubyEditE::SetupInstanceVariables()
 {
     if (!m_pRuby || GetInputCount() < 1 || !m_pRuby->arraysMade)
@@ -341,8 +355,11 @@ void CInstRubyEditE::SetupInstanceVariables()
     auto named = [&](CString name, VALUE array, int index) {
         if (name.IsEmpty() || name == "in" || name == "ins" || name == "outs" || index >= RARRAY_LEN(array))
             return;
-        // A name that is no variable name is left out, as the interpreter
-        // would refuse it.
+        // A name that is no plain variable name is left out: the interpreter
+        // would refuse it, and a loaded name may hold any bytes at all, which
+        // must not reach the symbol table.
+        if (!IsPlainVariableName(name.Std()))
+            return;
         const std::string ivar = "@" + name.Std();
         if (!rb_is_instance_id(rb_intern(ivar.c_str())))
             return;
