@@ -4,7 +4,8 @@
 // signals, a bundle whose payload was damaged fails to instantiate with a
 // line in the host's log while the host goes on, and a bundle exported
 // again over a binary a host has loaded leaves the loaded one running
-// while a host started afterwards gets the new one.
+// while a host started afterwards gets the new one. A program or parameter
+// the host sets before a run reaches the module within that very block.
 #include "app/PluginBundle.h"
 #include "app/PluginBundleExport.h"
 #include "catalogue/SymbolLibrary.h"
@@ -12,6 +13,7 @@
 #include "core/InstFactory.h"
 
 #include "core/ModuleTestSupport.h"
+#include "plugin/ExportedModules.h"
 #include "plugin/StereoEffect.h"
 #include "support/AppTestSupport.h"
 #include "support/BuiltPrograms.h"
@@ -113,13 +115,13 @@ private:
 class CLilvHost
 {
 public:
-    explicit CLilvHost(const std::string& bundle)
+    explicit CLilvHost(const std::string& bundle, const char* pluginId = kPluginId)
     {
         m_pWorld = lilv_world_new();
         LilvNode* pBundle = lilv_new_file_uri(m_pWorld, nullptr, (bundle + "/").c_str());
         lilv_world_load_bundle(m_pWorld, pBundle);
         lilv_node_free(pBundle);
-        LilvNode* pUri = lilv_new_uri(m_pWorld, PluginUriFromId(kPluginId).c_str());
+        LilvNode* pUri = lilv_new_uri(m_pWorld, PluginUriFromId(pluginId).c_str());
         m_pPlugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(m_pWorld), pUri);
         lilv_node_free(pUri);
     }
@@ -128,6 +130,14 @@ public:
     CLilvHost& operator=(const CLilvHost&) = delete;
 
     const LilvPlugin* Plugin() const { return m_pPlugin; }
+    // The index of the port of the symbol; -1 without one.
+    int PortIndex(const char* symbol) const
+    {
+        LilvNode* pSymbol = lilv_new_string(m_pWorld, symbol);
+        const LilvPort* pPort = m_pPlugin ? lilv_plugin_get_port_by_symbol(m_pPlugin, pSymbol) : nullptr;
+        lilv_node_free(pSymbol);
+        return pPort ? int(lilv_port_get_index(m_pPlugin, pPort)) : -1;
+    }
     LilvInstance* Instantiate(CTestHostFeatures& features)
     {
         return m_pPlugin ? lilv_plugin_instantiate(m_pPlugin, kRate, features.Features()) : nullptr;
@@ -174,21 +184,9 @@ struct CRunningInstance
     std::array<std::array<float, kBlock>, 4> buffers {};
 };
 
-class PluginHostTest : public ::testing::Test
+class PluginHostTest : public CPluginBundleTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        SymbolLibrary::Build();
-        RegisterAllKinds(CInstFactory::Instance());
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(std::filesystem::exists(LV2SHELL_PATH)) << LV2SHELL_PATH;
-        ASSERT_FALSE(m_folder.Path().empty());
-    }
-
     CInstCustom* BuildStereoEffect(float leftGain, float rightGain)
     {
         return ::BuildStereoEffect(m_synth.GetRootModule(), leftGain, rightGain);
@@ -203,21 +201,8 @@ protected:
 
     std::string Export(CInstCustom* pModule, const std::string& folder, bool compress = true)
     {
-        CPluginExportChoices choices;
-        choices.document.name = "Stereo Gain";
-        choices.document.vendor = "Tests";
-        choices.document.pluginId = kPluginId;
-        choices.document.versionText = "2";
-        choices.folder = SystemPathFromPosix(folder);
-        choices.compress = compress;
-        choices.shellPath = SystemPathFromPosix(LV2SHELL_PATH);
-        std::string bundle;
-        EXPECT_EQ(PluginExportResult::written, ExportPluginBundle(pModule, choices, {}, &bundle));
-        return bundle;
+        return ExportTestBundle(pModule, folder, "Stereo Gain", kPluginId, kPluginKindEffect, compress);
     }
-
-    CSynth m_synth;
-    CAppTempFolder m_folder;
 };
 
 TEST_F(PluginHostTest, Lv2applyRendersTheModuleOnEachChannel)
@@ -451,4 +436,78 @@ TEST_F(PluginRenderCompareTest, Lv2applyOverTheBundleEqualsTheRunTimesRenderOfTh
     EXPECT_LE(worst, 1e-6f) << "at frame " << worstAt << ": " << ours.samples[0][worstAt] << " here, "
                             << theirs[2 * worstAt] << " from lv2apply";
 }
+
+// The host's control ports before a run: the Levels module's output is its
+// parameter, which each program sets; every step's block shows the change
+// from its first frame to its last.
+struct CControlStep
+{
+    const char* name;
+    float program;
+    float parameter;
+    float level;                // the block's expected output
+};
+
+// Steps one instance takes in turn.
+struct CControlSequence
+{
+    const char* name;
+    std::vector<CControlStep> steps;
+};
+
+void PrintTo(const CControlSequence& c, std::ostream* os) { *os << c.name; }
+
+class PluginControlsTest : public PluginHostTest, public ::testing::WithParamInterface<CControlSequence> {};
+
+TEST_P(PluginControlsTest, EachChangeReachesTheModuleInTheBlockItArrivesIn)
+{
+    const std::string bundle = ExportTestBundle(BuildLevelPresets(m_synth.GetRootModule()), m_folder / "plugins",
+                                                "Levels", "Lvl1");
+    CTestHostFeatures features;
+    CLilvHost host(bundle, "Lvl1");
+    ASSERT_NE(nullptr, host.Plugin());
+    ASSERT_EQ(3u, lilv_plugin_get_num_ports(host.Plugin()));
+    const int out = host.PortIndex("out_1");
+    const int program = host.PortIndex("program");
+    const int parameter = host.PortIndex("param_1");
+    ASSERT_GE(out, 0);
+    ASSERT_GE(program, 0);
+    ASSERT_GE(parameter, 0);
+    LilvInstance* pInstance = host.Instantiate(features);
+    ASSERT_NE(nullptr, pInstance);
+    constexpr int kBlock = 256;
+    std::array<float, kBlock> samples {};
+    float controls[2] = { 0.0f, kProgramLevels[0] };
+    lilv_instance_connect_port(pInstance, uint32_t(out), samples.data());
+    lilv_instance_connect_port(pInstance, uint32_t(program), &controls[0]);
+    lilv_instance_connect_port(pInstance, uint32_t(parameter), &controls[1]);
+    lilv_instance_activate(pInstance);
+    lilv_instance_run(pInstance, kBlock);
+    EXPECT_NEAR(kProgramLevels[0], samples[0], 1e-6f) << "the first block plays the program exported";
+    for (const CControlStep& step : GetParam().steps)
+    {
+        controls[0] = step.program;
+        controls[1] = step.parameter;
+        samples.fill(-7.0f);
+        lilv_instance_run(pInstance, kBlock);
+        EXPECT_NEAR(step.level, samples[0], 1e-6f) << step.name << ", first frame";
+        EXPECT_NEAR(step.level, samples[kBlock - 1], 1e-6f) << step.name << ", last frame";
+    }
+    lilv_instance_deactivate(pInstance);
+    lilv_instance_free(pInstance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, PluginControlsTest, ::testing::Values(
+    CControlSequence { "programs_then_the_parameter", {
+        { "program_2", 2.0f, 0.2f, kProgramLevels[2] },
+        { "parameter_set", 2.0f, 0.35f, 0.35f },
+        { "program_1", 1.0f, 0.35f, kProgramLevels[1] },
+        { "program_2_keeps_the_parameter_set_in_it", 2.0f, 0.35f, 0.35f },
+    } },
+    CControlSequence { "parameter_first", {
+        { "parameter_first", 0.0f, 0.9f, 0.9f },
+        { "program_and_parameter_in_one_block", 1.0f, 0.6f, 0.6f },
+        { "program_out_of_range_is_the_last", 7.0f, 0.6f, kProgramLevels[2] },
+    } }),
+    [](const auto& info) { return std::string(info.param.name); });
 }

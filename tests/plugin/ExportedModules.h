@@ -1,0 +1,120 @@
+// The modules the plug-in host tests export beside the stereo effect, and
+// the export of a module into a bundle with the answers the dialog would
+// give, and the fixture of the tests that export bundles (the kinds
+// registered, an engine for the modules, a temporary folder).
+//  - Levels: a Preset Manager of three programs ("Low", "Mid", "High")
+//    whose Preset Parameter "level" (0.2, 0.5, 0.8) is the DC level of the
+//    module's one Mono output; the parameter is the plug-in's one control.
+//  - Sine instrument: the module's Midi input through MIDI to Poly into a
+//    Sine at the note's frequency, out of its Mono output.
+#pragma once
+#include "app/PluginBundleExport.h"
+#include "catalogue/SymbolLibrary.h"
+#include "components/Registry.h"
+#include "core/InstFactory.h"
+#include "components/data/InstPresetManager.h"
+#include "components/data/InstPresetParams.h"
+
+#include "components/data/DataTestSupport.h"
+#include "core/ModuleTestSupport.h"
+#include "support/AppTestSupport.h"
+
+#include <string>
+
+constexpr float kProgramLevels[3] = { 0.2f, 0.5f, 0.8f };
+
+inline CInstCustom* BuildLevelPresets(CInstCustom* pParent)
+{
+    constexpr int kManagerKind = 190;
+    constexpr int kParameterKind = 189;
+    constexpr int kIntKind = 29;
+    constexpr int kStringKind = 88;
+    constexpr int kFloatKind = 11;
+    constexpr int kStreamMultiply = 20;
+    constexpr int kMonoOut = 76;
+    constexpr int kNamesInput = 5;
+    CInstCustom* pTop = PlaceModule(pParent, 10, 10, "Levels");
+    auto* pManager = dynamic_cast<CInstPresetManager*>(Place(pTop, kManagerKind, 2, 2, "presets"));
+    auto* pLevel = dynamic_cast<CInstPreset*>(Place(pTop, kParameterKind, 12, 2, "level"));
+    EXPECT_NE(nullptr, pManager);
+    EXPECT_NE(nullptr, pLevel);
+    if (pManager == nullptr || pLevel == nullptr)
+        return pTop;
+    EXPECT_NE(nullptr, LinkAsEditor(pTop, pManager, 0, pLevel, 0));
+    CInst* pCount = Place(pTop, kIntKind, 0, 10);
+    TypeLine(pCount, "3");
+    EXPECT_NE(nullptr, LinkAsEditor(pTop, pCount, 0, pManager, 0));
+    CInst* pNames = Place(pTop, kStringKind, 0, 14);
+    TypeLine(pNames, "Low,Mid,High");
+    EXPECT_NE(nullptr, LinkAsEditor(pTop, pNames, 0, pManager, kNamesInput));
+    for (int p = 0; p < 3; p++)
+        pLevel->SetProgramValue(p, kProgramLevels[p]);
+    pLevel->ReloadCurrent();
+    pTop->SetPresetManager(pManager);
+    pTop->UpdatePresetManager();
+
+    CInst* pOne = Place(pTop, kFloatKind, 20, 8);
+    TypeLine(pOne, "1");
+    CInst* pMult = Place(pTop, kStreamMultiply, 24, 2);
+    EXPECT_NE(nullptr, LinkAsEditor(pTop, pLevel, 0, pMult, 0));
+    EXPECT_NE(nullptr, LinkAsEditor(pTop, pOne, 0, pMult, 1));
+    EXPECT_NE(nullptr, LinkAsEditor(pTop, pMult, 0, Place(pTop, kMonoOut, 40, 2, "out"), 0));
+    return pTop;
+}
+
+inline CInstCustom* BuildSineInstrument(CInstCustom* pParent)
+{
+    constexpr int kModuleMidiIn = 73;
+    constexpr int kMidiToPoly = 13;
+    constexpr int kSine = 33;
+    constexpr int kPolyToMono = 8;
+    constexpr int kModuleMonoOut = 76;
+    CInstCustom* pTop = PlaceModule(pParent, 10, 10, "Sine Synth");
+    CInst* pMidi = Place(pTop, kModuleMidiIn, 2, 2, "keys");
+    CInst* pVoices = Place(pTop, kMidiToPoly, 10, 2, "voices");
+    CInst* pSine = Place(pTop, kSine, 18, 2, "sine");
+    CInst* pSection = Place(pTop, kPolyToMono, 26, 2, "section");
+    EXPECT_NE(nullptr, pTop->AddLink(pMidi, pVoices, 0, 0));
+    EXPECT_NE(nullptr, pTop->AddLink(pVoices, pSine, 0, 0));
+    EXPECT_NE(nullptr, pTop->AddLink(pSine, pSection, 0, 0));
+    EXPECT_NE(nullptr, pTop->AddLink(pSection, Place(pTop, kModuleMonoOut, 34, 2, "out"), 0, 0));
+    return pTop;
+}
+
+// The bundle of pModule written into folder under name with the plug-in
+// id; the bundle's folder, empty when it was not written.
+inline std::string ExportTestBundle(CInstCustom* pModule, const std::string& folder, const char* name,
+                                    const char* pluginId, int kind = kPluginKindEffect, bool compress = false)
+{
+    CPluginExportChoices choices;
+    choices.document.name = name;
+    choices.document.vendor = "Tests";
+    choices.document.pluginId = pluginId;
+    choices.document.kind = kind;
+    choices.document.versionText = "2";
+    choices.folder = SystemPathFromPosix(folder);
+    choices.compress = compress;
+    choices.shellPath = SystemPathFromPosix(LV2SHELL_PATH);
+    std::string bundle;
+    EXPECT_EQ(PluginExportResult::written, ExportPluginBundle(pModule, choices, {}, &bundle));
+    return bundle;
+}
+
+class CPluginBundleTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        SymbolLibrary::Build();
+        RegisterAllKinds(CInstFactory::Instance());
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(std::filesystem::exists(LV2SHELL_PATH)) << LV2SHELL_PATH;
+        ASSERT_FALSE(m_folder.Path().empty());
+    }
+
+    CSynth m_synth;
+    CAppTempFolder m_folder;
+};
