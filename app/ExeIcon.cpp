@@ -49,6 +49,51 @@ bool IsPngImage(const IconBytes& image)
     return image.size() >= sizeof kSignature && std::equal(kSignature, kSignature + 8, image.begin());
 }
 
+// Whether a bitmap image (a device-independent bitmap as icons hold them:
+// header, colour table, pixels, then the 1-bit mask) holds every byte its
+// header promises. A 32-bit image may leave the mask out: its alpha says
+// what shows.
+bool IsWholeBitmapImage(const IconBytes& image)
+{
+    constexpr size_t kMinHeaderSize = 40;
+    if (image.size() < kMinHeaderSize)
+        return false;
+    const uint64_t headerSize = Read32(image.data());
+    const int32_t width = static_cast<int32_t>(Read32(image.data() + 4));
+    // The height counts the pixels and the mask: twice the picture's.
+    const int32_t doubledHeight = static_cast<int32_t>(Read32(image.data() + 8));
+    const uint32_t planes = Read16(image.data() + 12);
+    const uint32_t bitsPerPixel = Read16(image.data() + 14);
+    const uint32_t compression = Read32(image.data() + 16);
+    const uint64_t coloursUsed = Read32(image.data() + 32);
+    constexpr uint32_t kPlain = 0;
+    constexpr uint32_t kBitFields = 3;
+    const bool knownDepth = bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 || bitsPerPixel == 16 ||
+                            bitsPerPixel == 24 || bitsPerPixel == 32;
+    const bool knownLayout = compression == kPlain || (compression == kBitFields && bitsPerPixel >= 16);
+    if (headerSize < kMinHeaderSize || headerSize > image.size() || width <= 0 || doubledHeight < 2 || planes != 1 ||
+        !knownDepth || !knownLayout)
+        return false;
+    const uint64_t tableLimit = bitsPerPixel <= 8 ? uint64_t(1) << bitsPerPixel : 0;
+    if (coloursUsed > tableLimit && bitsPerPixel <= 8)
+        return false;
+    const uint64_t colours = bitsPerPixel <= 8 ? (coloursUsed != 0 ? coloursUsed : tableLimit) : 0;
+    // Three masks follow a 40-byte header of a bit-field image.
+    const uint64_t masks = compression == kBitFields && headerSize == kMinHeaderSize ? 12 : 0;
+    const uint64_t height = static_cast<uint64_t>(doubledHeight) / 2;
+    const uint64_t pixelRow = (static_cast<uint64_t>(width) * bitsPerPixel + 31) / 32 * 4;
+    const uint64_t maskRow = (static_cast<uint64_t>(width) + 31) / 32 * 4;
+    const uint64_t pixelsEnd = headerSize + masks + 4 * colours + pixelRow * height;
+    const uint64_t maskEnd = pixelsEnd + maskRow * height;
+    return maskEnd <= image.size() || (bitsPerPixel == 32 && pixelsEnd <= image.size());
+}
+
+// A PNG picture (its signature) or a whole bitmap image.
+bool IsIconImage(const IconBytes& image)
+{
+    return IsPngImage(image) || IsWholeBitmapImage(image);
+}
+
 IconBytes IconFileOf(const IconBytes& group, const std::vector<IconBytes>& images, size_t first, size_t count)
 {
     IconBytes file;
@@ -179,10 +224,16 @@ bool BuildExeIcon(const IconBytes& file, CExeIcon* pIcon, CString* pReason)
             pReason->Format("image %d does not lie inside the file", static_cast<int>(i + 1));
             return false;
         }
+        IconBytes image(file.begin() + static_cast<ptrdiff_t>(offset),
+                        file.begin() + static_cast<ptrdiff_t>(offset + size));
+        if (!IsIconImage(image))
+        {
+            pReason->Format("image %d is damaged or no picture", static_cast<int>(i + 1));
+            return false;
+        }
         icon.m_group.insert(icon.m_group.end(), pEntry, pEntry + kSharedEntryBytes);
         Put16(icon.m_group, static_cast<uint32_t>(i));
-        icon.m_images.emplace_back(file.begin() + static_cast<ptrdiff_t>(offset),
-                                   file.begin() + static_cast<ptrdiff_t>(offset + size));
+        icon.m_images.push_back(std::move(image));
     }
     *pIcon = std::move(icon);
     return true;

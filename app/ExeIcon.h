@@ -46,9 +46,11 @@ std::vector<std::shared_ptr<const gfx::Bitmap>> DecodeIconPictures(const CExeIco
 bool ReadWholeFile(IconBytes& buffer, const CString& path);
 
 // The icon of an icon file's bytes. False with the reason for a file that
-// is not an icon (a short header, type not 1, no images) or whose directory
+// is not an icon (a short header, type not 1, no images), whose directory
 // names an image that does not lie inside the file (empty, or past its
-// end); the icon is left as it was then.
+// end), or holds an image that is neither a PNG picture nor a bitmap whose
+// header, colour table, pixels and mask are all there; the icon is left as
+// it was then.
 bool BuildExeIcon(const IconBytes& file, CExeIcon* pIcon, CString* pReason);
 
 // The icon file at iconPath becomes the program's icon. A file that cannot

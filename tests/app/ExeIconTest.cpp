@@ -29,9 +29,19 @@ CExeIcon DefaultIcon()
 }
 }
 
-TEST(ExeIconTest, SixImagesGiveANinetyByteGroupWithIdsFromZeroAndTheirImages)
+// The icon file's images as PNG pictures or as bitmaps.
+struct ImageFormCase
 {
-    const Bytes file = SixImageIconFile();
+    const char* name;
+    bool bitmaps;
+};
+void PrintTo(const ImageFormCase& c, std::ostream* os) { *os << c.name; }
+
+class SixImageIconTest : public ::testing::TestWithParam<ImageFormCase> {};
+
+TEST_P(SixImageIconTest, GivesANinetyByteGroupWithIdsFromZeroAndTheirImages)
+{
+    const Bytes file = SixImageIconFile(GetParam().bitmaps);
     CExeIcon icon;
     CString reason;
     ASSERT_TRUE(BuildExeIcon(file, &icon, &reason)) << reason.Std();
@@ -62,6 +72,70 @@ TEST(ExeIconTest, SixImagesGiveANinetyByteGroupWithIdsFromZeroAndTheirImages)
     // The icon file made of them again is the original.
     EXPECT_EQ(file, back.ToIconFile());
 }
+
+TEST_P(SixImageIconTest, PicturesDecodeInIdOrderAndThePngIsTheLargest)
+{
+    CExeIcon icon;
+    CString reason;
+    ASSERT_TRUE(BuildExeIcon(SixImageIconFile(GetParam().bitmaps), &icon, &reason));
+    const auto pictures = DecodeIconPictures(icon);
+    ASSERT_EQ(6u, pictures.size());
+    for (size_t i = 0; i < 6; i++)
+    {
+        EXPECT_EQ(16u * (i + 1), pictures[i]->GetWidth());
+        EXPECT_EQ(16u * (i + 1), pictures[i]->GetHeight());
+        gfx::Color colour;
+        pictures[i]->GetPixel(3, int(pictures[i]->GetHeight()) - 2, &colour);
+        EXPECT_EQ(SixImageColour(i), colour.GetValue()) << "picture " << i;
+    }
+    const std::string png = IconPicturePng(icon);
+    ASSERT_FALSE(png.empty());
+    std::unique_ptr<gfx::Bitmap> largest(gfx::Bitmap::FromMemory(png.data(), png.size()));
+    ASSERT_NE(nullptr, largest);
+    EXPECT_EQ(96u, largest->GetWidth());
+    gfx::Color colour;
+    largest->GetPixel(40, 40, &colour);
+    EXPECT_EQ(SixImageColour(5), colour.GetValue());
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SixImageIconTest, ::testing::Values(
+    ImageFormCase { "PngPictures", false },
+    ImageFormCase { "Bitmaps", true }),
+    ::testing::PrintToStringParamName());
+
+// Bitmaps of every depth an icon uses decode to their colour (the colour
+// tables' first entry where there is one).
+struct BitmapDepthCase
+{
+    const char* name;
+    int bitsPerPixel;
+};
+void PrintTo(const BitmapDepthCase& c, std::ostream* os) { *os << c.name; }
+
+class BitmapDepthTest : public ::testing::TestWithParam<BitmapDepthCase> {};
+
+TEST_P(BitmapDepthTest, IsTakenAndDecodesToItsColour)
+{
+    constexpr uint32_t kColour = 0xFF4080C0u;
+    CExeIcon icon;
+    CString reason;
+    ASSERT_TRUE(BuildExeIcon(IconFile({ { 24, DibPicture(24, kColour, GetParam().bitsPerPixel) } }), &icon, &reason))
+        << reason.Std();
+    const auto pictures = DecodeIconPictures(icon);
+    ASSERT_EQ(1u, pictures.size());
+    EXPECT_EQ(24u, pictures[0]->GetWidth());
+    EXPECT_EQ(24u, pictures[0]->GetHeight());
+    gfx::Color colour;
+    pictures[0]->GetPixel(7, 11, &colour);
+    EXPECT_EQ(kColour, colour.GetValue());
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, BitmapDepthTest, ::testing::Values(
+    BitmapDepthCase { "Bits32", 32 },
+    BitmapDepthCase { "Bits24", 24 },
+    BitmapDepthCase { "Bits8", 8 },
+    BitmapDepthCase { "Bits4", 4 }),
+    ::testing::PrintToStringParamName());
 
 struct RefusedIconCase
 {
@@ -97,6 +171,23 @@ Bytes WithLastImagePastTheEnd()
     return file;
 }
 
+// The second image of a two-bitmap icon with its header changed at
+// offset to value (width bytes).
+Bytes WithBitmapField(size_t offset, uint32_t value, int width)
+{
+    Bytes second = DibPicture(32, 0xFF808080u);
+    for (int i = 0; i < width; i++)
+        second[offset + size_t(i)] = static_cast<uint8_t>(value >> (8 * i));
+    return IconFile({ { 16, DibPicture(16, 0xFF0000FFu) }, { 32, second } });
+}
+
+Bytes WithBitmapCutShort()
+{
+    Bytes second = DibPicture(32, 0xFF808080u, 8);
+    second.resize(40 + 4 * 256 + 32 * 31);   // the colour table whole, the last row of pixels and the mask gone
+    return IconFile({ { 16, DibPicture(16, 0xFF0000FFu) }, { 32, second } });
+}
+
 Bytes WithEmptyImage()
 {
     return IconFile({ { 16, PngPicture(16, 16, 0xFF0000FFu) }, { 32, Bytes() } });
@@ -110,6 +201,21 @@ INSTANTIATE_TEST_SUITE_P(Files, RefusedIconTest, ::testing::Values(
             file[6 + 12 + i] = 0xFF;
         return file; } },
     RefusedIconCase { "EmptyImage", WithEmptyImage },
+    RefusedIconCase { "BitmapCutShort", WithBitmapCutShort },
+    RefusedIconCase { "BitmapHeaderLongerThanTheImage", [] { return WithBitmapField(0, 5000, 4); } },
+    RefusedIconCase { "BitmapHeaderTooShort", [] { return WithBitmapField(0, 12, 4); } },
+    RefusedIconCase { "BitmapOfNoWidth", [] { return WithBitmapField(4, 0, 4); } },
+    RefusedIconCase { "BitmapOfNegativeHeight", [] { return WithBitmapField(8, uint32_t(-64), 4); } },
+    RefusedIconCase { "BitmapTallerThanItsPixels", [] { return WithBitmapField(8, 130, 4); } },
+    RefusedIconCase { "BitmapWiderThanItsPixels", [] { return WithBitmapField(4, 0x7FFFFFFF, 4); } },
+    RefusedIconCase { "BitmapOfTwoPlanes", [] { return WithBitmapField(12, 2, 2); } },
+    RefusedIconCase { "BitmapOfSevenBitsAPixel", [] { return WithBitmapField(14, 7, 2); } },
+    RefusedIconCase { "BitmapCompressed", [] { return WithBitmapField(16, 1, 4); } },
+    RefusedIconCase { "BitmapColourTableBeyondItsDepth", [] {
+        Bytes second = DibPicture(32, 0xFF808080u, 4);
+        second[32] = 17;
+        return IconFile({ { 32, second } }); } },
+    RefusedIconCase { "ImageNeitherPngNorBitmap", [] { return IconFile({ { 16, TextBytes(400) } }); } },
     RefusedIconCase { "CursorFile", [] { Bytes file = SixImageIconFile(); file[2] = 2; return file; } },
     RefusedIconCase { "NoImages", [] { return IconFile({}); } },
     RefusedIconCase { "DirectoryCutShort", [] { Bytes file = SixImageIconFile(); file.resize(6 + 16 * 3); return file; } },
@@ -155,25 +261,6 @@ INSTANTIATE_TEST_SUITE_P(Entries, DamagedIconEntryTest, ::testing::Values(
     DamagedEntryCase { "NoImages", [](Bytes& e) { e[4] = 0; } },
     DamagedEntryCase { "Empty", [](Bytes& e) { e.clear(); } }),
     ::testing::PrintToStringParamName());
-
-TEST(ExeIconTest, PicturesDecodeInIdOrderAndThePngIsTheLargest)
-{
-    CExeIcon icon;
-    CString reason;
-    ASSERT_TRUE(BuildExeIcon(SixImageIconFile(), &icon, &reason));
-    const auto pictures = DecodeIconPictures(icon);
-    ASSERT_EQ(6u, pictures.size());
-    for (size_t i = 0; i < 6; i++)
-        EXPECT_EQ(16u * (i + 1), pictures[i]->GetWidth());
-    const std::string png = IconPicturePng(icon);
-    ASSERT_FALSE(png.empty());
-    std::unique_ptr<gfx::Bitmap> largest(gfx::Bitmap::FromMemory(png.data(), png.size()));
-    ASSERT_NE(nullptr, largest);
-    EXPECT_EQ(96u, largest->GetWidth());
-    gfx::Color colour;
-    largest->GetPixel(40, 40, &colour);
-    EXPECT_EQ(0xFF102030u + 0x200000u * 5, colour.GetValue());
-}
 
 TEST(ExeIconTest, TheLauncherQuotesThePathsAndDropsControlCharactersFromTheTitle)
 {

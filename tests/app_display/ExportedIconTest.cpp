@@ -1,7 +1,7 @@
 // An exported program's windows show the icon it was exported with: a
-// module exported by the program exporter with a six-picture icon file, the
-// program started on the display, and its window's icon read back from the
-// X server.
+// module exported by the program exporter with a six-picture icon file (PNG
+// pictures, or bitmaps), the program started on the display, and its
+// window's icon read back from the X server.
 #include "app/EXEDlg.h"
 #include "app/Exporter.h"
 #include "audio/Synth.h"
@@ -21,15 +21,23 @@ namespace
 {
 constexpr int kModuleGuiKind = 16;
 
-class ExportedIconTest : public CRuntimeOnDisplayTest {};
+struct IconFormCase
+{
+    const char* name;
+    bool bitmaps;
+    const char* screenshot;
+};
+void PrintTo(const IconFormCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_F(ExportedIconTest, TheProgramsWindowShowsTheExportedIcon)
+class ExportedIconTest : public CRuntimeOnDisplayTest, public ::testing::WithParamInterface<IconFormCase> {};
+
+TEST_P(ExportedIconTest, TheProgramsWindowShowsTheExportedIcon)
 {
     // A front panel: the program keeps its window open without sound.
     CSynth synth;
     CInstCustom* pModule = PlaceModule(synth.GetRootModule(), 10, 10, "Icon Test");
     static_cast<CInstGuiObject*>(Place(pModule, kModuleGuiKind, 2, 2, "Panel"))->SetPanelSize(30, 20);
-    WriteBytes(m_folder / "six.ico", SixImageIconFile());
+    WriteBytes(m_folder / "six.ico", SixImageIconFile(GetParam().bitmaps));
     CExporter exporter;
     exporter.SetStubPath(SystemPathFromPosix(m_runtime));
     SetModuleExporter(&exporter);
@@ -65,13 +73,18 @@ TEST_F(ExportedIconTest, TheProgramsWindowShowsTheExportedIcon)
         EXPECT_EQ(16u * (i + 1), pictures[i]->GetWidth());
         gfx::Color colour;
         pictures[i]->GetPixel(5, 5, &colour);
-        EXPECT_EQ(0xFF102030u + 0x200000u * i, colour.GetValue()) << "picture " << i;
+        EXPECT_EQ(SixImageColour(i), colour.GetValue()) << "picture " << i;
     }
-    // The screenshot with the largest picture read back drawn right of the
-    // window, as a task bar would show it beside the window.
-    std::unique_ptr<gfx::Bitmap> shot = m_screen.Save("exported-icon-window.png");
-    ASSERT_NE(nullptr, shot);
+    // The screenshot once the window has drawn itself, with the largest
+    // picture read back drawn right of the window, as a task bar would
+    // show it beside the window.
     const CGeometry window = m_screen.GeometryOf(w);
+    EXPECT_TRUE(WaitFor([&] {
+        const std::unique_ptr<gfx::Bitmap> screen = m_screen.Capture();
+        return screen && CountOtherThan(*screen, window, 0x000000u) > 0;
+    }, 5000)) << "the window stays black";
+    std::unique_ptr<gfx::Bitmap> shot = m_screen.Save(std::string(GetParam().screenshot) + ".png");
+    ASSERT_NE(nullptr, shot);
     const std::unique_ptr<gfx::Bitmap>& largest = pictures.back();
     for (unsigned y = 0; y < largest->GetHeight(); y++)
         for (unsigned x = 0; x < largest->GetWidth(); x++)
@@ -80,8 +93,14 @@ TEST_F(ExportedIconTest, TheProgramsWindowShowsTheExportedIcon)
             largest->GetPixel(int(x), int(y), &colour);
             shot->SetPixel(window.x + window.width + 16 + int(x), window.y + int(y), colour);
         }
-    EXPECT_EQ(gfx::Ok, shot->Save(BuildFolderFile("exported-icon-window-with-icon.png").c_str(), "image/png"));
+    EXPECT_EQ(gfx::Ok, shot->Save(BuildFolderFile(std::string(GetParam().screenshot) + "-with-icon.png").c_str(),
+                                  "image/png"));
     ::kill(program.Pid(), SIGTERM);
     program.WaitForExit(10000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, ExportedIconTest, ::testing::Values(
+    IconFormCase { "PngPictures", false, "exported-icon-window" },
+    IconFormCase { "Bitmaps", true, "exported-bitmap-icon-window" }),
+    ::testing::PrintToStringParamName());
 }
