@@ -147,6 +147,7 @@ private:
     CString m_code;
     std::map<CString, CString> m_watch;
     std::vector<PlainValue> m_outsCopy;
+    std::vector<PlainValue> m_outsSpare;    // interpreter thread: the next copy is made here
     bool m_cleanedUp = false;
     // The connectors changed under the arrays (a load): they are made anew
     // for the new connectors before the next run.

@@ -412,7 +412,9 @@ long LeadingInteger(const CString& text)
 
 void CInstRubyEditE::CopyOuts()
 {
-    std::vector<PlainValue> copy;
+    // Made in the spare copy, whose room stays from item to item.
+    std::vector<PlainValue>& copy = m_outsSpare;
+    copy.clear();
     if (m_pRuby && m_pRuby->arraysMade && RB_TYPE_P(m_pRuby->outs, T_ARRAY))
     {
         const VALUE outs = m_pRuby->outs;
