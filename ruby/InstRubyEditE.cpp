@@ -369,18 +369,20 @@ void CInstRubyEditE::BindGlobals()
     }
 }
 
-namespace
+uintptr_t CInstRubyEditE::ConnectorVariable(const CString& name)
 {
-// Letters, digits and underscores, not starting with a digit.
-bool IsPlainVariableName(const std::string& name)
-{
-    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
-        return false;
-    for (unsigned char c : name)
+    // Letters, digits and underscores, not starting with a digit, and not
+    // the component's own arrays. Anything else is left out: the interpreter
+    // would refuse it, and a loaded name may hold any bytes at all (bytes
+    // above 127 are no symbol of the interpreter's ASCII names).
+    const std::string& text = name.Std();
+    if (text.empty() || (text[0] >= '0' && text[0] <= '9') || text == "in" || text == "ins" || text == "outs")
+        return 0;
+    for (unsigned char c : text)
         if (!(c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
-            return false;
-    return true;
-}
+            return 0;
+    const ID ivar = rb_intern(("@" + text).c_str());
+    return rb_is_instance_id(ivar) ? ivar : 0;
 }
 
 void CInstRubyEditE::SetupInstanceVariables()
@@ -392,18 +394,10 @@ void CInstRubyEditE::SetupInstanceVariables()
     rb_ivar_set(r.self, rb_intern("@ins"), r.ins);
     rb_ivar_set(r.self, rb_intern("@outs"), r.outs);
     rb_ivar_set(r.self, rb_intern("@this"), r.self);
-    auto named = [&](CString name, VALUE array, int index) {
-        if (name.IsEmpty() || name == "in" || name == "ins" || name == "outs" || index >= RARRAY_LEN(array))
-            return;
-        // A name that is no plain variable name is left out: the interpreter
-        // would refuse it, and a loaded name may hold any bytes at all, which
-        // must not reach the symbol table.
-        if (!IsPlainVariableName(name.Std()))
-            return;
-        const std::string ivar = "@" + name.Std();
-        if (!rb_is_instance_id(rb_intern(ivar.c_str())))
-            return;
-        rb_ivar_set(r.self, rb_intern(ivar.c_str()), rb_ary_entry(array, index));
+    auto named = [&](const CString& name, VALUE array, int index) {
+        const ID ivar = index < RARRAY_LEN(array) ? ConnectorVariable(name) : 0;
+        if (ivar)
+            rb_ivar_set(r.self, ivar, rb_ary_entry(array, index));
     };
     for (int i = 0; i < GetInputCount(); i++)
         named(GetInputAt(short(i))->GetName(), r.ins, i);

@@ -119,6 +119,9 @@ public:
     void MakeArrays();
 
 private:
+    // The instance variable a connector's name gives the script, 0 when the
+    // name is no plain variable name (interpreter thread).
+    static uintptr_t ConnectorVariable(const CString& name);
     ScriptValue ReadInputValue(int index);
     void DispatchInput(int index, const ScriptValue& value, double time);
     double CurrentTime();

@@ -238,10 +238,8 @@ void CInstRubyEditE::SetOutValue(int index, ScriptValueHandle value)
     rb_ary_store(r.outs, index, VALUE(value));
     if (index < GetOutputCount())
     {
-        const CString name = GetOutputAt(short(index))->GetName();
-        const std::string ivar = "@" + name.Std();
-        if (!name.IsEmpty() && name != "in" && name != "ins" && name != "outs" && rb_is_instance_id(rb_intern(ivar.c_str())))
-            rb_ivar_set(r.self, rb_intern(ivar.c_str()), VALUE(value));
+        if (const ID ivar = ConnectorVariable(GetOutputAt(short(index))->GetName()))
+            rb_ivar_set(r.self, ivar, VALUE(value));
     }
 }
 
