@@ -1,6 +1,6 @@
 // The keyboard and mouse-button state as input reached the windows: which
 // virtual keys are down. The back ends keep it current from every key and
-// mouse event they deliver on the main thread; any thread may read it.
+// mouse event they deliver; main thread.
 #pragma once
 
 // Negative (high bit set) while the key is down, as the system answers;
