@@ -91,18 +91,9 @@ void Load(CInstRubyEditE* p, const char* code, int type)
     p->LoadData(ar, 120);
 }
 
-CInst* Place(CSynth& synth, CInstCustom* pModule, int kind, int x, int y)
-{
-    CInst* pInst = pModule->NewInst(&synth, pModule, kind, x, y);
-    if (!pInst)
-        throw CInvalidArgException("The component of type id " + std::to_string(kind) + " is not available");
-    pModule->GetContents()->AddInstance(pInst);
-    return pInst;
-}
-
 CInstRubyEditE* PlaceScript(CSynth& synth, CInstCustom* pModule, const char* code, int type)
 {
-    auto* p = dynamic_cast<CInstRubyEditE*>(Place(synth, pModule, 1110, 40, 2));
+    auto* p = dynamic_cast<CInstRubyEditE*>(PlaceComponent(synth, pModule, 1110, 40, 2));
     if (!p)
         throw CInvalidArgException("No Ruby component");
     Load(p, code, type);
@@ -175,15 +166,15 @@ double RenderFrames(const std::string& path, int blocks)
 {
     InstallOfflineDriver(path, double(blocks) * kBlock / kBenchSampleRate, kBlock, 2);
     CSynth synth;
-    auto* pTop = static_cast<CInstCustom*>(Place(synth, synth.GetRootModule(), kModuleKind, 10, 10));
-    CInst* pOut = Place(synth, pTop, kAsioOutKind, 90, 2);
+    auto* pTop = static_cast<CInstCustom*>(PlaceComponent(synth, synth.GetRootModule(), kModuleKind, 10, 10));
+    CInst* pOut = PlaceComponent(synth, pTop, kAsioOutKind, 90, 2);
     SelectOfflineDriver(pOut);
-    CInst* pSine = Place(synth, pTop, kSineKind, 10, 2);
+    CInst* pSine = PlaceComponent(synth, pTop, kSineKind, 10, 2);
     auto* pFreq = new CConstantValue(&synth, pTop, GetSymbolByKind(kFloatKind), 2, 2, 441.0f / 22050.0f);
     pTop->GetContents()->AddInstance(pFreq);
-    CInst* pToFrame = Place(synth, pTop, kMonoToFrameKind, 20, 2);
+    CInst* pToFrame = PlaceComponent(synth, pTop, kMonoToFrameKind, 20, 2);
     CInstRubyEditE* pScript = PlaceScript(synth, pTop, kHalve, ConnValue);
-    CInst* pToMono = Place(synth, pTop, kFrameToMonoKind, 60, 2);
+    CInst* pToMono = PlaceComponent(synth, pTop, kFrameToMonoKind, 60, 2);
     Link(pTop, pFreq, 0, pSine, 0);
     Link(pTop, pSine, 0, pToFrame, 0);
     Link(pTop, pToFrame, 0, pScript, 0);
