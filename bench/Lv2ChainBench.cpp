@@ -98,15 +98,6 @@ int WriteInput(const std::string& path, double seconds)
     return 0;
 }
 
-CInst* Place(CSynth& synth, CInstCustom* pModule, int kind, int x, int y)
-{
-    CInst* pInst = pModule->NewInst(&synth, pModule, kind, x, y);
-    if (!pInst)
-        throw CInvalidArgException("The component of type id " + std::to_string(kind) + " is not available");
-    pModule->GetContents()->AddInstance(pInst);
-    return pInst;
-}
-
 void LinkStereo(CInstCustom* pModule, CInst* pFrom, CInst* pTo)
 {
     for (int c = 0; c < 2; c++)
@@ -121,12 +112,12 @@ int Render(const std::string& path, double seconds, int block)
 {
     InstallOfflineDriver(path, seconds, block, 2);
     CSynth synth;
-    auto* pTop = static_cast<CInstCustom*>(Place(synth, synth.GetRootModule(), kModuleKind, 10, 10));
+    auto* pTop = static_cast<CInstCustom*>(PlaceComponent(synth, synth.GetRootModule(), kModuleKind, 10, 10));
     // The output first: choosing its driver sets the engine's rate, at which
     // the plug-ins are instantiated.
-    CInst* pOut = Place(synth, pTop, kAsioOutKind, 90, 2);
+    CInst* pOut = PlaceComponent(synth, pTop, kAsioOutKind, 90, 2);
     SelectOfflineDriver(pOut);
-    CInst* pWave = Place(synth, pTop, kWaveFileKind, 2, 2);
+    CInst* pWave = PlaceComponent(synth, pTop, kWaveFileKind, 2, 2);
     std::vector<float> left, right;
     MakeLoop(&left, &right);
     LoadWaveFileLoop(pWave, left, right);
@@ -134,7 +125,7 @@ int Render(const std::string& path, double seconds, int block)
     int x = 20;
     for (const char* uri : kChain)
     {
-        auto* pPlugin = static_cast<CInstVst2*>(Place(synth, pTop, kPluginKind, x, 2));
+        auto* pPlugin = static_cast<CInstVst2*>(PlaceComponent(synth, pTop, kPluginKind, x, 2));
         if (!pPlugin->LoadPlugin(uri))
             throw CInvalidArgException(std::string(uri) + " did not load: " + pPlugin->GetLoadError().Std());
         LinkStereo(pTop, pPrevious, pPlugin);

@@ -2,6 +2,8 @@
 
 #include "audio/AsioDriverHost.h"
 #include "core/Inst.h"
+#include "core/InstCustom.h"
+#include "core/ModuleContents.h"
 #include "core/InstOptionSelector.h"
 #include "platform/audio/AudioDriverOffline.h"
 #include "platform/base/Exception.h"
@@ -9,6 +11,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -56,4 +59,13 @@ bool RenderOfflineToEnd()
     while (!pDriver->IsFinished())
         RunMainLoopFor(5);
     return true;
+}
+
+CInst* PlaceComponent(CSynth& synth, CInstCustom* pModule, int kind, int x, int y)
+{
+    CInst* pInst = pModule->NewInst(&synth, pModule, kind, x, y);
+    if (!pInst)
+        throw CInvalidArgException("The component of type id " + std::to_string(kind) + " is not available");
+    pModule->GetContents()->AddInstance(pInst);
+    return pInst;
 }

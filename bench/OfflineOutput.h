@@ -5,6 +5,8 @@
 #include <string>
 
 class CInst;
+class CInstCustom;
+class CSynth;
 
 // The rate the offline driver renders at.
 constexpr double kBenchSampleRate = 44100.0;
@@ -23,3 +25,7 @@ void SelectOfflineDriver(CInst* pOut);
 // Lets the held driver render and waits until the file is complete; false,
 // with a message, when the driver did not start.
 bool RenderOfflineToEnd();
+
+// Places a component of the type id in the module, as the editor's drop
+// does; throws when the type is not registered.
+CInst* PlaceComponent(CSynth& synth, CInstCustom* pModule, int kind, int x, int y);

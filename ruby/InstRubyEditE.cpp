@@ -23,9 +23,11 @@ const char* const CInstRubyEditE::kExcessiveMessage =
     "caused by posting events back to the same component with tiny or zero time delay) or you are generating "
     "huge numbers of events which are being converted to triggered data and the system is being overwhelmed.";
 
+// The data is the interpreter's own (made and freed by its allocator with
+// the object): it belongs to the interpreter's heap, as the object does.
 const rb_data_type_t g_rubyEditDataType = {
     "RubyEdit",
-    { nullptr, [](void* p) { delete static_cast<CRubyEditData*>(p); }, nullptr, nullptr, { nullptr } },
+    { nullptr, RUBY_TYPED_DEFAULT_FREE, nullptr, nullptr, { nullptr } },
     nullptr, nullptr, RUBY_TYPED_FREE_IMMEDIATELY, };
 
 namespace
@@ -52,6 +54,39 @@ size_t LastEvalMark(const std::string& m, size_t end)
 
 // Where the globals point while no component has them.
 VALUE s_unboundGlobals[5] = { Qnil, Qnil, Qnil, Qnil, Qnil };
+// The component values the globals point at now (interpreter thread): bound
+// again only when another component's item runs.
+const CRubySide* s_pBoundSide = nullptr;
+
+// What methodArgCount answers ("respond_to?(m) ? method(m).arity : -999"),
+// without a call into the prelude and a Method object per event: the
+// method's own arity when the class has it; else (a method only answered
+// for by respond_to_missing?) the prelude is asked.
+int MethodArity(VALUE self, ID name, int* pState)
+{
+    *pState = 0;
+    if (rb_method_boundp(CLASS_OF(self), name, 0) && rb_respond_to(self, name))
+        return rb_obj_method_arity(self, name);
+    static const ID askName = rb_intern("methodArgCount");
+    VALUE nameValue = rb_id2str(name);
+    struct CAsk
+    {
+        VALUE receiver;
+        ID name;
+        VALUE* pArgument;
+    } ask { self, askName, &nameValue };
+    const VALUE answer = rb_protect([](VALUE p) -> VALUE {
+                                        auto* c = reinterpret_cast<CAsk*>(p);
+                                        return rb_funcallv(c->receiver, c->name, 1, c->pArgument);
+                                    },
+                                    reinterpret_cast<VALUE>(&ask), pState);
+    if (*pState)
+    {
+        rb_set_errinfo(Qnil);
+        return 0;
+    }
+    return RB_INTEGER_TYPE_P(answer) ? NUM2INT(answer) : 0;
+}
 
 // Runs text under the interpreter's protection; state 0 when it did not raise.
 VALUE EvalProtected(const std::string& text, int* pState)
@@ -311,8 +346,13 @@ void CInstRubyEditE::BindGlobals()
         VALUE rubyEdit = GetRubyClass(RubyClass::RubyEdit);
         if (NIL_P(rubyEdit))
             rubyEdit = rb_cObject;
-        r.self = TypedData_Wrap_Struct(rubyEdit, &g_rubyEditDataType, new CRubyEditData { this });
+        CRubyEditData* pData = nullptr;
+        r.self = TypedData_Make_Struct(rubyEdit, CRubyEditData, &g_rubyEditDataType, pData);
+        pData->pComponent = this;
     }
+    if (s_pBoundSide == &r && r.rooted)
+        return;
+    s_pBoundSide = &r;
     rb_define_variable("$intern_this", &r.self);
     rb_define_variable("$intern_in", &r.in);
     rb_define_variable("$intern_ins", &r.ins);
@@ -329,18 +369,20 @@ void CInstRubyEditE::BindGlobals()
     }
 }
 
-namespace
+uintptr_t CInstRubyEditE::ConnectorVariable(const CString& name)
 {
-// Letters, digits and underscores, not starting with a digit.
-bool IsPlainVariableName(const std::string& name)
-{
-    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
-        return false;
-    for (unsigned char c : name)
+    // Letters, digits and underscores, not starting with a digit, and not
+    // the component's own arrays. Anything else is left out: the interpreter
+    // would refuse it, and a loaded name may hold any bytes at all (bytes
+    // above 127 are no symbol of the interpreter's ASCII names).
+    const std::string& text = name.Std();
+    if (text.empty() || (text[0] >= '0' && text[0] <= '9') || text == "in" || text == "ins" || text == "outs")
+        return 0;
+    for (unsigned char c : text)
         if (!(c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
-            return false;
-    return true;
-}
+            return 0;
+    const ID ivar = rb_intern(("@" + text).c_str());
+    return rb_is_instance_id(ivar) ? ivar : 0;
 }
 
 void CInstRubyEditE::SetupInstanceVariables()
@@ -352,18 +394,10 @@ void CInstRubyEditE::SetupInstanceVariables()
     rb_ivar_set(r.self, rb_intern("@ins"), r.ins);
     rb_ivar_set(r.self, rb_intern("@outs"), r.outs);
     rb_ivar_set(r.self, rb_intern("@this"), r.self);
-    auto named = [&](CString name, VALUE array, int index) {
-        if (name.IsEmpty() || name == "in" || name == "ins" || name == "outs" || index >= RARRAY_LEN(array))
-            return;
-        // A name that is no plain variable name is left out: the interpreter
-        // would refuse it, and a loaded name may hold any bytes at all, which
-        // must not reach the symbol table.
-        if (!IsPlainVariableName(name.Std()))
-            return;
-        const std::string ivar = "@" + name.Std();
-        if (!rb_is_instance_id(rb_intern(ivar.c_str())))
-            return;
-        rb_ivar_set(r.self, rb_intern(ivar.c_str()), rb_ary_entry(array, index));
+    auto named = [&](const CString& name, VALUE array, int index) {
+        const ID ivar = index < RARRAY_LEN(array) ? ConnectorVariable(name) : 0;
+        if (ivar)
+            rb_ivar_set(r.self, ivar, rb_ary_entry(array, index));
     };
     for (int i = 0; i < GetInputCount(); i++)
         named(GetInputAt(short(i))->GetName(), r.ins, i);
@@ -463,18 +497,8 @@ void CInstRubyEditE::CallRubyMethod(ScriptValue* pResult, const CString& name, i
         return;
     SetupInstanceVariables();
     int state = 0;
-    VALUE nameValue = RubyStringFromText(name);
-    CMethodCall ask { m_pRuby->self, rb_intern("methodArgCount"), 1, &nameValue };
-    const VALUE answer = rb_protect([](VALUE p) -> VALUE {
-                                        auto* c = reinterpret_cast<CMethodCall*>(p);
-                                        return rb_funcallv(c->receiver, c->name, c->argc, c->argv);
-                                    },
-                                    reinterpret_cast<VALUE>(&ask), &state);
-    int arity = 0;
-    if (!state && RB_INTEGER_TYPE_P(answer))
-        arity = NUM2INT(answer);
-    if (state)
-        rb_set_errinfo(Qnil);
+    const ID methodName = rb_intern(name.GetString());
+    const int arity = MethodArity(m_pRuby->self, methodName, &state);
     if (arity == -999)
         return;
     // How many of the values the method takes, and which.
@@ -493,13 +517,12 @@ void CInstRubyEditE::CallRubyMethod(ScriptValue* pResult, const CString& name, i
     std::vector<VALUE> args;
     for (int i = 0; i < passed; i++)
         args.push_back(ToRubyValue(pValues[first + i]));
-    CMethodCall call { m_pRuby->self, rb_intern(name.GetString()), int(args.size()), args.data() };
+    CMethodCall call { m_pRuby->self, methodName, int(args.size()), args.data() };
     const VALUE returned = rb_protect([](VALUE p) -> VALUE {
                                           auto* c = reinterpret_cast<CMethodCall*>(p);
                                           return rb_funcallv(c->receiver, c->name, c->argc, c->argv);
                                       },
                                       reinterpret_cast<VALUE>(&call), &state);
-    RB_GC_GUARD(nameValue);
     if (m_off.load())
         return;
     if (pResult && !state)
@@ -595,6 +618,7 @@ void CInstRubyEditE::CleanupRuby()
             pData->pComponent = nullptr;
     }
     // Globals that point here point nowhere of ours any more.
+    s_pBoundSide = nullptr;
     rb_define_variable("$intern_this", &s_unboundGlobals[0]);
     rb_define_variable("$intern_in", &s_unboundGlobals[1]);
     rb_define_variable("$intern_ins", &s_unboundGlobals[2]);

@@ -119,6 +119,9 @@ public:
     void MakeArrays();
 
 private:
+    // The instance variable a connector's name gives the script, 0 when the
+    // name is no plain variable name (interpreter thread).
+    static uintptr_t ConnectorVariable(const CString& name);
     ScriptValue ReadInputValue(int index);
     void DispatchInput(int index, const ScriptValue& value, double time);
     double CurrentTime();
@@ -147,6 +150,7 @@ private:
     CString m_code;
     std::map<CString, CString> m_watch;
     std::vector<PlainValue> m_outsCopy;
+    std::vector<PlainValue> m_outsSpare;    // interpreter thread: the next copy is made here
     bool m_cleanedUp = false;
     // The connectors changed under the arrays (a load): they are made anew
     // for the new connectors before the next run.

@@ -238,10 +238,8 @@ void CInstRubyEditE::SetOutValue(int index, ScriptValueHandle value)
     rb_ary_store(r.outs, index, VALUE(value));
     if (index < GetOutputCount())
     {
-        const CString name = GetOutputAt(short(index))->GetName();
-        const std::string ivar = "@" + name.Std();
-        if (!name.IsEmpty() && name != "in" && name != "ins" && name != "outs" && rb_is_instance_id(rb_intern(ivar.c_str())))
-            rb_ivar_set(r.self, rb_intern(ivar.c_str()), VALUE(value));
+        if (const ID ivar = ConnectorVariable(GetOutputAt(short(index))->GetName()))
+            rb_ivar_set(r.self, ivar, VALUE(value));
     }
 }
 
@@ -412,7 +410,9 @@ long LeadingInteger(const CString& text)
 
 void CInstRubyEditE::CopyOuts()
 {
-    std::vector<PlainValue> copy;
+    // Made in the spare copy, whose room stays from item to item.
+    std::vector<PlainValue>& copy = m_outsSpare;
+    copy.clear();
     if (m_pRuby && m_pRuby->arraysMade && RB_TYPE_P(m_pRuby->outs, T_ARRAY))
     {
         const VALUE outs = m_pRuby->outs;

@@ -11,11 +11,11 @@
 #include "ruby/RubyWorkItems.h"
 #include "settings/AppSettings.h"
 
+#include <ruby/debug.h>
 #include <ruby/thread.h>
 
 #include <chrono>
 #include <csignal>
-#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -79,11 +79,10 @@ int64_t NowNs()
                std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-size_t HeapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
+// ObjectSpace.memsize_of_all, when the library's objspace extension loads.
+VALUE s_objectSpace = Qnil;
+ID s_memsizeOfAll = 0;
+VALUE s_collectionHook = Qnil;     // kept from the collector
 
 // What the interpreter thread is handed as its argument.
 struct CThreadStart
@@ -165,16 +164,22 @@ void CRubyInterpreter::Start()
     m_started.store(true, std::memory_order_release);
 }
 
+void CRubyInterpreter::StopWatchdog()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_watchdogLock);
+        m_watchdogStopping = true;
+    }
+    m_watchdogStop.notify_all();
+    if (m_watchdog.joinable())
+        m_watchdog.join();
+}
+
 void CRubyInterpreter::Stop(bool noWait)
 {
     if (!m_threadMade || m_ended.load())
     {
-        if (m_watchdog.joinable())
-        {
-            { std::lock_guard<std::mutex> lock(m_stateLock); m_stopping = true; }
-            m_changed.notify_all();
-            m_watchdog.join();
-        }
+        StopWatchdog();
         return;
     }
     if (GetScriptHost() == this)
@@ -196,8 +201,7 @@ void CRubyInterpreter::Stop(bool noWait)
     else
         pthread_detach(m_thread);   // the process is ending: it goes with it
     m_threadMade = false;
-    if (m_watchdog.joinable())
-        m_watchdog.join();
+    StopWatchdog();
     m_started.store(false, std::memory_order_release);
 }
 
@@ -215,7 +219,6 @@ void CRubyInterpreter::ThreadMain()
     pthread_sigmask(SIG_SETMASK, nullptr, &keptMask);
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 5);
 
-    m_memoryBaseline = HeapInUse();
     StartInterpreter();
 
     sigaction(SIGINT, &keptInt, nullptr);
@@ -306,6 +309,7 @@ void CRubyInterpreter::StartInterpreter()
     rb_funcall(rb_mKernel, rb_intern("trap"), 2, INT2FIX(WatchdogSignal()), handler);
     RegisterRubyClasses();
     ReadRubyClassTable();
+    StartMemoryAccount();
 }
 
 void CRubyInterpreter::Drain()
@@ -350,11 +354,19 @@ void CRubyInterpreter::RunOne(const std::shared_ptr<CWork>& work)
     m_stoppedForMemory = false;
     m_runningSinceNs.store(NowNs());
     m_runningSerial.store(m_nextSerial++);
+    // Memory went past the cap in an earlier item (a measure after a
+    // collection found it): this script is stopped before it takes more.
+    if (m_memoryPastCap.load())
+        RequestInterrupt(Interrupt::Memory);
     work->item->RunOnScriptThread();
     m_runningSerial.store(0);
-    // A script stopped for memory leaves its garbage: collect it now.
+    // A script stopped for memory leaves its garbage: collect it now, and
+    // measure again, so the next item is not stopped for what went.
     if (m_stoppedForMemory)
+    {
         rb_gc_start();
+        MeasureInterpreterMemory();
+    }
     m_pCurrent = nullptr;
     work->timed.swap(m_pendingTimed);
     work->delayed.swap(m_pendingDelayed);
@@ -370,30 +382,78 @@ void CRubyInterpreter::RunOne(const std::shared_ptr<CWork>& work)
 
 void CRubyInterpreter::WatchdogMain()
 {
-    std::unique_lock<std::mutex> lock(m_stateLock);
-    while (!m_stopping)
+    std::unique_lock<std::mutex> lock(m_watchdogLock);
+    while (!m_watchdogStopping)
     {
-        m_changed.wait_for(lock, std::chrono::milliseconds(2));
-        if (m_stopping)
+        m_watchdogStop.wait_for(lock, std::chrono::milliseconds(2));
+        if (m_watchdogStopping)
             break;
         const uint64_t serial = m_runningSerial.load();
         if (serial == 0)
             continue;
         lock.unlock();
         // The run limit is the poster's to call; a script that survives
-        // its interrupt (it rescued it) is reminded while it runs.
-        if (GetInterpreterMemory() > m_memoryLimit.load())
-            RequestInterrupt(Interrupt::Memory);
-        else if (m_interruptSerial.load() == serial && m_interruptWhy.load() == int(Interrupt::Time))
-            RequestInterrupt(Interrupt::Time);
+        // its interrupt (it rescued it) is reminded while it runs, and so
+        // is one that rescued the memory cap's.
+        const int why = m_interruptWhy.load();
+        if (m_interruptSerial.load() == serial && (why == int(Interrupt::Time) || why == int(Interrupt::Memory)))
+            RequestInterrupt(static_cast<Interrupt>(why));
         lock.lock();
     }
 }
 
-size_t CRubyInterpreter::GetInterpreterMemory() const
+// ---- The interpreter's memory: measured on its thread after collections
+
+void CRubyInterpreter::StartMemoryAccount()
 {
-    const size_t inUse = HeapInUse();
-    return inUse > m_memoryBaseline ? inUse - m_memoryBaseline : 0;
+    int state = 0;
+    rb_protect([](VALUE) -> VALUE { return rb_require("objspace"); }, Qnil, &state);
+    if (state)
+        rb_set_errinfo(Qnil);
+    else
+    {
+        s_objectSpace = rb_const_get(rb_cObject, rb_intern("ObjectSpace"));
+        s_memsizeOfAll = rb_intern("memsize_of_all");
+    }
+    // Memory grows through collections (the interpreter collects when its
+    // objects or what they hold grow by a share): after each, a measure
+    // is queued; it runs where the interpreter may walk its objects.
+    s_collectionHook = rb_tracepoint_new(
+        Qfalse, RUBY_INTERNAL_EVENT_GC_EXIT,
+        [](VALUE, void* pHost) {
+            rb_postponed_job_register_one(
+                0, [](void* p) { static_cast<CRubyInterpreter*>(p)->AfterCollection(); }, pHost);
+        },
+        this);
+    rb_gc_register_address(&s_collectionHook);
+    rb_tracepoint_enable(s_collectionHook);
+    MeasureInterpreterMemory();
+}
+
+size_t CRubyInterpreter::MeasureInterpreterMemory()
+{
+    const int64_t begin = NowNs();
+    size_t bytes = 0;
+    if (s_memsizeOfAll)
+        bytes = NUM2SIZET(rb_funcall(s_objectSpace, s_memsizeOfAll, 0));
+    else
+        bytes = NUM2SIZET(rb_gc_stat(ID2SYM(rb_intern("heap_allocated_pages")))) * 16384;
+    m_interpreterMemory.store(bytes);
+    m_memoryPastCap.store(bytes > m_memoryLimit.load());
+    m_lastMeasureNs = NowNs();
+    m_lastMeasureCostNs = m_lastMeasureNs - begin;
+    return bytes;
+}
+
+void CRubyInterpreter::AfterCollection()
+{
+    // A walk over the objects costs about what a full collection does: at
+    // most a tenth of the thread's time goes to measuring.
+    if (NowNs() - m_lastMeasureNs < 10 * m_lastMeasureCostNs)
+        return;
+    MeasureInterpreterMemory();
+    if (m_memoryPastCap.load())
+        RequestInterrupt(Interrupt::Memory);
 }
 
 void CRubyInterpreter::RequestInterrupt(Interrupt why)

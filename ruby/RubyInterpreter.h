@@ -70,11 +70,17 @@ public:
     // Limit" at start.
     void SetRunWaitMs(int ms) { m_runWaitMs.store(ms); }
     int GetRunWaitMs() const { return m_runWaitMs.load(); }
-    void SetMemoryLimitBytes(size_t bytes) { m_memoryLimit.store(bytes); }
+    void SetMemoryLimitBytes(size_t bytes)
+    {
+        m_memoryLimit.store(bytes);
+        m_memoryPastCap.store(m_interpreterMemory.load() > bytes);
+    }
     size_t GetMemoryLimitBytes() const { return m_memoryLimit.load(); }
-    // The interpreter's memory as the cap counts it: the process's heap in
-    // use beyond what it was just before the interpreter started.
-    size_t GetInterpreterMemory() const;
+    // The interpreter's memory as the cap counts it: what its objects hold
+    // (their slots and the memory they own), as last measured. Measured on
+    // the interpreter thread after its collections, so memory the rest of
+    // the process takes or frees never counts.
+    size_t GetInterpreterMemory() const { return m_interpreterMemory.load(); }
 
 // ---- CScriptHost
     // A script-owned event is deleted on the interpreter thread (queued,
@@ -92,6 +98,9 @@ public:
     // True when the running item was interrupted for memory: the script got
     // NoMemoryError. Cleared when the next item starts.
     bool WasStoppedForMemory() const { return m_stoppedForMemory; }
+    // Measures the interpreter's memory now (a walk over its objects) and
+    // notes whether it is past the cap.
+    size_t MeasureInterpreterMemory();
 
 private:
     struct CWork;
@@ -103,6 +112,9 @@ private:
     void RunOne(const std::shared_ptr<CWork>& work);
     void WatchdogMain();
     void RequestInterrupt(Interrupt why);
+    void StopWatchdog();
+    void StartMemoryAccount();
+    void AfterCollection();
     static void* TrapHandler(void* pArg);
     void HandOnEvents(CWork& work);
     void SwitchOff(CInst* pInst);
@@ -110,6 +122,10 @@ private:
     std::timed_mutex m_posterLock;      // one poster at a time, for its whole round trip
     mutable std::mutex m_stateLock;     // guards the queue, the flags and the work states
     std::condition_variable m_changed;  // any state change: idle, done, go, stop
+    // The watchdog's own: it ticks on its clock and is woken only to stop,
+    // not by every item's state change (each wake-up cost a round trip).
+    std::mutex m_watchdogLock;
+    std::condition_variable m_watchdogStop;
     std::deque<std::shared_ptr<CWork>> m_queue;
     bool m_idle = false;                // the thread waits and the queue is empty
     bool m_stopping = false;
@@ -134,9 +150,16 @@ private:
     std::atomic<int64_t> m_lastSignalNs { 0 };
     uint64_t m_nextSerial = 1;
 
+    bool m_watchdogStopping = false;    // under m_watchdogLock
+
     std::atomic<int> m_runWaitMs { kRunWaitMs };
     std::atomic<size_t> m_memoryLimit { size_t(1024) << 20 };
-    size_t m_memoryBaseline = 0;
+    // The last measure of the interpreter's memory, when it was made and
+    // what it cost (measures after collections are spaced by their cost).
+    std::atomic<size_t> m_interpreterMemory { 0 };
+    std::atomic<bool> m_memoryPastCap { false };
+    int64_t m_lastMeasureNs = 0;
+    int64_t m_lastMeasureCostNs = 0;
 
     CInst* m_pCurrent = nullptr;
     bool m_stoppedForMemory = false;

@@ -7,12 +7,10 @@
 #include <new>
 #include <type_traits>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "platform/base/AsanBuild.h"
+
+#if defined(SCHEMATIC_ASAN)
 #define SCHEMATIC_POOL_OFF 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SCHEMATIC_POOL_OFF 1
-#endif
 #endif
 
 // ---- Per-thread caches ----

@@ -11,9 +11,10 @@
 #include <string>
 #include <sys/mman.h>
 
+#include "platform/base/AsanBuild.h"
 #include "platform/base/Exception.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(SCHEMATIC_ASAN)
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
 // Headers and free space stay poisoned; the functions that read and write
@@ -71,7 +72,7 @@ int FloorLog2(size_t value)
 
 void Poison(const void* p, size_t bytes)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(SCHEMATIC_ASAN)
     __asan_poison_memory_region(p, bytes);
 #else
     (void)p;
@@ -81,7 +82,7 @@ void Poison(const void* p, size_t bytes)
 
 void Unpoison(const void* p, size_t bytes)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(SCHEMATIC_ASAN)
     __asan_unpoison_memory_region(p, bytes);
 #else
     (void)p;
@@ -105,7 +106,7 @@ void AdviseHugePages(char* base, size_t bytes)
 // the leak checker would not see them and report those blocks as leaked.
 void AddLeakRoot(const void* p, size_t bytes)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(SCHEMATIC_ASAN)
     __lsan_register_root_region(p, bytes);
 #else
     (void)p;
@@ -115,7 +116,7 @@ void AddLeakRoot(const void* p, size_t bytes)
 
 void RemoveLeakRoot(const void* p, size_t bytes)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(SCHEMATIC_ASAN)
     __lsan_unregister_root_region(p, bytes);
 #else
     (void)p;

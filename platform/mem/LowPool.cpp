@@ -3,12 +3,10 @@
 
 #include "platform/mem/LowMemory.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "platform/base/AsanBuild.h"
+
+#if defined(SCHEMATIC_ASAN)
 #define SCHEMATIC_LOW_POOL_OFF 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SCHEMATIC_LOW_POOL_OFF 1
-#endif
 #endif
 
 namespace

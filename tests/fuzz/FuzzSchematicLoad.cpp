@@ -128,15 +128,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
 }
 
-// The script interpreter keeps its heap for the life of the process, and the
-// leak checker does not scan a suppressed block as a root: what is reachable
-// only through the interpreter's objects (a script component's wrapper, the
-// frames scripts hold: whatever the interpreter thread's items make) is
-// reported too. TO CHECK: the module contents made by the engine's start are
-// listed here on that reading alone; nothing else of our own is suppressed.
+// The script interpreter keeps its objects in pages it maps itself, which
+// the leak checker does not scan, and never finishes before exit: the
+// library's own allocations (its objects' bodies, their tables, the data of
+// the objects ours wrap, which the interpreter's allocator makes) are
+// reported as leaked. Only those are suppressed: everything of ours is
+// either reachable from our own memory (the low heap registers its arenas
+// as roots) or a leak.
 extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions()
 {
-    return "leak:libruby-3.1.so\n"
-           "leak:CRubyInterpreter::RunOne\n"
-           "leak:CSynthAudio::Start\n";
+    return "leak:libruby-3.1.so\n";
 }

@@ -1,8 +1,13 @@
 // The methods scripts call on their component: output by index and by name,
 // in call order after the trigger's call; watch; caption, parent, time; the
-// prelude's methodArgCount; the key names of isKeyPressed.
+// prelude's methodArgCount; the key names of isKeyPressed, and its reads of
+// the key table while another thread writes it.
+#include "platform/window/KeyState.h"
 #include "ruby/RubyEditMethods.h"
 #include "ruby/RubyTestSupport.h"
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -102,4 +107,35 @@ const KeyCase kKeyCases[] = {
 INSTANTIATE_TEST_SUITE_P(Keys, KeyNameCase, ::testing::ValuesIn(kKeyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+}
+
+// isKeyPressed reads the key table on the interpreter thread while input
+// writes it elsewhere: reads during the writes are whole entries (the
+// thread-sanitizer build checks the table), and the script sees the last
+// state once the writes stop.
+TEST_F(CRubyTest, IsKeyPressedReadsTheKeyTableWhileAnotherThreadWritesIt)
+{
+    CRubyRecordSpec spec;
+    spec.code = "def event i, v\n c = 0\n 2000.times { c += 1 if isKeyPressed('A') }\n output 0, c\nend";
+    spec.inputs = { { ConnFloat, "x" } };
+    spec.outputs = { { ConnInt, "down" } };
+    CInstRubyEditE* pScript = Script(spec);
+    CTestSource* pSource = Source(ConnFloat);
+    Link(pSource, 0, pScript, 0);
+    std::atomic<bool> stop { false };
+    std::thread writer([&] {
+        for (bool down = true; !stop.load(); down = !down)
+            SetKeyDown('A', down);
+    });
+    for (int i = 0; i < 20; i++)
+        pSource->Fire();
+    stop.store(true);
+    writer.join();
+    EXPECT_FALSE(pScript->HasError()) << pScript->GetErrorText().GetString();
+    SetKeyDown('A', true);
+    pSource->Fire();
+    EXPECT_EQ(2000, pScript->R2L_GetInt(0, 0));
+    SetKeyDown('A', false);
+    pSource->Fire();
+    EXPECT_EQ(0, pScript->R2L_GetInt(0, 0));
 }

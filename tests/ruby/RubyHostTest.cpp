@@ -1,6 +1,7 @@
 // The interpreter host: posting order, the refusal of a busy interpreter,
 // the watchdog's interrupt of a runaway script and of one past the memory
-// cap, deep recursion as an error, the process's signal handlers kept.
+// cap (which counts the interpreter's own heap), deep recursion as an
+// error, the process's signal handlers kept.
 #include "ruby/RubyTestSupport.h"
 
 #include "core/TimedEvent.h"
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -198,6 +200,52 @@ TEST_F(CRubyTest, AScriptPastTheMemoryCapGetsNoMemoryErrorAndGoesOff)
     // The garbage went with the collector: other scripts run.
     CInstRubyEditE* pOther = Script("'still here'");
     EXPECT_EQ(CString("still here"), pOther->GetResultText());
+}
+
+// The cap counts the interpreter's own memory: what the rest of the process
+// takes is no script's, and a script holding more and more over many short
+// calls is stopped all the same.
+TEST_F(CRubyTest, TheMemoryCapCountsTheInterpretersHeapNotTheProcesss)
+{
+    CRubyInterpreter* pHost = GetRubyInterpreter();
+    const size_t kept = pHost->GetMemoryLimitBytes();
+    pHost->SetRunWaitMs(60000);
+    CRubyRecordSpec spec;
+    // Runs about 50 ms, collecting now and then, holding little.
+    spec.code = "def event i, v\n t = Time.now\n n = 0\n"
+                " while Time.now - t < 0.05\n  'x' * 1000\n  n += 1\n  GC.start if n % 500 == 0\n end\n"
+                " output 0, n\nend";
+    spec.inputs = { { ConnFloat, "x" } };
+    spec.outputs = { { ConnInt, "n" } };
+    CInstRubyEditE* pScript = Script(spec);
+    CTestSource* pSource = Source(ConnFloat);
+    Link(pSource, 0, pScript, 0);
+    const size_t before = pHost->GetInterpreterMemory();
+    pHost->SetMemoryLimitBytes(before + (32u << 20));
+    {
+        // Far more than the cap's room, taken outside the interpreter.
+        std::vector<char> elsewhere(size_t(128) << 20, 1);
+        pSource->Fire();
+        EXPECT_GT(pScript->R2L_GetInt(0, 0), 0);
+        EXPECT_LT(pHost->GetInterpreterMemory(), before + (16u << 20)) << int(elsewhere[12345]);
+    }
+    EXPECT_FALSE(pScript->IsOff()) << pScript->GetErrorText().GetString();
+    EXPECT_TRUE(pScript->GetErrorText().IsEmpty()) << pScript->GetErrorText().GetString();
+
+    CRubyRecordSpec hoarder;
+    hoarder.code = "def event i, v\n (@kept ||= []) << ('x' * 1_000_000)\n output 0, @kept.size\nend";
+    hoarder.inputs = { { ConnFloat, "x" } };
+    hoarder.outputs = { { ConnInt, "n" } };
+    CInstRubyEditE* pHoarder = Script(hoarder);
+    CTestSource* pFeed = Source(ConnFloat);
+    Link(pFeed, 0, pHoarder, 0);
+    for (int i = 0; i < 400 && !pHoarder->IsOff(); i++)
+        pFeed->Fire();
+    EXPECT_TRUE(pHoarder->IsOff());
+    EXPECT_EQ(0, pHoarder->GetErrorText().Find("NoMemoryError")) << pHoarder->GetErrorText().GetString();
+    // Stopped within the cap and what measures between collections let by.
+    EXPECT_LT(pHoarder->R2L_GetInt(0, 0), 32 + 64);
+    pHost->SetMemoryLimitBytes(kept);
 }
 
 TEST_F(CRubyTest, DeepRecursionIsAReportedStackError)

@@ -177,3 +177,64 @@ INSTANTIATE_TEST_SUITE_P(States, CRubyRefusedStateTest,
                                            CStateCase { "NotMarshalData", "garbage", -1 },
                                            CStateCase { "NegativeLength", "", -5 }),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Connector names are loaded as they are saved, any bytes at all: only the
+// plain ones become the script's instance variables, none of them upsets
+// the interpreter, and the component runs and saves them unchanged.
+struct CNameCase
+{
+    const char* name;
+    const char* connector;
+    bool variable;      // the script sees it as an instance variable of that name
+};
+
+void PrintTo(const CNameCase& c, std::ostream* os) { *os << c.name; }
+
+class CRubyConnectorNameTest : public CRubyTest, public ::testing::WithParamInterface<CNameCase> {};
+
+TEST_P(CRubyConnectorNameTest, LoadsRunsAndSavesTheNameUnchanged)
+{
+    const std::string name = GetParam().connector;
+    CRubyRecordSpec spec;
+    spec.code = "def event i, v\n output 0, @ins[0] * 2\nend\n"
+                "def named\n instance_variables.map(&:to_s).sort.join(',')\nend";
+    spec.inputs = { { ConnFloat, GetParam().connector } };
+    spec.outputs = { { ConnFloat, GetParam().connector } };
+    CInstRubyEditE* p = Script(spec);
+    ASSERT_NE(nullptr, p);
+    EXPECT_TRUE(p->GetErrorText().IsEmpty()) << p->GetErrorText().GetString();
+    CTestSource* pSource = Source(ConnFloat);
+    pSource->m_float = 1.5f;
+    Link(pSource, 0, p, 0);
+    pSource->Fire();
+    EXPECT_FALSE(p->IsOff());
+    EXPECT_TRUE(p->GetErrorText().IsEmpty()) << p->GetErrorText().GetString();
+    EXPECT_EQ(3.0f, p->R2L_GetFloat(0, 0));
+    const std::string variables = "," + p->PostCallMethod("named", 0, nullptr).text.Std() + ",";
+    EXPECT_EQ(GetParam().variable, variables.find(",@" + name + ",") != std::string::npos) << variables;
+
+    EXPECT_EQ(name, p->GetInputAt(0)->GetName().Std());
+    EXPECT_EQ(name, p->GetOutputAt(0)->GetName().Std());
+    const Bytes saved = SavedData(p);
+    CInstRubyEditE* pLoaded = dynamic_cast<CInstRubyEditE*>(Make(kRubyKind));
+    ASSERT_NE(nullptr, pLoaded);
+    LoadSavedData(pLoaded, saved, kNewestRubyVersion);
+    EXPECT_EQ(name, pLoaded->GetInputAt(0)->GetName().Std());
+    EXPECT_EQ(name, pLoaded->GetOutputAt(0)->GetName().Std());
+    EXPECT_EQ(saved, SavedData(pLoaded));
+}
+
+const std::string kLongName(300, 'n');
+
+INSTANTIATE_TEST_SUITE_P(Names, CRubyConnectorNameTest,
+                         ::testing::Values(CNameCase { "Plain", "level", true },
+                                           CNameCase { "InvalidUtf8", "\xff\xfe\xc3", false },
+                                           CNameCase { "ControlBytes", "\x01\x02\x1f\x7f", false },
+                                           CNameCase { "Windows1252", "caf\xe9", false },
+                                           CNameCase { "LeadingDigit", "9lives", false },
+                                           CNameCase { "Spaces", "a b", false },
+                                           CNameCase { "Sigils", "@x$y", false },
+                                           CNameCase { "Reserved", "outs", true },    // the script's own @outs
+                                           CNameCase { "Long", kLongName.c_str(), true },
+                                           CNameCase { "BinaryRun", "\x80\x81\x82\x83\x84\xa0\xfe\xff", false }),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -13,11 +13,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "platform/base/AsanBuild.h"
 #include "platform/base/Exception.h"
 #include "platform/mem/LowMemory.h"
 #include "support/CaseNames.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(SCHEMATIC_ASAN)
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -438,7 +439,7 @@ TEST(LowMemObject, DeleteThroughBaseFreesDerived)
 
 TEST(LowMemSanitizer, OverrunAndUseAfterFreeArePoisoned)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(SCHEMATIC_ASAN)
     for (size_t size : { size_t(20), size_t(64), size_t(300003) })    // arena blocks and a big one
     {
         auto* p = static_cast<char*>(LowAlloc(size));
@@ -457,7 +458,7 @@ TEST(LowMemSanitizer, OverrunAndUseAfterFreeArePoisoned)
 #endif
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(SCHEMATIC_ASAN)
 namespace
 {
 // Leaves the only pointer to a heap block in low memory.
@@ -470,7 +471,7 @@ __attribute__((noinline)) void StoreHeapPointer(void** pSlot)
 
 TEST(LowMemSanitizer, LeakCheckerSeesPointersInLowMemory)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(SCHEMATIC_ASAN)
     auto** pSlot = static_cast<void**>(LowCalloc(1, sizeof(void*)));
     StoreHeapPointer(pSlot);
     EXPECT_EQ(0, __lsan_do_recoverable_leak_check());
