@@ -46,6 +46,28 @@ TEST_F(TextFileTest, LoadKeepsEveryByteAndReadsRelativePathsFromTheDocumentFolde
     EXPECT_EQ(bytes, PullText(pLoad).Std()) << "and keeps the text";
 }
 
+// Only regular files are read: an endless device or a FIFO without a writer
+// is refused at once, and the text loaded before stays.
+TEST_F(TextFileTest, LoadRefusesDevicesAndFifosAtOnce)
+{
+    m_folder.Write("first.txt", "first");
+    ASSERT_EQ(0, ::mkfifo((m_folder / "pipe.txt").c_str(), 0600));
+    CInst* pLoad = Fed(288, { ConnString });
+    CTestSink* pSink = Sink();
+    Link(pLoad, 0, pSink, 0);
+    In(0)->m_text = "first.txt";
+    pLoad->L2R_TriggerId(Id(), 1);
+    ASSERT_EQ(1, pSink->Count());
+    for (const char* path : { "/dev/zero", "/dev/urandom", "pipe.txt" })
+    {
+        SCOPED_TRACE(path);
+        In(0)->m_text = path;
+        pLoad->L2R_TriggerId(Id(), 1);
+        EXPECT_EQ(1, pSink->Count());
+        EXPECT_EQ("first", PullText(pLoad).Std());
+    }
+}
+
 TEST_F(TextFileTest, SaveReplacesTheFileWholeOrNotAtAll)
 {
     CInst* pSave = Fed(287, { ConnString, ConnString });
@@ -85,6 +107,62 @@ TEST_F(TextFileTest, SaveReplacesTheFileWholeOrNotAtAll)
     for (const auto& entry : std::filesystem::directory_iterator(m_folder / "locked"))
         entries += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(1u, entries);
+}
+
+// What stands at the target decides: a regular file is replaced keeping its
+// mode; a link, a FIFO, a device or a read-only file is refused with no Done
+// and left as it was (a FIFO without waiting for a reader).
+TEST_F(TextFileTest, SaveKeepsTheModeAndRefusesWhatIsNoWritableRegularFile)
+{
+    CInst* pSave = Fed(287, { ConnString, ConnString });
+    CTestSink* pSink = Sink();
+    Link(pSave, 0, pSink, 0);
+    auto save = [&](const std::string& path) {
+        const int before = pSink->Count();
+        In(0)->m_text = "replacement";
+        In(1)->m_text = path.c_str();
+        pSave->L2R_TriggerId(Id(), 2);
+        return pSink->Count() > before;
+    };
+
+    m_folder.Write("private.txt", "secret");
+    ::chmod((m_folder / "private.txt").c_str(), 0600);
+    ASSERT_TRUE(save(m_folder.SystemPath("private.txt").Std()));
+    struct stat info;
+    ASSERT_EQ(0, ::stat((m_folder / "private.txt").c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 07777) << "the replacement keeps the old file's mode";
+    EXPECT_EQ("replacement", m_folder.Read("private.txt"));
+
+    m_folder.Write("linked.txt", "the link's target");
+    std::filesystem::create_symlink(m_folder / "linked.txt", m_folder / "link.txt");
+    ASSERT_EQ(0, ::mkfifo((m_folder / "pipe.txt").c_str(), 0600));
+    m_folder.Write("readonly.txt", "kept");
+    ::chmod((m_folder / "readonly.txt").c_str(), 0444);
+    const struct
+    {
+        const char* name;
+        std::string path;
+        bool onlyAsUser;        // root may write a read-only file
+    } refused[] = {
+        { "symbolic link", m_folder.SystemPath("link.txt").Std(), false },
+        { "FIFO", m_folder.SystemPath("pipe.txt").Std(), false },
+        { "device", "/dev/null", false },
+        { "folder", m_folder.SystemPath("").Std(), false },
+        { "read-only file", m_folder.SystemPath("readonly.txt").Std(), true },
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.onlyAsUser && ::geteuid() == 0)
+            continue;
+        EXPECT_FALSE(save(c.path));
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(m_folder / "link.txt"));
+    EXPECT_EQ("the link's target", m_folder.Read("linked.txt"));
+    EXPECT_TRUE(std::filesystem::is_fifo(m_folder / "pipe.txt"));
+    EXPECT_EQ("kept", m_folder.Read("readonly.txt"));
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
+        EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".tmp-")) << "nothing left beside";
 }
 
 // ---- Http Post
