@@ -256,6 +256,44 @@ TEST_F(HttpPostTest, AnEmptyPageOrNoServerSendsNothingButTriggers)
     EXPECT_EQ(4, m_pSink->Count());
 }
 
+// A page's query reaches the request line encoded: a CR LF in it never adds
+// a header line (the post is refused and the log says why), blanks and
+// quotes become %XX, what the user escaped stays as it was.
+TEST_F(HttpPostTest, ThePagesQueryIsEncodedAndControlCharactersAreRefused)
+{
+    COneShotHttpServer server(200, "thanks");
+    In(0)->m_text.Format("127.0.0.1:%d", server.Port());
+    In(1)->m_text = "/page?q=a b\"c&d=%41#x";
+    m_pPost->L2R_TriggerId(Id(), 4);
+    EXPECT_EQ(0u, server.Request().find("POST /page?q=a%20b%22c&d=%41%23x HTTP/1.1\r\n")) << server.Request();
+
+    const struct
+    {
+        const char* name;
+        const char* page;
+    } injected[] = {
+        { "CR LF in the query", "/page?q=1\r\nX-Injected: yes" },
+        { "LF in the path", "/pa\nge" },
+        { "tab", "/page?q=\t" },
+        { "DEL", "/page?q=\x7F" },
+    };
+    for (const auto& c : injected)
+    {
+        SCOPED_TRACE(c.name);
+        COneShotHttpServer quiet(200, "thanks");
+        In(0)->m_text.Format("127.0.0.1:%d", quiet.Port());
+        In(1)->m_text = c.page;
+        ::testing::internal::CaptureStderr();
+        m_pPost->L2R_TriggerId(Id(), 4);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(PullBool(m_pPost, 0));
+        EXPECT_NE(std::string::npos, log.find("Http Post: ")) << log;
+        EXPECT_NE(std::string::npos, log.find("control character")) << log;
+        quiet.Close();
+        EXPECT_TRUE(quiet.Requests().empty()) << "nothing was sent";
+    }
+}
+
 TEST(HttpPostServer, IsSplitIntoHostAndPort)
 {
     const struct { const char* server; const char* host; int port; } cases[] = {
