@@ -449,6 +449,46 @@ TEST_F(DatabaseTest, AFailedOpenShowsTheErrorWithoutTheConnectStringAndStaysClos
     EXPECT_EQ(0, m_pDone->Count());
 }
 
+// A DRIVER that names a library rather than a driver registered with the
+// driver manager is refused before the manager could load it, however the
+// keyword is written and wherever in the string it stands; a registered one
+// (in any case, in braces) connects.
+TEST_F(DatabaseTest, OnlyDriversRegisteredWithTheDriverManagerAreUsed)
+{
+    BuildChain();
+    const std::string library = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+    const std::string database = ";Database=" + (m_folder / "test.db");
+    const struct
+    {
+        const char* name;
+        std::string connect;
+        bool opens;
+    } cases[] = {
+        { "registered", "DRIVER=SQLiteTest" + database, true },
+        { "registered, braced, other case", "driver={sqlitetest}" + database, true },
+        { "library path", "DRIVER=" + library + database, false },
+        { "braced library path", "Driver={" + library + "}" + database, false },
+        { "library path after a registered one", "DRIVER=SQLiteTest" + database + ";DRIVER=" + library, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const size_t before = s.Messages().GetCount();
+        m_pConnect->m_text = c.connect.c_str();
+        m_pDb->L2R_TriggerId(Id(), 1);
+        EXPECT_EQ(c.opens, PullBool(m_pDb, 1));
+        const std::vector<CRecordedMessage> messages = s.Messages().GetMessages();
+        if (c.opens)
+        {
+            EXPECT_EQ(before, messages.size());
+            continue;
+        }
+        ASSERT_EQ(before + 1, messages.size());
+        EXPECT_NE(-1, messages.back().text.Find("is not registered with the ODBC driver manager"))
+            << messages.back().text;
+    }
+}
+
 TEST_F(DatabaseTest, BadSqlAndUnknownFieldsShowTheDriversTextAndPushNothing)
 {
     BuildChain();
