@@ -14,6 +14,7 @@
 #include "platform/ui/MessageService.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 std::atomic<int> LinkPassLimits::s_passLimit { 20 };
@@ -31,6 +32,57 @@ void LinkPassLimits::SetForTriggerMode(int mode)
         Set(1000, 10);
     else
         Set(20, 1);
+}
+
+int LinkPassLimits::GetReentryBudget()
+{
+    return 4 * (GetPassLimit() + GetSecondLimit());
+}
+
+namespace
+{
+// The re-entry record's layout: a 12-bit count under a 20-bit generation.
+constexpr uint32_t kReentryCountBits = 12;
+constexpr uint32_t kReentryCountMask = (1u << kReentryCountBits) - 1;
+
+// Each thread's outermost trigger crossing takes a new generation; nested
+// crossings share it.
+std::atomic<uint32_t> s_triggerGeneration { 0 };
+thread_local int t_triggerNesting = 0;
+thread_local uint32_t t_generation = 0;
+
+class CTriggerNesting
+{
+public:
+    CTriggerNesting()
+    {
+        if (t_triggerNesting++ == 0)
+            t_generation = s_triggerGeneration.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+    ~CTriggerNesting() { t_triggerNesting--; }
+};
+
+// The link and its module show the error flag each time; the log says it
+// once, as a loop cut on every trigger would otherwise fill it.
+void ReportFanOutOnce()
+{
+    static std::atomic<bool> s_reported { false };
+    if (!s_reported.exchange(true))
+        std::fputs("Trigger loop: a trigger looping through components that feed each other was stopped\n", stderr);
+}
+}
+
+bool CLink::CountReentry()
+{
+    const uint32_t generation = t_generation << kReentryCountBits;
+    if ((m_reentries & ~kReentryCountMask) != generation)
+        m_reentries = generation;
+    const uint32_t count = m_reentries & kReentryCountMask;
+    const uint32_t budget = std::min<uint32_t>(LinkPassLimits::GetReentryBudget(), kReentryCountMask);
+    if (count >= budget)
+        return false;
+    m_reentries = generation | (count + 1);
+    return true;
 }
 
 CLink::CLink(CInstCustom* pParentInstCustom)
@@ -380,11 +432,15 @@ void CLink::L2R_TriggerId(uint32_t triggerId)
 {
     if (!m_pInput)
         return;
+    const CTriggerNesting nesting;
     const int passLimit = LinkPassLimits::GetPassLimit();
     m_triggerDepth++;
-    const bool atLimit = m_triggerDepth >= passLimit;
+    const bool withinBudget = m_triggerDepth == 1 || CountReentry();
+    const bool atLimit = m_triggerDepth >= passLimit || !withinBudget;
     UpdateErrorBit(kTriggerLoop, atLimit);
-    if (!atLimit || m_triggerDepth < passLimit + LinkPassLimits::GetSecondLimit())
+    if (!withinBudget)
+        ReportFanOutOnce();
+    else if (!atLimit || m_triggerDepth < passLimit + LinkPassLimits::GetSecondLimit())
         m_pInput->L2R_TriggerId(triggerId);
     m_triggerDepth--;
 }

@@ -29,6 +29,12 @@ public:
     static void Set(int passLimit, int secondLimit);
     // Mode 1: 1000 and 10; any other mode: 20 and 1.
     static void SetForTriggerMode(int mode);
+    // How often one link may be re-entered within one outermost trigger. A
+    // chain that loops re-enters each link once a level and is cut by depth
+    // first; a loop that fans out (each component feeding two others)
+    // re-enters its links exponentially often while staying shallow, and is
+    // cut here.
+    static int GetReentryBudget();
 
 private:
     static std::atomic<int> s_passLimit;
@@ -262,6 +268,8 @@ private:
     // Back at the remembered place (appended when there is none).
     void ReturnToModuleList();
     void TellBothEnds();
+    // Counts a re-entry of this trigger crossing; true while within budget.
+    bool CountReentry();
     // A counted scalar pull: T answers on a cut link.
     template <class T, class F>
     T GuardedPull(F pull);
@@ -288,4 +296,9 @@ private:
     // The place in the module's link list when the link last left it; -1
     // before. Fits the pool block the link takes anyway.
     int32_t m_modulePosition = -1;
+    // Re-entries (crossings while a crossing of this link is in progress)
+    // within the thread's current outermost trigger: the trigger's
+    // generation in the high bits, the count in the low ones. Packed so the
+    // link keeps its pool block.
+    uint32_t m_reentries = 0;
 };

@@ -187,8 +187,11 @@ bool CreateFolderPath(const CString& path)
 {
     if (PathExists(path))
         return true;
-    for (int at = path.Find('\\'); at >= 0; at = path.Find('\\', at + 1))
+    // Either separator divides folders: a path the user typed may use '/'.
+    for (int at = 0; at < path.GetLength(); at++)
     {
+        if (path[at] != '\\' && path[at] != '/')
+            continue;
         const CString part = path.Left(at);
         // The part before a leading backslash (or a drive's) is no folder.
         if (!part.IsEmpty() && !PathExists(part))

@@ -159,6 +159,7 @@ public:
     int32_t m_httpLowSpeedTimeS = 10;               // "Http Low Speed Time": ...for this long
     int32_t m_httpMaxAnswerBytes = 16 << 20;        // "Http Max Answer Size"
     int32_t m_databaseBusyTimeoutMs = 2000;         // "Database Busy Timeout": a locked database
+    int32_t m_shellMaxOutputBytes = 16 << 20;       // "Shell Output Limit": kept of a program's output
 
 private:
     void SetDependentDefaults();

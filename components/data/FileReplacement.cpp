@@ -5,6 +5,8 @@
 #include "platform/file/PosixPath.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,15 +14,35 @@
 namespace
 {
 
-// A rename replaces a file whatever its mode; a target that may not be
-// opened for writing is refused here so that its owner's protection holds.
-bool MayReplace(const CString& path)
+// What stands at the target: nothing (it is created), a regular file its
+// user may write (replaced, keeping its mode), or something a save must not
+// replace. A rename would replace anything, whatever its mode, and a link
+// would lose its target's place, so they are refused here with the reason.
+struct CTarget
 {
-    const std::string target = MapToPosixPath(path);
+    bool exists = false;
+    mode_t mode = 0;
+    const char* refusal = nullptr;
+};
+
+CTarget InspectTarget(const CString& path)
+{
+    CTarget target;
+    const std::string posix = MapToPosixPath(path);
     struct stat info;
-    if (::stat(target.c_str(), &info) != 0)
-        return true;
-    return !S_ISDIR(info.st_mode) && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+    if (::lstat(posix.c_str(), &info) != 0)
+        return target;
+    target.exists = true;
+    target.mode = info.st_mode & 07777;
+    if (S_ISLNK(info.st_mode))
+        target.refusal = "it is a symbolic link";
+    else if (S_ISDIR(info.st_mode))
+        target.refusal = "it is a folder";
+    else if (!S_ISREG(info.st_mode))
+        target.refusal = "it is not a regular file";
+    else if (::faccessat(AT_FDCWD, posix.c_str(), W_OK, AT_EACCESS) != 0)
+        target.refusal = "it is read-only";
+    return target;
 }
 
 }
@@ -33,16 +55,30 @@ CFileReplacement::~CFileReplacement()
 bool CFileReplacement::Open(const CString& path)
 {
     Discard();
-    if (!MayReplace(path))
-        return false;
+    m_error.Empty();
+    m_path = path;
+    const CTarget target = InspectTarget(path);
+    if (target.refusal)
+        return Fail(target.refusal);
     static std::atomic<unsigned> s_counter { 0 };
     CString temporary;
     temporary.Format("%s.tmp-%d-%u", path.GetString(), static_cast<int>(getpid()), s_counter.fetch_add(1));
-    if (!m_file.Open(temporary, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
-        return false;
-    m_path = path;
+    CFileException error(CFileException::none, 0, "");
+    if (!m_file.Open(temporary, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary, &error))
+        return Fail(CString("cannot create a file in its folder (") + std::strerror(error.m_lOsError) + ")");
     m_temporary = temporary;
+    // The replacement keeps what the owner allowed of the old file (a
+    // private 0600 file stays private).
+    if (target.exists && ::chmod(MapToPosixPath(temporary).c_str(), target.mode) != 0)
+        return Fail(CString("cannot keep its mode (") + std::strerror(errno) + ")");
     return true;
+}
+
+bool CFileReplacement::Fail(const CString& why)
+{
+    Discard();
+    m_error = why;
+    return false;
 }
 
 bool CFileReplacement::Commit(const CString& bytes)
@@ -58,10 +94,9 @@ bool CFileReplacement::Commit(const CString& bytes)
         m_temporary.Empty();
         return true;
     }
-    catch (const CException&)
+    catch (const CException& e)
     {
-        Discard();
-        return false;
+        return Fail(e.what());
     }
 }
 
@@ -80,8 +115,12 @@ void CFileReplacement::Discard()
     m_temporary.Empty();
 }
 
-bool SaveFileReplacing(const CString& path, const CString& bytes)
+bool SaveFileReplacing(const CString& path, const CString& bytes, CString* pError)
 {
     CFileReplacement file;
-    return file.Open(path) && file.Commit(bytes);
+    if (file.Open(path) && file.Commit(bytes))
+        return true;
+    if (pError)
+        *pError = file.GetError();
+    return false;
 }

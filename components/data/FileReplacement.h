@@ -17,19 +17,25 @@ public:
     CFileReplacement& operator=(const CFileReplacement&) = delete;
 
     // False when the target cannot be written: its folder is missing or
-    // read-only, its path runs through a file, or it is a folder or a file
-    // its owner keeps read-only.
+    // read-only, its path runs through a file, or it is anything but a
+    // regular file its user may write (a folder, a symbolic link, a FIFO, a
+    // device, a read-only file). The replacement takes the old file's mode.
     bool Open(const CString& path);
     // False, with the target unchanged, when writing or renaming fails.
     bool Commit(const CString& bytes);
+    // Why the last Open or Commit failed ("it is a symbolic link"), for a
+    // message that names the path as its user wrote it.
+    const CString& GetError() const { return m_error; }
 
 private:
     void Discard();
+    bool Fail(const CString& why);
 
     CFile m_file;
     CString m_path;
     CString m_temporary;
+    CString m_error;
 };
 
-// Open and Commit in one step.
-bool SaveFileReplacing(const CString& path, const CString& bytes);
+// Open and Commit in one step; *pError (when given) says why it failed.
+bool SaveFileReplacing(const CString& path, const CString& bytes, CString* pError = nullptr);

@@ -9,6 +9,7 @@
 #include "settings/AppSettings.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace
 {
@@ -46,6 +47,16 @@ void SplitHostAndPort(const CString& server, CString* pHost, int* pPort)
     *pHost = host;
 }
 
+namespace
+{
+// The log says which post failed and why; the outputs only say that it did.
+void ReportFailure(const CString& address, const CHttpResult& result)
+{
+    const std::string why = result.answered ? "the server answered " + std::to_string(result.status) : result.error;
+    std::fprintf(stderr, "Http Post: %s: %s\n", address.GetString(), why.c_str());
+}
+}
+
 void CInstHttpPost::Post()
 {
     m_success = false;
@@ -70,6 +81,8 @@ void CInstHttpPost::Post()
                                                 HttpLimitsFromSettings());
         m_response = CString(result.body);
         m_success = result.answered && result.status >= 200 && result.status < 300;
+        if (!m_success)
+            ReportFailure(server + page, result);
     }
     GetOutputAt(0)->L2R_TriggerId(id);
     GetOutputAt(1)->L2R_TriggerId(id);

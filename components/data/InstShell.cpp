@@ -8,8 +8,10 @@
 #include "platform/process/ChildProcess.h"
 #include "platform/process/DefaultHandler.h"
 #include "settings/AppFolders.h"
+#include "settings/AppSettings.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <dirent.h>
 #include <fnmatch.h>
 
@@ -31,23 +33,39 @@ void CInstWebURL::L2R_TriggerId(uint32_t triggerId, int inIndex)
 
 // ---- CInstShellExecute ----
 
-CString CInstShellExecute::RunProcess(const CString& path, const CString& arguments, bool background)
+CString CInstShellExecute::RunProcess(const CString& path, const CString& arguments, bool background, bool* pStarted)
 {
+    *pStarted = false;
     std::vector<std::string> args;
-    if (!SplitCommandLine(arguments.Std(), &args, nullptr))
+    std::string error;
+    if (!SplitCommandLine(arguments.Std(), &args, &error))
+    {
+        std::fprintf(stderr, "Shell Execute: cannot run \"%s\": the arguments do not parse (%s)\n", path.GetString(),
+                     error.c_str());
         return CString();
+    }
     const CString folder = GetFolderOfPath(path);
     std::unique_ptr<CChildProcess> pChild =
         CChildProcess::Start(MapToPosixPath(path), args, folder.IsEmpty() ? std::string() : MapToPosixPath(folder),
-                             nullptr);
+                             &error);
     if (!pChild)
+    {
+        std::fprintf(stderr, "Shell Execute: cannot start \"%s\": %s\n", path.GetString(), error.c_str());
         return CString();
+    }
+    *pStarted = true;
     if (background)
     {
         pChild->Release();
         return CString();
     }
-    return CString(pChild->ReadToEnd());
+    const size_t limit = static_cast<size_t>(CAppSettings::Instance().m_shellMaxOutputBytes);
+    bool cut = false;
+    CString output(pChild->ReadToEnd(limit, &cut));
+    if (cut)
+        std::fprintf(stderr, "Shell Execute: \"%s\" wrote more than %zu bytes; the rest was dropped\n",
+                     path.GetString(), limit);
+    return output;
 }
 
 void CInstShellExecute::L2R_TriggerId(uint32_t /*triggerId*/, int inIndex)
@@ -64,7 +82,11 @@ void CInstShellExecute::L2R_TriggerId(uint32_t /*triggerId*/, int inIndex)
     else if (!path.IsEmpty())
     {
         const bool background = GetInputConnector(3)->R2L_GetBoolean(NewTriggerId());
-        RunProcess(path, arguments, background);
+        bool started = false;
+        RunProcess(path, arguments, background, &started);
+        // A program that never ran is not done: the log says why.
+        if (!started)
+            return;
     }
     GetOutputAt(0)->L2R_TriggerId(NewTriggerId());
 }

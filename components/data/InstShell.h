@@ -20,16 +20,18 @@ public:
 
 // ---- CInstShellExecute ----
 // Exec runs the program at Path with Args split by shell quoting rules, in
-// the program's folder, and fires Done once its output has ended (at once
-// with Back set; the child is then reaped when it ends). Path "open" opens
-// Args with the default handler instead.
+// the program's folder, and fires Done once the program has ended (at once
+// with Back set; the child is then reaped when it ends), not when it could
+// not start. Path "open" opens Args with the default handler instead.
 class CInstShellExecute : public CInst
 {
 public:
     using CInst::CInst;
     // Runs the program and answers its output ("" in the background or
-    // when it cannot start).
-    CString RunProcess(const CString& path, const CString& arguments, bool background);
+    // when it cannot start; *pStarted tells, and the log says why). The
+    // output is kept up to the "Shell Output Limit" setting, the rest
+    // dropped and said so once.
+    CString RunProcess(const CString& path, const CString& arguments, bool background, bool* pStarted);
     void L2R_TriggerId(uint32_t triggerId, int inIndex) override;
     bool TriggerOnConnect(int inIndex) override { return false; }
     CString GetDisplayName() override { return "Shell Execute"; }

@@ -10,6 +10,8 @@
 #include "platform/file/File.h"
 #include "settings/AppFolders.h"
 
+#include <cstdio>
+
 CString ResolveDocumentPath(CInst* pInst, const CString& text)
 {
     CParsePath parsed(text);
@@ -48,16 +50,22 @@ void CInstTextSave::L2R_TriggerId(uint32_t /*triggerId*/, int inIndex)
     if (inIndex != 2)
         return;
     const CString text = GetInputConnector(0)->R2L_GetString(NewTriggerId());
-    const CString path = ResolveDocumentPath(this, GetInputConnector(1)->R2L_GetString(NewTriggerId()));
+    const CString written = GetInputConnector(1)->R2L_GetString(NewTriggerId());
+    const CString path = ResolveDocumentPath(this, written);
     int kilobytes = 0;
     int megabytes = 0;
     float gigabytes = 0.0f;
     const CString folder = CParsePath(path).GetLocation();
-    if (GetFreeDiskSpace(folder, &kilobytes, &megabytes, &gigabytes) && text.GetLength() / 1000 + 1 >= kilobytes)
+    CString error = "the disk is full";
+    if ((!GetFreeDiskSpace(folder, &kilobytes, &megabytes, &gigabytes) || text.GetLength() / 1000 + 1 < kilobytes)
+        && SaveFileReplacing(path, text, &error))
+    {
+        GetOutputAt(0)->L2R_TriggerId(NewTriggerId());
         return;
-    if (!SaveFileReplacing(path, text))
-        return;
-    GetOutputAt(0)->L2R_TriggerId(NewTriggerId());
+    }
+    // No Done: the old file stays as it was, and the log says why, naming
+    // the file as the user wrote it.
+    std::fprintf(stderr, "Text Save: cannot write \"%s\": %s\n", written.GetString(), error.GetString());
 }
 
 namespace

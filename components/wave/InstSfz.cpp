@@ -122,6 +122,15 @@ bool TakeToken(std::list<std::string>& tokens, bool& comment, std::string* pToke
     return false;
 }
 
+// True when the text holds ".wav" in any case.
+bool NamesWave(const std::string& text)
+{
+    static const char kWave[] = ".wav";
+    return std::search(text.begin(), text.end(), kWave, kWave + 4, [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           }) != text.end();
+}
+
 bool IsHeader(const std::string& token)
 {
     return token == "<region>" || token == "<group>";
@@ -369,15 +378,16 @@ bool CSfzParser::ParseOpcodeToken(const std::string& token, CTokens& tokens, Sfz
     {
         // A name with spaces was cut into tokens: join them up to ".wav" on
         // the same line; a name that never gets there fails the load.
-        auto upper = [](std::string s) {
-            std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-            return s;
-        };
-        while (upper(value).find(".WAV") == std::string::npos)
+        // Only the piece just joined is searched (the blank between pieces
+        // cannot be part of ".wav"), so a long name costs linear time.
+        bool named = NamesWave(value);
+        while (!named)
         {
             if (tokens.empty() || tokens.front() == kLineBreak)
                 return false;
-            value += " " + tokens.front();
+            named = NamesWave(tokens.front());
+            value += ' ';
+            value += tokens.front();
             tokens.pop_front();
         }
     }

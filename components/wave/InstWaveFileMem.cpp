@@ -13,9 +13,41 @@
 #include "platform/wave/WaveFile.h"
 #include "platform/wave/WaveSamples.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
+namespace
+{
+// A wave the engine can play: a rate, a channel count a Mem can carry to
+// its readers, and samples that are numbers (a NaN or an infinity would
+// sound as silence or a full-scale click, and poisons every filter after).
+bool IsPlayableWave(int sampleRate, int channels, const std::vector<float>& samples)
+{
+    if (sampleRate <= 0 || channels < 1 || channels > kMaxWaveChannels)
+        return false;
+    return std::all_of(samples.begin(), samples.end(), [](float v) { return std::isfinite(v); });
+}
+
+int ReadWaveSamples(const CString& path, CWaveSamples* pOut, const std::function<void()>& onOpened);
+}
+
 int LoadWaveSamples(const CString& path, CWaveSamples* pOut, const std::function<void()>& onOpened)
+{
+    CWaveSamples wave;
+    const int status = ReadWaveSamples(path, &wave, onOpened);
+    if (status != kWaveLoaded)
+        return status;
+    if (!IsPlayableWave(wave.sampleRate, wave.channels, wave.samples))
+        return kWaveBadFile;
+    *pOut = std::move(wave);
+    return kWaveLoaded;
+}
+
+namespace
+{
+// The file as it reads, checked by the caller.
+int ReadWaveSamples(const CString& path, CWaveSamples* pOut, const std::function<void()>& onOpened)
 {
     CWaveFile file;
     if (file.Open(path) != kWaveOk)
@@ -51,6 +83,7 @@ int LoadWaveSamples(const CString& path, CWaveSamples* pOut, const std::function
     pOut->sampleRate = static_cast<int>(std::min<uint32_t>(format.samplesPerSec, 0x7FFFFFFF));
     pOut->channels = format.channels;
     return kWaveLoaded;
+}
 }
 
 void* CopyToMemData(const std::vector<float>& samples)

@@ -12,7 +12,10 @@ class CInstFactory;
 // The samples of a wave file as 32-bit floats: through CWaveFile, else the
 // fixed-layout reader. onOpened runs when CWaveFile opened the file (the
 // component reports "loading"). Status 2 with *pSamples, rate and channels
-// set; 3 or 4 with them untouched.
+// set; 3 or 4 with them untouched. A file without a rate, with more than
+// kMaxWaveChannels channels or with a sample that is no finite number is a
+// bad file (3).
+constexpr int kMaxWaveChannels = 256;
 struct CWaveSamples
 {
     int sampleRate = 0;

@@ -20,6 +20,7 @@ private:
     CString m_lastError;
 };
 
-// folder + "\" + the path's file name with ".wav" for its extension; empty
-// when the path has no folder part or no file name.
+// The path's folder (up to its last '\' or '/') with the file name's
+// extension replaced by ".wav"; empty when the path has no folder part or no
+// file name.
 CString WaveDestination(const CString& path);

@@ -4,7 +4,11 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
+#include <cctype>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -28,39 +32,81 @@ std::string DiagnosticText(SQLSMALLINT type, SQLHANDLE handle)
     return text.empty() ? std::string("the driver gave no reason") : text;
 }
 
-// Whether the connect string gives the keyword (ASCII case folded, as
-// drivers read keywords); values in braces may hold ';' and '='.
-bool NamesKeyword(const std::string& connect, const char* keyword)
+// Calls visit(key, value) for each keyword of a connect string, in order,
+// until it answers false: keys trimmed, braces taken off a value (which may
+// then hold ';' and '='). Views into the string: no copy of a password.
+void VisitKeywords(std::string_view connect, const std::function<bool(std::string_view, std::string_view)>& visit)
 {
+    auto trim = [](std::string_view text) {
+        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+            text.remove_prefix(1);
+        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+            text.remove_suffix(1);
+        return text;
+    };
     size_t at = 0;
     while (at < connect.size())
     {
         const size_t equals = connect.find('=', at);
         const size_t semicolon = connect.find(';', at);
-        if (equals == std::string::npos)
-            return false;
+        if (equals == std::string_view::npos)
+            return;
         if (semicolon < equals)
         {
             at = semicolon + 1;         // an attribute without a value
             continue;
         }
-        CString key(connect.data() + at, static_cast<int>(equals - at));
-        key.Trim();
-        if (key.CompareNoCase(keyword) == 0)
-            return true;
-        size_t valueEnd = equals + 1;
-        if (valueEnd < connect.size() && connect[valueEnd] == '{')
+        const std::string_view key = trim(connect.substr(at, equals - at));
+        const size_t valueStart = equals + 1;
+        std::string_view value;
+        size_t valueEnd = valueStart;
+        if (valueStart < connect.size() && connect[valueStart] == '{')
         {
-            valueEnd = connect.find('}', valueEnd);
-            if (valueEnd == std::string::npos)
-                return false;
+            valueEnd = std::min(connect.find('}', valueStart), connect.size());
+            value = connect.substr(valueStart + 1, valueEnd - valueStart - 1);
         }
-        valueEnd = connect.find(';', valueEnd);
-        if (valueEnd == std::string::npos)
-            return false;
-        at = valueEnd + 1;
+        const size_t next = connect.find(';', valueEnd);
+        if (valueEnd == valueStart)
+            value = connect.substr(valueStart, std::min(next, connect.size()) - valueStart);
+        if (!visit(key, trim(value)))
+            return;
+        if (next == std::string_view::npos)
+            return;
+        at = next + 1;
     }
-    return false;
+}
+
+bool SameKeyword(std::string_view key, const char* keyword)
+{
+    return CString(std::string(key).c_str()).CompareNoCase(keyword) == 0;
+}
+
+// Whether the connect string gives the keyword (ASCII case folded, as
+// drivers read keywords).
+bool NamesKeyword(const std::string& connect, const char* keyword)
+{
+    bool found = false;
+    VisitKeywords(connect, [&](std::string_view key, std::string_view) { return !(found = SameKeyword(key, keyword)); });
+    return found;
+}
+
+// The driver manager takes a DRIVER value it does not know as the path of a
+// library to load: only the drivers registered with it are let through.
+bool IsRegisteredDriver(SQLHENV env, const std::string& name)
+{
+    SQLCHAR description[512];
+    SQLCHAR attributes[2048];
+    SQLSMALLINT descriptionLength = 0;
+    SQLSMALLINT attributesLength = 0;
+    for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT)
+    {
+        const SQLRETURN rc = SQLDrivers(env, direction, description, sizeof description, &descriptionLength,
+                                        attributes, sizeof attributes, &attributesLength);
+        if (!SQL_SUCCEEDED(rc))
+            return false;
+        if (CString(reinterpret_cast<const char*>(description)).CompareNoCase(name.c_str()) == 0)
+            return true;
+    }
 }
 
 // The text handed to the driver: the caller's, with the busy time-out added
@@ -107,6 +153,19 @@ void CDatabase::OpenEx(const CString& connect, int busyTimeoutMs)
     {
         SQLFreeHandle(SQL_HANDLE_ENV, env);
         throw CDBException("the ODBC driver manager cannot make a connection");
+    }
+    // Every DRIVER the string gives is checked, whichever one the manager reads.
+    std::string unknownDriver;
+    VisitKeywords(connect.Std(), [&](std::string_view key, std::string_view value) {
+        if (SameKeyword(key, "DRIVER") && !IsRegisteredDriver(env, std::string(value)))
+            unknownDriver = value;
+        return unknownDriver.empty();
+    });
+    if (!unknownDriver.empty())
+    {
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+        throw CDBException("the driver \"" + unknownDriver + "\" is not registered with the ODBC driver manager");
     }
     std::string text = ConnectText(connect, busyTimeoutMs);
     const SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),

@@ -161,7 +161,7 @@ bool CFile::OpenChecked(const char* path, unsigned flags, bool regularOnly, CFil
     return true;
 }
 
-bool ReadWholeFile(const char* path, std::string* pBytes, CFileException* pError)
+bool ReadWholeFile(const char* path, std::string* pBytes, CFileException* pError, uint64_t maxBytes)
 {
     CFile file;
     if (!file.OpenForReading(path, pError))
@@ -169,9 +169,17 @@ bool ReadWholeFile(const char* path, std::string* pBytes, CFileException* pError
     std::string bytes;
     try
     {
+        const CFileException tooLarge(CFileException::invalidFile, EFBIG,
+                                      "\"" + std::string(path) + "\": too large to read");
+        if (file.GetLength() > maxBytes)
+            throw tooLarge;
         char buffer[65536];
         for (size_t n; (n = file.Read(buffer, sizeof buffer)) > 0;)
+        {
+            if (bytes.size() + n > maxBytes)
+                throw tooLarge;
             bytes.append(buffer, n);
+        }
     }
     catch (const CFileException& e)
     {

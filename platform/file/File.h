@@ -111,10 +111,17 @@ private:
     CString m_path;
 };
 
+// What ReadWholeFile takes at most unless told otherwise: text, preset and
+// instrument files are far smaller; a larger one is refused, not read into
+// memory.
+constexpr uint64_t kWholeFileByteLimit = uint64_t(256) << 20;
+
 // The whole of a regular file (opened with CFile::OpenForReading) into
-// *pBytes. False, with *pError filled when given, when it does not open or
-// a read fails; *pBytes is then left alone.
-bool ReadWholeFile(const char* path, std::string* pBytes, CFileException* pError = nullptr);
+// *pBytes. False, with *pError filled when given, when it does not open, is
+// larger than maxBytes (also when it grows past it while read) or a read
+// fails; *pBytes is then left alone.
+bool ReadWholeFile(const char* path, std::string* pBytes, CFileException* pError = nullptr,
+                   uint64_t maxBytes = kWholeFileByteLimit);
 
 // The cause that an errno value gives a file exception.
 CFileException::Cause FileCauseFromErrno(int osError);

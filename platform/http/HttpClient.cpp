@@ -1,8 +1,12 @@
 // The HTTP client over libcurl.
 #include "platform/http/HttpClient.h"
+#include "platform/http/HostResolve.h"
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <mutex>
 
 namespace
@@ -49,10 +53,67 @@ bool IsUnreserved(unsigned char c)
            c == '_' || c == '~';
 }
 
+// "host:port:address[,address...]" as CURLOPT_RESOLVE takes it, IPv6
+// addresses in brackets.
+std::string ResolveEntry(const std::string& host, int port, const std::vector<std::string>& addresses)
+{
+    std::string entry = host + ":" + std::to_string(port) + ":";
+    for (size_t i = 0; i < addresses.size(); i++)
+    {
+        const bool v6 = addresses[i].find(':') != std::string::npos;
+        entry += (i ? "," : "") + (v6 ? "[" + addresses[i] + "]" : addresses[i]);
+    }
+    return entry;
+}
+
+bool IsHexDigit(char c)
+{
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// A query as it may stand in a request line: what the user escaped stays
+// escaped, the separators of names and values stay, and every other byte
+// (blanks, quotes, '#', bytes above 127) becomes %XX.
+std::string EncodeQuery(const std::string& query)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    static const std::string kKept = "!$&'()*+,;=:@/?";
+    std::string out;
+    for (size_t i = 0; i < query.size(); i++)
+    {
+        const unsigned char c = static_cast<unsigned char>(query[i]);
+        const bool escape = c == '%' && i + 2 < query.size() && IsHexDigit(query[i + 1]) && IsHexDigit(query[i + 2]);
+        if (IsUnreserved(c) || kKept.find(static_cast<char>(c)) != std::string::npos || escape)
+        {
+            out += static_cast<char>(c);
+            continue;
+        }
+        out += '%';
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+    return out;
+}
+
+bool HoldsControlCharacter(const std::string& text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
+}
+
 // The URL made from its parts, so that no text of one part can become
-// another (a host holding '@' or '/', a path holding "//host").
+// another (a host holding '@' or '/', a path holding "//host"). A control
+// character anywhere is refused: CR LF in a page would add header lines to
+// the request.
 CURLU* MakeUrl(const std::string& host, int port, const std::string& path, std::string* pError)
 {
+    if (HoldsControlCharacter(host) || HoldsControlCharacter(path))
+    {
+        *pError = "the address holds a control character";
+        return nullptr;
+    }
     CURLU* pUrl = curl_url();
     const std::string portText = std::to_string(port);
     const size_t query = path.find('?');
@@ -65,7 +126,7 @@ CURLU* MakeUrl(const std::string& host, int port, const std::string& path, std::
     if (rc == CURLUE_OK)
         rc = curl_url_set(pUrl, CURLUPART_PATH, pathPart.c_str(), CURLU_URLENCODE);
     if (rc == CURLUE_OK && query != std::string::npos)
-        rc = curl_url_set(pUrl, CURLUPART_QUERY, path.substr(query + 1).c_str(), 0);
+        rc = curl_url_set(pUrl, CURLUPART_QUERY, EncodeQuery(path.substr(query + 1)).c_str(), 0);
     if (rc != CURLUE_OK)
     {
         *pError = curl_url_strerror(rc);
@@ -111,6 +172,14 @@ CHttpResult HttpPostForm(const std::string& host, int port, const std::string& p
 {
     InitCurlOnce();
     CHttpResult result;
+    // The name is looked up here, within the connect time-out, and libcurl
+    // is handed the addresses: its own lookup could outlast the total.
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> addresses;
+    if (!ResolveHostWithin(host, std::min(limits.connectTimeoutMs, limits.totalTimeoutMs), &addresses, &result.error))
+        return result;
+    const long spentMs = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
     CURLU* pUrl = MakeUrl(host, port, path, &result.error);
     if (pUrl == nullptr)
         return result;
@@ -131,8 +200,12 @@ CHttpResult HttpPostForm(const std::string& host, int port, const std::string& p
     curl_easy_setopt(pCurl, CURLOPT_POST, 1L);
     curl_easy_setopt(pCurl, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(pCurl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_slist* pResolve = nullptr;
+    if (addresses != std::vector<std::string> { host })     // a numeric address needs no entry
+        pResolve = curl_slist_append(nullptr, ResolveEntry(host, port, addresses).c_str());
+    curl_easy_setopt(pCurl, CURLOPT_RESOLVE, pResolve);
     curl_easy_setopt(pCurl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
-    curl_easy_setopt(pCurl, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
+    curl_easy_setopt(pCurl, CURLOPT_TIMEOUT_MS, std::max(1L, limits.totalTimeoutMs - spentMs));
     curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedLimit);
     curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedTimeS);
     // An announced length past the cap is refused before anything is read.
@@ -159,6 +232,7 @@ CHttpResult HttpPostForm(const std::string& host, int port, const std::string& p
     }
     curl_slist_free_all(pHeaders);
     curl_easy_cleanup(pCurl);
+    curl_slist_free_all(pResolve);
     curl_url_cleanup(pUrl);
     return result;
 }

@@ -5,8 +5,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -15,23 +18,26 @@ extern char** environ;
 
 namespace
 {
-std::string DrainPipe(int fd)
+// Reads fd to its end, keeping nothing.
+void DiscardPipe(int fd)
 {
-    std::string text;
     char buffer[4096];
     for (;;)
     {
         const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n > 0)
-        {
-            text.append(buffer, static_cast<size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
+        if (n > 0 || (n < 0 && errno == EINTR))
             continue;
         break;
     }
-    return text;
+}
+
+// Keeps what fits under the cap, drops the rest.
+void KeepUpTo(std::string* pText, const char* pData, size_t length, size_t maxBytes, bool* pCut)
+{
+    const size_t room = maxBytes - std::min(maxBytes, pText->size());
+    pText->append(pData, std::min(room, length));
+    if (length > room)
+        *pCut = true;
 }
 
 int Reap(pid_t pid)
@@ -41,6 +47,25 @@ int Reap(pid_t pid)
     {
     }
     return status;
+}
+
+// A descriptor that becomes readable when the process ends; -1 where the
+// kernel has none (then the program is asked after every quiet while).
+int OpenProcessHandle(pid_t pid)
+{
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+// Whether the program has ended, without reaping it.
+bool HasEnded(pid_t pid, int pidFd)
+{
+    if (pidFd >= 0)
+    {
+        pollfd ended { pidFd, POLLIN, 0 };
+        return poll(&ended, 1, 0) > 0;
+    }
+    siginfo_t info {};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 }
 
@@ -111,14 +136,58 @@ CChildProcess::~CChildProcess()
         Release();
 }
 
-std::string CChildProcess::ReadToEnd()
+std::string CChildProcess::ReadToEnd(size_t maxBytes, bool* pCut)
 {
+    bool cut = false;
+    std::string text;
     if (m_done)
-        return std::string();
-    std::string text = DrainPipe(m_readFd);
-    close(m_readFd);
-    m_waitStatus = Reap(m_pid);
+        return text;
     m_done = true;
+    const int pidFd = OpenProcessHandle(m_pid);
+    char buffer[4096];
+    bool atEnd = false;         // every writer closed the pipe
+    while (!atEnd)
+    {
+        pollfd watched[2] = { { m_readFd, POLLIN, 0 }, { pidFd, POLLIN, 0 } };
+        // Without a process handle the program is asked every 50 ms.
+        if (poll(watched, pidFd >= 0 ? 2 : 1, pidFd >= 0 ? -1 : 50) < 0 && errno != EINTR)
+            break;
+        if (HasEnded(m_pid, pidFd))
+            break;
+        if (!(watched[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
+        const ssize_t n = read(m_readFd, buffer, sizeof buffer);
+        if (n > 0)
+            KeepUpTo(&text, buffer, static_cast<size_t>(n), maxBytes, &cut);
+        else if (n == 0 || errno != EINTR)
+            atEnd = true;
+    }
+    if (pidFd >= 0)
+        close(pidFd);
+    // The program has ended: what it wrote last is in the pipe already.
+    fcntl(m_readFd, F_SETFL, fcntl(m_readFd, F_GETFL) | O_NONBLOCK);
+    for (ssize_t n; !atEnd && (n = read(m_readFd, buffer, sizeof buffer)) != 0;)
+    {
+        if (n > 0)
+            KeepUpTo(&text, buffer, static_cast<size_t>(n), maxBytes, &cut);
+        else if (errno != EINTR)
+            break;
+    }
+    m_waitStatus = Reap(m_pid);
+    // A process the program left holding the pipe writes on into a drainer.
+    const int fd = m_readFd;
+    if (atEnd)
+        close(fd);
+    else
+    {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        std::thread([fd]() {
+            DiscardPipe(fd);
+            close(fd);
+        }).detach();
+    }
+    if (pCut)
+        *pCut = cut;
     return text;
 }
 
@@ -131,7 +200,7 @@ void CChildProcess::Release()
     const int fd = m_readFd;
     std::thread([pid, fd]()
     {
-        DrainPipe(fd);
+        DiscardPipe(fd);
         close(fd);
         Reap(pid);
     }).detach();

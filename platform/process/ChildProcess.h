@@ -4,6 +4,7 @@
 // run on. Opening documents and URLs with the desktop's default handler is
 // DefaultHandler.h.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -30,15 +31,19 @@ public:
     CChildProcess(const CChildProcess&) = delete;
     CChildProcess& operator=(const CChildProcess&) = delete;
 
-    // Reads the pipe to its end (the program and every process that
-    // inherited the pipe have closed it), then reaps the program. Answers
-    // everything read.
-    std::string ReadToEnd();
+    // Reads the pipe until the program has ended, then reaps it. Answers the
+    // first maxBytes read; the rest is read and dropped (*pCut tells), so a
+    // chatty program never fills memory nor blocks on a full pipe. What a
+    // process the program left running still writes into the pipe is
+    // drained and dropped on a thread of its own, and does not hold the
+    // answer back.
+    std::string ReadToEnd(size_t maxBytes = SIZE_MAX, bool* pCut = nullptr);
     // The program's exit status after ReadToEnd (as waitpid reports it).
     int GetWaitStatus() const { return m_waitStatus; }
     pid_t GetPid() const { return m_pid; }
-    // Lets the program run on: a detached reaper drains the pipe (so the
-    // program never writes into a closed one) and reaps it when it ends.
+    // Lets the program run on: a detached reaper drains the pipe, keeping
+    // nothing (so the program never writes into a closed one), and reaps it
+    // when it ends.
     void Release();
 
 private:

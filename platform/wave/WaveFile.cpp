@@ -293,10 +293,14 @@ bool CWaveFile::TakeFormat()
     m_format.avgBytesPerSec = LoadLe32(fmt + 8);
     m_format.blockAlign = static_cast<uint16_t>(fmt[12] | fmt[13] << 8);
     m_format.bitsPerSample = tag != 0 ? static_cast<uint16_t>(fmt[14] | fmt[15] << 8) : 0;
-    // Every byte of the chunk the file holds, a last partial frame too.
+    // Every byte of the chunk, a last partial frame too; a chunk that
+    // claims more than the file holds is a file cut short, refused rather
+    // than played as if it were whole.
     m_dataStart = chunks.dataAt + 8;
     const int64_t held = std::max<int64_t>(0, SourceLength() - m_dataStart);
-    m_dataSize = static_cast<uint32_t>(std::min<int64_t>(chunks.dataSize, held));
+    if (int64_t(chunks.dataSize) > held)
+        return false;
+    m_dataSize = static_cast<uint32_t>(chunks.dataSize);
     return Rewind() == kWaveOk;
 }
 

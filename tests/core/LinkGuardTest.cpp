@@ -115,6 +115,54 @@ INSTANTIATE_TEST_SUITE_P(Modes, TriggerLoopTest, testing::Values(
     LoopCase{ 1000, 20 },       // the default "Trigger Limit": 20 and 1
     LoopCase{ 1, 1009 }), PrintedName());      // mode 1: 1000 and 10
 
+// Three components in a ring, each feeding the other two: a trigger
+// re-enters every link exponentially often while the chain stays shallow.
+// Each link passes a bounded number of re-entries within one trigger, so
+// the trigger ends; the links show the loop; a clean trigger after it
+// passes in full again.
+TEST_P(TriggerLoopTest, ARingThatFansOutEndsAndIsFlagged)
+{
+    s.Synth().GetLists().SetTriggerMode(GetParam().triggerMode);
+    struct CFanInst : public CInst
+    {
+        using CInst::CInst;
+        void L2R_TriggerId(uint32_t triggerId, int) override
+        {
+            triggers++;
+            if (m_loop)
+                GetOutputAt(0)->L2R_TriggerId(triggerId);
+        }
+        bool m_loop = true;
+        long triggers = 0;
+    };
+    CSymbol* pKind = s.MakeKind({ ConnFloat }, { ConnFloat });
+    CFanInst* ring[3] = { s.Add<CFanInst>(pKind), s.Add<CFanInst>(pKind), s.Add<CFanInst>(pKind) };
+    std::vector<CLink*> links;
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            if (i != j)
+                links.push_back(s.Link(ring[i], 0, ring[j], 0));
+
+    ring[0]->GetOutputAt(0)->L2R_TriggerId(ring[0]->NewTriggerId());
+    long total = ring[0]->triggers + ring[1]->triggers + ring[2]->triggers;
+    const long budget = LinkPassLimits::GetReentryBudget();
+    EXPECT_GT(total, budget) << "the loop ran until its links were cut";
+    EXPECT_LE(total, 6 * (budget + 1) * 4) << "each link's re-entries are bounded";
+    for (CLink* pLink : links)
+        EXPECT_EQ(0, pLink->GetTriggerDepth());
+    EXPECT_TRUE(s.Module()->GetErrorFlag());
+
+    for (CFanInst* p : ring)
+    {
+        p->m_loop = false;
+        p->triggers = 0;
+    }
+    ring[0]->m_loop = true;
+    ring[0]->GetOutputAt(0)->L2R_TriggerId(ring[0]->NewTriggerId());
+    EXPECT_EQ(1, ring[1]->triggers) << "a fresh trigger has its full budget";
+    EXPECT_EQ(1, ring[2]->triggers);
+}
+
 TEST_F(LinkGuardTest, FloatPullLoopAnswersZeroPastTheLimit)
 {
     const float value = m_loop->GetOutputAt(0)->R2L_GetFloat(m_loop->NewTriggerId());

@@ -46,6 +46,28 @@ TEST_F(TextFileTest, LoadKeepsEveryByteAndReadsRelativePathsFromTheDocumentFolde
     EXPECT_EQ(bytes, PullText(pLoad).Std()) << "and keeps the text";
 }
 
+// Only regular files are read: an endless device or a FIFO without a writer
+// is refused at once, and the text loaded before stays.
+TEST_F(TextFileTest, LoadRefusesDevicesAndFifosAtOnce)
+{
+    m_folder.Write("first.txt", "first");
+    ASSERT_EQ(0, ::mkfifo((m_folder / "pipe.txt").c_str(), 0600));
+    CInst* pLoad = Fed(288, { ConnString });
+    CTestSink* pSink = Sink();
+    Link(pLoad, 0, pSink, 0);
+    In(0)->m_text = "first.txt";
+    pLoad->L2R_TriggerId(Id(), 1);
+    ASSERT_EQ(1, pSink->Count());
+    for (const char* path : { "/dev/zero", "/dev/urandom", "pipe.txt" })
+    {
+        SCOPED_TRACE(path);
+        In(0)->m_text = path;
+        pLoad->L2R_TriggerId(Id(), 1);
+        EXPECT_EQ(1, pSink->Count());
+        EXPECT_EQ("first", PullText(pLoad).Std());
+    }
+}
+
 TEST_F(TextFileTest, SaveReplacesTheFileWholeOrNotAtAll)
 {
     CInst* pSave = Fed(287, { ConnString, ConnString });
@@ -85,6 +107,62 @@ TEST_F(TextFileTest, SaveReplacesTheFileWholeOrNotAtAll)
     for (const auto& entry : std::filesystem::directory_iterator(m_folder / "locked"))
         entries += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(1u, entries);
+}
+
+// What stands at the target decides: a regular file is replaced keeping its
+// mode; a link, a FIFO, a device or a read-only file is refused with no Done
+// and left as it was (a FIFO without waiting for a reader).
+TEST_F(TextFileTest, SaveKeepsTheModeAndRefusesWhatIsNoWritableRegularFile)
+{
+    CInst* pSave = Fed(287, { ConnString, ConnString });
+    CTestSink* pSink = Sink();
+    Link(pSave, 0, pSink, 0);
+    auto save = [&](const std::string& path) {
+        const int before = pSink->Count();
+        In(0)->m_text = "replacement";
+        In(1)->m_text = path.c_str();
+        pSave->L2R_TriggerId(Id(), 2);
+        return pSink->Count() > before;
+    };
+
+    m_folder.Write("private.txt", "secret");
+    ::chmod((m_folder / "private.txt").c_str(), 0600);
+    ASSERT_TRUE(save(m_folder.SystemPath("private.txt").Std()));
+    struct stat info;
+    ASSERT_EQ(0, ::stat((m_folder / "private.txt").c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 07777) << "the replacement keeps the old file's mode";
+    EXPECT_EQ("replacement", m_folder.Read("private.txt"));
+
+    m_folder.Write("linked.txt", "the link's target");
+    std::filesystem::create_symlink(m_folder / "linked.txt", m_folder / "link.txt");
+    ASSERT_EQ(0, ::mkfifo((m_folder / "pipe.txt").c_str(), 0600));
+    m_folder.Write("readonly.txt", "kept");
+    ::chmod((m_folder / "readonly.txt").c_str(), 0444);
+    const struct
+    {
+        const char* name;
+        std::string path;
+        bool onlyAsUser;        // root may write a read-only file
+    } refused[] = {
+        { "symbolic link", m_folder.SystemPath("link.txt").Std(), false },
+        { "FIFO", m_folder.SystemPath("pipe.txt").Std(), false },
+        { "device", "/dev/null", false },
+        { "folder", m_folder.SystemPath("").Std(), false },
+        { "read-only file", m_folder.SystemPath("readonly.txt").Std(), true },
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.onlyAsUser && ::geteuid() == 0)
+            continue;
+        EXPECT_FALSE(save(c.path));
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(m_folder / "link.txt"));
+    EXPECT_EQ("the link's target", m_folder.Read("linked.txt"));
+    EXPECT_TRUE(std::filesystem::is_fifo(m_folder / "pipe.txt"));
+    EXPECT_EQ("kept", m_folder.Read("readonly.txt"));
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
+        EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".tmp-")) << "nothing left beside";
 }
 
 // ---- Http Post
@@ -176,6 +254,44 @@ TEST_F(HttpPostTest, AnEmptyPageOrNoServerSendsNothingButTriggers)
     m_pPost->L2R_TriggerId(Id(), 4);                // nobody listens on port 1
     EXPECT_FALSE(PullBool(m_pPost, 0));
     EXPECT_EQ(4, m_pSink->Count());
+}
+
+// A page's query reaches the request line encoded: a CR LF in it never adds
+// a header line (the post is refused and the log says why), blanks and
+// quotes become %XX, what the user escaped stays as it was.
+TEST_F(HttpPostTest, ThePagesQueryIsEncodedAndControlCharactersAreRefused)
+{
+    COneShotHttpServer server(200, "thanks");
+    In(0)->m_text.Format("127.0.0.1:%d", server.Port());
+    In(1)->m_text = "/page?q=a b\"c&d=%41#x";
+    m_pPost->L2R_TriggerId(Id(), 4);
+    EXPECT_EQ(0u, server.Request().find("POST /page?q=a%20b%22c&d=%41%23x HTTP/1.1\r\n")) << server.Request();
+
+    const struct
+    {
+        const char* name;
+        const char* page;
+    } injected[] = {
+        { "CR LF in the query", "/page?q=1\r\nX-Injected: yes" },
+        { "LF in the path", "/pa\nge" },
+        { "tab", "/page?q=\t" },
+        { "DEL", "/page?q=\x7F" },
+    };
+    for (const auto& c : injected)
+    {
+        SCOPED_TRACE(c.name);
+        COneShotHttpServer quiet(200, "thanks");
+        In(0)->m_text.Format("127.0.0.1:%d", quiet.Port());
+        In(1)->m_text = c.page;
+        ::testing::internal::CaptureStderr();
+        m_pPost->L2R_TriggerId(Id(), 4);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(PullBool(m_pPost, 0));
+        EXPECT_NE(std::string::npos, log.find("Http Post: ")) << log;
+        EXPECT_NE(std::string::npos, log.find("control character")) << log;
+        quiet.Close();
+        EXPECT_TRUE(quiet.Requests().empty()) << "nothing was sent";
+    }
 }
 
 TEST(HttpPostServer, IsSplitIntoHostAndPort)
@@ -331,6 +447,46 @@ TEST_F(DatabaseTest, AFailedOpenShowsTheErrorWithoutTheConnectStringAndStaysClos
     m_pQuery->L2R_TriggerId(Id(), 2);               // no connection: nothing
     EXPECT_TRUE(m_pValues->m_texts.empty());
     EXPECT_EQ(0, m_pDone->Count());
+}
+
+// A DRIVER that names a library rather than a driver registered with the
+// driver manager is refused before the manager could load it, however the
+// keyword is written and wherever in the string it stands; a registered one
+// (in any case, in braces) connects.
+TEST_F(DatabaseTest, OnlyDriversRegisteredWithTheDriverManagerAreUsed)
+{
+    BuildChain();
+    const std::string library = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+    const std::string database = ";Database=" + (m_folder / "test.db");
+    const struct
+    {
+        const char* name;
+        std::string connect;
+        bool opens;
+    } cases[] = {
+        { "registered", "DRIVER=SQLiteTest" + database, true },
+        { "registered, braced, other case", "driver={sqlitetest}" + database, true },
+        { "library path", "DRIVER=" + library + database, false },
+        { "braced library path", "Driver={" + library + "}" + database, false },
+        { "library path after a registered one", "DRIVER=SQLiteTest" + database + ";DRIVER=" + library, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const size_t before = s.Messages().GetCount();
+        m_pConnect->m_text = c.connect.c_str();
+        m_pDb->L2R_TriggerId(Id(), 1);
+        EXPECT_EQ(c.opens, PullBool(m_pDb, 1));
+        const std::vector<CRecordedMessage> messages = s.Messages().GetMessages();
+        if (c.opens)
+        {
+            EXPECT_EQ(before, messages.size());
+            continue;
+        }
+        ASSERT_EQ(before + 1, messages.size());
+        EXPECT_NE(-1, messages.back().text.Find("is not registered with the ODBC driver manager"))
+            << messages.back().text;
+    }
 }
 
 TEST_F(DatabaseTest, BadSqlAndUnknownFieldsShowTheDriversTextAndPushNothing)

@@ -4,11 +4,14 @@
 // its message and keep no more of the answer than its cap.
 #include "SystemTestSupport.h"
 
+#include "platform/http/HostResolve.h"
 #include "platform/http/HttpClient.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
+#include <thread>
 
 namespace
 {
@@ -73,6 +76,38 @@ TEST(HttpLimit, AnAnswerOfExactlyTheCapIsWhole)
     const CHttpResult result = HttpPostForm("127.0.0.1", server.Port(), "/form", "Posting", "", limits);
     EXPECT_TRUE(result.answered) << result.error;
     EXPECT_EQ(body, result.body);
+}
+
+// A name server that never answers holds the post no longer than the
+// connect time-out (the lookup is left to finish on its own); the addresses
+// a lookup gives are the ones connected to.
+TEST(HttpLimit, AHostLookupEndsWithinTheConnectTimeOut)
+{
+    struct CResolverInPlace
+    {
+        explicit CResolverInPlace(HostResolver resolver) { SetHostResolver(std::move(resolver)); }
+        ~CResolverInPlace() { SetHostResolver(nullptr); }
+    };
+    {
+        CResolverInPlace silent([](const std::string&) {
+            std::this_thread::sleep_for(std::chrono::seconds(20));
+            return std::vector<std::string>();
+        });
+        const CClock::time_point start = CClock::now();
+        const CHttpResult result = HttpPostForm("names.invalid", 80, "/form", "Posting", "", kTestLimits);
+        EXPECT_LT(SecondsSince(start), 10.0) << "a generous bound over the 1 s connect limit";
+        EXPECT_FALSE(result.answered);
+        EXPECT_NE(std::string::npos, result.error.find("Could not resolve host: names.invalid")) << result.error;
+    }
+    COneShotHttpServer server(200, "found");
+    CResolverInPlace fixed([](const std::string& host) {
+        return host == "service.test" ? std::vector<std::string> { "127.0.0.1" } : std::vector<std::string>();
+    });
+    const CHttpResult result = HttpPostForm("service.test", server.Port(), "/form", "Posting", "", kTestLimits);
+    EXPECT_TRUE(result.answered) << result.error;
+    EXPECT_EQ("found", result.body);
+    EXPECT_NE(std::string::npos, server.Request().find("\r\nHost: service.test:")) << server.Request();
+    EXPECT_FALSE(HttpPostForm("other.test", server.Port(), "/form", "Posting", "", kTestLimits).answered);
 }
 
 }

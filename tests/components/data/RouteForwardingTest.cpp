@@ -301,3 +301,48 @@ TEST_F(RouteForwardingTest, ARoutingChangeReportsTheStreamChangeBeforeTheRelink)
         }
     }
 }
+
+// A matrix loaded with as many connectors as link records can address saves
+// a record that loads again with the same counts; one more is refused whole.
+TEST_F(CDataTest, ModMatrixAtTheConnectorLimitSavesWhatLoadsAgain)
+{
+    auto withCounts = [&](int32_t inputs, int32_t outputs) {
+        Bytes record = SavedData(Make(541));
+        for (int i = 0; i < 4; i++)
+        {
+            record[size_t(4 + i)] = uint8_t(inputs >> (8 * i));
+            record[size_t(8 + i)] = uint8_t(outputs >> (8 * i));
+        }
+        return record;
+    };
+    const struct
+    {
+        const char* name;
+        int32_t inputs;
+        int32_t outputs;
+        bool loads;
+    } cases[] = {
+        { "the most of both", 254, 254, true },
+        { "one output more", 1, 255, false },
+        { "one input more", 255, 1, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CInst* pMatrix = Make(541);
+        if (!c.loads)
+        {
+            EXPECT_THROW(LoadSavedData(pMatrix, withCounts(c.inputs, c.outputs), 131), CException);
+            continue;
+        }
+        LoadSavedData(pMatrix, withCounts(c.inputs, c.outputs), 131);
+        const Bytes saved = SavedData(pMatrix);
+        CInst* pCopy = Make(541);
+        ASSERT_NO_THROW(LoadSavedData(pCopy, saved, 131));
+        EXPECT_EQ(pMatrix->GetInputCount(), pCopy->GetInputCount());
+        EXPECT_EQ(pMatrix->GetOutputCount(), pCopy->GetOutputCount());
+        EXPECT_EQ(saved, SavedData(pCopy));
+        EXPECT_LE(pCopy->GetOutputCount(), CInstConnector::kMaxConnectors);
+        EXPECT_LE(pCopy->GetInputCount(), CInstConnector::kMaxConnectors);
+    }
+}

@@ -7,6 +7,7 @@
 #include "components/data/InstShell.h"
 #include "components/data/InstSystemInfo.h"
 #include "platform/thread/MainLoop.h"
+#include "settings/AppSettings.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -177,16 +178,69 @@ TEST_F(ShellExecuteTest, InTheBackgroundDoneComesAtOnceAndTheChildRunsOn)
     EXPECT_EQ("late\n", m_folder.Read("late.txt"));
 }
 
-TEST_F(ShellExecuteTest, AProgramThatCannotStartOrUnbalancedArgumentsGiveDoneAtOnce)
+// A program that never ran is not done: no Done, and the log says why.
+TEST_F(ShellExecuteTest, AProgramThatCannotStartOrUnbalancedArgumentsGiveNoDoneButTheReason)
 {
-    In(0)->m_text = m_folder.SystemPath("missing program");
-    m_pShell->L2R_TriggerId(Id(), 2);
     m_folder.Write("never.sh", "#!/bin/sh\ntouch ran\n", true);
-    In(0)->m_text = m_folder.SystemPath("never.sh");
-    In(1)->m_text = "'unbalanced";
-    m_pShell->L2R_TriggerId(Id(), 2);
-    EXPECT_EQ(2, m_pDone->Count());
+    const struct
+    {
+        const char* name;
+        CString path;
+        const char* arguments;
+        const char* reason;
+    } cases[] = {
+        { "missing program", m_folder.SystemPath("missing program"), "", "cannot start" },
+        { "unbalanced quote", m_folder.SystemPath("never.sh"), "'unbalanced", "do not parse" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        In(0)->m_text = c.path;
+        In(1)->m_text = c.arguments;
+        ::testing::internal::CaptureStderr();
+        m_pShell->L2R_TriggerId(Id(), 2);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, log.find("Shell Execute: ")) << log;
+        EXPECT_NE(std::string::npos, log.find(c.reason)) << log;
+    }
+    EXPECT_EQ(0, m_pDone->Count());
     EXPECT_FALSE(std::filesystem::exists(m_folder / "ran"));
+}
+
+// Done comes when the program ends, though a process it left running still
+// holds its output open; what it wrote is read to the end first.
+TEST_F(ShellExecuteTest, DoneComesWhenTheProgramEndsThoughItsChildHoldsTheOutput)
+{
+    m_folder.Write("leaves.sh", "#!/bin/sh\nsleep 30 &\necho started\n", true);
+    auto* pShell = dynamic_cast<CInstShellExecute*>(m_pShell);
+    ASSERT_NE(nullptr, pShell);
+    const auto start = std::chrono::steady_clock::now();
+    bool started = false;
+    EXPECT_STREQ("started\n", pShell->RunProcess(m_folder.SystemPath("leaves.sh"), "", false, &started).GetString());
+    EXPECT_TRUE(started);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << "well before the child's 30 s";
+}
+
+// Output past the "Shell Output Limit" is read and dropped, said once; the
+// program runs to its end.
+TEST_F(ShellExecuteTest, OutputPastTheLimitIsDroppedAndSaidOnce)
+{
+    CAppSettings& settings = CAppSettings::Instance();
+    const int32_t saved = settings.m_shellMaxOutputBytes;
+    settings.m_shellMaxOutputBytes = 1000;
+    m_folder.Write("chatty.sh", "#!/bin/sh\nhead -c 3000000 /dev/zero | tr '\\0' x\ntouch finished\n", true);
+    auto* pShell = dynamic_cast<CInstShellExecute*>(m_pShell);
+    ASSERT_NE(nullptr, pShell);
+    bool started = false;
+    ::testing::internal::CaptureStderr();
+    const CString output = pShell->RunProcess(m_folder.SystemPath("chatty.sh"), "", false, &started);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    settings.m_shellMaxOutputBytes = saved;
+    EXPECT_EQ(CString(std::string(1000, 'x')), output);
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "finished"));
+    const size_t said = log.find("wrote more than 1000 bytes");
+    EXPECT_NE(std::string::npos, said) << log;
+    EXPECT_EQ(std::string::npos, log.find("wrote more than", said + 1)) << "once";
 }
 
 // GIO's handler for https and for plain text is a script that appends its

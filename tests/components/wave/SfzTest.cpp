@@ -9,6 +9,7 @@
 #include "tests/support/SourceTree.h"
 
 #include <array>
+#include <sys/stat.h>
 
 namespace
 {
@@ -86,6 +87,29 @@ TEST_F(SfzTest, SpacedNamesJoinAndLinuxLineEndsWork)
     ASSERT_EQ(CInstSFZ::sfzOk, Load("<region>\tsample=My  Piano C4.WAV\n<region> sample=c.wav lokey=d4\n"));
     EXPECT_EQ((std::vector<std::string>{ InFolder("My  Piano C4.WAV"), InFolder("c.wav") }), Samples());
     EXPECT_EQ((IntVector{ 0, 62 }), Ints("lokey"));
+}
+
+// A name of many words is joined in linear time; one that never reaches
+// ".wav" fails the load. Files that are no regular files fail at once.
+TEST_F(SfzTest, LongSpacedNamesAndEndlessFiles)
+{
+    std::string words;
+    for (int i = 0; i < 100000; i++)
+        words += " w";
+    ASSERT_EQ(CInstSFZ::sfzOk, Load("<region> sample=a" + words + ".WAV"));
+    ASSERT_EQ(1u, Samples().size());
+    EXPECT_EQ(InFolder(("a" + words + ".WAV").c_str()), Samples()[0]);
+    EXPECT_EQ(CInstSFZ::sfzParseFailed, Load("<region> sample=a" + words));
+
+    const std::string fifo = m_folder.File("pipe.sfz");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    for (const std::string& path : { std::string("/dev/zero"), fifo })
+    {
+        SCOPED_TRACE(path);
+        m_pPath->m_text = path.c_str();
+        m_pSfz->L2R_TriggerId(Id(), 1);
+        EXPECT_EQ(CInstSFZ::sfzBadFile, m_pSfz->R2L_GetInt(Id(), 0));
+    }
 }
 
 TEST_F(SfzTest, ResultCodesAndPathsThatAreUsedAsGiven)

@@ -11,6 +11,8 @@
 #include "platform/wave/WaveFile.h"
 #include "tests/support/FileSizeLimit.h"
 
+#include <cmath>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace
@@ -71,6 +73,19 @@ TEST_F(WaveFileTest, StatusOfRefusedFilesAndThePreviousWaveStays)
 {
     WaveBytes cut = SimpleWave(1, 1, 8000, 16, Stereo16(4));
     cut.resize(20);
+    // A "data" chunk that claims more bytes than the file holds.
+    WaveBytes truncated = SimpleWave(1, 2, 8000, 16, Stereo16(64));
+    truncated.resize(truncated.size() - 100);
+    auto floats = [](std::initializer_list<float> values) {
+        WaveBytes data;
+        for (float v : values)
+        {
+            uint32_t bits;
+            std::memcpy(&bits, &v, 4);
+            Put32(data, bits);
+        }
+        return SimpleWave(3, 1, 8000, 32, data);
+    };
     const struct
     {
         const char* name;
@@ -80,6 +95,11 @@ TEST_F(WaveFileTest, StatusOfRefusedFilesAndThePreviousWaveStays)
         { "8-bit", SimpleWave(1, 1, 8000, 8, { 1, 2, 3 }), kWaveBadFormat },
         { "cut in the header", cut, kWaveBadFile },
         { "not a wave", { 'h', 'e', 'l', 'l', 'o' }, kWaveBadFile },
+        { "truncated data", truncated, kWaveBadFile },
+        { "NaN sample", floats({ 0.5f, std::nanf(""), 0.25f }), kWaveBadFile },
+        { "infinite sample", floats({ 0.5f, -HUGE_VALF }), kWaveBadFile },
+        { "0 Hz", SimpleWave(1, 1, 0, 16, Stereo16(2)), kWaveBadFile },
+        { "65,535 channels", SimpleWave(1, 65535, 8000, 16, WaveBytes(65535 * 2, 0)), kWaveBadFile },
     };
     CInstWaveFileMem* p = WaveFile(m_folder.Write("good.wav", SimpleWave(1, 1, 8000, 16, Stereo16(2))));
     Load(p);
@@ -371,4 +391,22 @@ TEST_F(SaveWaveTest, RefusalsWriteNothingAndAFailedWriteKeepsTheOldFile)
     EXPECT_FALSE(pSave->GetLastError().IsEmpty());
     for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
         EXPECT_EQ("keep.wav", entry.path().filename().string());
+}
+
+// A path written with '/' saves there, and a refusal says why, naming the
+// file as the user wrote it.
+TEST_F(SaveWaveTest, SlashPathsSaveAndRefusalsNameThePathAsWritten)
+{
+    const std::string folder = m_folder.File("slashed/deeper");
+    Save(folder + "/take.aif", "int16");
+    EXPECT_EQ(44u + 8u, ReadAll(folder + "/take.wav").size());
+
+    std::filesystem::create_symlink(folder + "/take.wav", m_folder.File("link.wav"));
+    Save(m_folder.File("link.wav"), "int16");
+    auto* pSave = dynamic_cast<CInstWriteWave*>(m_pSave);
+    ASSERT_NE(nullptr, pSave);
+    const std::string error = pSave->GetLastError().Std();
+    EXPECT_NE(std::string::npos, error.find("\"" + m_folder.File("link.wav") + "\"")) << error;
+    EXPECT_NE(std::string::npos, error.find("symbolic link")) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(m_folder.File("link.wav")));
 }

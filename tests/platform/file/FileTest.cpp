@@ -277,6 +277,13 @@ TEST_F(FileTest, OpenForReadingTakesRegularFilesOnly)
     EXPECT_EQ("old", bytes);
     ASSERT_TRUE(ReadWholeFile(PathOf("plain.txt").c_str(), &bytes));
     EXPECT_EQ(std::string("a\0b", 3), bytes);
+
+    // A file past the cap is refused whole, with the reason.
+    CFileException error(CFileException::none, 0, "");
+    EXPECT_FALSE(ReadWholeFile(PathOf("plain.txt").c_str(), &bytes, &error, 2));
+    EXPECT_EQ(std::string("a\0b", 3), bytes);
+    EXPECT_NE(std::string::npos, std::string(error.what()).find("too large")) << error.what();
+    EXPECT_TRUE(ReadWholeFile(PathOf("plain.txt").c_str(), &bytes, nullptr, 3));
 }
 
 // A path in Windows form with a drive letter, backslashes and another case
