@@ -9,6 +9,8 @@
 #include "platform/serial/SerialPort.h"
 #include "settings/AppSettings.h"
 
+#include <chrono>
+
 namespace
 {
 enum EComInput
@@ -283,7 +285,15 @@ void CInstComPortString::PortThread()
 void CInstComPortString::ReadOneByte()
 {
     uint8_t byte = 0;
-    if (m_pPort->ReadByte(&byte, kReadTimeoutMs) != 1)
+    const int got = m_pPort->ReadByte(&byte, kReadTimeoutMs);
+    if (got < 0)
+    {
+        // A line that hung up answers at once: wait as for a quiet line
+        // rather than spin.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kReadTimeoutMs));
+        return;
+    }
+    if (got == 0)
         return;
     const CString text = m_hex ? CString(BytesToHexText(&byte, 1)) : CString(std::string(1, static_cast<char>(byte)));
     if (!m_terminatorEnabled)
