@@ -43,6 +43,20 @@ std::string TooLargeText(size_t maxBytes)
     return "the answer is larger than the limit of " + std::to_string(maxBytes) + " bytes";
 }
 
+// Why a transfer failed: the cap, or libcurl's own wording (which says
+// which time-out struck and after how long).
+std::string FailureText(CURLcode rc, bool overflowed, size_t maxBytes, const char* detail)
+{
+    if (overflowed || rc == CURLE_FILESIZE_EXCEEDED)
+        return TooLargeText(maxBytes);
+    return detail[0] != '\0' ? detail : curl_easy_strerror(rc);
+}
+
+void SetLimits(CURL* pCurl, const CHttpLimits& limits)
+{
+    SetLimits(pCurl, limits);
+}
+
 bool IsUnreserved(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -149,13 +163,9 @@ CHttpResult HttpPostForm(const std::string& host, int port, const std::string& p
         result.answered = true;
         curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &result.status);
     }
-    else if (sink.overflowed || rc == CURLE_FILESIZE_EXCEEDED)
-    {
-        result.error = TooLargeText(limits.maxAnswerBytes);
-    }
     else
     {
-        result.error = detail[0] != '\0' ? detail : curl_easy_strerror(rc);
+        result.error = FailureText(rc, sink.overflowed, limits.maxAnswerBytes, detail);
     }
     curl_slist_free_all(pHeaders);
     curl_easy_cleanup(pCurl);
@@ -242,11 +252,7 @@ CHttpGetResult HttpGet(const std::string& url, const std::string& userAgent, con
     curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(pCurl, CURLOPT_USERAGENT, userAgent.c_str());
     curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, pHeaders);
-    curl_easy_setopt(pCurl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
-    curl_easy_setopt(pCurl, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
-    curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedLimit);
-    curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedTimeS);
-    curl_easy_setopt(pCurl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxAnswerBytes));
+    SetLimits(pCurl, limits);
     curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, &PassBody);
     curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(pCurl, CURLOPT_NOPROGRESS, 0L);
@@ -261,10 +267,8 @@ CHttpGetResult HttpGet(const std::string& url, const std::string& userAgent, con
     result.contentLength = length > 0 ? static_cast<long long>(length) : 0;
     if (rc == CURLE_OK)
         result.completed = true;
-    else if (sink.overflowed || rc == CURLE_FILESIZE_EXCEEDED)
-        result.error = TooLargeText(limits.maxAnswerBytes);
     else
-        result.error = detail[0] != '\0' ? detail : curl_easy_strerror(rc);
+        result.error = FailureText(rc, sink.overflowed, limits.maxAnswerBytes, detail);
     curl_slist_free_all(pHeaders);
     curl_easy_cleanup(pCurl);
     return result;
