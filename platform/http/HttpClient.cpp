@@ -54,7 +54,12 @@ std::string FailureText(CURLcode rc, bool overflowed, size_t maxBytes, const cha
 
 void SetLimits(CURL* pCurl, const CHttpLimits& limits)
 {
-    SetLimits(pCurl, limits);
+    curl_easy_setopt(pCurl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+    curl_easy_setopt(pCurl, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
+    curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedLimit);
+    curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedTimeS);
+    // An announced length past the cap is refused before anything is read.
+    curl_easy_setopt(pCurl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxAnswerBytes));
 }
 
 bool IsUnreserved(unsigned char c)
@@ -145,12 +150,7 @@ CHttpResult HttpPostForm(const std::string& host, int port, const std::string& p
     curl_easy_setopt(pCurl, CURLOPT_POST, 1L);
     curl_easy_setopt(pCurl, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(pCurl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(pCurl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
-    curl_easy_setopt(pCurl, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
-    curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedLimit);
-    curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedTimeS);
-    // An announced length past the cap is refused before anything is read.
-    curl_easy_setopt(pCurl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxAnswerBytes));
+    SetLimits(pCurl, limits);
     CAnswerSink sink { &result.body, limits.maxAnswerBytes };
     curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, &AppendBody);
     curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &sink);
