@@ -335,6 +335,9 @@ public:
     void SetRightOut(CInst* pInst) { m_pRightOut = pInst; }
     CInst* GetMidiExtIn() const { return m_pMidiExtIn; }
     void SetMidiExtIn(CInst* pInst) { m_pMidiExtIn = pInst; }
+    // The X10 component whose interface object is live: one per document.
+    CInst* GetX10() const { return m_pX10; }
+    void SetX10(CInst* pInst) { m_pX10 = pInst; }
 
 // ---- MIDI routing (SynthMidi.cpp). The slots are written on the main
 // thread and read by the devices' worker threads, so they are atomic; a
@@ -706,6 +709,7 @@ private:
     CInst* m_pLeftOut = nullptr;                // not owned
     CInst* m_pRightOut = nullptr;
     CInst* m_pMidiExtIn = nullptr;
+    CInst* m_pX10 = nullptr;
     std::atomic<CMidiInputInst*> m_midiInSlots[MidiPortSlots] = {};
     std::atomic<CInst*> m_midiOutSlots[MidiPortSlots] = {};
     std::atomic<CMidiInputInst*> m_pPcKeyboardIn { nullptr };

@@ -93,6 +93,10 @@
 #include "components/io/HostTransportStreams.h"
 #include "components/io/MidiDevicesAndExt.h"
 #include "components/io/MidiInOut.h"
+#include "components/io/serial/ComPort.h"
+#include "components/io/home/Owl.h"
+#include "components/io/home/X10.h"
+#include "components/io/download/ImageDownload.h"
 #include "components/stream/Biquad.h"
 #include "components/stream/ChannelOut.h"
 #include "components/stream/Delay.h"
@@ -178,6 +182,10 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterEngineEventKinds(factory);
     RegisterSettingsLogKinds(factory);
     RegisterMidiInOutKinds(factory);
+    RegisterComPortKinds(factory);
+    RegisterX10Kinds(factory);
+    RegisterOwlKinds(factory);
+    RegisterImageDownloadKinds(factory);
     RegisterMidiMessageKinds(factory);
     RegisterMidiGeneratorKinds(factory);
     RegisterMidiToVoicesKinds(factory);

@@ -21,9 +21,9 @@ struct CFamilyRow
 
 // Debian's sonames where the family has a packaged library (OpenCV 4.6 in
 // the order of its old three: processing, core, windows; libvlc 5; SDL2's
-// game controllers; hidapi for the energy monitor's HID link); the vendor's
-// own Linux library where it ships one; none where nothing exists for
-// Linux, so only the simulated boards serve those.
+// game controllers); the vendor's own Linux library where it ships one; for
+// the X10, Netvox and OWL devices the shared object with the calls of their
+// links (platform/devices), which the device components load in its place.
 const CFamilyRow s_rows[] =
 {
     { LibraryFamily::ImageProcessing, false,
@@ -34,7 +34,7 @@ const CFamilyRow s_rows[] =
       "To interface to the Phidgets boards you need phidgets21.dll installed on your system" },
     { LibraryFamily::GameController, false, { "libSDL2-2.0.so.0" },
       "To use an XBox 360 controller you need libSDL2-2.0.so.0 installed on your system" },
-    { LibraryFamily::X10, true, {},
+    { LibraryFamily::X10, true, { "libactivehome.so" },
       "To use the X10 interface you need ActiveHome scripting installed on your system" },
     { LibraryFamily::VideoStream, false, { "libvlc.so.5", "libvlccore.so.9" },
       "To use the video functions you need libvlc.so.5 and libvlccore.so.9 installed on your system" },
@@ -44,10 +44,10 @@ const CFamilyRow s_rows[] =
     { LibraryFamily::Ximea, true, { "libm3api.so.2" },
       "To interface to a Ximea camera you need m3api.dll installed on your system. Download and install the "
       "Ximea drivers to resolve this" },
-    { LibraryFamily::Netvox, true, {},
+    { LibraryFamily::Netvox, true, { "libzbdevice.so" },
       "To interface to a Netvox device you need the netvox dlls installed on your system." },
-    { LibraryFamily::OwlMonitor, false, { "libhidapi-hidraw.so.0" },
-      "To interface to an OWL energy monitor you need libhidapi-hidraw.so.0 installed on your system. " },
+    { LibraryFamily::OwlMonitor, true, { "libtheowl.so" },
+      "To interface to an OWL energy monitor you need libtheowl.so installed on your system. " },
 };
 static_assert(std::size(s_rows) == kLibraryFamilyCount);
 

@@ -1,10 +1,11 @@
 // The library checks: before a device component or the game controller
 // starts, its family's shared libraries are loaded; when one is missing the
 // user is told once per run. Linux forms: the families Debian packages
-// (image processing: OpenCV 4.6; video: libvlc 5; game controller: SDL2;
-// OWL energy monitor: hidapi) load their sonames; the vendor families
-// (Phidgets, X10, LabJack, Ximea, Netvox) load the vendor's optional
-// library where one exists, and count as present while the settings choose
+// (image processing: OpenCV 4.6; video: libvlc 5; game controller: SDL2)
+// load their sonames; the vendor families (Phidgets, X10, LabJack, Ximea,
+// Netvox, the OWL energy monitor) load the vendor's optional library (for
+// X10, Netvox and OWL a shared object with the calls of their device links),
+// and count as present while the settings choose
 // the simulated boards. Main thread.
 #pragma once
 #include "platform/base/String.h"

@@ -61,9 +61,9 @@ const CNoticeRow s_rows[] =
       "runs on.",
       "About Netvox", "http://www.netvox.com.tw" },
     { 231, 1032, 1032, "OWL energy monitor",
-      "This module uses an OWL energy monitor. The exported program needs hidapi (libhidapi-hidraw.so.0) on "
-      "the computer it runs on.",
-      "Where hidapi comes from", "https://github.com/libusb/hidapi" },
+      "This module uses an OWL energy monitor. The exported program needs the monitor's bridge library "
+      "(libtheowl.so) on the computer it runs on.",
+      "About OWL", "https://theowl.com" },
 };
 static_assert(std::size(s_rows) == kLibraryFamilyCount);
 

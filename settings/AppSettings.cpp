@@ -110,6 +110,8 @@ const CSettingRow s_rows[] =
     { "Filter Types", 1, &CAppSettings::m_filterTypes },
     { "Black Background in Ruby Edit", 1, &CAppSettings::m_blackBackgroundInRubyEdit },
     { "Simulated Devices", 1, &CAppSettings::m_simulatedDevices },
+    { "Serial Ports", 1, &CAppSettings::m_serialPorts },
+    { "COM Send Queue Limit", 1, &CAppSettings::m_comSendQueueLimit },
     { "Http Connect Timeout", 1, &CAppSettings::m_httpConnectTimeoutMs },
     { "Http Total Timeout", 1, &CAppSettings::m_httpTotalTimeoutMs },
     { "Http Low Speed Limit", 1, &CAppSettings::m_httpLowSpeedLimit },

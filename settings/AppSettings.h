@@ -145,6 +145,12 @@ public:
     // "Simulated Devices": the device components drive simulated boards, so
     // their vendor libraries are not needed on this computer.
     bool    m_simulatedDevices = false;
+    // "Serial Ports": which device each COM port number names, as
+    // "COM1=/dev/ttyUSB0;COM2=/dev/ttyS0" (the COM Port component's Port).
+    CString m_serialPorts;
+    // "COM Send Queue Limit": messages a COM port holds unsent; past it a
+    // Send is refused (the line is slower than the schematic).
+    int32_t m_comSendQueueLimit = 256;
     // The Ruby interpreter's memory, megabytes: a script that grows it past
     // this is stopped with NoMemoryError and its component switched off.
     int32_t m_rubyMemoryLimitMb = 1024;             // "Ruby Memory Limit"

@@ -82,9 +82,7 @@ bool EngineSlotTaken(CSynth& synth, short typeId, bool* pTaken)
         *pTaken = synth.GetHostIn() != nullptr;
         return true;
     case 594:
-        // The engine keeps no X10 slot: the X10 component of the document's
-        // tree stands for it.
-        *pTaken = synth.GetRootModule()->FindInstByType(typeId) != nullptr;
+        *pTaken = synth.GetX10() != nullptr;
         return true;
     default:
         return false;

@@ -47,6 +47,25 @@ std::string TooLargeText(size_t maxBytes)
     return "the answer is larger than the limit of " + std::to_string(maxBytes) + " bytes";
 }
 
+// Why a transfer failed: the cap, or libcurl's own wording (which says
+// which time-out struck and after how long).
+std::string FailureText(CURLcode rc, bool overflowed, size_t maxBytes, const char* detail)
+{
+    if (overflowed || rc == CURLE_FILESIZE_EXCEEDED)
+        return TooLargeText(maxBytes);
+    return detail[0] != '\0' ? detail : curl_easy_strerror(rc);
+}
+
+void SetLimits(CURL* pCurl, const CHttpLimits& limits)
+{
+    curl_easy_setopt(pCurl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+    curl_easy_setopt(pCurl, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
+    curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedLimit);
+    curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedTimeS);
+    // An announced length past the cap is refused before anything is read.
+    curl_easy_setopt(pCurl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxAnswerBytes));
+}
+
 bool IsUnreserved(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -204,12 +223,9 @@ CHttpResult HttpPostForm(const std::string& host, int port, const std::string& p
     if (addresses != std::vector<std::string> { host })     // a numeric address needs no entry
         pResolve = curl_slist_append(nullptr, ResolveEntry(host, port, addresses).c_str());
     curl_easy_setopt(pCurl, CURLOPT_RESOLVE, pResolve);
-    curl_easy_setopt(pCurl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+    SetLimits(pCurl, limits);
+    // The lookup took its part of the total already.
     curl_easy_setopt(pCurl, CURLOPT_TIMEOUT_MS, std::max(1L, limits.totalTimeoutMs - spentMs));
-    curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedLimit);
-    curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedTimeS);
-    // An announced length past the cap is refused before anything is read.
-    curl_easy_setopt(pCurl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxAnswerBytes));
     CAnswerSink sink { &result.body, limits.maxAnswerBytes };
     curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, &AppendBody);
     curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &sink);
@@ -222,17 +238,114 @@ CHttpResult HttpPostForm(const std::string& host, int port, const std::string& p
         result.answered = true;
         curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &result.status);
     }
-    else if (sink.overflowed || rc == CURLE_FILESIZE_EXCEEDED)
-    {
-        result.error = TooLargeText(limits.maxAnswerBytes);
-    }
     else
     {
-        result.error = detail[0] != '\0' ? detail : curl_easy_strerror(rc);
+        result.error = FailureText(rc, sink.overflowed, limits.maxAnswerBytes, detail);
     }
     curl_slist_free_all(pHeaders);
     curl_easy_cleanup(pCurl);
     curl_slist_free_all(pResolve);
     curl_url_cleanup(pUrl);
+    return result;
+}
+
+namespace
+{
+struct CGetSink
+{
+    const std::function<bool(const char*, size_t)>* pOnData;
+    const std::atomic<bool>* pCancel;
+    size_t maxBytes;
+    size_t received = 0;
+    bool overflowed = false;
+};
+
+size_t PassBody(char* pData, size_t size, size_t count, void* pUser)
+{
+    auto* pSink = static_cast<CGetSink*>(pUser);
+    const size_t length = size * count;
+    if (length > pSink->maxBytes - pSink->received)
+    {
+        pSink->overflowed = true;
+        return 0;
+    }
+    pSink->received += length;
+    return (*pSink->pOnData)(pData, length) ? length : 0;
+}
+
+// Called while the transfer waits, too: a cancel never waits for data.
+int CheckCancel(void* pUser, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* pSink = static_cast<CGetSink*>(pUser);
+    return pSink->pCancel && pSink->pCancel->load() ? 1 : 0;
+}
+}
+
+bool IsHttpUrl(const std::string& url)
+{
+    CURLU* pUrl = curl_url();
+    bool ok = false;
+    if (curl_url_set(pUrl, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK)
+    {
+        char* scheme = nullptr;
+        char* host = nullptr;
+        if (curl_url_get(pUrl, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
+            && curl_url_get(pUrl, CURLUPART_HOST, &host, 0) == CURLUE_OK)
+            ok = (std::string(scheme) == "http" || std::string(scheme) == "https") && host[0] != 0;
+        curl_free(scheme);
+        curl_free(host);
+    }
+    curl_url_cleanup(pUrl);
+    return ok;
+}
+
+CHttpGetResult HttpGet(const std::string& url, const std::string& userAgent, const std::vector<std::string>& headers,
+                       const CHttpLimits& limits, const std::function<bool(const char*, size_t)>& onData,
+                       const std::atomic<bool>* pCancel)
+{
+    InitCurlOnce();
+    CHttpGetResult result;
+    if (!IsHttpUrl(url))
+    {
+        result.error = "not an http or https address";
+        return result;
+    }
+    CURL* pCurl = curl_easy_init();
+    if (pCurl == nullptr)
+    {
+        result.error = "the HTTP library cannot start";
+        return result;
+    }
+    curl_slist* pHeaders = nullptr;
+    for (const std::string& header : headers)
+        pHeaders = curl_slist_append(pHeaders, header.c_str());
+    CGetSink sink { &onData, pCancel, limits.maxAnswerBytes };
+    curl_easy_setopt(pCurl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(pCurl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(pCurl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(pCurl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(pCurl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(pCurl, CURLOPT_USERAGENT, userAgent.c_str());
+    curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, pHeaders);
+    SetLimits(pCurl, limits);
+    curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, &PassBody);
+    curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(pCurl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(pCurl, CURLOPT_XFERINFOFUNCTION, &CheckCancel);
+    curl_easy_setopt(pCurl, CURLOPT_XFERINFODATA, &sink);
+    char detail[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(pCurl, CURLOPT_ERRORBUFFER, detail);
+    const CURLcode rc = curl_easy_perform(pCurl);
+    curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &result.status);
+    curl_off_t length = -1;
+    curl_easy_getinfo(pCurl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    result.contentLength = length > 0 ? static_cast<long long>(length) : 0;
+    if (rc == CURLE_OK)
+        result.completed = true;
+    else
+        result.error = FailureText(rc, sink.overflowed, limits.maxAnswerBytes, detail);
+    curl_slist_free_all(pHeaders);
+    curl_easy_cleanup(pCurl);
     return result;
 }

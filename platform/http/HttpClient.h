@@ -1,6 +1,9 @@
-// HTTP requests over libcurl: a POST of form data to one host and port.
-// Only plain http is spoken; redirects are not followed.
+// HTTP requests over libcurl: a POST of form data to one host and port
+// (plain http, no redirects), and a GET of an http or https address whose
+// body is handed over as it arrives.
 #pragma once
+#include <atomic>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,3 +42,24 @@ struct CHttpLimits
 // any thread.
 CHttpResult HttpPostForm(const std::string& host, int port, const std::string& path, const std::string& userAgent,
                          const std::string& body, const CHttpLimits& limits);
+
+// True for an absolute http or https address with a host.
+bool IsHttpUrl(const std::string& url);
+
+struct CHttpGetResult
+{
+    bool completed = false;     // the body was read to its end
+    long status = 0;            // the last answer's status code; 0 when none
+    long long contentLength = 0;    // announced by the last answer; 0 when unknown
+    std::string error;          // the reason when not completed
+};
+
+// GETs an http or https address with the User-Agent and extra header lines,
+// following redirects (to http and https only, at most 5). Each piece of
+// the body goes to onData as it arrives; onData answering false, or
+// *pCancel becoming true, ends the transfer (not completed). A body longer
+// than limits.maxAnswerBytes ends it too, with an error naming the limit.
+// Blocks; any thread.
+CHttpGetResult HttpGet(const std::string& url, const std::string& userAgent, const std::vector<std::string>& headers,
+                       const CHttpLimits& limits, const std::function<bool(const char*, size_t)>& onData,
+                       const std::atomic<bool>* pCancel);

@@ -80,7 +80,7 @@ const CheckCase kChecks[] = {
       "libopencv_highgui.so.406 installed on your system" },
     { "GameController", &CheckXInputDll, LibraryFamily::GameController, { "libSDL2-2.0.so.0" },
       "To use an XBox 360 controller you need libSDL2-2.0.so.0 installed on your system" },
-    { "X10", &CheckX10Com, LibraryFamily::X10, {},
+    { "X10", &CheckX10Com, LibraryFamily::X10, { "libactivehome.so" },
       "To use the X10 interface you need ActiveHome scripting installed on your system" },
     { "Vlc", &CheckVlcDlls, LibraryFamily::VideoStream, { "libvlc.so.5", "libvlccore.so.9" },
       "To use the video functions you need libvlc.so.5 and libvlccore.so.9 installed on your system" },
@@ -90,10 +90,10 @@ const CheckCase kChecks[] = {
     { "Ximea", &CheckXimeaDll, LibraryFamily::Ximea, { "libm3api.so.2" },
       "To interface to a Ximea camera you need m3api.dll installed on your system. Download and install the "
       "Ximea drivers to resolve this" },
-    { "Netvox", &CheckNetvoxDll, LibraryFamily::Netvox, {},
+    { "Netvox", &CheckNetvoxDll, LibraryFamily::Netvox, { "libzbdevice.so" },
       "To interface to a Netvox device you need the netvox dlls installed on your system." },
-    { "Owl", &CheckOwlDlls, LibraryFamily::OwlMonitor, { "libhidapi-hidraw.so.0" },
-      "To interface to an OWL energy monitor you need libhidapi-hidraw.so.0 installed on your system. " },
+    { "Owl", &CheckOwlDlls, LibraryFamily::OwlMonitor, { "libtheowl.so" },
+      "To interface to an OWL energy monitor you need libtheowl.so installed on your system. " },
 };
 
 class LibraryCheckTest : public ::testing::TestWithParam<CheckCase>
@@ -169,7 +169,7 @@ TEST(LibraryCheckFamiliesTest, TheBoardFamiliesAreTheVendorsAndTheOthersHaveDebi
     for (const CheckCase& c : kChecks)
     {
         const bool debian = c.family == LibraryFamily::ImageProcessing || c.family == LibraryFamily::VideoStream
-                            || c.family == LibraryFamily::GameController || c.family == LibraryFamily::OwlMonitor;
+                            || c.family == LibraryFamily::GameController;
         EXPECT_EQ(!debian, IsBoardFamily(c.family)) << c.name;
         EXPECT_EQ(c.libraries.size(), LibrariesOfFamily(c.family).size()) << c.name;
     }
