@@ -18,8 +18,9 @@ class IRubyCodeEditOwner
 {
 public:
     // Has the script's parse fill *pLines from the text (one record per
-    // line) and returns when it has; nothing for an empty text.
-    virtual void PostParseText(const CString& text, std::vector<LineColourRecord>* pLines) = 0;
+    // line) and returns when it has (true when the script ran); nothing for
+    // an empty text.
+    virtual bool PostParseText(const CString& text, std::vector<LineColourRecord>* pLines) = 0;
     // After each finished edit and each changing edit command: the owner
     // takes the live editor's text and runs it anew.
     virtual void OnCodeEdited() = 0;
