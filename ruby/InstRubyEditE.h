@@ -13,6 +13,7 @@
 #include "platform/thread/Sync.h"
 #include "ruby/RubyInterpreter.h"
 #include "ruby/ScriptValue.h"
+#include "texteditor/LineColourRecord.h"
 
 #include <map>
 #include <memory>
@@ -142,6 +143,11 @@ public:
     void SetWatch(const CString& label, const CString& value);
     // A plain copy of @outs as the last item left it.
     std::vector<PlainValue> GetOutsCopy() const;
+    // Colours text by the script's parse (main thread; waits): when the item
+    // ran, *pLines becomes the records the script filled (none for lines it
+    // left alone) and the answer is true; otherwise *pLines is untouched.
+    // An empty text posts nothing.
+    bool PostParseText(const CString& text, std::vector<LineColourRecord>* pLines);
 
 // ---- Interpreter thread (work items, classes for scripts)
     void CompileAndRun(const CString& code, bool callInit, bool unwrapped);
@@ -172,6 +178,8 @@ public:
     ScriptValueHandle ToRubyValue(const ScriptValue& value);
     ScriptValue FromRubyValue(ScriptValueHandle value);
     void ReportRubyError(const CString& methodName);
+    // The parse call itself: pLines is filled through a LineFormat object.
+    void CallParse(const CString& text, std::vector<LineColourRecord>* pLines);
     void BindGlobals();
     void SetupInstanceVariables();
     void MakeArrays();
