@@ -91,6 +91,11 @@ public:
     float GetStatusContentHeight() const { return m_statusContentHeight; }
     bool AreDecorationsShown() const { return m_decorationsShown; }
     bool IsDraggingSeparator() const { return m_draggingSeparator; }
+    // What the status area says: the error, else "Ruby Interpreter OFF"
+    // while off, else the result (when the code ended with one), else "No
+    // Errors Found".
+    CString GetStatusMessage() const;
+    static CString ChooseStatusMessage(const CString& error, bool off, bool hasResult, const CString& result);
     void Resize(float w, float h) override;
     bool IsResizable() override { return true; }
     void GetRect(int* pX, int* pY, int* pW, int* pH, float scale) override;
@@ -263,6 +268,8 @@ private:
     float m_dragStartScroll = 0.0f;
     CCodeEditWndRubyE m_liveEditor { this };
     CCodeEditWndRubyE m_renderer { this };
+    // The code last given to the renderer.
+    CString m_renderedCode;
     // What the array and area pulls hand out, per output, until the next pull.
     std::vector<std::unique_ptr<IntVector>> m_intHolders;
     std::vector<std::unique_ptr<FloatVector>> m_floatHolders;

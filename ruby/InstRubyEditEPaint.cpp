@@ -68,6 +68,21 @@ void DrawText(gfx::Graphics& g, const CString& text, const gfx::Font& font, cons
 }
 }
 
+CString CInstRubyEditE::ChooseStatusMessage(const CString& error, bool off, bool hasResult, const CString& result)
+{
+    if (!error.IsEmpty())
+        return error;
+    if (off)
+        return "Ruby Interpreter OFF";
+    return hasResult ? result : CString("No Errors Found");
+}
+
+CString CInstRubyEditE::GetStatusMessage() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return ChooseStatusMessage(m_errorText, m_off.load(), m_hasResult, m_resultText);
+}
+
 gfx::ARGB CInstRubyEditE::BodyColour() const
 {
     return m_off.load() ? kBodyOff : kBodyOn;
@@ -134,8 +149,14 @@ void CInstRubyEditE::PaintCode(gfx::Graphics& graphics, float x0, float y0, floa
     const float left = x0 + s + dx, top = y0 + s + dy;
     const int l = RoundPixel(left) + 1, t = RoundPixel(top) + 1;
     const int r = RoundPixel(left + m_width * s) - 1, b = RoundPixel(top + (m_height - status) * s) - 1;
-    if (m_renderer.GetText() != m_code)
+    // Compared with the text last given, not the renderer's: its buffer
+    // ends lines with CR LF, and a script with bare LF would be parsed anew
+    // at every paint.
+    if (m_renderedCode != m_code)
+    {
+        m_renderedCode = m_code;
         m_renderer.SetText(m_code, true);
+    }
     graphics.TranslateTransform(-dx, -dy);
     m_renderer.RenderCode(graphics, l, t, r, b, s);
     graphics.TranslateTransform(dx, dy);
@@ -177,10 +198,7 @@ void CInstRubyEditE::PaintStatusArea(gfx::Graphics& graphics, float x0, float y0
         result = m_resultText;
         hasResult = m_hasResult;
     }
-    CString message = !error.IsEmpty() ? error
-                      : m_off.load()   ? CString("Ruby Interpreter OFF")
-                      : hasResult      ? result
-                                       : CString("No Errors Found");
+    const CString message = ChooseStatusMessage(error, m_off.load(), hasResult, result);
 
     // The separator bar with its seven dots.
     const gfx::RectF bar = GetSeparatorRect(0, 0, s, -x0, -(y0 + s));
