@@ -4,6 +4,7 @@
 // operations are CSynth's (RedrawQueue.cpp); painting is the window's.
 #pragma once
 #include "core/Area.h"
+#include "platform/base/String.h"
 #include "platform/thread/Sync.h"
 
 #include <cstdint>
@@ -53,6 +54,10 @@ public:
     // The window itself, for the edit boxes components lay on it and the
     // notifications they send; null when there is none.
     virtual CWnd* GetWindow() { return nullptr; }
+    // Runs a connector command ("*Add", "*Delete", ...) on the item's
+    // connector n as an edit of the schematic; false when this target does
+    // not run them.
+    virtual bool RunConnectorCommand(CInst* pItem, int n, const CString& command) { return false; }
 
 protected:
     ~CRedrawTarget() = default;

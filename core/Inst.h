@@ -418,6 +418,11 @@ public:
     // The same with the component at grid (gx, gy). Components that show
     // what their connectors carry with other glyphs replace it.
     virtual void DrawConnectorsAt(gfx::Graphics& graphics, float scale, float gx, float gy);
+    // The connectors' labels beside their glyphs with the component at grid
+    // (gx, gy): inputs' ending left of them, outputs' (from firstOutput on)
+    // starting right of them; for components that show their connectors'
+    // names themselves.
+    void DrawConnectorLabelsAt(gfx::Graphics& graphics, float scale, float gx, float gy, int firstOutput);
     // The descriptor's shadows, then the connector glyphs' shadows.
     void DrawShadows(gfx::Graphics& graphics, float scale);
     // The box of GetRect with both ends included.
@@ -439,6 +444,13 @@ public:
     bool InsertOutputAt(int index, CInstOutput* pOutput);
     void RenumberInputs();
     void RenumberOutputs();
+    // Stand-in for the schematic window's connector commands where no window
+    // runs them: "*Add" puts a connector of the same type after connector n
+    // (inputs first, then outputs; -1 a first input, -2 a first output),
+    // "*Delete" deletes connector n with its links. The component is told
+    // as the window's edits tell it, but no undo record is kept. False when
+    // nothing changed.
+    bool DoConnectorCommandWithoutUndo(int n, const CString& command);
 
 // ---- Module variables and references
     virtual int  CountVariables() { return 0; }

@@ -11,6 +11,7 @@
 #include "drawing/LabelBubble.h"
 #include "drawing/PictureCache.h"
 #include "drawing/RoundRect.h"
+#include "drawing/TextHelpers.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Pen.h"
@@ -203,4 +204,27 @@ void CInst::DrawStandardBox(gfx::Graphics& graphics, float s, float px, float py
     DrawConnectorsAt(graphics, s, gx, gy);
     DrawLabelBubble(graphics, kCaptionColour, m_caption, px, py - kCaptionRise * s, kCaptionSize * s,
                     static_cast<int>(m_pSymbol->m_bounds[2] * s));
+}
+
+void CInst::DrawConnectorLabelsAt(gfx::Graphics& graphics, float s, float gx, float gy, int firstOutput)
+{
+    constexpr gfx::ARGB kNameColour = 0xC0FFFFFF;
+    constexpr float kNameSize = 0.9f;       // grid units
+    const float width = 12.0f * s;
+    for (int i = 0; i < GetInputCount(); i++)
+    {
+        CInstInput* pInput = GetInputAt(short(i));
+        const gfx::RectF r((gx + pInput->GetXOffset() - 1.0f) * s - width, (gy + pInput->GetYOffset() - 1.0f) * s,
+                           width, 2.0f * s);
+        DrawTextInRect(graphics, pInput->GetLabel(), "Arial", kNameSize * s, kNameColour, 2, 1, &r,
+                       gfx::FontStyleRegular, true);
+    }
+    for (int i = firstOutput; i < GetOutputCount(); i++)
+    {
+        CInstOutput* pOutput = GetOutputAt(short(i));
+        const gfx::RectF r((gx + pOutput->GetXOffset() + 1.0f) * s, (gy + pOutput->GetYOffset() - 1.0f) * s, width,
+                           2.0f * s);
+        DrawTextInRect(graphics, pOutput->GetLabel(), "Arial", kNameSize * s, kNameColour, 0, 1, &r,
+                       gfx::FontStyleRegular, true);
+    }
 }

@@ -236,6 +236,8 @@ void CInstRubyEditE::Restart()
         m_watch.clear();
     }
     PostRunRuby(true);
+    // The run's error or result shows at once.
+    RedrawStatusArea();
     for (int i = 0; i < GetInputCount(); i++)
     {
         CInstInput* pInput = GetInputAt(short(i));

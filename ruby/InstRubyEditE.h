@@ -3,12 +3,17 @@
 // the component's RubyEdit object, through work items. Triggers, MIDI and
 // timed events at the inputs become calls of the script's event method (or
 // a fresh run of the code); pulls of the outputs read a plain copy of @outs.
-// The face and code editors come later: the editor's text is m_code.
+// Its face in the schematic (code, status area, tab, grips) and the code
+// editors over it are InstRubyEditEFace.cpp, InstRubyEditEPaint.cpp and
+// InstRubyEditEGestures.cpp.
 #pragma once
 #include "core/Inst.h"
+#include "platform/graphics/Types.h"
+#include "texteditor/CodeEditWndRubyE.h"
 #include "platform/thread/Sync.h"
 #include "ruby/RubyInterpreter.h"
 #include "ruby/ScriptValue.h"
+#include "texteditor/LineColourRecord.h"
 
 #include <map>
 #include <memory>
@@ -20,7 +25,7 @@ class CArchive;
 class CInstFactory;
 struct CRubySide;
 
-class CInstRubyEditE : public CInst
+class CInstRubyEditE : public CInst, public IRubyCodeEditOwner
 {
 public:
     static const char* const kExcessiveMessage;
@@ -64,6 +69,65 @@ public:
     void OnOutputInserted(int outIndex) override;
     void OnOutputMoved(int outIndex, bool up) override;
 
+// ---- Face: size, rectangles, hit tests, painting (main thread)
+    // Rectangles in pixels: s (x + rx) - ox, s (y + ry) - oy for the
+    // element's offset (rx, ry) from the reference position (x, y) in grid
+    // units; at s 1 without origin they are in grid units.
+    gfx::RectF GetCodeRect(float x, float y, float s, float ox, float oy) const;
+    gfx::RectF GetSeparatorRect(float x, float y, float s, float ox, float oy) const;
+    gfx::RectF GetStatusTextRect(float x, float y, float s, float ox, float oy) const;
+    gfx::RectF GetInputGripRect(float x, float y, float s, float ox, float oy) const;
+    gfx::RectF GetOutputGripRect(float x, float y, float s, float ox, float oy) const;
+    gfx::RectF GetCornerRect(float x, float y, float s, float ox, float oy) const;
+    // The status area's height: as wanted, but never over the rows the
+    // connectors need, nor below 0.
+    float GetStatusHeight() const;
+    float GetWidth() const { return m_width; }
+    float GetHeight() const { return m_height; }
+    float GetStatusHeightWanted() const { return m_statusHeight; }
+    float GetStatusHeightSaved() const { return m_statusHeightSaved; }
+    float GetStatusScroll() const { return m_statusScroll; }
+    void SetStatusScroll(float scroll) { m_statusScroll = scroll; }
+    float GetStatusContentHeight() const { return m_statusContentHeight; }
+    bool AreDecorationsShown() const { return m_decorationsShown; }
+    bool IsDraggingSeparator() const { return m_draggingSeparator; }
+    // What the status area says: the error, else "Ruby Interpreter OFF"
+    // while off, else the result (when the code ended with one), else "No
+    // Errors Found".
+    CString GetStatusMessage() const;
+    static CString ChooseStatusMessage(const CString& error, bool off, bool hasResult, const CString& result);
+    void Resize(float w, float h) override;
+    bool IsResizable() override { return true; }
+    void GetRect(int* pX, int* pY, int* pW, int* pH, float scale) override;
+    void Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip) override;
+    void DrawZoomed(gfx::Graphics& graphics, float x0, float y0, float s) override;
+    bool HitTestControl(float x, float y) override;
+    int IsOutsideEditRect(int px, int py) override;
+    // Queues a repaint of the status area while it shows in the module the
+    // document shows.
+    void RedrawStatusArea();
+    void ClearEvents();
+    CCodeEditWndRubyE& GetLiveEditor() { return m_liveEditor; }
+    CCodeEditWndRubyE& GetRenderer() { return m_renderer; }
+
+// ---- View requests from behind the View outputs, passed up the View inputs
+    void R2L_Invalidate(uint32_t triggerId, int outIndex) override;
+    void R2L_InvalidateArea(uint32_t triggerId, const Area* pArea, int outIndex) override;
+    void R2L_SetCapture(uint32_t triggerId, CLink* pRequester, int outIndex) override;
+    void R2L_ReleaseCapture(uint32_t triggerId, int outIndex) override;
+    bool R2L_GetWndArea(uint32_t triggerId, float* pX, float* pY, float* pW, float* pH, int outIndex) override;
+    Area* R2L_GetViewArea(uint32_t triggerId, int outIndex) override;
+    void L2R_GetGuiInsts(CObArray* pList, uint32_t passId, int inIndex) override;
+    void L2R_GetWirelessOuts(CObArray* pList, uint32_t passId, int inIndex) override;
+
+// ---- Gestures on the face while the schematic is edited, the code editor
+    void OnEditMouse(MouseEvent* pEvent) override;
+    // Opens the live editor over the code text region; with a press point
+    // (grid units of the module, both above 0) the caret goes there.
+    void OpenCodeEditor(float x, float y);
+    void OnCodeEdited() override;
+    void CommitCodeEdit(const CString& before, const CString& after, uint8_t a, uint8_t b) override;
+
 // ---- Engine (main or dispatching thread)
     // The one gate for work: refuses while off (clean-up passes), keeps the
     // error against the item's kind, sets the module's error flag.
@@ -84,6 +148,11 @@ public:
     void SetWatch(const CString& label, const CString& value);
     // A plain copy of @outs as the last item left it.
     std::vector<PlainValue> GetOutsCopy() const;
+    // Colours text by the script's parse (main thread; waits): when the item
+    // ran, *pLines becomes the records the script filled (none for lines it
+    // left alone) and the answer is true; otherwise *pLines is untouched.
+    // An empty text posts nothing.
+    bool PostParseText(const CString& text, std::vector<LineColourRecord>* pLines);
 
 // ---- Interpreter thread (work items, classes for scripts)
     void CompileAndRun(const CString& code, bool callInit, bool unwrapped);
@@ -114,6 +183,8 @@ public:
     ScriptValueHandle ToRubyValue(const ScriptValue& value);
     ScriptValue FromRubyValue(ScriptValueHandle value);
     void ReportRubyError(const CString& methodName);
+    // The parse call itself: pLines is filled through a LineFormat object.
+    void CallParse(const CString& text, std::vector<LineColourRecord>* pLines);
     void BindGlobals();
     void SetupInstanceVariables();
     void MakeArrays();
@@ -122,6 +193,31 @@ private:
     // The instance variable a connector's name gives the script, 0 when the
     // name is no plain variable name (interpreter thread).
     static uintptr_t ConnectorVariable(const CString& name);
+    // Painting (InstRubyEditEPaint.cpp); (x0, y0) is the pixel of grid
+    // point (gx, gy - 1).
+    void PaintCode(gfx::Graphics& graphics, float x0, float y0, float s, float status);
+    void PaintScrollTriangles(gfx::Graphics& graphics, float x0, float y0, float s, float status);
+    void PaintStatusArea(gfx::Graphics& graphics, float x0, float y0, float s, float status);
+    // The watch list in the text box, under a message of that height (none
+    // below 0); answers the content's bottom in pixels.
+    float PaintWatches(gfx::Graphics& graphics, const gfx::RectF& box, float s, float messageHeight,
+                       const std::map<CString, CString>& watch);
+    void PaintStatusThumb(gfx::Graphics& graphics, const gfx::RectF& region, float s, float status);
+    void PaintCornerTab(gfx::Graphics& graphics, float x0, float y0, float s);
+    void PaintGrips(gfx::Graphics& graphics, float x0, float y0, float s);
+    void PaintConnectorLabels(gfx::Graphics& graphics, float x0, float y0, float s);
+    gfx::ARGB BodyColour() const;
+    // Gestures (InstRubyEditEGestures.cpp), grid units of the module.
+    void PressAt(float x, float y);
+    void DragTo(float x, float y);
+    void DragGrip(bool outputs, float y);
+    void ReleaseDrag();
+    void DoubleClickAt(float x, float y);
+    // Takes the mouse for a drag of the face.
+    void CaptureForDrag();
+    // The status area's scroll back to 0 once it shows everything.
+    void ResetScrollWhenAllShown();
+    void RedrawFaceNow(bool nameNoComponent);
     ScriptValue ReadInputValue(int index);
     void DispatchInput(int index, const ScriptValue& value, double time);
     double CurrentTime();
@@ -162,6 +258,22 @@ private:
     float m_height = 18.0f;
     float m_statusHeight = 6.0f;
     float m_statusHeightSaved = 0.5f;
+    float m_statusScroll = 0.0f;
+    float m_statusContentHeight = 0.0f;
+    bool m_decorationsShown = true;
+    bool m_draggingSeparator = false;
+    bool m_draggingInputGrip = false;
+    bool m_draggingOutputGrip = false;
+    bool m_draggingStatusThumb = false;
+    bool m_colouringRequested = false;
+    // Grips: the pressed point's offset from the grip's home; thumb: the
+    // pressed y.
+    float m_dragOffset = 0.0f;
+    float m_dragStartScroll = 0.0f;
+    CCodeEditWndRubyE m_liveEditor { this };
+    CCodeEditWndRubyE m_renderer { this };
+    // The code last given to the renderer.
+    CString m_renderedCode;
     // What the array and area pulls hand out, per output, until the next pull.
     std::vector<std::unique_ptr<IntVector>> m_intHolders;
     std::vector<std::unique_ptr<FloatVector>> m_floatHolders;

@@ -204,6 +204,8 @@ void CInstRubyEditE::LoadData(CArchive& ar, int version)
     }
     if (GetErrorText().IsEmpty())
         PostRunRuby(false);
+    // The editor shows the loaded code; its colours come with the first paint.
+    m_liveEditor.SetText(m_code, false);
 }
 
 void CInstRubyEditE::LoadSaveState(std::string& state, bool load)

@@ -165,3 +165,20 @@ CString SplitField(CString& text, char separator)
     text = text.Mid(at + 1);
     return field;
 }
+
+int RubyEnumArgument(VALUE value, RubyEnumCase casing, const RubyEnumName* pNames, size_t count, int defaultValue)
+{
+    CString text = RubyValueToText(value);
+    if (text.IsEmpty())
+        return defaultValue;
+    if (casing == RubyEnumCase::Upper)
+        text.MakeUpper();
+    else
+        text.MakeLower();
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (text == pNames[i].name)
+            return pNames[i].value;
+    }
+    return defaultValue;
+}

@@ -9,7 +9,9 @@
 
 #include <ruby.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -42,6 +44,23 @@ CString RubyValueToText(VALUE value);
 // True when the name of the value's class is exactly name: a script's
 // subclass does not match.
 bool RubyIsClass(VALUE value, const char* name);
+
+// An enumeration argument: a name or a number written as text. The value is
+// turned into text (RubyValueToText), upper- or lower-cased, and compared
+// with the names in their order; the first match gives its value. Empty
+// text and text that matches nothing give the default.
+struct RubyEnumName
+{
+    const char* name;
+    int value;
+};
+enum class RubyEnumCase { Upper, Lower };
+int RubyEnumArgument(VALUE value, RubyEnumCase casing, const RubyEnumName* pNames, size_t count, int defaultValue);
+inline int RubyEnumArgument(VALUE value, RubyEnumCase casing, std::initializer_list<RubyEnumName> names,
+                            int defaultValue)
+{
+    return RubyEnumArgument(value, casing, names.begin(), names.size(), defaultValue);
+}
 
 // A connector reference: an Integer is taken as it is; a String names the
 // first connector of that exact name (-1 for none); any other value goes

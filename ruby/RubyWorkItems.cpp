@@ -146,3 +146,14 @@ void CTimedEventCleanupRuby::Work()
     if (CInstRubyEditE* pComponent = Component())
         pComponent->CleanupRuby();
 }
+
+CTimedEventRunRubyParseText::CTimedEventRunRubyParseText(CInstRubyEditE* pComponent, const CString& text)
+    : CRubyWorkItem(pComponent), m_text(text)
+{
+}
+
+void CTimedEventRunRubyParseText::Work()
+{
+    if (CInstRubyEditE* pComponent = Component())
+        pComponent->CallParse(m_text, &m_lines);
+}

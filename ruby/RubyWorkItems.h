@@ -6,9 +6,11 @@
 #pragma once
 #include "core/TimedEvent.h"
 #include "ruby/ScriptValue.h"
+#include "texteditor/LineColourRecord.h"
 
 #include <array>
 #include <string>
+#include <vector>
 
 class CInstRubyEditE;
 
@@ -146,6 +148,24 @@ private:
     bool m_outputs;
     Edit m_edit;
     int m_index;
+};
+
+// Colours a code text by the script's parse method: the line records the
+// script fills stay here until the poster takes them. Runs also while the
+// component is off, so that its editor stays coloured.
+class CTimedEventRunRubyParseText : public CRubyWorkItem
+{
+public:
+    CTimedEventRunRubyParseText(CInstRubyEditE* pComponent, const CString& text);
+    CString GetTypeName() override { return "RunRubyParseText"; }
+    std::vector<LineColourRecord> TakeLines() { return std::move(m_lines); }
+
+protected:
+    void Work() override;
+
+private:
+    CString m_text;
+    std::vector<LineColourRecord> m_lines;
 };
 
 // Lets go of the component's interpreter side (its roots, its object).

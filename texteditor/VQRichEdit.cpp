@@ -56,22 +56,32 @@ void CVQRichEdit::DrawLineText(CTextDC& dc, gfx::PointF& origin, const gfx::Rect
     }
 }
 
+uint32_t CodeViewColour(int index, uint32_t kitColour)
+{
+    if (!CAppSettings::Instance().m_blackBackgroundInRubyEdit)
+        return kitColour;
+    switch (index)
+    {
+    case CCrystalTextView::COLORINDEX_WHITESPACE:
+    case CCrystalTextView::COLORINDEX_BKGND:
+        return 0x000000;
+    case CCrystalTextView::COLORINDEX_NORMALTEXT:
+        return 0xFFFFFF;
+    default:
+        return kitColour;
+    }
+}
+
+int CodeViewWheelTopLine(int top, int lineCount, int screenLines, short delta)
+{
+    top += delta > 0 ? -3 : 3;
+    top = std::min(top, lineCount - screenLines);
+    return std::max(top, 0);
+}
+
 uint32_t CVQRichEdit::ColourOf(int index) const
 {
-    if (CAppSettings::Instance().m_blackBackgroundInRubyEdit)
-    {
-        switch (index)
-        {
-        case COLORINDEX_WHITESPACE:
-        case COLORINDEX_BKGND:
-            return 0x000000;
-        case COLORINDEX_NORMALTEXT:
-            return 0xFFFFFF;
-        default:
-            break;
-        }
-    }
-    return CVQEditView::ColourOf(index);
+    return CodeViewColour(index, CVQEditView::ColourOf(index));
 }
 
 void CVQRichEdit::NotifyOwner()
@@ -82,7 +92,5 @@ void CVQRichEdit::NotifyOwner()
 
 int CVQRichEdit::WheelTopLine(short delta) const
 {
-    int top = GetTopLine() + (delta > 0 ? -3 : 3);
-    top = std::min(top, LineCount() - GetScreenLines());
-    return std::max(top, 0);
+    return CodeViewWheelTopLine(GetTopLine(), LineCount(), GetScreenLines(), delta);
 }

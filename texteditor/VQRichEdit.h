@@ -30,6 +30,14 @@ protected:
     ~ICodeEditOwner() = default;
 };
 
+// The code views' colours (the Ruby view's too): while "Black Background in
+// Ruby Edit" is on, black ground and whitespace, white plain text; otherwise
+// the kit's colour.
+uint32_t CodeViewColour(int index, uint32_t kitColour);
+// The code views' wheel: three lines up for a positive delta, else down
+// (also for 0); the last page stays the last, the first line the first.
+int CodeViewWheelTopLine(int top, int lineCount, int screenLines, short delta);
+
 class CVQRichEdit : public CVQEditView
 {
 public:

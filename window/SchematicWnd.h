@@ -380,6 +380,11 @@ public:
     // release leaves a press's own capture to the button-up.
     void CaptureMouse(bool on) override;
     CWnd* GetWindow() override { return this; }
+    bool RunConnectorCommand(CInst* pItem, int n, const CString& command) override
+    {
+        DoConnectorCommand(CInstRef(pItem), n, command);
+        return true;
+    }
 
 // ---- Zoom and scrolling
     void ZoomIn();

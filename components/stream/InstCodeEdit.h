@@ -152,7 +152,6 @@ private:
     CInstInput* NewInput(int type);
     void RemoveLastInput();
     int OutputColumn() const;
-    void DrawConnectorNames(gfx::Graphics& graphics, float s, float gx, float gy);
     // White, with the visible source lines and the scroll marks.
     void DrawCodeArea(gfx::Graphics& graphics, float s, float left, float top);
     // Gives the display window the source (coloured) when it holds another

@@ -21,7 +21,6 @@ namespace
 constexpr gfx::ARGB kShadowColour = 0x80808080;
 constexpr gfx::ARGB kCodeAreaColour = 0xFFFFFFFF;
 constexpr gfx::ARGB kScrollMarkColour = 0xFF808080;
-constexpr gfx::ARGB kNameColour = 0xC0FFFFFF;
 constexpr gfx::ARGB kCaptionColour = 0x80FFFFFF;
 constexpr float kShadowOffset = 0.4f;       // grid units right and down
 constexpr float kBodyDrop = 0.6f;           // the body's top below the drawing's top
@@ -29,7 +28,6 @@ constexpr float kBodyExtraHeight = 0.8f;
 constexpr float kMarkWidth = 0.625f;
 constexpr float kMarkHeight = 0.5f;
 constexpr float kMarkPen = 0.2f;
-constexpr float kNameSize = 0.9f;           // connector names, grid units
 
 // The body colour of a mode; 0 for the text-only kind, which shows none.
 gfx::ARGB BodyColour(int mode)
@@ -86,7 +84,8 @@ void CInstCodeEdit::DrawZoomed(gfx::Graphics& graphics, float px, float py, floa
     // The drawing's top lies one grid unit above the component's row.
     const float gx = px / s;
     const float gy = py / s + 1.0f;
-    DrawConnectorNames(graphics, s, gx, gy);
+    // Output 0 carries the text: only the code's outputs show names.
+    DrawConnectorLabelsAt(graphics, s, gx, gy, 1);
     if (const gfx::ARGB colour = BodyColour(m_nMode))
     {
         gfx::SolidBrush body{ gfx::Color(colour) };
@@ -99,28 +98,6 @@ void CInstCodeEdit::DrawZoomed(gfx::Graphics& graphics, float px, float py, floa
         m_bColoured = true;
     }
     DrawCodeArea(graphics, s, px + s, py + s);
-}
-
-void CInstCodeEdit::DrawConnectorNames(gfx::Graphics& graphics, float s, float gx, float gy)
-{
-    // Inputs' names end left of their glyphs, outputs' start right of them.
-    const float width = 12.0f * s;
-    for (int i = 0; i < GetInputCount(); i++)
-    {
-        CInstInput* pInput = GetInputAt(short(i));
-        const gfx::RectF r((gx + pInput->GetXOffset() - 1.0f) * s - width, (gy + pInput->GetYOffset() - 1.0f) * s,
-                           width, 2.0f * s);
-        DrawTextInRect(graphics, pInput->GetLabel(), "Arial", kNameSize * s, kNameColour, 2, 1, &r,
-                       gfx::FontStyleRegular, true);
-    }
-    for (int i = 1; i < GetOutputCount(); i++)
-    {
-        CInstOutput* pOutput = GetOutputAt(short(i));
-        const gfx::RectF r((gx + pOutput->GetXOffset() + 1.0f) * s, (gy + pOutput->GetYOffset() - 1.0f) * s, width,
-                           2.0f * s);
-        DrawTextInRect(graphics, pOutput->GetLabel(), "Arial", kNameSize * s, kNameColour, 0, 1, &r,
-                       gfx::FontStyleRegular, true);
-    }
 }
 
 void CInstCodeEdit::DrawCodeArea(gfx::Graphics& graphics, float s, float left, float top)
