@@ -1,20 +1,6 @@
 #include "components/io/devices/HexBytes.h"
 
-namespace
-{
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-}
+#include "platform/crt/CrtNumber.h"
 
 std::vector<uint8_t> HexTextToBytes(const CString& text)
 {
@@ -23,8 +9,8 @@ std::vector<uint8_t> HexTextToBytes(const CString& text)
     std::vector<uint8_t> bytes(count, 0);
     for (size_t i = 0; i < count; i++)
     {
-        const int high = HexDigit(p[2 * i]);
-        const int low = HexDigit(p[2 * i + 1]);
+        const int high = CrtHexDigit(p[2 * i]);
+        const int low = CrtHexDigit(p[2 * i + 1]);
         bytes[i] = (high < 0 || low < 0) ? 0 : static_cast<uint8_t>(high * 16 + low);
     }
     return bytes;
