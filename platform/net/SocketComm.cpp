@@ -309,7 +309,7 @@ void CSocketComm::ServiceLoop()
     const size_t size = m_prefixMode ? sizeof buffer : size_t(kReceiveArea);
     while (!m_stop)
     {
-        const bool full = IsReceiverFull();
+        const bool full = m_overflowing ? !IsReceiverIdle() : IsReceiverFull();
         if (full && !m_overflowing)
             OnOverflow();
         m_overflowing = full;

@@ -108,6 +108,10 @@ protected:
     // Worker: true while the user has not yet taken enough of what was
     // received; the worker then stops reading a stream and drops datagrams.
     virtual bool IsReceiverFull() const { return false; }
+    // Worker: true when the user has taken everything received. Once full,
+    // the worker waits for this before it reads (or keeps datagrams) again,
+    // so one pass of the user's takes a bounded amount.
+    virtual bool IsReceiverIdle() const { return true; }
     // Worker, once each time the receiver becomes full.
     virtual void OnOverflow() {}
     // Worker: accept (stream server), then receive and send until closed.

@@ -2,7 +2,8 @@
 // connection change and every message received becomes a SyncEvent record
 // for the owner, handled on the main thread. The records of one endpoint
 // still unread are bounded: past kMaxUnreadEvents the worker stops reading
-// a stream (the sender is held back) and drops datagrams, said once.
+// a stream (the sender is held back) and drops datagrams, said once, until
+// the owner has handled them all.
 #pragma once
 #include "core/SyncEvent.h"
 #include "platform/net/SocketComm.h"
@@ -65,6 +66,7 @@ protected:
     void OnReceive(const uint8_t* pBuffer, size_t count) override;
     void OnStatus(SocketStatus status, const SocketPeerAddress& address) override;
     bool IsReceiverFull() const override { return GetUnreadCount() >= kMaxUnreadEvents; }
+    bool IsReceiverIdle() const override { return GetUnreadCount() == 0; }
     void OnOverflow() override;
     // With an owner: the connect thread; without one the connect runs here
     // and its result is the answer.

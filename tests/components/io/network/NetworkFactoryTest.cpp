@@ -93,7 +93,7 @@ TEST_F(CNetworkTest, AfterDisableAndEnableTheClientStaysClosedUntilOpened)
     EXPECT_FALSE(pServer->IsRunning());
     pServer->Enable();
     EXPECT_FALSE(pServer->IsRunning());
-    EXPECT_LT(m_longestMs, 20.0);
+    ExpectNoStall();
 }
 
 TEST_F(CNetworkTest, DeletingRunningComponentsLeavesNoThreadBehind)
@@ -111,5 +111,5 @@ TEST_F(CNetworkTest, DeletingRunningComponentsLeavesNoThreadBehind)
         delete pServer;
     });
     PumpFor(20);
-    EXPECT_LT(m_longestMs, 20.0);
+    ExpectNoStall();
 }

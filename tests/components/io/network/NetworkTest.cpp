@@ -25,7 +25,7 @@ TEST_F(CNetworkTest, TcpHelloReachesTheServersInAndTheReplyTheClients)
     Timed([&] { s.Trigger(Server::kInSend); });
     ASSERT_TRUE(PumpUntil([&] { return pClient->GetReceivedText() == "world"; }));
     EXPECT_STREQ("world", PullText(pClient, Client::kOutIn).GetString());
-    EXPECT_LT(m_longestMs, 20.0);
+    ExpectNoStall();
 }
 
 TEST_F(CNetworkTest, HexDataIsSentAsBytesAndShownAsDigits)
@@ -97,7 +97,7 @@ TEST_F(CNetworkTest, NineClientsLeaveTheTenthSlotListeningAndALeaverRestartsIt)
     CPlainClient late(ip, port);
     late.Send("late");
     ASSERT_TRUE(PumpUntil([&] { return pServer->GetReceivedText() == "late"; }));
-    EXPECT_LT(m_longestMs, 20.0);
+    ExpectNoStall();
 }
 
 TEST_F(CNetworkTest, StopEmptiesTheIPAndCloseEveryClient)
@@ -113,7 +113,7 @@ TEST_F(CNetworkTest, StopEmptiesTheIPAndCloseEveryClient)
     ASSERT_TRUE(PumpUntil([&] { return !pClient->IsOpen(); }));
     EXPECT_TRUE(LogHas(pClient, "Connection with server terminated"));
     EXPECT_TRUE(LogHas(pClient, "Socket closed"));
-    EXPECT_LT(m_longestMs, 20.0);
+    ExpectNoStall();
 }
 
 TEST_F(CNetworkTest, StartWhileRunningIsIgnored)

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <thread>
@@ -31,9 +32,21 @@ struct CFedComponent
 class CNetworkTest : public CDataTest
 {
 protected:
-    // The longest a main-thread call of the components took so far.
+    // The most processor time one main-thread call of the components took,
+    // and the longest it took by the clock. The clock on a loaded machine
+    // also counts time the scheduler gave to others; a call that waits on
+    // the network shows as clock time far beyond its processor time.
     double m_longestMs = 0;
+    double m_longestWallMs = 0;
 
+    static double ThreadCpuMs()
+    {
+        timespec t {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+    }
+
+public:
     CFedComponent FedComponent(int kind)
     {
         CFedComponent c;
@@ -46,15 +59,25 @@ protected:
         return c;
     }
 
-    // Runs a main-thread call and keeps its duration.
+    // Runs a main-thread call and keeps its durations.
     void Timed(const std::function<void()>& call)
     {
+        const double cpu = ThreadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         call();
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        m_longestMs = std::max(m_longestMs, ms);
+        const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        m_longestMs = std::max(m_longestMs, ThreadCpuMs() - cpu);
+        m_longestWallMs = std::max(m_longestWallMs, wall);
+    }
+    // No call worked 20 ms, and none waited (a connect or join time-out
+    // would take seconds).
+    void ExpectNoStall()
+    {
+        EXPECT_LT(m_longestMs, 20.0);
+        EXPECT_LT(m_longestWallMs, 250.0);
     }
 
+protected:
     // Drains the queue as the 10 ms timer would until the condition holds
     // (at most 5 s); answers the condition.
     bool PumpUntil(const std::function<bool()>& condition)
@@ -113,6 +136,7 @@ protected:
         return pClient;
     }
     static void SetData(CFedComponent& c, int dataInput, const char* text) { c.in[size_t(dataInput)]->m_text = text; }
+public:
     static bool LogHas(CInstNetworkBase* p, const std::string& text)
     {
         return std::string(p->GetLogText().GetString()).find(text) != std::string::npos;
