@@ -17,7 +17,15 @@ namespace
 int MakeSocket(ESocketType type)
 {
     const int kind = type == ESocketType::Stream ? SOCK_STREAM : SOCK_DGRAM;
-    return socket(AF_INET, kind | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int fd = socket(AF_INET, kind | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd >= 0 && type == ESocketType::Datagram)
+    {
+        // Small datagrams cost the system far more than their bytes: the
+        // default receive buffer holds a few hundred, too few for a burst.
+        const int bytes = 1 << 20;
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    }
+    return fd;
 }
 
 bool BindTo(int fd, uint32_t networkAddress, uint16_t port)
@@ -351,6 +359,12 @@ bool CSocketComm::AcceptClient()
         accepted = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (accepted < 0 && errno != EAGAIN && errno != EINTR && errno != ECONNABORTED)
             break;
+    }
+    if (m_stop)
+    {
+        if (accepted >= 0)
+            close(accepted);
+        return false;       // closed by the owner: no failure to report
     }
     if (accepted < 0)
     {
