@@ -110,9 +110,9 @@ CInstNetworkBase* FloodingTcpPeer(NetworkBadInputTest& t)
     return p;
 }
 
-CInstNetworkBase* FloodingUdpPeer(NetworkBadInputTest& t)
+// `count` datagrams from a plain socket to a UDP server's slot.
+void SendDatagrams(CInstNetworkServer* p, const char* payload, size_t size, int count)
 {
-    CInstNetworkServer* p = t.Server("UDP");
     SocketPeerAddress local;
     EXPECT_TRUE(p->GetSlot(0).GetLocalEndpoint(&local));
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -120,11 +120,17 @@ CInstNetworkBase* FloodingUdpPeer(NetworkBadInputTest& t)
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = local.address;
     a.sin_port = local.port;
-    for (int i = 0; i < 4 * CSyncInstSocket::kMaxUnreadEvents; i++)
-        sendto(fd, "datagram", 8, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    for (int i = 0; i < count; i++)
+        sendto(fd, payload, size, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    close(fd);
+}
+
+CInstNetworkBase* FloodingUdpPeer(NetworkBadInputTest& t)
+{
+    CInstNetworkServer* p = t.Server("UDP");
+    SendDatagrams(p, "datagram", 8, 4 * CSyncInstSocket::kMaxUnreadEvents);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_LE(p->GetSlot(0).GetUnreadCount(), CSyncInstSocket::kMaxUnreadEvents + 2);
-    close(fd);
     t.PumpFor(50);
     return p;
 }
@@ -132,15 +138,7 @@ CInstNetworkBase* FloodingUdpPeer(NetworkBadInputTest& t)
 CInstNetworkBase* EmptyDatagram(NetworkBadInputTest& t)
 {
     CInstNetworkServer* p = t.Server("UDP");
-    SocketPeerAddress local;
-    EXPECT_TRUE(p->GetSlot(0).GetLocalEndpoint(&local));
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = local.address;
-    a.sin_port = local.port;
-    sendto(fd, "", 0, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    close(fd);
+    SendDatagrams(p, "", 0, 1);
     EXPECT_TRUE(t.PumpUntil([&] { return CNetworkTest::LogHas(p, "Message too small"); }));
     EXPECT_TRUE(p->GetReceivedText().IsEmpty());
     return p;
