@@ -84,6 +84,7 @@
 #include "components/gui/InstRedraws.h"
 #include "components/gui/InstSchematicControls.h"
 #include "components/gui/InstViewGeometry.h"
+#include "components/io/network/NetworkClient.h"
 #include "components/io/AsioOut.h"
 #include "components/io/AudioDeviceSelect.h"
 #include "components/io/AudioInputKinds.h"
@@ -201,6 +202,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterPresetRoutingKinds(factory);
     RegisterPresetSaveKinds(factory);
     RegisterHttpPostKinds(factory);
+    RegisterNetworkKinds(factory);
     RegisterDatabaseKinds(factory);
     RegisterArrayBuilderKinds(factory);
     RegisterStackKinds(factory);

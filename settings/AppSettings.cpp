@@ -117,6 +117,7 @@ const CSettingRow s_rows[] =
     { "Http Low Speed Limit", 1, &CAppSettings::m_httpLowSpeedLimit },
     { "Http Low Speed Time", 1, &CAppSettings::m_httpLowSpeedTimeS },
     { "Http Max Answer Size", 1, &CAppSettings::m_httpMaxAnswerBytes },
+    { "Socket Send Queue", 1, &CAppSettings::m_socketSendQueue },
     { "Database Busy Timeout", 1, &CAppSettings::m_databaseBusyTimeoutMs },
     { "Shell Output Limit", 1, &CAppSettings::m_shellMaxOutputBytes },
     { "Ruby Memory Limit", 1, &CAppSettings::m_rubyMemoryLimitMb },
@@ -127,7 +128,7 @@ int32_t CAppSettings::* const s_limitMembers[] =
 {
     &CAppSettings::m_httpConnectTimeoutMs, &CAppSettings::m_httpTotalTimeoutMs,
     &CAppSettings::m_httpLowSpeedLimit, &CAppSettings::m_httpLowSpeedTimeS,
-    &CAppSettings::m_httpMaxAnswerBytes, &CAppSettings::m_databaseBusyTimeoutMs,
+    &CAppSettings::m_httpMaxAnswerBytes, &CAppSettings::m_socketSendQueue, &CAppSettings::m_databaseBusyTimeoutMs,
     &CAppSettings::m_rubyMemoryLimitMb, &CAppSettings::m_shellMaxOutputBytes,
 };
 

@@ -164,6 +164,9 @@ public:
     int32_t m_httpLowSpeedLimit = 16;               // "Http Low Speed Limit", bytes a second...
     int32_t m_httpLowSpeedTimeS = 10;               // "Http Low Speed Time": ...for this long
     int32_t m_httpMaxAnswerBytes = 16 << 20;        // "Http Max Answer Size"
+    // Messages a network component may have waiting to be sent; a send
+    // beyond them is refused (and logged) rather than waited for.
+    int32_t m_socketSendQueue = 1024;               // "Socket Send Queue"
     int32_t m_databaseBusyTimeoutMs = 2000;         // "Database Busy Timeout": a locked database
     int32_t m_shellMaxOutputBytes = 16 << 20;       // "Shell Output Limit": kept of a program's output
 
