@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -366,3 +369,67 @@ TEST(RubyDrawResources, ClassChecksAreByExactName)
 }
 
 }
+
+// ---- The registered classes: their methods and arities
+
+struct ClassTableCase
+{
+    const char* name;
+    std::vector<std::string> methods;       // "name:arity"; "self.name:arity" for singleton methods
+};
+void PrintTo(const ClassTableCase& c, std::ostream* os) { *os << c.name; }
+
+class RubyDrawClassTable : public ::testing::TestWithParam<ClassTableCase> {};
+
+TEST_P(RubyDrawClassTable, DefinesItsMethodsWithTheirArities)
+{
+    std::vector<std::string> expected = GetParam().methods;
+    std::sort(expected.begin(), expected.end());
+    std::string joined;
+    for (const std::string& m : expected)
+        joined += (joined.empty() ? "" : " ") + m;
+    const std::string c = GetParam().name;
+    const std::string source =
+        "c = " + c + "; ((c.instance_methods(false) + c.private_instance_methods(false)).map { |m| \"#{m}:#{c.instance_method(m).arity}\" } + " +
+        "c.singleton_methods(false).map { |m| \"self.#{m}:#{c.method(m).arity}\" }).sort.join(' ')";
+    EXPECT_EQ("\"" + joined + "\"", EvalInspect(source));
+    EXPECT_EQ("Object", EvalInspect(c + ".superclass"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registration, RubyDrawClassTable,
+    ::testing::Values(
+        ClassTableCase { "Pen", { "_dump:1", "self._load:1", "setWidth:1", "setColor:1", "setBrush:1", "setDashStyle:1",
+                                  "setAlignment:1", "setEndCap:1", "setStartCap:1", "setCustomEndCap:1",
+                                  "setCustomStartCap:1", "setDashCap:1", "setLineJoin:1", "setMiterLimit:1",
+                                  "scaleTransform:2", "resetTransform:0", "getWidth:0", "initialize_copy:1",
+                                  "initialize:-1" } },
+        ClassTableCase { "CustomLineCap", { "self.new:3", "setWidthScale:1", "setStrokeCaps:2", "setStrokeJoin:1" } },
+        ClassTableCase { "Brush", { "initialize_copy:1", "initialize:-1", "setColor:1" } },
+        ClassTableCase { "TextureBrush", { "self.new:1", "setWrapMode:1", "rotateTransform:1", "scaleTransform:2",
+                                           "translateTransform:2", "resetTransform:0" } },
+        ClassTableCase { "HatchBrush", { "self.new:-1" } },
+        ClassTableCase { "PathGradientBrush",
+                         { "self.new:1", "setBlend:1", "setBlendTriangularShape:2", "setBlendBellShape:2",
+                           "setInterpolationColors:1", "setWrapMode:1", "rotateTransform:1", "scaleTransform:2",
+                           "translateTransform:2", "setSurroundColors:1", "setCenterColor:1", "setFocusScales:2",
+                           "setCenterPoint:2", "resetTransform:0" } },
+        ClassTableCase { "LinearGradientBrush",
+                         { "self.new:5", "setBlend:1", "setBlendTriangularShape:2", "setBlendBellShape:2",
+                           "setInterpolationColors:1", "setWrapMode:1", "rotateTransform:1", "scaleTransform:2",
+                           "translateTransform:2", "resetTransform:0" } },
+        ClassTableCase { "Color", { "_dump:1", "self._load:1", "getARGB:0", "setARGB:-1", "initialize_copy:1",
+                                    "initialize:-1" } },
+        // _dump and _load come from the prelude: a bitmap marshals as nothing.
+        ClassTableCase { "Bitmap", { "self.new:1", "width:-1", "height:-1", "widthPixels:0", "heightPixels:0", "lock:0",
+                                     "unlock:1", "_dump:1", "self._load:1" } },
+        ClassTableCase { "BitmapData", { "width:0", "height:0", "bpp:0", "pixels:0", "toArray:0", "fromArray:1" } },
+        ClassTableCase { "StringFormat", { "self.new:0", "_dump:1", "self._load:1", "setFlags:1", "setAlignment:1",
+                                           "setLineAlignment:1" } },
+        ClassTableCase { "Font", { "self.new:3", "_dump:1", "self._load:1" } },
+        ClassTableCase { "GraphicsPath",
+                         { "self.new:0", "addRectangle:1", "addLine:2", "addEllipse:1", "addArc:3", "addPie:3",
+                           "addCurve:-1", "addClosedCurve:-1", "addBeziers:-1", "addPolygon:-1", "addLines:-1",
+                           "addPath:2", "closeFigure:0", "flatten:1", "getPathData:1", "widen:-1", "isVisible:-1",
+                           "isOutlineVisible:-1", "getBounds:0" } }),
+    [](const auto& info) { return std::string(info.param.name); });
