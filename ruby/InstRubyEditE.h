@@ -58,6 +58,11 @@ public:
     IntVector* R2L_GetIntArray(uint32_t triggerId, int outIndex) override;
     FloatVector* R2L_GetFloatArray(uint32_t triggerId, int outIndex) override;
     StringVector* R2L_GetStringArray(uint32_t triggerId, int outIndex) override;
+    ArgbColour* R2L_GetColor(uint32_t triggerId, int outIndex) override;
+    gfx::Pen* R2L_GetPen(uint32_t triggerId, float scale, int outIndex) override;
+    gfx::Font* R2L_GetFont(uint32_t triggerId, float scale, int outIndex) override;
+    gfx::StringFormat* R2L_GetStringFormat(uint32_t triggerId, int outIndex) override;
+    gfx::Bitmap* R2L_GetBitmap(uint32_t triggerId, int outIndex) override;
 
 // ---- Saved record and connector edits (main thread)
     void SaveData(CArchive& ar) override;
@@ -229,6 +234,8 @@ private:
     const PlainValue* OutAt(int outIndex) const;
     template <class TList, class TConvert>
     TList* PullArray(std::vector<std::unique_ptr<TList>>& holders, int outIndex, int type, TConvert convert);
+    // The native object an output of the type holds when it is an object of className.
+    void* PullResource(int outIndex, int type, const char* className);
 
     CRubySide* m_pRuby = nullptr;       // the interpreter values: interpreter thread only
     mutable std::mutex m_lock;          // error and result texts, the watch list, the copy of @outs

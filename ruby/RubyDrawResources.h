@@ -5,6 +5,8 @@
 // exact class name: a script's subclass is not taken. Interpreter thread only.
 #pragma once
 #include "core/ValueTypes.h"
+#include "platform/graphics/Brush.h"
+#include "platform/graphics/Pen.h"
 
 #include <ruby.h>
 
@@ -14,11 +16,8 @@
 namespace gfx
 {
 class Bitmap;
-class Brush;
-class CustomLineCap;
 class Font;
 class GraphicsPath;
-class Pen;
 class StringFormat;
 }
 
@@ -32,6 +31,10 @@ gfx::Font* FontFromRuby(VALUE value);
 gfx::StringFormat* StringFormatFromRuby(VALUE value);
 gfx::GraphicsPath* PathFromRuby(VALUE value);
 gfx::Bitmap* BitmapFromRuby(VALUE value);
+
+// For an object of Color, Pen, Font, StringFormat or Bitmap the native
+// object it wraps (the ArgbColour for a Color); null for anything else.
+void* RubyResourcePointer(VALUE value);
 
 // True for an object of one of the five brush classes (Brush, TextureBrush,
 // HatchBrush, PathGradientBrush, LinearGradientBrush).

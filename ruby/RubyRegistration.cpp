@@ -2,11 +2,17 @@
 // then the prelude.
 #include "ruby/RubyApi.h"
 
+#include "ruby/RubyBitmap.h"
+#include "ruby/RubyBrushes.h"
+#include "ruby/RubyColor.h"
 #include "ruby/RubyEditMethods.h"
+#include "ruby/RubyFont.h"
 #include "ruby/RubyFrame.h"
 #include "ruby/RubyGlobalFunctions.h"
+#include "ruby/RubyGraphicsPath.h"
 #include "ruby/RubyLineFormat.h"
 #include "ruby/RubyMidi.h"
+#include "ruby/RubyPen.h"
 #include "ruby/RubyPrelude.h"
 #include "ruby/RubyRegistry.h"
 #include "settings/AppFolders.h"
@@ -21,8 +27,13 @@ void RegisterRubyClasses()
     DefineRubyFrameClass();
     DefineRubyEditMethods(rubyEdit);
     DefineRubyLineFormatClass();
-    // Pen, the brushes, Color, Bitmap, StringFormat, Font, GraphicsPath and
-    // View come with the drawing classes; until then their values are nil.
+    DefineRubyPenClasses();
+    DefineRubyBrushClasses();
+    DefineRubyColorClass();
+    DefineRubyBitmapClasses();
+    DefineRubyFontClasses();
+    DefineRubyGraphicsPathClass();
+    // View comes with the script views.
     DefineRubyRegistryClass();
     DefineRubyComponentCaptions(rubyEdit, customModule);
     DefineRubyGlobalFunctions();
