@@ -455,13 +455,8 @@ void CInstRubyEditE::CompileAndRun(const CString& code, bool callInit, bool unwr
     m_hasError = false;
 }
 
-void CInstRubyEditE::CallRubyMethod(ScriptValue* pResult, const CString& name, int count, const ScriptValue* pValues)
+int CInstRubyEditE::MethodArity(const CString& name)
 {
-    if (pResult)
-        *pResult = ScriptValue();
-    if (!m_pRuby || !m_pRuby->arraysMade)
-        return;
-    SetupInstanceVariables();
     int state = 0;
     VALUE nameValue = RubyStringFromText(name);
     CMethodCall ask { m_pRuby->self, rb_intern("methodArgCount"), 1, &nameValue };
@@ -470,11 +465,23 @@ void CInstRubyEditE::CallRubyMethod(ScriptValue* pResult, const CString& name, i
                                         return rb_funcallv(c->receiver, c->name, c->argc, c->argv);
                                     },
                                     reinterpret_cast<VALUE>(&ask), &state);
-    int arity = 0;
-    if (!state && RB_INTEGER_TYPE_P(answer))
-        arity = NUM2INT(answer);
+    RB_GC_GUARD(nameValue);
     if (state)
+    {
         rb_set_errinfo(Qnil);
+        return 0;
+    }
+    return RB_INTEGER_TYPE_P(answer) ? NUM2INT(answer) : 0;
+}
+
+void CInstRubyEditE::CallRubyMethod(ScriptValue* pResult, const CString& name, int count, const ScriptValue* pValues)
+{
+    if (pResult)
+        *pResult = ScriptValue();
+    if (!m_pRuby || !m_pRuby->arraysMade)
+        return;
+    SetupInstanceVariables();
+    const int arity = MethodArity(name);
     if (arity == -999)
         return;
     // How many of the values the method takes, and which.
@@ -493,13 +500,13 @@ void CInstRubyEditE::CallRubyMethod(ScriptValue* pResult, const CString& name, i
     std::vector<VALUE> args;
     for (int i = 0; i < passed; i++)
         args.push_back(ToRubyValue(pValues[first + i]));
+    int state = 0;
     CMethodCall call { m_pRuby->self, rb_intern(name.GetString()), int(args.size()), args.data() };
     const VALUE returned = rb_protect([](VALUE p) -> VALUE {
                                           auto* c = reinterpret_cast<CMethodCall*>(p);
                                           return rb_funcallv(c->receiver, c->name, c->argc, c->argv);
                                       },
                                       reinterpret_cast<VALUE>(&call), &state);
-    RB_GC_GUARD(nameValue);
     if (m_off.load())
         return;
     if (pResult && !state)

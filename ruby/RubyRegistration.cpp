@@ -9,6 +9,7 @@
 #include "ruby/RubyMidi.h"
 #include "ruby/RubyPrelude.h"
 #include "ruby/RubyRegistry.h"
+#include "ruby/RubyView.h"
 #include "settings/AppFolders.h"
 
 void RegisterRubyClasses()
@@ -19,10 +20,11 @@ void RegisterRubyClasses()
     const VALUE customModule = rb_define_class("CustomModule", rb_cObject);
     DefineRubyMidiClass();
     DefineRubyFrameClass();
+    DefineRubyViewClass();
     DefineRubyEditMethods(rubyEdit);
     DefineRubyLineFormatClass();
-    // Pen, the brushes, Color, Bitmap, StringFormat, Font, GraphicsPath and
-    // View come with the drawing classes; until then their values are nil.
+    // Pen, the brushes, Color, Bitmap, StringFormat, Font and GraphicsPath
+    // come with the drawing classes; until then their values are nil.
     DefineRubyRegistryClass();
     DefineRubyComponentCaptions(rubyEdit, customModule);
     DefineRubyGlobalFunctions();
