@@ -5,6 +5,8 @@
 // exact class name: a script's subclass is not taken. Interpreter thread only.
 #pragma once
 #include "core/ValueTypes.h"
+#include "platform/graphics/Brush.h"
+#include "platform/graphics/Pen.h"
 
 #include <ruby.h>
 
@@ -14,11 +16,8 @@
 namespace gfx
 {
 class Bitmap;
-class Brush;
-class CustomLineCap;
 class Font;
 class GraphicsPath;
-class Pen;
 class StringFormat;
 }
 

@@ -2,11 +2,17 @@
 // then the prelude.
 #include "ruby/RubyApi.h"
 
+#include "ruby/RubyBitmap.h"
+#include "ruby/RubyBrushes.h"
+#include "ruby/RubyColor.h"
 #include "ruby/RubyEditMethods.h"
+#include "ruby/RubyFont.h"
 #include "ruby/RubyFrame.h"
 #include "ruby/RubyGlobalFunctions.h"
+#include "ruby/RubyGraphicsPath.h"
 #include "ruby/RubyLineFormat.h"
 #include "ruby/RubyMidi.h"
+#include "ruby/RubyPen.h"
 #include "ruby/RubyPrelude.h"
 #include "ruby/RubyRegistry.h"
 #include "ruby/RubyView.h"
@@ -20,11 +26,15 @@ void RegisterRubyClasses()
     const VALUE customModule = rb_define_class("CustomModule", rb_cObject);
     DefineRubyMidiClass();
     DefineRubyFrameClass();
-    DefineRubyViewClass();
     DefineRubyEditMethods(rubyEdit);
     DefineRubyLineFormatClass();
-    // Pen, the brushes, Color, Bitmap, StringFormat, Font and GraphicsPath
-    // come with the drawing classes; until then their values are nil.
+    DefineRubyPenClasses();
+    DefineRubyBrushClasses();
+    DefineRubyColorClass();
+    DefineRubyBitmapClasses();
+    DefineRubyFontClasses();
+    DefineRubyGraphicsPathClass();
+    DefineRubyViewClass();
     DefineRubyRegistryClass();
     DefineRubyComponentCaptions(rubyEdit, customModule);
     DefineRubyGlobalFunctions();
