@@ -26,7 +26,9 @@ VALUE ViewDrawString(VALUE self, VALUE textValue, VALUE fontValue, VALUE formatV
                      VALUE brushValue)
 {
     const CString text = TextFromRubyString(StringValue(textValue));
-    Check_Type(brushValue, T_DATA);
+    // Any wrapped object passes this check; only a brush draws.
+    if (!RB_TYPE_P(brushValue, T_DATA))
+        rb_raise(rb_eTypeError, "wrong argument type %s (expected Data)", rb_obj_classname(brushValue));
     float step = 1.0f;
     gfx::Graphics* g = RubyViewSurface(self, &step);
     const gfx::Font* pFont = FontFromRuby(fontValue);
