@@ -54,6 +54,11 @@ public:
     IntVector* R2L_GetIntArray(uint32_t triggerId, int outIndex) override;
     FloatVector* R2L_GetFloatArray(uint32_t triggerId, int outIndex) override;
     StringVector* R2L_GetStringArray(uint32_t triggerId, int outIndex) override;
+    ArgbColour* R2L_GetColor(uint32_t triggerId, int outIndex) override;
+    gfx::Pen* R2L_GetPen(uint32_t triggerId, float scale, int outIndex) override;
+    gfx::Font* R2L_GetFont(uint32_t triggerId, float scale, int outIndex) override;
+    gfx::StringFormat* R2L_GetStringFormat(uint32_t triggerId, int outIndex) override;
+    gfx::Bitmap* R2L_GetBitmap(uint32_t triggerId, int outIndex) override;
 
 // ---- Views on front panels (main thread; each script call posts and waits)
     void L2R_Draw(uint32_t passId, gfx::Graphics* pGraphics, float originX, float originY, float scale, int inIndex,
@@ -150,6 +155,8 @@ private:
     const PlainValue* OutAt(int outIndex) const;
     template <class TList, class TConvert>
     TList* PullArray(std::vector<std::unique_ptr<TList>>& holders, int outIndex, int type, TConvert convert);
+    // The native object an output of the type holds when it is an object of className.
+    void* PullResource(int outIndex, int type, const char* className);
 
     // The number of arguments the script's method takes (-999: no such
     // method; 0 when the question raised).

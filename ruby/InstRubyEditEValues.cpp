@@ -10,6 +10,7 @@
 #include "core/InstOutput.h"
 #include "core/TimedEvent.h"
 #include "ruby/RubyApi.h"
+#include "ruby/RubyDrawResources.h"
 #include "ruby/RubySide.h"
 #include "ruby/RubyWorkItems.h"
 #include "settings/ProcessFlags.h"
@@ -101,8 +102,12 @@ ScriptValue CInstRubyEditE::ReadInputValue(int index)
     case ConnFloatArray: v.pObject = pInput->R2L_GetFloatArray(id); break;
     case ConnIntArray: v.pObject = pInput->R2L_GetIntArray(id); break;
     case ConnStringArray: v.pObject = pInput->R2L_GetStringArray(id); break;
+    case ConnColour: v.pObject = pInput->R2L_GetColor(id); break;
+    case ConnPen: v.pObject = pInput->R2L_GetPen(id, 1.0f); break;
+    case ConnFont: v.pObject = pInput->R2L_GetFont(id, 1.0f); break;
+    case ConnStringFormat: v.pObject = pInput->R2L_GetStringFormat(id); break;
+    case ConnBitmap: v.pObject = pInput->R2L_GetBitmap(id); break;
     case ConnTrigger: break;
-    // The drawing objects are nil until their classes come.
     default: v.type = 0; break;
     }
     return v;
@@ -316,7 +321,12 @@ ScriptValueHandle CInstRubyEditE::ToRubyValue(const ScriptValue& value)
         VALUE args[2] = { INT2NUM(value.i), RubyStringFromText(value.text) };
         return rb_class_new_instance(2, args, connector);
     }
-    // Colour, Pen, Font, StringFormat and Bitmap: nil until their classes come.
+    case ConnColour:
+        return value.pObject ? RubyColorFromArgb(*static_cast<const ArgbColour*>(value.pObject)) : Qnil;
+    case ConnPen: return RubyPenFromPen(static_cast<const gfx::Pen*>(value.pObject));
+    case ConnFont: return RubyFontFromFont(static_cast<const gfx::Font*>(value.pObject));
+    case ConnStringFormat: return RubyStringFormatFromFormat(static_cast<const gfx::StringFormat*>(value.pObject));
+    case ConnBitmap: return RubyBitmapFromBitmap(static_cast<const gfx::Bitmap*>(value.pObject));
     default: return Qnil;
     }
 }
@@ -385,6 +395,7 @@ PlainValue Plain(VALUE value, bool nested)
     {
         p.kind = PlainValue::Object;
         p.className = rb_obj_classname(value);
+        p.pResource = RubyResourcePointer(value);
         if (!nested)
         {
             int state = 0;
@@ -629,4 +640,41 @@ StringVector* CInstRubyEditE::R2L_GetStringArray(uint32_t, int outIndex)
         }
         return CString(text);
     });
+}
+
+// ---- Drawing objects: only for an output of the kind holding an object of
+// exactly that class; the object stays the script's.
+
+void* CInstRubyEditE::PullResource(int outIndex, int type, const char* className)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const PlainValue* p = OutAt(outIndex);
+    if (!p || outIndex >= GetOutputCount() || GetOutputAt(short(outIndex))->GetType() != type)
+        return nullptr;
+    return p->kind == PlainValue::Object && p->className == className ? p->pResource : nullptr;
+}
+
+ArgbColour* CInstRubyEditE::R2L_GetColor(uint32_t, int outIndex)
+{
+    return static_cast<ArgbColour*>(PullResource(outIndex, ConnColour, "Color"));
+}
+
+gfx::Pen* CInstRubyEditE::R2L_GetPen(uint32_t, float, int outIndex)
+{
+    return static_cast<gfx::Pen*>(PullResource(outIndex, ConnPen, "Pen"));
+}
+
+gfx::Font* CInstRubyEditE::R2L_GetFont(uint32_t, float, int outIndex)
+{
+    return static_cast<gfx::Font*>(PullResource(outIndex, ConnFont, "Font"));
+}
+
+gfx::StringFormat* CInstRubyEditE::R2L_GetStringFormat(uint32_t, int outIndex)
+{
+    return static_cast<gfx::StringFormat*>(PullResource(outIndex, ConnStringFormat, "StringFormat"));
+}
+
+gfx::Bitmap* CInstRubyEditE::R2L_GetBitmap(uint32_t, int outIndex)
+{
+    return static_cast<gfx::Bitmap*>(PullResource(outIndex, ConnBitmap, "Bitmap"));
 }

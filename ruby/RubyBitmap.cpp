@@ -137,7 +137,7 @@ VALUE BitmapLock(VALUE self)
 VALUE BitmapUnlock(VALUE self, VALUE record)
 {
     gfx::Bitmap& bitmap = BitmapClass::Self(self);
-    rb_check_type(record, T_DATA);
+    RubyCheckWrapped(record);
     if (!RubyIsClass(record, "BitmapData") || !rb_typeddata_is_kind_of(record, &g_lockType))
         return Qnil;
     LockRecord& lock = Lock(record);

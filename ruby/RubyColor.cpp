@@ -53,10 +53,7 @@ VALUE ColorInitializeCopy(VALUE self, VALUE source)
 
 VALUE ColorDump(VALUE self, VALUE /*level*/)
 {
-    const gfx::Color c(ColorClass::Self(self).argb);
-    CString text;
-    text.Format("%d:%d:%d:%d", c.GetA(), c.GetR(), c.GetG(), c.GetB());
-    return RubyStringFromText(text);
+    return RubyStringFromText(ColorDumpText(ColorClass::Self(self).argb));
 }
 
 VALUE ColorLoad(VALUE /*klass*/, VALUE text)
@@ -74,6 +71,14 @@ ArgbColour ColorFromDumpText(CString text)
         channels[i] = static_cast<uint8_t>(CrtAtoi(SplitField(text, ':').GetString()));
     channels[3] = static_cast<uint8_t>(CrtAtoi(text.GetString()));
     return gfx::Color::MakeARGB(channels[0], channels[1], channels[2], channels[3]);
+}
+
+CString ColorDumpText(ArgbColour argb)
+{
+    const gfx::Color c(argb);
+    CString text;
+    text.Format("%d:%d:%d:%d", c.GetA(), c.GetR(), c.GetG(), c.GetB());
+    return text;
 }
 
 void DefineRubyColorClass()

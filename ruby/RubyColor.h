@@ -10,3 +10,5 @@ void DefineRubyColorClass();
 // The value Color._load reads from its text: three fields cut at ":" and
 // the rest, each read as a decimal number and cut to 8 bits.
 ArgbColour ColorFromDumpText(CString text);
+// What Color#_dump writes.
+CString ColorDumpText(ArgbColour argb);

@@ -29,6 +29,19 @@ gfx::StringFormat* StringFormatFromRuby(VALUE value) { return RubyDrawClass<gfx:
 gfx::GraphicsPath* PathFromRuby(VALUE value) { return RubyDrawClass<gfx::GraphicsPath>::Peek(value); }
 gfx::Bitmap* BitmapFromRuby(VALUE value) { return RubyDrawClass<gfx::Bitmap>::Peek(value); }
 
+void* RubyResourcePointer(VALUE value)
+{
+    if (RubyColorValue* pColor = RubyDrawClass<RubyColorValue>::Peek(value))
+        return &pColor->argb;
+    if (void* p = PenFromRuby(value))
+        return p;
+    if (void* p = FontFromRuby(value))
+        return p;
+    if (void* p = StringFormatFromRuby(value))
+        return p;
+    return BitmapFromRuby(value);
+}
+
 gfx::Brush* BrushFromRuby(VALUE value)
 {
     if (gfx::Brush* p = RubyDrawClass<gfx::SolidBrush>::Peek(value))

@@ -32,6 +32,10 @@ gfx::StringFormat* StringFormatFromRuby(VALUE value);
 gfx::GraphicsPath* PathFromRuby(VALUE value);
 gfx::Bitmap* BitmapFromRuby(VALUE value);
 
+// For an object of Color, Pen, Font, StringFormat or Bitmap the native
+// object it wraps (the ArgbColour for a Color); null for anything else.
+void* RubyResourcePointer(VALUE value);
+
 // True for an object of one of the five brush classes (Brush, TextureBrush,
 // HatchBrush, PathGradientBrush, LinearGradientBrush).
 bool RubyIsBrush(VALUE value);

@@ -33,6 +33,14 @@ inline float RubyNarrow(double value)
     return static_cast<float>(value);
 }
 
+// Raises TypeError unless value is a wrapped (data) object of any class.
+// (The interpreter's own type check refuses typed data objects.)
+inline void RubyCheckWrapped(VALUE value)
+{
+    if (!RB_TYPE_P(value, T_DATA))
+        rb_raise(rb_eTypeError, "wrong argument type %s (expected a wrapped object)", rb_obj_classname(value));
+}
+
 // The "Default Zoom" setting: pixels per grid unit (8 when unset).
 float RubyDefaultZoom();
 

@@ -57,11 +57,7 @@ VALUE FormatSetLineAlignment(VALUE self, VALUE value)
 
 VALUE FormatDump(VALUE self, VALUE /*level*/)
 {
-    const gfx::StringFormat& format = FormatClass::Self(self);
-    CString text;
-    text.Format("%d:%d:%d", format.GetFormatFlags(), static_cast<int>(format.GetAlignment()),
-                static_cast<int>(format.GetLineAlignment()));
-    return RubyStringFromText(text);
+    return RubyStringFromText(StringFormatDumpText(FormatClass::Self(self)));
 }
 
 VALUE FormatLoad(VALUE /*klass*/, VALUE text)
@@ -88,10 +84,7 @@ VALUE FontNew(VALUE /*klass*/, VALUE name, VALUE size, VALUE style)
 
 VALUE FontDump(VALUE self, VALUE /*level*/)
 {
-    const gfx::Font& font = FontClass::Self(self);
-    CString text(font.Family().GetName());
-    text.AppendFormat(":%f:%d", static_cast<double>(font.GetSize()), font.GetStyle());
-    return RubyStringFromText(text);
+    return RubyStringFromText(FontDumpText(FontClass::Self(self)));
 }
 
 VALUE FontLoad(VALUE /*klass*/, VALUE text)
@@ -122,6 +115,21 @@ std::unique_ptr<gfx::StringFormat> StringFormatFromDumpText(CString text)
     pFormat->SetAlignment(static_cast<gfx::StringAlignment>(CrtAtoi(SplitField(text, ':').GetString())));
     pFormat->SetLineAlignment(static_cast<gfx::StringAlignment>(CrtAtoi(text.GetString())));
     return pFormat;
+}
+
+CString FontDumpText(const gfx::Font& font)
+{
+    CString text(font.Family().GetName());
+    text.AppendFormat(":%f:%d", static_cast<double>(font.GetSize()), font.GetStyle());
+    return text;
+}
+
+CString StringFormatDumpText(const gfx::StringFormat& format)
+{
+    CString text;
+    text.Format("%d:%d:%d", format.GetFormatFlags(), static_cast<int>(format.GetAlignment()),
+                static_cast<int>(format.GetLineAlignment()));
+    return text;
 }
 
 int FontStyleFromText(const CString& lowerText)

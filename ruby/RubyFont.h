@@ -22,6 +22,9 @@ std::unique_ptr<gfx::Font> MakeRubyFont(const CString& family, double size, int 
 // What Font._load and StringFormat._load make of their texts.
 std::unique_ptr<gfx::Font> FontFromDumpText(CString text);
 std::unique_ptr<gfx::StringFormat> StringFormatFromDumpText(CString text);
+// What Font#_dump and StringFormat#_dump write.
+CString FontDumpText(const gfx::Font& font);
+CString StringFormatDumpText(const gfx::StringFormat& format);
 // A Font.new style that is not an Integer, as lower-case text: its leading
 // number when not 0, else bold 1, italic 2, underline 4, strikeout 8.
 int FontStyleFromText(const CString& lowerText);

@@ -155,7 +155,7 @@ VALUE PathWiden(int argc, VALUE* argv, VALUE self)
     if (argc == 0)
         return Qnil;
     if (argc == 2)
-        rb_check_type(argv[1], T_DATA);
+        RubyCheckWrapped(argv[1]);
     ScalePath(path, kPrecisionScale);
     {
         const RubyDrawTool tool = MakeRubyDrawTool(argv[0], kPrecisionScale);

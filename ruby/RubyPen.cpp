@@ -174,11 +174,7 @@ VALUE PenGetWidth(VALUE self)
 
 VALUE PenDump(VALUE self, VALUE /*level*/)
 {
-    const gfx::Pen& pen = PenClass::Self(self);
-    const gfx::Color c = PenColor(pen);
-    CString text;
-    text.Format("%d:%d:%d:%d:%f", c.GetA(), c.GetR(), c.GetG(), c.GetB(), static_cast<double>(pen.GetWidth()));
-    return RubyStringFromText(text);
+    return RubyStringFromText(PenDumpText(PenClass::Self(self)));
 }
 
 VALUE PenLoad(VALUE /*klass*/, VALUE text)
@@ -229,6 +225,14 @@ std::unique_ptr<gfx::Pen> PenFromDumpText(CString text)
     auto pPen = std::make_unique<gfx::Pen>(gfx::Color(channels[0], channels[1], channels[2], channels[3]), 1.0f);
     pPen->SetWidth(RubyNarrow(CrtAtof(text.GetString())));
     return pPen;
+}
+
+CString PenDumpText(const gfx::Pen& pen)
+{
+    const gfx::Color c = PenColor(pen);
+    CString text;
+    text.Format("%d:%d:%d:%d:%f", c.GetA(), c.GetR(), c.GetG(), c.GetB(), static_cast<double>(pen.GetWidth()));
+    return text;
 }
 
 void DefineRubyPenClasses()

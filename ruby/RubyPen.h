@@ -18,3 +18,6 @@ void DefineRubyPenClasses();
 // green, blue, cut to 8 bits) and the rest (the width; a width that is no
 // usable number keeps 1).
 std::unique_ptr<gfx::Pen> PenFromDumpText(CString text);
+// What Pen#_dump writes: the colour (opaque black for a pen filled with a
+// brush other than a solid one) and the width.
+CString PenDumpText(const gfx::Pen& pen);

@@ -7,7 +7,7 @@
 namespace
 {
 
-// The component's class, the bitmap's stand-in marshalling, the connector
+// The component's class, the bitmap's marshalling (stored as nothing), the connector
 // class and the string comparisons that let a connector stand for its name.
 const char kClassBodies[] = R"RUBY(
 class RubyEdit

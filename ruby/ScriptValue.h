@@ -49,5 +49,9 @@ struct PlainValue
     double real = 0.0;
     CString text;                               // Text; Object: its to_s (empty when to_s raised)
     CString className;                          // Object
+    // Objects of Color, Pen, Font, StringFormat and Bitmap: the native object
+    // the script's object wraps (an ArgbColour or a gfx object), valid while
+    // the script keeps that object in @outs.
+    void* pResource = nullptr;
     std::vector<PlainValue> items;              // List
 };
