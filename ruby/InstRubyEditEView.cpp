@@ -24,14 +24,7 @@
 
 namespace
 {
-struct CParseCall
-{
-    VALUE receiver;
-    VALUE text;
-    VALUE lineFormat;
-};
-
-struct CViewCall
+struct CScriptCall
 {
     VALUE receiver;
     ID name;
@@ -39,10 +32,10 @@ struct CViewCall
     const VALUE* argv;
 };
 
-VALUE CallProtected(CViewCall* pCall, int* pState)
+VALUE CallProtected(CScriptCall* pCall, int* pState)
 {
     return rb_protect([](VALUE p) -> VALUE {
-                          auto* c = reinterpret_cast<CViewCall*>(p);
+                          auto* c = reinterpret_cast<CScriptCall*>(p);
                           return rb_funcallv(c->receiver, c->name, c->argc, c->argv);
                       },
                       reinterpret_cast<VALUE>(pCall), pState);
@@ -171,7 +164,7 @@ void CInstRubyEditE::RunDraw(int inIndex)
     data.height = m_drawView[3];
     VALUE view = RubyViewNew(data);
     const VALUE args[2] = { INT2FIX(inIndex), view };
-    CViewCall call { m_pRuby->self, rb_intern("draw"), arity == 1 ? 1 : 2, arity == 1 ? &args[1] : args };
+    CScriptCall call { m_pRuby->self, rb_intern("draw"), arity == 1 ? 1 : 2, arity == 1 ? &args[1] : args };
     int state = 0;
     CallProtected(&call, &state);
     RubyViewDetach(view);
@@ -313,18 +306,14 @@ void CInstRubyEditE::CallParse(const CString& text, std::vector<LineColourRecord
 {
     if (!m_pRuby || !RB_TYPE_P(m_pRuby->self, T_DATA))
         return;
-    CParseCall call { m_pRuby->self, RubyStringFromText(text), RubyLineFormatNew(pLines) };
+    VALUE args[2] = { RubyStringFromText(text), RubyLineFormatNew(pLines) };
+    CScriptCall call { m_pRuby->self, rb_intern("parse"), 2, args };
     int state = 0;
-    rb_protect([](VALUE p) -> VALUE {
-                   auto* c = reinterpret_cast<CParseCall*>(p);
-                   const VALUE args[2] = { c->text, c->lineFormat };
-                   return rb_funcallv(c->receiver, rb_intern("parse"), 2, args);
-               },
-               reinterpret_cast<VALUE>(&call), &state);
+    CallProtected(&call, &state);
     // A LineFormat the script kept must not reach the list after the call.
-    RubyLineFormatRelease(call.lineFormat);
-    RB_GC_GUARD(call.text);
-    RB_GC_GUARD(call.lineFormat);
+    RubyLineFormatRelease(args[1]);
+    RB_GC_GUARD(args[0]);
+    RB_GC_GUARD(args[1]);
     if (!state)
         return;
     if (GetErrorText().IsEmpty())
