@@ -96,7 +96,7 @@ const RubyCase kPreludeCases[] = {
     { "ConnectorsCompare", "RubyEditConnector.new(1, 'a') < RubyEditConnector.new(2, 'b')", "true" },
     { "CompareWithOddValueIsNil", "RubyEditConnector.new(1, 'a') <=> Object.new", "nil" },
     { "StringsStillCompare", "['a' == 'a', 'a' == 'b', 'a' === 'a']", "[true, false, true]" },
-    { "BitmapMarshalsAsNil", "Bitmap._load(Bitmap.new._dump(0))", "nil" },
+    { "BitmapMarshalsAsNil", "Bitmap._load(Bitmap.new('')._dump(0))", "nil" },
     { "OnlyTheEngineMakesComponentObjects", "begin; RubyEdit.allocate; rescue TypeError; 'refused'; end", "\"refused\"" },
     { "SaveAndLoadArePrivate", "RubyEdit.private_method_defined?(:doSave) && RubyEdit.private_method_defined?(:doLoad)", "true" },
     { "LoadPathFromInstallFolder", "$LOAD_PATH.any? { |p| p.end_with?('/ruby/libraries/syntax') }", "true" },
