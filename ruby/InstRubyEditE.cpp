@@ -62,7 +62,7 @@ const CRubySide* s_pBoundSide = nullptr;
 // without a call into the prelude and a Method object per event: the
 // method's own arity when the class has it; else (a method only answered
 // for by respond_to_missing?) the prelude is asked.
-int MethodArity(VALUE self, ID name, int* pState)
+int ArityOf(VALUE self, ID name, int* pState)
 {
     *pState = 0;
     if (rb_method_boundp(CLASS_OF(self), name, 0) && rb_respond_to(self, name))
@@ -491,6 +491,12 @@ void CInstRubyEditE::CompileAndRun(const CString& code, bool callInit, bool unwr
     m_hasError = false;
 }
 
+int CInstRubyEditE::MethodArity(const CString& name)
+{
+    int state = 0;
+    return ArityOf(m_pRuby->self, rb_intern(name.GetString()), &state);
+}
+
 void CInstRubyEditE::CallRubyMethod(ScriptValue* pResult, const CString& name, int count, const ScriptValue* pValues)
 {
     if (pResult)
@@ -500,7 +506,7 @@ void CInstRubyEditE::CallRubyMethod(ScriptValue* pResult, const CString& name, i
     SetupInstanceVariables();
     int state = 0;
     const ID methodName = rb_intern(name.GetString());
-    const int arity = MethodArity(m_pRuby->self, methodName, &state);
+    const int arity = ArityOf(m_pRuby->self, methodName, &state);
     if (arity == -999)
         return;
     // How many of the values the method takes, and which.
@@ -519,6 +525,7 @@ void CInstRubyEditE::CallRubyMethod(ScriptValue* pResult, const CString& name, i
     std::vector<VALUE> args;
     for (int i = 0; i < passed; i++)
         args.push_back(ToRubyValue(pValues[first + i]));
+    state = 0;
     CMethodCall call { m_pRuby->self, methodName, int(args.size()), args.data() };
     const VALUE returned = rb_protect([](VALUE p) -> VALUE {
                                           auto* c = reinterpret_cast<CMethodCall*>(p);

@@ -64,6 +64,16 @@ public:
     gfx::StringFormat* R2L_GetStringFormat(uint32_t triggerId, int outIndex) override;
     gfx::Bitmap* R2L_GetBitmap(uint32_t triggerId, int outIndex) override;
 
+// ---- Views on front panels (main thread; each script call posts and waits)
+    void L2R_Draw(uint32_t passId, gfx::Graphics* pGraphics, float originX, float originY, float scale, int inIndex,
+                  void* pContext, const Area* pClip) override;
+    bool L2R_HitTest(int flag, uint32_t passId, float x, float y, int inIndex) override;
+    int L2R_GetMouseCursor(uint32_t passId, int inIndex, float x, float y) override;
+    void L2R_Mouse(uint32_t passId, MouseEvent* pEvent, int inIndex) override;
+    void L2R_ViewAreaChanged(uint32_t triggerId, int inIndex) override;
+    // Calls mouseEnter or mouseLeave when a move crosses the input's view area.
+    void MouseEnterLeave(uint32_t passId, float x, float y, int inIndex);
+
 // ---- Saved record and connector edits (main thread)
     void SaveData(CArchive& ar) override;
     void LoadData(CArchive& ar, int version) override;
@@ -188,6 +198,8 @@ public:
     ScriptValueHandle ToRubyValue(const ScriptValue& value);
     ScriptValue FromRubyValue(ScriptValueHandle value);
     void ReportRubyError(const CString& methodName);
+    // The draw call of a draw item, on the surface L2R_Draw holds.
+    void RunDraw(int inIndex);
     // The parse call itself: pLines is filled through a LineFormat object.
     void CallParse(const CString& text, std::vector<LineColourRecord>* pLines);
     void BindGlobals();
@@ -237,6 +249,13 @@ private:
     // The native object an output of the type holds when it is an object of className.
     void* PullResource(int outIndex, int type, const char* className);
 
+    // The number of arguments the script's method takes (-999: no such
+    // method; 0 when the question raised).
+    int MethodArity(const CString& name);
+    ScriptValue InputReference(int inIndex);
+    // The view area of an existing input, copied; none without.
+    bool InputViewArea(int inIndex, Area* pArea);
+
     CRubySide* m_pRuby = nullptr;       // the interpreter values: interpreter thread only
     mutable std::mutex m_lock;          // error and result texts, the watch list, the copy of @outs
     bool m_hasResult = false;
@@ -261,6 +280,17 @@ private:
     // The script's state as last saved or loaded: written again when the
     // script cannot be asked (switched off, or its interpreter busy).
     std::string m_keptState;
+    // The draw call in progress: its surface (null otherwise), pixels per
+    // grid unit, its origin in pixels and the input's view size in grid units.
+    // m_drawLock: held by the poster while it sets or clears the surface and
+    // by the interpreter for the whole draw, so that a draw the poster gave
+    // up on never touches a surface its owner has moved on with.
+    std::mutex m_drawLock;
+    gfx::Graphics* m_drawGraphics = nullptr;
+    float m_drawScale = 1.0f;
+    float m_drawView[4] = { 0, 0, 0, 0 };
+    // The mouse was inside the view area at the last move.
+    bool m_mouseInside = false;
     float m_width = 18.0f;
     float m_height = 18.0f;
     float m_statusHeight = 6.0f;

@@ -209,11 +209,15 @@ VALUE EditRedraw(int argc, VALUE* argv, VALUE self)
     return Qnil;
 }
 
+// The view holds on to the mouse for the component: captured moves and the
+// release come down the view input's link even outside the component's area.
 VALUE EditCaptureMouse(int argc, VALUE* argv, VALUE self)
 {
     CInstRubyEditE& component = Component(self);
     if (CSynth* pSynth = component.GetSynth())
         pSynth->SetCaptureInst(&component);
+    if (CInstInput* pInput = ViewInput(component, argc, argv))
+        pInput->R2L_SetCapture(component.NewTriggerId());
     return Qnil;
 }
 
@@ -223,6 +227,8 @@ VALUE EditReleaseMouse(int argc, VALUE* argv, VALUE self)
     CSynth* pSynth = component.GetSynth();
     if (pSynth && pSynth->GetCaptureInst() == &component)
         pSynth->SetCaptureInst(nullptr);
+    if (CInstInput* pInput = ViewInput(component, argc, argv))
+        pInput->R2L_ReleaseCapture(component.NewTriggerId());
     return Qnil;
 }
 

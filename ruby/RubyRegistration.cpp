@@ -15,6 +15,7 @@
 #include "ruby/RubyPen.h"
 #include "ruby/RubyPrelude.h"
 #include "ruby/RubyRegistry.h"
+#include "ruby/RubyView.h"
 #include "settings/AppFolders.h"
 
 void RegisterRubyClasses()
@@ -33,7 +34,7 @@ void RegisterRubyClasses()
     DefineRubyBitmapClasses();
     DefineRubyFontClasses();
     DefineRubyGraphicsPathClass();
-    // View comes with the script views.
+    DefineRubyViewClass();
     DefineRubyRegistryClass();
     DefineRubyComponentCaptions(rubyEdit, customModule);
     DefineRubyGlobalFunctions();

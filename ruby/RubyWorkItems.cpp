@@ -147,6 +147,17 @@ void CTimedEventCleanupRuby::Work()
         pComponent->CleanupRuby();
 }
 
+CTimedEventRunRubyDraw::CTimedEventRunRubyDraw(CInstRubyEditE* pComponent, int inIndex)
+    : CRubyWorkItem(pComponent), m_inIndex(inIndex)
+{
+}
+
+void CTimedEventRunRubyDraw::Work()
+{
+    if (CInstRubyEditE* pComponent = Component())
+        pComponent->RunDraw(m_inIndex);
+}
+
 CTimedEventRunRubyParseText::CTimedEventRunRubyParseText(CInstRubyEditE* pComponent, const CString& text)
     : CRubyWorkItem(pComponent), m_text(text)
 {

@@ -150,6 +150,21 @@ private:
     int m_index;
 };
 
+// Calls the script's draw for one View input, on the surface the poster
+// holds while it waits.
+class CTimedEventRunRubyDraw : public CRubyWorkItem
+{
+public:
+    CTimedEventRunRubyDraw(CInstRubyEditE* pComponent, int inIndex);
+    CString GetTypeName() override { return "RunRubyDraw"; }
+
+protected:
+    void Work() override;
+
+private:
+    int m_inIndex;
+};
+
 // Colours a code text by the script's parse method: the line records the
 // script fills stay here until the poster takes them. Runs also while the
 // component is off, so that its editor stays coloured.
