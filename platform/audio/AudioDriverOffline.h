@@ -30,19 +30,13 @@ struct OfflineDriverSetup
 };
 
 // The settings it reads: key "Software\Audio Drivers\Offline" under
-// HKEY_CURRENT_USER, values "File" (text), "Seconds" and "Block Size"
-// (numbers).
+// HKEY_CURRENT_USER, values "File" (text) and "Seconds" (number).
 extern const char* const kOfflineDriverKey;
-
-// The block lengths "Block Size" may ask for.
-constexpr int kOfflineMinBlockSize = 16;
-constexpr int kOfflineMaxBlockSize = 8192;
 
 // The setup from those settings: "File", else "offline.wav", made absolute
 // against the working folder at the call (the file is written where a
 // caller says it is); "Seconds" 1 to 3600, else 10 (a damaged value never
-// asks for an endless render); "Block Size" kOfflineMinBlockSize to kOfflineMaxBlockSize,
-// else 512; the other fields at their defaults, not held.
+// asks for an endless render); the other fields at their defaults, not held.
 OfflineDriverSetup ReadOfflineDriverSetup();
 
 class CAudioDriverOffline : public CAudioDriver

@@ -12,7 +12,6 @@
 #include "support/AppTestSupport.h"
 #include "tests/support/BuiltPrograms.h"
 #include "tests/support/ChildLeakOptions.h"
-#include "tests/support/ComponentKinds.h"
 #include "tests/support/OfflineAsioRender.h"
 
 #include <algorithm>
@@ -21,9 +20,12 @@
 namespace
 {
 
-using namespace ComponentKinds;
-
 constexpr int kBlock = 4096;
+constexpr int kFloatKind = 11;
+constexpr int kSineKind = 33;
+constexpr int kAsioOutKind = 160;
+constexpr int kFrameToMonoKind = 1033;
+constexpr int kMonoToFrameKind = 1034;
 
 // Each frame that comes in goes out again at half its level, as a new frame.
 const char* const kHalving =

@@ -16,7 +16,6 @@
 #include "platform/thread/MainLoop.h"
 #include "platform/window/UserInterface.h"
 #include "tests/platform/audio/JackTestServer.h"
-#include "tests/support/ComponentKinds.h"
 
 #include <gtk/gtk.h>
 
@@ -27,10 +26,12 @@
 namespace
 {
 
-using namespace ComponentKinds;
-
 constexpr int kRate = 48000;
 constexpr int kPeriod = 1024;
+constexpr int kFloatKind = 11;
+constexpr int kSineKind = 33;
+constexpr int kAsioOutKind = 160;
+constexpr int kFrameSyncKind = 1035;
 
 struct RunawayCase
 {
@@ -157,6 +158,7 @@ TEST_P(RubyRunawayJackTest, TheEngineKeepsItsBlocksTheWindowAnswersAndTheCompone
     ASSERT_NE(nullptr, pDriver);
     const int missedBefore = pDriver->GetMissedBlocks();
     const uint32_t counterBefore = counter();
+    const auto begin = std::chrono::steady_clock::now();
     s.Synth().Recompile(true);
     ASSERT_TRUE(pOut->IsBuilt());
 
@@ -170,12 +172,14 @@ TEST_P(RubyRunawayJackTest, TheEngineKeepsItsBlocksTheWindowAnswersAndTheCompone
     }
     const int missed = pDriver->GetMissedBlocks() - missedBefore;
     const uint32_t frames = counter() - counterBefore;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     pOut->ClearOption(0);
 
-    // The build may cost a block; the script never does.
-    EXPECT_LE(missed, 1);
-    EXPECT_GE(frames, 70u * kPeriod);
-    EXPECT_LE(frames, 110u * kPeriod);
+    // The build may cost a block; the script never does. The engine kept
+    // the server's pace all along.
+    EXPECT_LE(missed, 1) << missed << " blocks missed";
+    EXPECT_GE(double(frames), 0.85 * seconds * kRate) << seconds << " s";
+    EXPECT_LE(double(frames), 1.05 * seconds * kRate + kPeriod) << seconds << " s";
     EXPECT_LT(slowest.count(), 250) << "the window's slowest redraw, ms";
     if (GetParam().switchedOff)
     {

@@ -78,8 +78,10 @@ inline CProcessResult RunCommand(const std::string& command)
         result.output.append(buffer, got);
         if (got > 0)
             continue;
-        // A signal for another part of the process (a script host's
-        // timer, say) cuts a read short: only the end of the output ends it.
+        // A signal for another part of the process (the script
+        // interpreter's timer, which a child's end sets going while the
+        // interpreter waits for work) cuts a read short: only the end of the
+        // output ends it.
         if (!std::ferror(pPipe) || errno != EINTR)
             break;
         std::clearerr(pPipe);

@@ -12,7 +12,6 @@ constexpr int kAddKind = 15;
 constexpr int kMultKind = 20;
 constexpr int kSawKind = 27;
 constexpr int kIntKind = 29;
-constexpr int kSineKind = 33;
 constexpr int kBiquadKind = 40;
 constexpr int kCoefsKind = 41;
 constexpr int kMonoInKind = 75;
@@ -26,7 +25,4 @@ constexpr int kAdsrKind = 217;
 constexpr int kMonoExtOutKind = 332;
 constexpr int kMidiToVoicesKind = 365;
 constexpr int kVoicesToPolyKind = 366;
-constexpr int kFrameToMonoKind = 1033;
-constexpr int kMonoToFrameKind = 1034;
-constexpr int kFrameSyncKind = 1035;
 }
