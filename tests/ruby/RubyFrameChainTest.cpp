@@ -35,6 +35,17 @@ const char* const kHalving =
     " output 0, half\n"
     "end";
 
+// The same, taking longer over each frame than half a block of 4,096 frames
+// at 48 kHz (43 ms): a real-time driver would give up on it, an offline
+// render waits.
+const char* const kSlowHalving =
+    "def event i, v\n"
+    " sleep 0.1\n"
+    " half = Frame.new(v.size)\n"
+    " v.size.times { |k| half[k] = v[k] * 0.5 }\n"
+    " output 0, half\n"
+    "end";
+
 // Where the first sample differs, in words; empty when none does.
 std::string FirstDifference(const std::vector<float>& expected, const std::vector<float>& actual, size_t count)
 {
@@ -68,7 +79,7 @@ protected:
     // The chain in a module of its own, its ASIO Out on the offline driver
     // (the choice saved with it); the module's record, headed as a module
     // file, in *pRecord.
-    CInstAsioOut* Build(Bytes* pRecord)
+    CInstAsioOut* Build(Bytes* pRecord, const char* code)
     {
         CInstCustom* pTop = PlaceModule(s.Module(), 10, 10, "Frame Chain");
         auto link = [pTop](CInst* pFrom, int outIndex, CInst* pTo, int inIndex) {
@@ -84,11 +95,12 @@ protected:
         link(pSine, 0, pCapture, 0);
 
         CRubyRecordSpec spec;
-        spec.code = kHalving;
+        spec.code = code;
         spec.inputs = { { ConnValue, "frame" } };
         spec.outputs = { { ConnValue, "half" } };
         CInstRubyEditE* pScript = Script(spec, kNewestRubyVersion, pTop);
         pScript->SetCaption("halving");
+        m_pScript = pScript;
         EXPECT_TRUE(pScript->HasEventMethod()) << pScript->GetErrorText().Std();
         link(pCapture, 0, pScript, 0);
         CInst* pPlay = Place(pTop, kFrameToMonoKind, 34, 2, "play");
@@ -113,23 +125,21 @@ protected:
     }
 
     // The chain rendered here: the wave, the module file's bytes.
-    void RenderHere(CFloatWave* pWave, Bytes* pRecord)
+    void RenderHere(CFloatWave* pWave, Bytes* pRecord, const char* code = kHalving)
     {
-        CInstAsioOut* pOut = Build(pRecord);
+        CInstAsioOut* pOut = Build(pRecord, code);
         ASSERT_FALSE(HasFailure());
         m_render.Render(pOut, "ruby-frame-chain.wav", pWave);
     }
 
     COfflineAsioRender m_render;
+    CInstRubyEditE* m_pScript = nullptr;
 };
 
-}
-
-TEST_F(RubyFrameChainTest, TheLeftChannelIsTheRightOneBlockLateAndHalved)
+// The left channel as the halving script makes it: the right one, a block
+// late and halved.
+void ExpectOneBlockLateAndHalved(const CFloatWave& wave)
 {
-    CFloatWave wave;
-    Bytes record;
-    ASSERT_NO_FATAL_FAILURE(RenderHere(&wave, &record));
     const std::vector<float>& left = wave.samples[0];
     const std::vector<float>& right = wave.samples[1];
     EXPECT_NEAR(0.5, ToneMagnitude(right, 440.0, 48000.0), 0.02) << "the sine itself, full scale";
@@ -138,6 +148,26 @@ TEST_F(RubyFrameChainTest, TheLeftChannelIsTheRightOneBlockLateAndHalved)
     for (size_t n = kBlock; n < expected.size(); n++)
         expected[n] = 0.5f * right[n - kBlock];
     EXPECT_EQ("", FirstDifference(expected, left, left.size()));
+}
+
+}
+
+TEST_F(RubyFrameChainTest, TheLeftChannelIsTheRightOneBlockLateAndHalved)
+{
+    CFloatWave wave;
+    Bytes record;
+    ASSERT_NO_FATAL_FAILURE(RenderHere(&wave, &record));
+    ExpectOneBlockLateAndHalved(wave);
+}
+
+TEST_F(RubyFrameChainTest, AnOfflineRenderWaitsForASlowScript)
+{
+    CFloatWave wave;
+    Bytes record;
+    ASSERT_NO_FATAL_FAILURE(RenderHere(&wave, &record, kSlowHalving));
+    ExpectOneBlockLateAndHalved(wave);
+    EXPECT_FALSE(m_pScript->IsOff());
+    EXPECT_EQ(CString(), m_pScript->GetErrorText());
 }
 
 TEST_F(RubyFrameChainTest, ExportedAndRunHeadlessItRendersTheSameSamples)
