@@ -4,6 +4,7 @@
 #include "audio/AsioDriverHost.h"
 #include "audio/AudioBlockRecord.h"
 #include "audio/Synth.h"
+#include "core/ScriptHost.h"
 #include "platform/base/Collections.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
@@ -510,6 +511,9 @@ void CAsioDriverHost::ProcessBuffer(int index)
 {
     if (!m_running || (index != 0 && index != 1))
         return;
+    // What may wait inside the block (a script) waits as long as the
+    // driver allows.
+    CAudioBlockDeadline deadline(m_pDriver->IsRealTime());
     const int frames = m_preferredSize;
     for (int i = 0; i < m_selectedInputs; ++i)
         ConvertDriverToFloat(m_sampleTypes[size_t(i)], m_bufferInfos[size_t(i)].buffers[index], m_inputBuffers[i],

@@ -12,6 +12,7 @@ namespace
 {
 std::atomic<CScriptHost*> s_pHost { nullptr };
 thread_local int t_waitBudgetMs = -1;
+thread_local bool t_blocksHaveDeadline = true;
 }
 
 int ScriptWaitBudgetMs()
@@ -22,12 +23,22 @@ int ScriptWaitBudgetMs()
 CScriptWaitBudget::CScriptWaitBudget(int frames, double rate) : m_previous(t_waitBudgetMs)
 {
     const double blockMs = rate > 0.0 ? 1000.0 * frames / rate : 0.0;
-    t_waitBudgetMs = std::max(1, static_cast<int>(blockMs / 2));
+    t_waitBudgetMs = t_blocksHaveDeadline ? std::max(1, static_cast<int>(blockMs / 2)) : -1;
 }
 
 CScriptWaitBudget::~CScriptWaitBudget()
 {
     t_waitBudgetMs = m_previous;
+}
+
+CAudioBlockDeadline::CAudioBlockDeadline(bool realTime) : m_previous(t_blocksHaveDeadline)
+{
+    t_blocksHaveDeadline = realTime;
+}
+
+CAudioBlockDeadline::~CAudioBlockDeadline()
+{
+    t_blocksHaveDeadline = m_previous;
 }
 
 void SetScriptHost(CScriptHost* pHost)

@@ -53,15 +53,17 @@ void ReleaseTimedEvent(CTimedEventBase* pEvent);
 bool IsScriptComponent(CInst* pInst);
 
 // How long the calling thread may wait for the script host, milliseconds:
-// inside an audio block a share of the block's duration (a late block is a
-// dropped client for some audio servers), negative (no bound of its own)
-// anywhere else. The block sets it for its thread with a CScriptWaitBudget.
+// inside an audio block with a deadline a share of the block's duration (a
+// late block is a dropped client for some audio servers), negative (no bound
+// of its own, only the host's watchdog) anywhere else. The block sets it for
+// its thread with a CScriptWaitBudget.
 int ScriptWaitBudgetMs();
 
 class CScriptWaitBudget
 {
 public:
-    // The budget of a block of frames at rate: half its duration, at least 1 ms.
+    // The budget of a block of frames at rate: half its duration, at least
+    // 1 ms; none when the thread's blocks have no deadline.
     CScriptWaitBudget(int frames, double rate);
     ~CScriptWaitBudget();
     CScriptWaitBudget(const CScriptWaitBudget&) = delete;
@@ -69,4 +71,20 @@ public:
 
 private:
     int m_previous;
+};
+
+// Whether the audio blocks of the calling thread have a deadline: those of a
+// real-time driver do, those of an offline render do not (it waits for the
+// script and stays sample-exact, however slow the machine). The driver's
+// block says so for its thread; blocks outside such a scope have one.
+class CAudioBlockDeadline
+{
+public:
+    explicit CAudioBlockDeadline(bool realTime);
+    ~CAudioBlockDeadline();
+    CAudioBlockDeadline(const CAudioBlockDeadline&) = delete;
+    CAudioBlockDeadline& operator=(const CAudioBlockDeadline&) = delete;
+
+private:
+    bool m_previous;
 };

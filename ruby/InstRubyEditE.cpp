@@ -10,6 +10,7 @@
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 #include "platform/base/CodePage.h"
+#include "platform/thread/MainLoop.h"
 #include "ruby/RubyApi.h"
 #include "ruby/RubySide.h"
 #include "ruby/RubyWorkItems.h"
@@ -169,16 +170,39 @@ RubyPostOutcome CInstRubyEditE::PostRubyEvent(std::shared_ptr<CTimedEventBase> i
     const CString after = GetErrorText();
     if (!after.IsEmpty() && after != before)
         m_errorItemName = typeName;
-    CSynth* pSynth = GetSynth();
-    if (pSynth && !pSynth->IsDeletingComponent())
-        SetModuleErrorFlag(!after.IsEmpty());
+    UpdateModuleErrorFlag();
     return outcome;
 }
 
-void CInstRubyEditE::SetModuleErrorFlag(bool on)
+void CInstRubyEditE::UpdateModuleErrorFlag()
 {
+    const bool on = !GetErrorText().IsEmpty();
+    if (HasMainThread() && !IsMainThread())
+    {
+        // The flag is the main thread's (it walks the module's contents and
+        // redraws its border): an audio or timer thread posts the change,
+        // once for each change it sees, and the main thread sets the flag
+        // the error text asks for by then.
+        if (m_moduleFlagAsked.exchange(on) == on)
+            return;
+        std::weak_ptr<int> alive = m_alive;
+        PostToMainThread([this, alive] {
+            if (!alive.expired())
+                ApplyModuleErrorFlag(!GetErrorText().IsEmpty());
+        });
+        return;
+    }
+    ApplyModuleErrorFlag(on);
+}
+
+void CInstRubyEditE::ApplyModuleErrorFlag(bool on)
+{
+    m_moduleFlagAsked.store(on);
+    CSynth* pSynth = GetSynth();
     CInstCustom* pModule = GetParent();
-    if (pModule && pModule->GetErrorFlag() != on)
+    if (!pSynth || pSynth->IsDeletingComponent() || !pModule)
+        return;
+    if (pModule->GetErrorFlag() != on)
         pModule->SetErrorFlag(on);
 }
 
@@ -216,15 +240,10 @@ void CInstRubyEditE::SetOff(bool off, bool excessive)
         if (excessive)
             m_errorText = kExcessiveMessage;
     }
+    // The switch may come from a poster on the audio thread.
+    if (off && excessive)
+        UpdateModuleErrorFlag();
     CSynth* pSynth = GetSynth();
-    if (off && excessive && pSynth && !pSynth->IsDeletingComponent())
-    {
-        // The flag is the main thread's: the switch may come from a poster
-        // on the audio thread.
-        CInstCustom* pModule = GetParent();
-        if (pModule && !pModule->GetErrorFlag())
-            pModule->SetErrorFlag(true);
-    }
     if (pSynth)
         pSynth->QueueRedrawArea(this, Area());
 }

@@ -239,7 +239,10 @@ private:
     void DispatchInput(int index, const ScriptValue& value, double time);
     double CurrentTime();
     void FirePendingOutputs();
-    void SetModuleErrorFlag(bool on);
+    // The module's error flag as the error text asks: set at once on the
+    // main thread, posted there from any other.
+    void UpdateModuleErrorFlag();
+    void ApplyModuleErrorFlag(bool on);
     void PostArrayEdit(bool outputs, int edit, int index);
     void QueueRedraw();
     void MarkWatchChanged() {}
@@ -267,6 +270,11 @@ private:
     CString m_errorText;
     CString m_resultText;
     std::atomic<bool> m_off { false };
+    // The flag last asked of the module, so that a thread other than the
+    // main one posts a change once, not with every item.
+    std::atomic<bool> m_moduleFlagAsked { false };
+    // Expires with the component: posted work finds it gone.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     bool m_hasError = false;
     CString m_errorItemName;
     CString m_code;

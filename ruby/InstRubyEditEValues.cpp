@@ -199,11 +199,19 @@ void CInstRubyEditE::L2R_MidiEvent(uint32_t triggerId, MidiMessage* pMessage, in
 void CInstRubyEditE::T_Event(CTimedEventBase* pEvent, int inIndex)
 {
     m_inCall = false;
-    if (inIndex < 0 || !pEvent)
+    // An input taken away since the event was scheduled takes nothing.
+    if (inIndex < 0 || inIndex >= GetInputCount() || !pEvent)
         return;
     ScriptValue value;
     if (pEvent->GetValueTypeCode() == TimedEventScriptValue)
-        value = ScriptValue::Raw(static_cast<CTimedEventValue*>(pEvent)->GetScriptValue());
+    {
+        const auto* pValueEvent = static_cast<CTimedEventValue*>(pEvent);
+        value = ScriptValue::Raw(pValueEvent->GetScriptValue());
+        // A value the script sent into its own input (input) is held by
+        // this component under the event's key until it is in.
+        if (!pEvent->GetOutput() && pEvent->GetComponent() == this)
+            value.heldKey = pValueEvent->GetValueKey();
+    }
     else if (pEvent->GetValueTypeCode() == TimedEventMidi)
         value = ScriptValue::Midi(static_cast<CTimedEventMIDI*>(pEvent)->GetMessage());
     else
@@ -310,7 +318,11 @@ ScriptValueHandle CInstRubyEditE::ToRubyValue(const ScriptValue& value)
                 rb_ary_push(list, RubyStringFromText((*p)[i]));
         return list;
     }
-    case kScriptValueRaw: return VALUE(value.raw);
+    case kScriptValueRaw:
+        // In now: the caller's stack keeps it from here on.
+        if (value.heldKey != 0)
+            ForgetOutValue(value.heldKey);
+        return VALUE(value.raw);
     case kScriptValueConnector:
     {
         const VALUE connector = GetRubyClass(RubyClass::RubyEditConnector);

@@ -124,13 +124,20 @@ VALUE EditInput(int argc, VALUE* argv, VALUE self)
     CSynth* pSynth = component.GetSynth();
     if (!pSynth)
         return Qnil;
+    // An input the component does not have takes nothing: the script's
+    // event method would be called for a connector that is not there.
     const int index = FindInputIndex(&component, a.connector);
-    if (index < 0)
+    if (index < 0 || index >= component.GetInputCount())
         return Qnil;
-    auto* pEvent = new CTimedEventValue(a.timed ? a.time : pSynth->GetTimedEventTime(), nullptr,
-                                        static_cast<ScriptValueHandle>(a.value));
+    const ScriptValueHandle handle = static_cast<ScriptValueHandle>(a.value);
+    auto* pEvent = new CTimedEventValue(a.timed ? a.time : pSynth->GetTimedEventTime(), nullptr, handle);
     pEvent->SetComponent(&component);
     pEvent->SetTag(static_cast<uint16_t>(index));
+    // The engine's queue is out of the collector's sight: the component
+    // holds the value until the event brings it in.
+    const int32_t key = static_cast<int32_t>(component.NewTriggerId());
+    component.RecordOutValue(key, handle);
+    pEvent->SetValueKey(key);
     AppendPendingTimedEvent(pEvent);
     return Qnil;
 }

@@ -58,6 +58,10 @@ int WatchdogSignal()
     return SIGRTMIN + 5;
 }
 
+// How often an idle interpreter thread comes back to serve the signals the
+// interpreter took: sooner than its timer's first signal (100 ms).
+constexpr int kIdleServeMs = 40;
+
 // Spins up to 50 microseconds for a condition; true when it came.
 template <class F>
 bool SpinUntil(F&& condition)
@@ -83,6 +87,19 @@ int64_t NowNs()
 VALUE s_objectSpace = Qnil;
 ID s_memsizeOfAll = 0;
 VALUE s_collectionHook = Qnil;     // kept from the collector
+
+// A handler the interpreter installed for a signal every program meets (a
+// child that ends, a pipe whose reader left) restarts the calls it cuts
+// short: without it a blocking read or wait on any thread of the process
+// would fail (EINTR) whenever a child ended.
+void RestartCallsAfter(int signal)
+{
+    struct sigaction action {};
+    if (sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_DFL || action.sa_handler == SIG_IGN)
+        return;
+    action.sa_flags |= SA_RESTART;
+    sigaction(signal, &action, nullptr);
+}
 
 // What the interpreter thread is handed as its argument.
 struct CThreadStart
@@ -211,7 +228,8 @@ void CRubyInterpreter::ThreadMain()
 {
     // The start-up below installs the interpreter's signal handlers; the
     // process's own for the quit signals stay, and so does this thread's
-    // mask (the quit signals are taken by a thread of their own).
+    // mask (the quit signals are taken by a thread of their own); those for
+    // a child's end and a closed pipe restart what they interrupt.
     struct sigaction keptInt {}, keptTerm {};
     sigaction(SIGINT, nullptr, &keptInt);
     sigaction(SIGTERM, nullptr, &keptTerm);
@@ -223,6 +241,8 @@ void CRubyInterpreter::ThreadMain()
 
     sigaction(SIGINT, &keptInt, nullptr);
     sigaction(SIGTERM, &keptTerm, nullptr);
+    RestartCallsAfter(SIGCHLD);
+    RestartCallsAfter(SIGPIPE);
     pthread_sigmask(SIG_SETMASK, &keptMask, nullptr);
     m_ready.store(true, std::memory_order_release);
 
@@ -245,19 +265,33 @@ void CRubyInterpreter::ThreadMain()
         if (!m_queue.empty() || m_stopping)
             continue;
         // Without the interpreter's lock, so that a script's own threads
-        // run while no item does.
+        // run while no item does. The wait comes back now and then: a
+        // signal the interpreter took meanwhile (a child's end) is served
+        // as it comes back; until then the interpreter's timer would signal
+        // the whole process, cutting other threads' calls short. A signal
+        // the interpreter answers with an exception ends in the protection.
         struct CIdleWait
         {
             CRubyInterpreter* pHost;
             std::unique_lock<std::mutex>* pLock;
         } wait { this, &lock };
-        rb_thread_call_without_gvl(
-            [](void* pArg) -> void* {
-                auto* p = static_cast<CIdleWait*>(pArg);
-                p->pHost->m_changed.wait(*p->pLock, [p] { return !p->pHost->m_queue.empty() || p->pHost->m_stopping; });
-                return nullptr;
+        int state = 0;
+        rb_protect(
+            [](VALUE arg) -> VALUE {
+                rb_thread_call_without_gvl(
+                    [](void* pArg) -> void* {
+                        auto* p = static_cast<CIdleWait*>(pArg);
+                        p->pHost->m_changed.wait_for(*p->pLock, std::chrono::milliseconds(kIdleServeMs), [p] {
+                            return !p->pHost->m_queue.empty() || p->pHost->m_stopping;
+                        });
+                        return nullptr;
+                    },
+                    reinterpret_cast<void*>(arg), RUBY_UBF_IO, nullptr);
+                return Qnil;
             },
-            &wait, RUBY_UBF_IO, nullptr);
+            reinterpret_cast<VALUE>(&wait), &state);
+        if (state != 0)
+            rb_set_errinfo(Qnil);
         if (m_stopping && m_queue.empty())
             break;
     }

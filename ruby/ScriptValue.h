@@ -25,6 +25,7 @@ struct ScriptValue
     int32_t i = 0;                              // Int; connector index
     bool b = false;                             // Boolean
     ScriptValueHandle raw = 0;                  // 51: the interpreter value
+    int32_t heldKey = 0;                        // 51: the key the component holds it under until it is in; 0 none
     std::shared_ptr<MidiMessage> pMidi;         // Midi
     const void* pObject = nullptr;              // Area (four floats), arrays, objects: the upstream's
     CString text;                               // String; the connector's name

@@ -93,6 +93,10 @@ public:
     bool IsRunning() const { return m_running.load(); }
     // Blocks the device wanted and did not get in time since Start.
     virtual int GetMissedBlocks() const { return 0; }
+    // Whether the device wants each block by a deadline (a sound card, an
+    // audio server); false for a driver that waits for every block however
+    // long it takes (an offline render). Any thread.
+    virtual bool IsRealTime() const { return true; }
     bool HasBuffers() const { return m_pCallbacks != nullptr; }
     // Why the last Init or Start failed, or why the running driver stopped
     // by itself; empty when none of that happened. A lower-case clause

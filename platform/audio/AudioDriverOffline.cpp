@@ -189,6 +189,12 @@ OfflineDriverSetup ReadOfflineDriverSetup()
     const int seconds = ReadNumber(store, "Seconds", 10);
     // A damaged setting gets a sane length, never an endless render.
     setup.seconds = (seconds > 0 && seconds <= 3600) ? seconds : 10;
+    // "Block Size" (16 to 8192 frames, else the default): block-wise
+    // components (frames for scripts) render differently at another block
+    // length, so a render to compare with chooses its own.
+    const int blockSize = ReadNumber(store, "Block Size", setup.blockSize);
+    if (blockSize >= 16 && blockSize <= 8192)
+        setup.blockSize = blockSize;
     return setup;
 }
 

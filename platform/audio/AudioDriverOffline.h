@@ -53,6 +53,8 @@ public:
     void Release();
     // The whole frames in the file so far.
     int64_t GetFramesWritten() const { return m_framesWritten; }
+    // No deadline: the render waits for each block.
+    bool IsRealTime() const override { return false; }
 
 protected:
     bool DriverInit() override;

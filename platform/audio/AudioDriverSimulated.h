@@ -21,6 +21,7 @@ struct SimulatedDriverSetup
     int startResult = audioOk;
     std::string failureReason;              // given by a failed init or start
     bool refuseRate = false;
+    bool realTime = true;                   // blocks have a deadline (a device), else an offline render's pace
     std::vector<std::string> outputNames;   // empty: "Out 1", "Out 2", ...
 };
 
@@ -44,6 +45,7 @@ public:
     // Any thread: the device stops by itself (a server gone, a disk full):
     // no block follows, and the host hears why.
     void StopByItself(const std::string& reason);
+    bool IsRealTime() const override { return m_setup.realTime; }
 
 protected:
     bool DriverInit() override;

@@ -2,11 +2,13 @@
 // block path into the engine and back, muting, failed opens and starts,
 // the worker thread, owner changes and the driver's messages.
 #include "audio/AsioDriverHost.h"
+#include "core/ScriptHost.h"
 #include "core/TimedEventQueue.h"
 #include "platform/base/Collections.h"
 #include "platform/audio/AudioDriverSimulated.h"
 #include "platform/thread/MainLoop.h"
 #include "tests/support/StreamHarness.h"
+#include "tests/support/WaitBudgetProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -270,6 +272,29 @@ TEST_F(AsioDriverHostTest, BlocksWithoutDirectProcessRunOnTheWorker)
     // Closing ends the worker.
     h.Synth().StopAsio(false);
     EXPECT_FALSE(Host().IsOpen());
+}
+
+TEST_F(AsioDriverHostTest, OnlyARealTimeDriversBlocksBoundTheWaitForAScript)
+{
+    // 480 frames at 48 kHz: a block of 10 ms, 5 ms for a script.
+    for (auto [realTime, budget] : { std::pair { true, 5 }, { false, -1 } })
+    {
+        m_setup.realTime = realTime;
+        m_setup.preferredSize = 480;
+        m_setup.sampleRate = 48000.0;
+        CTestAudioOut* pOut = AddCountingOutput();
+        h.Synth().StartAsio(false);
+        ASSERT_EQ(audioAsio, GetAudioState());
+        h.Synth().Recompile(true);
+        ASSERT_TRUE(pOut->IsBuilt());
+        int seen = 0;
+        h.Synth().PostTimedEvent(new CWaitBudgetProbe(&seen));
+        ASSERT_TRUE(m_pDriver->Step());
+        EXPECT_EQ(budget, seen) << (realTime ? "real-time" : "offline");
+        // The driver's thread keeps no bound of the block's.
+        EXPECT_GT(0, ScriptWaitBudgetMs());
+        h.Synth().StopAsio(false);
+    }
 }
 
 TEST_F(AsioDriverHostTest, OpenTwiceAndOwnerChanges)

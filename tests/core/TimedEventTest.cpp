@@ -8,6 +8,7 @@
 #include "core/TimedEventQueue.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/window/Pointer.h"
+#include "tests/support/WaitBudgetProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -72,17 +73,6 @@ TEST(SchedulerBlockTest, EventsRunBetweenTheRightSamples)
     EXPECT_DOUBLE_EQ(1.005, queue.GetTime());
 }
 
-// An event that notes how long a script post may wait where it runs.
-class CBudgetEvent : public CTimedEventBase
-{
-public:
-    explicit CBudgetEvent(int* pSeen) : m_pSeen(pSeen) {}
-    void Run() override { *m_pSeen = ScriptWaitBudgetMs(); }
-
-private:
-    int* m_pSeen;
-};
-
 TEST(SchedulerBlockTest, EventsOfABlockMayWaitForTheScriptHostHalfTheBlock)
 {
     EXPECT_GT(0, ScriptWaitBudgetMs());
@@ -90,7 +80,7 @@ TEST(SchedulerBlockTest, EventsOfABlockMayWaitForTheScriptHostHalfTheBlock)
     {
         CTimedEventQueue queue(nullptr, false);
         int seen = -1;
-        queue.Post(new CBudgetEvent(&seen));
+        queue.Post(new CWaitBudgetProbe(&seen));
         CEventLog log;
         CLogSteps steps(log, rate);
         queue.RunBlock(frames, steps);
@@ -98,6 +88,24 @@ TEST(SchedulerBlockTest, EventsOfABlockMayWaitForTheScriptHostHalfTheBlock)
     }
     // Outside a block there is no bound of the block's.
     EXPECT_GT(0, ScriptWaitBudgetMs());
+}
+
+TEST(SchedulerBlockTest, BlocksWithoutADeadlineWaitForTheScriptHostWithoutABoundOfTheirOwn)
+{
+    CTimedEventQueue queue(nullptr, false);
+    int seen = 0;
+    queue.Post(new CWaitBudgetProbe(&seen));
+    CEventLog log;
+    CLogSteps steps(log, 48000.0);
+    {
+        CAudioBlockDeadline offline(false);
+        queue.RunBlock(4800, steps);
+    }
+    EXPECT_GT(0, seen);
+    // The scope ends with the render's block: the next block has its bound.
+    queue.Post(new CWaitBudgetProbe(&seen));
+    queue.RunBlock(4800, steps);
+    EXPECT_EQ(50, seen);
 }
 
 TEST(SchedulerBlockTest, WithoutEventsTheBlockRunsInOneCall)

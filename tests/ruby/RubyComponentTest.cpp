@@ -3,6 +3,12 @@
 // module, on and off.
 #include "ruby/RubyTestSupport.h"
 
+#include "core/InstCustom.h"
+#include "core/ModuleContents.h"
+#include "platform/thread/MainLoop.h"
+
+#include <thread>
+
 namespace
 {
 // Calls a method as an input change would: (connector, value, time).
@@ -90,6 +96,56 @@ INSTANTIATE_TEST_SUITE_P(
         CErrorCase { "UnknownName", "undefined_thing", "NameError: undefined local variable or method `undefined_thing'",
                      false },
         CErrorCase { "RaiseAtTheTop", "raise ArgumentError, 'bad'", "ArgumentError: bad", false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CFlagFromThreadCase
+{
+    const char* name;
+    void (*act)(CInstRubyEditE* p);     // on a thread of its own
+};
+void PrintTo(const CFlagFromThreadCase& c, std::ostream* os) { *os << c.name; }
+
+class CRubyModuleFlagTest : public CRubyTest, public ::testing::WithParamInterface<CFlagFromThreadCase>
+{
+};
+
+// An error noticed on an audio or timer thread marks the module, but only
+// from the main thread: the flag walks the module and redraws its border.
+TEST_P(CRubyModuleFlagTest, AnErrorOnAnotherThreadMarksTheModuleFromTheMainThread)
+{
+    ASSERT_TRUE(InitMainThread());
+    CInstRubyEditE* p = Script("def boom\n raise 'boom'\nend");
+    ASSERT_FALSE(p->HasError()) << p->GetErrorText().Std();
+    ASSERT_FALSE(s.Module()->GetErrorFlag());
+    std::thread other(GetParam().act, p);
+    other.join();
+    EXPECT_FALSE(p->GetErrorText().IsEmpty());
+    EXPECT_FALSE(s.Module()->GetErrorFlag()) << "set on the other thread";
+    EXPECT_TRUE(RunMainLoopUntil([this] { return s.Module()->GetErrorFlag(); }, 5000));
+}
+
+// A component deleted before the main thread gets to the change is left alone.
+TEST_F(CRubyTest, AFlagChangeForADeletedComponentIsDropped)
+{
+    ASSERT_TRUE(InitMainThread());
+    CInstRubyEditE* p = Script("1");
+    std::thread other([p] { p->SetOff(true, true); });
+    other.join();
+    // As the editor deletes one.
+    s.Synth().SetDeletingComponent(true);
+    s.Module()->GetContents()->RemoveInst(p);
+    delete p;
+    s.Synth().SetDeletingComponent(false);
+    RunMainLoopFor(50);
+    EXPECT_FALSE(s.Module()->GetErrorFlag());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Threads, CRubyModuleFlagTest,
+    ::testing::Values(CFlagFromThreadCase { "SwitchedOffForExcessiveProcessing",
+                                            [](CInstRubyEditE* p) { p->SetOff(true, true); } },
+                      CFlagFromThreadCase { "AMethodRaises",
+                                            [](CInstRubyEditE* p) { p->PostCallMethod("boom", 0, nullptr); } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CRubyTest, ASecondCompileRemovesTheMethodsOfTheFirst)

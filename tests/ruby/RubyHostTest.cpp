@@ -1,15 +1,21 @@
 // The interpreter host: posting order, the refusal of a busy interpreter,
 // the watchdog's interrupt of a runaway script and of one past the memory
 // cap (which counts the interpreter's own heap), deep recursion as an
-// error, the process's signal handlers kept.
+// error, the process's signal handlers kept, and the interpreter's own
+// handler of a child's end restarting what it cuts.
 #include "ruby/RubyTestSupport.h"
 
 #include "core/TimedEvent.h"
+#include "support/RubyTestWork.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <mutex>
 #include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -70,6 +76,37 @@ TEST(RubyHostTest, StartKeepsTheQuitHandlersAndTheHostAnswersForTheCore)
     // Ruby 3.1's nil, not the old interpreter's 4.
     EXPECT_EQ(ScriptValueHandle(8), ScriptNilValue());
     EXPECT_EQ(ScriptValueHandle(8), CTimedEventValue().GetScriptValue());
+}
+
+// A child that ends while the process waits in a blocking read: the
+// interpreter's handler of the child's end runs (the system hands the
+// signal to the thread that made the child) and so does the interpreter's
+// idle thread, whose timer would otherwise signal the process again and
+// again; the read goes on to its data instead of failing (EINTR).
+TEST(RubyHostTest, AChildsEndDoesNotCutABlockingReadShort)
+{
+    ASSERT_TRUE(RunOnInterpreter([] {}));
+    struct sigaction handler {};
+    sigaction(SIGCHLD, nullptr, &handler);
+    EXPECT_NE(SIG_DFL, handler.sa_handler) << "the interpreter's handler stays";
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        EXPECT_EQ(1, write(fds[1], "x", 1));
+    });
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    char c = 0;
+    const ssize_t got = read(fds[0], &c, 1);
+    const int error = errno;
+    writer.join();
+    waitpid(child, nullptr, 0);
+    close(fds[0]);
+    close(fds[1]);
+    EXPECT_EQ(1, got) << std::strerror(error);
+    EXPECT_EQ('x', c);
 }
 
 TEST(RubyHostTest, ItemsFromSeveralThreadsRunOneAtATimeInPostingOrder)

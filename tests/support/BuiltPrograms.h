@@ -2,6 +2,7 @@
 // beside the running test's build folder (or where a variable says), run
 // through the shell with their standard output read to the end.
 #pragma once
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -71,9 +72,20 @@ inline CProcessResult RunCommand(const std::string& command)
     if (pPipe == nullptr)
         return result;
     char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pPipe)) > 0)
+    for (;;)
+    {
+        const size_t got = std::fread(buffer, 1, sizeof buffer, pPipe);
         result.output.append(buffer, got);
+        if (got > 0)
+            continue;
+        // A signal for another part of the process (the script
+        // interpreter's timer, which a child's end sets going while the
+        // interpreter waits for work) cuts a read short: only the end of the
+        // output ends it.
+        if (!std::ferror(pPipe) || errno != EINTR)
+            break;
+        std::clearerr(pPipe);
+    }
     const int status = ::pclose(pPipe);
     if (status != -1 && WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);

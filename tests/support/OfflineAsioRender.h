@@ -1,7 +1,7 @@
-// The offline driver as a test's only audio driver: ASIO Out's first option
-// renders one second of two channels at 48 kHz into a wave file in the
-// build folder, held until the test has built its code; the render read
-// back for measuring. Main thread.
+// The offline driver as a test's audio driver (alone, or as the run-time's
+// "Offline"): its ASIO Out option renders one second of two channels at
+// 48 kHz into a wave file in the build folder, held until the test has
+// built its code; the render read back for measuring. Main thread.
 #pragma once
 #include "audio/AsioDriverHost.h"
 #include "audio/Synth.h"
@@ -14,9 +14,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 class COfflineAsioRender
 {
@@ -28,11 +30,26 @@ public:
     {
         InitMainThread();
         InstallAsioDriverHost();
-        Host().SetDriverTable({ { "Offline", [this] {
-            auto p = std::make_unique<CAudioDriverOffline>(HeldOfflineSetup(m_path));
-            m_pDriver = p.get();
-            return p;
-        } } });
+        m_option = 0;
+        Host().SetDriverTable({ { "Offline", MakeDriver() } });
+    }
+    // The run-time's own table of drivers whose "Offline" is the driver made
+    // here: a schematic saved with that choice chooses the run-time's
+    // offline driver where it is exported.
+    void InstallInRuntimeTable()
+    {
+        InitMainThread();
+        InstallAsioDriverHost();
+        std::vector<AudioDriverEntry> table = DefaultAudioDrivers();
+        for (size_t i = 0; i < table.size(); i++)
+        {
+            if (table[i].name == "Offline")
+            {
+                m_option = int(i);
+                table[i].create = MakeDriver();
+            }
+        }
+        Host().SetDriverTable(std::move(table));
     }
     // The default drivers back, no host.
     void Uninstall()
@@ -41,6 +58,11 @@ public:
         Host().SetDriverTable(DefaultAudioDrivers());
         SetAudioDriverHost(nullptr);
     }
+
+    // The ASIO Out's option of the offline driver.
+    int Option() const { return m_option; }
+    // Frames a block, from the next driver made on (512 unless set).
+    void SetBlockSize(int frames) { m_blockSize = frames; }
 
     // The driver made last (null before the first choice).
     CAudioDriverOffline* Driver() const { return m_pDriver; }
@@ -58,7 +80,7 @@ public:
         std::filesystem::remove(m_path);
         m_pDriver = nullptr;
         pOut->RefreshOptions();
-        pOut->SelectOption(0, true);
+        pOut->SelectOption(m_option, true);
         ASSERT_EQ(audioAsio, GetAudioState());
         ASSERT_NE(nullptr, m_pDriver);
         ASSERT_EQ(2, pOut->GetInputCount()) << "one input a channel";
@@ -69,7 +91,7 @@ public:
         while (!m_pDriver->IsFinished() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_TRUE(m_pDriver->IsFinished());
-        pOut->ClearOption(0);
+        pOut->ClearOption(m_option);
         EXPECT_FALSE(Host().IsOpen());
         ASSERT_TRUE(ReadFloatWave(m_path, pWave));
         ASSERT_EQ(2, pWave->channels);
@@ -77,6 +99,19 @@ public:
     }
 
 private:
+    std::function<std::unique_ptr<CAudioDriver>()> MakeDriver()
+    {
+        return [this] {
+            OfflineDriverSetup setup = HeldOfflineSetup(m_path);
+            setup.blockSize = m_blockSize;
+            auto p = std::make_unique<CAudioDriverOffline>(setup);
+            m_pDriver = p.get();
+            return p;
+        };
+    }
+
     std::filesystem::path m_path;
     CAudioDriverOffline* m_pDriver = nullptr;
+    int m_option = 0;
+    int m_blockSize = 512;
 };
