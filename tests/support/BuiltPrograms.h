@@ -2,6 +2,7 @@
 // beside the running test's build folder (or where a variable says), run
 // through the shell with their standard output read to the end.
 #pragma once
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -71,9 +72,22 @@ inline CProcessResult RunCommand(const std::string& command)
     if (pPipe == nullptr)
         return result;
     char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pPipe)) > 0)
+    for (;;)
+    {
+        const size_t got = std::fread(buffer, 1, sizeof buffer, pPipe);
         result.output.append(buffer, got);
+        if (got == sizeof buffer)
+            continue;
+        // A signal whose handler does not restart reads (the script
+        // interpreter installs such) cuts a read short: the command still
+        // runs, and closing the pipe now would kill it with SIGPIPE.
+        if (std::ferror(pPipe) && errno == EINTR)
+        {
+            std::clearerr(pPipe);
+            continue;
+        }
+        break;
+    }
     const int status = ::pclose(pPipe);
     if (status != -1 && WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
