@@ -95,6 +95,7 @@
 #include "components/io/MidiDevicesAndExt.h"
 #include "components/io/MidiInOut.h"
 #include "components/io/serial/ComPort.h"
+#include "components/io/home/Netvox.h"
 #include "components/io/home/Owl.h"
 #include "components/io/home/X10.h"
 #include "components/io/download/ImageDownload.h"
@@ -186,6 +187,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterComPortKinds(factory);
     RegisterX10Kinds(factory);
     RegisterOwlKinds(factory);
+    RegisterNetvoxKinds(factory);
     RegisterImageDownloadKinds(factory);
     RegisterMidiMessageKinds(factory);
     RegisterMidiGeneratorKinds(factory);

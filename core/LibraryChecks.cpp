@@ -161,6 +161,12 @@ bool AreBoardsSimulated()
     return CAppSettings::Instance().m_simulatedDevices;
 }
 
+std::string DeviceLinkLibrary(LibraryFamily family)
+{
+    const auto& libraries = LibrariesOfFamily(family);
+    return AreBoardsSimulated() || libraries.empty() ? std::string() : std::string(libraries.front());
+}
+
 void SetLibraryLoader(LibraryLoader loader)
 {
     Loader() = loader ? std::move(loader) : LibraryLoader(&LoadWithSystem);

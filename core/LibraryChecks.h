@@ -11,6 +11,7 @@
 #include "platform/base/String.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 // The families, in the order of their bits in the export-time mask
@@ -52,6 +53,9 @@ CString MissingLibraryMessage(LibraryFamily family);
 bool IsBoardFamily(LibraryFamily family);
 // True while the settings choose the simulated boards ("Simulated Devices").
 bool AreBoardsSimulated();
+// The shared object a device family's link loads: empty (the simulated
+// device) while the settings simulate the boards or when the family has none.
+std::string DeviceLinkLibrary(LibraryFamily family);
 
 // What loads one library (true when it loaded); the default is dlopen.
 // Tests choose present and missing libraries with their own; null restores

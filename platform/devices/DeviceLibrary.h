@@ -1,6 +1,7 @@
 // A device's optional shared object: opened by name with dlopen and asked
 // for the functions the device's link calls. Any thread.
 #pragma once
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -40,3 +41,17 @@ public:
 private:
     void* m_handle = nullptr;
 };
+
+// A device's link: the simulated device for an empty soname, else the link
+// over the shared object; null, with the reason in *pError, when the object
+// does not load or lacks a call. Both link classes take args after soname.
+template <class TLink, class TSimulated, class TLibrary, class... TArgs>
+std::unique_ptr<TLink> OpenDeviceLink(const std::string& soname, std::string* pError, TArgs&&... args)
+{
+    if (soname.empty())
+        return std::make_unique<TSimulated>(std::forward<TArgs>(args)...);
+    auto link = std::make_unique<TLibrary>(soname, std::forward<TArgs>(args)...);
+    if (!link->Open(pError))
+        return nullptr;
+    return link;
+}

@@ -104,12 +104,7 @@ private:
 
 std::unique_ptr<COwlLink> OpenOwlLink(const std::string& soname, std::string* pError)
 {
-    if (soname.empty())
-        return std::make_unique<CSimulatedOwlLink>();
-    auto link = std::make_unique<CLibraryOwlLink>(soname);
-    if (!link->Open(pError))
-        return nullptr;
-    return link;
+    return OpenDeviceLink<COwlLink, CSimulatedOwlLink, CLibraryOwlLink>(soname, pError);
 }
 
 namespace SimulatedOwl

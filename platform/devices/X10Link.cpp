@@ -129,12 +129,7 @@ private:
 
 std::unique_ptr<CX10Link> OpenX10Link(const std::string& soname, CX10Link::Receiver receiver, std::string* pError)
 {
-    if (soname.empty())
-        return std::make_unique<CSimulatedX10Link>(std::move(receiver));
-    auto link = std::make_unique<CLibraryX10Link>(soname, std::move(receiver));
-    if (!link->Open(pError))
-        return nullptr;
-    return link;
+    return OpenDeviceLink<CX10Link, CSimulatedX10Link, CLibraryX10Link>(soname, pError, std::move(receiver));
 }
 
 namespace SimulatedX10

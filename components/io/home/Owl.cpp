@@ -48,10 +48,8 @@ bool CInstOWL::CallBridge(EBridgeCall call, int* pResult, std::string* pReply)
 {
     if (!m_pLink)
     {
-        const auto& libraries = LibrariesOfFamily(LibraryFamily::OwlMonitor);
-        const std::string backEnd = AreBoardsSimulated() || libraries.empty() ? std::string() : libraries.front();
         std::string reason;
-        m_pLink = OpenOwlLink(backEnd, &reason);
+        m_pLink = OpenOwlLink(DeviceLinkLibrary(LibraryFamily::OwlMonitor), &reason);
         if (!m_pLink)
         {
             m_status = "OWL DLLs Missing";

@@ -13,15 +13,6 @@ namespace
 {
 constexpr int kTagReceived = 1;
 
-// The interface's library, or the simulated network (empty) while the
-// settings simulate the devices.
-std::string X10BackEnd()
-{
-    if (AreBoardsSimulated())
-        return std::string();
-    const auto& libraries = LibrariesOfFamily(LibraryFamily::X10);
-    return libraries.empty() ? std::string() : libraries.front();
-}
 }
 
 std::string X10EventText(const std::vector<std::string>& args)
@@ -60,7 +51,7 @@ void CActiveHome::Create()
     if (m_pLink)
         return;
     std::string reason;
-    m_pLink = OpenX10Link(X10BackEnd(), [this](const std::vector<std::string>& args) { OnReceive(args); },
+    m_pLink = OpenX10Link(DeviceLinkLibrary(LibraryFamily::X10), [this](const std::vector<std::string>& args) { OnReceive(args); },
                           &reason);
 }
 

@@ -1,6 +1,6 @@
 #include "components/io/network/NetworkBase.h"
 
-#include "components/io/devices/HexBytes.h"
+#include "platform/crt/HexBytes.h"
 #include "components/io/network/SyncInstSocket.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
@@ -22,7 +22,10 @@ bool CInstNetworkBase::IsUdpType(const CString& type)
 std::vector<uint8_t> CInstNetworkBase::PayloadOf(const CString& data, bool hex)
 {
     if (hex)
-        return HexTextToBytes(data);
+    {
+        const std::string bytes = HexTextToBytes(data.Std());
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    }
     const uint8_t* p = reinterpret_cast<const uint8_t*>(data.GetString());
     return std::vector<uint8_t>(p, p + data.GetLength());
 }

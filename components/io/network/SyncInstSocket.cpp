@@ -1,6 +1,6 @@
 #include "components/io/network/SyncInstSocket.h"
 
-#include "components/io/devices/HexBytes.h"
+#include "platform/crt/HexBytes.h"
 #include "core/SyncInst.h"
 
 #include <algorithm>
@@ -79,7 +79,7 @@ void CSyncInstSocket::OnReceive(const uint8_t* pBuffer, size_t count)
         pBuffer += kSocketAddressSize;
         count -= kSocketAddressSize;
     }
-    const CString text = m_hexDisplay ? BytesToHexText(pBuffer, count)
+    const CString text = m_hexDisplay ? CString(BytesToHexText(pBuffer, count))
                                       : CString(reinterpret_cast<const char*>(pBuffer), static_cast<int>(count));
     if (!text.IsEmpty())
         PostText(text, kSocketTagData);

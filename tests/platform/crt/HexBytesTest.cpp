@@ -1,6 +1,6 @@
 // Hexadecimal data text: what the network and serial components send for a
 // text, and how they show bytes received.
-#include "components/io/devices/HexBytes.h"
+#include "platform/crt/HexBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,8 @@ class HexTextToBytesTest : public testing::TestWithParam<HexCase>
 
 TEST_P(HexTextToBytesTest, GivesTheBytesOfEachPair)
 {
-    EXPECT_EQ(GetParam().bytes, HexTextToBytes(GetParam().text));
+    const std::string bytes = HexTextToBytes(GetParam().text);
+    EXPECT_EQ(GetParam().bytes, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, HexTextToBytesTest, testing::Values(
@@ -45,7 +46,6 @@ INSTANTIATE_TEST_SUITE_P(Texts, HexTextToBytesTest, testing::Values(
 TEST(BytesToHexText, ShowsEveryByteAsTwoUpperCaseDigits)
 {
     const uint8_t bytes[] = { 0x00, 0x0A, 0x48, 0xFF };
-    EXPECT_STREQ("000A48FF", BytesToHexText(bytes, 4).GetString());
-    EXPECT_EQ(8, BytesToHexText(bytes, 4).GetLength());
-    EXPECT_STREQ("", BytesToHexText(bytes, 0).GetString());
+    EXPECT_EQ("000A48FF", BytesToHexText(bytes, 4));
+    EXPECT_EQ("", BytesToHexText(bytes, 0));
 }
