@@ -35,6 +35,12 @@ PACKAGES=(
     jalv                                  # the JACK host that loads exported plug-ins in their tests
     mda-lv2 swh-lv2 x42-plugins           # the plug-ins the hosting tests and bench load
     libgl1-mesa-dri                       # software GL for the plug-in editors drawn with it
+    libopencv-dev libopencv-contrib-dev   # the vision components (filters, detectors, motion templates)
+    opencv-data                           # the cascades the object detector loads
+    libvlc-dev vlc-plugin-base            # video and audio stream input
+    libhidapi-dev                         # the USB board's HID link
+    libsdl2-dev                           # game controllers and joysticks
+    libxwiimote-dev                       # the Wii remote
 )
 LOCALES=(de_DE.UTF-8)
 
