@@ -25,22 +25,21 @@ void CFrameCapture::Publish(const float* pRing, int ringLength, int write, int c
     }
     else
         std::copy(pRing + start, pRing + write, m_samples.begin());
-    ++m_serial;
+    m_serial.fetch_add(1, std::memory_order_release);
 }
 
 bool CFrameCapture::TakeNewer(uint64_t* pSerial, std::vector<float>& out) const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (m_serial == *pSerial)
+    if (m_serial.load(std::memory_order_acquire) == *pSerial)
         return false;
+    std::lock_guard<std::mutex> lock(m_lock);
     out.assign(m_samples.begin(), m_samples.end());
-    *pSerial = m_serial;
+    *pSerial = m_serial.load(std::memory_order_relaxed);
     return true;
 }
 
 uint64_t CFrameCapture::GetSerial() const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_serial;
+    return m_serial.load(std::memory_order_acquire);
 }
 

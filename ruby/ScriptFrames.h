@@ -6,6 +6,7 @@
 #pragma once
 #include "core/ScriptHost.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -15,7 +16,9 @@
 // them in; the interpreter thread copies them out into the frame object
 // before a script reads it, so the object is never resized under a script
 // and the audio thread never touches the interpreter. The lock is held for
-// one copy of at most the capture length on either side.
+// one copy of at most the capture length on either side. A script asks on
+// every sample it reads or writes whether something newer came: the serial
+// is atomic so that asking takes no lock.
 class CFrameCapture
 {
 public:
@@ -33,7 +36,7 @@ public:
 private:
     mutable std::mutex m_lock;
     std::vector<float> m_samples;
-    uint64_t m_serial = 0;
+    std::atomic<uint64_t> m_serial{0};
 };
 
 // Main thread: a new, empty Frame object that shows capture's newest
