@@ -102,6 +102,7 @@
 #include "components/stream/Biquad.h"
 #include "components/stream/ChannelOut.h"
 #include "components/stream/Delay.h"
+#include "components/stream/DownSample.h"
 #include "components/stream/FrameConvert.h"
 #include "components/stream/Glide.h"
 #include "components/stream/InstCodeEdit.h"
@@ -138,6 +139,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterStreamMathsKinds(factory);
     RegisterStreamDoubleKinds(factory);
     RegisterStreamConvertKinds(factory);
+    RegisterDownSampleKinds(factory);
     RegisterOscillatorKinds(factory);
     RegisterPolySectionKinds(factory);
     RegisterVoiceSourceKinds(factory);
