@@ -99,6 +99,7 @@
 #include "components/io/home/Owl.h"
 #include "components/io/home/X10.h"
 #include "components/io/download/ImageDownload.h"
+#include "components/io/video/AudioStreamIn.h"
 #include "components/stream/Biquad.h"
 #include "components/stream/ChannelOut.h"
 #include "components/stream/Delay.h"
@@ -191,6 +192,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterOwlKinds(factory);
     RegisterNetvoxKinds(factory);
     RegisterImageDownloadKinds(factory);
+    RegisterAudioStreamKinds(factory);
     RegisterMidiMessageKinds(factory);
     RegisterMidiGeneratorKinds(factory);
     RegisterMidiToVoicesKinds(factory);
