@@ -1,0 +1,78 @@
+#include "platform/vision/Frames.h"
+
+#include <opencv2/core.hpp>
+
+namespace vision
+{
+namespace
+{
+bool ValidShape(int rows, int cols, int channels)
+{
+    return rows > 0 && cols > 0 && channels >= 1 && channels <= 4;
+}
+}
+
+cv::Mat* NewFrame()
+{
+    return new cv::Mat();
+}
+
+cv::Mat* NewFrame(int rows, int cols, int channels)
+{
+    if (!ValidShape(rows, cols, channels))
+        return new cv::Mat();
+    return new cv::Mat(rows, cols, CV_8UC(channels), cv::Scalar::all(0));
+}
+
+void DeleteFrame(cv::Mat* frame)
+{
+    delete frame;
+}
+
+FrameShape ShapeOf(const cv::Mat& frame)
+{
+    FrameShape shape;
+    if (frame.empty())
+        return shape;
+    shape.rows = frame.rows;
+    shape.cols = frame.cols;
+    shape.channels = frame.channels();
+    shape.step = frame.step[0];
+    shape.data = frame.data;
+    return shape;
+}
+
+bool IsEmptyFrame(const cv::Mat& frame)
+{
+    return frame.empty();
+}
+
+void ShareFrame(cv::Mat& target, const cv::Mat& source)
+{
+    target = source;
+}
+
+void CopyFrame(cv::Mat& target, const cv::Mat& source)
+{
+    // A fresh buffer: a consumer that shares target's old pixels keeps them.
+    cv::Mat copy;
+    source.copyTo(copy);
+    target = copy;
+}
+
+void ZeroFrame(cv::Mat& target, int rows, int cols, int channels)
+{
+    if (!ValidShape(rows, cols, channels))
+    {
+        target.release();
+        return;
+    }
+    target.create(rows, cols, CV_8UC(channels));
+    target.setTo(cv::Scalar::all(0));
+}
+
+void ReleaseFrame(cv::Mat& frame)
+{
+    frame.release();
+}
+}
