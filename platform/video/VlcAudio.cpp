@@ -37,8 +37,10 @@ struct CVlcAudioStream::Impl
     static void Prerender(void* pData, uint8_t** ppBuffer, size_t size)
     {
         auto* self = static_cast<Impl*>(pData);
-        if (self->buffer.size() != size)
-            self->buffer.assign(size, 0);
+        // Never an empty vector: its null data would read as no buffer.
+        const size_t bytes = size > 0 ? size : 1;
+        if (self->buffer.size() != bytes)
+            self->buffer.assign(bytes, 0);
         *ppBuffer = self->buffer.data();
     }
 
@@ -69,6 +71,41 @@ std::string AddressOption(const char* name, const void* pAddress)
     std::snprintf(text, sizeof text, ":%s=%lld", name, static_cast<long long>(reinterpret_cast<intptr_t>(pAddress)));
     return text;
 }
+
+// The sample-memory output reads its callbacks from its own configuration
+// (the stream output does not see the media's options): a chain that ends
+// in a bare "smem" gets them there.
+std::string WithCallbacks(const std::string& chain, const void* pData)
+{
+    static const std::string kBare = "smem";
+    if (chain.size() < kBare.size() || chain.compare(chain.size() - kBare.size(), kBare.size(), kBare) != 0)
+        return chain;
+    char config[512];
+    std::snprintf(config, sizeof config,
+                  "{audio-prerender-callback=%lld,audio-postrender-callback=%lld,audio-data=%lld,time-sync=1}",
+                  static_cast<long long>(reinterpret_cast<intptr_t>(&CVlcAudioStream::Impl::Prerender)),
+                  static_cast<long long>(reinterpret_cast<intptr_t>(&CVlcAudioStream::Impl::Postrender)),
+                  static_cast<long long>(reinterpret_cast<intptr_t>(pData)));
+    return chain + config;
+}
+
+// libvlc 3's players ignore a stream output chain given to the instance:
+// "--sout=X" (or "--sout" then X) among the arguments becomes the media
+// option ":sout=X"; the rest stay the instance's.
+void SplitStreamOutput(const std::vector<std::string>& args, const void* pData, std::vector<std::string>* pInstance,
+                       std::vector<std::string>* pMedia)
+{
+    static const std::string kJoined = "--sout=";
+    for (size_t i = 0; i < args.size(); i++)
+    {
+        if (args[i].compare(0, kJoined.size(), kJoined) == 0)
+            pMedia->push_back(":sout=" + WithCallbacks(args[i].substr(kJoined.size()), pData));
+        else if (args[i] == "--sout" && i + 1 < args.size())
+            pMedia->push_back(":sout=" + WithCallbacks(args[++i], pData));
+        else
+            pInstance->push_back(args[i]);
+    }
+}
 }
 
 std::vector<std::string> VlcTranscodeArguments(int rate)
@@ -89,7 +126,10 @@ std::unique_ptr<CVlcAudioStream> CVlcAudioStream::Open(const std::vector<std::st
 {
     auto pImpl = std::make_unique<Impl>();
     pImpl->pReceiver = pReceiver;
-    pImpl->pInstance = NewVlcInstance(args);
+    std::vector<std::string> instanceArgs;
+    std::vector<std::string> mediaOptions;
+    SplitStreamOutput(args, pImpl.get(), &instanceArgs, &mediaOptions);
+    pImpl->pInstance = NewVlcInstance(instanceArgs);
     if (!pImpl->pInstance)
     {
         if (pError)
@@ -111,6 +151,8 @@ std::unique_ptr<CVlcAudioStream> CVlcAudioStream::Open(const std::vector<std::st
         ":sout-smem-time-sync=1",
     };
     for (const std::string& option : options)
+        libvlc_media_add_option(pMedia, option.c_str());
+    for (const std::string& option : mediaOptions)
         libvlc_media_add_option(pMedia, option.c_str());
     pImpl->pPlayer = libvlc_media_player_new_from_media(pMedia);
     libvlc_media_release(pMedia);

@@ -37,7 +37,8 @@ class CVlcAudioStream
 public:
     // The instance from args, the media at location (a URL, or a plain file
     // path when it names no scheme), the sample callbacks as media options,
-    // the player, playing. Null with the reason in *pError when libvlc
+    // the player, playing. A stream output chain among args ("--sout=X",
+    // or "--sout" then X) is given to the media, where libvlc 3 reads it. Null with the reason in *pError when libvlc
     // makes no instance or no media.
     static std::unique_ptr<CVlcAudioStream> Open(const std::vector<std::string>& args, const std::string& location,
                                                  IVlcAudioReceiver* pReceiver, std::string* pError);

@@ -30,7 +30,6 @@ constexpr int kStreamStart = 1;
 constexpr int kStreamPause = 2;
 constexpr int kStreamStop = 3;
 constexpr int kStreamBuffer = 4;
-constexpr int kLogOutput = 2;
 constexpr int kStateOutput = 2;
 constexpr int kPositionOutput = 3;
 }
@@ -119,8 +118,9 @@ void CInstVlc::Start()
     CString source = GetInputAt(0)->R2L_GetString(NewTriggerId());
     source.Trim();
     m_startError.clear();
-    m_pStream = CVlcAudioStream::Open(args, source.GetString(), this, &m_startError);
     m_logPending = true;
+    m_framesReceived = 0;
+    m_pStream = CVlcAudioStream::Open(args, source.GetString(), this, &m_startError);
 }
 
 void CInstVlc::Stop()
@@ -153,12 +153,13 @@ void CInstVlc::L2R_TriggerId(uint32_t /*triggerId*/, int inIndex)
 
 CString CInstVlc::R2L_GetString(uint32_t /*triggerId*/, int outIndex, void* /*pContext*/)
 {
-    return outIndex == kLogOutput ? m_logText : CString();
+    return outIndex == LogOutput() ? m_logText : CString();
 }
 
 void CInstVlc::OnVlcSamples(const int16_t* pSamples, int channels, int rate, int frames, int bitsPerSample)
 {
     const int distance = m_ring.Write(pSamples, channels, frames);
+    m_framesReceived.fetch_add(frames, std::memory_order_relaxed);
     if (m_logPending.exchange(false))
     {
         CString text;
@@ -183,7 +184,8 @@ void CInstVlc::OnSyncEvent(SyncEvent* pEvent)
         if (m_pStream && pEvent->GetString())
         {
             m_logText = *pEvent->GetString();
-            GetOutputAt(kLogOutput)->L2R_TriggerId(NewTriggerId());
+            if (LogOutput() >= 0)
+                GetOutputAt(LogOutput())->L2R_TriggerId(NewTriggerId());
         }
         return;
     }
@@ -258,12 +260,9 @@ void CInstAudioStreamIn::L2R_TriggerId(uint32_t /*triggerId*/, int inIndex)
         if (m_state > 0)
         {
             PauseOrPlay();
-            const int state = m_state == 2 ? 1 : 2;
-            if (state != m_state)
-            {
-                m_state = state;
-                GetOutputAt(kStateOutput)->L2R_TriggerId(NewTriggerId());
-            }
+            m_toggledState = m_state == 2 ? 1 : 2;
+            m_state = m_toggledState;
+            GetOutputAt(kStateOutput)->L2R_TriggerId(NewTriggerId());
         }
         break;
     case kStreamStop:
@@ -295,6 +294,16 @@ void CInstAudioStreamIn::UpdateState()
         default:
             break;
         }
+        // A pause libvlc has not carried out yet is not undone by the state
+        // it still reports; anything but playing or paused is taken at once.
+        if (m_toggledState != 0 && state != 0 && state != m_toggledState)
+            state = m_toggledState;
+        else
+            m_toggledState = 0;
+    }
+    else
+    {
+        m_toggledState = 0;
     }
     if (state != m_state)
     {

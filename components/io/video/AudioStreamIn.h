@@ -45,6 +45,11 @@ public:
     const int32_t* GetCounterCell() const { return &m_sampleCounter; }
     const int32_t* GetCapacityCell() const { return &m_capacity; }
     bool IsRunning() const { return m_pStream != nullptr; }
+    // What the first decoded buffer after the last start said; empty before
+    // it and after a stop.
+    const CString& GetLogText() const { return m_logText; }
+    // Sample frames decoded since the last start.
+    int64_t GetFramesReceived() const { return m_framesReceived.load(std::memory_order_relaxed); }
     // Why the last start made no player; empty after a good one.
     const std::string& GetStartError() const { return m_startError; }
 
@@ -55,6 +60,8 @@ public:
     virtual float BufferSeconds() { return 0.25f; }
     // Main thread, once per decoded buffer and at the media's end.
     virtual void OnAudioEvent() {}
+    // The output the first decoded buffer's log text fires; -1: none.
+    virtual int LogOutput() const { return 2; }
     void Start();
     void Stop();
     // Toggles libvlc's pause while running.
@@ -102,6 +109,7 @@ private:
     std::string m_startError;
     CString m_logText;
     std::atomic<bool> m_logPending { true };
+    std::atomic<int64_t> m_framesReceived { 0 };
     bool m_inEngine = false;
 };
 
@@ -120,6 +128,8 @@ public:
     std::vector<std::string> BuildArguments() override;
     float BufferSeconds() override;
     void OnAudioEvent() override;
+    // Its output 2 is State: the log text has no output to fire.
+    int LogOutput() const override { return -1; }
 
     void L2R_TriggerId(uint32_t triggerId, int inIndex) override;
     int R2L_GetInt(uint32_t triggerId, int outIndex) override { return outIndex == 2 ? m_state : 0; }
@@ -131,6 +141,9 @@ private:
     void UpdatePosition();
 
     int m_state = 0;            // 0 stopped, 1 playing, 2 paused
+    // The state Pause/Play chose, held until libvlc (which pauses
+    // asynchronously) reports it or stops; 0: none.
+    int m_toggledState = 0;
     float m_position = 0.0f;    // percent
 };
 
