@@ -100,6 +100,7 @@
 #include "components/io/home/X10.h"
 #include "components/io/download/ImageDownload.h"
 #include "components/io/video/AudioStreamIn.h"
+#include "components/io/video/VideoStreamIn.h"
 #include "components/stream/Biquad.h"
 #include "components/stream/ChannelOut.h"
 #include "components/stream/Delay.h"
@@ -193,6 +194,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterNetvoxKinds(factory);
     RegisterImageDownloadKinds(factory);
     RegisterAudioStreamKinds(factory);
+    RegisterVideoStreamKinds(factory);
     RegisterMidiMessageKinds(factory);
     RegisterMidiGeneratorKinds(factory);
     RegisterMidiToVoicesKinds(factory);

@@ -4,6 +4,7 @@
 #include "components/io/video/AudioStreamIn.h"
 
 #include "audio/Synth.h"
+#include "components/io/video/PlayState.h"
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
@@ -294,17 +295,8 @@ void CInstAudioStreamIn::UpdateState()
         default:
             break;
         }
-        // A pause libvlc has not carried out yet is not undone by the state
-        // it still reports; anything but playing or paused is taken at once.
-        if (m_toggledState != 0 && state != 0 && state != m_toggledState)
-            state = m_toggledState;
-        else
-            m_toggledState = 0;
     }
-    else
-    {
-        m_toggledState = 0;
-    }
+    state = HeldPlayState(state, &m_toggledState);
     if (state != m_state)
     {
         m_state = state;
