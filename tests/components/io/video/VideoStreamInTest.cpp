@@ -36,15 +36,16 @@ cv::Scalar FrameColour(int i)
     return cv::Scalar(40 + 9 * (i % 20), 200 - 7 * (i % 25), 60);
 }
 
-// frames frames of 320 x 240 at 25 a second.
-std::filesystem::path WriteAvi(const char* name, int frames)
+// frames frames of width x height at 25 a second.
+std::filesystem::path WriteAvi(const char* name, int frames, int width = 320, int height = 240)
 {
     const std::filesystem::path path = BuildFolderFile(name);
     std::filesystem::remove(path);
-    cv::VideoWriter writer(path.string(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 25.0, cv::Size(320, 240));
+    cv::VideoWriter writer(path.string(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 25.0,
+                           cv::Size(width, height));
     EXPECT_TRUE(writer.isOpened());
     for (int i = 0; i < frames; i++)
-        writer.write(cv::Mat(240, 320, CV_8UC3, FrameColour(i)));
+        writer.write(cv::Mat(height, width, CV_8UC3, FrameColour(i)));
     return path;
 }
 
@@ -211,6 +212,20 @@ TEST_F(VideoStreamInTest, AtTheMediasEndStateIsZeroAndPosIsAHundred)
     ASSERT_TRUE(DrainUntil([&] { return m_pIn->GetPosition() == 100.0f && m_pIn->GetState() == 0; }, 20000))
         << m_pIn->GetPosition() << " " << m_pIn->GetState();
     EXPECT_GT(m_pFrames->m_frames, 0);
+}
+
+// Each dimension is limited on its own: 1920 x 1080 arrives as 1600 x 1080.
+TEST_F(VideoStreamInTest, ALargeVideoArrivesLimitedTo1600Columns)
+{
+    const std::filesystem::path path = WriteAvi("video-stream-in-large.avi", 50, 1920, 1080);
+    Start(path.string(), true);
+    ASSERT_TRUE(WaitPlaying());
+    Trigger(8);
+    ASSERT_TRUE(DrainUntil([&] { return m_pFrames->m_frames >= 1; }, 5000));
+    EXPECT_EQ(1600, m_pFrames->m_cols);
+    EXPECT_EQ(1080, m_pFrames->m_rows);
+    EXPECT_EQ(0, m_pFrames->m_torn);
+    Trigger(6);
 }
 
 // The same location again starts without a probe; a new one is probed.
