@@ -99,6 +99,7 @@
 #include "components/io/home/Owl.h"
 #include "components/io/home/X10.h"
 #include "components/io/download/ImageDownload.h"
+#include "components/io/vision/VisionKinds.h"
 #include "components/stream/Biquad.h"
 #include "components/stream/ChannelOut.h"
 #include "components/stream/Delay.h"
@@ -189,6 +190,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterOwlKinds(factory);
     RegisterNetvoxKinds(factory);
     RegisterImageDownloadKinds(factory);
+    RegisterVisionKinds(factory);
     RegisterMidiMessageKinds(factory);
     RegisterMidiGeneratorKinds(factory);
     RegisterMidiToVoicesKinds(factory);
