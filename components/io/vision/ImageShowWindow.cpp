@@ -6,6 +6,7 @@
 #include "platform/vision/Frames.h"
 #include "platform/window/Window.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -40,7 +41,18 @@ std::map<CString, std::unique_ptr<CImageShowWindow>>& Windows()
 }
 
 constexpr int kFirstPlace = 64;
-constexpr int kCascade = 32;
+constexpr int kGap = 16;
+
+// A new window goes to the right of those already open, so that none hides
+// another.
+int NextLeft(const std::map<CString, std::unique_ptr<CImageShowWindow>>& windows)
+{
+    int left = kFirstPlace;
+    for (const auto& entry : windows)
+        if (entry.second && entry.second->IsCreated())
+            left = std::max(left, entry.second->GetPlacement().right + kGap);
+    return left;
+}
 
 CImageShowWindow* WindowFor(const CString& name, int width, int height)
 {
@@ -50,9 +62,9 @@ CImageShowWindow* WindowFor(const CString& name, int width, int height)
         pWnd.reset();
     if (!pWnd)
     {
-        const int place = kFirstPlace + kCascade * int(windows.size() - 1);
+        const int left = NextLeft(windows);
         auto pNew = std::make_unique<CImageShowWindow>();
-        if (!pNew->CreateTopLevel(name, CRect(place, place, place + width, place + height)))
+        if (!pNew->CreateTopLevel(name, CRect(left, kFirstPlace, left + width, kFirstPlace + height)))
         {
             windows.erase(name);
             return nullptr;
