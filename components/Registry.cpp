@@ -101,6 +101,7 @@
 #include "components/io/download/ImageDownload.h"
 #include "components/io/video/AudioStreamIn.h"
 #include "components/io/video/VideoStreamIn.h"
+#include "components/io/vision/VisionKinds.h"
 #include "components/stream/Biquad.h"
 #include "components/stream/ChannelOut.h"
 #include "components/stream/Delay.h"
@@ -195,6 +196,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterImageDownloadKinds(factory);
     RegisterAudioStreamKinds(factory);
     RegisterVideoStreamKinds(factory);
+    RegisterVisionKinds(factory);
     RegisterMidiMessageKinds(factory);
     RegisterMidiGeneratorKinds(factory);
     RegisterMidiToVoicesKinds(factory);

@@ -8,13 +8,14 @@
 #include "core/LibraryChecks.h"
 #include "platform/graphics/Image.h"
 #include "platform/thread/MainLoop.h"
-#include "platform/vision/Frame.h"
+#include "platform/vision/VisionModule.h"
 #include "tests/components/io/DeviceTestSupport.h"
 #include "tests/support/BuildFolder.h"
 #include "tests/support/CaseNames.h"
 #include "tests/support/StreamHarness.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
 
 #include <arpa/inet.h>
@@ -110,6 +111,7 @@ protected:
     {
         InitMainThread();
         ResetLibraryCheckWarnings();
+        ASSERT_TRUE(vision::IsVisionModuleLoaded()) << vision::VisionModuleError();
         m_pIn = h.Add<CInstVideoStreamIn>(GetSymbolByKind(kVideoStreamInKind));
         m_pSource = h.Add<CSource>(h.MakeKind({}, { ConnString }, 901));
         m_pManual = h.Add<CSource>(h.MakeKind({}, { ConnBoolean }, 902));
