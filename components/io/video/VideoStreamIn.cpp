@@ -32,6 +32,7 @@ constexpr int kOutPosition = 2;
 // VlcBitmap's.
 constexpr int kBitmapStart = 0;
 constexpr int kBitmapStop = 1;
+constexpr int kBitmapUrl = 2;
 constexpr int kBitmapFrame = 5;
 }
 
@@ -390,6 +391,11 @@ void CInstVlcBitmap::L2R_TriggerId(uint32_t /*triggerId*/, int inIndex)
         Stop();
     else if (inIndex == kBitmapFrame)
         RequestGrab();
+}
+
+CString CInstVlcBitmap::PullLocation()
+{
+    return GetInputAt(kBitmapUrl)->R2L_GetString(NewTriggerId());
 }
 
 void CInstVlcBitmap::OnFrame()

@@ -141,6 +141,11 @@ public:
     void L2R_TriggerId(uint32_t triggerId, int inIndex) override;
     CString R2L_GetString(uint32_t triggerId, int outIndex, void* pContext) override { return CString(); }
     void OnFrame() override;
+
+protected:
+    // Input 0 is the Start trigger, which carries no text: the location is
+    // the URL input's.
+    CString PullLocation() override;
 };
 
 // Main thread, once at start-up (tests may call it again: it replaces).

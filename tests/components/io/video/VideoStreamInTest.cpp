@@ -230,6 +230,28 @@ TEST_F(VideoStreamInTest, ALargeVideoArrivesLimitedTo1600Columns)
     Trigger(6);
 }
 
+// VlcBitmap: the URL input's location, a frame only on request.
+TEST_F(VideoStreamInTest, VlcBitmapPlaysItsUrlAndGivesAFramePerRequest)
+{
+    const std::filesystem::path path = WriteAvi("video-stream-in-bitmap.avi", 250);
+    auto* pBitmap = h.Add<CInstVlcBitmap>(GetSymbolByKind(660));
+    auto* pUrl = h.Add<CSource>(h.MakeKind({}, { ConnString }, 905));
+    pUrl->m_text = path.string().c_str();
+    auto* pFrames = h.Add<CFrameProbe>(h.MakeKind({ ConnBitmap }, {}, 906));
+    ASSERT_NE(nullptr, h.Link(pUrl, 0, pBitmap, 2));
+    ASSERT_NE(nullptr, h.Link(pBitmap, 0, pFrames, 0));
+    pBitmap->L2R_TriggerId(h.Synth().NewTriggerId(), 0);
+    ASSERT_TRUE(DrainUntil([&] { return pBitmap->HasPlayer(); }, 20000));
+    DrainFor(300);
+    EXPECT_EQ(0, pFrames->m_frames);
+    pBitmap->L2R_TriggerId(h.Synth().NewTriggerId(), 5);
+    ASSERT_TRUE(DrainUntil([&] { return pFrames->m_frames == 1; }, 5000));
+    DrainFor(200);
+    EXPECT_EQ(1, pFrames->m_frames);
+    EXPECT_EQ(320, pFrames->m_cols);
+    pBitmap->L2R_TriggerId(h.Synth().NewTriggerId(), 1);
+}
+
 // The same location again starts without a probe; a new one is probed.
 TEST_F(VideoStreamInTest, OnlyANewLocationIsProbed)
 {
