@@ -99,9 +99,13 @@
 #include "components/io/home/Owl.h"
 #include "components/io/home/X10.h"
 #include "components/io/download/ImageDownload.h"
+#include "components/io/video/AudioStreamIn.h"
+#include "components/io/video/VideoStreamIn.h"
+#include "components/io/vision/VisionKinds.h"
 #include "components/stream/Biquad.h"
 #include "components/stream/ChannelOut.h"
 #include "components/stream/Delay.h"
+#include "components/stream/DownSample.h"
 #include "components/stream/FrameConvert.h"
 #include "components/stream/Glide.h"
 #include "components/stream/InstCodeEdit.h"
@@ -138,6 +142,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterStreamMathsKinds(factory);
     RegisterStreamDoubleKinds(factory);
     RegisterStreamConvertKinds(factory);
+    RegisterDownSampleKinds(factory);
     RegisterOscillatorKinds(factory);
     RegisterPolySectionKinds(factory);
     RegisterVoiceSourceKinds(factory);
@@ -189,6 +194,9 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterOwlKinds(factory);
     RegisterNetvoxKinds(factory);
     RegisterImageDownloadKinds(factory);
+    RegisterAudioStreamKinds(factory);
+    RegisterVideoStreamKinds(factory);
+    RegisterVisionKinds(factory);
     RegisterMidiMessageKinds(factory);
     RegisterMidiGeneratorKinds(factory);
     RegisterMidiToVoicesKinds(factory);

@@ -113,6 +113,63 @@ CString AudioInputTextWithLimit(uint32_t readPositionAddress, int limit, const s
     return AudioInputText(readPositionAddress, buffers, outputs, lines);
 }
 
+// ---- CAudioInputProgram (the walks of every component with compiled code,
+// but for section 0: this program has no initialisation part)
+
+void CAudioInputProgram::Rebuild(const CString& text, bool locked)
+{
+    auto build = [&]
+    {
+        m_codeText = text;
+        m_code.reset();
+        CCodeTextError error;
+        m_code = BuildCodeFromText(text, nullptr, 0, &error);
+        m_buildError = m_code ? CString() : error.m_message;
+    };
+    if (locked)
+    {
+        CGlobalAudioLock lock;
+        build();
+    }
+    else
+    {
+        build();
+    }
+}
+
+void CAudioInputProgram::AllocateOffsets(CInst& owner, uint32_t passId, int& offset)
+{
+    if (FirstVisit(m_allocPass, passId))
+        AllocateCodeOffsets(owner, m_code.get(), passId, offset, 16, m_outOffsets);
+}
+
+int CAudioInputProgram::GetCodeSize(CInst& owner, uint32_t passId, int section)
+{
+    if (!FirstStageVisit(m_stagePass, passId, section))
+        return 0;
+    return CodeStageSize(owner, section > 0 ? m_code.get() : nullptr, passId, section);
+}
+
+void CAudioInputProgram::Compile(CInst& owner, uint32_t passId, int dataBase, int section, uint8_t* pCode,
+                                 int& writePos)
+{
+    if (FirstStageVisit(m_stagePass, passId, section))
+        CompileCodeStage(owner, section > 0 ? m_code.get() : nullptr, passId, dataBase, section, pCode, writePos);
+}
+
+void CAudioInputProgram::InitSound(CInst& owner, uint32_t passId, CSoundProcess* pVoices, int lane)
+{
+    if (FirstLaneVisit(m_initSoundPass, m_initSoundLane, passId, lane))
+        InitCodeLane(owner, m_code.get(), passId, pVoices, lane);
+}
+
+int CAudioInputProgram::GetOffset(int outIndex) const
+{
+    if (outIndex < 0 || outIndex >= static_cast<int>(m_outOffsets.size()))
+        return 0;
+    return m_outOffsets[size_t(outIndex)];
+}
+
 // ---- Engine slots
 
 void LeaveEngineSlot(CSynth* pEngine, const CInst* pInst, CInst* (CSynth::*get)() const,
@@ -143,23 +200,7 @@ void CInstAudioInSelector::RebuildProgram()
     // addressable by 32-bit code (components come from low memory).
     const CString text = AudioInputTextWithLength(LowAddress32(&m_readPosition), LowAddress32(&m_blockLength),
                                                   m_buffers.Addresses(), GetOutputCount());
-    auto build = [&]
-    {
-        m_codeText = text;
-        m_code.reset();
-        CCodeTextError error;
-        m_code = BuildCodeFromText(text, nullptr, 0, &error);
-        m_buildError = m_code ? CString() : error.m_message;
-    };
-    if (GetSynth())
-    {
-        CGlobalAudioLock lock;
-        build();
-    }
-    else
-    {
-        build();
-    }
+    m_program.Rebuild(text, GetSynth() != nullptr);
 }
 
 void CInstAudioInSelector::BeginBlock(int blockLength)
@@ -202,39 +243,26 @@ void CInstAudioInSelector::RedrawIfShown()
     }
 }
 
-// ---- Stream walks (those of every component with compiled code, but
-// for section 0: this program has no initialisation part)
+// ---- Stream walks
 
 void CInstAudioInSelector::R2L_AllocateOffsets(uint32_t passId, int& offset, int /*outIndex*/)
 {
-    if (FirstVisit(m_allocPass, passId))
-        AllocateCodeOffsets(*this, m_code.get(), passId, offset, 16, m_outOffsets);
+    m_program.AllocateOffsets(*this, passId, offset);
 }
 
 int CInstAudioInSelector::R2L_GetCodeSize(uint32_t passId, int section, int /*outIndex*/)
 {
-    if (!FirstStageVisit(m_stagePass, passId, section))
-        return 0;
-    return CodeStageSize(*this, section > 0 ? m_code.get() : nullptr, passId, section);
+    return m_program.GetCodeSize(*this, passId, section);
 }
 
 void CInstAudioInSelector::R2L_Compile(uint32_t passId, int dataBase, int section, uint8_t* pCode, int& writePos,
                                        int /*outIndex*/)
 {
-    if (FirstStageVisit(m_stagePass, passId, section))
-        CompileCodeStage(*this, section > 0 ? m_code.get() : nullptr, passId, dataBase, section, pCode, writePos);
+    m_program.Compile(*this, passId, dataBase, section, pCode, writePos);
 }
 
 void* CInstAudioInSelector::R2L_InitSound(uint32_t passId, CSoundProcess* pVoices, int lane, int /*outIndex*/)
 {
-    if (FirstLaneVisit(m_initSoundPass, m_initSoundLane, passId, lane))
-        InitCodeLane(*this, m_code.get(), passId, pVoices, lane);
+    m_program.InitSound(*this, passId, pVoices, lane);
     return nullptr;
-}
-
-int CInstAudioInSelector::R2L_GetOffset(int outIndex)
-{
-    if (outIndex < 0 || outIndex >= static_cast<int>(m_outOffsets.size()))
-        return 0;
-    return m_outOffsets[size_t(outIndex)];
 }

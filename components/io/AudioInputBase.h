@@ -1,6 +1,7 @@
 // What the audio inputs share: channel buffers, the per-sample program text,
-// leaving an engine slot, and CInstAudioInSelector (base of ASIO In and Direct
-// Sound In: program, stream walks). Not the components.
+// the program with its stream walks (CAudioInputProgram), leaving an engine
+// slot, and CInstAudioInSelector (base of ASIO In and Direct Sound In). Not
+// the components.
 #pragma once
 #include "asm/Code.h"
 #include "audio/SynthInterfaces.h"
@@ -57,6 +58,42 @@ CString AudioInputTextWithLimit(uint32_t readPositionAddress, int limit, const s
 void LeaveEngineSlot(CSynth* pEngine, const CInst* pInst, CInst* (CSynth::*get)() const,
                      void (CSynth::*set)(CInst*));
 
+// The per-sample program of an audio input and its part in the engine's
+// stream walks: the owner's outputs, then its inputs, then the program's
+// private variables; sections 1-3 of the program (it has no initialisation
+// part). Main thread; the audio thread only runs the code.
+class CAudioInputProgram
+{
+public:
+    // Builds text (under the global audio lock when locked is set): the
+    // code is null when the text does not build, and the reason is kept.
+    void Rebuild(const CString& text, bool locked);
+
+    const CString& GetCodeText() const { return m_codeText; }
+    CCode* GetCode() const { return m_code.get(); }
+    // Why the last build failed; empty after a good one.
+    const CString& GetBuildError() const { return m_buildError; }
+    // The data offset of each output's lane block, from the last offset pass.
+    const std::vector<int>& GetOutputOffsets() const { return m_outOffsets; }
+
+    void AllocateOffsets(CInst& owner, uint32_t passId, int& offset);
+    int GetCodeSize(CInst& owner, uint32_t passId, int section);
+    void Compile(CInst& owner, uint32_t passId, int dataBase, int section, uint8_t* pCode, int& writePos);
+    void InitSound(CInst& owner, uint32_t passId, CSoundProcess* pVoices, int lane);
+    // 0 for an output the last offset pass did not reach.
+    int GetOffset(int outIndex) const;
+
+private:
+    CString m_codeText;
+    std::unique_ptr<CCode> m_code;
+    CString m_buildError;
+    std::vector<int> m_outOffsets;
+    uint32_t m_allocPass = 0xFFFFFFFFu;
+    uint32_t m_initSoundPass = 0xFFFFFFFFu;
+    int m_initSoundLane = -1;
+    uint32_t m_stagePass[CODE_STAGE_COUNT] = { 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu };
+};
+
 // ASIO In and Direct Sound In. Main thread except CopyChannel/BeginBlock,
 // which the audio thread calls inside the engine's block under the global
 // audio lock.
@@ -71,12 +108,12 @@ public:
     int32_t GetReadPosition() const { return m_readPosition; }
     int32_t GetBlockLength() const { return m_blockLength; }
     const CChannelBuffers& GetBuffers() const { return m_buffers; }
-    const CString& GetCodeText() const { return m_codeText; }
-    CCode* GetCodeObject() const { return m_code.get(); }
+    const CString& GetCodeText() const { return m_program.GetCodeText(); }
+    CCode* GetCodeObject() const { return m_program.GetCode(); }
     // Why the last program build failed; empty after a good one.
-    const CString& GetBuildError() const { return m_buildError; }
+    const CString& GetBuildError() const { return m_program.GetBuildError(); }
     // The data offset of each output's lane block, from the last offset pass.
-    const std::vector<int>& GetOutputOffsets() const { return m_outOffsets; }
+    const std::vector<int>& GetOutputOffsets() const { return m_program.GetOutputOffsets(); }
 
 // ---- CAudioDeviceInst
     int GetSelectedDevice() override { return GetFirstSelected(); }
@@ -90,8 +127,8 @@ public:
                      int outIndex) override;
     void* R2L_InitSound(uint32_t passId, CSoundProcess* pVoices, int lane, int outIndex) override;
     // 0 for an output the last offset pass did not reach.
-    int R2L_GetOffset(int outIndex) override;
-    CCode* R2L_GetCode(uint32_t triggerId, int outIndex) override { return m_code.get(); }
+    int R2L_GetOffset(int outIndex) override { return m_program.GetOffset(outIndex); }
+    CCode* R2L_GetCode(uint32_t triggerId, int outIndex) override { return m_program.GetCode(); }
 
 protected:
     // Rebuilds the program for the current output count (under the global
@@ -114,12 +151,5 @@ protected:
     int32_t m_blockLength;
 
 private:
-    CString m_codeText;
-    std::unique_ptr<CCode> m_code;
-    CString m_buildError;
-    std::vector<int> m_outOffsets;
-    uint32_t m_allocPass = 0xFFFFFFFFu;
-    uint32_t m_initSoundPass = 0xFFFFFFFFu;
-    int m_initSoundLane = -1;
-    uint32_t m_stagePass[CODE_STAGE_COUNT] = { 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu };
+    CAudioInputProgram m_program;
 };
