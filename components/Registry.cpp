@@ -97,6 +97,8 @@
 #include "components/io/serial/ComPort.h"
 #include "components/io/home/Netvox.h"
 #include "components/io/home/Owl.h"
+#include "components/io/daq/LabJack.h"
+#include "components/io/daq/MCDAQ.h"
 #include "components/io/home/X10.h"
 #include "components/io/download/ImageDownload.h"
 #include "components/stream/Biquad.h"
@@ -187,6 +189,8 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterComPortKinds(factory);
     RegisterX10Kinds(factory);
     RegisterOwlKinds(factory);
+    RegisterMCDAQKinds(factory);
+    RegisterLabJackKinds(factory);
     RegisterNetvoxKinds(factory);
     RegisterImageDownloadKinds(factory);
     RegisterMidiMessageKinds(factory);
