@@ -36,6 +36,8 @@ public:
     void ApplyConfig(const CString& text);
     void ConfigureTimers(const CString& text, int counters, int startPin);
     const CLabJackU3& Device() const { return m_device; }
+    // The pin layer's rows as the configuration stands.
+    std::vector<CDaqPinRow> PinRows() const;
 
 protected:
     // The U3-HV's constructor.
@@ -48,7 +50,6 @@ private:
     void RetypePins(int first, int last, bool skipTimerCounters);
     void UpdateOutputs();
     void Redraw(bool wholeView);
-    std::vector<CDaqPinRow> PinRows() const;
 
     CLabJackU3 m_device;
     uint8_t m_on = 0;

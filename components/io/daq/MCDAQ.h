@@ -34,6 +34,8 @@ public:
     void Draw(gfx::Graphics& graphics, float scale, CInst* pHost, const gfx::RectF* pClip) override;
     void DrawConnectorsAt(gfx::Graphics& graphics, float scale, float gx, float gy) override;
 
+    // The pin layer's rows as the configuration stands.
+    virtual std::vector<CDaqPinRow> PinRows() const = 0;
     // "OK", "NOBOARD" or "ERROR (n)" of a status code.
     static CString StateText(int status);
 
@@ -41,7 +43,6 @@ protected:
     virtual void ApplyConfig(const CString& text) = 0;
     // Digital pin n's output fires when its state changed.
     virtual bool ReportsDigital(int pin) const = 0;
-    virtual std::vector<CDaqPinRow> PinRows() const = 0;
     // Inputs between "Set" and the digital ones (the 1208FS's DA0, DA1).
     virtual void OnValueInput(int inIndex, uint32_t triggerId) {}
 
@@ -74,10 +75,10 @@ public:
     }
     void ApplyConfig(const CString& text) override;
     const CMCDAQBoard1608FS& Board() const { return m_board1608; }
+    std::vector<CDaqPinRow> PinRows() const override;
 
 protected:
     bool ReportsDigital(int pin) const override { return m_board1608.GetDirections()[pin] != 0; }
-    std::vector<CDaqPinRow> PinRows() const override;
 
 private:
     CMCDAQBoard1608FS m_board1608;
@@ -95,10 +96,10 @@ public:
     }
     void ApplyConfig(const CString& text) override;
     const CMCDAQBoard1208FS& Board() const { return m_board1208; }
+    std::vector<CDaqPinRow> PinRows() const override;
 
 protected:
     bool ReportsDigital(int) const override { return true; }
-    std::vector<CDaqPinRow> PinRows() const override;
     void OnValueInput(int inIndex, uint32_t triggerId) override;
 
 private:
