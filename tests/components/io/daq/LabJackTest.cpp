@@ -261,3 +261,35 @@ TEST_F(LabJackTest, MissingLibrariesLeaveStartDoingNothing)
     EXPECT_FALSE(PullBool(p, 0));
 }
 }
+
+namespace
+{
+TEST_F(LabJackTest, ADeviceFailingEveryCallNeverStaysOnAndKeepsItsValues)
+{
+    auto* p = MakeDevice<CInstLabJackLV>(1014);
+    CTestSink* pOn = Sink();
+    Link(p, 0, pOn, 0);
+    Start(p);
+    SetPins(p, "FI2,DO3");
+    SetTimers(p, "1,4,PWM16,10", 1, 4);
+    SimulatedLabJack::SetAnalog(2, 0.75);
+    SimulatedLabJack::SetKelvin(310.15);
+    p->Tick();
+    SimulatedLabJack::FailEveryCall(9);
+    for (int i = 0; i < 3; ++i)
+        p->Tick();
+    EXPECT_FALSE(PullBool(p, 0));
+    EXPECT_EQ(2, pOn->Count());
+    EXPECT_FLOAT_EQ(0.75f, PullFloat(p, 2 + 2));
+    EXPECT_NEAR(37.0f, PullFloat(p, 1), 1e-4);
+    // While failing, Start opens nothing and the inputs stay ignored.
+    Start(p);
+    SimulatedLabJack::ClearCalls();
+    SetPins(p, "");
+    EXPECT_FALSE(PullBool(p, 0));
+    EXPECT_TRUE(SimulatedLabJack::Calls().empty());
+    SimulatedLabJack::FailEveryCall(0);
+    Start(p);
+    EXPECT_TRUE(PullBool(p, 0));
+}
+}

@@ -189,3 +189,27 @@ TEST_F(MCDAQTest, DigitalInputsFireWhenTheyChangeAndOutputPortsAreNotRead)
     EXPECT_TRUE(PullBool(p, 9 + 15));
 }
 }
+
+namespace
+{
+TEST_F(MCDAQTest, ABoardUnpluggedMidRunShowsNoBoardAndKeepsItsValues)
+{
+    auto* p = MakeBoard<CInstMCDAQ1608FS>(1031);
+    SimulatedMcc::SetRawAnalog(0, 0, 40960);
+    SimulatedMcc::SetDigitalWord(0, 1, 0x02);
+    SimulatedMcc::SetCounter(0, 9);
+    p->Tick();
+    const float volts = PullFloat(p, 1);
+    SimulatedMcc::RemoveBoard(0);
+    for (int i = 0; i < 3; ++i)
+        p->Tick();
+    EXPECT_EQ("NOBOARD", PullText(p, 0).Std());
+    EXPECT_FLOAT_EQ(volts, PullFloat(p, 1));
+    EXPECT_TRUE(PullBool(p, 9 + 1));
+    EXPECT_EQ(9, PullInt(p, 17));
+    SimulatedMcc::AddBoard(0);
+    p->Tick();
+    p->Tick();
+    EXPECT_EQ("OK", PullText(p, 0).Std());
+}
+}
