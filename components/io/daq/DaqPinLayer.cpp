@@ -1,6 +1,8 @@
 // The pin layer of the data-acquisition components.
 #include "components/io/daq/DaqPinLayer.h"
 
+#include "catalogue/Symbol.h"
+#include "core/Inst.h"
 #include "drawing/TextHelpers.h"
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Graphics.h"
@@ -68,4 +70,12 @@ void DrawDaqPinLayer(gfx::Graphics& graphics, const CDaqPinPlace& place, const s
     }
     for (const CDaqPinRow& row : rows)
         DrawNumber(graphics, place, row);
+}
+
+void DrawPinLayerUnderConnectors(CInst& inst, gfx::Graphics& graphics, float scale, float gx, float gy,
+                                 float firstRowOffset, const std::vector<CDaqPinRow>& rows)
+{
+    if (CSymbol* pSymbol = inst.GetSymbol())
+        DrawDaqPinLayer(graphics, { gx, gy, float(pSymbol->m_bounds[2]), firstRowOffset, scale }, rows);
+    inst.CInst::DrawConnectorsAt(graphics, scale, gx, gy);
 }

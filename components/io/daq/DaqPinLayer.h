@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class CInst;
 namespace gfx
 {
 class Graphics;
@@ -41,3 +42,8 @@ struct CDaqPinPlace
 
 // Shades and tabs first, then the numbers.
 void DrawDaqPinLayer(gfx::Graphics& graphics, const CDaqPinPlace& place, const std::vector<CDaqPinRow>& rows);
+
+// A component's connector drawing with the layer under it: the rows placed
+// from the component's symbol, then the standard connector glyphs.
+void DrawPinLayerUnderConnectors(CInst& inst, gfx::Graphics& graphics, float scale, float gx, float gy,
+                                 float firstRowOffset, const std::vector<CDaqPinRow>& rows);

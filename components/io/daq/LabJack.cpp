@@ -4,7 +4,6 @@
 #include "audio/RedrawQueue.h"
 #include "audio/Synth.h"
 #include "catalogue/ConnType.h"
-#include "catalogue/Symbol.h"
 #include "components/io/daq/DaqConfigText.h"
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
@@ -290,13 +289,8 @@ void CInstLabJackLV::Draw(gfx::Graphics& graphics, float scale, CInst* /*pHost*/
 
 void CInstLabJackLV::DrawConnectorsAt(gfx::Graphics& graphics, float scale, float gx, float gy)
 {
-    if (m_pSymbol)
-    {
-        const CDaqPinPlace place { gx, gy, float(m_pSymbol->m_bounds[2]),
-                                   float(GetInputConnector(m_firstPinInput)->GetYOffset()), scale };
-        DrawDaqPinLayer(graphics, place, PinRows());
-    }
-    CInstIOComponentTickerBase::DrawConnectorsAt(graphics, scale, gx, gy);
+    DrawPinLayerUnderConnectors(*this, graphics, scale, gx, gy,
+                                float(GetInputConnector(m_firstPinInput)->GetYOffset()), PinRows());
 }
 
 namespace

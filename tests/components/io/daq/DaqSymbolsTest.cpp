@@ -4,12 +4,9 @@
 // probes of their timer and counter tabs.
 #include "components/io/daq/LabJack.h"
 #include "components/io/daq/MCDAQ.h"
-#include "platform/devices/labjack/LabJackLink.h"
-#include "platform/devices/mcc/MccLink.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
-#include "settings/AppSettings.h"
-#include "tests/components/data/DataTestSupport.h"
+#include "tests/components/io/daq/DaqTestSupport.h"
 #include "tests/support/BuildFolder.h"
 
 #include <sstream>
@@ -55,24 +52,9 @@ std::string Describe(const std::vector<CDaqPinRow>& rows, int first, int count)
     return out.str();
 }
 
-class DaqSymbolsTest : public CDataTest
+class DaqSymbolsTest : public CSimulatedBoardsTest
 {
 protected:
-    void SetUp() override
-    {
-        m_savedSimulated = CAppSettings::Instance().m_simulatedDevices;
-        CAppSettings::Instance().m_simulatedDevices = true;
-        SimulatedMcc::Reset();
-        SimulatedMcc::AddBoard(0);
-        SimulatedLabJack::Reset();
-        SimulatedLabJack::Plug("1");
-    }
-    void TearDown() override
-    {
-        CAppSettings::Instance().m_simulatedDevices = m_savedSimulated;
-        SimulatedMcc::Reset();
-        SimulatedLabJack::Reset();
-    }
     CInstMCDAQ1208FS* Make1208(const char* text, int x = 0, int y = 0)
     {
         auto* p = MakeAs<CInstMCDAQ1208FS>(1025, x, y);
@@ -90,8 +72,6 @@ protected:
         EXPECT_TRUE(p->Device().IsOpen());
         return p;
     }
-
-    bool m_savedSimulated = false;
 };
 
 TEST_F(DaqSymbolsTest, RowsFollowTheConfiguration)

@@ -5,9 +5,7 @@
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 #include "core/LibraryChecks.h"
-#include "platform/devices/labjack/LabJackLink.h"
-#include "settings/AppSettings.h"
-#include "tests/components/data/DataTestSupport.h"
+#include "tests/components/io/daq/DaqTestSupport.h"
 
 #include <algorithm>
 
@@ -20,21 +18,9 @@ int CountOf(const std::string& prefix)
                                           [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
 }
 
-class LabJackTest : public CDataTest
+class LabJackTest : public CSimulatedBoardsTest
 {
 protected:
-    void SetUp() override
-    {
-        m_savedSimulated = CAppSettings::Instance().m_simulatedDevices;
-        CAppSettings::Instance().m_simulatedDevices = true;
-        SimulatedLabJack::Reset();
-        SimulatedLabJack::Plug("320012345");
-    }
-    void TearDown() override
-    {
-        CAppSettings::Instance().m_simulatedDevices = m_savedSimulated;
-        SimulatedLabJack::Reset();
-    }
     // The kind with sources on Address, I/O, StartPin, Timers and Counters.
     template <class T>
     T* MakeDevice(int typeId)
@@ -66,7 +52,6 @@ protected:
     }
     void Start(CInst* p) { p->L2R_TriggerId(Id(), 0); }
 
-    bool m_savedSimulated = false;
     CTestSource* m_pAddress = nullptr;
     CTestSource* m_pPins = nullptr;
     CTestSource* m_pStartPin = nullptr;
@@ -84,7 +69,7 @@ TEST_F(LabJackTest, InputsAreIgnoredUntilStartOpensTheDevice)
     m_pAddress->m_text = "no such device";
     Start(p);
     EXPECT_FALSE(PullBool(p, 0));
-    m_pAddress->m_text = "320012345";
+    m_pAddress->m_text = kU3Address;
     Start(p);
     EXPECT_TRUE(PullBool(p, 0));
     EXPECT_EQ(1, pOn->Count());
@@ -211,7 +196,7 @@ TEST_F(LabJackTest, ADeviceThatGoesClosesAndOnFallsWithATrigger)
     EXPECT_EQ(reads, SimulatedLabJack::Reads()) << "a closed device is not polled";
 
     // Plugged in again, Start opens it.
-    SimulatedLabJack::Plug("320012345");
+    SimulatedLabJack::Plug(kU3Address);
     Start(p);
     EXPECT_TRUE(PullBool(p, 0));
     EXPECT_EQ(3, pOn->Count());

@@ -4,9 +4,7 @@
 #include "components/io/daq/MCDAQ.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
-#include "platform/devices/mcc/MccLink.h"
-#include "settings/AppSettings.h"
-#include "tests/components/data/DataTestSupport.h"
+#include "tests/components/io/daq/DaqTestSupport.h"
 
 #include <algorithm>
 
@@ -18,21 +16,9 @@ bool Called(const std::string& call)
     return std::find(calls.begin(), calls.end(), call) != calls.end();
 }
 
-class MCDAQTest : public CDataTest
+class MCDAQTest : public CSimulatedBoardsTest
 {
 protected:
-    void SetUp() override
-    {
-        m_savedSimulated = CAppSettings::Instance().m_simulatedDevices;
-        CAppSettings::Instance().m_simulatedDevices = true;
-        SimulatedMcc::Reset();
-        SimulatedMcc::AddBoard(0);
-    }
-    void TearDown() override
-    {
-        CAppSettings::Instance().m_simulatedDevices = m_savedSimulated;
-        SimulatedMcc::Reset();
-    }
     // The kind with its "I/O" text source (set with Configure).
     template <class T>
     T* MakeBoard(int typeId)
@@ -57,7 +43,6 @@ protected:
         return pSink;
     }
 
-    bool m_savedSimulated = false;
     CTestSource* m_pText = nullptr;
 };
 
