@@ -14,7 +14,7 @@ struct CSimulatedDevice
     std::mutex lock;
     bool plugged = false;
     std::string address;
-    long handle = 0;                        // the handle of the last open; 0 when none
+    long firstHandle = 1;                   // handles given since the device was plugged in
     long nextHandle = 1;
     double analog[20] = {};
     bool digital[20] = {};
@@ -31,7 +31,7 @@ struct CSimulatedDevice
     {
         if (everyCall != 0)
             return everyCall;
-        return plugged && h != 0 && h == handle ? 0 : kLabJackDeviceGone;
+        return plugged && h >= firstHandle && h < nextHandle ? 0 : kLabJackDeviceGone;
     }
     void Record(const char* format, double a = 0, double b = 0, double c = 0, double d = 0)
     {
@@ -58,8 +58,7 @@ public:
             return d.everyCall;
         if (!d.plugged || (firstFound == 0 && (!address || d.address != address)))
             return kLabJackNotFound;
-        d.handle = d.nextHandle++;
-        *pHandle = d.handle;
+        *pHandle = d.nextHandle++;
         return 0;
     }
     long ePut(long handle, long ioType, long channel, double value, long x1) override
@@ -254,7 +253,7 @@ void Unplug()
 {
     std::lock_guard<std::mutex> guard(Device().lock);
     Device().plugged = false;
-    Device().handle = 0;
+    Device().firstHandle = Device().nextHandle;
 }
 
 void SetAnalog(int pin, double volts)
@@ -323,7 +322,7 @@ void Reset()
     CSimulatedDevice& d = Device();
     d.plugged = false;
     d.address.clear();
-    d.handle = 0;
+    d.firstHandle = d.nextHandle;
     for (int p = 0; p < 20; ++p)
     {
         d.analog[p] = 0;

@@ -48,11 +48,12 @@ public:
 // when the shared object does not load or lacks a call.
 std::unique_ptr<CLabJackLink> OpenLabJackLink(const std::string& soname, std::string* pError);
 
-// The simulated devices, process-wide (tests and the bench set them). One
-// device at most; opened by its address or as the first found.
+// The simulated device, process-wide (tests and the bench set them): one
+// device, opened by its address or as the first found, as often as asked;
+// every handle it gave answers until it is unplugged.
 namespace SimulatedLabJack
 {
-// A device plugged in at the address; its handle is new at every open.
+// A device plugged in at the address.
 void Plug(const std::string& address);
 // The device goes: every later call on a handle it gave fails with
 // kLabJackDeviceGone.
