@@ -97,6 +97,8 @@
 #include "components/io/serial/ComPort.h"
 #include "components/io/home/Netvox.h"
 #include "components/io/home/Owl.h"
+#include "components/io/daq/LabJack.h"
+#include "components/io/daq/MCDAQ.h"
 #include "components/io/home/X10.h"
 #include "components/io/download/ImageDownload.h"
 #include "components/io/video/AudioStreamIn.h"
@@ -192,6 +194,8 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterComPortKinds(factory);
     RegisterX10Kinds(factory);
     RegisterOwlKinds(factory);
+    RegisterMCDAQKinds(factory);
+    RegisterLabJackKinds(factory);
     RegisterNetvoxKinds(factory);
     RegisterImageDownloadKinds(factory);
     RegisterAudioStreamKinds(factory);
