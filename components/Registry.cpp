@@ -98,6 +98,7 @@
 #include "components/io/home/Netvox.h"
 #include "components/io/home/Owl.h"
 #include "components/io/home/X10.h"
+#include "components/io/quorlap/Velmora.h"
 #include "components/io/download/ImageDownload.h"
 #include "components/stream/Biquad.h"
 #include "components/stream/ChannelOut.h"
@@ -186,6 +187,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterMidiInOutKinds(factory);
     RegisterComPortKinds(factory);
     RegisterX10Kinds(factory);
+    RegisterQuorlapKinds(factory);
     RegisterOwlKinds(factory);
     RegisterNetvoxKinds(factory);
     RegisterImageDownloadKinds(factory);
