@@ -63,7 +63,9 @@ std::unique_ptr<CHidTransport> OpenHidDevice(const HidDeviceId& id, std::string*
     hid_device_info* pList = hid_enumerate(id.vendor, id.product);
     std::string path;
     for (hid_device_info* p = pList; p; p = p->next)
-        if (p->release_number == id.release && p->path)
+        // A virtual device (uhid) has no USB descriptor and reports no
+        // release number: its ids alone choose it.
+        if ((p->release_number == id.release || p->release_number == 0) && p->path)
         {
             path = p->path;
             break;
