@@ -99,6 +99,7 @@
 #include "components/io/home/Owl.h"
 #include "components/io/home/X10.h"
 #include "components/io/quorlap/Velmora.h"
+#include "components/io/gamepad/GamePads.h"
 #include "components/io/download/ImageDownload.h"
 #include "components/stream/Biquad.h"
 #include "components/stream/ChannelOut.h"
@@ -188,6 +189,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterComPortKinds(factory);
     RegisterX10Kinds(factory);
     RegisterQuorlapKinds(factory);
+    RegisterGamePadKinds(factory);
     RegisterOwlKinds(factory);
     RegisterNetvoxKinds(factory);
     RegisterImageDownloadKinds(factory);
