@@ -100,6 +100,7 @@
 #include "components/io/home/X10.h"
 #include "components/io/quorlap/Velmora.h"
 #include "components/io/gamepad/GamePads.h"
+#include "components/io/wii/Wiimote.h"
 #include "components/io/download/ImageDownload.h"
 #include "components/stream/Biquad.h"
 #include "components/stream/ChannelOut.h"
@@ -190,6 +191,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterX10Kinds(factory);
     RegisterQuorlapKinds(factory);
     RegisterGamePadKinds(factory);
+    RegisterWiimoteKinds(factory);
     RegisterOwlKinds(factory);
     RegisterNetvoxKinds(factory);
     RegisterImageDownloadKinds(factory);

@@ -9,12 +9,6 @@
 
 namespace
 {
-std::vector<CVelmoraDevice*>& Boards()
-{
-    static std::vector<CVelmoraDevice*> s_boards;
-    return s_boards;
-}
-
 constexpr int kFirstDigitalOut = 1;
 constexpr int kFirstAnalogOut = 17;
 constexpr int kBoardNumberOut = 25;
@@ -22,36 +16,6 @@ constexpr int kBoardNumberOut = 25;
 constexpr int kPrepareWaitTicks = 50;
 constexpr int kSignalPollTicks = 200;
 constexpr int kStatusPollTicks = 20;
-}
-
-namespace BoardList
-{
-int Add(CVelmoraDevice* pDevice)
-{
-    auto& boards = Boards();
-    auto it = std::find(boards.begin(), boards.end(), pDevice);
-    if (it != boards.end())
-        return int(it - boards.begin()) + 1;
-    boards.push_back(pDevice);
-    return int(boards.size());
-}
-
-void Remove(CVelmoraDevice* pDevice)
-{
-    auto& boards = Boards();
-    boards.erase(std::remove(boards.begin(), boards.end(), pDevice), boards.end());
-}
-
-CVelmoraDevice* Find(int number)
-{
-    auto& boards = Boards();
-    return number >= 1 && number <= int(boards.size()) ? boards[size_t(number - 1)] : nullptr;
-}
-
-int Count()
-{
-    return int(Boards().size());
-}
 }
 
 // ---- CInstVelmora
@@ -65,7 +29,7 @@ CInstVelmora::CInstVelmora(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbo
 CInstVelmora::~CInstVelmora()
 {
     m_device.Close();
-    BoardList::Remove(&m_device);
+    BoardList::Instance().Remove(&m_device);
 }
 
 void CInstVelmora::L2R_TriggerId(uint32_t triggerId, int inIndex)
@@ -92,7 +56,7 @@ void CInstVelmora::Start()
     if (!m_device.IsConnected())
         return;
     m_connected = true;
-    m_boardNumber = BoardList::Add(&m_device);
+    m_boardNumber = BoardList::Instance().Add(&m_device);
     for (int i = 1; i <= 16; i++)
         if (GetInputConnector(i)->R2L_GetBoolean(t))
             SetOutputBit(i, true);
@@ -134,7 +98,7 @@ void CInstVelmora::StopRunning()
     m_device.Close();
     m_boardNumber = 0;
     m_connected = false;
-    BoardList::Remove(&m_device);
+    BoardList::Instance().Remove(&m_device);
 }
 
 bool CInstVelmora::R2L_GetBoolean(uint32_t /*triggerId*/, int outIndex)
@@ -177,7 +141,7 @@ void CInstVelmoraGSM::Fire(int outIndex, uint32_t triggerId)
 
 void CInstVelmoraGSM::Resolve(uint32_t triggerId)
 {
-    m_pDevice = BoardList::Find(GetInputConnector(0)->R2L_GetInt(triggerId));
+    m_pDevice = BoardList::Instance().Find(GetInputConnector(0)->R2L_GetInt(triggerId));
 }
 
 int CInstVelmoraGSM::BoardState() const

@@ -4,6 +4,7 @@
 // extension, clocked by the board component's output 25.
 #pragma once
 #include "components/io/devices/IOComponentBases.h"
+#include "components/io/devices/NumberedList.h"
 #include "components/io/quorlap/VelmoraDevice.h"
 #include "core/ValueTypes.h"
 
@@ -12,18 +13,8 @@
 
 class CInstFactory;
 
-// The open boards, each at most once (main thread). A board's number is its
-// position plus one when it opened; numbers are not renumbered when an
-// earlier board leaves.
-namespace BoardList
-{
-// The list's size after the append (the device's number when it was new).
-int Add(CVelmoraDevice* pDevice);
-void Remove(CVelmoraDevice* pDevice);
-// Null for a number below 1 or beyond the list.
-CVelmoraDevice* Find(int number);
-int Count();
-}
+// The open boards (board numbers on output 25).
+using BoardList = CNumberedList<CVelmoraDevice>;
 
 class CInstVelmora : public CInstIOComponentTickerBase
 {

@@ -81,7 +81,7 @@ TEST_F(QuorlapTest, ASecondStartFiresNothingAndKeepsOneListEntry)
     Start();
     Start();
     EXPECT_EQ(1, pSink->Count());
-    EXPECT_EQ(1, BoardList::Count());
+    EXPECT_EQ(1, BoardList::Instance().Count());
     EXPECT_EQ(1, PullInt(m_pBoard, 25));
     EXPECT_TRUE(PullBool(m_pBoard, 0));
 }
