@@ -5,16 +5,19 @@
 // the build folder. Skipped without a display.
 #include "tests/support/WindowTestSupport.h"
 
+#include "catalogue/SymbolLibrary.h"
 #include "components/Registry.h"
 #include "components/io/quorlap/Velmora.h"
 #include "components/io/wii/Wiimote.h"
 #include "core/InstFactory.h"
+#include "core/InstOutput.h"
 #include "core/ModuleContents.h"
 #include "platform/gamepad/GamePad.h"
 #include "platform/graphics/Image.h"
 #include "platform/hid/SimulatedQuorlap.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/window/UserInterface.h"
+#include "platform/window/WindowGtk.h"
 #include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +28,7 @@ namespace
 {
 CInst* Place(CInstCustom* pRoot, CSynth* pSynth, int typeId, int x, int y, const char* caption)
 {
-    CInst* p = pRoot->NewInst(pSynth, pRoot, typeId, x, y);
+    CInst* p = CreateInstByType(pRoot, pSynth, pRoot, int16_t(typeId), x, y);
     if (!p)
         return nullptr;
     p->SetCaption(caption);
@@ -38,6 +41,7 @@ TEST(BoardsAndPadsDisplayTest, TheBoardPadAndRemoteComponentsDrawRunning)
 {
     if (!InitUserInterface(true))
         GTEST_SKIP() << "no display (run under xvfb-run or with DISPLAY set)";
+    SymbolLibrary::Build();
     RegisterAllKinds(CInstFactory::Instance());
     const bool savedSimulated = CAppSettings::Instance().m_simulatedDevices;
     CAppSettings::Instance().m_simulatedDevices = true;
@@ -48,7 +52,7 @@ TEST(BoardsAndPadsDisplayTest, TheBoardPadAndRemoteComponentsDrawRunning)
     auto pPad = gamepad::CVirtualDevice::AttachController();
     auto pStick = gamepad::CVirtualDevice::AttachJoystick();
     {
-        CWindowHarness h(WindowBackend::Gtk, true, 960, 300);
+        CWindowHarness h(WindowBackend::Gtk, true, 960, 560);
         ASSERT_TRUE(h.IsCreated());
         ASSERT_TRUE(WaitUntilShown(&h.Wnd(), 5000));
         CInstCustom* pRoot = h.Root();
@@ -58,8 +62,8 @@ TEST(BoardsAndPadsDisplayTest, TheBoardPadAndRemoteComponentsDrawRunning)
         CInst* pXBox = Place(pRoot, pSynth, 591, 34, 4, "XBox");
         CInst* pPS2 = Place(pRoot, pSynth, 601, 52, 4, "PS2");
         auto* pWii = static_cast<CInstWiimote*>(Place(pRoot, pSynth, 583, 70, 4, "Wii"));
-        CInst* pIR = Place(pRoot, pSynth, 584, 92, 4, "IR");
-        CInst* pNunchuk = Place(pRoot, pSynth, 585, 92, 20, "Nunchuk");
+        CInst* pIR = Place(pRoot, pSynth, 584, 88, 4, "IR");
+        CInst* pNunchuk = Place(pRoot, pSynth, 585, 104, 4, "Nunchuk");
         ASSERT_TRUE(pBoard && pGsm && pXBox && pPS2 && pWii && pIR && pNunchuk);
         pRoot->AddLink(pBoard, pGsm, 25, 0);
         pRoot->AddLink(pWii, pIR, 17, 0);
@@ -87,8 +91,8 @@ TEST(BoardsAndPadsDisplayTest, TheBoardPadAndRemoteComponentsDrawRunning)
         ASSERT_NE(nullptr, pPicture);
         // Each body differs from the empty board beside it.
         gfx::Color empty, body;
-        pPicture->GetPixel(940, 290, &empty);
-        for (int x : { 4, 18, 34, 52, 70, 92 })
+        pPicture->GetPixel(940, 540, &empty);
+        for (int x : { 4, 18, 34, 52, 70, 88, 104 })
         {
             pPicture->GetPixel((x + 4) * 8, 12 * 8, &body);
             EXPECT_NE(empty.GetValue(), body.GetValue()) << "body at grid x " << x;
