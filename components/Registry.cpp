@@ -100,6 +100,9 @@
 #include "components/io/daq/LabJack.h"
 #include "components/io/daq/MCDAQ.h"
 #include "components/io/home/X10.h"
+#include "components/io/quorlap/Velmora.h"
+#include "components/io/gamepad/GamePads.h"
+#include "components/io/wii/Wiimote.h"
 #include "components/io/download/ImageDownload.h"
 #include "components/io/video/AudioStreamIn.h"
 #include "components/io/video/VideoStreamIn.h"
@@ -193,6 +196,9 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterMidiInOutKinds(factory);
     RegisterComPortKinds(factory);
     RegisterX10Kinds(factory);
+    RegisterQuorlapKinds(factory);
+    RegisterGamePadKinds(factory);
+    RegisterWiimoteKinds(factory);
     RegisterOwlKinds(factory);
     RegisterMCDAQKinds(factory);
     RegisterLabJackKinds(factory);
