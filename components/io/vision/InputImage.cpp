@@ -9,7 +9,10 @@ void InputImage::Fetch(CInst* pInst, uint32_t triggerId, int inIndex)
 {
     Release();
     CInstInput* pInput = pInst->GetInputConnector(inIndex);
-    if (cv::Mat* pImage = pInput->R2L_GetImage(triggerId))
+    // An upstream that has no frame yet may answer an empty matrix: that is
+    // no image, as null is (the library refuses empty frames).
+    cv::Mat* pImage = pInput->R2L_GetImage(triggerId);
+    if (pImage && !vision::IsEmptyFrame(*pImage))
     {
         m_pImage = pImage;
         return;

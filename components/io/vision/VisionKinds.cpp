@@ -5,6 +5,7 @@
 #include "components/io/vision/HaarCascade.h"
 #include "components/io/vision/ImageShow.h"
 #include "components/io/vision/WebCam.h"
+#include "components/io/vision/Ximea.h"
 #include "core/InstFactory.h"
 
 namespace
@@ -17,6 +18,7 @@ const CInstClassRow s_classes[] =
     { "CInstCapture", &CreateInst<CInstCapture> },               // 648
     { "CInstImShow", &CreateInst<CInstImShow> },                 // 649
     { "CInstCanny", &CreateInst<CInstCanny> },                   // 650
+    { "CInstXimea", &CreateInst<CInstXimea> },                   // 1024
 };
 }
 

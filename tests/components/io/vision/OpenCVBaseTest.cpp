@@ -145,3 +145,45 @@ INSTANTIATE_TEST_SUITE_P(Channels, OpenCVViewTest,
                                            ViewCase { "FourChannels", CV_8UC4, gfx::PixelFormat32bppRGB }),
                          [](const auto& info) { return std::string(info.param.name); });
 }
+
+namespace
+{
+// Without the image libraries a step does nothing, once-only warned, and
+// output 0 is still triggered.
+TEST_F(OpenCVBaseTest, WithTheLibrariesMissingAStepDoesNothingButOutputZeroFires)
+{
+    SetLibraryLoader([](const char*) { return false; });
+    m_pImage->Set(SquareFrame(8, 8, cv::Rect(0, 0, 2, 2), cv::Scalar(0, 255, 0)));
+    m_pImage->Fire();
+    m_pImage->Fire();
+    EXPECT_EQ(nullptr, m_pProcessor->R2L_GetImage(Id(), 0));
+    SetLibraryLoader(nullptr);
+    EXPECT_EQ(0, m_pProcessor->m_steps);
+    EXPECT_EQ(2, m_pSink->Count());
+    ASSERT_EQ(1u, s.Messages().GetCount());
+    EXPECT_GE(s.Messages().GetMessages()[0].text.Find("Image Processing"), 0);
+}
+}
+
+namespace
+{
+// A camera that has not delivered yet offers an empty matrix: no image,
+// and no error from the library about it.
+TEST_F(OpenCVBaseTest, AnEmptyUpstreamFrameIsNoImage)
+{
+    m_pImage->Set(cv::Mat());
+    m_pImage->Fire();
+    EXPECT_EQ(0, m_pProcessor->m_steps);
+    EXPECT_EQ(nullptr, m_pProcessor->R2L_GetImage(Id(), 0));
+    EXPECT_EQ(1, m_pSink->Count());
+}
+
+TEST_F(CVisionTest, ABlurFedAnEmptyFrameReportsNothing)
+{
+    CInst* pBlur = FedWithImage(595, { ConnInt, ConnInt });
+    m_pImage->Set(cv::Mat());
+    m_pImage->Fire();
+    EXPECT_EQ(nullptr, PullImage(pBlur));
+    EXPECT_EQ(0u, s.Messages().GetCount());
+}
+}
