@@ -98,6 +98,7 @@
 #include "components/io/home/Netvox.h"
 #include "components/io/home/Owl.h"
 #include "components/io/home/X10.h"
+#include "components/io/phidgets/PhidgetsKinds.h"
 #include "components/io/download/ImageDownload.h"
 #include "components/stream/Biquad.h"
 #include "components/stream/ChannelOut.h"
@@ -188,6 +189,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterX10Kinds(factory);
     RegisterOwlKinds(factory);
     RegisterNetvoxKinds(factory);
+    RegisterPhidgetsKinds(factory);
     RegisterImageDownloadKinds(factory);
     RegisterMidiMessageKinds(factory);
     RegisterMidiGeneratorKinds(factory);

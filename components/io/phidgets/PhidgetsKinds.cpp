@@ -1,0 +1,7 @@
+// Every Phidgets kind.
+#include "components/io/phidgets/PhidgetsKinds.h"
+
+void RegisterPhidgetsKinds(CInstFactory& factory)
+{
+    RegisterPhidgetsInterfaceKits(factory);
+}

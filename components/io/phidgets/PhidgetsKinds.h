@@ -1,0 +1,10 @@
+// The Phidgets kinds' registration with the factory, one function per
+// group of kinds; RegisterPhidgetsKinds registers them all.
+#pragma once
+
+class CInstFactory;
+
+void RegisterPhidgetsKinds(CInstFactory& factory);
+void RegisterPhidgetsInterfaceKits(CInstFactory& factory);
+void RegisterPhidgetsSensorBoards(CInstFactory& factory);
+void RegisterPhidgetsMotionBoards(CInstFactory& factory);
