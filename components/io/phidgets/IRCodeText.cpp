@@ -38,7 +38,7 @@ std::string TrimmedBlanks(const std::string& text)
 }
 }
 
-std::string IRHexText(const uint8_t* pData, int length)
+std::string LowerCaseHex(const uint8_t* pData, int length)
 {
     static const char kDigits[] = "0123456789abcdef";
     std::string text;

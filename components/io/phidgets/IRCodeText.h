@@ -2,14 +2,15 @@
 // its full text (hex, then the code description), and the reading of such a
 // text back into the bytes and record a transmission takes. Any thread.
 #pragma once
-#include "platform/devices/phidgets/PhidgetsIRCode.h"
+#include "platform/devices/phidgets/PhidgetsRecords.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 // Each byte as two lower-case hex digits; a length of 0 or less gives "".
-std::string IRHexText(const uint8_t* pData, int length);
+// Also the RFID tag's text.
+std::string LowerCaseHex(const uint8_t* pData, int length);
 
 // The description part of a code text: the eleven timing fields, the
 // repeat sequence ("|" after the last value unless all 26 are set), the

@@ -188,7 +188,10 @@ void CInstPhidgets::OnBoardEvent(SyncEvent* pEvent)
         m_attached = AcceptAttachedDevice();
         Fire(0);
         if (m_attached)
+        {
+            OnAcceptedBeforeResend();
             ResendLinkedInputs();
+        }
         break;
     case kTagDetach:
         m_attached = false;

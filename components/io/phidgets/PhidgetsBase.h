@@ -86,6 +86,12 @@ protected:
     void FireRange(int first, int last);
     // Main thread: the kind may call the board (engine context, attached).
     bool CanCallBoard();
+    // Main thread: the kind may call the board's setters before it attaches
+    // (engine context, handle made); they do nothing on the board then.
+    bool CanReachBoard() { return GetSynth() && m_handle; }
+    // Main thread: an accepted board attached, before the linked inputs are
+    // re-sent (kinds re-send what later inputs depend on first).
+    virtual void OnAcceptedBeforeResend() {}
 
 private:
     static int AttachCallback(void* user, const PhidgetsEvent& event);

@@ -4,4 +4,7 @@
 void RegisterPhidgetsKinds(CInstFactory& factory)
 {
     RegisterPhidgetsInterfaceKits(factory);
+    RegisterPhidgetsCodeBoards(factory);
+    RegisterPhidgetsDisplayBoards(factory);
+    RegisterPhidgetsSpatialBoard(factory);
 }

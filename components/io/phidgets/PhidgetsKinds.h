@@ -8,3 +8,6 @@ void RegisterPhidgetsKinds(CInstFactory& factory);
 void RegisterPhidgetsInterfaceKits(CInstFactory& factory);
 void RegisterPhidgetsSensorBoards(CInstFactory& factory);
 void RegisterPhidgetsMotionBoards(CInstFactory& factory);
+void RegisterPhidgetsCodeBoards(CInstFactory& factory);
+void RegisterPhidgetsDisplayBoards(CInstFactory& factory);
+void RegisterPhidgetsSpatialBoard(CInstFactory& factory);

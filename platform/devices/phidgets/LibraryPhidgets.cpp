@@ -27,6 +27,8 @@ using GetDoubleFn = int (*)(Handle, double*);
 using GetIndexIntFn = int (*)(Handle, int, int*);
 using GetIndexDoubleFn = int (*)(Handle, int, double*);
 using GetIndexInt64Fn = int (*)(Handle, int, long long*);
+using RowColumnCharFn = int (*)(Handle, int, int, char);
+using TransmitFn = int (*)(Handle, unsigned char*, PhidgetsIRCodeInfo*);
 
 // What a trampoline gets as its user pointer.
 struct CRegistration
@@ -94,6 +96,38 @@ int IntTrampoline(Handle, void* registration, int value)
     return Pass(registration, event);
 }
 
+int TagTrampoline(Handle, void* registration, unsigned char* tag)
+{
+    PhidgetsEvent event;
+    event.pData = tag;
+    event.length = tag ? 5 : 0;
+    return Pass(registration, event);
+}
+int IRCodeTrampoline(Handle, void* registration, unsigned char* data, int length, int bitCount, int repeat)
+{
+    PhidgetsEvent event;
+    event.pData = data;
+    event.length = data ? length : 0;
+    event.value = bitCount;
+    event.index = repeat;
+    return Pass(registration, event);
+}
+int IRLearnTrampoline(Handle, void* registration, unsigned char* data, int length, PhidgetsIRCodeInfo* pInfo)
+{
+    PhidgetsEvent event;
+    event.pData = data;
+    event.length = data ? length : 0;
+    event.pRecord = pInfo;
+    return Pass(registration, event);
+}
+int SpatialTrampoline(Handle, void* registration, PhidgetsSpatialRecord** records, int count)
+{
+    PhidgetsEvent event;
+    event.pRecord = records && count > 0 ? records[0] : nullptr;
+    event.length = count;
+    return Pass(registration, event);
+}
+
 void* TrampolineOf(PhidgetsShape shape)
 {
     switch (shape)
@@ -105,6 +139,10 @@ void* TrampolineOf(PhidgetsShape shape)
     case PhidgetsShape::IndexInt64: return reinterpret_cast<void*>(&IndexInt64Trampoline);
     case PhidgetsShape::ThreeDoubles: return reinterpret_cast<void*>(&ThreeDoublesTrampoline);
     case PhidgetsShape::Int: return reinterpret_cast<void*>(&IntTrampoline);
+    case PhidgetsShape::Tag: return reinterpret_cast<void*>(&TagTrampoline);
+    case PhidgetsShape::IRCode: return reinterpret_cast<void*>(&IRCodeTrampoline);
+    case PhidgetsShape::IRLearn: return reinterpret_cast<void*>(&IRLearnTrampoline);
+    case PhidgetsShape::SpatialData: return reinterpret_cast<void*>(&SpatialTrampoline);
     }
     return nullptr;
 }
@@ -173,6 +211,18 @@ public:
         if (result == kPhidgetsOk)
             *pValue = value;
         return result;
+    }
+
+    int Run(const char* name) override { return Call<HandleFn>(name); }
+    int SetRowColumnChar(const char* name, int row, int column, char c) override
+    {
+        return Call<RowColumnCharFn>(name, row, column, c);
+    }
+    int Transmit(const char* name, const uint8_t* pData, int /*length*/, const PhidgetsIRCodeInfo& info) override
+    {
+        // The library's prototype is not const; it only reads both.
+        PhidgetsIRCodeInfo copy = info;
+        return Call<TransmitFn>(name, const_cast<unsigned char*>(pData), &copy);
     }
 
 private:

@@ -6,6 +6,8 @@
 // calls it makes and the link needs no list of them. Calls from the main
 // thread; callbacks come on the library's threads.
 #pragma once
+#include "platform/devices/phidgets/PhidgetsRecords.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,6 +29,11 @@ enum class PhidgetsShape
     IndexInt64,         // (int index, int64 value)          stepper position
     ThreeDoubles,       // (double x, double y, double z)    GPS position
     Int,                // (int value)                       GPS fix status
+    Tag,                // (unsigned char* tag)              RFID tag, pData of 5 bytes
+    IRCode,             // (unsigned char* data, int length, int bitCount, int repeat)
+                        //                                   pData, length, value bit count, index repeat
+    IRLearn,            // (unsigned char* data, int length, code info*)   pData, length, pRecord
+    SpatialData,        // (data record** records, int count)  pRecord the first record or null, length count
 };
 
 // One callback's values; fields the shape does not name stay 0.
@@ -39,6 +46,11 @@ struct PhidgetsEvent
     double x = 0.0;         // IndexDouble value, ThreeDoubles
     double y = 0.0;
     double z = 0.0;
+    // Tag, IRCode, IRLearn, SpatialData: the library's memory, valid only
+    // during the callback.
+    const uint8_t* pData = nullptr;
+    int length = 0;
+    const void* pRecord = nullptr;      // PhidgetsIRCodeInfo, PhidgetsSpatialRecord
 };
 
 // Runs on a library thread; answers 0.
@@ -79,6 +91,11 @@ public:
     virtual int GetIndexInt(const char* name, int index, int* pValue) = 0;        // (int, int*)
     virtual int GetIndexDouble(const char* name, int index, double* pValue) = 0;  // (int, double*)
     virtual int GetIndexInt64(const char* name, int index, int64_t* pValue) = 0;  // (int, int64*)
+    virtual int Run(const char* name) = 0;                                        // ()
+    virtual int SetRowColumnChar(const char* name, int row, int column, char c) = 0;  // (int, int, char)
+    // (unsigned char* data, code info*): the library reads the code's bit
+    // count bits of data; length is the bytes behind data.
+    virtual int Transmit(const char* name, const uint8_t* pData, int length, const PhidgetsIRCodeInfo& info) = 0;
 };
 
 class CPhidgetsLink

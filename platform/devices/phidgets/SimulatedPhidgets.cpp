@@ -52,6 +52,7 @@ struct CWorld
     std::vector<CBoard> boards;
     std::vector<CSimulatedHandle*> handles;
     std::vector<std::string> calls;
+    std::vector<SimulatedPhidgets::CTransmission> transmitted;
     std::vector<std::thread> streams;
     std::atomic<bool> stopStreams { false };
 };
@@ -157,6 +158,19 @@ public:
     int GetIndexInt(const char* name, int index, int* pValue) override { return Read(name, index, pValue); }
     int GetIndexDouble(const char* name, int index, double* pValue) override { return Read(name, index, pValue); }
     int GetIndexInt64(const char* name, int index, int64_t* pValue) override { return Read(name, index, pValue); }
+    int Run(const char* name) override { return Record(name, ""); }
+    int SetRowColumnChar(const char* name, int row, int column, char c) override
+    {
+        return Record(name, std::to_string(row) + "," + std::to_string(column) + "," + std::string(1, c));
+    }
+    int Transmit(const char* name, const uint8_t* pData, int length, const PhidgetsIRCodeInfo& info) override
+    {
+        const int result = Record(name, std::to_string(length));
+        std::lock_guard<std::mutex> guard(World().lock);
+        if (result == kPhidgetsOk)
+            World().transmitted.push_back({ std::vector<uint8_t>(pData, pData + length), info });
+        return result;
+    }
 
     // Under the world's lock.
     bool Wants(const CBoard& board) const
@@ -397,6 +411,12 @@ void ClearCalls()
     World().calls.clear();
 }
 
+std::vector<CTransmission> Transmitted()
+{
+    std::lock_guard<std::mutex> guard(World().lock);
+    return World().transmitted;
+}
+
 int LiveHandles()
 {
     std::lock_guard<std::mutex> guard(World().lock);
@@ -412,5 +432,6 @@ void Reset()
             board.pOwner = nullptr;
     World().boards.clear();
     World().calls.clear();
+    World().transmitted.clear();
 }
 }

@@ -42,6 +42,13 @@ void SetValue(int serial, const std::string& getter, int index, double value);
 // "name(arguments)" ("CPhidget_openRemote(12345,lab,)").
 std::vector<std::string> Calls();
 void ClearCalls();
+// The IR codes the attached boards sent, oldest first.
+struct CTransmission
+{
+    std::vector<uint8_t> data;
+    PhidgetsIRCodeInfo info;
+};
+std::vector<CTransmission> Transmitted();
 // Handles created and not yet deleted.
 int LiveHandles();
 // Unplugs every board and forgets calls and values (no handle may live).

@@ -45,9 +45,9 @@ bool SameRecord(const PhidgetsIRCodeInfo& a, const PhidgetsIRCodeInfo& b)
 TEST(IRCodeText, HexIsLowerCaseTwoDigitsAByte)
 {
     const uint8_t data[] = { 0x00, 0xAB, 0x0f, 0xff };
-    EXPECT_EQ("00ab0fff", IRHexText(data, 4));
-    EXPECT_EQ("", IRHexText(data, 0));
-    EXPECT_EQ("", IRHexText(nullptr, 3));
+    EXPECT_EQ("00ab0fff", LowerCaseHex(data, 4));
+    EXPECT_EQ("", LowerCaseHex(data, 0));
+    EXPECT_EQ("", LowerCaseHex(nullptr, 3));
 }
 
 TEST(IRCodeText, DescriptionIsWrittenInRecordOrderAndReadBack)
@@ -137,7 +137,7 @@ TEST(IRSendText, TheTextOfALearnedCodeSendsTheSameCode)
 {
     const uint8_t data[] = { 0x10, 0xef, 0x08, 0xf7 };
     const PhidgetsIRCodeInfo learned = NecCode();
-    const std::string text = IRHexText(data, 4) + "," + FormatIRCodeInfo(learned);
+    const std::string text = LowerCaseHex(data, 4) + "," + FormatIRCodeInfo(learned);
     std::vector<uint8_t> sent;
     PhidgetsIRCodeInfo info;
     ASSERT_TRUE(ParseIRSendText(text, &sent, &info));

@@ -1,5 +1,6 @@
-// The IR board's code description record, laid out as the board's library
-// delivers it to the learn callback and takes it for a transmission.
+// The records the boards' library hands over by pointer, laid out as it
+// lays them out: the IR board's code description (learn callback, transmit)
+// and the spatial board's data record.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -28,3 +29,14 @@ struct PhidgetsIRCodeInfo
 };
 static_assert(offsetof(PhidgetsIRCodeInfo, repeat) == 11 * 4, "eleven timing fields first");
 static_assert(sizeof(PhidgetsIRCodeInfo) == (11 + 26 + 1) * 4 + 16 + 2 * 4, "the library's record size");
+
+// One reading of the spatial board.
+struct PhidgetsSpatialRecord
+{
+    double acceleration[3];     // g
+    double angularRate[3];      // degrees per second
+    double magneticField[3];    // gauss; very large while the compass has no valid reading
+    int32_t seconds;            // the board's time stamp
+    int32_t microseconds;
+};
+static_assert(sizeof(PhidgetsSpatialRecord) == 80, "the library's record size");
