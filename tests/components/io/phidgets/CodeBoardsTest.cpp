@@ -3,6 +3,7 @@
 // learned code's text sent back out.
 #include "components/io/phidgets/CodeBoards.h"
 #include "components/io/phidgets/IRCodeText.h"
+#include "tests/components/io/phidgets/IRCodeSample.h"
 #include "tests/components/io/phidgets/PhidgetsTestSupport.h"
 
 #include <cstring>
@@ -109,29 +110,6 @@ TEST_F(RFIDTest, AWrongModelClosesAndTagsOfNoBoardReachNothing)
 
 // ---- the IR transceiver
 
-PhidgetsIRCodeInfo LearnedCode()
-{
-    PhidgetsIRCodeInfo info;
-    info.bitCount = 32;
-    info.encoding = 2;
-    info.lengthType = 1;
-    info.gap = 108000;
-    info.trail = 560;
-    info.headerPulse = 9000;
-    info.headerSpace = 4500;
-    info.onePulse = 560;
-    info.oneSpace = 1690;
-    info.zeroPulse = 560;
-    info.zeroSpace = 560;
-    info.repeat[0] = 9000;
-    info.repeat[1] = 2250;
-    info.minRepeat = 1;
-    std::memcpy(info.toggleMask, "\x7f\x01", 2);
-    info.carrierFrequency = 38000;
-    info.dutyCycle = 50;
-    return info;
-}
-
 class IRTest : public CPhidgetsTest
 {
 protected:
@@ -158,7 +136,7 @@ const uint8_t kData[] = { 0x10, 0xef, 0x08, 0xf7 };
 
 TEST_F(IRTest, ALearnedCodeGivesItsHexAndItsFullTextButNoRepeat)
 {
-    const PhidgetsIRCodeInfo code = LearnedCode();
+    const PhidgetsIRCodeInfo code = SampleNecCode();
     Raise(kLearnSetter, Bytes(kData, 4, &code));
     EXPECT_EQ(1, Fired(1));
     EXPECT_EQ(1, Fired(2));
@@ -189,7 +167,7 @@ TEST_F(IRTest, AHeldKeyCountsItsRepeatsFromItsFirstCode)
 
 TEST_F(IRTest, TheTextOfALearnedCodeSentBackTransmitsTheSameCode)
 {
-    const PhidgetsIRCodeInfo learned = LearnedCode();
+    const PhidgetsIRCodeInfo learned = SampleNecCode();
     Raise(kLearnSetter, Bytes(kData, 4, &learned));
     Send(PullText(m_p, 2).Std());
     const auto sent = SimulatedPhidgets::Transmitted();
@@ -200,7 +178,7 @@ TEST_F(IRTest, TheTextOfALearnedCodeSentBackTransmitsTheSameCode)
 
 TEST_F(IRTest, NothingIsSentThatTheBoardCannotSendOrWhileDetached)
 {
-    const std::string description = CInstPhidgetsIR::FormatCodeInfo(LearnedCode());
+    const std::string description = CInstPhidgetsIR::FormatCodeInfo(SampleNecCode());
     Send("10ef08," + description);                  // 24 bits of data for a 32-bit code
     Send("10ef08f7");                               // no description
     Send("10ef08f7,1,2,3");                         // a description that does not parse

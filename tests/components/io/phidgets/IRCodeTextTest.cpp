@@ -1,6 +1,7 @@
 // The IR transceiver's code texts: the description written and read back,
 // the texts "Send" accepts, and the data lengths the library can read.
 #include "components/io/phidgets/IRCodeText.h"
+#include "tests/components/io/phidgets/IRCodeSample.h"
 
 #include <gtest/gtest.h>
 
@@ -10,33 +11,6 @@
 
 namespace
 {
-// A learned NEC code as the board describes it.
-PhidgetsIRCodeInfo NecCode()
-{
-    PhidgetsIRCodeInfo info;
-    info.bitCount = 32;
-    info.encoding = 2;
-    info.lengthType = 1;
-    info.gap = 108000;
-    info.trail = 560;
-    info.headerPulse = 9000;
-    info.headerSpace = 4500;
-    info.onePulse = 560;
-    info.oneSpace = 1690;
-    info.zeroPulse = 560;
-    info.zeroSpace = 560;
-    info.repeat[0] = 9000;
-    info.repeat[1] = 2250;
-    info.repeat[2] = 560;
-    info.minRepeat = 1;
-    std::memcpy(info.toggleMask, "AB", 2);
-    info.carrierFrequency = 38000;
-    info.dutyCycle = 33;
-    return info;
-}
-
-const char* const kNecText = "32,2,1,108000,560,9000,4500,560,1690,560,560,9000,2250,560,|,1,AB,38000,33";
-
 bool SameRecord(const PhidgetsIRCodeInfo& a, const PhidgetsIRCodeInfo& b)
 {
     return std::memcmp(&a, &b, sizeof(a)) == 0;
@@ -52,16 +26,16 @@ TEST(IRCodeText, HexIsLowerCaseTwoDigitsAByte)
 
 TEST(IRCodeText, DescriptionIsWrittenInRecordOrderAndReadBack)
 {
-    const PhidgetsIRCodeInfo code = NecCode();
-    EXPECT_EQ(kNecText, FormatIRCodeInfo(code));
+    const PhidgetsIRCodeInfo code = SampleNecCode();
+    EXPECT_EQ(kSampleNecText, FormatIRCodeInfo(code));
     PhidgetsIRCodeInfo read;
-    ASSERT_TRUE(ParseIRCodeInfo(kNecText, read));
+    ASSERT_TRUE(ParseIRCodeInfo(kSampleNecText, read));
     EXPECT_TRUE(SameRecord(code, read));
 }
 
 TEST(IRCodeText, AllTwentySixRepeatsHaveNoBarAndAnEmptyMaskAnEmptyPiece)
 {
-    PhidgetsIRCodeInfo code = NecCode();
+    PhidgetsIRCodeInfo code = SampleNecCode();
     for (int i = 0; i < PhidgetsIRCodeInfo::kRepeatCount; ++i)
         code.repeat[i] = 100 + i;
     std::memset(code.toggleMask, 0, sizeof(code.toggleMask));
@@ -98,7 +72,7 @@ TEST_P(IRSendTextTest, SendsOnlyWhatTheLibraryCanRead)
     }
 }
 
-const std::string kNec = kNecText;
+const std::string kNec = kSampleNecText;
 // The same description with another bit count.
 std::string WithBits(int bits)
 {
@@ -136,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(IRSendText, TheTextOfALearnedCodeSendsTheSameCode)
 {
     const uint8_t data[] = { 0x10, 0xef, 0x08, 0xf7 };
-    const PhidgetsIRCodeInfo learned = NecCode();
+    const PhidgetsIRCodeInfo learned = SampleNecCode();
     const std::string text = LowerCaseHex(data, 4) + "," + FormatIRCodeInfo(learned);
     std::vector<uint8_t> sent;
     PhidgetsIRCodeInfo info;
