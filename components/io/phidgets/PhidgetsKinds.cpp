@@ -4,4 +4,6 @@
 void RegisterPhidgetsKinds(CInstFactory& factory)
 {
     RegisterPhidgetsInterfaceKits(factory);
+    RegisterPhidgetsSensorBoards(factory);
+    RegisterPhidgetsMotionBoards(factory);
 }
