@@ -118,12 +118,7 @@ void CInstPhidgetsStepper::SetHandlers()
 
 void CInstPhidgetsStepper::L2R_TriggerId(uint32_t triggerId, int inIndex)
 {
-    if (!InRange(inIndex, 2, 7))
-    {
-        CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
-        return;
-    }
-    if (!CanCallBoard())
+    if (!AcceptsInput(triggerId, inIndex, 2, 8))
         return;
     CInstInput* pInput = GetInputConnector(inIndex);
     switch (inIndex)
@@ -365,12 +360,7 @@ void CInstPhidgetsMotorControl::SetHandlers()
 
 void CInstPhidgetsMotorControl::L2R_TriggerId(uint32_t triggerId, int inIndex)
 {
-    if (!InRange(inIndex, 2, 6))
-    {
-        CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
-        return;
-    }
-    if (!CanCallBoard())
+    if (!AcceptsInput(triggerId, inIndex, 2, 7))
         return;
     CInstInput* pInput = GetInputConnector(inIndex);
     switch (inIndex)
@@ -516,12 +506,7 @@ void CInstPhidgetsEncoder::SetHandlers()
 
 void CInstPhidgetsEncoder::L2R_TriggerId(uint32_t triggerId, int inIndex)
 {
-    if (!InRange(inIndex, 2, 3))
-    {
-        CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
-        return;
-    }
-    if (!CanCallBoard())
+    if (!AcceptsInput(triggerId, inIndex, 2, 4))
         return;
     CInstInput* pInput = GetInputConnector(inIndex);
     switch (inIndex)

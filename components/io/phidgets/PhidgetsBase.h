@@ -86,6 +86,10 @@ protected:
     void FireRange(int first, int last);
     // Main thread: the kind may call the board (engine context, attached).
     bool CanCallBoard();
+    // Main thread, a trigger on an input: inputs first..last are the kind's
+    // (true when the board can take the setting now); the others go to the
+    // base here (false).
+    bool AcceptsInput(uint32_t triggerId, int inIndex, int first, int last);
 
 private:
     static int AttachCallback(void* user, const PhidgetsEvent& event);

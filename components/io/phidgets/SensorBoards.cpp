@@ -147,6 +147,7 @@ CInstPhidgetsTemp::CInstPhidgetsTemp(CSynth* pSynth, CInstCustom* pParent, CSymb
 
 void CInstPhidgetsTemp::L2R_TriggerId(uint32_t triggerId, int inIndex)
 {
+    // The sensitivities (inputs 6..9) are the twins' common inputs.
     if (!InRange(inIndex, 2, 4))
     {
         CInstPhidgetsChannels::L2R_TriggerId(triggerId, inIndex);
@@ -189,12 +190,7 @@ void CInstPhidgetsBridge::SetHandlers()
 
 void CInstPhidgetsBridge::L2R_TriggerId(uint32_t triggerId, int inIndex)
 {
-    if (!InRange(inIndex, 2, 9))
-    {
-        CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
-        return;
-    }
-    if (!CanCallBoard())
+    if (!AcceptsInput(triggerId, inIndex, 2, 10))
         return;
     CInstInput* pInput = GetInputConnector(inIndex);
     const int bridge = (inIndex - 3) / 2;
@@ -238,12 +234,7 @@ void CInstPhidgetsAnalog::CreateHandle()
 
 void CInstPhidgetsAnalog::L2R_TriggerId(uint32_t triggerId, int inIndex)
 {
-    if (!InRange(inIndex, 2, 8))
-    {
-        CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
-        return;
-    }
-    if (!CanCallBoard())
+    if (!AcceptsInput(triggerId, inIndex, 2, 9))
         return;
     CInstInput* pInput = GetInputConnector(inIndex);
     const int output = (inIndex - 2) / 2;
@@ -272,12 +263,7 @@ void CInstPhidgetsFreqCtr::SetHandlers()
 
 void CInstPhidgetsFreqCtr::L2R_TriggerId(uint32_t triggerId, int inIndex)
 {
-    if (!InRange(inIndex, 2, 8))
-    {
-        CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
-        return;
-    }
-    if (!CanCallBoard())
+    if (!AcceptsInput(triggerId, inIndex, 2, 9))
         return;
     CInstInput* pInput = GetInputConnector(inIndex);
     const int channel = (inIndex - 2) / 4;
