@@ -30,12 +30,7 @@ void CInstPhidgetsLED::CreateHandle()
 
 void CInstPhidgetsLED::L2R_TriggerId(uint32_t triggerId, int inIndex)
 {
-    if (inIndex < 2 || inIndex > 5)
-    {
-        CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
-        return;
-    }
-    if (!CanCallBoard())
+    if (!AcceptsInput(triggerId, inIndex, 2, 5))
         return;
     const int value = GetInputConnector(inIndex)->R2L_GetInt(triggerId);
     switch (inIndex)

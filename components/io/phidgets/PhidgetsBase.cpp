@@ -239,6 +239,16 @@ bool CInstPhidgets::CanCallBoard()
     return GetSynth() && m_attached && m_handle;
 }
 
+bool CInstPhidgets::AcceptsInput(uint32_t triggerId, int inIndex, int first, int last)
+{
+    if (inIndex < first || inIndex > last)
+    {
+        CInstPhidgets::L2R_TriggerId(triggerId, inIndex);
+        return false;
+    }
+    return CanCallBoard();
+}
+
 // ---- CInstPhidgetsIfKit
 
 void CInstPhidgetsIfKit::CreateHandle()

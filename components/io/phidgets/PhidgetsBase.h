@@ -92,6 +92,10 @@ protected:
     // Main thread: an accepted board attached, before the linked inputs are
     // re-sent (kinds re-send what later inputs depend on first).
     virtual void OnAcceptedBeforeResend() {}
+    // Main thread, a trigger on an input: inputs first..last are the kind's
+    // (true when the board can take the setting now); the others go to the
+    // base here (false).
+    bool AcceptsInput(uint32_t triggerId, int inIndex, int first, int last);
 
 private:
     static int AttachCallback(void* user, const PhidgetsEvent& event);

@@ -7,4 +7,6 @@ void RegisterPhidgetsKinds(CInstFactory& factory)
     RegisterPhidgetsCodeBoards(factory);
     RegisterPhidgetsDisplayBoards(factory);
     RegisterPhidgetsSpatialBoard(factory);
+    RegisterPhidgetsSensorBoards(factory);
+    RegisterPhidgetsMotionBoards(factory);
 }

@@ -51,6 +51,17 @@ protected:
         Start(p);
         return p;
     }
+    // The kind started with a board of the class and model plugged in,
+    // attached; what it fired and the calls so far forgotten.
+    CInstPhidgets* Attached(int typeId, const char* boardClass, int deviceId)
+    {
+        SimulatedPhidgets::Plug(boardClass, deviceId, kSerial);
+        CInstPhidgets* p = Started(typeId);
+        EXPECT_TRUE(p->IsAttached());
+        ForgetFired();
+        SimulatedPhidgets::ClearCalls();
+        return p;
+    }
     void Start(CInst* p)
     {
         p->L2R_TriggerId(Id(), 0);
