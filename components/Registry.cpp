@@ -103,6 +103,7 @@
 #include "components/io/quorlap/Velmora.h"
 #include "components/io/gamepad/GamePads.h"
 #include "components/io/wii/Wiimote.h"
+#include "components/io/phidgets/PhidgetsKinds.h"
 #include "components/io/download/ImageDownload.h"
 #include "components/io/video/AudioStreamIn.h"
 #include "components/io/video/VideoStreamIn.h"
@@ -203,6 +204,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterMCDAQKinds(factory);
     RegisterLabJackKinds(factory);
     RegisterNetvoxKinds(factory);
+    RegisterPhidgetsKinds(factory);
     RegisterImageDownloadKinds(factory);
     RegisterAudioStreamKinds(factory);
     RegisterVideoStreamKinds(factory);
