@@ -7,6 +7,11 @@ cd "$(dirname "$0")"
 if [ "${SANITIZE:-0}" = 1 ]; then BUILD_DIR=${BUILD_DIR:-build-asan}; else BUILD_DIR=${BUILD_DIR:-build}; fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+# The libraries keep some allocations for the life of the process (font
+# configuration, the session bus, GLib's type system): LeakSanitizer would
+# report them in every test that loads them. Only the libraries' own frames
+# are listed there, so a leak of ours still fails its test.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0}
 # GTK's accessibility bridge is no part of what the tests show, and the
 # sanitizer build reports its allocations at exit as leaks.
 export NO_AT_BRIDGE=1

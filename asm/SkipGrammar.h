@@ -4,9 +4,11 @@
 #pragma once
 
 // The parser library's match values (an optional inside) trip GCC's
-// may-be-uninitialised analysis when the sanitizers are on: a false
-// positive inside its headers, reported where the templates are used.
+// may-be-uninitialised and is-uninitialised analyses when the sanitizers
+// are on: a false positive inside its headers (a failed character match
+// copies its empty optional), reported where the templates are used.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 
 #include <boost/spirit/include/classic_core.hpp>
 

@@ -7,6 +7,8 @@
 #include "platform/midi/MidiByteParser.h"
 
 #include <chrono>
+#include <cinttypes>
+#include <cstdio>
 #include <mutex>
 
 namespace midi
@@ -194,6 +196,10 @@ void CMIDIInDevice::Open(int index)
     m_pPort = pBackEnd->OpenIn(local, m_pSink.get(), &error);
     if (!m_pPort)
         throw CMIDIInException(error.empty() ? "The specified device is already in use." : error);
+    std::string nameError;
+    m_name = Shorten(pBackEnd->GetInName(local, &nameError));
+    if (!nameError.empty() || m_name.empty())
+        m_name = "input device " + std::to_string(index);
     m_state = opened;
 }
 
@@ -203,6 +209,8 @@ void CMIDIInDevice::StartRecording()
         return;
     m_startMs = NowMs();
     m_stop = false;
+    m_droppedBefore = m_dropped.load();
+    m_dropReported = false;
     m_worker = std::thread([this] { WorkerMain(); });
     m_recording.store(true, std::memory_order_release);
     m_state = recording;
@@ -222,6 +230,10 @@ void CMIDIInDevice::StopRecording()
     std::vector<uint8_t> record;
     while (m_ring.Pop(record))
         m_done.fetch_add(1);
+    const uint64_t dropped = m_dropped.load() - m_droppedBefore;
+    if (dropped > 0)
+        std::fprintf(stderr, "MIDI input \"%s\": %" PRIu64 " bytes were dropped while recording\n", m_name.c_str(),
+                     dropped);
     m_state = opened;
 }
 
@@ -256,13 +268,27 @@ void CMIDIInDevice::WorkerMain()
         const uint32_t seen = m_wake.load(std::memory_order_acquire);
         while (m_ring.Pop(record))
         {
+            ReportDropsOnce();
             parser.Feed(record.data(), record.size());
             m_done.fetch_add(1, std::memory_order_release);
         }
+        ReportDropsOnce();
         if (m_stop.load())
             return;
         m_wake.wait(seen);
     }
+}
+
+// The back end's thread may not write to a log, and a flood would repeat the
+// line for every message: the worker says it once per recording, as soon as
+// it sees the first drop; StopRecording gives the total.
+void CMIDIInDevice::ReportDropsOnce()
+{
+    if (m_dropReported || m_dropped.load(std::memory_order_relaxed) == m_droppedBefore)
+        return;
+    m_dropReported = true;
+    std::fprintf(stderr, "MIDI input \"%s\": input arrives faster than it is handled; messages are being dropped\n",
+                 m_name.c_str());
 }
 
 // ---- CMIDIOutDevice ----

@@ -116,12 +116,15 @@ public:
     // Waits until everything pushed so far has reached the receiver; false
     // when timeoutMs passed first. For tests and orderly shutdown.
     bool WaitDelivered(int timeoutMs);
-    // Bytes dropped because the ring was full or an event too long.
+    // Bytes dropped because the ring was full, over the device's life. A
+    // recording that drops says so on stderr once when it starts dropping
+    // and gives the total when it stops.
     uint64_t GetDroppedCount() const { return m_dropped.load(); }
 
 private:
     class CSink;
     void WorkerMain();
+    void ReportDropsOnce();
 
     CMIDIReceiver& m_receiver;
     EState m_state = closed;
@@ -135,6 +138,9 @@ private:
     std::atomic<uint64_t> m_pushed { 0 };
     std::atomic<uint64_t> m_done { 0 };
     std::atomic<uint64_t> m_dropped { 0 };
+    uint64_t m_droppedBefore = 0;   // m_dropped when the recording started
+    bool m_dropReported = false;    // the worker's; reset before it starts
+    std::string m_name;             // for the log
     uint64_t m_startMs = 0;
 };
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -32,6 +34,40 @@ public:
     std::vector<uint32_t> m_short;
     std::vector<std::vector<uint8_t>> m_sysex;
 };
+
+// Holds the worker in its first delivery until released, so a flood meets
+// a full ring whatever the machine's speed.
+class CGatedReceiver : public CRecordingReceiver
+{
+public:
+    void ReceiveShort(uint32_t packed, uint32_t stamp) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_gateMutex);
+            m_gate.wait(lock, [this] { return m_open; });
+        }
+        CRecordingReceiver::ReceiveShort(packed, stamp);
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> guard(m_gateMutex);
+        m_open = true;
+        m_gate.notify_all();
+    }
+
+private:
+    std::mutex m_gateMutex;
+    std::condition_variable m_gate;
+    bool m_open = false;
+};
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
 
 class LoopbackDevices : public ::testing::Test
 {
@@ -123,6 +159,44 @@ TEST_F(LoopbackDevices, OversizedEventsAreCutNotTrusted)
     ASSERT_TRUE(in.WaitDelivered(2000));
     EXPECT_EQ(std::vector<uint32_t> { 0x00643C90 }, receiver.m_short);
     EXPECT_TRUE(receiver.m_sysex.empty());
+}
+
+TEST_F(LoopbackDevices, AFloodThatOverrunsTheInputIsCountedAndReportedOnce)
+{
+    CGatedReceiver receiver;
+    midi::CMIDIInDevice in(receiver);
+    in.Open(1);
+    in.StartRecording();
+    constexpr int Messages = 40000;     // 200 kB of records against a 64 kB ring
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < Messages; ++i)
+    {
+        const uint8_t note[] = { 0x90, static_cast<uint8_t>(i % 128), 0x40 };
+        midi::LoopbackInject(1, note, 3);
+    }
+    receiver.Open();
+    ASSERT_TRUE(in.WaitDelivered(10000));
+    const std::string duringFlood = testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    in.StopRecording();
+    const std::string atStop = testing::internal::GetCapturedStderr();
+
+    const uint64_t dropped = in.GetDroppedCount();
+    ASSERT_GT(dropped, 0u);
+    EXPECT_EQ(0u, dropped % 3);         // whole messages only
+    EXPECT_EQ(static_cast<uint64_t>(Messages), receiver.m_short.size() + dropped / 3);
+    EXPECT_EQ(1u, CountOf(duringFlood, "\"Loopback In 2\": input arrives faster than it is handled")) << duringFlood;
+    EXPECT_EQ(1u, CountOf(atStop, std::to_string(dropped) + " bytes were dropped")) << atStop;
+
+    // A second recording that keeps up says nothing.
+    in.StartRecording();
+    testing::internal::CaptureStderr();
+    const uint8_t note[] = { 0x80, 0x3C, 0x00 };
+    midi::LoopbackInject(1, note, 3);
+    ASSERT_TRUE(in.WaitDelivered(2000));
+    in.StopRecording();
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(dropped, in.GetDroppedCount());
 }
 
 TEST(AlsaSequencer, ListsAndOpensWhenPresent)

@@ -13,8 +13,31 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
+#endif
+
 namespace
 {
+
+// The far client shares this process with the back end under test, which a
+// real one never does: the two clients' callbacks hand MIDI over in JACK's
+// port buffers, ordered by the server in its own process where
+// ThreadSanitizer cannot see it. It took the far side's writes and the back
+// end's reads for a race, and checking its report held the back end's
+// callback for seconds, so the far side's next cycle emptied the buffer
+// under it. The far side's accesses are left out of that build's checks.
+class CUncheckedByThreadSanitizer
+{
+public:
+#if defined(__SANITIZE_THREAD__)
+    CUncheckedByThreadSanitizer() { __tsan_ignore_thread_begin(); }
+    ~CUncheckedByThreadSanitizer() { __tsan_ignore_thread_end(); }
+#else
+    CUncheckedByThreadSanitizer() {}
+#endif
+};
 
 // The far side: sends its script once when asked, records what arrives.
 class CFarClient
@@ -50,6 +73,7 @@ public:
 private:
     static int Process(jack_nframes_t frames, void* pArg)
     {
+        const CUncheckedByThreadSanitizer unchecked;
         auto* p = static_cast<CFarClient*>(pArg);
         void* pOut = jack_port_get_buffer(p->m_pOut, frames);
         jack_midi_clear_buffer(pOut);
