@@ -98,6 +98,10 @@
 #include "components/io/home/Netvox.h"
 #include "components/io/home/Owl.h"
 #include "components/io/home/X10.h"
+#include "components/io/vision/CamShift.h"
+#include "components/io/vision/MotionDetect.h"
+#include "components/io/vision/VideoDelay.h"
+#include "components/io/vision/VideoSave.h"
 #include "components/io/download/ImageDownload.h"
 #include "components/stream/Biquad.h"
 #include "components/stream/ChannelOut.h"
@@ -189,6 +193,10 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterOwlKinds(factory);
     RegisterNetvoxKinds(factory);
     RegisterImageDownloadKinds(factory);
+    RegisterVideoDelayKinds(factory);
+    RegisterVideoSaveKinds(factory);
+    RegisterCamShiftKinds(factory);
+    RegisterMotionDetectKinds(factory);
     RegisterMidiMessageKinds(factory);
     RegisterMidiGeneratorKinds(factory);
     RegisterMidiToVoicesKinds(factory);
