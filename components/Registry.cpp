@@ -103,6 +103,7 @@
 #include "components/io/vision/VideoDelay.h"
 #include "components/io/vision/VideoSave.h"
 #include "components/io/download/ImageDownload.h"
+#include "components/io/vision/VisionKinds.h"
 #include "components/stream/Biquad.h"
 #include "components/stream/ChannelOut.h"
 #include "components/stream/Delay.h"
@@ -193,6 +194,7 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterOwlKinds(factory);
     RegisterNetvoxKinds(factory);
     RegisterImageDownloadKinds(factory);
+    RegisterVisionKinds(factory);
     RegisterVideoDelayKinds(factory);
     RegisterVideoSaveKinds(factory);
     RegisterCamShiftKinds(factory);

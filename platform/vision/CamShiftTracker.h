@@ -1,7 +1,8 @@
 // CamShiftTracker: follows a coloured object from frame to frame. Start
 // learns the hue histogram of a rectangle of one frame; Track finds the
 // object again in each later frame by back projection and the CamShift
-// search. Main thread; one tracker per component.
+// search. Main thread; one tracker per component. The work is the vision
+// module's (CCamShiftCore).
 #pragma once
 #include <memory>
 #include <string>
@@ -29,6 +30,32 @@ struct VisionRotatedBox
     float angle = 0.0f;
 };
 
+// The colour mask's bounds: hue 0..180, saturation smin..256, value between
+// vmin and vmax (either order).
+struct CamShiftBounds
+{
+    int smin = 55;
+    int vmin = 65;
+    int vmax = 256;
+};
+
+namespace vision
+{
+// Inside the vision module: the working images and the histogram.
+class CCamShiftCore
+{
+public:
+    virtual ~CCamShiftCore() = default;
+    // Learns the histogram of rect; *pWindow becomes rect. False (nothing
+    // changed) with the reason in *pError.
+    virtual bool Start(const cv::Mat& frame, const VisionRect& rect, const CamShiftBounds& bounds,
+                       VisionRect* pWindow, std::string* pError) = 0;
+    // One step from *pWindow, which becomes the found window.
+    virtual bool Track(const cv::Mat& frame, const CamShiftBounds& bounds, VisionRect* pWindow,
+                       VisionRotatedBox* pBox, std::string* pError) = 0;
+};
+}
+
 class CamShiftTracker
 {
 public:
@@ -47,19 +74,14 @@ public:
     // with the reason in *pError; the track window is then unchanged.
     bool Track(const cv::Mat& frame, VisionRotatedBox* pBox, std::string* pError);
 
-    bool HasHistogram() const;
     VisionRect TrackWindow() const { return m_trackWindow; }
 
-    // Bounds of the colour mask; smin and vmin are replaced at every step.
-    int m_vmin = 65;
-    int m_vmax = 256;
-    int m_smin = 55;
+    // Replaced from the component's inputs at every step.
+    CamShiftBounds m_bounds;
 
 private:
-    struct Images;
-    void ColourMask(const cv::Mat& frame);
-    bool FitsImages(const cv::Mat& frame, std::string* pError) const;
+    bool HasCore(std::string* pError);
 
-    std::unique_ptr<Images> m_pImages;    // null until the first start
+    std::unique_ptr<vision::CCamShiftCore> m_pCore;    // made at the first start
     VisionRect m_trackWindow;
 };

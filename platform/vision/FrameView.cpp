@@ -1,38 +1,42 @@
 #include "platform/vision/FrameView.h"
 
 #include "platform/graphics/Image.h"
-
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
+#include "platform/vision/Frames.h"
 
 #include <cstring>
+#include <vector>
 
 namespace vision
 {
 namespace
 {
-gfx::Bitmap* ViewOfPixels(const cv::Mat& frame, gfx::PixelFormat format)
+gfx::Bitmap* GreyView(const FrameShape& shape)
 {
-    return new gfx::Bitmap(frame.cols, frame.rows, int(frame.step[0]), format, frame.data);
+    std::vector<uint8_t> rgb(size_t(shape.cols) * 3 * size_t(shape.rows));
+    for (int r = 0; r < shape.rows; ++r)
+    {
+        const uint8_t* grey = shape.data + size_t(r) * shape.step;
+        uint8_t* out = rgb.data() + size_t(r) * size_t(shape.cols) * 3;
+        for (int c = 0; c < shape.cols; ++c)
+            out[3 * c] = out[3 * c + 1] = out[3 * c + 2] = grey[c];
+    }
+    return new gfx::Bitmap(shape.cols, shape.rows, shape.cols * 3, gfx::PixelFormat24bppRGB, rgb.data());
 }
 }
 
 gfx::Bitmap* MakeFrameView(const cv::Mat& frame)
 {
-    if (frame.empty() || frame.depth() != CV_8U)
+    const FrameShape shape = ShapeOf(frame);
+    if (!shape.data)
         return nullptr;
-    switch (frame.channels())
+    switch (shape.channels)
     {
     case 1:
-    {
-        cv::Mat colour;
-        cv::cvtColor(frame, colour, cv::COLOR_GRAY2BGR);
-        return ViewOfPixels(colour, gfx::PixelFormat24bppRGB);
-    }
+        return GreyView(shape);
     case 3:
-        return ViewOfPixels(frame, gfx::PixelFormat24bppRGB);
+        return new gfx::Bitmap(shape.cols, shape.rows, int(shape.step), gfx::PixelFormat24bppRGB, shape.data);
     case 4:
-        return ViewOfPixels(frame, gfx::PixelFormat32bppRGB);
+        return new gfx::Bitmap(shape.cols, shape.rows, int(shape.step), gfx::PixelFormat32bppRGB, shape.data);
     default:
         return nullptr;
     }
@@ -42,8 +46,9 @@ cv::Mat* FrameFromBitmap(gfx::Bitmap& bitmap)
 {
     const int width = int(bitmap.GetWidth());
     const int height = int(bitmap.GetHeight());
-    auto* frame = new cv::Mat(height, width, CV_8UC3, cv::Scalar::all(0));
-    if (width <= 0 || height <= 0)
+    cv::Mat* frame = NewFrame(height, width, 3);
+    const FrameShape shape = frame ? ShapeOf(*frame) : FrameShape();
+    if (!shape.data)
         return frame;
     gfx::BitmapData locked;
     gfx::Rect whole(0, 0, width, height);
@@ -51,7 +56,7 @@ cv::Mat* FrameFromBitmap(gfx::Bitmap& bitmap)
         return frame;
     const auto* scan0 = static_cast<const uint8_t*>(locked.Scan0);
     for (int r = 0; r < height; ++r)
-        std::memcpy(frame->ptr(r), scan0 + ptrdiff_t(r) * locked.Stride, size_t(width) * 3);
+        std::memcpy(shape.data + size_t(r) * shape.step, scan0 + ptrdiff_t(r) * locked.Stride, size_t(width) * 3);
     bitmap.UnlockBits(&locked);
     return frame;
 }

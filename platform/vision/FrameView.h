@@ -18,7 +18,8 @@ namespace vision
 // has no indexed formats). Null for an empty frame or 2 channels.
 gfx::Bitmap* MakeFrameView(const cv::Mat& frame);
 // A new frame (free it with DeleteFrame) of the bitmap's rows and columns,
-// 3 channels, read row for row through a 24-bit lock; failures of the lock
+// 3 channels, read row for row through a 24-bit lock (null without the
+// vision module); failures of the lock
 // are left in the bitmap's last status and give a frame of zeros.
 cv::Mat* FrameFromBitmap(gfx::Bitmap& bitmap);
 }

@@ -1,78 +1,64 @@
 #include "platform/vision/Frames.h"
 
-#include <opencv2/core.hpp>
+#include "platform/vision/Entries.h"
+#include "platform/vision/VisionModule.h"
 
+// Each call finds its entry in the module once. Without the module there
+// are no frames: NewFrame answers null and the rest do nothing.
 namespace vision
 {
-namespace
-{
-bool ValidShape(int rows, int cols, int channels)
-{
-    return rows > 0 && cols > 0 && channels >= 1 && channels <= 4;
-}
-}
-
 cv::Mat* NewFrame()
 {
-    return new cv::Mat();
+    return NewFrame(0, 0, 0);
 }
 
 cv::Mat* NewFrame(int rows, int cols, int channels)
 {
-    if (!ValidShape(rows, cols, channels))
-        return new cv::Mat();
-    return new cv::Mat(rows, cols, CV_8UC(channels), cv::Scalar::all(0));
+    static const auto entry = detail::Entry<decltype(&schematic_vision_NewFrame)>("schematic_vision_NewFrame");
+    return entry ? entry(rows, cols, channels) : nullptr;
 }
 
 void DeleteFrame(cv::Mat* frame)
 {
-    delete frame;
+    static const auto entry = detail::Entry<decltype(&schematic_vision_DeleteFrame)>("schematic_vision_DeleteFrame");
+    if (frame && entry)
+        entry(frame);
 }
 
 FrameShape ShapeOf(const cv::Mat& frame)
 {
-    FrameShape shape;
-    if (frame.empty())
-        return shape;
-    shape.rows = frame.rows;
-    shape.cols = frame.cols;
-    shape.channels = frame.channels();
-    shape.step = frame.step[0];
-    shape.data = frame.data;
-    return shape;
+    static const auto entry = detail::Entry<decltype(&schematic_vision_ShapeOf)>("schematic_vision_ShapeOf");
+    return entry ? entry(frame) : FrameShape();
 }
 
 bool IsEmptyFrame(const cv::Mat& frame)
 {
-    return frame.empty();
+    return ShapeOf(frame).data == nullptr;
 }
 
 void ShareFrame(cv::Mat& target, const cv::Mat& source)
 {
-    target = source;
+    static const auto entry = detail::Entry<decltype(&schematic_vision_ShareFrame)>("schematic_vision_ShareFrame");
+    if (entry)
+        entry(target, source);
 }
 
 void CopyFrame(cv::Mat& target, const cv::Mat& source)
 {
-    // A fresh buffer: a consumer that shares target's old pixels keeps them.
-    cv::Mat copy;
-    source.copyTo(copy);
-    target = copy;
+    static const auto entry = detail::Entry<decltype(&schematic_vision_CopyFrame)>("schematic_vision_CopyFrame");
+    if (entry)
+        entry(target, source);
 }
 
 void ZeroFrame(cv::Mat& target, int rows, int cols, int channels)
 {
-    if (!ValidShape(rows, cols, channels))
-    {
-        target.release();
-        return;
-    }
-    target.create(rows, cols, CV_8UC(channels));
-    target.setTo(cv::Scalar::all(0));
+    static const auto entry = detail::Entry<decltype(&schematic_vision_ZeroFrame)>("schematic_vision_ZeroFrame");
+    if (entry)
+        entry(target, rows, cols, channels);
 }
 
 void ReleaseFrame(cv::Mat& frame)
 {
-    frame.release();
+    ZeroFrame(frame, 0, 0, 0);
 }
 }

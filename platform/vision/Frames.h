@@ -13,7 +13,8 @@ class Mat;
 
 namespace vision
 {
-// An empty frame (no pixels).
+// An empty frame (no pixels). Null from both when the vision module is
+// missing (VisionModule.h).
 cv::Mat* NewFrame();
 // rows x cols pixels of 8-bit channels, every byte 0; an empty frame for a
 // size of 0 or less or a channel count outside 1..4.

@@ -1,5 +1,5 @@
 // VideoFileWriter: records frames into a video file (an AVI through the
-// image library's writer). Main thread.
+// image library's writer, in the vision module). Main thread.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -19,6 +19,17 @@ constexpr int32_t FourCharCode(char a, char b, char c, char d)
                                 | static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
 }
 
+namespace vision
+{
+// Inside the vision module: one open file. Its destructor finishes it.
+class CVideoWriterCore
+{
+public:
+    virtual ~CVideoWriterCore() = default;
+    virtual bool Write(const cv::Mat& frame) = 0;
+};
+}
+
 class VideoFileWriter
 {
 public:
@@ -31,14 +42,13 @@ public:
     // asks for a compressor, which this system has no chooser for: it opens
     // nothing. False when the file cannot be made or the codec is unknown.
     bool Open(const std::string& path, int32_t codec, double framesPerSecond, int width, int height);
-    bool IsOpen() const;
+    bool IsOpen() const { return m_pCore != nullptr; }
     // Writes one 8-bit frame of 1, 3 or 4 channels; a frame of another size
     // than the file's, or of another depth, is left out (false).
     bool Write(const cv::Mat& frame);
     // Finishes the file.
-    void Release();
+    void Release() { m_pCore.reset(); }
 
 private:
-    struct State;
-    std::unique_ptr<State> m_pState;
+    std::unique_ptr<vision::CVideoWriterCore> m_pCore;    // while a file is open
 };

@@ -48,8 +48,8 @@ void CInstCamShift::TrackingStep()
     frame.Fetch(this, id, kIn);
     if (frame.Get())
     {
-        m_tracker.m_smin = GetInputAt(kSmin)->R2L_GetInt(id);
-        m_tracker.m_vmin = GetInputAt(kVmin)->R2L_GetInt(id);
+        m_tracker.m_bounds.smin = GetInputAt(kSmin)->R2L_GetInt(id);
+        m_tracker.m_bounds.vmin = GetInputAt(kVmin)->R2L_GetInt(id);
         if (m_tracking)
             FollowObject(*frame.Get());
         else

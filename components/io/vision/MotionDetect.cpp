@@ -56,14 +56,14 @@ void CInstMotionDetect::ProcessImage(const cv::Mat& input, cv::Mat* pOutput)
     const uint32_t id = NewTriggerId();
     CInstInput* pDelta = GetInputAt(kDelta);
     const int delta = pDelta->GetLinkCount() ? pDelta->R2L_GetInt(id) : kDefaultDelta;
-    m_history.m_duration = PullFloatOr(kDuration, id, kDefaultDuration);
-    m_history.m_minTimeDelta = PullFloatOr(kMinDelta, id, kDefaultMinDelta);
-    m_history.m_maxTimeDelta = PullFloatOr(kMaxDelta, id, kDefaultMaxDelta);
+    m_history.m_times.duration = PullFloatOr(kDuration, id, kDefaultDuration);
+    m_history.m_times.minTimeDelta = PullFloatOr(kMinDelta, id, kDefaultMinDelta);
+    m_history.m_times.maxTimeDelta = PullFloatOr(kMaxDelta, id, kDefaultMaxDelta);
     // Outside a document there is no output image: the history still moves on.
     std::string error;
     if (!m_history.Update(input, pOutput, m_clock(), delta, &error))
         ReportOpenCvError(this, error);
-    m_movement = !m_history.m_x.empty();
+    m_movement = !m_history.m_regions.x.empty();
     for (int out = kMovement; out <= kDirection; out++)
         GetOutputAt(static_cast<short>(out))->L2R_TriggerId(id);
 }
@@ -77,11 +77,11 @@ FloatVector* CInstMotionDetect::R2L_GetFloatArray(uint32_t /*triggerId*/, int ou
 {
     switch (outIndex)
     {
-    case kX: return &m_history.m_x;
-    case kY: return &m_history.m_y;
-    case kWidth: return &m_history.m_width;
-    case kHeight: return &m_history.m_height;
-    case kDirection: return &m_history.m_direction;
+    case kX: return &m_history.m_regions.x;
+    case kY: return &m_history.m_regions.y;
+    case kWidth: return &m_history.m_regions.width;
+    case kHeight: return &m_history.m_regions.height;
+    case kDirection: return &m_history.m_regions.direction;
     default: return nullptr;
     }
 }

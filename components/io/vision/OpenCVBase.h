@@ -4,6 +4,7 @@
 // step. A consumer that keeps a frame longer shares or copies it.
 #pragma once
 #include "core/Inst.h"
+#include "platform/graphics/Image.h"
 
 #include <memory>
 #include <string>

@@ -15,30 +15,32 @@ const cv::Scalar kGreen(0, 255, 0);
 constexpr int kRows = 120;
 constexpr int kCols = 160;
 
-class CamShiftTest : public CDataTest
+class CamShiftTest : public CVisionTest
 {
 protected:
     void SetUp() override
     {
+        CVisionTest::SetUp();
         ResetOpenCvErrorReport();
         m_pTracker = MakeAs<CInstCamShift>(597);
         ASSERT_NE(nullptr, m_pTracker);
-        m_pSource = s.Add<CTestFrameSource>(s.MakeKind({}, { ConnBitmap, ConnArea }, 903));
-        Link(m_pSource, 0, m_pTracker, 0);
-        Link(m_pSource, 1, m_pTracker, 1);
+        m_pFrames = ImageSource();
+        m_pRect = s.Add<CTestAreaSource>(s.MakeKind({}, { ConnArea }, 904));
+        Link(m_pFrames, 0, m_pTracker, 0);
+        Link(m_pRect, 0, m_pTracker, 1);
         m_pSink = Sink(3);
         for (int out = 0; out < 3; out++)
             Link(m_pTracker, out, m_pSink, out);
     }
     void SetRect(float x, float y, float w, float h)
     {
-        m_pSource->m_area = Area { x, y, w, h };
-        m_pSource->m_hasArea = true;
+        m_pRect->Set(Area { x, y, w, h });
     }
     // Offers the frame (no trigger reaches the tracker from In) and Starts.
     void StartWith(const cv::Mat& frame)
     {
-        m_pSource->m_frame = frame;
+        m_pFrames->m_image = frame;
+        m_pFrames->m_hasImage = !frame.empty();
         m_pTracker->L2R_TriggerId(Id(), 2);
     }
     const Area* TrackedArea() { return m_pTracker->R2L_GetArea(Id(), 0); }
@@ -46,7 +48,8 @@ protected:
     bool Tracking() { return m_pTracker->R2L_GetBoolean(Id(), 2); }
 
     CInstCamShift* m_pTracker = nullptr;
-    CTestFrameSource* m_pSource = nullptr;
+    CTestImageSource* m_pFrames = nullptr;
+    CTestAreaSource* m_pRect = nullptr;
     CTestSink* m_pSink = nullptr;
 };
 

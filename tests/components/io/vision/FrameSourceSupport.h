@@ -1,47 +1,42 @@
-// For the tracking and video tests: frames drawn by hand (squares on a
-// black ground), a source that offers one frame (and an area) on its
-// output as an upstream image component would, and a clock the test steps.
+// For the buffering and tracking tests, beside VisionTestSupport.h: frames
+// of one grey level (a frame's identity in a sequence), a source of areas,
+// and a clock the test steps.
 #pragma once
 #include "core/Area.h"
-#include "core/Inst.h"
-#include "core/InstOutput.h"
-#include "platform/vision/Frame.h"
+#include "tests/components/io/vision/VisionTestSupport.h"
 
-// A colour frame of rows x cols, black, with a filled square (blue, green,
-// red) at (x, y) of side `side` (clipped to the frame).
-inline cv::Mat FrameWithSquare(int rows, int cols, int x, int y, int side, cv::Scalar bgr)
-{
-    cv::Mat frame(rows, cols, CV_8UC3, cv::Scalar::all(0));
-    const cv::Rect square = cv::Rect(x, y, side, side) & cv::Rect(0, 0, cols, rows);
-    frame(square).setTo(bgr);
-    return frame;
-}
-
-// A frame of one grey level: a frame's identity in the delay tests.
+// A frame of one grey level.
 inline cv::Mat FrameOfLevel(int level, int rows = 24, int cols = 32)
 {
     return cv::Mat(rows, cols, CV_8UC3, cv::Scalar::all(level));
 }
 
-// Output 0: the frame (null while it is empty); output 1: the area (null
-// while m_hasArea is clear).
-class CTestFrameSource : public CInst
+// A colour frame, black, with a filled square at (x, y).
+inline cv::Mat FrameWithSquare(int rows, int cols, int x, int y, int side, cv::Scalar bgr)
+{
+    return SquareFrame(rows, cols, cv::Rect(x, y, side, side), bgr, cv::Scalar::all(0));
+}
+
+// Offers the frame and triggers the source's output.
+inline void SendFrame(CTestImageSource* pSource, const cv::Mat& frame)
+{
+    pSource->Set(frame);
+    pSource->Fire();
+}
+
+// Output 0: the area (null while m_hasArea is clear).
+class CTestAreaSource : public CInst
 {
 public:
     using CInst::CInst;
-
-    cv::Mat* R2L_GetImage(uint32_t, int) override { return m_frame.empty() ? nullptr : &m_frame; }
     Area* R2L_GetArea(uint32_t, int) override { return m_hasArea ? &m_area : nullptr; }
-    bool TriggerOnConnect(int) override { return false; }
 
-    // Offers the frame and triggers output 0.
-    void Send(const cv::Mat& frame)
+    void Set(const Area& area)
     {
-        m_frame = frame;
-        GetOutputAt(0)->L2R_TriggerId(NewTriggerId());
+        m_area = area;
+        m_hasArea = true;
     }
 
-    cv::Mat m_frame;
     Area m_area;
     bool m_hasArea = false;
 };

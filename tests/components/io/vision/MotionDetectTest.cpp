@@ -17,15 +17,16 @@ constexpr int kRows = 240;
 constexpr int kCols = 320;
 const cv::Scalar kWhite(255, 255, 255);
 
-class MotionDetectTest : public CDataTest
+class MotionDetectTest : public CVisionTest
 {
 protected:
     void SetUp() override
     {
+        CVisionTest::SetUp();
         m_pDetect = MakeAs<CInstMotionDetect>(599);
         ASSERT_NE(nullptr, m_pDetect);
         m_pDetect->SetClock([this] { return m_clock(); });
-        m_pSource = s.Add<CTestFrameSource>(s.MakeKind({}, { ConnBitmap }, 903));
+        m_pSource = ImageSource();
         Link(m_pSource, 0, m_pDetect, 0);
         m_pSink = Sink(3);
         Link(m_pDetect, 0, m_pSink, 0);
@@ -36,14 +37,15 @@ protected:
     void Move(int x, int y, int dx, int dy, int side, int frames)
     {
         for (int k = 0; k < frames; k++)
-            m_pSource->Send(FrameWithSquare(kRows, kCols, x + k * dx, y + k * dy, side, kWhite));
+            Send(FrameWithSquare(kRows, kCols, x + k * dx, y + k * dy, side, kWhite));
     }
+    void Send(const cv::Mat& frame) { SendFrame(m_pSource, frame); }
     FloatVector Array(int out) { return *m_pDetect->R2L_GetFloatArray(Id(), out); }
     bool Movement() { return m_pDetect->R2L_GetBoolean(Id(), 1); }
 
     SteppingClock m_clock;
     CInstMotionDetect* m_pDetect = nullptr;
-    CTestFrameSource* m_pSource = nullptr;
+    CTestImageSource* m_pSource = nullptr;
     CTestSink* m_pSink = nullptr;
 };
 
@@ -146,16 +148,16 @@ TEST_F(MotionDetectTest, TheHistoryShowsInTheBlueChannelOfMHI)
 TEST_F(MotionDetectTest, UnlinkedParametersTakeTheirDefaultsAndLinkedOnesTheirValueEvenZero)
 {
     Move(20, 90, 20, 0, 60, 1);
-    EXPECT_DOUBLE_EQ(1.0, m_pDetect->History().m_duration);
-    EXPECT_FLOAT_EQ(0.05f, static_cast<float>(m_pDetect->History().m_minTimeDelta));
-    EXPECT_FLOAT_EQ(0.5f, static_cast<float>(m_pDetect->History().m_maxTimeDelta));
+    EXPECT_DOUBLE_EQ(1.0, m_pDetect->History().m_times.duration);
+    EXPECT_FLOAT_EQ(0.05f, static_cast<float>(m_pDetect->History().m_times.minTimeDelta));
+    EXPECT_FLOAT_EQ(0.5f, static_cast<float>(m_pDetect->History().m_times.maxTimeDelta));
 
     for (int in = 2; in <= 4; in++)
         Link(Source(ConnFloat), 0, m_pDetect, in);    // each answers 0
     Move(20, 90, 20, 0, 60, 1);
-    EXPECT_EQ(0.0, m_pDetect->History().m_duration);
-    EXPECT_EQ(0.0, m_pDetect->History().m_minTimeDelta);
-    EXPECT_EQ(0.0, m_pDetect->History().m_maxTimeDelta);
+    EXPECT_EQ(0.0, m_pDetect->History().m_times.duration);
+    EXPECT_EQ(0.0, m_pDetect->History().m_times.minTimeDelta);
+    EXPECT_EQ(0.0, m_pDetect->History().m_times.maxTimeDelta);
 }
 
 TEST_F(MotionDetectTest, DeltaIsTheThresholdOfAChangedPixel)
@@ -164,7 +166,7 @@ TEST_F(MotionDetectTest, DeltaIsTheThresholdOfAChangedPixel)
     // default threshold of 30, above a linked one of 10.
     auto flicker = [this] {
         for (int k = 0; k < 6; k++)
-            m_pSource->Send(FrameWithSquare(kRows, kCols, 100, 80, 80, cv::Scalar::all(k % 2 ? 20 : 0)));
+            Send(FrameWithSquare(kRows, kCols, 100, 80, 80, cv::Scalar::all(k % 2 ? 20 : 0)));
     };
     flicker();
     EXPECT_FALSE(Movement());
@@ -179,7 +181,7 @@ TEST_F(MotionDetectTest, AFrameOfAnotherSizeStartsAnEmptyHistory)
 {
     Move(20, 90, 20, 0, 60, 4);
     ASSERT_TRUE(Movement());
-    m_pSource->Send(FrameWithSquare(kRows / 2, kCols / 2, 0, 0, 60, kWhite));
+    Send(FrameWithSquare(kRows / 2, kCols / 2, 0, 0, 60, kWhite));
     // Against an all-zero ring the square counts as changed, and nothing of
     // the old history is left.
     const cv::Mat* pMhi = m_pDetect->R2L_GetImage(Id(), 0);

@@ -10,14 +10,15 @@
 
 namespace
 {
-class VideoDelayTest : public CDataTest
+class VideoDelayTest : public CVisionTest
 {
 protected:
     void SetUp() override
     {
+        CVisionTest::SetUp();
         m_pDelay = MakeAs<CInstVideoBuffer>(602);
         ASSERT_NE(nullptr, m_pDelay);
-        m_pFrames = s.Add<CTestFrameSource>(s.MakeKind({}, { ConnBitmap }, 903));
+        m_pFrames = ImageSource();
         m_pDelayValue = Source(ConnInt);
         Link(m_pFrames, 0, m_pDelay, 0);
         Link(m_pDelayValue, 0, m_pDelay, 1);
@@ -29,9 +30,10 @@ protected:
     int Step(int level, int delay)
     {
         m_pDelayValue->m_int = delay;
-        m_pFrames->Send(FrameOfLevel(level));
+        Send(FrameOfLevel(level));
         return OutLevel();
     }
+    void Send(const cv::Mat& frame) { SendFrame(m_pFrames, frame); }
     int OutLevel()
     {
         const cv::Mat* pOut = m_pDelay->R2L_GetImage(Id(), 0);
@@ -39,7 +41,7 @@ protected:
     }
 
     CInstVideoBuffer* m_pDelay = nullptr;
-    CTestFrameSource* m_pFrames = nullptr;
+    CTestImageSource* m_pFrames = nullptr;
     CTestSource* m_pDelayValue = nullptr;
     CTestSink* m_pSink = nullptr;
 };
@@ -79,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(VideoDelayTest, KeepsCopiesThatLaterChangesUpstreamDoNotReach)
 {
     Step(50, 3);
-    m_pFrames->m_frame.setTo(cv::Scalar::all(99));    // the producer's next step reuses its pixels
+    m_pFrames->m_image.setTo(cv::Scalar::all(99));    // the producer's next step reuses its pixels
     EXPECT_EQ(50, Step(60, 3));
 }
 
@@ -96,7 +98,8 @@ TEST_F(VideoDelayTest, APullDoesNotAdvanceTheQueue)
 TEST_F(VideoDelayTest, WithoutAFrameOutIsNullAndStillFires)
 {
     Step(10, 1);
-    m_pFrames->Send(cv::Mat());
+    m_pFrames->m_hasImage = false;
+    m_pFrames->Fire();
     EXPECT_EQ(-1, OutLevel());
     EXPECT_EQ(2, m_pSink->Count());
 }
@@ -108,10 +111,10 @@ TEST_F(VideoDelayTest, AHugeDelayHoldsNoMoreFramesThanTheMemoryBoundAllows)
     m_pDelay->SetMaxQueuedBytes(5 * frameBytes + frameBytes / 2);
     m_pDelayValue->m_int = 1000000;
     for (int k = 0; k < 9; k++)
-        m_pFrames->Send(frame);
+        Send(frame);
     EXPECT_EQ(5u, m_pDelay->QueuedFrames());
     m_pDelay->SetMaxQueuedBytes(1);
-    m_pFrames->Send(frame);
+    Send(frame);
     EXPECT_EQ(1u, m_pDelay->QueuedFrames()) << "one frame always";
 }
 }

@@ -52,14 +52,15 @@ std::vector<double> FrameLevels(const std::string& path)
     return levels;
 }
 
-class VideoSaveTest : public CDataTest
+class VideoSaveTest : public CVisionTest
 {
 protected:
     void SetUp() override
     {
+        CVisionTest::SetUp();
         m_pSave = MakeAs<CInstVideoSave>(600);
         ASSERT_NE(nullptr, m_pSave);
-        m_pFrames = s.Add<CTestFrameSource>(s.MakeKind({}, { ConnBitmap }, 903));
+        m_pFrames = ImageSource();
         Link(m_pFrames, 0, m_pSave, 0);
         for (int in = 1; in <= 3; in++)
         {
@@ -70,19 +71,20 @@ protected:
         Link(m_pSave, 0, m_pSink, 0);
     }
     void SetPath(const std::string& path) { m_settings[1]->m_text = SystemPathFromPosix(path); }
-    void SetFrame(int level) { m_pFrames->m_frame = FrameOfLevel(level, 48, 64); }
+    void SetFrame(int level) { m_pFrames->Set(FrameOfLevel(level, 48, 64)); }
+    void Send(const cv::Mat& frame) { SendFrame(m_pFrames, frame); }
     void Start() { m_pSave->L2R_TriggerId(Id(), 4); }
     void Stop() { m_pSave->L2R_TriggerId(Id(), 5); }
     void Record(std::initializer_list<int> levels)
     {
         for (int level : levels)
-            m_pFrames->Send(FrameOfLevel(level, 48, 64));
+            Send(FrameOfLevel(level, 48, 64));
     }
     bool Rec() { return m_pSave->R2L_GetBoolean(Id(), 0); }
 
     CScratchFolder m_folder { "schematic-video-XXXXXX" };
     CInstVideoSave* m_pSave = nullptr;
-    CTestFrameSource* m_pFrames = nullptr;
+    CTestImageSource* m_pFrames = nullptr;
     CTestSource* m_settings[4] = {};
     CTestSink* m_pSink = nullptr;
 };
@@ -158,7 +160,7 @@ TEST_F(VideoSaveTest, RecordsNothingWithoutPathOrFrameOrWithACodecOfNoOne)
     Start();
     EXPECT_FALSE(Rec());
     m_settings[2]->m_text = "";
-    m_pFrames->m_frame = cv::Mat();
+    m_pFrames->m_hasImage = false;
     Start();    // no frame
     EXPECT_FALSE(Rec());
     EXPECT_EQ(4, m_pSink->Count());
@@ -188,10 +190,10 @@ TEST_F(VideoSaveTest, FramesThatDoNotFitTheFileAreLeftOutAndOtherChannelCountsCo
     SetPath(path);
     SetFrame(40);
     Start();
-    m_pFrames->Send(FrameOfLevel(250, 24, 32));                     // another size
-    m_pFrames->Send(cv::Mat(48, 64, CV_8UC1, cv::Scalar(100)));     // grey
-    m_pFrames->Send(cv::Mat(48, 64, CV_8UC4, cv::Scalar::all(180)));
-    m_pFrames->Send(cv::Mat(48, 64, CV_16UC3, cv::Scalar::all(9)));  // another depth
+    Send(FrameOfLevel(250, 24, 32));                     // another size
+    Send(cv::Mat(48, 64, CV_8UC1, cv::Scalar(100)));     // grey
+    Send(cv::Mat(48, 64, CV_8UC4, cv::Scalar::all(180)));
+    Send(cv::Mat(48, 64, CV_16UC3, cv::Scalar::all(9)));  // another depth
     Stop();
     ExpectLevels({ 40, 100, 180 }, FrameLevels(path));
 }
