@@ -3,6 +3,7 @@
 // and a clock the test steps.
 #pragma once
 #include "core/Area.h"
+#include "platform/graphics/Image.h"    // the image source's bitmap
 #include "tests/components/io/vision/VisionTestSupport.h"
 
 // A frame of one grey level.

@@ -2,6 +2,7 @@
 // scene, regions too small to count, the parameters' defaults, a change of
 // frame size, and the history's clock.
 #include "components/io/vision/MotionDetect.h"
+#include "components/io/vision/OpenCVBase.h"
 #include "tests/components/data/DataTestSupport.h"
 #include "tests/components/io/vision/FrameSourceSupport.h"
 
@@ -190,6 +191,43 @@ TEST_F(MotionDetectTest, AFrameOfAnotherSizeStartsAnEmptyHistory)
     EXPECT_EQ(cv::countNonZero(FrameWithSquare(kRows / 2, kCols / 2, 0, 0, 60, kWhite).reshape(1)) / 3,
               cv::countNonZero(pMhi->reshape(1)));
 }
+
+struct ChannelCase
+{
+    const char* name;
+    int conversion;    // from the colour frame; -1: none
+    bool usable;
+};
+void PrintTo(const ChannelCase& c, std::ostream* os) { *os << c.name; }
+
+class MotionFrameKindTest : public MotionDetectTest, public ::testing::WithParamInterface<ChannelCase>
+{
+};
+
+// Grey and four-channel frames are seen as colour ones are; frames of
+// another depth are reported once and detect nothing.
+TEST_P(MotionFrameKindTest, SeesTheSquareInEveryEightBitFrameAndRefusesOthers)
+{
+    const ChannelCase& c = GetParam();
+    ResetOpenCvErrorReport();
+    for (int k = 0; k < 6; k++)
+    {
+        cv::Mat frame = FrameWithSquare(kRows, kCols, 20 + 20 * k, 90, 60, kWhite);
+        if (c.conversion >= 0)
+            cv::cvtColor(frame, frame, c.conversion);
+        else
+            frame.convertTo(frame, CV_16UC3);
+        Send(frame);
+    }
+    EXPECT_EQ(c.usable, Movement());
+    EXPECT_EQ(c.usable ? 1u : 0u, Array(2).size());
+    EXPECT_EQ(c.usable ? 0u : 1u, s.Messages().GetCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MotionFrameKindTest,
+                         ::testing::Values(ChannelCase { "Grey", cv::COLOR_BGR2GRAY, true },
+                                           ChannelCase { "FourChannels", cv::COLOR_BGR2BGRA, true },
+                                           ChannelCase { "SixteenBit", -1, false }));
 
 TEST(MotionDetectClockTest, CountsWallTimeNotProcessorTime)
 {

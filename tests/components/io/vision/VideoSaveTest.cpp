@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VideoSavePathTest,
                                            PathCase { "UpperCaseAviRecordsNothing", "take.AVI", "" },
                                            PathCase { "Mp4RecordsNothing", "take.mp4", "" }));
 
-TEST_F(VideoSaveTest, RecordsNothingWithoutPathOrFrameOrWithACodecOfNoOne)
+TEST_F(VideoSaveTest, RecordsNothingWithoutPathFolderOrFrameOrWithACodecOfNoOne)
 {
     SetFrame(90);
     Start();    // no path
@@ -160,10 +160,14 @@ TEST_F(VideoSaveTest, RecordsNothingWithoutPathOrFrameOrWithACodecOfNoOne)
     Start();
     EXPECT_FALSE(Rec());
     m_settings[2]->m_text = "";
+    SetPath(m_folder / "no such folder/take.avi");
+    Start();    // the file cannot be made
+    EXPECT_FALSE(Rec());
+    SetPath(m_folder / "take.avi");
     m_pFrames->m_hasImage = false;
     Start();    // no frame
     EXPECT_FALSE(Rec());
-    EXPECT_EQ(4, m_pSink->Count());
+    EXPECT_EQ(5, m_pSink->Count());
     EXPECT_TRUE(std::filesystem::is_empty(m_folder.Path()));
 }
 
