@@ -104,6 +104,10 @@
 #include "components/io/gamepad/GamePads.h"
 #include "components/io/wii/Wiimote.h"
 #include "components/io/phidgets/PhidgetsKinds.h"
+#include "components/io/vision/CamShift.h"
+#include "components/io/vision/MotionDetect.h"
+#include "components/io/vision/VideoDelay.h"
+#include "components/io/vision/VideoSave.h"
 #include "components/io/download/ImageDownload.h"
 #include "components/io/video/AudioStreamIn.h"
 #include "components/io/video/VideoStreamIn.h"
@@ -209,6 +213,10 @@ void RegisterAllKinds(CInstFactory& factory)
     RegisterAudioStreamKinds(factory);
     RegisterVideoStreamKinds(factory);
     RegisterVisionKinds(factory);
+    RegisterVideoDelayKinds(factory);
+    RegisterVideoSaveKinds(factory);
+    RegisterCamShiftKinds(factory);
+    RegisterMotionDetectKinds(factory);
     RegisterMidiMessageKinds(factory);
     RegisterMidiGeneratorKinds(factory);
     RegisterMidiToVoicesKinds(factory);

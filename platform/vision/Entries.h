@@ -4,9 +4,12 @@
 // loaded (VisionModule.h); the façade's headers say what each does. No
 // library exception leaves them.
 #pragma once
+#include "platform/vision/CamShiftTracker.h"
 #include "platform/vision/Camera.h"
 #include "platform/vision/ColourRegions.h"
 #include "platform/vision/Frames.h"
+#include "platform/vision/MotionHistory.h"
+#include "platform/vision/VideoFileWriter.h"
 
 extern "C"
 {
@@ -35,4 +38,11 @@ int schematic_vision_DetectWithCascade(void* cascade, const cv::Mat& frame, int 
 // Cameras: null when none opens; deleted through their own destructor.
 vision::CCamera* schematic_vision_OpenDeviceCamera(int id);
 vision::CCamera* schematic_vision_OpenSimulatedCamera(int id, const std::string& file);
+
+// Trackers and recording: null only when out of memory (the writer: when
+// the file does not open); deleted through their own destructor.
+vision::CCamShiftCore* schematic_vision_NewCamShiftCore();
+vision::CMotionCore* schematic_vision_NewMotionCore();
+vision::CVideoWriterCore* schematic_vision_OpenVideoWriter(const std::string& path, int32_t codec,
+                                                           double framesPerSecond, int width, int height);
 }
