@@ -233,6 +233,41 @@ TEST_F(PhidgetsBaseTest, AFloodWaitsAtTheBoundDropsTheRestAndStillPassesDetach)
     EXPECT_EQ(79, PullInt(p, 2));
 }
 
+TEST_F(PhidgetsBaseTest, AMillionEventsLeaveOnlyTheBoundWaiting)
+{
+    SimulatedPhidgets::Plug(kKitClass, 69, kSerial);
+    CInstPhidgets* p = Started(kKit888);
+    testing::internal::CaptureStderr();
+    SimulatedPhidgets::Flood(kSerial, kSensorChange, IndexInt(4, 9), 1000000);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CInstPhidgets::kMaxWaiting, SyncEventQueue::Instance().GetCount());
+    EXPECT_EQ(1000000 - CInstPhidgets::kMaxWaiting, p->GetDroppedCount());
+    Drain();
+    EXPECT_EQ(0, p->GetWaitingCount());
+    EXPECT_EQ(9, PullInt(p, 5));
+}
+
+TEST_F(PhidgetsBaseTest, ABoardComingAndGoingWhileItSendsLeavesOnAsTheLastEventSaid)
+{
+    SimulatedPhidgets::Plug(kKitClass, 69, kSerial);
+    CInstPhidgets* p = Started(kKit888);
+    SimulatedPhidgets::StartStream(kSerial, kSensorChange, IndexInt(6, 600));
+    for (int i = 0; i < 50; ++i)
+    {
+        SimulatedPhidgets::Unplug(kSerial);
+        DrainFor(1);
+        SimulatedPhidgets::Plug(kKitClass, 69, kSerial);
+        DrainFor(1);
+    }
+    SimulatedPhidgets::Unplug(kSerial);
+    SimulatedPhidgets::StopStreams();
+    while (SyncEventQueue::Instance().GetCount() > 0)
+        Drain();
+    EXPECT_FALSE(PullBool(p, 0));
+    EXPECT_EQ(600, PullInt(p, 7));
+    EXPECT_EQ(0, p->GetWaitingCount());
+}
+
 TEST_F(PhidgetsBaseTest, ABoardFailingEveryCallKeepsTheValuesItSent)
 {
     SimulatedPhidgets::Plug(kKitClass, 69, kSerial);
