@@ -280,3 +280,46 @@ TEST_F(PhidgetsBaseTest, ABoardFailingEveryCallKeepsTheValuesItSent)
     EXPECT_EQ(55, PullInt(p, 1));
 }
 }
+
+namespace
+{
+struct KindCase
+{
+    const char* name;
+    int typeId;
+    int inputs;
+    int outputs;
+};
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+
+class PhidgetsKindTest : public CPhidgetsTest, public ::testing::WithParamInterface<KindCase>
+{
+};
+
+// The kinds index their channels by connector: the catalogue's connectors
+// must be the ones they count on.
+TEST_P(PhidgetsKindTest, TheFactoryMakesTheKindWithItsConnectors)
+{
+    const KindCase& c = GetParam();
+    CInstPhidgets* p = MakeAs<CInstPhidgets>(c.typeId);
+    ASSERT_NE(nullptr, p);
+    EXPECT_TRUE(p->NeedsPhidgets());
+    EXPECT_TRUE(p->IsIOComponent());
+    EXPECT_EQ(c.inputs, p->GetInputCount());
+    EXPECT_EQ(c.outputs, p->GetOutputCount());
+    EXPECT_EQ(ConnTrigger, p->GetInputConnector(0)->GetType());
+    EXPECT_EQ(ConnString, p->GetInputConnector(1)->GetType());
+    EXPECT_EQ(ConnBoolean, p->GetOutputAt(0)->GetType());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PhidgetsKindTest,
+    ::testing::Values(KindCase { "Kit01616", 564, 18, 17 }, KindCase { "Kit008", 565, 10, 1 },
+                      KindCase { "Kit004", 566, 6, 1 }, KindCase { "Kit888", 645, 10, 17 },
+                      KindCase { "Kit222", 1026, 4, 5 }, KindCase { "Touch", 568, 2, 4 },
+                      KindCase { "Temperature", 569, 10, 6 }, KindCase { "Accelerometer", 570, 5, 4 },
+                      KindCase { "Bridge", 1030, 11, 5 }, KindCase { "Analog", 1029, 10, 1 },
+                      KindCase { "FrequencyCounter", 1028, 10, 7 }, KindCase { "Gps", 1027, 2, 7 },
+                      KindCase { "Encoder", 578, 5, 11 }, KindCase { "Servo", 574, 11, 11 },
+                      KindCase { "Stepper", 575, 9, 17 }, KindCase { "MotorControl", 577, 8, 13 }));
+}
