@@ -157,15 +157,21 @@ public:
         Call<HandleFn>("CPhidget_delete");
     }
 
-    int Open(int serial) override { return Opened(Call<OpenFn>("CPhidget_open", serial)); }
+    // The gate opens first: the library may call back before it returns.
+    int Open(int serial) override
+    {
+        m_gate.Open();
+        return Call<OpenFn>("CPhidget_open", serial);
+    }
     int OpenRemote(int serial, const std::string& serverId, const std::string& password) override
     {
-        return Opened(Call<OpenRemoteFn>("CPhidget_openRemote", serial, serverId.c_str(), password.c_str()));
+        m_gate.Open();
+        return Call<OpenRemoteFn>("CPhidget_openRemote", serial, serverId.c_str(), password.c_str());
     }
     int OpenRemoteIP(int serial, const std::string& address, int port, const std::string& password) override
     {
-        return Opened(
-            Call<OpenRemoteIPFn>("CPhidget_openRemoteIP", serial, address.c_str(), port, password.c_str()));
+        m_gate.Open();
+        return Call<OpenRemoteIPFn>("CPhidget_openRemoteIP", serial, address.c_str(), port, password.c_str());
     }
     int Close() override
     {
@@ -226,11 +232,6 @@ public:
     }
 
 private:
-    int Opened(int result)
-    {
-        m_gate.Open();
-        return result;
-    }
     template <class TFunction, class... TArgs>
     int Call(const char* name, TArgs... args)
     {

@@ -342,18 +342,21 @@ void Raise(int serial, const char* setter, const PhidgetsEvent& event)
     Flood(serial, setter, event, 1);
 }
 
+void RaiseHere(int serial, const char* setter, const PhidgetsEvent& event)
+{
+    std::vector<CPending> pending;
+    {
+        std::lock_guard<std::mutex> guard(World().lock);
+        Collect(serial, setter, event, pending);
+    }
+    CallAll(pending);
+}
+
 void Flood(int serial, const char* setter, const PhidgetsEvent& event, int count)
 {
     std::thread library([=] {
         for (int i = 0; i < count; ++i)
-        {
-            std::vector<CPending> pending;
-            {
-                std::lock_guard<std::mutex> guard(World().lock);
-                Collect(serial, setter, event, pending);
-            }
-            CallAll(pending);
-        }
+            RaiseHere(serial, setter, event);
     });
     library.join();
 }
@@ -365,14 +368,8 @@ void StartStream(int serial, const char* setter, const PhidgetsEvent& event)
     World().streams.emplace_back([serial, name, event] {
         while (!World().stopStreams.load())
         {
-            std::vector<CPending> pending;
-            {
-                std::lock_guard<std::mutex> guard(World().lock);
-                Collect(serial, name.c_str(), event, pending);
-            }
-            CallAll(pending);
-            if (pending.empty())
-                std::this_thread::yield();
+            RaiseHere(serial, name.c_str(), event);
+            std::this_thread::yield();
         }
     });
 }

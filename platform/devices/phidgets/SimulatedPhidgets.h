@@ -27,6 +27,9 @@ void Unplug(int serial);
 // board, called once with the event on a library thread (joined before
 // this returns). Nothing when no handle is attached or none registered.
 void Raise(int serial, const char* setter, const PhidgetsEvent& event);
+// The same on the caller's thread, which stands for a library thread
+// (a program feeding the boards at its own pace).
+void RaiseHere(int serial, const char* setter, const PhidgetsEvent& event);
 // The same count times in a row on one library thread.
 void Flood(int serial, const char* setter, const PhidgetsEvent& event, int count);
 // A library thread raising the event without pause until StopStreams.

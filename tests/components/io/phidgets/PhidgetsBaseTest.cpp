@@ -233,6 +233,41 @@ TEST_F(PhidgetsBaseTest, AFloodWaitsAtTheBoundDropsTheRestAndStillPassesDetach)
     EXPECT_EQ(79, PullInt(p, 2));
 }
 
+TEST_F(PhidgetsBaseTest, AMillionEventsLeaveOnlyTheBoundWaiting)
+{
+    SimulatedPhidgets::Plug(kKitClass, 69, kSerial);
+    CInstPhidgets* p = Started(kKit888);
+    testing::internal::CaptureStderr();
+    SimulatedPhidgets::Flood(kSerial, kSensorChange, IndexInt(4, 9), 1000000);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CInstPhidgets::kMaxWaiting, SyncEventQueue::Instance().GetCount());
+    EXPECT_EQ(1000000 - CInstPhidgets::kMaxWaiting, p->GetDroppedCount());
+    Drain();
+    EXPECT_EQ(0, p->GetWaitingCount());
+    EXPECT_EQ(9, PullInt(p, 5));
+}
+
+TEST_F(PhidgetsBaseTest, ABoardComingAndGoingWhileItSendsLeavesOnAsTheLastEventSaid)
+{
+    SimulatedPhidgets::Plug(kKitClass, 69, kSerial);
+    CInstPhidgets* p = Started(kKit888);
+    SimulatedPhidgets::StartStream(kSerial, kSensorChange, IndexInt(6, 600));
+    for (int i = 0; i < 50; ++i)
+    {
+        SimulatedPhidgets::Unplug(kSerial);
+        DrainFor(1);
+        SimulatedPhidgets::Plug(kKitClass, 69, kSerial);
+        DrainFor(1);
+    }
+    SimulatedPhidgets::Unplug(kSerial);
+    SimulatedPhidgets::StopStreams();
+    while (SyncEventQueue::Instance().GetCount() > 0)
+        Drain();
+    EXPECT_FALSE(PullBool(p, 0));
+    EXPECT_EQ(600, PullInt(p, 7));
+    EXPECT_EQ(0, p->GetWaitingCount());
+}
+
 TEST_F(PhidgetsBaseTest, ABoardFailingEveryCallKeepsTheValuesItSent)
 {
     SimulatedPhidgets::Plug(kKitClass, 69, kSerial);
@@ -244,4 +279,47 @@ TEST_F(PhidgetsBaseTest, ABoardFailingEveryCallKeepsTheValuesItSent)
     EXPECT_TRUE(PullBool(p, 0));
     EXPECT_EQ(55, PullInt(p, 1));
 }
+}
+
+namespace
+{
+struct KindCase
+{
+    const char* name;
+    int typeId;
+    int inputs;
+    int outputs;
+};
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+
+class PhidgetsKindTest : public CPhidgetsTest, public ::testing::WithParamInterface<KindCase>
+{
+};
+
+// The kinds index their channels by connector: the catalogue's connectors
+// must be the ones they count on.
+TEST_P(PhidgetsKindTest, TheFactoryMakesTheKindWithItsConnectors)
+{
+    const KindCase& c = GetParam();
+    CInstPhidgets* p = MakeAs<CInstPhidgets>(c.typeId);
+    ASSERT_NE(nullptr, p);
+    EXPECT_TRUE(p->NeedsPhidgets());
+    EXPECT_TRUE(p->IsIOComponent());
+    EXPECT_EQ(c.inputs, p->GetInputCount());
+    EXPECT_EQ(c.outputs, p->GetOutputCount());
+    EXPECT_EQ(ConnTrigger, p->GetInputConnector(0)->GetType());
+    EXPECT_EQ(ConnString, p->GetInputConnector(1)->GetType());
+    EXPECT_EQ(ConnBoolean, p->GetOutputAt(0)->GetType());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PhidgetsKindTest,
+    ::testing::Values(KindCase { "Kit01616", 564, 18, 17 }, KindCase { "Kit008", 565, 10, 1 },
+                      KindCase { "Kit004", 566, 6, 1 }, KindCase { "Kit888", 645, 10, 17 },
+                      KindCase { "Kit222", 1026, 4, 5 }, KindCase { "Touch", 568, 2, 4 },
+                      KindCase { "Temperature", 569, 10, 6 }, KindCase { "Accelerometer", 570, 5, 4 },
+                      KindCase { "Bridge", 1030, 11, 5 }, KindCase { "Analog", 1029, 10, 1 },
+                      KindCase { "FrequencyCounter", 1028, 10, 7 }, KindCase { "Gps", 1027, 2, 7 },
+                      KindCase { "Encoder", 578, 5, 11 }, KindCase { "Servo", 574, 11, 11 },
+                      KindCase { "Stepper", 575, 9, 17 }, KindCase { "MotorControl", 577, 8, 13 }));
 }
