@@ -23,7 +23,8 @@ fi
 # The fuzzers are a clang build of their own (a few minutes the first time,
 # incremental after); fuzz_schematic_load runs 60 s, fuzz_easy_code,
 # fuzz_wave_read, fuzz_payload, fuzz_plugin_payload, fuzz_module_file, fuzz_settings_text,
-# fuzz_midi_bytes, fuzz_colour_grammars, fuzz_text_buffer, fuzz_preset_text and fuzz_draw_resource_text 20 s each;
+# fuzz_midi_bytes, fuzz_colour_grammars, fuzz_text_buffer, fuzz_preset_text, fuzz_draw_resource_text,
+# fuzz_daq_setup, fuzz_quorlap_reports and fuzz_device_texts 20 s each;
 # all skip when clang++-14 is missing.
 if command -v clang++-14 >/dev/null; then
     cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
@@ -31,7 +32,7 @@ if command -v clang++-14 >/dev/null; then
         -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
     cmake --build build-fuzz -j "${JOBS:-$(nproc)}" --target fuzz_schematic_load fuzz_easy_code fuzz_wave_read \
         fuzz_payload fuzz_plugin_payload fuzz_module_file fuzz_settings_text fuzz_midi_bytes fuzz_colour_grammars fuzz_text_buffer \
-        fuzz_preset_text fuzz_draw_resource_text
+        fuzz_preset_text fuzz_draw_resource_text fuzz_daq_setup fuzz_quorlap_reports fuzz_device_texts
 fi
 # The real-time JACK tests count missed blocks, so they run on their own
 # after the rest: a machine busy with parallel tests would make them miss.
