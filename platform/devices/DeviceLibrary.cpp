@@ -1,7 +1,10 @@
 // dlopen behind the device links.
 #include "platform/devices/DeviceLibrary.h"
 
+#include <cstdio>
 #include <dlfcn.h>
+#include <mutex>
+#include <set>
 
 CDeviceLibrary::~CDeviceLibrary()
 {
@@ -27,4 +30,13 @@ bool CDeviceLibrary::Open(const std::string& soname, std::string* pError)
 void* CDeviceLibrary::Find(const char* name) const
 {
     return m_handle ? dlsym(m_handle, name) : nullptr;
+}
+
+void SayOnce(const std::string& line)
+{
+    static std::mutex s_lock;
+    static std::set<std::string> s_said;
+    std::lock_guard<std::mutex> guard(s_lock);
+    if (s_said.insert(line).second)
+        std::fprintf(stderr, "%s\n", line.c_str());
 }

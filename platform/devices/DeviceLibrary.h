@@ -42,6 +42,11 @@ private:
     void* m_handle = nullptr;
 };
 
+// Writes line to stderr the first time it is asked for in this run: a
+// family's simulated back end says so once, so a log shows why no real
+// device answered. Any thread.
+void SayOnce(const std::string& line);
+
 // A device's link: the simulated device for an empty soname, else the link
 // over the shared object; null, with the reason in *pError, when the object
 // does not load or lacks a call. Both link classes take args after soname.

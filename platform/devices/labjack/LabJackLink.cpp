@@ -237,6 +237,8 @@ private:
 
 std::unique_ptr<CLabJackLink> OpenLabJackLink(const std::string& soname, std::string* pError)
 {
+    if (soname.empty())
+        SayOnce("LabJack: the device is simulated");
     return OpenDeviceLink<CLabJackLink, CSimulatedLabJackLink, CLibraryLabJackLink>(soname, pError);
 }
 

@@ -220,6 +220,8 @@ private:
 
 std::unique_ptr<CMccLink> OpenMccLink(const std::string& soname, std::string* pError)
 {
+    if (soname.empty())
+        SayOnce("Measurement Computing: the boards are simulated");
     return OpenDeviceLink<CMccLink, CSimulatedMccLink, CLibraryMccLink>(soname, pError);
 }
 
