@@ -56,14 +56,7 @@ public:
 std::filesystem::path WriteSineWave(const char* name, double frequency, double seconds)
 {
     const std::filesystem::path path = BuildFolderFile(name);
-    const int frames = int(seconds * kRate);
-    std::vector<float> samples(size_t(frames) * 2);
-    for (int i = 0; i < frames; i++)
-    {
-        const float v = float(0.5 * std::sin(2.0 * std::numbers::pi * frequency * i / kRate));
-        samples[size_t(i) * 2] = v;
-        samples[size_t(i) * 2 + 1] = v;
-    }
+    const std::vector<float> samples = StereoSineFrames(frequency, seconds, kRate, 0.5);
     EXPECT_TRUE(WriteInterleavedWave(path.string(), samples, 2, kRate));
     return path;
 }
