@@ -94,6 +94,8 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         return m_samples[channel];
     }
+    // The server's clock (microseconds, jack_get_time's) at frame time frame.
+    jack_time_t GetTimeOfFrame(jack_nframes_t frame) const { return jack_frames_to_time(m_pClient, frame); }
     // The server's frame time of the first sample kept.
     jack_nframes_t GetFirstFrame()
     {

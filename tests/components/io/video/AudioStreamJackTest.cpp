@@ -17,6 +17,7 @@
 #include "tests/support/InterleavedWave.h"
 #include "tests/support/JackCapture.h"
 #include "tests/support/StreamHarness.h"
+#include "tests/support/TextSource.h"
 #include "tests/support/WaveAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -29,14 +30,6 @@ constexpr int kAudioStreamInKind = 603;
 constexpr int kAsioOutKind = 160;
 constexpr int kRate = 48000;
 constexpr int kPeriod = 1024;
-
-class CTextSource : public CInst
-{
-public:
-    using CInst::CInst;
-    CString R2L_GetString(uint32_t, int, void*) override { return m_text; }
-    CString m_text;
-};
 
 class AudioStreamJackTest : public ::testing::Test
 {

@@ -15,6 +15,7 @@
 #include "tests/support/BuildFolder.h"
 #include "tests/support/InterleavedWave.h"
 #include "tests/support/StreamHarness.h"
+#include "tests/support/TextSource.h"
 #include "tests/support/WaveAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -31,14 +32,6 @@ constexpr int kAudioStreamInKind = 603;
 constexpr int kAsioOutKind = 160;
 constexpr int kRate = 44100;
 constexpr int kBlock = 512;
-
-class CTextSource : public CInst
-{
-public:
-    using CInst::CInst;
-    CString R2L_GetString(uint32_t, int, void*) override { return m_text; }
-    CString m_text;
-};
 
 // Every value an Int output sends, in order.
 class CIntProbe : public CInst
