@@ -105,6 +105,7 @@ struct Run
     std::vector<float> left;
     std::vector<jack_time_t> frameTimes;    // the server clock of each heard click
     std::vector<size_t> clicks;
+    jack_time_t started = 0;                // the server clock when Start was triggered
     int ringLength = 0;
     int block = 0;
 };
@@ -148,6 +149,7 @@ bool Play(const std::string& path, int seconds, Run* pRun)
     pRun->block = listener.GetBlockSize();
     listener.Record(size_t(seconds + 2) * kRate);
     pName->m_text = path.c_str();
+    pRun->started = jack_get_time();
     pIn->L2R_TriggerId(synth.NewTriggerId(), 1);
     if (!pIn->IsRunning())
     {
@@ -239,6 +241,11 @@ int main(int argc, char** argv)
         std::printf("delivery to output: %.0f .. %.0f frames (%.1f .. %.1f ms), worst %.0f, bound %.0f %s\n", *low,
                     *high, *low * 1000.0 / kRate, *high * 1000.0 / kRate, worst, bound,
                     worst <= bound ? "ok" : "MISSED");
+    // libvlc runs ahead of its clock: what it hands over at once when the
+    // stream starts decides where the writer's index settles.
+    std::printf("delivered by the first poll (%.1f ms after the start): %lld frames (ring %d)\n",
+                double(run.deliveries.front().time - run.started) / 1000.0, (long long)run.deliveries.front().frames,
+                run.ringLength);
     std::printf("drift over the run: %.1f frames (bound %d) %s\n", drift, run.block,
                 std::abs(drift) < run.block ? "ok" : "MISSED");
     std::printf("re-centrings after the first second: %d %s\n", recentred, recentred == 0 ? "ok" : "MISSED");
