@@ -3,6 +3,8 @@
 #pragma once
 #include <sndfile.h>
 
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -33,5 +35,20 @@ inline std::vector<float> ReadInterleavedWave(const std::string& path, int* pCha
     samples.resize(size_t(sf_readf_float(pFile, samples.data(), info.frames)) * size_t(info.channels));
     sf_close(pFile);
     *pChannels = info.channels;
+    return samples;
+}
+
+// seconds of a sine of frequency Hz at amplitude, the same on both sides of
+// interleaved stereo frames.
+inline std::vector<float> StereoSineFrames(double frequency, double seconds, int rate, double amplitude)
+{
+    const size_t frames = size_t(seconds * rate);
+    std::vector<float> samples(frames * 2);
+    for (size_t i = 0; i < frames; i++)
+    {
+        const float v = float(amplitude * std::sin(2.0 * std::numbers::pi * frequency * double(i) / rate));
+        samples[i * 2] = v;
+        samples[i * 2 + 1] = v;
+    }
     return samples;
 }

@@ -15,6 +15,7 @@
 #include "tests/support/BuildFolder.h"
 #include "tests/support/InterleavedWave.h"
 #include "tests/support/StreamHarness.h"
+#include "tests/support/TextSource.h"
 #include "tests/support/WaveAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -32,14 +33,6 @@ constexpr int kAsioOutKind = 160;
 constexpr int kRate = 44100;
 constexpr int kBlock = 512;
 
-class CTextSource : public CInst
-{
-public:
-    using CInst::CInst;
-    CString R2L_GetString(uint32_t, int, void*) override { return m_text; }
-    CString m_text;
-};
-
 // Every value an Int output sends, in order.
 class CIntProbe : public CInst
 {
@@ -56,14 +49,7 @@ public:
 std::filesystem::path WriteSineWave(const char* name, double frequency, double seconds)
 {
     const std::filesystem::path path = BuildFolderFile(name);
-    const int frames = int(seconds * kRate);
-    std::vector<float> samples(size_t(frames) * 2);
-    for (int i = 0; i < frames; i++)
-    {
-        const float v = float(0.5 * std::sin(2.0 * std::numbers::pi * frequency * i / kRate));
-        samples[size_t(i) * 2] = v;
-        samples[size_t(i) * 2 + 1] = v;
-    }
+    const std::vector<float> samples = StereoSineFrames(frequency, seconds, kRate, 0.5);
     EXPECT_TRUE(WriteInterleavedWave(path.string(), samples, 2, kRate));
     return path;
 }
