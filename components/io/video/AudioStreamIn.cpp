@@ -113,8 +113,8 @@ void CInstVlc::Start()
     CSynth* pEngine = GetSynth();
     const double rate = pEngine ? pEngine->GetSampleRate() : 44100.0;
     const int length = std::max(int(std::min(rate * seconds, 1e9)), kMinRingLength);
-    if (length != m_ring.GetLength())
-        m_ring.Reset(length);
+    // Every start is a new stream: its indices and its settling start afresh.
+    m_ring.Reset(length);
 
     CString source = GetInputAt(0)->R2L_GetString(NewTriggerId());
     source.Trim();

@@ -11,6 +11,7 @@ void CSampleRing::Reset(int length)
     m_samples.assign(size_t(m_length) * 2, 0.0f);
     m_write.store(m_length / 2, std::memory_order_release);
     m_read.store(0, std::memory_order_release);
+    m_takenSinceReset = 0;
 }
 
 void CSampleRing::Zero()
@@ -50,6 +51,25 @@ int CSampleRing::Write(const int16_t* pSamples, int channels, int frames)
     return distance;
 }
 
+int CSampleRing::SettledRead(int read, int write, int frames)
+{
+    const int n = m_length;
+    const bool settling = m_takenSinceReset < n;
+    m_takenSinceReset += std::max(frames, 0);
+    if (!settling || m_takenSinceReset < n)
+        return read;
+    const int behind = (write - read + n) % n;
+    if (behind <= n / 2)
+        return read;
+    const int settled = (write - n / 2 + n) % n;
+    for (int position = read; position != settled; position = (position + 1) % n)
+    {
+        m_samples[size_t(position)] = 0.0f;
+        m_samples[size_t(position + n)] = 0.0f;
+    }
+    return settled;
+}
+
 void CSampleRing::Read(float* pLeft, float* pRight, int frames)
 {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -60,7 +80,8 @@ void CSampleRing::Read(float* pLeft, float* pRight, int frames)
         std::fill(pRight, pRight + std::max(frames, 0), 0.0f);
         return;
     }
-    const int read = Centred(m_read.load(std::memory_order_relaxed), m_write.load(std::memory_order_acquire));
+    const int write = m_write.load(std::memory_order_acquire);
+    const int read = SettledRead(Centred(m_read.load(std::memory_order_relaxed), write), write, frames);
     float* pRingLeft = m_samples.data();
     float* pRingRight = pRingLeft + n;
     for (int i = 0; i < frames; i++)

@@ -2,7 +2,11 @@
 // audio thread (the reader). Each side moves its own index and re-centres it
 // half a ring from the other when their distance leaves N/4 .. 3N/4; the
 // reader zeroes what it takes, so a starved ring gives silence, never old
-// samples again.
+// samples again. A stream's start is no steady state: libvlc hands over
+// more than a second at once, and the distance would settle wherever that
+// burst left it. Once the reader has taken a whole ring after a reset it
+// moves, once, to half a ring behind the writer when it is further behind,
+// so the latency from then on is half the ring.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -32,10 +36,15 @@ public:
 private:
     // The index half a ring from other, when index is too near or too far.
     int Centred(int index, int other) const;
+    // Reader, under the lock: read, or half a ring behind write when this
+    // read ends the start and the reader is further behind (what it skips
+    // is zeroed).
+    int SettledRead(int read, int write, int frames);
 
     std::mutex m_lock;              // the reader against Reset and Zero
     std::vector<float> m_samples;   // left at 0 .. N-1, right at N .. 2N-1
     int m_length = 0;
     std::atomic<int> m_write { 0 };
     std::atomic<int> m_read { 0 };
+    int64_t m_takenSinceReset = 0;  // the reader's, under the lock
 };

@@ -134,6 +134,56 @@ TEST(SampleRingTest, EachSideRecentresItsOwnIndex)
     EXPECT_EQ(31, ring.GetReadIndex());
 }
 
+// A start hands over more than the steady state keeps: once the reader has
+// taken a whole ring it moves, once, to half a ring behind the writer, so
+// the latency from then on is half the ring; the samples it skips are not
+// heard; later it follows the writer sample by sample.
+TEST(SampleRingTest, TheStartSettlesAtHalfARingOnce)
+{
+    CSampleRing ring;
+    ring.Reset(100);
+    int16_t next = 1;
+    const auto write = [&](int frames) {
+        std::vector<int16_t> samples;
+        for (int i = 0; i < frames; i++, next++)
+            samples.insert(samples.end(), { next, next });
+        ring.Write(samples.data(), 2, frames);
+    };
+    write(20);      // the start's burst: 70 ahead of the reader, inside 25 .. 75
+    float left[10];
+    float right[10];
+    std::vector<float> heard;
+    for (int block = 0; block < 20; block++)
+    {
+        ring.Read(left, right, 10);
+        for (float v : left)
+            if (v != 0.0f)
+                heard.push_back(v * 32767.0f);
+        write(10);
+        if (block == 8)
+        {
+            EXPECT_EQ(70, (ring.GetWriteIndex() - ring.GetReadIndex() + 100) % 100) << "still starting";
+        }
+        if (block >= 9)
+        {
+            ASSERT_EQ(50, (ring.GetWriteIndex() - ring.GetReadIndex() + 100) % 100) << "block " << block;
+        }
+    }
+    // Samples 1..30 then, after the move, 51 onwards without a gap.
+    ASSERT_GE(heard.size(), 40u);
+    int jumps = 0;
+    for (size_t i = 1; i < heard.size(); i++)
+    {
+        const int step = int(std::lround(heard[i] - heard[i - 1]));
+        if (step != 1)
+        {
+            ++jumps;
+            EXPECT_EQ(21, step) << "at " << heard[i - 1];
+        }
+    }
+    EXPECT_EQ(1, jumps);
+}
+
 // The writer on its own thread and the reader on this one: every sample
 // read is one the writer wrote or silence, and the indices stay in range.
 TEST(SampleRingTest, AWriterThreadAndAReaderShareTheRing)
