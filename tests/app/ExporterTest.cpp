@@ -305,7 +305,7 @@ TEST_F(ExporterTest, TheIconTravelsAsAnEntryWithItsPictureAndLauncherBeside)
 TEST_F(ExporterTest, ABrokenIconIsSaidAndTheProgramKeepsTheDefault)
 {
     Bytes file = SixImageIconFile();
-    file.resize(file.size() - 10);      // the last image runs past the end
+    file.erase(file.end() - 10, file.end());   // the last image runs past the end
     WriteBytes(m_folder / "cut.ico", file);
     Answer("Synth", m_folder.SystemPath("cut.ico"));
     CMessageRecorder messages;
