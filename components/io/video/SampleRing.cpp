@@ -54,12 +54,13 @@ int CSampleRing::Write(const int16_t* pSamples, int channels, int frames)
 int CSampleRing::SettledRead(int read, int write, int frames)
 {
     const int n = m_length;
-    const bool settling = m_takenSinceReset < n;
-    m_takenSinceReset += std::max(frames, 0);
-    if (!settling || m_takenSinceReset < n)
+    if (m_takenSinceReset >= n)
         return read;
+    m_takenSinceReset += std::max(frames, 0);
+    // The steady state's jitter (a decoder's chunk against a block) stays
+    // within two blocks: only the start's burst goes further.
     const int behind = (write - read + n) % n;
-    if (behind <= n / 2)
+    if (behind <= n / 2 + 2 * std::max(frames, 0))
         return read;
     const int settled = (write - n / 2 + n) % n;
     for (int position = read; position != settled; position = (position + 1) % n)

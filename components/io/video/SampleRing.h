@@ -4,9 +4,11 @@
 // reader zeroes what it takes, so a starved ring gives silence, never old
 // samples again. A stream's start is no steady state: libvlc hands over
 // more than a second at once, and the distance would settle wherever that
-// burst left it. Once the reader has taken a whole ring after a reset it
-// moves, once, to half a ring behind the writer when it is further behind,
-// so the latency from then on is half the ring.
+// burst left it. Until the reader has taken a whole ring after a reset, it
+// moves to half a ring behind the writer whenever it is more than two of
+// its blocks further behind, so the latency from then on is half the ring
+// (the steady state's jitter stays within two blocks: no move after the
+// burst).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -36,9 +38,9 @@ public:
 private:
     // The index half a ring from other, when index is too near or too far.
     int Centred(int index, int other) const;
-    // Reader, under the lock: read, or half a ring behind write when this
-    // read ends the start and the reader is further behind (what it skips
-    // is zeroed).
+    // Reader, under the lock: read, or, while the stream starts, half a
+    // ring behind write when the start's burst left it further behind
+    // (what it skips is zeroed).
     int SettledRead(int read, int write, int frames);
 
     std::mutex m_lock;              // the reader against Reset and Zero

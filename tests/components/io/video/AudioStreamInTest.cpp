@@ -134,14 +134,15 @@ TEST(SampleRingTest, EachSideRecentresItsOwnIndex)
     EXPECT_EQ(31, ring.GetReadIndex());
 }
 
-// A start hands over more than the steady state keeps: once the reader has
-// taken a whole ring it moves, once, to half a ring behind the writer, so
-// the latency from then on is half the ring; the samples it skips are not
-// heard; later it follows the writer sample by sample.
-TEST(SampleRingTest, TheStartSettlesAtHalfARingOnce)
+// A start hands over more than the steady state keeps: while the reader
+// has not taken a whole ring, it moves to half a ring behind the writer when
+// it is more than two blocks further behind (the start's burst), so the
+// latency from then on is half the ring; the move skips the silence ahead of
+// the burst, nothing of the stream; the steady state's jitter moves nothing.
+TEST(SampleRingTest, TheStartSettlesAtHalfARing)
 {
     CSampleRing ring;
-    ring.Reset(100);
+    ring.Reset(200);
     int16_t next = 1;
     const auto write = [&](int frames) {
         std::vector<int16_t> samples;
@@ -149,39 +150,33 @@ TEST(SampleRingTest, TheStartSettlesAtHalfARingOnce)
             samples.insert(samples.end(), { next, next });
         ring.Write(samples.data(), 2, frames);
     };
-    write(20);      // the start's burst: 70 ahead of the reader, inside 25 .. 75
+    const auto behind = [&] { return (ring.GetWriteIndex() - ring.GetReadIndex() + 200) % 200; };
     float left[10];
     float right[10];
     std::vector<float> heard;
-    for (int block = 0; block < 20; block++)
-    {
+    const auto read = [&] {
         ring.Read(left, right, 10);
         for (float v : left)
             if (v != 0.0f)
                 heard.push_back(v * 32767.0f);
-        write(10);
-        if (block == 8)
-        {
-            EXPECT_EQ(70, (ring.GetWriteIndex() - ring.GetReadIndex() + 100) % 100) << "still starting";
-        }
-        if (block >= 9)
-        {
-            ASSERT_EQ(50, (ring.GetWriteIndex() - ring.GetReadIndex() + 100) % 100) << "block " << block;
-        }
-    }
-    // Samples 1..30 then, after the move, 51 onwards without a gap.
-    ASSERT_GE(heard.size(), 40u);
-    int jumps = 0;
-    for (size_t i = 1; i < heard.size(); i++)
+    };
+    read();                 // 10 taken; the writer stays 100 ahead of 0
+    write(40);              // the burst: 130 ahead of 10, inside 50 .. 150
+    read();
+    EXPECT_EQ(90, behind()) << "moved to half a ring behind, then read a block";
+    // Steady: a chunk of 12 against blocks of 10 (jitter within two blocks).
+    for (int block = 0; block < 30; block++)
     {
-        const int step = int(std::lround(heard[i] - heard[i - 1]));
-        if (step != 1)
-        {
-            ++jumps;
-            EXPECT_EQ(21, step) << "at " << heard[i - 1];
-        }
+        if (block % 6 != 5)
+            write(12);
+        read();
+        ASSERT_LE(behind(), 100 + 20) << "block " << block;
     }
-    EXPECT_EQ(1, jumps);
+    // Every sample from the first, without a gap.
+    ASSERT_GE(heard.size(), 100u);
+    EXPECT_EQ(1.0f, std::round(heard[0]));
+    for (size_t i = 1; i < heard.size(); i++)
+        ASSERT_EQ(1, int(std::lround(heard[i] - heard[i - 1]))) << "at " << heard[i - 1];
 }
 
 // The writer on its own thread and the reader on this one: every sample
