@@ -117,7 +117,8 @@ void CVelmoraDevice::ReaderLoop()
 void CVelmoraDevice::Decode(const uint8_t* pReport, size_t size)
 {
     uint8_t r[kReportSize + 1] = {};
-    std::memcpy(r, pReport, std::min(size, kReportSize));
+    if (pReport && size > 0)    // an empty report may come without bytes
+        std::memcpy(r, pReport, std::min(size, kReportSize));
     if (r[1] == 'R')
         DecodeReply(r);
     else if (r[1] == 'E')
