@@ -141,16 +141,29 @@ void ConnectPort(LV2_Handle instance, uint32_t port, void* pData)
         pHandle->pMidiOut = static_cast<LV2_Atom_Sequence*>(pData);
 }
 
+// Events are read by copying their headers: some hosts hand over a sequence
+// that is only 4-byte aligned (jalv 1.6 puts its buffer 4 bytes past an
+// 8-byte boundary), where an event's 64-bit time cannot be read in place.
+// An event reaching past the sequence's size ends the reading.
 void QueueInputMidi(CShellHandle& handle)
 {
     if (handle.pMidiIn == nullptr || handle.pMap == nullptr)
         return;
-    LV2_ATOM_SEQUENCE_FOREACH(handle.pMidiIn, pEvent)
+    const auto* pSequence = reinterpret_cast<const uint8_t*>(handle.pMidiIn);
+    LV2_Atom head {};
+    std::memcpy(&head, pSequence, sizeof head);
+    const uint8_t* pEnd = pSequence + sizeof head + head.size;
+    const uint8_t* pAt = pSequence + sizeof(LV2_Atom_Sequence);
+    while (pAt + sizeof(LV2_Atom_Event) <= pEnd)
     {
-        if (pEvent->body.type != handle.midiEvent || pEvent->time.frames < 0)
-            continue;
-        handle.instance->QueueMidi(uint32_t(pEvent->time.frames), static_cast<const uint8_t*>(LV2_ATOM_BODY(&pEvent->body)),
-                                   pEvent->body.size);
+        LV2_Atom_Event event {};
+        std::memcpy(&event, pAt, sizeof event);
+        const uint8_t* pData = pAt + sizeof event;
+        if (event.body.size > size_t(pEnd - pData))
+            break;
+        if (event.body.type == handle.midiEvent && event.time.frames >= 0)
+            handle.instance->QueueMidi(uint32_t(event.time.frames), pData, event.body.size);
+        pAt += (sizeof event + size_t(event.body.size) + 7) & ~size_t(7);   // events are padded to 64 bits
     }
 }
 

@@ -4,6 +4,7 @@
 #include "audio/Synth.h"
 #include "core/Inst.h"
 #include "core/TimedEvent.h"
+#include "platform/base/AsanBuild.h"
 #include "platform/ui/MessageService.h"
 #include "ruby/InstRubyEditE.h"
 #include "ruby/RubyApi.h"
@@ -15,11 +16,16 @@
 #include <ruby/thread.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#ifdef SCHEMATIC_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 // One queued item and what became of it. The poster and the thread share it:
 // a poster that gives up drops its share and the thread finishes with its own.
@@ -177,6 +183,16 @@ void CRubyInterpreter::Start()
         m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_idle || m_ended.load(); });
     }
     m_watchdog = std::thread([this] { WatchdogMain(); });
+    // A program that never stops the interpreter itself (a test program, a
+    // plug-in host) still has it finish before exit: its objects are freed
+    // and no script thread runs on while the process tears down. A forked
+    // child that exits has no interpreter thread to stop.
+    static pid_t s_startedIn = getpid();
+    std::atexit([] {
+        CRubyInterpreter* pHost = FindRubyInterpreter();
+        if (pHost && getpid() == s_startedIn)
+            pHost->Stop(false);
+    });
     SetScriptHost(this);
     m_started.store(true, std::memory_order_release);
 }
@@ -236,6 +252,10 @@ void CRubyInterpreter::ThreadMain()
     sigset_t keptMask;
     pthread_sigmask(SIG_SETMASK, nullptr, &keptMask);
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 5);
+    // The interpreter gives this thread an alternate signal stack of its own
+    // memory and frees it as it finishes: the thread's own comes back then.
+    stack_t keptAltStack {};
+    sigaltstack(nullptr, &keptAltStack);
 
     StartInterpreter();
 
@@ -295,7 +315,12 @@ void CRubyInterpreter::ThreadMain()
         if (m_stopping && m_queue.empty())
             break;
     }
+    // The interpreter's finish ends the process by the signal of a signal
+    // exception still in its error slot, as the ruby program does: the
+    // Interrupt a runaway script got would kill us at exit.
+    rb_set_errinfo(Qnil);
     ruby_cleanup(0);
+    sigaltstack(&keptAltStack, nullptr);
     {
         std::lock_guard<std::mutex> lock(m_stateLock);
         m_idle = false;
@@ -344,6 +369,14 @@ void CRubyInterpreter::StartInterpreter()
     RegisterRubyClasses();
     ReadRubyClassTable();
     StartMemoryAccount();
+#ifdef SCHEMATIC_ASAN
+    // The interpreter unwinds a raise with a jump the address checker does
+    // not see: the frames of ours it leaves keep their poisoned guard zones,
+    // and the next calls that reuse that stack would be reported as
+    // overflows. Every raise clears the stack below as a jump it saw would.
+    rb_add_event_hook([](rb_event_flag_t, VALUE, VALUE, ID, VALUE) { __asan_handle_no_return(); }, RUBY_EVENT_RAISE,
+                      Qnil);
+#endif
 }
 
 void CRubyInterpreter::Drain()

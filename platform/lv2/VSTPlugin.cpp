@@ -235,7 +235,10 @@ std::string CVSTPlugin::Probe()
     if (child == 0)
     {
         // The child only loads and runs the plug-in, then leaves at once:
-        // none of the parent's exit work runs here.
+        // none of the parent's exit work runs here. A fault is the plug-in's:
+        // the child dies of its signal, whatever handlers the host set up.
+        for (const int fault : { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT })
+            signal(fault, SIG_DFL);
         const LilvNode* pLibrary = lilv_plugin_get_library_uri(m_pPlugin);
         char* pPath = lilv_file_uri_parse(lilv_node_as_uri(pLibrary), nullptr);
         void* pModule = dlopen(pPath, RTLD_NOW | RTLD_LOCAL);

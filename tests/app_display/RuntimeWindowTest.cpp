@@ -10,6 +10,8 @@
 // and button events into a file and whose held key plays into an offline
 // render, and which hears releases but no presses while its engine is
 // busy. Skipped without a display or without the built run-time.
+#include <memory>
+
 #include "app/DocumentStream.h"
 #include "app/ExeDocument.h"
 #include "app/PayloadFormat.h"
@@ -794,8 +796,9 @@ TEST_F(RuntimeWindowTest, EditOpensTheFileAndEditsUndoesRedoesAndSaves)
     ASSERT_TRUE(reopened.OpenForEdit(path, &error)) << error.Std();
     CInst* pText = reopened.GetTopModule()->GetContents()->GetInstAt(0);
     ASSERT_NE(nullptr, pText);
-    ASSERT_NE(nullptr, pText->GetEditText());
-    EXPECT_EQ(CString("hi"), pText->GetEditText()->GetAt(0)) << "the saved file holds the edit";
+    const std::unique_ptr<CStringArray> pSaved(pText->GetEditText());
+    ASSERT_NE(nullptr, pSaved);
+    EXPECT_EQ(CString("hi"), pSaved->GetAt(0)) << "the saved file holds the edit";
 
     ::kill(program.Pid(), SIGTERM);
     EXPECT_EQ(0, program.WaitForExit(10000)) << program.Errors();

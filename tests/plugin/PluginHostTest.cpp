@@ -17,12 +17,15 @@
 #include "plugin/StereoEffect.h"
 #include "support/AppTestSupport.h"
 #include "support/BuiltPrograms.h"
+#include "support/ForeignHost.h"
 #include "support/InterleavedWave.h"
 #include "support/OfflineAsioRender.h"
 #include "support/WaveFileLoop.h"
 
 #include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
 #include <lv2/log/log.h>
+#include <lv2/midi/midi.h>
 #include <lv2/urid/urid.h>
 
 #include <cmath>
@@ -76,6 +79,7 @@ public:
     }
 
     const LV2_Feature* const* Features() { return m_features; }
+    LV2_URID Map(const char* pUri) { return m_map.map(this, pUri); }
     std::vector<std::string> Lines()
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -195,7 +199,7 @@ protected:
     // lv2apply over in into out, the plug-ins found in plugins.
     static CProcessResult Apply(const std::string& plugins, const std::string& in, const std::string& out)
     {
-        return RunCommand("env LV2_PATH=" + ShellQuoted(plugins) + " lv2apply -i " + ShellQuoted(in) + " -o " +
+        return RunCommand("env " + ForeignHostEnvWords() + "LV2_PATH=" + ShellQuoted(plugins) + " lv2apply -i " + ShellQuoted(in) + " -o " +
                           ShellQuoted(out) + " " + ShellQuoted(PluginUriFromId(kPluginId)) + " 2>&1");
     }
 
@@ -264,6 +268,69 @@ TEST_F(PluginHostTest, TwoInstancesInOneHostKeepTheirOwnSignals)
             }
         }
     }
+}
+
+// An instrument's events read from a sequence only 4-byte aligned, as jalv
+// 1.6 hands it over: the note plays; an event reaching past the sequence's
+// end is not read.
+TEST_F(PluginHostTest, AnInstrumentReadsItsNotesFromASequenceOffItsAlignment)
+{
+    const std::string bundle = ExportTestBundle(BuildSineInstrument(m_synth.GetRootModule()), m_folder / "plugins",
+                                                "Sine Synth", "Sin1", kPluginKindInstrument);
+    CTestHostFeatures features;
+    CLilvHost host(bundle, "Sin1");
+    ASSERT_NE(nullptr, host.Plugin());
+    const int midiIn = host.PortIndex("midi_in");
+    const int out = host.PortIndex("out_1");
+    ASSERT_GE(midiIn, 0);
+    ASSERT_GE(out, 0);
+    LilvInstance* pInstance = host.Instantiate(features);
+    ASSERT_NE(nullptr, pInstance);
+    constexpr int kBlock = 256;
+    std::array<float, kBlock> samples {};
+    std::vector<float> unused(size_t(lilv_plugin_get_num_ports(host.Plugin())) * kBlock);
+    for (uint32_t port = 0; port < lilv_plugin_get_num_ports(host.Plugin()); port++)
+        lilv_instance_connect_port(pInstance, port, unused.data() + size_t(port) * kBlock);
+    // The sequence starts 4 bytes past an 8-byte boundary.
+    std::array<uint64_t, 16> storage {};
+    uint8_t* pSequence = reinterpret_cast<uint8_t*>(storage.data()) + 4;
+    // One note on whose event the sequence's size covers for eventBytes
+    // (header and data), its data said to be dataSize long.
+    auto writeSequence = [&](uint32_t eventBytes, uint32_t dataSize) {
+        const uint8_t noteOn[3] = { 0x90, 69, 100 };
+        const LV2_Atom_Sequence head { { uint32_t(sizeof(LV2_Atom_Sequence_Body)) + eventBytes,
+                                         features.Map(LV2_ATOM__Sequence) },
+                                       { 0, 0 } };
+        LV2_Atom_Event event {};
+        event.time.frames = 0;
+        event.body = { dataSize, features.Map(LV2_MIDI__MidiEvent) };
+        std::memcpy(pSequence, &head, sizeof head);
+        std::memcpy(pSequence + sizeof head, &event, sizeof event);
+        std::memcpy(pSequence + sizeof head + sizeof event, noteOn, sizeof noteOn);
+    };
+    lilv_instance_connect_port(pInstance, uint32_t(midiIn), pSequence);
+    lilv_instance_connect_port(pInstance, uint32_t(out), samples.data());
+    lilv_instance_activate(pInstance);
+    auto loudestOver = [&](int blocks) {
+        float loudest = 0.0f;
+        for (int b = 0; b < blocks; b++)
+        {
+            lilv_instance_run(pInstance, kBlock);
+            const uint32_t noEvents = sizeof(LV2_Atom_Sequence_Body);   // later blocks: an empty sequence
+            std::memcpy(pSequence, &noEvents, sizeof noEvents);
+            for (const float v : samples)
+                loudest = std::max(loudest, std::fabs(v));
+        }
+        return loudest;
+    };
+    writeSequence(8, 3);
+    EXPECT_EQ(0.0f, loudestOver(8)) << "an event whose header crosses the sequence's end is not read";
+    writeSequence(24, 64);
+    EXPECT_EQ(0.0f, loudestOver(8)) << "an event whose data crosses the sequence's end is not read";
+    writeSequence(24, 3);
+    EXPECT_GT(loudestOver(8), 0.1f) << "the note on plays";
+    lilv_instance_deactivate(pInstance);
+    lilv_instance_free(pInstance);
 }
 
 // The document entry's position and size from the binary's trailer (one

@@ -10,6 +10,7 @@
 #include "platform/audio/JackTestServer.h"
 #include "plugin/ExportedModules.h"
 #include "support/BoundedChildWait.h"
+#include "support/ForeignHost.h"
 #include "support/WaveAnalysis.h"
 
 #include <jack/midiport.h>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -53,6 +55,7 @@ public:
         int fds[2];
         if (::pipe(fds) != 0)
             return;
+        std::vector<std::string> hostEnvironment = ForeignHostEnvironment();
         m_pid = ::fork();
         if (m_pid == 0)
         {
@@ -63,6 +66,8 @@ public:
             ::dup2(out, 1);
             ::dup2(out, 2);
             ::setenv("LV2_PATH", plugins.c_str(), 1);
+            for (std::string& entry : hostEnvironment)
+                ::putenv(entry.data());
             ::execlp("stdbuf", "stdbuf", "-oL", "jalv", "-x", "-n", clientName.c_str(), uri.c_str(),
                      static_cast<char*>(nullptr));
             ::_exit(127);

@@ -1,6 +1,7 @@
 // Hosting LV2 plug-ins: ports, names and parameters as lv2info lists them,
 // refusals of lying or misbehaving plug-ins (the process lives on), MIDI,
 // capabilities and state.
+#include "platform/base/AsanBuild.h"
 #include "platform/lv2/VSTPlugin.h"
 #include "tests/support/CaseNames.h"
 
@@ -8,11 +9,21 @@
 
 #include <cmath>
 #include <cstdio>
+#include <dlfcn.h>
 #include <map>
 #include <sstream>
 
 namespace
 {
+#ifdef SCHEMATIC_ASAN
+// Debian's DJ EQ frees its instance but not the filters it allocated with
+// it. Kept loaded after the host closes it, its allocation is named by its
+// library, which the run's leak suppressions list; unloaded, it would be an
+// unnamed leak failing this program.
+const void* const s_pinnedDjEq =
+    dlopen("/usr/lib/lv2/dj_eq-swh.lv2/plugin-linux.so", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+#endif
+
 std::string RunCommand(const std::string& command)
 {
     std::string output;

@@ -5,6 +5,7 @@
 #include "components/io/network/NetworkClient.h"
 #include "components/io/network/NetworkServer.h"
 #include "core/SyncEvent.h"
+#include "platform/base/AsanBuild.h"
 #include "tests/components/data/DataTestSupport.h"
 
 #include <arpa/inet.h>
@@ -70,11 +71,19 @@ public:
         m_longestWallMs = std::max(m_longestWallMs, wall);
     }
     // No call worked 20 ms, and none waited (a connect or join time-out
-    // would take seconds).
+    // would take seconds). Under the address checker a call here starting
+    // or ending a socket's thread was measured at 100 to 430 ms of this
+    // thread's time in a parallel run (the checker's own work on thread
+    // stacks, which the profiler does not place in our calls): only the wait
+    // is checked there, at a bound still well below a time-out.
     void ExpectNoStall()
     {
+#ifdef SCHEMATIC_ASAN
+        EXPECT_LT(m_longestWallMs, 1000.0);
+#else
         EXPECT_LT(m_longestMs, 20.0);
         EXPECT_LT(m_longestWallMs, 250.0);
+#endif
     }
 
 protected:
