@@ -1,5 +1,6 @@
 // CVSTPlugin: loading, checking and running one LV2 plug-in instance.
 #include "platform/lv2/VSTPlugin.h"
+#include "platform/base/AsanBuild.h"
 
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
@@ -228,6 +229,23 @@ bool CVSTPlugin::RunsCleanOnSilence()
 
 std::string CVSTPlugin::Probe()
 {
+    bool hung = false;
+    std::string refusal = ProbeOnce(&hung);
+#ifdef SCHEMATIC_ASAN
+    // The address checker of this compiler takes no locks around fork: a
+    // child forked while another thread held its allocator's lock can wait
+    // for ever at its first allocation (a sound plug-in's trial hung so,
+    // once, in a parallel test run). In that build a trial that hung is
+    // tried once more before the plug-in is refused.
+    if (hung)
+        refusal = ProbeOnce(&hung);
+#endif
+    return refusal;
+}
+
+std::string CVSTPlugin::ProbeOnce(bool* pHung)
+{
+    *pHung = false;
     enum { kClean = 0, kNoLibrary = 2, kNoInstance = 3, kNotFinite = 4 };
     const pid_t child = fork();
     if (child < 0)
@@ -260,6 +278,7 @@ std::string CVSTPlugin::Probe()
         {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
+            *pHung = true;
             return "the plug-in hung: it did not finish a trial run on silence within 5 seconds";
         }
         usleep(10000);

@@ -117,6 +117,7 @@ private:
     // Runs the plug-in in a child process on silence: empty when it did
     // well, else why not.
     std::string Probe();
+    std::string ProbeOnce(bool* pHung);
     bool RunsCleanOnSilence();
 
     CVstPluginOwner* m_pOwner;
