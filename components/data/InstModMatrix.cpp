@@ -417,10 +417,13 @@ void CInstModMatrix::LoadData(CArchive& ar, int)
     int32_t inputs = 0;
     int32_t outputs = 0;
     ar >> type >> inputs >> outputs;
-    // Each connector is addressed by one byte in the link records.
-    const int limit = CGrowingSide<CInstInput>::kMaxConnectors - 2;
-    CheckCountWithin(ar, inputs, limit, 0, "matrix input count", GetParent());
-    CheckCountWithin(ar, outputs, limit, 0, "matrix output count", GetParent());
+    // Each connector is addressed by one byte in the link records: a side
+    // holds at most that many, the inputs two besides the data ones (the
+    // routes and the free one), the outputs one (the free one), as many as
+    // linking can grow them to and their save writes.
+    const int most = CGrowingSide<CInstInput>::kMaxConnectors;
+    CheckCountWithin(ar, inputs, most - 2, 0, "matrix input count", GetParent());
+    CheckCountWithin(ar, outputs, most - 1, 0, "matrix output count", GetParent());
     ar >> m_connections;
     m_streamType = type;
     for (int32_t k = 0; k < inputs; k++)

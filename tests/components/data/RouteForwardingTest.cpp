@@ -322,8 +322,8 @@ TEST_F(CDataTest, ModMatrixAtTheConnectorLimitSavesWhatLoadsAgain)
         int32_t outputs;
         bool loads;
     } cases[] = {
-        { "the most of both", 254, 254, true },
-        { "one output more", 1, 255, false },
+        { "the most of both", 254, 255, true },
+        { "one output more", 1, 256, false },
         { "one input more", 255, 1, false },
     };
     for (const auto& c : cases)
@@ -345,4 +345,14 @@ TEST_F(CDataTest, ModMatrixAtTheConnectorLimitSavesWhatLoadsAgain)
         EXPECT_LE(pCopy->GetOutputCount(), CInstConnector::kMaxConnectors);
         EXPECT_LE(pCopy->GetInputCount(), CInstConnector::kMaxConnectors);
     }
+    // Both sides grown to the limit by links found by index, as a loaded
+    // schematic's links grow them: the save loads again.
+    auto* pGrown = MakeAs<CInstModMatrix>(541);
+    pGrown->GetInputAt(CInstConnector::kMaxConnectors - 1);
+    pGrown->GetOutputAt(CInstConnector::kMaxConnectors - 1);
+    EXPECT_EQ(CInstConnector::kMaxConnectors, pGrown->GetInputCount());
+    EXPECT_EQ(CInstConnector::kMaxConnectors, pGrown->GetOutputCount());
+    CInst* pCopy = Make(541);
+    ASSERT_NO_THROW(LoadSavedData(pCopy, SavedData(pGrown), 131)) << "what a grown matrix saves loads";
+    EXPECT_EQ(pGrown->GetOutputCount(), pCopy->GetOutputCount());
 }
