@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,8 @@ void FreeFrame(void* pData)
 {
     auto* pFrame = static_cast<RubyFrameData*>(pData);
     ReleaseSamples(*pFrame);
-    delete pFrame;
+    pFrame->~RubyFrameData();
+    ruby_xfree(pFrame);
 }
 
 size_t FrameMemSize(const void* pData)
@@ -85,9 +87,16 @@ double ElementNumber(VALUE element)
     return CrtAtof(TextFromRubyString(element));
 }
 
+// The frame's record is the interpreter's memory, as its samples are: only
+// a frame object holds it, in pages the interpreter maps itself, which a
+// leak checker cannot read, so it must know the record as the
+// interpreter's own (the engine makes frames while nothing else refers to
+// them).
 VALUE FrameAllocate(VALUE klass)
 {
-    return TypedData_Wrap_Struct(klass, &g_frameType, new RubyFrameData());
+    const VALUE frame = TypedData_Wrap_Struct(klass, &g_frameType, nullptr);
+    DATA_PTR(frame) = new (ruby_xmalloc(sizeof(RubyFrameData))) RubyFrameData();
+    return frame;
 }
 
 VALUE FrameInitialize(VALUE self, VALUE source)

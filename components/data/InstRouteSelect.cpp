@@ -26,14 +26,17 @@ namespace
 
 constexpr gfx::ARGB kRouteColour = 0xC8404040;
 
-// A connector count read from a file; links address connectors by a byte.
-int32_t ReadRouteCount(CArchive& ar, CInst* pOwner, const char* what)
+// A connector count read from a file; links address connectors by a byte,
+// so a side holds at most that many, fixed ones (the selector's index and
+// every side's free one) included.
+int32_t ReadRouteCount(CArchive& ar, CInst* pOwner, int fixedConnectors, const char* what)
 {
     int32_t count = 0;
     ar >> count;
     if (count < 0)
         count = 0;
-    CheckCountWithin(ar, count, CGrowingSide<CInstInput>::kMaxConnectors - 2, 0, what, pOwner->GetParent());
+    CheckCountWithin(ar, count, CGrowingSide<CInstInput>::kMaxConnectors - fixedConnectors, 0, what,
+                     pOwner->GetParent());
     return count;
 }
 
@@ -243,7 +246,7 @@ void CInstMultiplexer::SaveData(CArchive& ar)
 
 void CInstMultiplexer::LoadData(CArchive& ar, int)
 {
-    const int32_t count = ReadRouteCount(ar, this, "multiplexer output count");
+    const int32_t count = ReadRouteCount(ar, this, 1, "multiplexer output count");
     ar >> m_dataType;
     if (m_dataType == 0)
         m_dataType = ConnTemplate;
@@ -579,7 +582,7 @@ void CInstNSelIn::SaveData(CArchive& ar)
 
 void CInstNSelIn::LoadData(CArchive& ar, int)
 {
-    const int32_t count = ReadRouteCount(ar, this, "selector input count");
+    const int32_t count = ReadRouteCount(ar, this, 2, "selector input count");
     ar >> m_dataType;
     m_loadedType = m_dataType;
     for (int32_t k = 0; k < count; k++)

@@ -345,14 +345,29 @@ TEST_F(CDataTest, ModMatrixAtTheConnectorLimitSavesWhatLoadsAgain)
         EXPECT_LE(pCopy->GetOutputCount(), CInstConnector::kMaxConnectors);
         EXPECT_LE(pCopy->GetInputCount(), CInstConnector::kMaxConnectors);
     }
-    // Both sides grown to the limit by links found by index, as a loaded
-    // schematic's links grow them: the save loads again.
-    auto* pGrown = MakeAs<CInstModMatrix>(541);
-    pGrown->GetInputAt(CInstConnector::kMaxConnectors - 1);
-    pGrown->GetOutputAt(CInstConnector::kMaxConnectors - 1);
-    EXPECT_EQ(CInstConnector::kMaxConnectors, pGrown->GetInputCount());
-    EXPECT_EQ(CInstConnector::kMaxConnectors, pGrown->GetOutputCount());
-    CInst* pCopy = Make(541);
-    ASSERT_NO_THROW(LoadSavedData(pCopy, SavedData(pGrown), 131)) << "what a grown matrix saves loads";
-    EXPECT_EQ(pGrown->GetOutputCount(), pCopy->GetOutputCount());
+}
+
+// The growing sides of the matrix, the multiplexer and the selector grown to
+// the limit by links found by index, as a loaded schematic's links grow
+// them: what each then saves loads again with the same connectors.
+TEST_F(CDataTest, RoutersGrownToTheConnectorLimitSaveWhatLoadsAgain)
+{
+    const struct
+    {
+        const char* name;
+        int kind;
+    } cases[] = { { "matrix", 541 }, { "multiplexer", 149 }, { "selector", 137 } };
+    const short last = CInstConnector::kMaxConnectors - 1;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CInst* pGrown = Make(c.kind);
+        pGrown->GetInputAt(last);
+        pGrown->GetOutputAt(last);
+        EXPECT_EQ(CInstConnector::kMaxConnectors, std::max(pGrown->GetInputCount(), pGrown->GetOutputCount()));
+        CInst* pCopy = Make(c.kind);
+        ASSERT_NO_THROW(LoadSavedData(pCopy, SavedData(pGrown), 131));
+        EXPECT_EQ(pGrown->GetInputCount(), pCopy->GetInputCount());
+        EXPECT_EQ(pGrown->GetOutputCount(), pCopy->GetOutputCount());
+    }
 }
