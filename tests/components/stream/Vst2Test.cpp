@@ -6,6 +6,7 @@
 #include "CodeEditFixture.h"
 #include "PluginDialogAnswer.h"
 
+#include "audio/Synth.h"
 #include "audio/SynthInterfaces.h"
 #include "catalogue/ConnType.h"
 #include "components/stream/InstVst2.h"
@@ -287,6 +288,10 @@ TEST_F(Vst2Test, SeventyNotesInOneBlockReachThePluginAsSixtyFourAndChannelsAreDr
         MidiMessage note(0x90, 5, int16_t(20 + i), 100);
         p->L2R_MidiEvent(m_h.Synth().NewTriggerId(), &note, 0);
     }
+    // As on the audio thread, the block runs under the audio lock: the
+    // scheduler's idle timer, which serves due events while no audio runs,
+    // waits for it and cannot take the echoes meanwhile.
+    CGlobalAudioLock audioLock;
     CTimedEventQueue& scheduler = m_h.Synth().GetScheduler();
     const int before = scheduler.GetTimedCount();
     const double now = m_h.Synth().GetTimedEventTime();
