@@ -1,7 +1,14 @@
-# Shared by run.sh and run-synth.sh (sourced after PATCH and OUT are set):
-# installs the peer (Debian's puredata) unless SKIP_PEER=1 and defines the
-# peer's render, CPU-time measurement, median and callgrind counts. Sets PEER
-# to 1 or 0.
+# Shared by run.sh, run-synth.sh and run-dpw.sh (sourced after PATCH, OUT and
+# BUILD_DIR are set): builds bench targets, installs the peer (Debian's
+# puredata) unless SKIP_PEER=1 and defines the peer's render, CPU-time
+# measurement, median and callgrind counts. Sets PEER to 1 or 0.
+
+build_targets() {   # build_targets <target...>: configures $BUILD_DIR when needed, builds them
+    if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+        cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
+    fi
+    cmake --build "$BUILD_DIR" --target "$@" >/dev/null
+}
 
 PEER=1
 [ "${SKIP_PEER:-0}" = 1 ] && PEER=0

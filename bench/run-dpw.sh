@@ -34,14 +34,10 @@ mkdir -p "$BUILD_DIR/bench-out"
 OUT="$(cd "$BUILD_DIR/bench-out" && pwd)"
 PATCH="$ANCHORS/main.pd"   # for common.sh; the runs below use their own copies
 
-if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-    cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
-fi
-cmake --build "$BUILD_DIR" --target synth_bench engine_bench >/dev/null
+. bench/common.sh
+build_targets synth_bench engine_bench
 SYNTH_BENCH="$BUILD_DIR/bench/synth_bench"
 ENGINE_BENCH="$BUILD_DIR/bench/engine_bench"
-
-. bench/common.sh
 if [ "$PEER" != 1 ]; then
     echo "bench: this script compares both sides; SKIP_PEER does not apply" >&2
     exit 1
@@ -67,14 +63,25 @@ ours_bank() { "$ENGINE_BENCH" bank "$1" "$2" 64 >/dev/null; }
 echo "== checks (2 s of ours, the peer's 60 s patch as it stands)"
 ours_bank "$OUT/dpw-ours-bank-check.wav" 2
 "$ENGINE_BENCH" check "$OUT/dpw-ours-bank-check.wav" 2 | sed 's/^/   engine bank: /'
-peer_dpw oscbank.pd 60001
 # The peer's files are checked for length and finiteness only: the DPW
 # differentiator starts from a previous value of 0, so each voice's first
-# sample is sr/(4f) (the mix's first sample about 54), which the check's peak
-# and 55 Hz tests were not made for.
-"$ENGINE_BENCH" check "$DPW/60001/out/pd_oscbank.wav" "$LENGTH" | sed 's/^/   Pure Data DPW bank: /' || true
+# sample is sr/(4f) (the bank's mix starts at about 54), which the check's
+# peak and 55 Hz tests were not made for.
+peer_check() {  # peer_check <title> <file>: fails on a short or non-finite file
+    local line
+    line=$("$ENGINE_BENCH" check "$2" "$LENGTH" || true)
+    echo "   $1: ${line%%, peak*}, $(sed 's/.*, \([0-9]* not finite\).*/\1/' <<<"$line")"
+    awk '{ for (i = 1; i < NF; i++) if ($(i + 1) == "frames") frames = $i; gsub(/[()]/, "")
+           for (i = 1; i < NF; i++) if ($i == "expected") expected = $(i + 1) }
+         END { exit !(frames + 0 >= expected + 0 && $0 ~ / 0 not finite/) }' <<<"$line" || {
+        echo "bench: the peer's render $2 is short or not finite" >&2
+        exit 1
+    }
+}
+peer_dpw oscbank.pd 60001
+peer_check "Pure Data DPW bank" "$DPW/60001/out/pd_oscbank.wav"
 peer_dpw main.pd 60001
-"$ENGINE_BENCH" check "$DPW/60001/out/pd.wav" "$LENGTH" | sed 's/^/   Pure Data DPW synth: /' || true
+peer_check "Pure Data DPW synth" "$DPW/60001/out/pd.wav"
 
 # Timed pairs: ours, then the peer, on the same processor, RUNS times.
 timed_pairs() {  # timed_pairs <tag> <our command> <patch>
