@@ -5,6 +5,7 @@
 #include "core/Inst.h"
 #include "core/TimedEvent.h"
 #include "platform/base/AsanBuild.h"
+#include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
 #include "ruby/InstRubyEditE.h"
 #include "ruby/RubyApi.h"
@@ -33,6 +34,7 @@ struct CRubyInterpreter::CWork
 {
     std::shared_ptr<CTimedEventBase> item;
     bool destroyOnly = false;           // a script-owned event: deleted there, never run
+    bool deleteComponent = false;       // a deferred clean-up: the component is deleted after it
     bool done = false;                  // under the state lock
     bool abandoned = false;             // its poster gave up on it; under the state lock
     std::atomic<bool> finished { false };   // the same, for a poster that spins
@@ -393,6 +395,8 @@ void CRubyInterpreter::Drain()
             m_draining = true;
         }
         RunOne(work);
+        if (work->deleteComponent)
+            FinishDeferredDeletion(work->item->GetComponent());
         {
             std::lock_guard<std::mutex> lock(m_stateLock);
             work->done = true;
@@ -675,6 +679,51 @@ void CRubyInterpreter::PostOutputValue(CInst* pScript, int outIndex, ScriptValue
 void CRubyInterpreter::SwitchOffExcessive(CInst* pScript)
 {
     SwitchOff(pScript);
+}
+
+bool CRubyInterpreter::HasScriptError(CInst* pScript)
+{
+    auto* pComponent = dynamic_cast<CInstRubyEditE*>(pScript);
+    return pComponent && !pComponent->GetErrorText().IsEmpty();
+}
+
+void CRubyInterpreter::DeleteScriptComponent(CInst* pScript)
+{
+    if (auto* pComponent = dynamic_cast<CInstRubyEditE*>(pScript))
+        pComponent->PostCleanup();
+    else
+        delete pScript;
+}
+
+void CRubyInterpreter::QueueDeferredDeletion(CInstRubyEditE* pScript)
+{
+    auto work = std::make_shared<CWork>();
+    work->item = std::make_shared<CTimedEventCleanupRuby>(pScript);
+    work->deleteComponent = true;
+    bool queued = false;
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        if (m_started.load() && m_ready.load() && !m_ended.load() && !m_stopping)
+        {
+            m_queue.push_back(work);
+            m_idle = false;
+            queued = true;
+        }
+    }
+    if (queued)
+        m_changed.notify_all();
+    // No thread to wait for (the interpreter has ended): nothing runs the
+    // component's work any more, and it holds interpreter values no one
+    // can release; it stays.
+}
+
+void CRubyInterpreter::FinishDeferredDeletion(CInst* pScript)
+{
+    // Its editors are windows: they go on the main thread.
+    if (HasMainThread())
+        PostToMainThread([pScript] { delete pScript; });
+    else
+        delete pScript;
 }
 
 ScriptValueHandle CRubyInterpreter::NilValue() const

@@ -18,6 +18,7 @@
 #include <vector>
 
 class CInst;
+class CInstRubyEditE;
 class CTimedEventBase;
 
 // What a poster learns of its item.
@@ -89,6 +90,14 @@ public:
     void PostOutputValue(CInst* pScript, int outIndex, ScriptValueHandle scriptValue, int32_t valueKey) override;
     void SwitchOffExcessive(CInst* pScript) override;
     ScriptValueHandle NilValue() const override;
+    bool HasScriptError(CInst* pScript) override;
+    // A Ruby code component goes through its clean-up (CInstRubyEditE::PostCleanup).
+    void DeleteScriptComponent(CInst* pScript) override;
+    // Queues the clean-up of a component whose deletion waits for this
+    // thread, without waiting: it runs after whatever the thread still holds
+    // of the component, then the component is deleted on the main thread
+    // (here, when the process has none).
+    void QueueDeferredDeletion(CInstRubyEditE* pScript);
 
 // ---- Interpreter thread only
     // The component of the item that runs now (null between items).
@@ -118,6 +127,7 @@ private:
     static void* TrapHandler(void* pArg);
     void HandOnEvents(CWork& work);
     void SwitchOff(CInst* pInst);
+    void FinishDeferredDeletion(CInst* pScript);
 
     std::timed_mutex m_posterLock;      // one poster at a time, for its whole round trip
     mutable std::mutex m_stateLock;     // guards the queue, the flags and the work states
