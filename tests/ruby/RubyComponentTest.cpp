@@ -9,6 +9,8 @@
 #include "platform/thread/MainLoop.h"
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <thread>
 
 namespace
@@ -249,10 +251,12 @@ private:
     std::atomic<bool>* m_pGone;
 };
 
-// Keeps the interpreter busy for about a second after its poster gave up
-// (it survives the interrupts), then reaches for its component.
+// Keeps the interpreter busy after its poster gave up (it survives the
+// interrupts) until the file $release names exists, then reaches for its
+// component.
 const char* const kSpinner =
-    "def spin\n t = Time.now\n begin\n  loop { }\n rescue Interrupt\n  retry if Time.now - t < 1.0\n end\n"
+    "def spin\n t = Time.now\n begin\n  sleep 0.01 until File.exist?($release) || Time.now - t > 30\n"
+    " rescue Interrupt\n  retry\n end\n"
     " $after = begin; caption; 'reached'; rescue TypeError => e; e.message; end\nend";
 
 struct CBusyDeleteCase
@@ -279,7 +283,9 @@ TEST_P(CRubyBusyDeleteTest, TheComponentGoesOnlyAfterTheInterpreterIsDone)
     s.Module()->GetContents()->AddInstance(pDeleted);
     CInstRubyEditE* pBusy = c.deletedIsBusy ? pDeleted : Script("");
     TypeLine(pBusy, kSpinner);
-    TypeLine(pAsker, "$after = nil");
+    const std::string release = ::testing::TempDir() + "ruby-busy-delete-" + c.name;
+    std::remove(release.c_str());
+    TypeLine(pAsker, ("$after = nil\n$release = '" + release + "'").c_str());
     ASSERT_EQ(CString(), pBusy->GetErrorText());
 
     GetRubyInterpreter()->SetRunWaitMs(200);
@@ -290,9 +296,12 @@ TEST_P(CRubyBusyDeleteTest, TheComponentGoesOnlyAfterTheInterpreterIsDone)
     s.Module()->GetContents()->RemoveInst(pDeleted);
     DeleteLeavingComponent(pDeleted);
     s.Synth().SetDeletingComponent(false);
+    RunMainLoopFor(50);
     EXPECT_FALSE(gone.load()) << "deleted while the interpreter still holds its work";
 
+    std::ofstream(release).put('1');
     EXPECT_TRUE(RunMainLoopUntil([&] { return gone.load(); }, 10000));
+    std::remove(release.c_str());
     GetRubyInterpreter()->SetRunWaitMs(CRubyInterpreter::kRunWaitMs);
     TypeLine(pAsker, "$after");
     EXPECT_EQ(CString(c.deletedIsBusy ? "this RubyEdit object's component has been deleted" : "reached"),
