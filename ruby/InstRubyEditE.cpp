@@ -142,6 +142,7 @@ CInstRubyEditE::CInstRubyEditE(CSynth* pSynth, CInstCustom* pParent, CSymbol* pS
 
 CInstRubyEditE::~CInstRubyEditE()
 {
+    EndScriptWork(true);
     if (!m_cleanedUp)
         PostRubyEvent(std::make_shared<CTimedEventCleanupRuby>(this));
     RemoveFromRunningList();
@@ -233,12 +234,15 @@ void CInstRubyEditE::SetOff(bool off, bool excessive)
     }
     else
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_errorText.Empty();
-        m_resultText.Empty();
-        m_hasResult = false;
-        if (excessive)
-            m_errorText = kExcessiveMessage;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_errorText.Empty();
+            m_resultText.Empty();
+            m_hasResult = false;
+            if (excessive)
+                m_errorText = kExcessiveMessage;
+        }
+        EndScriptWork(false);
     }
     // The switch may come from a poster on the audio thread.
     if (off && excessive)
@@ -246,6 +250,12 @@ void CInstRubyEditE::SetOff(bool off, bool excessive)
     CSynth* pSynth = GetSynth();
     if (pSynth)
         pSynth->QueueRedrawArea(this, Area());
+}
+
+void CInstRubyEditE::EndScriptWork(bool forget)
+{
+    if (CRubyInterpreter* pHost = FindRubyInterpreter())
+        pHost->GetConfinement().EndWorkOf(this, forget);
 }
 
 void CInstRubyEditE::Restart()
@@ -637,6 +647,7 @@ void CInstRubyEditE::ReportRubyError(const CString& methodName)
 void CInstRubyEditE::CleanupRuby()
 {
     m_cleanedUp = true;
+    EndScriptWork(true);
     if (!m_pRuby)
         return;
     CRubySide& r = *m_pRuby;
