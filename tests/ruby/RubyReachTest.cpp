@@ -53,13 +53,13 @@ std::set<pid_t> NewChildren(const std::set<pid_t>& before)
     return added;
 }
 
-// True once no process of the group is left (zombies aside, which the
-// host collects).
-bool GroupEnds(pid_t pgid, int withinMs)
+// True once the child and every process of the group it leads are gone
+// (zombies aside, which the host collects).
+bool ChildAndGroupEnd(pid_t pid, int withinMs)
 {
-    return Within(withinMs, [pgid] {
+    return Within(withinMs, [pid] {
         for (const ProcessEntry& entry : ListProcesses())
-            if (entry.group == pgid && entry.state != 'Z')
+            if ((entry.pid == pid || entry.group == pid) && entry.state != 'Z')
                 return false;
         return true;
     });
@@ -278,7 +278,7 @@ TEST_P(CRubyChildTest, EndsWhenItsComponentIsSwitchedOff)
         pScript->SetOff(true, false);
     }
     for (pid_t pid : started)
-        EXPECT_TRUE(GroupEnds(pid, 5000)) << pid;
+        EXPECT_TRUE(ChildAndGroupEnd(pid, 5000)) << pid;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -303,7 +303,7 @@ TEST_F(CRubyTest, ACommandAScriptStartedEndsWhenItsComponentIsDestroyed)
     s.Module()->GetContents()->RemoveInst(pScript);
     delete pScript;
     for (pid_t pid : started)
-        EXPECT_TRUE(GroupEnds(pid, 5000)) << pid;
+        EXPECT_TRUE(ChildAndGroupEnd(pid, 5000)) << pid;
     // The script's own wait still answers: system and backticks give the
     // command's status and output.
     CInstRubyEditE* pWaits =
