@@ -5,6 +5,7 @@
 #include "ruby/RubyTestSupport.h"
 
 #include "platform/process/ProcessTable.h"
+#include "support/RubyTestWork.h"
 
 #include <atomic>
 #include <cerrno>
@@ -16,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+
+#include <ruby.h>
 
 namespace
 {
@@ -134,8 +137,10 @@ TEST_P(CRubyReachTest, TheProgramStaysItsOwn)
     EXPECT_EQ(pTerm, HandlerOf(SIGTERM));
     EXPECT_EQ(pInt, HandlerOf(SIGINT));
     EXPECT_TRUE(NewChildren(before).empty()) << "a copy of the program was left";
-    // The collector is on for every script (enable answers whether it was off).
-    EXPECT_EQ(CString("false"), RunScriptOnOwn("GC.enable"));
+    // The collector is on for every script.
+    bool collectorWasOff = false;
+    EXPECT_TRUE(RunOnInterpreter([&] { collectorWasOff = RTEST(rb_gc_enable()); }));
+    EXPECT_FALSE(collectorWasOff);
     EXPECT_EQ(CString("still here"), RunScriptOnOwn("'still here'"));
 }
 
