@@ -469,9 +469,15 @@ void CRubyConfinement::EndWorkOf(CInst* pOwner, bool forget)
 void CRubyConfinement::Watch(int64_t nowNs, int runLimitMs)
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    const int64_t limitNs = int64_t(runLimitMs) * 1000000;
+    // Processor time is counted per component over all its threads: many
+    // threads sharing the interpreter's lock burn a processor as one does.
+    std::map<CInst*, int64_t> used;
     for (CThreadEntry& entry : m_threads)
     {
+        // Not begun (or ended before it was noted): the interpreter thread
+        // asks whether it is alive.
+        if (entry.tid == 0)
+            m_serveNeeded.store(true, std::memory_order_release);
         if (entry.tid == 0 || entry.end != EndReason::None)
             continue;
         const int64_t cpu = ThreadCpuNs(entry.tid);
@@ -481,20 +487,28 @@ void CRubyConfinement::Watch(int64_t nowNs, int runLimitMs)
             m_serveNeeded.store(true, std::memory_order_release);
             continue;
         }
-        if (entry.lastCpuNs >= 0)
-        {
-            const int64_t used = cpu - entry.lastCpuNs;
-            const int64_t wall = nowNs - entry.lastWallNs;
-            entry.excessNs = std::max<int64_t>(0, entry.excessNs + used - wall / 4);
-            if (entry.excessNs >= limitNs * 3 / 4)
-            {
-                entry.end = EndReason::Time;
-                m_serveNeeded.store(true, std::memory_order_release);
-            }
-        }
+        used[entry.pOwner] += entry.lastCpuNs >= 0 ? cpu - entry.lastCpuNs : 0;
         entry.lastCpuNs = cpu;
-        entry.lastWallNs = nowNs;
     }
+    const int64_t wall = m_lastWatchNs ? nowNs - m_lastWatchNs : 0;
+    m_lastWatchNs = nowNs;
+    const int64_t limitNs = int64_t(runLimitMs) * 1000000;
+    std::map<CInst*, int64_t> excess;
+    for (const auto& [pOwner, ns] : used)
+    {
+        const int64_t now = std::max<int64_t>(0, m_excessNs[pOwner] + ns - wall / 4);
+        if (now < limitNs * 3 / 4)
+        {
+            excess[pOwner] = now;
+            continue;
+        }
+        for (CThreadEntry& entry : m_threads)
+            if (entry.pOwner == pOwner && entry.end == EndReason::None)
+                entry.end = EndReason::Time;
+        m_serveNeeded.store(true, std::memory_order_release);
+    }
+    // A component with no thread running keeps no excess.
+    m_excessNs.swap(excess);
     for (size_t i = 0; i < m_children.size();)
     {
         CChildEntry& child = m_children[i];

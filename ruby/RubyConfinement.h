@@ -62,9 +62,10 @@ public:
     void EndAllChildren();
 
     // Watchdog thread, about every 100 ms: measures the threads' processor
-    // time; a thread whose use beyond a quarter of a processor adds up to
-    // three quarters of the run limit is to end (a thread that never rests
-    // ends after about the run limit). Sweeps the children told to end.
+    // time, per component over all its threads; when their use beyond a
+    // quarter of a processor adds up to three quarters of the run limit,
+    // they are to end (a thread that never rests ends after about the run
+    // limit). Sweeps the children told to end.
     void Watch(int64_t nowNs, int runLimitMs);
     // Interpreter thread, with the interpreter's lock, between items: ends
     // the threads to end, switches their components off, forgets ended
@@ -90,8 +91,6 @@ private:
         pid_t tid = 0;              // 0 until the thread began
         CInst* pOwner = nullptr;
         int64_t lastCpuNs = -1;
-        int64_t lastWallNs = 0;
-        int64_t excessNs = 0;
         EndReason end = EndReason::None;
         bool ended = false;         // told to end (killed)
     };
@@ -109,6 +108,10 @@ private:
     std::list<CThreadEntry> m_threads;
     std::vector<CChildEntry> m_children;
     std::map<uint64_t, CInst*> m_tokens;
+    // The watchdog's: processor time beyond a quarter of a processor, per
+    // component with threads running (null: threads of no component).
+    std::map<CInst*, int64_t> m_excessNs;
+    int64_t m_lastWatchNs = 0;
     uint64_t m_nextToken = 1;
     std::atomic<bool> m_serveNeeded { false };
 };

@@ -179,15 +179,21 @@ INSTANTIATE_TEST_SUITE_P(
         CReachCase { "KillZeroAsks", "Process.kill(0, Process.pid)", nullptr }),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A thread that never rests is ended like an item that never ends, and its
-// component goes off; the program is idle again.
-TEST_F(CRubyTest, AScriptsThreadThatNeverRestsIsEndedAndItsComponentGoesOff)
+// Threads that never rest are ended like an item that never ends, and
+// their component goes off; the program is idle again. Many threads share
+// the interpreter's lock, each with a small share of the processor: they
+// count together.
+class CRubyBusyThreadTest : public CRubyTest, public ::testing::WithParamInterface<CReachCase>
+{
+};
+
+TEST_P(CRubyBusyThreadTest, AreEndedAndTheirComponentGoesOff)
 {
     CRubyInterpreter* pHost = GetRubyInterpreter();
-    CInstRubyEditE* pScript = Script("Thread.new { loop { } }\n1");
+    CInstRubyEditE* pScript = Script(GetParam().code);
     ASSERT_NE(nullptr, pScript);
     EXPECT_TRUE(pScript->GetErrorText().IsEmpty()) << pScript->GetErrorText().GetString();
-    // The thread's limit, once the script's own run is over.
+    // The threads' limit, once the script's own run is over.
     pHost->SetRunWaitMs(300);
     EXPECT_TRUE(Within(10000, [&] { return pScript->IsOff(); }));
     EXPECT_EQ(CString(CInstRubyEditE::kExcessiveMessage), pScript->GetErrorText());
@@ -198,6 +204,15 @@ TEST_F(CRubyTest, AScriptsThreadThatNeverRestsIsEndedAndItsComponentGoesOff)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_LT(ProcessCpuMs() - cpu, 200);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scripts, CRubyBusyThreadTest,
+                         ::testing::Values(CReachCase { "OneThread", "Thread.new { loop { } }\n1", nullptr },
+                                           CReachCase { "EightThreads", "8.times { Thread.new { loop { } } }\n1",
+                                                        nullptr },
+                                           CReachCase { "AThreadThatRescuesEverything",
+                                                        "Thread.new { loop { begin; loop { }; rescue Exception; end } }\n1",
+                                                        nullptr }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A thread that mostly waits runs on while the program is idle, and ends
 // when its component is switched off.
