@@ -580,7 +580,10 @@ void CInstRubyEditE::ReportRubyError(const CString& methodName)
         return;
     // An item stopped for memory also switches its component off.
     if (rb_obj_is_kind_of(error, rb_eNoMemError))
+    {
         m_off.store(true);
+        EndScriptWork(false);
+    }
     int state = 0;
     const VALUE messageValue = ToSProtected(error, &state);
     const CString message = state ? CString() : TextFromRubyString(messageValue);

@@ -331,3 +331,25 @@ TEST_F(CRubyTest, ACommandAScriptStartedEndsWhenItsComponentIsDestroyed)
     EXPECT_EQ(CString("[true, false, nil, \"out\\n\", 0]"), pWaits->GetResultText())
         << pWaits->GetErrorText().GetString();
 }
+
+// A script stopped for memory goes off; what it started ends with it.
+TEST_F(CRubyTest, ACommandOfAScriptStoppedForMemoryEnds)
+{
+    CRubyInterpreter* pHost = GetRubyInterpreter();
+    const size_t kept = pHost->GetMemoryLimitBytes();
+    pHost->SetRunWaitMs(60000);
+    CRubyRecordSpec spec;
+    spec.code = "def event i, v\n $memoryChild = spawn('sleep 30')\n a = []\n loop { a << ('x' * 1_000_000) }\nend";
+    spec.inputs = { { ConnFloat, "x" } };
+    CInstRubyEditE* pScript = Script(spec);
+    ASSERT_NE(nullptr, pScript);
+    CTestSource* pSource = Source(ConnFloat);
+    pHost->SetMemoryLimitBytes(pHost->GetInterpreterMemory() + (64u << 20));
+    Link(pSource, 0, pScript, 0);
+    pHost->SetMemoryLimitBytes(kept);
+    EXPECT_TRUE(pScript->IsOff());
+    EXPECT_EQ(0, pScript->GetErrorText().Find("NoMemoryError")) << pScript->GetErrorText().GetString();
+    const pid_t child = pid_t(std::atoi(Script("$memoryChild")->GetResultText().GetString()));
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(ChildAndGroupEnd(child, 5000)) << child;
+}
