@@ -145,6 +145,7 @@ CInstRubyEditE::~CInstRubyEditE()
 {
     // Deleted directly (not through PostCleanup): the interpreter is asked
     // to let go now.
+    EndScriptWork(true);
     if (!m_cleanedUp && !m_pendingDelete.load())
         PostRubyEvent(std::make_shared<CTimedEventCleanupRuby>(this));
     RemoveFromRunningList();
@@ -166,6 +167,8 @@ void CInstRubyEditE::PostCleanup()
     // before it does. Its script, should it still run, is refused the
     // component's methods from here on.
     m_pendingDelete.store(true);
+    // Its threads and commands end now, not when the interpreter frees up.
+    EndScriptWork(false);
     CancelTimedEventsFor(this);
     if (CSynth* pSynth = GetSynth())
         pSynth->UnqueueRedraw(this);
@@ -265,12 +268,15 @@ void CInstRubyEditE::SetOff(bool off, bool excessive)
     }
     else
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_errorText.Empty();
-        m_resultText.Empty();
-        m_hasResult = false;
-        if (excessive)
-            m_errorText = kExcessiveMessage;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_errorText.Empty();
+            m_resultText.Empty();
+            m_hasResult = false;
+            if (excessive)
+                m_errorText = kExcessiveMessage;
+        }
+        EndScriptWork(false);
     }
     // The switch may come from a poster on the audio thread.
     if (off && excessive)
@@ -278,6 +284,12 @@ void CInstRubyEditE::SetOff(bool off, bool excessive)
     CSynth* pSynth = GetSynth();
     if (pSynth)
         pSynth->QueueRedrawArea(this, Area());
+}
+
+void CInstRubyEditE::EndScriptWork(bool forget)
+{
+    if (CRubyInterpreter* pHost = FindRubyInterpreter())
+        pHost->GetConfinement().EndWorkOf(this, forget);
 }
 
 void CInstRubyEditE::Restart()
@@ -602,7 +614,10 @@ void CInstRubyEditE::ReportRubyError(const CString& methodName)
         return;
     // An item stopped for memory also switches its component off.
     if (rb_obj_is_kind_of(error, rb_eNoMemError))
+    {
         m_off.store(true);
+        EndScriptWork(false);
+    }
     int state = 0;
     const VALUE messageValue = ToSProtected(error, &state);
     const CString message = state ? CString() : TextFromRubyString(messageValue);
@@ -669,6 +684,7 @@ void CInstRubyEditE::ReportRubyError(const CString& methodName)
 void CInstRubyEditE::CleanupRuby()
 {
     m_cleanedUp = true;
+    EndScriptWork(true);
     if (!m_pRuby)
         return;
     CRubySide& r = *m_pRuby;

@@ -214,6 +214,9 @@ public:
     void MakeArrays();
 
 private:
+    // The script's own threads and the commands it started end (any
+    // thread); forget: the component goes.
+    void EndScriptWork(bool forget);
     // The instance variable a connector's name gives the script, 0 when the
     // name is no plain variable name (interpreter thread).
     static uintptr_t ConnectorVariable(const CString& name);

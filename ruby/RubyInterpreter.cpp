@@ -237,6 +237,8 @@ void CRubyInterpreter::Stop(bool noWait)
         pthread_detach(m_thread);   // the process is ending: it goes with it
     m_threadMade = false;
     StopWatchdog();
+    // The commands scripts started end with the interpreter.
+    m_confinement.EndAllChildren();
     m_started.store(false, std::memory_order_release);
 }
 
@@ -271,6 +273,12 @@ void CRubyInterpreter::ThreadMain()
     for (;;)
     {
         Drain();
+        // Between items: the scripts' threads to end are ended here.
+        if (m_confinement.NeedsServing() && m_confinement.Serve())
+        {
+            rb_gc_start();
+            MeasureInterpreterMemory();
+        }
         std::unique_lock<std::mutex> lock(m_stateLock);
         if (!m_queue.empty())
             continue;
@@ -371,6 +379,8 @@ void CRubyInterpreter::StartInterpreter()
     RegisterRubyClasses();
     ReadRubyClassTable();
     StartMemoryAccount();
+    // Last: the program's own trap above is made before scripts lose theirs.
+    m_confinement.Install();
 #ifdef SCHEMATIC_ASAN
     // The interpreter unwinds a raise with a jump the address checker does
     // not see: the frames of ours it leaves keep their poisoned guard zones,
@@ -454,11 +464,21 @@ void CRubyInterpreter::RunOne(const std::shared_ptr<CWork>& work)
 void CRubyInterpreter::WatchdogMain()
 {
     std::unique_lock<std::mutex> lock(m_watchdogLock);
+    int64_t lastWatchNs = 0;
     while (!m_watchdogStopping)
     {
         m_watchdogStop.wait_for(lock, std::chrono::milliseconds(2));
         if (m_watchdogStopping)
             break;
+        // The scripts' own threads and children, whether or not an item runs.
+        const int64_t now = NowNs();
+        if (now - lastWatchNs >= 100000000)
+        {
+            lastWatchNs = now;
+            lock.unlock();
+            m_confinement.Watch(now, m_runWaitMs.load());
+            lock.lock();
+        }
         const uint64_t serial = m_runningSerial.load();
         if (serial == 0)
             continue;
@@ -523,8 +543,14 @@ void CRubyInterpreter::AfterCollection()
     if (NowNs() - m_lastMeasureNs < 10 * m_lastMeasureCostNs)
         return;
     MeasureInterpreterMemory();
-    if (m_memoryPastCap.load())
+    if (!m_memoryPastCap.load())
+        return;
+    // The thread that took the memory is stopped: the running item, or a
+    // script's own thread.
+    if (rb_thread_current() == rb_thread_main())
         RequestInterrupt(Interrupt::Memory);
+    else
+        m_confinement.CurrentThreadPastMemoryCap();
 }
 
 void CRubyInterpreter::RequestInterrupt(Interrupt why)

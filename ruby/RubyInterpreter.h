@@ -7,6 +7,7 @@
 // on through it.
 #pragma once
 #include "core/ScriptHost.h"
+#include "ruby/RubyConfinement.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -110,6 +111,8 @@ public:
     // Measures the interpreter's memory now (a walk over its objects) and
     // notes whether it is past the cap.
     size_t MeasureInterpreterMemory();
+    // What scripts may not do to the program, their threads and children.
+    CRubyConfinement& GetConfinement() { return m_confinement; }
 
 private:
     struct CWork;
@@ -175,6 +178,7 @@ private:
     bool m_stoppedForMemory = false;
     std::vector<CTimedEventBase*> m_pendingTimed;
     std::vector<CTimedEventBase*> m_pendingDelayed;
+    CRubyConfinement m_confinement;
 };
 
 // The process's host, made on first use (it lives until the process ends);
