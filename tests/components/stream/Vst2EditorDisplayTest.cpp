@@ -11,7 +11,7 @@
 #include "core/VstParamInfo.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
-#include "platform/lv2/DlgVstGui.h"
+#include "platform/lv2/DlgLv2Gui.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/window/UserInterface.h"
 #include "tests/platform/graphics/GraphicsTestSupport.h"
@@ -90,11 +90,11 @@ protected:
         auto* p = dynamic_cast<CInstVst2*>(pInst);
         if (!p || !p->LoadPlugin(kGainUri))
             return "the gain did not load: " + std::string(p ? p->GetLoadError().GetString() : "no component");
-        CVSTPlugin& plugin = *p->GetPlugin();
+        CHostedPlugin& plugin = *p->GetPlugin();
         if (plugin.GetNumParams() != 1 || std::fabs(plugin.GetParameter(0) - 0.25f) > 1e-6f)
             return "the level does not start at its default";
         p->ShowEditor();
-        CDlgVstGui* pEditor = p->GetEditor();
+        auto* pEditor = dynamic_cast<CDlgLv2Gui*>(p->GetEditor());
         if (!pEditor || !pEditor->IsEditorOpen())
             return "no editor: " + std::string(pEditor ? pEditor->GetNoUiReason() : "none made");
         if (pEditor->GetUiType().find("Gtk3UI") == std::string::npos)

@@ -398,13 +398,13 @@ TEST_F(Vst2Test, AClickListsThePluginsByNameAndAPickLoadsIt)
 {
     CInstVst2* p = AddPlugin();
     std::vector<std::string> listed;
-    AnswerPluginDialog(&listed, "Test listen");
+    AnswerPluginDialog(&listed, "Test listen (LV2)");
     MouseEvent click;
     click.m_kind = 0;
     p->OnEditMouse(&click);
-    // The test bundles by their names (the refused ones are listed too: a
-    // pick says why they do not load).
-    for (const char* name : { "Test pass", "Test echo", "Test listen", "Test crash" })
+    // The test bundles by their names and kind (the refused ones are listed
+    // too: a pick says why they do not load).
+    for (const char* name : { "Test pass (LV2)", "Test echo (LV2)", "Test listen (LV2)", "Test crash (LV2)" })
         EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), name)) << name;
     ASSERT_NE(nullptr, p->GetPlugin());
     EXPECT_EQ(CString(kListen), p->GetPluginFile());
