@@ -3,7 +3,8 @@
  * two programs, its state as a chunk, MIDI echoed back one note up, a
  * latency) and hostile ones: no entry, a wrong magic, an entry that gives
  * no effect, a crash when opened, a hang in its run, NaN output, an editor
- * that never returns; and one with only the old "main" entry. */
+ * that never returns; one with only the old "main" entry and one that
+ * gives no name. */
 #include "platform/vst/VstInterface.h"
 
 #include <math.h>
@@ -20,6 +21,7 @@
 #define NAN_OUTPUT 6
 #define EDITOR_HANGS 7
 #define OLD_ENTRY 8
+#define NO_NAME 9
 
 #ifndef BEHAVIOUR
 #define BEHAVIOUR GOOD
@@ -108,7 +110,12 @@ static VstIntPtr Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, Vs
             Copy(ptr, text);
         }
         return 0;
-    case effGetEffectName: Copy(ptr, "Test Gain"); return 1;
+    case effGetEffectName:
+#if BEHAVIOUR == NO_NAME
+        return 0;
+#endif
+        Copy(ptr, "Test Gain");
+        return 1;
     case effGetVendorString: Copy(ptr, "Schematic Tests"); return 1;
     case effGetProductString: Copy(ptr, "Test Gain"); return 1;
     case effCanDo:

@@ -125,6 +125,12 @@ TEST(Vst2HostTest, TheGoodPluginOpensWithItsNameCountsAndCapabilities)
     CVSTPlugin old(&owner);
     ASSERT_EQ(CVSTPlugin::kLoaded, old.Load(TestPlugin("oldentry"), 48000.0, 512)) << old.GetError();
     EXPECT_EQ("Test Gain", old.GetName());
+
+    // A plug-in that gives no name is named by its file, cut before the
+    // first dot.
+    CVSTPlugin nameless(&owner);
+    ASSERT_EQ(CVSTPlugin::kLoaded, nameless.Load(TestPlugin("Reverb.x86"), 48000.0, 512, false));
+    EXPECT_EQ("Reverb", nameless.GetName());
 }
 
 TEST(Vst2HostTest, AudioRunsThroughProcessReplacingAndTheClockCounts)
