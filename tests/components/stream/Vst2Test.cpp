@@ -669,4 +669,62 @@ TEST_F(Vst2PluginTest, ADebianVst2SynthSoundsWhenANoteArrives)
     EXPECT_EQ(0.0, energy(0, 8 * 256)) << "silent before the note";
     EXPECT_GT(energy(10 * 256, 24 * 256), 1e-2) << "the note sounds";
 }
+
+// Debian's VST 2 plug-ins keep their state through the schematic: a
+// plug-in's chunk as it gives it, or (without chunks) its program and
+// parameters; the record read back saves the same bytes.
+struct DebianStateCase
+{
+    std::string name;
+    const char* file;
+    int param;
+    float value;
+};
+void PrintTo(const DebianStateCase& c, std::ostream* os) { *os << c.name; }
+
+class Vst2DebianStateTest : public Vst2PluginTest, public ::testing::WithParamInterface<DebianStateCase>
+{
+};
+
+TEST_P(Vst2DebianStateTest, ParametersAndProgramsSurviveTheRecordByteForByte)
+{
+    const DebianStateCase& c = GetParam();
+    CInstVst2* p = AddPlugin();
+    if (!p->LoadPlugin(c.file) && p->GetLoadError().Find("no VST 2 plug-in") >= 0)
+        GTEST_SKIP() << c.file << " is not installed";
+    ASSERT_NE(nullptr, p->GetPlugin()) << p->GetLoadError();
+    CHostedPlugin& plugin = *p->GetPlugin();
+    ASSERT_GT(plugin.GetNumParams(), c.param);
+    EXPECT_FALSE(plugin.GetParamName(c.param).empty());
+    // Programs, where the plug-in has them, have names and switch.
+    for (int program = 0; program < plugin.GetNumPrograms() && program < 4; program++)
+    {
+        plugin.SetProgram(program);
+        EXPECT_EQ(program, plugin.GetProgram());
+        EXPECT_FALSE(plugin.GetProgramName(program).empty()) << program;
+    }
+    plugin.SetParameter(c.param, c.value);
+    const float set = plugin.GetParameter(c.param);
+    EXPECT_NEAR(c.value, set, 0.02f);
+    const CString record = SaveRecord(p);
+    CMemFile file;
+    file.Write(record.GetString(), unsigned(record.GetLength()));
+    file.SeekToBegin();
+    CInstVst2* q = AddPlugin(0, 30);
+    {
+        CArchive in(&file, CArchive::load);
+        q->LoadData(in, 0);
+    }
+    ASSERT_NE(nullptr, q->GetPlugin()) << q->GetLoadError();
+    EXPECT_EQ(set, q->GetPlugin()->GetParameter(c.param));
+    EXPECT_EQ(plugin.GetProgram(), q->GetPlugin()->GetProgram());
+    EXPECT_TRUE(SaveRecord(q) == record) << "the record read back saves other bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Debian, Vst2DebianStateTest,
+    ::testing::Values(DebianStateCase{ "MVerb", "MVerb-vst.so", 1, 0.3f },
+                      DebianStateCase{ "ZamComp", "ZamComp-vst.so", 2, 0.7f },
+                      DebianStateCase{ "LspCompDelay", "lsp-plugins/comp-delay-mono.so", 3, 0.4f }),
+    RowName());
 }
