@@ -274,5 +274,19 @@ void CDlgVstGui::Repaint()
 
 bool CDlgVstGui::TakePicture()
 {
+    if (m_editorOpen && IsVisible())
+    {
+        // Editors draw from their idle calls: a few rounds of idle and the
+        // display's work before the pixels are read, so that a picture
+        // taken as the window first shows holds the drawn editor.
+        for (int round = 0; round < kPictureRounds; round++)
+        {
+            m_plugin.Dispatch(effEditIdle);
+            gdk_display_sync(gdk_display_get_default());
+            while (gtk_events_pending())
+                gtk_main_iteration_do(false);
+            g_usleep(kIdleMs * 1000);
+        }
+    }
     return CopyWindowPixels(m_window);
 }

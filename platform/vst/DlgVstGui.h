@@ -19,6 +19,7 @@ class CDlgVstGui : public CHostedEditor
 public:
     static constexpr int kEditorTrialMs = 5000;
     static constexpr unsigned kIdleMs = 30;
+    static constexpr int kPictureRounds = 5;
 
     explicit CDlgVstGui(CVSTPlugin& plugin);
     ~CDlgVstGui() override;
