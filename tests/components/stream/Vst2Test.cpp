@@ -530,6 +530,25 @@ TEST_F(Vst2PluginTest, AVst2PluginGetsConnectorsCodeAndItsStoredName)
     EXPECT_EQ(64, p->GetPlugin()->GetLatency());
 }
 
+TEST_F(Vst2PluginTest, TheListNamesBothKindsAndAPickedVst2PluginLoadsByItsFile)
+{
+    CInstVst2* p = AddPlugin();
+    std::vector<std::string> listed;
+    AnswerPluginDialog(&listed, "good (VST 2)");
+    MouseEvent click;
+    click.m_kind = 0;
+    p->OnEditMouse(&click);
+    for (const char* name : { "good (VST 2)", "crashopen (VST 2)" })
+        EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), name)) << name;
+    // LV2 plug-ins from the LV2 path in the same list.
+    EXPECT_NE(listed.end(), std::find_if(listed.begin(), listed.end(), [](const std::string& entry) {
+                  return entry.size() > 6 && entry.compare(entry.size() - 6, 6, " (LV2)") == 0;
+              }));
+    ASSERT_NE(nullptr, p->GetPlugin());
+    EXPECT_TRUE(p->GetPlugin()->IsVst2());
+    EXPECT_EQ(CString("good.so"), p->GetPluginFile());
+}
+
 struct Vst2RefusalCase
 {
     std::string name;
