@@ -316,7 +316,8 @@ void CExporter::PackProgram(const CString& program, const CString& target) const
     if (m_packer.Pack(program, &reason))
         return;
     CString text;
-    text.Format("The program %s is written unpacked: %s.", DisplayPath(target).GetString(), reason.GetString());
+    text.Format("The program \"%s\" is written unpacked: %s.", GetFileNameOfPath(target).GetString(),
+                reason.GetString());
     ShowMessage(text, MB_OK | MB_ICONINFORMATION);
 }
 

@@ -396,7 +396,7 @@ TEST_P(PackerFailureTest, KeepsTheUnpackedProgramAndSaysWhy)
 
     ASSERT_EQ(1u, messages.GetCount()) << MessageTexts(messages);
     const std::string text = MessageTexts(messages);
-    EXPECT_EQ(0u, text.find("The program " + m_folder / "out/Synth" + " is written unpacked: ")) << text;
+    EXPECT_EQ(0u, text.find("The program \"Synth\" is written unpacked: ")) << text;
     EXPECT_NE(std::string::npos, text.find(c.said)) << text;
     EXPECT_EQ(MB_OK | MB_ICONINFORMATION, messages.GetMessages().front().style) << "a notice: the export went on";
     EXPECT_LT(took, std::chrono::seconds(10)) << "a packer that hangs is stopped at its limit";
