@@ -26,7 +26,7 @@ need_gnu_time
 
 # The run-time, its exporter, and the settings of the runs (1 s offline).
 . bench/sine-export.sh
-megabytes() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f MB (%d bytes)", b / 1048576, b }'; }
+megabytes() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f MB (%d bytes)", b / 1e6, b }'; }
 
 REFUSING="$OUT/refusing-packer"
 mkdir -p "$REFUSING"
