@@ -324,8 +324,8 @@ void CInstRef::DeleteInst()
     CInstCustom* pParent = pInst->GetParent();
     if (pParent && pParent->GetContents()->ContainsInst(pInst))
         CInstRef(pInst).RemoveFromModule();
-    // Script components would hand their deletion to the interpreter's
-    // thread here; the script host is not part of this program yet.
+    // A script component hands its interpreter-side clean-up to the
+    // interpreter's thread from its own destructor.
     delete pInst;
     if (pSynth)
         pSynth->SetDeletingComponent(wasDeleting);
