@@ -231,7 +231,7 @@ void CInstPresetSave::ApplyRow(const CPresetTableRow& row, CInstPresetBase* pPar
     else if (type.Left(6) == "String")
     {
         auto* pString = dynamic_cast<CInstPresetString*>(pParam);
-        if (pString == nullptr)
+        if (pString == nullptr || m == 0)
             return;
         applyOrder();
         const int current = pString->GetCurrentProgram();
