@@ -19,6 +19,7 @@
 #include "core/ModuleTestSupport.h"
 #include "support/AppTestSupport.h"
 
+#include <cstring>
 #include <string>
 
 constexpr float kProgramLevels[3] = { 0.2f, 0.5f, 0.8f };
@@ -82,9 +83,11 @@ inline CInstCustom* BuildSineInstrument(CInstCustom* pParent)
 }
 
 // The bundle of pModule written into folder under name with the plug-in
-// id; the bundle's folder, empty when it was not written.
+// id; the bundle's folder (for VST 2 the binary), empty when it was not
+// written.
 inline std::string ExportTestBundle(CInstCustom* pModule, const std::string& folder, const char* name,
-                                    const char* pluginId, int kind = kPluginKindEffect, bool compress = false)
+                                    const char* pluginId, int kind = kPluginKindEffect, bool compress = false,
+                                    PluginFormat format = PluginFormat::lv2)
 {
     CPluginExportChoices choices;
     choices.document.name = name;
@@ -94,10 +97,26 @@ inline std::string ExportTestBundle(CInstCustom* pModule, const std::string& fol
     choices.document.versionText = "2";
     choices.folder = SystemPathFromPosix(folder);
     choices.compress = compress;
-    choices.shellPath = SystemPathFromPosix(LV2SHELL_PATH);
+    choices.format = format;
+    choices.shellPath = SystemPathFromPosix(format == PluginFormat::vst2 ? VSTSHELL_PATH : LV2SHELL_PATH);
     std::string bundle;
     EXPECT_EQ(PluginExportResult::written, ExportPluginBundle(pModule, choices, {}, &bundle));
     return bundle;
+}
+
+// The document entry's position and size from the binary's trailer (one
+// entry, "mod.vst").
+inline std::pair<uint32_t, uint32_t> DocumentEntry(const Bytes& binary)
+{
+    const size_t end = binary.size();
+    auto at = [&](size_t from) {
+        uint32_t v = 0;
+        std::memcpy(&v, binary.data() + from, 4);
+        return v;
+    };
+    const uint32_t nameLength = at(end - 12);
+    const size_t record = end - 12 - nameLength - 8;
+    return { at(record), at(record + 4) };
 }
 
 class CPluginBundleTest : public ::testing::Test
@@ -112,6 +131,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(std::filesystem::exists(LV2SHELL_PATH)) << LV2SHELL_PATH;
+        ASSERT_TRUE(std::filesystem::exists(VSTSHELL_PATH)) << VSTSHELL_PATH;
         ASSERT_FALSE(m_folder.Path().empty());
     }
 
