@@ -17,9 +17,6 @@ constexpr int kRadioWidth = 110;
 // texts where the id is written (quotes, markup, format and shell marks).
 const char kReservedIdCharacters[] = " !\"%&<>";
 
-// The format chosen last in this run: the next export starts with it.
-int s_lastFormat = CVSTDlg::kFormatLv2;
-
 // The UTC clock's minute, second and millisecond as one seed.
 unsigned ClockSeed()
 {
@@ -37,7 +34,7 @@ CVSTDlg::CVSTDlg(CWnd* pParent) : CExportDlg("Export Plug-in", kWidth, kHeight, 
     m_folder = settings.m_pluginsFolder;
     m_sse = settings.m_saveSseWithPlugin ? 1 : 0;
     m_tableFiles = settings.m_createWavetableDatFiles ? 1 : 0;
-    m_format = s_lastFormat;
+    m_format = settings.m_lastPluginFormat == kFormatVst2 ? kFormatVst2 : kFormatLv2;
 }
 
 bool CVSTDlg::IsReservedIdCharacter(char c)
@@ -187,7 +184,7 @@ void CVSTDlg::StoreChoices()
     settings.m_lastPluginVersion = ParseExportVersion(m_version);
     settings.m_saveSseWithPlugin = m_sse == 1;
     settings.m_createWavetableDatFiles = m_tableFiles == 1;
-    s_lastFormat = m_format == kFormatVst2 ? kFormatVst2 : kFormatLv2;
+    settings.m_lastPluginFormat = m_format == kFormatVst2 ? kFormatVst2 : kFormatLv2;
 }
 
 intptr_t CVSTDlg::RunModal()

@@ -22,7 +22,7 @@ public:
     // What the second create command adds to the kind.
     static constexpr int kAlternateKindOffset = 100;
 
-    // Folder "Plugins Folder", kind 0, SSE and table files from the
+    // Folder "Plugins Folder", kind 0, SSE, table files and format from the
     // settings; the exporter pre-fills fields afterwards.
     explicit CVSTDlg(CWnd* pParent = nullptr);
     ~CVSTDlg() override { DestroyWindow(); }
@@ -57,7 +57,7 @@ public:
 
     CString m_pluginId;
     int m_kind = 0;             // 0 effect, 1 instrument; +100 after the alternate create
-    int m_format = kFormatLv2;  // kFormatLv2 or kFormatVst2; the format of the last export in this run
+    int m_format = kFormatLv2;  // kFormatLv2 or kFormatVst2; starts as "Last Plugin Format", which OK stores
     CString m_vendor;
     CString m_version;
 

@@ -41,6 +41,9 @@ constexpr size_t kMaxQueuedMidi = 4096;
 constexpr size_t kMaxMidiOut = 512;
 // Events in one list from the host that are looked at.
 constexpr int kMaxEventsPerList = 65536;
+// Parameter changes of the module's own passed to the host per block: more
+// are dropped (the host reads the values with getParameter anyway).
+constexpr size_t kMaxAutomations = 256;
 
 // A text into a host's buffer of the interface's length for it (the
 // terminator included), cut to fit.
@@ -92,6 +95,11 @@ private:
         uint32_t frame;
         uint8_t bytes[3];
     };
+    struct CAutomation
+    {
+        int index;
+        float value;
+    };
 
     CVstShell(audioMasterCallback host, std::unique_ptr<CPluginInstance> instance);
     static CVstShell* From(AEffect* pEffect);
@@ -99,11 +107,13 @@ private:
     VstIntPtr Host(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
     void AttachInstance();
     void Render(float** inputs, float** outputs, int frames);
+    // False (silence written) when the lock is held elsewhere.
+    bool RenderLocked(std::unique_lock<std::mutex>& lock, float** inputs, float** outputs, int frames);
     void ApplyPendingParameters();
     void RefreshShownParameters();
     void QueueHostEvents(const VstEvents* pEvents);
-    void PassMidiOut();
-    void ReportLatency();
+    void TellHost();
+    bool TakeLatencyChange();
     void SetSampleRate(double rate);
     VstIntPtr GetChunk(void* ptr);
     VstIntPtr SetChunk(const void* ptr, VstIntPtr size);
@@ -137,6 +147,13 @@ private:
     std::vector<CHostMidi> m_midiTaken;                 // the audio thread's copy
     std::vector<VstMidiEvent> m_midiOut;
     std::vector<uint8_t> m_midiOutList;                 // a VstEvents with room for kMaxMidiOut pointers
+    // What the host is told once the engine lock is let go (its answer may
+    // call back into the effect): the module's own parameter changes
+    // (collected under the lock, sent from the audio thread) and a changed
+    // latency.
+    std::vector<CAutomation> m_automations;
+    std::vector<CAutomation> m_automationsSending;
+    std::atomic<bool> m_latencyChanged { false };
 
     std::vector<uint8_t> m_chunk;                       // the last state handed out, valid until the next
     std::vector<float> m_scratch;                       // the accumulating call's outputs
@@ -167,6 +184,8 @@ CVstShell::CVstShell(audioMasterCallback host, std::unique_ptr<CPluginInstance> 
     m_midiQueue.reserve(kMaxQueuedMidi);
     m_midiTaken.reserve(kMaxQueuedMidi);
     m_midiOut.reserve(kMaxMidiOut);
+    m_automations.reserve(kMaxAutomations);
+    m_automationsSending.reserve(kMaxAutomations);
     m_midiOutList.assign(sizeof(VstEvents) + kMaxMidiOut * sizeof(VstEvent*), 0);
     m_scratch.assign(size_t(std::max(m_outputs, 1)) * size_t(CPluginInstance::kMaxChunkFrames), 0.0f);
     m_scratchOutputs.assign(size_t(std::max(m_outputs, 1)), nullptr);
@@ -242,8 +261,8 @@ void CVstShell::AttachInstance()
             return;
         const float clamped = std::clamp(value, 0.0f, 1.0f);
         m_shown[size_t(index)] = clamped;
-        if (!m_quiet)
-            Host(audioMasterAutomate, index, 0, nullptr, clamped);
+        if (!m_quiet && m_automations.size() < kMaxAutomations)
+            m_automations.push_back({ index, clamped });
     });
 }
 
@@ -285,33 +304,51 @@ void CVstShell::QueueHostEvents(const VstEvents* pEvents)
     }
 }
 
-void CVstShell::PassMidiOut()
-{
-    if (m_midiOut.empty())
-        return;
-    auto* pList = reinterpret_cast<VstEvents*>(m_midiOutList.data());
-    pList->numEvents = VstInt32(m_midiOut.size());
-    pList->reserved = 0;
-    for (size_t i = 0; i < m_midiOut.size(); i++)
-        pList->events[i] = reinterpret_cast<VstEvent*>(&m_midiOut[i]);
-    Host(audioMasterProcessEvents, 0, 0, pList, 0.0f);
-    m_midiOut.clear();
-}
-
-// A changed latency is the effect's new initial delay; the host is told
-// that its input and output figures changed.
-void CVstShell::ReportLatency()
+// Under the engine lock: a changed latency becomes the effect's new initial
+// delay; true when the host is to be told that its input and output figures
+// changed.
+bool CVstShell::TakeLatencyChange()
 {
     const int latency = m_instance->GetLatency();
     if (latency == m_effect.initialDelay)
-        return;
+        return false;
     m_effect.initialDelay = latency;
-    Host(audioMasterIOChanged, 0, 0, nullptr, 0.0f);
+    return true;
+}
+
+// Audio thread, without the engine lock: the block's MIDI, the module's
+// own parameter changes and a changed latency go to the host.
+void CVstShell::TellHost()
+{
+    if (!m_midiOut.empty())
+    {
+        auto* pList = reinterpret_cast<VstEvents*>(m_midiOutList.data());
+        pList->numEvents = VstInt32(m_midiOut.size());
+        pList->reserved = 0;
+        for (size_t i = 0; i < m_midiOut.size(); i++)
+            pList->events[i] = reinterpret_cast<VstEvent*>(&m_midiOut[i]);
+        Host(audioMasterProcessEvents, 0, 0, pList, 0.0f);
+        m_midiOut.clear();
+    }
+    for (const CAutomation& automation : m_automationsSending)
+        Host(audioMasterAutomate, automation.index, 0, nullptr, automation.value);
+    m_automationsSending.clear();
+    if (m_latencyChanged.exchange(false))
+        Host(audioMasterIOChanged, 0, 0, nullptr, 0.0f);
 }
 
 void CVstShell::Render(float** inputs, float** outputs, int frames)
 {
-    std::unique_lock<std::mutex> lock(m_engineLock, std::try_to_lock);
+    {
+        std::unique_lock<std::mutex> lock(m_engineLock, std::try_to_lock);
+        if (!RenderLocked(lock, inputs, outputs, frames))
+            return;
+    }
+    TellHost();
+}
+
+bool CVstShell::RenderLocked(std::unique_lock<std::mutex>& lock, float** inputs, float** outputs, int frames)
+{
     if (!lock.owns_lock() || frames <= 0)
     {
         for (int j = 0; j < m_outputs && outputs; j++)
@@ -319,7 +356,7 @@ void CVstShell::Render(float** inputs, float** outputs, int frames)
             if (outputs[j] && frames > 0)
                 std::memset(outputs[j], 0, sizeof(float) * size_t(frames));
         }
-        return;
+        return false;
     }
     CPluginLogScope scope(m_log);
     ApplyPendingParameters();
@@ -336,8 +373,11 @@ void CVstShell::Render(float** inputs, float** outputs, int frames)
     for (int j = 0; j < m_outputs; j++)
         m_instance->ConnectPort(uint32_t(m_firstOut + j), outputs ? outputs[j] : nullptr);
     m_instance->Run(uint32_t(frames));
-    PassMidiOut();
-    ReportLatency();
+    if (TakeLatencyChange())
+        m_latencyChanged = true;
+    m_automationsSending.swap(m_automations);
+    m_automations.clear();
+    return true;
 }
 
 // The instance again at the host's rate, with the preset state it had.
@@ -365,7 +405,8 @@ void CVstShell::SetSampleRate(double rate)
     m_quiet = false;
     m_rate = rate;
     RefreshShownParameters();
-    ReportLatency();
+    if (TakeLatencyChange())
+        m_latencyChanged = true;
 }
 
 VstIntPtr CVstShell::GetChunk(void* ptr)
@@ -529,11 +570,13 @@ VstIntPtr CVstShell::OnDispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value
     case effGetNumMidiOutputChannels:
         return m_midiOutPort ? 16 : 0;
     case effMainsChanged:
-        // Switched on: the host reads the delay now.
+        // Switched on: the host reads the delay now (and is told of no
+        // change it has not seen).
         if (value != 0)
         {
             std::lock_guard<std::mutex> lock(m_engineLock);
-            ReportLatency();
+            TakeLatencyChange();
+            m_latencyChanged = false;
         }
         return 0;
     default:

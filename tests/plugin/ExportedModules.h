@@ -5,6 +5,9 @@
 //  - Levels: a Preset Manager of three programs ("Low", "Mid", "High")
 //    whose Preset Parameter "level" (0.2, 0.5, 0.8) is the DC level of the
 //    module's one Mono output; the parameter is the plug-in's one control.
+//    With a sine frequency the level scales a Sine of that frequency (0 to
+//    1 of half the rate) instead, a second Mono output gives half of it, and
+//    two Mono inputs go unused.
 //  - Sine instrument: the module's Midi input through MIDI to Poly into a
 //    Sine at the note's frequency, out of its Mono output.
 #pragma once
@@ -24,7 +27,7 @@
 
 constexpr float kProgramLevels[3] = { 0.2f, 0.5f, 0.8f };
 
-inline CInstCustom* BuildLevelPresets(CInstCustom* pParent)
+inline CInstCustom* BuildLevelPresets(CInstCustom* pParent, float sineFrequency = 0.0f)
 {
     constexpr int kManagerKind = 190;
     constexpr int kParameterKind = 189;
@@ -55,11 +58,32 @@ inline CInstCustom* BuildLevelPresets(CInstCustom* pParent)
     pTop->UpdatePresetManager();
 
     CInst* pOne = Place(pTop, kFloatKind, 20, 8);
-    TypeLine(pOne, "1");
     CInst* pMult = Place(pTop, kStreamMultiply, 24, 2);
     EXPECT_NE(nullptr, LinkAsEditor(pTop, pLevel, 0, pMult, 0));
-    EXPECT_NE(nullptr, LinkAsEditor(pTop, pOne, 0, pMult, 1));
     EXPECT_NE(nullptr, LinkAsEditor(pTop, pMult, 0, Place(pTop, kMonoOut, 40, 2, "out"), 0));
+    if (sineFrequency <= 0.0f)
+    {
+        TypeLine(pOne, "1");
+        EXPECT_NE(nullptr, LinkAsEditor(pTop, pOne, 0, pMult, 1));
+        return pTop;
+    }
+    constexpr int kSine = 33;
+    CString frequency;
+    frequency.Format("%.9g", double(sineFrequency));
+    TypeLine(pOne, frequency.GetString());
+    CInst* pSine = Place(pTop, kSine, 16, 12);
+    EXPECT_NE(nullptr, LinkAsEditor(pTop, pOne, 0, pSine, 0));
+    EXPECT_NE(nullptr, LinkAsEditor(pTop, pSine, 0, pMult, 1));
+    CInst* pHalf = Place(pTop, kFloatKind, 20, 20);
+    TypeLine(pHalf, "0.5");
+    CInst* pHalving = Place(pTop, kStreamMultiply, 30, 12);
+    EXPECT_NE(nullptr, LinkAsEditor(pTop, pMult, 0, pHalving, 0));
+    EXPECT_NE(nullptr, LinkAsEditor(pTop, pHalf, 0, pHalving, 1));
+    EXPECT_NE(nullptr, LinkAsEditor(pTop, pHalving, 0, Place(pTop, kMonoOut, 40, 12, "half"), 0));
+    // Two inputs, as a stereo effect has, that the module does not use.
+    constexpr int kMonoIn = 75;
+    Place(pTop, kMonoIn, 0, 24, "unused left");
+    Place(pTop, kMonoIn, 0, 28, "unused right");
     return pTop;
 }
 

@@ -6,7 +6,7 @@
 // to the host) and its preset state as the chunk (restored byte for byte;
 // damaged chunks refused without a change), MIDI into an instrument and out
 // of a module with XMIDI Out, the Delay Compensation's samples as the
-// initial delay, and a binary whose payload was damaged refusing to make
+// initial delay (a change told to the host), and a binary whose payload was damaged refusing to make
 // an effect while the process goes on.
 #include "app/PluginBundleExport.h"
 
@@ -329,6 +329,47 @@ TEST_F(VstExportTest, MidiGoesOutThroughTheHostAndTheDelayIsTheLatency)
     EXPECT_EQ((std::array<uint8_t, 3> { 0x91, 60, 90 }), midi[0].bytes);
     EXPECT_EQ((std::array<uint8_t, 3> { 0x81, 60, 0 }), midi[1].bytes);
     EXPECT_EQ(0, host.IoChanges()) << "the delay did not change";
+    host.Close(pEffect);
+}
+
+// A preset parameter (0 to 1) as the Delay Compensation's samples.
+CInstCustom* BuildParameterLatency(CInstCustom* pParent)
+{
+    constexpr int kManagerKind = 190;
+    constexpr int kParameterKind = 189;
+    constexpr int kMonoOut = 76;
+    CInstCustom* pTop = PlaceModule(pParent, 10, 10, "Delay");
+    CInst* pManager = Place(pTop, kManagerKind, 2, 2, "presets");
+    CInst* pDelay = Place(pTop, kParameterKind, 12, 2, "delay");
+    EXPECT_NE(nullptr, LinkAsEditor(pTop, pManager, 0, pDelay, 0));
+    EXPECT_NE(nullptr, LinkAsEditor(pTop, pDelay, 0, Place(pTop, kDelayCompensationKindId, 24, 2), 0));
+    Place(pTop, kMonoOut, 40, 2, "out");
+    pTop->SetPresetManager(pManager);
+    pTop->UpdatePresetManager();
+    return pTop;
+}
+
+TEST_F(VstExportTest, ALatencyThatChangesIsTheNewInitialDelayAndTheHostIsTold)
+{
+    const std::string binary = Export(BuildParameterLatency(m_synth.GetRootModule()), "Delay", "Dly1");
+    CVstTestHost host(binary);
+    AEffect* pEffect = host.Make();
+    ASSERT_NE(nullptr, pEffect);
+    ASSERT_EQ(1, pEffect->numParams);
+    CVstTestHost::Start(pEffect, kRate, kBlock);
+    OneBlock(pEffect);
+    EXPECT_EQ(0, pEffect->initialDelay);
+    EXPECT_EQ(0, host.IoChanges());
+    pEffect->setParameter(pEffect, 0, 1.0f);
+    OneBlock(pEffect);
+    EXPECT_EQ(1, pEffect->initialDelay);
+    EXPECT_EQ(1, host.IoChanges());
+    OneBlock(pEffect);
+    EXPECT_EQ(1, host.IoChanges()) << "told once per change";
+    pEffect->setParameter(pEffect, 0, 0.0f);
+    OneBlock(pEffect);
+    EXPECT_EQ(0, pEffect->initialDelay);
+    EXPECT_EQ(2, host.IoChanges());
     host.Close(pEffect);
 }
 
