@@ -22,6 +22,8 @@
 #include "core/ModuleTestSupport.h"
 #include "support/AppTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -141,6 +143,31 @@ inline std::pair<uint32_t, uint32_t> DocumentEntry(const Bytes& binary)
     const uint32_t nameLength = at(end - 12);
     const size_t record = end - 12 - nameLength - 8;
     return { at(record), at(record + 4) };
+}
+
+// Two stereo renders of a periodic signal that start at different points
+// of its period: the largest difference of shifted(c, i + shift) from
+// fixed(c, i) over frames frames of both channels, at the shift below
+// period that makes it smallest (*pShift).
+template <class Shifted, class Fixed>
+float SmallestDifferenceOverShifts(Shifted shifted, Fixed fixed, size_t frames, size_t period, size_t* pShift)
+{
+    float best = -1.0f;
+    for (size_t shift = 0; shift < period; shift++)
+    {
+        float worst = 0.0f;
+        for (size_t i = 0; i < frames; i++)
+        {
+            for (size_t c = 0; c < 2; c++)
+                worst = std::max(worst, std::fabs(shifted(c, i + shift) - fixed(c, i)));
+        }
+        if (best < 0.0f || worst < best)
+        {
+            best = worst;
+            *pShift = shift;
+        }
+    }
+    return best;
 }
 
 class CPluginBundleTest : public ::testing::Test

@@ -173,11 +173,12 @@ TEST_F(VstOutsideHostTest, ArdourRendersWhatTheRunTimeRenders)
     // The exporter's dummy engine now and then stalls for good as the
     // export starts (its process graph waits on itself, none of its
     // threads in the plug-in; the same session renders on the next run):
-    // a run that does not end within a minute is tried again, twice at most.
+    // a run that does not end within 45 s (it takes a few) is tried again,
+    // three times at most.
     CProcessResult exported;
-    for (int attempt = 0; attempt < 3; attempt++)
+    for (int attempt = 0; attempt < 4; attempt++)
     {
-        exported = RunCommand(env + "timeout 60 ardour7-export -b float -o " + ShellQuoted(wave) + " " +
+        exported = RunCommand(env + "timeout 45 ardour7-export -b float -o " + ShellQuoted(wave) + " " +
                               ShellQuoted(m_folder / "session") + " render 2>&1");
         if (exported.exitCode != kTimedOut)
             break;
@@ -191,26 +192,10 @@ TEST_F(VstOutsideHostTest, ArdourRendersWhatTheRunTimeRenders)
 
     // Ardour's first frame is one of the period's: the shift that matches
     // best, then every frame of both channels at that shift.
-    auto worstAt = [&](size_t shift) {
-        float worst = 0.0f;
-        for (size_t i = 0; i < theirFrames; i++)
-        {
-            for (size_t c = 0; c < 2; c++)
-                worst = std::max(worst, std::fabs(theirs[2 * i + c] - ours.samples[c][i + shift]));
-        }
-        return worst;
-    };
     size_t bestShift = 0;
-    float best = worstAt(0);
-    for (size_t shift = 1; shift < size_t(kPeriod); shift++)
-    {
-        const float worst = worstAt(shift);
-        if (worst < best)
-        {
-            best = worst;
-            bestShift = shift;
-        }
-    }
+    const float best = SmallestDifferenceOverShifts(
+        [&](size_t c, size_t i) { return ours.samples[c][i]; }, [&](size_t c, size_t i) { return theirs[2 * i + c]; },
+        theirFrames, size_t(kPeriod), &bestShift);
     float peak = 0.0f;
     for (size_t i = 0; i < theirFrames; i++)
         peak = std::max(peak, std::fabs(theirs[2 * i]));

@@ -192,23 +192,10 @@ TEST_F(VstComponentRenderTest, TheVstPluginComponentRendersWhatTheModuleRenders)
     m_render.Render(pOut, "vst-component-plugin.wav", &theirs);
 
     const size_t frames = theirs.GetFrameCount() - size_t(kPeriod);
-    auto worstAt = [&](size_t shift) {
-        float worst = 0.0f;
-        for (size_t i = 0; i < frames; i++)
-        {
-            for (size_t c = 0; c < 2; c++)
-                worst = std::max(worst, std::fabs(theirs.samples[c][i + shift] - ours.samples[c][i]));
-        }
-        return worst;
-    };
-    float best = 1.0f;
     size_t bestShift = 0;
-    for (size_t shift = 0; shift < size_t(kPeriod); shift++)
-    {
-        const float worst = worstAt(shift);
-        if (worst < best)
-            best = worst, bestShift = shift;
-    }
+    const float best = SmallestDifferenceOverShifts(
+        [&](size_t c, size_t i) { return theirs.samples[c][i]; }, [&](size_t c, size_t i) { return ours.samples[c][i]; },
+        frames, size_t(kPeriod), &bestShift);
     float peak = 0.0f;
     for (float v : theirs.samples[0])
         peak = std::max(peak, std::fabs(v));
