@@ -1,6 +1,7 @@
 // CInstVst2: loading a VST 2 or LV2 plug-in into the stream graph, its rings and
 // code, the block step, MIDI both ways, queries of the companions, state.
 #include "components/stream/InstVst2.h"
+#include "settings/AppFolders.h"
 
 #include "components/stream/PluginChooser.h"
 
@@ -445,7 +446,7 @@ CString CInstVst2::FailureText() const
 {
     CString path = CAppSettings::Instance().m_pluginsFolder + "\\" + m_pluginFile;
     CString text;
-    text.Format("Failed to load the VST plugin:\n %s\n\nCopy %s to the VST folder and restart VQ.", path.GetString(),
+    text.Format("Failed to load the VST plugin:\n %s\n\nCopy %s to the VST folder and restart VQ.", DisplayPath(path).GetString(),
                 m_pluginFile.GetString());
     if (!m_loadError.IsEmpty())
         text += "\n\n(" + m_loadError + ")";

@@ -341,8 +341,8 @@ TEST_F(Vst2Test, AMissingPluginKeepsPlaceholdersAndAClickNamesIt)
     ASSERT_EQ(1u, messages.GetCount());
     const std::string text = messages.GetMessages()[0].text.GetString();
     EXPECT_NE(std::string::npos, text.find("Failed to load the VST plugin:\n "));
-    EXPECT_NE(std::string::npos, text.find(std::string(SystemPathFromPosix(LV2_TEST_BUNDLES).GetString()) +
-                                           "\\urn:schematic:test:gone"));
+    EXPECT_NE(std::string::npos, text.find(std::string(LV2_TEST_BUNDLES) + "/urn:schematic:test:gone"))
+        << "named as a POSIX path: " << text;
     EXPECT_NE(std::string::npos, text.find("Copy urn:schematic:test:gone to the VST folder"));
     // Saving keeps the record as it was read.
     CMemFile again;
