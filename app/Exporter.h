@@ -1,6 +1,7 @@
 // CExporter: the application shell's exporter of modules (the core's
 // CModuleExporter): a module becomes a program, a copy of this run-time
-// carrying the module's document, or an LV2 plug-in bundle. The program
+// carrying the module's document, or a plug-in (an LV2 bundle or a VST 2
+// shared object). The program
 // export is Exporter.cpp, the plug-in export PluginExport.cpp. The dialogs
 // answer through CScriptedAnswer (ExportDlg.h) where no user is asked.
 #pragma once
@@ -68,11 +69,13 @@ public:
     // it has none.
     static CInstVSTPluginInfo* FindPluginInfo(CInstCustom* pModule);
     static ExportTargetState GetTargetState(const CString& path);
-    // The shell binary every plug-in bundle carries a copy of: found by
-    // FindPluginShell (PluginBundleExport.h) unless named here.
+    // The shell binary every plug-in bundle carries a copy of, and the one a
+    // VST 2 plug-in is a copy of: found by FindPluginShell
+    // (PluginBundleExport.h) unless named here.
     void SetPluginShellPath(const CString& path) { m_pluginShellPath = path; }
-    // The bundle folder the last plug-in export wrote (system form); empty
-    // when it wrote none.
+    void SetVstShellPath(const CString& path) { m_vstShellPath = path; }
+    // The bundle folder, or the VST 2 binary, the last plug-in export wrote
+    // (system form); empty when it wrote none.
     const CString& GetLastPluginBundle() const { return m_lastPluginBundle; }
 
 private:
@@ -86,6 +89,7 @@ private:
     CString m_lastTarget;
     Launcher m_launch;
     CString m_pluginShellPath;
+    CString m_vstShellPath;
     CString m_lastPluginBundle;
     CProgramPacker m_packer;
 };

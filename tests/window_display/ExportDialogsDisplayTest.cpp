@@ -144,6 +144,7 @@ TEST_F(ExportDialogsDisplayTest, PluginDialogFolderIdAndAlternateCreateByServerI
 {
     CAppSettings::Instance().m_lastPluginName = "";
     CAppSettings::Instance().m_lastPluginsId = "";
+    CAppSettings::Instance().m_lastPluginFormat = CVSTDlg::kFormatLv2;
     const CString plugins = System("plugins");
     const CString shown = (m_root / "plugins").string();    // the field shows the POSIX path
     CVSTDlg dialog;
@@ -176,11 +177,19 @@ TEST_F(ExportDialogsDisplayTest, PluginDialogFolderIdAndAlternateCreateByServerI
         ClickOn(dialog, CVSTDlg::kKindId + 1);
         EXPECT_EQ(1, static_cast<CButton&>(Item(dialog, CVSTDlg::kKindId + 1)).GetCheck());
         EXPECT_EQ(0, static_cast<CButton&>(Item(dialog, CVSTDlg::kKindId)).GetCheck());
+        // The format is a group of its own: choosing VST 2 leaves the kind.
+        EXPECT_EQ(1, static_cast<CButton&>(Item(dialog, CVSTDlg::kFormatId)).GetCheck());
+        ClickOn(dialog, CVSTDlg::kFormatId + 1);
+        EXPECT_EQ(1, static_cast<CButton&>(Item(dialog, CVSTDlg::kFormatId + 1)).GetCheck());
+        EXPECT_EQ(0, static_cast<CButton&>(Item(dialog, CVSTDlg::kFormatId)).GetCheck());
+        EXPECT_EQ(1, static_cast<CButton&>(Item(dialog, CVSTDlg::kKindId + 1)).GetCheck());
         Picture(dialog, "export-plugin-dialog-instrument.png");
         ClickOn(dialog, CVSTDlg::kCreateAlternateId);
     }));
     EXPECT_TRUE(dialog.m_created);
     EXPECT_EQ(101, dialog.m_kind) << "instrument, created with the alternate command";
+    EXPECT_EQ(CVSTDlg::kFormatVst2, dialog.m_format);
+    EXPECT_EQ(CVSTDlg::kFormatVst2, CAppSettings::Instance().m_lastPluginFormat);
     EXPECT_EQ(plugins, CAppSettings::Instance().m_pluginsFolder);
     EXPECT_EQ(dialog.m_pluginId, CAppSettings::Instance().m_lastPluginsId);
     EXPECT_FALSE(std::filesystem::exists(m_root / "pluginszz"));
