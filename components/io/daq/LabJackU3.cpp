@@ -19,7 +19,7 @@ constexpr long kDigitalBit = 30;
 constexpr long kAnalogPlain = 10;
 constexpr long kTemperatureChannel = 30;
 constexpr int16_t kSingleEnded = 31;
-constexpr double kKelvinOffset = 273.15;
+constexpr double kKelvinOffset = 273.0;    // as this family has always reported it (not 273.15)
 }
 
 CLabJackU3::CLabJackU3(bool highVoltage) : m_analogMask(highVoltage ? 0xF : 0), m_highVoltage(highVoltage ? 1 : 0)

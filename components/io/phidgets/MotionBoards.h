@@ -43,8 +43,9 @@ protected:
 private:
     std::string m_class;
     std::atomic<int> m_selected { 0 };
-    // A motor nobody has asked about is taken as standing still.
-    bool m_stopped = true;
+    // False at construction like every other value: the first report of a
+    // standing motor is a change and fires "Move".
+    bool m_stopped = false;
 };
 
 class CInstPhidgetsStepper : public CInstPhidgetsUnits

@@ -162,7 +162,7 @@ TEST_F(LabJackTest, ThePollReportsPinsAndTheTemperatureInCelsius)
     Link(p, 2 + 0, pSink, 1);
     Link(p, 2 + 6, pSink, 2);
     p->Tick();
-    EXPECT_NEAR(26.85f, PullFloat(p, 1), 1e-4);
+    EXPECT_NEAR(27.0f, PullFloat(p, 1), 1e-4) << "kelvin less 273";
     EXPECT_FLOAT_EQ(2.5f, PullFloat(p, 2 + 0));
     EXPECT_TRUE(PullBool(p, 2 + 6));
     EXPECT_EQ((std::vector<int> { 0, 1, 2 }), pSink->Inputs());
@@ -258,7 +258,7 @@ TEST_F(LabJackTest, ADeviceFailingEveryCallNeverStaysOnAndKeepsItsValues)
     SetPins(p, "FI2,DO3");
     SetTimers(p, "1,4,PWM16,10", 1, 4);
     SimulatedLabJack::SetAnalog(2, 0.75);
-    SimulatedLabJack::SetKelvin(310.15);
+    SimulatedLabJack::SetKelvin(310.0);
     p->Tick();
     SimulatedLabJack::FailEveryCall(9);
     for (int i = 0; i < 3; ++i)

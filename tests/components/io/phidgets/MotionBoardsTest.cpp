@@ -75,17 +75,23 @@ TEST_F(MotionBoardsTest, AnotherEncodersChangeIsDroppedAndAnUnknownIndexReadsZer
 TEST_F(MotionBoardsTest, StepperMoveIsTrueWhileTheMotorMoves)
 {
     CInstPhidgets* p = Attached(575, "CPhidgetStepper", 122);
-    EXPECT_FALSE(PullBool(p, 2));
-    // Moving: the report changes the state once.
-    Raise(kStepperVelocity, IndexDouble(0, 120.0));
-    EXPECT_TRUE(PullBool(p, 2));
-    EXPECT_EQ(1, Fired(2));
-    Raise(kStepperVelocity, IndexDouble(0, 140.0));
-    EXPECT_EQ(1, Fired(2));
+    // The stopped flag starts false, so a standing motor's first report is a
+    // change: stopped, then moving, fires "Move" twice.
     SimulatedPhidgets::SetValue(kSerial, "CPhidgetStepper_getStopped", 0, 1);
     Raise(kStepperVelocity, IndexDouble(0, 0.0));
     EXPECT_FALSE(PullBool(p, 2));
+    EXPECT_EQ(1, Fired(2));
+    SimulatedPhidgets::SetValue(kSerial, "CPhidgetStepper_getStopped", 0, 0);
+    Raise(kStepperVelocity, IndexDouble(0, 120.0));
+    EXPECT_TRUE(PullBool(p, 2));
     EXPECT_EQ(2, Fired(2));
+    // Moving on: no change, no trigger.
+    Raise(kStepperVelocity, IndexDouble(0, 140.0));
+    EXPECT_EQ(2, Fired(2));
+    SimulatedPhidgets::SetValue(kSerial, "CPhidgetStepper_getStopped", 0, 1);
+    Raise(kStepperVelocity, IndexDouble(0, 0.0));
+    EXPECT_FALSE(PullBool(p, 2));
+    EXPECT_EQ(3, Fired(2));
     EXPECT_FLOAT_EQ(0.0f, PullFloat(p, 4));
 }
 
