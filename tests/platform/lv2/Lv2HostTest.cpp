@@ -300,7 +300,9 @@ INSTANTIATE_TEST_SUITE_P(
         WrittenBundleCase{ "NegativeIndex", "-1", BinaryKind::Copy, CVSTPlugin::kDescriptionLies,
                            "the port index -1 does not fit" },
         WrittenBundleCase{ "FloatIndex", "1.0", BinaryKind::Copy, CVSTPlugin::kDescriptionLies,
-                           "a port has no valid index" }),
+                           "a port has no valid index" },
+        WrittenBundleCase{ "FifoLibrary", "1", BinaryKind::Fifo, CVSTPlugin::kNoPlugin,
+                           "the plug-in's library is not a regular file" }),
     RowName());
 
 // Collects what the plug-in sends.
