@@ -4,6 +4,7 @@
 // export is Exporter.cpp, the plug-in export PluginExport.cpp. The dialogs
 // answer through CScriptedAnswer (ExportDlg.h) where no user is asked.
 #pragma once
+#include "app/ProgramPacker.h"
 #include "core/ModuleExporter.h"
 #include "platform/base/String.h"
 
@@ -50,6 +51,12 @@ public:
     // ("Launch Exe on Completion"); the default starts it on its own.
     void SetLauncher(Launcher launcher) { m_launch = std::move(launcher); }
 
+    // The packer run on the program's copy of the run-time before its
+    // payload is added (unless Shift or Ctrl is held then); a packer that
+    // is missing, fails or runs past its time limit leaves the program
+    // unpacked, and a message says why.
+    CProgramPacker& GetPacker() { return m_packer; }
+
     // The file the last program export wrote (system form); empty when it
     // wrote none.
     const CString& GetLastTarget() const { return m_lastTarget; }
@@ -73,12 +80,14 @@ private:
                       const CString& aboutText);
     bool ConfirmOverwrite(const CString& target, const CString& name) const;
     void ReportResult(int result, const CString& target);
+    void PackProgram(const CString& program, const CString& target) const;
 
     CString m_stubPath;
     CString m_lastTarget;
     Launcher m_launch;
     CString m_pluginShellPath;
     CString m_lastPluginBundle;
+    CProgramPacker m_packer;
 };
 
 // The process-wide exporter, installed with the core on first use: the

@@ -52,6 +52,14 @@ cpu_seconds() {  # cpu_seconds <command...>: user + system CPU seconds of the co
     t=$( { time ( pinned "$@" >/dev/null 2>&1 ); } 2>&1 )
     awk '{ printf "%.3f", $1 + $2 }' <<<"$t"
 }
+need_gnu_time() {   # installs Debian's time (/usr/bin/time, for peak memory) when missing
+    [ -x /usr/bin/time ] && return 0
+    local SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+    echo "bench: installing time (for peak memory)"
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends time >/dev/null
+}
 median() {
     sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
