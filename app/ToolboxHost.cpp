@@ -2,6 +2,7 @@
 #include "app/ToolboxHost.h"
 
 #include "platform/file/AtomicFile.h"
+#include "platform/file/File.h"
 #include "platform/file/PosixPath.h"
 #include "settings/AppSettings.h"
 
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 
@@ -20,6 +20,8 @@ constexpr int32_t kEndMark = -1;
 constexpr int32_t kKindStoredModule = 0;
 constexpr int32_t kKindTemplate = 1;
 constexpr size_t kMaxRecent = 100;
+// A hundred entries with names of a few hundred bytes are far below this.
+constexpr uint64_t kMaxRecentFileBytes = uint64_t(1) << 20;
 const char* const kRecentFileName = "\\recent.dat";
 const char* const kDamagedSuffix = ".damaged";
 
@@ -207,11 +209,20 @@ bool CToolboxHost::SaveRecentItems()
 bool CToolboxHost::LoadRecentItems(CString* pMessage)
 {
     const std::string path = MapToPosixPath(GetRecentPath());
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return true;
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    file.close();
+    // A regular file of a list's size only: a FIFO there would hold the
+    // start for ever, a link to a device would be read without end.
+    std::string bytes;
+    CFileException failure(CFileException::none, 0, std::string());
+    if (!ReadWholeFile(path.c_str(), &bytes, &failure, kMaxRecentFileBytes))
+    {
+        if (failure.m_cause == CFileException::fileNotFound)
+            return true;
+        m_recent.clear();
+        if (pMessage)
+            *pMessage = CString(("The recently used toolbox list cannot be read: " +
+                                 std::string(failure.GetErrorMessage())).c_str());
+        return false;
+    }
     CRecentReader reader(bytes);
     std::vector<ToolboxItem> recent;
     if (static_cast<int16_t>(reader.Get(2)) != kRecentFileVersion)

@@ -48,7 +48,9 @@ public:
     // Restores the recent list from recent.dat (entries looked up by name or
     // type id; those gone are skipped). A damaged file is renamed aside
     // (recent.dat.damaged) and the list starts empty; *pMessage says so.
-    // A missing file is an empty list (true).
+    // A missing file is an empty list (true). Anything but a regular file
+    // of at most a megabyte (a FIFO, a device) is not read: the list
+    // starts empty and *pMessage says why.
     bool LoadRecentItems(CString* pMessage);
     CString GetRecentPath() const;
 

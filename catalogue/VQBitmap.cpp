@@ -3,6 +3,7 @@
 // bitmap store's (core/BitmapStore.cpp).
 #include "catalogue/VQBitmap.h"
 
+#include "catalogue/PictureFiles.h"
 #include "core/BitmapStore.h"
 #include "platform/file/PosixPath.h"
 #include "platform/graphics/Image.h"
@@ -94,21 +95,35 @@ void CVQBitmap::AdoptEncoded(const void* pData, size_t size)
     m_bitmap.reset(m_keptBitmap->Clone(0, 0, m_width, m_height, gfx::PixelFormat32bppPARGB));
 }
 
-void CVQBitmap::LoadFromFile()
+CVQBitmap* CVQBitmap::FromFile(const CString& path, CString* pRefusal)
 {
-    if (!FileExists(m_name))
-        return;
+    auto pBitmap = std::unique_ptr<CVQBitmap>(new CVQBitmap);
+    pBitmap->m_name = path;
+    return pBitmap->LoadFromFile(pRefusal) ? pBitmap.release() : nullptr;
+}
+
+bool CVQBitmap::LoadFromFile(CString* pRefusal)
+{
+    CString refusal;
+    std::unique_ptr<gfx::Bitmap> fromFile =
+        LoadPictureWithin(m_name, PictureLimits::FromSettings(), "\"" + m_name + "\"", &refusal);
+    if (!fromFile)
+    {
+        if (pRefusal)
+            *pRefusal = refusal;
+        return false;
+    }
     m_bitmap.reset();
     m_keptBitmap.reset();
     // Decoded once from the file and once more from its PNG copy, so that
     // what is kept is exactly what a save writes and reads back; the file
     // is read at once and not held.
-    std::unique_ptr<gfx::Bitmap> fromFile(gfx::Bitmap::FromFile(m_name.GetString()));
     m_width = int32_t(fromFile->GetWidth());
     m_height = int32_t(fromFile->GetHeight());
     const std::vector<uint8_t> png = EncodePng(*fromFile);
     if (!png.empty())
         AdoptEncoded(png.data(), png.size());
+    return true;
 }
 
 bool CVQBitmap::IsEqual(const CVQBitmap* pOther) const

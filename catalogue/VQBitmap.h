@@ -61,11 +61,17 @@ public:
     // Bytes that do not decode give a bitmap without a working image.
     static CVQBitmap* FromEncoded(const void* pData, size_t size);
 
+    // A bitmap loaded from the file (LoadFromFile); null, *pRefusal saying
+    // why, when the file cannot be read or the picture limits refuse it.
+    static CVQBitmap* FromFile(const CString& path, CString* pRefusal);
+
     // Loads the file named by m_name: decoded, encoded as PNG in memory and
     // decoded again as the kept bitmap, with a premultiplied working copy.
-    // The file is not held afterwards. Nothing changes when no file of
-    // that name exists.
-    void LoadFromFile();
+    // The file is not held afterwards. Nothing changes, and the answer is
+    // false with *pRefusal (when given) saying why, when no file of that
+    // name can be read or it is past the picture limits (PictureFiles.h);
+    // a file that is no picture leaves a bitmap without images.
+    bool LoadFromFile(CString* pRefusal = nullptr);
 
     // The kept bitmap becomes what the encoded bytes decode to and the
     // working bitmap its premultiplied copy; width and height follow.

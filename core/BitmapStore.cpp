@@ -140,11 +140,15 @@ CVQBitmap* CBitmapStore::Add(CVQBitmap* pBitmap)
     return pBitmap;
 }
 
-CVQBitmap* CBitmapStore::AddFromFile(const CString& path)
+CVQBitmap* CBitmapStore::AddFromFile(const CString& path, CString* pRefusal)
 {
     if (!CVQBitmap::FileExists(path))
         return nullptr;
-    return Add(new CVQBitmap(path));
+    CString refusal;
+    CVQBitmap* pBitmap = CVQBitmap::FromFile(path, &refusal);
+    if (!pBitmap && pRefusal)
+        *pRefusal = refusal;
+    return Add(pBitmap);
 }
 
 CVQBitmap* CBitmapStore::GetAt(int position)

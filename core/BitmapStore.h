@@ -48,8 +48,10 @@ public:
     // returned; otherwise the new one is appended. Either way the returned
     // bitmap's use count grows by 1; callers must use it. Null gives null.
     CVQBitmap* Add(CVQBitmap* pBitmap);
-    // Add of a bitmap loaded from the file; null when no such file exists.
-    CVQBitmap* AddFromFile(const CString& path);
+    // Add of a bitmap loaded from the file; null when no such file exists,
+    // and null with *pRefusal (when given) saying why when the file cannot
+    // be read or is past the picture limits (catalogue/PictureFiles.h).
+    CVQBitmap* AddFromFile(const CString& path, CString* pRefusal = nullptr);
     // The bitmap at the position with its use count grown by 1; null (and
     // nothing changed) outside the list or for an empty slot.
     CVQBitmap* GetAt(int position);

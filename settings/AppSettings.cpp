@@ -122,6 +122,10 @@ const CSettingRow s_rows[] =
     { "Shell Output Limit", 1, &CAppSettings::m_shellMaxOutputBytes },
     { "Ruby Memory Limit", 1, &CAppSettings::m_rubyMemoryLimitMb },
     { "Last Plugin Format", 1, &CAppSettings::m_lastPluginFormat },
+    { "Picture File Limit", 1, &CAppSettings::m_pictureMaxFileBytes },
+    { "Picture Pixel Limit", 1, &CAppSettings::m_pictureMaxPixels },
+    { "Log Size Limit", 1, &CAppSettings::m_deviceLogMaxBytes },
+    { "COM Line Limit", 1, &CAppSettings::m_comLineMaxBytes },
 };
 
 // The service limits, which take positive values only.
@@ -131,6 +135,8 @@ int32_t CAppSettings::* const s_limitMembers[] =
     &CAppSettings::m_httpLowSpeedLimit, &CAppSettings::m_httpLowSpeedTimeS,
     &CAppSettings::m_httpMaxAnswerBytes, &CAppSettings::m_socketSendQueue, &CAppSettings::m_databaseBusyTimeoutMs,
     &CAppSettings::m_rubyMemoryLimitMb, &CAppSettings::m_shellMaxOutputBytes,
+    &CAppSettings::m_pictureMaxFileBytes, &CAppSettings::m_pictureMaxPixels,
+    &CAppSettings::m_deviceLogMaxBytes, &CAppSettings::m_comLineMaxBytes,
 };
 
 // A string value of at most 255 bytes, terminator included, of a string

@@ -170,6 +170,17 @@ public:
     int32_t m_socketSendQueue = 1024;               // "Socket Send Queue"
     int32_t m_databaseBusyTimeoutMs = 2000;         // "Database Busy Timeout": a locked database
     int32_t m_shellMaxOutputBytes = 16 << 20;       // "Shell Output Limit": kept of a program's output
+    // Pictures the components load from files or downloads: a larger file,
+    // or a picture of more pixels, is refused (and said) before it is
+    // decoded. Above 67,108,864 pixels the drawing layer's own bound holds.
+    int32_t m_pictureMaxFileBytes = 64 << 20;       // "Picture File Limit"
+    int32_t m_pictureMaxPixels = 4096 * 4096;       // "Picture Pixel Limit"
+    // The activity log of the network and COM Port components (their Log
+    // output): past it the oldest lines are dropped, said once in the log.
+    int32_t m_deviceLogMaxBytes = 64 << 10;         // "Log Size Limit"
+    // A COM Port line (bytes before its terminator) keeps at most this
+    // much; the rest up to the terminator is dropped, said once a port.
+    int32_t m_comLineMaxBytes = 64 << 10;           // "COM Line Limit"
 
 private:
     void SetDependentDefaults();

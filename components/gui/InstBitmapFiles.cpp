@@ -2,6 +2,7 @@
 #include "components/gui/InstBitmapFiles.h"
 
 #include "audio/Synth.h"
+#include "catalogue/PictureFiles.h"
 #include "catalogue/VQBitmap.h"
 #include "core/BitmapStore.h"
 #include "core/InstFactory.h"
@@ -11,6 +12,7 @@
 #include "platform/base/Exception.h"
 #include "platform/file/Archive.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/MessageService.h"
 
 #include <algorithm>
 #include <climits>
@@ -123,9 +125,12 @@ void CInstBitmapFile::L2R_TriggerId(uint32_t /*triggerId*/, int inIndex)
         return;
     const CString path = GetInputAt(0)->R2L_GetString(NewTriggerId());
     Hold(nullptr);
-    m_pHeld = Store().AddFromFile(path);
+    CString refusal;
+    m_pHeld = Store().AddFromFile(path, &refusal);
     if (m_pHeld)
         FireOutputs(this, { 0, 1, 2 });
+    else if (!refusal.IsEmpty())
+        ShowMessage(refusal, MB_ICONWARNING);
 }
 
 gfx::Bitmap* CInstBitmapFile::R2L_GetBitmap(uint32_t /*triggerId*/, int /*outIndex*/)
@@ -232,12 +237,18 @@ void CInstBitmapLoad::L2R_TriggerId(uint32_t /*triggerId*/, int inIndex)
     if (inIndex != 1)
         return;
     const CString path = GetInputAt(0)->R2L_GetString(NewTriggerId());
+    CString refusal;
+    std::unique_ptr<gfx::Bitmap> pTemporary;
     if (CVQBitmap::FileExists(path))
+        pTemporary = LoadPictureWithin(path, PictureLimits::FromSettings(), "\"" + path + "\"", &refusal);
+    // A refused file, like a missing one, keeps the held picture.
+    if (!refusal.IsEmpty())
+        ShowMessage(refusal, MB_ICONWARNING);
+    if (pTemporary)
     {
         // Through a BMP in memory, so the held picture keeps no link to
         // the file.
         m_bitmap.reset();
-        std::unique_ptr<gfx::Bitmap> pTemporary(gfx::Bitmap::FromFile(path));
         m_bmpBytes.clear();
         pTemporary->Save(&m_bmpBytes, "image/bmp");
         m_bitmap.reset(m_bmpBytes.empty() ? new gfx::Bitmap(0, 0)

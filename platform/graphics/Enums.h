@@ -256,7 +256,10 @@ enum FontStyle
     FontStyleStrikeout = 8,
 };
 
-enum StringAlignment
+// The text settings below come from stored files and scripts as plain
+// integers: with int as their type every such value is one of theirs, so a
+// setter can check its range instead of meeting an undefined value.
+enum StringAlignment : int
 {
     StringAlignmentNear = 0,    // left, or right in right-to-left text; top
     StringAlignmentCenter = 1,
@@ -276,7 +279,7 @@ enum StringFormatFlags
     StringFormatFlagsNoClip = 0x4000,
 };
 
-enum StringTrimming
+enum StringTrimming : int
 {
     StringTrimmingNone = 0,
     StringTrimmingCharacter = 1,
@@ -286,7 +289,7 @@ enum StringTrimming
     StringTrimmingEllipsisPath = 5,
 };
 
-enum HotkeyPrefix
+enum HotkeyPrefix : int
 {
     HotkeyPrefixNone = 0,
     HotkeyPrefixShow = 1,   // '&' underlines the next character

@@ -196,8 +196,10 @@ Bitmap* Bitmap::FromFile(const char* fileName)
     return new Bitmap(fileName);
 }
 
-Bitmap* Bitmap::FromMemory(const void* data, size_t size)
+Bitmap* Bitmap::FromMemory(const void* data, size_t size, long long maxPixels, PictureSize* pClaimed)
 {
+    if (pClaimed)
+        *pClaimed = PictureSize();
     auto* bitmap = new Bitmap(std::unique_ptr<BitmapStore>());
     if (!data || size == 0)
     {
@@ -205,7 +207,8 @@ Bitmap* Bitmap::FromMemory(const void* data, size_t size)
         return bitmap;
     }
     Status s = Ok;
-    bitmap->Adopt(detail::DecodeImage(static_cast<const uint8_t*>(data), size, &bitmap->m_rawFormat, &s));
+    bitmap->Adopt(detail::DecodeImage(static_cast<const uint8_t*>(data), size, &bitmap->m_rawFormat, &s, maxPixels,
+                                      pClaimed));
     bitmap->SetStatus(s);
     return bitmap;
 }

@@ -93,7 +93,12 @@ public:
 
     static Bitmap* FromFile(const char* fileName);
     // Decodes an encoded picture held in memory; the bytes are not kept.
-    static Bitmap* FromMemory(const void* data, size_t size);
+    // With maxPixels (kAnyPictureSize: none), a picture of more pixels is
+    // refused before its pixels are decoded: an image without pixels and
+    // ValueOverflow. *pClaimed (when given) gets the size the picture's
+    // header claims, 0 x 0 when none could be read.
+    static Bitmap* FromMemory(const void* data, size_t size, long long maxPixels = kAnyPictureSize,
+                              PictureSize* pClaimed = nullptr);
 
     Image* Clone() const override;
     // A copy of an area converted to format; null (and a status) when the

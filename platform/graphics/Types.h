@@ -34,6 +34,16 @@ enum Status
     PropertyNotSupported = 20,
 };
 
+// A picture's width and height in pixels.
+struct PictureSize
+{
+    int width = 0;
+    int height = 0;
+};
+
+// No bound but the layer's own on the pixels a decode may make.
+constexpr long long kAnyPictureSize = -1;
+
 using REAL = float;
 using ARGB = uint32_t;
 

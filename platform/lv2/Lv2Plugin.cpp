@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -74,10 +75,13 @@ int CLv2Plugin::Check(const std::string& uri)
     const LilvNode* pLibrary = lilv_plugin_get_library_uri(m_pPlugin);
     char* pPath = pLibrary ? lilv_file_uri_parse(lilv_node_as_uri(pLibrary), nullptr) : nullptr;
     const bool present = pPath && access(pPath, R_OK) == 0;
+    // Loading a FIFO or a device waits on it, or reads it without end.
+    struct stat info{};
+    const bool regular = present && stat(pPath, &info) == 0 && S_ISREG(info.st_mode);
     lilv_free(pPath);
-    if (!present)
+    if (!present || !regular)
     {
-        m_error = "the plug-in's library is missing";
+        m_error = present ? "the plug-in's library is not a regular file" : "the plug-in's library is missing";
         return kNoPlugin;
     }
     LilvNodes* pRequired = lilv_plugin_get_required_features(m_pPlugin);

@@ -22,39 +22,66 @@ float NodeFloat(const LilvNode* pNode, float fallback)
     return (pNode && (lilv_node_is_float(pNode) || lilv_node_is_int(pNode))) ? lilv_node_as_float(pNode) : fallback;
 }
 
-// Every lv2:port of the description must carry an index no other port has,
-// and the indexes must be 0 to count - 1: lilv drops the ports of a
-// description that breaks this, so it is checked on the statements.
+// The index statement's own text as a number below count, or -1. The text
+// is read here, not through lilv's int: that one wraps values past 2^31.
+long long IndexBelow(const LilvNode* pIndex, size_t count)
+{
+    if (!pIndex || !lilv_node_is_int(pIndex))
+        return -1;
+    const std::string text = lilv_node_as_string(pIndex);
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    const long long value = std::stoll(text);
+    return value < (long long)count ? value : -1;
+}
+
+// Every lv2:port of the description must carry one index no other port has,
+// below the number of ports: then the indexes are 0 to count - 1. lilv sizes
+// its port table by the largest index it meets (a lying index of 4e9 makes
+// it write through a failed allocation) and drops the ports of a description
+// with gaps, so all of it is checked on the statements before lilv is asked
+// for a port.
 bool CheckIndexes(CLv2World& world, const LilvPlugin* pPlugin, std::string& error)
 {
-    // Asking for the count makes lilv read the plug-in's own description.
-    const size_t count = lilv_plugin_get_num_ports(pPlugin);
-    LilvNodes* pPorts = lilv_world_find_nodes(world.GetWorld(), lilv_plugin_get_uri(pPlugin),
-                                              world.Node(LV2_CORE__port), nullptr);
-    std::set<int> seen;
+    // Asking for a value makes lilv read the plug-in's own description, but
+    // not its ports.
+    LilvNodes* pPorts = lilv_plugin_get_value(pPlugin, world.Node(LV2_CORE__port));
+    const size_t count = pPorts ? lilv_nodes_size(pPorts) : 0;
+    std::set<long long> seen;
     bool ok = true;
     LILV_FOREACH(nodes, it, pPorts)
     {
         const LilvNode* pPort = lilv_nodes_get(pPorts, it);
-        LilvNode* pIndex = lilv_world_get(world.GetWorld(), pPort, world.Node(LV2_CORE__index), nullptr);
-        if (!pIndex || !lilv_node_is_int(pIndex) || lilv_node_as_int(pIndex) < 0)
+        LilvNodes* pIndexes = lilv_world_find_nodes(world.GetWorld(), pPort, world.Node(LV2_CORE__index), nullptr);
+        const size_t statements = pIndexes ? lilv_nodes_size(pIndexes) : 0;
+        const LilvNode* pIndex = statements ? lilv_nodes_get_first(pIndexes) : nullptr;
+        const long long index = IndexBelow(pIndex, count);
+        if (statements != 1 || (pIndex && !lilv_node_is_int(pIndex)))
         {
             error = "a port has no valid index";
             ok = false;
         }
-        else if (!seen.insert(lilv_node_as_int(pIndex)).second)
+        else if (index < 0)
         {
-            error = "two ports share the index " + std::to_string(lilv_node_as_int(pIndex));
+            error = std::string("the port index ") + lilv_node_as_string(pIndex) + " does not fit the plug-in's " +
+                    std::to_string(count) + " ports";
             ok = false;
         }
-        lilv_node_free(pIndex);
+        else if (!seen.insert(index).second)
+        {
+            error = "two ports share the index " + std::to_string(index);
+            ok = false;
+        }
+        lilv_nodes_free(pIndexes);
         if (!ok)
             break;
     }
     lilv_nodes_free(pPorts);
-    if (ok && (seen.size() != count || (!seen.empty() && *seen.rbegin() != int(seen.size()) - 1)))
+    // Distinct indexes, each below the count, are 0 to count - 1 when there
+    // are count of them; lilv still drops ports it cannot read (a bad symbol).
+    if (ok && lilv_plugin_get_num_ports(pPlugin) != count)
     {
-        error = "the port indexes leave gaps";
+        error = "the plug-in's ports cannot be read";
         ok = false;
     }
     return ok;

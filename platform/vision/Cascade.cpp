@@ -1,5 +1,6 @@
 #include "platform/vision/Cascade.h"
 
+#include "platform/file/File.h"
 #include "platform/vision/Entries.h"
 #include "platform/vision/VisionModule.h"
 
@@ -25,6 +26,19 @@ bool CCascadeDetector::Load(const std::string& path, std::string* error)
     {
         if (error)
             *error = VisionModuleError();
+        return false;
+    }
+    // The library opens the path itself and would wait for ever on a FIFO
+    // or read a device without end: only a regular file of a cascade's size
+    // is handed on.
+    CFile file;
+    CFileException failure(CFileException::none, 0, std::string());
+    if (!file.OpenForReading(path.c_str(), &failure) || file.GetLength() > kMaxCascadeBytes)
+    {
+        if (error)
+            *error = file.IsOpen() ? "the cascade file " + path + " is larger than " +
+                                         std::to_string(kMaxCascadeBytes) + " bytes"
+                                   : std::string(failure.GetErrorMessage());
         return false;
     }
     m_loaded = load(m_pCascade, path, error);

@@ -1,6 +1,7 @@
 // A trained cascade of object classifiers (the old library's XML format or
 // the new one), loaded from a file and run over frames.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace cv
@@ -26,8 +27,12 @@ public:
     CCascadeDetector(const CCascadeDetector&) = delete;
     CCascadeDetector& operator=(const CCascadeDetector&) = delete;
 
+    // The largest cascade file read; trained cascades are a few megabytes.
+    static constexpr uint64_t kMaxCascadeBytes = uint64_t(64) << 20;
+
     // False (nothing loaded, the reason in *error) for a missing, damaged
-    // or empty file.
+    // or empty file, and for anything but a regular file of at most
+    // kMaxCascadeBytes (a FIFO is refused at once, not waited on).
     bool Load(const std::string& path, std::string* error = nullptr);
     bool IsLoaded() const;
     // Runs the cascade (scale factor 1.1, three neighbours, objects of at

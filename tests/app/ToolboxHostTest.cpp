@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -224,4 +225,51 @@ TEST_F(ToolboxHostTest, SavedListComesBackAndADamagedFileIsSetAside)
     EXPECT_FALSE(std::filesystem::exists(m_folder / "recent.dat"));
     EXPECT_EQ(whole.substr(0, whole.size() - 6), ReadBytes(m_folder / "recent.dat.damaged"));
 }
+
+struct UnreadableRecentCase
+{
+    const char* name;
+    // Puts something that is no list file at the path.
+    void (*make)(const std::filesystem::path& path);
+    const char* why;
+};
+void PrintTo(const UnreadableRecentCase& c, std::ostream* os) { *os << c.name; }
+
+class ToolboxHostUnreadableTest : public ToolboxHostTest, public ::testing::WithParamInterface<UnreadableRecentCase>
+{
+};
+
+// Neither a FIFO (which held the start for ever) nor a link to an endless
+// device (read without end) nor a huge file is read: the list starts empty,
+// the message says why, and the next save writes a proper file.
+TEST_P(ToolboxHostUnreadableTest, StartsEmptySaysWhyAndTheNextSaveWritesTheFile)
+{
+    const UnreadableRecentCase& c = GetParam();
+    CAppSettings::Instance().m_recentToolboxItemsSize = 20;
+    const std::filesystem::path path = m_folder / "recent.dat";
+    c.make(path);
+    CString message;
+    EXPECT_FALSE(m_host.LoadRecentItems(&message));
+    EXPECT_TRUE(m_host.GetRecentItems().empty());
+    EXPECT_NE(std::string::npos, message.Std().find(c.why)) << message.Std();
+    // The save replaces what stands there.
+    m_host.UseItems({ Entry(3) });
+    EXPECT_EQ(Expected({ { 3, "M3" } }), FileBytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ToolboxHostUnreadableTest,
+    ::testing::Values(
+        UnreadableRecentCase { "Fifo", [](const std::filesystem::path& path) { ::mkfifo(path.c_str(), 0600); },
+                               "not a regular file" },
+        UnreadableRecentCase { "LinkToDevZero",
+                               [](const std::filesystem::path& path) { std::filesystem::create_symlink("/dev/zero", path); },
+                               "not a regular file" },
+        UnreadableRecentCase { "HugeFile",
+                               [](const std::filesystem::path& path) {
+                                   std::ofstream(path, std::ios::binary) << "\x83";
+                                   std::filesystem::resize_file(path, uint64_t(2) << 20);
+                               },
+                               "too large" }),
+    [](const ::testing::TestParamInfo<UnreadableRecentCase>& info) { return std::string(info.param.name); });
 }

@@ -50,6 +50,10 @@ const CIntRow s_intRows[] =
     { "Http Low Speed Time", &CAppSettings::m_httpLowSpeedTimeS, 10 },
     { "Http Max Answer Size", &CAppSettings::m_httpMaxAnswerBytes, 16 << 20 },
     { "Database Busy Timeout", &CAppSettings::m_databaseBusyTimeoutMs, 2000 },
+    { "Picture File Limit", &CAppSettings::m_pictureMaxFileBytes, 64 << 20 },
+    { "Picture Pixel Limit", &CAppSettings::m_pictureMaxPixels, 4096 * 4096 },
+    { "Log Size Limit", &CAppSettings::m_deviceLogMaxBytes, 64 << 10 },
+    { "COM Line Limit", &CAppSettings::m_comLineMaxBytes, 64 << 10 },
 };
 
 // The limits of the services, which would mean "wait for ever" or "accept
@@ -57,7 +61,8 @@ const CIntRow s_intRows[] =
 const char* const s_limitNames[] =
 {
     "Http Connect Timeout", "Http Total Timeout", "Http Low Speed Limit", "Http Low Speed Time",
-    "Http Max Answer Size", "Database Busy Timeout",
+    "Http Max Answer Size", "Database Busy Timeout", "Picture File Limit", "Picture Pixel Limit", "Log Size Limit",
+    "COM Line Limit",
 };
 
 const CFlagRow s_flagRows[] =

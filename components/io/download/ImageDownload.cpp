@@ -1,6 +1,7 @@
 // Image Download.
 #include "components/io/download/ImageDownload.h"
 
+#include "catalogue/PictureFiles.h"
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
@@ -20,6 +21,7 @@
 namespace
 {
 constexpr int kTagFinished = 1;
+constexpr int kTagDecoded = 2;
 constexpr unsigned kMonitorPeriodMs = 500;
 constexpr TimerId kMonitorTimer = 1;
 
@@ -93,6 +95,7 @@ void CInstHttpGet::StartDownload()
         m_completed = false;
         m_status = 0;
         m_contentLength = 0;
+        m_error.clear();
     }
     m_busy = true;
     m_cancel = false;
@@ -116,6 +119,7 @@ void CInstHttpGet::Transfer(std::string url)
         m_completed = result.completed;
         m_status = result.status;
         m_contentLength = result.contentLength;
+        m_error = result.error;
     }
     PostSyncEvent(new SyncEventBool(result.completed, kTagFinished));
 }
@@ -144,6 +148,8 @@ void CInstHttpGet::OnSyncEvent(SyncEvent* pEvent)
 {
     if (pEvent->GetTag() == kTagFinished)
         Finish();
+    else if (pEvent->GetTag() == kTagDecoded)
+        TakeDecoded();
 }
 
 void CInstHttpGet::Finish()
@@ -152,30 +158,86 @@ void CInstHttpGet::Finish()
         m_worker.join();
     StopMonitor();
     MoveReceived();
-    m_busy = false;
     std::error_code error;
     const auto size = std::filesystem::file_size(m_tempPath, error);
     const long long fileSize = error ? 0 : static_cast<long long>(size);
     bool completed;
     long status;
     long long length;
+    std::string reason;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         completed = m_completed;
         status = m_status;
         length = m_contentLength;
+        reason = m_error;
     }
-    const bool whole = length != 0 ? length == fileSize : completed;
-    if ((status != 200 && status != 206) || !whole || !completed)
+    CString refusal;
+    if (!completed)
+        refusal.Format("The download failed: %s", reason.empty() ? "the transfer ended early" : reason.c_str());
+    else if (status != 200 && status != 206)
+        refusal.Format("The download failed: the server answered %ld", status);
+    else if (length != 0 && length != fileSize)
+        refusal.Format("The download failed: %lld of the %lld bytes announced arrived", fileSize, length);
+    if (!refusal.IsEmpty())
+    {
+        EndDownload(refusal);
         return;
-    std::ifstream file(m_tempPath, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::unique_ptr<gfx::Bitmap> pBitmap(gfx::Bitmap::FromMemory(bytes.data(), bytes.size()));
+    }
+    // Decoded on a worker: a picture may take seconds, and the window must
+    // not freeze meanwhile. The component stays busy until it is in.
+    m_worker = std::thread(&CInstHttpGet::Decode, this, m_tempPath, PictureLimits::FromSettings());
+}
+
+void CInstHttpGet::Decode(std::string path, PictureLimits limits)
+{
+    CString refusal;
+    std::unique_ptr<gfx::Bitmap> pBitmap = LoadPictureWithin(CString(path), limits, "downloaded", &refusal);
+    if (pBitmap && (pBitmap->GetLastStatus() != gfx::Ok || pBitmap->GetWidth() == 0))
+    {
+        pBitmap.reset();
+        refusal = "The download is no picture";
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_decoded = std::move(pBitmap);
+        m_decodeRefusal = refusal;
+    }
+    PostSyncEvent(new SyncEventBool(true, kTagDecoded));
+}
+
+void CInstHttpGet::TakeDecoded()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    std::unique_ptr<gfx::Bitmap> pBitmap;
+    CString refusal;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        pBitmap = std::move(m_decoded);
+        refusal = m_decodeRefusal;
+    }
     // A body that is no picture keeps the image there was.
-    if (!pBitmap || pBitmap->GetLastStatus() != gfx::Ok || pBitmap->GetWidth() == 0)
+    if (!pBitmap)
+    {
+        EndDownload(refusal);
         return;
+    }
+    EndDownload(CString());
     m_pBitmap = std::move(pBitmap);
     GetOutputAt(0)->L2R_TriggerId(NewTriggerId());
+}
+
+void CInstHttpGet::EndDownload(const CString& refusal)
+{
+    // The bytes are in the picture or refused: the file goes (the next
+    // download makes a new one).
+    if (!m_tempPath.empty())
+        std::remove(m_tempPath.c_str());
+    m_tempPath.clear();
+    m_busy = false;
+    if (!refusal.IsEmpty())
+        ShowMessage(refusal, MB_ICONWARNING);
 }
 
 namespace

@@ -1,9 +1,11 @@
 // Image Download (653): fetches an image by HTTP GET when Download is
 // triggered. A worker thread runs the transfer; the bytes go into a
 // temporary file of the component's own (moved there every 500 ms and at
-// the end), and the finished file is decoded on the main thread into the
-// bitmap of output Image.
+// the end), and the finished file is decoded on a worker, within the picture
+// limits, into the bitmap of output Image. A refused download says why and
+// removes the file.
 #pragma once
+#include "catalogue/PictureFiles.h"
 #include "core/SyncInst.h"
 
 #include <atomic>
@@ -37,7 +39,16 @@ private:
     void Transfer(std::string url);
     // Main thread: the bytes received so far go to the end of the file.
     void MoveReceived();
+    // Main thread: the transfer's outcome checked, the picture handed to
+    // a worker to decode.
     void Finish();
+    // Worker: reads and decodes the file within the picture limits.
+    void Decode(std::string path, PictureLimits limits);
+    // Main thread: the decoded picture becomes the output, or the reason
+    // it did not is said.
+    void TakeDecoded();
+    // Removes the temporary file, not busy any more, says the refusal.
+    void EndDownload(const CString& refusal);
     void StopMonitor();
 
     std::string m_tempPath;     // empty when no file could be made
@@ -52,6 +63,9 @@ private:
     bool m_completed = false;
     long m_status = 0;
     long long m_contentLength = 0;
+    std::string m_error;                        // why the transfer did not complete
+    std::unique_ptr<gfx::Bitmap> m_decoded;     // from the worker's decode
+    CString m_decodeRefusal;
 };
 
 void RegisterImageDownloadKinds(CInstFactory& factory);

@@ -1,6 +1,7 @@
 #include "components/io/network/NetworkBase.h"
 
 #include "platform/crt/HexBytes.h"
+#include "components/io/devices/DeviceLog.h"
 #include "components/io/network/SyncInstSocket.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
@@ -34,9 +35,7 @@ void CInstNetworkBase::AppendLog(const CString& text, bool lineBreak)
 {
     if (!m_logging)
         return;
-    m_log += text;
-    if (lineBreak)
-        m_log += "\r\n";
+    AppendToDeviceLog(m_log, lineBreak ? text + "\r\n" : text, DeviceLogLimit());
     Fire(m_logOutput, NewTriggerId());
 }
 

@@ -28,6 +28,7 @@ public:
 
 protected:
     // While logging: the text, CR LF when asked, and the Log output fires.
+    // The log keeps its newest lines within "Log Size Limit" (DeviceLog.h).
     void AppendLog(const CString& text, bool lineBreak = true);
     // Keeps received text and logs it; the byte count is halved for hex.
     void NoteReceived(const CString& text);

@@ -1,6 +1,7 @@
 // COM Port.
 #include "components/io/serial/ComPort.h"
 
+#include "components/io/devices/DeviceLog.h"
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
@@ -9,7 +10,9 @@
 #include "platform/serial/SerialPort.h"
 #include "settings/AppSettings.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 namespace
 {
@@ -201,6 +204,9 @@ void CInstComPortString::OpenPort(int number)
     opened.Format("COM%d:Open\r\n", number);
     AppendLog(opened);
     m_accumulated.Empty();
+    m_lineBytes = 0;
+    m_lineLimit = static_cast<size_t>(std::max(1, CAppSettings::Instance().m_comLineMaxBytes));
+    m_lineCutSaid = false;
     m_stop = false;
     m_thread = std::thread(&CInstComPortString::PortThread, this);
 }
@@ -305,9 +311,24 @@ void CInstComPortString::ReadOneByte()
     {
         PostSyncEvent(new SyncEventString(m_accumulated, kTagReceived));
         m_accumulated.Empty();
+        m_lineBytes = 0;
         return;
     }
-    m_accumulated += text;
+    if (m_lineBytes < m_lineLimit)
+    {
+        m_accumulated += text;
+        m_lineBytes++;
+    }
+    else if (!m_lineCutSaid)
+    {
+        // A line that never ends would grow without bound.
+        m_lineCutSaid = true;
+        CString note;
+        note.Format("A line longer than %zu bytes arrived: the rest of it up to the terminator was dropped "
+                    "(setting \"COM Line Limit\")\r\n", m_lineLimit);
+        std::fprintf(stderr, "COM%d: %s", m_portNumber, note.GetString());
+        PostLog(note);
+    }
 }
 
 void CInstComPortString::WriteQueued(const CString& text)
@@ -345,7 +366,7 @@ void CInstComPortString::AppendLog(const CString& text)
 {
     if (!m_logging)
         return;
-    m_log += text;
+    AppendToDeviceLog(m_log, text, DeviceLogLimit());
     GetOutputAt(3)->L2R_TriggerId(NewTriggerId());
 }
 

@@ -1,7 +1,8 @@
 // COM Port (586): a serial line opened by its COM number (the settings map
 // numbers to devices), text or hex bytes sent through a first-in first-out
 // queue and what comes in delivered as text, byte by byte or in lines ended
-// by a terminator byte. A port thread does all reading and writing and
+// by a terminator byte (a line keeps at most "COM Line Limit" bytes, the rest
+// dropped and said once while the port is open). A port thread does all reading and writing and
 // reports through sync events; outputs change on the main thread only.
 #pragma once
 #include "components/io/devices/IOComponentBases.h"
@@ -69,6 +70,9 @@ private:
     std::atomic<bool> m_terminatorEnabled { false };
 
     CString m_accumulated;      // port thread: the line being assembled
+    size_t m_lineBytes = 0;     // port thread: bytes in it
+    size_t m_lineLimit = 0;     // "COM Line Limit", read when the port opens
+    bool m_lineCutSaid = false; // port thread: a cut line was said (once a port opening)
     CString m_received;         // output In
     CString m_log;              // output Log
     IntVector m_ports;          // output Ports

@@ -159,16 +159,28 @@ void OnAreaUpdated(GdkPixbufLoader*, gint, gint y, gint, gint height, gpointer d
 
 // A picture claiming more than this (or a side beyond what a Bitmap can
 // hold) is refused before the loader allocates it: picture bytes come from
-// files, and a damaged header must not cost gigabytes.
+// files, and a damaged header must not cost gigabytes. A caller may ask for
+// less (DecodeImage's maxPixels).
 constexpr long long kMaxDecodedPixels = 1LL << 26;
 constexpr int kMaxDecodedSide = 32767;
 
+struct SizeCheck
+{
+    long long maxPixels = kMaxDecodedPixels;
+    bool tooBig = false;
+    int width = 0;
+    int height = 0;
+};
+
 void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data)
 {
+    auto* check = static_cast<SizeCheck*>(data);
+    check->width = width;
+    check->height = height;
     if (width > kMaxDecodedSide || height > kMaxDecodedSide ||
-        static_cast<long long>(width) * height > kMaxDecodedPixels)
+        static_cast<long long>(width) * height > check->maxPixels)
     {
-        *static_cast<bool*>(data) = true;
+        check->tooBig = true;
         // A requested size of 0 makes the format loaders stop without
         // allocating the picture.
         gdk_pixbuf_loader_set_size(loader, 0, 0);
@@ -203,7 +215,8 @@ bool AllRowsArrived(const RowCoverage& coverage, int height)
     return true;
 }
 
-std::unique_ptr<BitmapStore> DecodeImage(const uint8_t* data, size_t size, std::string* mimeType, Status* status)
+std::unique_ptr<BitmapStore> DecodeImage(const uint8_t* data, size_t size, std::string* mimeType, Status* status,
+                                         long long maxPixels, PictureSize* pClaimed)
 {
     *status = UnknownImageFormat;
     if (!data || size == 0 || !PlausibleBmpHeader(data, size))
@@ -211,8 +224,9 @@ std::unique_ptr<BitmapStore> DecodeImage(const uint8_t* data, size_t size, std::
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     RowCoverage coverage;
     g_signal_connect(loader, "area-updated", G_CALLBACK(OnAreaUpdated), &coverage);
-    bool tooBig = false;
-    g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &tooBig);
+    SizeCheck check;
+    check.maxPixels = maxPixels >= 0 ? std::min(maxPixels, kMaxDecodedPixels) : kMaxDecodedPixels;
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &check);
     GError* error = nullptr;
     bool ok = gdk_pixbuf_loader_write(loader, data, size, &error);
     if (error)
@@ -224,8 +238,12 @@ std::unique_ptr<BitmapStore> DecodeImage(const uint8_t* data, size_t size, std::
     ok = gdk_pixbuf_loader_close(loader, ok ? &error : nullptr) && ok;
     if (error)
         g_error_free(error);
+    if (pClaimed)
+        *pClaimed = PictureSize { check.width, check.height };
+    if (check.tooBig)
+        *status = ValueOverflow;
     std::unique_ptr<BitmapStore> store;
-    GdkPixbuf* pixbuf = ok && !tooBig ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    GdkPixbuf* pixbuf = ok && !check.tooBig ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (pixbuf && !AllRowsArrived(coverage, gdk_pixbuf_get_height(pixbuf)))
         pixbuf = nullptr;
     if (pixbuf)

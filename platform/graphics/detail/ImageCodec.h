@@ -14,8 +14,12 @@ namespace gfx::detail
 
 // The first frame of an encoded picture: 32bppARGB when it has alpha,
 // 24bppRGB otherwise. Null with *status UnknownImageFormat (or
-// OutOfMemory) when the bytes are no picture we can read.
-std::unique_ptr<BitmapStore> DecodeImage(const uint8_t* data, size_t size, std::string* mimeType, Status* status);
+// OutOfMemory) when the bytes are no picture we can read, ValueOverflow
+// when it has more than maxPixels pixels (or more than the layer ever
+// decodes), which is known before its pixels are decoded. *pClaimed gets
+// the size the picture's header claims, 0 x 0 when none was read.
+std::unique_ptr<BitmapStore> DecodeImage(const uint8_t* data, size_t size, std::string* mimeType, Status* status,
+                                         long long maxPixels = kAnyPictureSize, PictureSize* pClaimed = nullptr);
 
 // True when some pixel has alpha below 255.
 bool AnyPixelNotOpaque(const BitmapStore& store);

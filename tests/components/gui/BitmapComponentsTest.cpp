@@ -16,6 +16,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/ImageAttributes.h"
 #include "settings/AppSettings.h"
+#include "tests/support/ManyPixelPng.h"
 
 namespace
 {
@@ -178,6 +179,109 @@ TEST_F(BitmapComponentsTest, BitmapLoadKeepsNoLinkToTheFileAndAlwaysFiresDone)
     EXPECT_EQ(nullptr, pLoad->GetOutputAt(0)->R2L_GetBitmap(Id()));
     EXPECT_EQ(2, pDone->Count());
 }
+
+// The picture limits of the settings for as long as it lives (0 keeps the
+// value).
+class CPictureLimitsSet
+{
+public:
+    CPictureLimitsSet(int32_t maxFileBytes, int32_t maxPixels)
+    {
+        CAppSettings& settings = CAppSettings::Instance();
+        if (maxFileBytes > 0)
+            settings.m_pictureMaxFileBytes = maxFileBytes;
+        if (maxPixels > 0)
+            settings.m_pictureMaxPixels = maxPixels;
+    }
+    ~CPictureLimitsSet()
+    {
+        CAppSettings::Instance().m_pictureMaxFileBytes = m_savedFile;
+        CAppSettings::Instance().m_pictureMaxPixels = m_savedPixels;
+    }
+
+private:
+    int32_t m_savedFile = CAppSettings::Instance().m_pictureMaxFileBytes;
+    int32_t m_savedPixels = CAppSettings::Instance().m_pictureMaxPixels;
+};
+
+struct PictureLimitCase
+{
+    const char* name;
+    bool manyPixels;        // an 8192 x 8192 PNG of 8 KB; else a 4 x 3 picture
+    int32_t maxFileBytes;   // 0: the default
+    int32_t maxPixels;      // 0: the default
+    const char* refusal;    // a part of the message; null when it loads
+};
+void PrintTo(const PictureLimitCase& c, std::ostream* os) { *os << c.name; }
+
+class BitmapPictureLimitTest : public BitmapComponentsTest, public ::testing::WithParamInterface<PictureLimitCase>
+{
+protected:
+    std::string PicturePath()
+    {
+        return GetParam().manyPixels ? m_folder.Write("many.png", ManyPixelPng(8192, 8192)) : WritePng("small.png", 4, 3);
+    }
+    void ExpectSaid()
+    {
+        const PictureLimitCase& c = GetParam();
+        ASSERT_EQ(c.refusal ? 1u : 0u, s.Messages().GetCount());
+        if (c.refusal)
+        {
+            EXPECT_NE(std::string::npos, s.Messages().GetMessages()[0].text.Std().find(c.refusal))
+                << s.Messages().GetMessages()[0].text.Std();
+        }
+    }
+};
+
+// A picture past the limits is refused, and said, before it is decoded: a
+// small file of many pixels held the main thread for seconds. Bitmap then
+// holds nothing and sends nothing, Bitmap Load keeps its picture (both as
+// for a missing file).
+TEST_P(BitmapPictureLimitTest, BitmapHoldsOnlyAPictureWithinTheLimits)
+{
+    const PictureLimitCase& c = GetParam();
+    const std::string path = PicturePath();
+    CPictureLimitsSet limits(c.maxFileBytes, c.maxPixels);
+    auto* pBitmap = MakeAs<CInstBitmapFile>(105);
+    FeedText(pBitmap, 0, path.c_str());
+    CTestSink* pSink = Watch(pBitmap, 1);
+    pBitmap->L2R_TriggerId(Id(), 1);
+    EXPECT_EQ(c.refusal ? 0 : 4, PullInt(pBitmap, 1));
+    EXPECT_EQ(c.refusal ? 0 : 1, pSink->Count());
+    EXPECT_EQ(c.refusal == nullptr, pBitmap->GetHeld() != nullptr);
+    ExpectSaid();
+}
+
+TEST_P(BitmapPictureLimitTest, BitmapLoadKeepsItsPictureWhenTheFileIsPastTheLimits)
+{
+    const PictureLimitCase& c = GetParam();
+    const std::string before = WritePng("before.png", 2, 2);
+    const std::string path = PicturePath();
+    CInst* pLoad = Make(276);
+    CGuiSource* pPath = FeedText(pLoad, 0, before.c_str());
+    CTestSink* pDone = Watch(pLoad, 1);
+    pLoad->L2R_TriggerId(Id(), 1);
+    CPictureLimitsSet limits(c.maxFileBytes, c.maxPixels);
+    pPath->m_text = path.c_str();
+    pLoad->L2R_TriggerId(Id(), 1);
+    gfx::Bitmap* pHeld = pLoad->GetOutputAt(0)->R2L_GetBitmap(Id());
+    ASSERT_NE(nullptr, pHeld);
+    EXPECT_EQ(c.refusal ? 2u : 4u, pHeld->GetWidth());
+    EXPECT_EQ(2, pDone->Count());
+    ExpectSaid();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BitmapPictureLimitTest,
+    ::testing::Values(
+        PictureLimitCase { "WithinTheDefaults", false, 0, 0, nullptr },
+        PictureLimitCase { "ManyPixelsInFewBytes", true, 0, 0,
+                           "is 8192 x 8192 pixels, more than the 16777216 allowed (setting \"Picture Pixel Limit\")" },
+        PictureLimitCase { "OnePixelPastTheLimit", false, 0, 11, "is 4 x 3 pixels, more than the 11 allowed" },
+        PictureLimitCase { "AtThePixelLimit", false, 0, 12, nullptr },
+        PictureLimitCase { "PastTheFileLimit", false, 40, 0,
+                           "is larger than the 40 bytes allowed (setting \"Picture File Limit\")" }),
+    [](const ::testing::TestParamInfo<PictureLimitCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BitmapComponentsTest, BitmapSaveChoosesItsEncoderAndFinishesOnlyWhenWritten)
 {

@@ -13,6 +13,7 @@
 #include "support/CaseNames.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -161,6 +162,32 @@ INSTANTIATE_TEST_SUITE_P(Alignments, AlignTest,
         AlignCase{ StringAlignmentCenter, StringAlignmentCenter, 0.5, 0.5 },
         AlignCase{ StringAlignmentFar, StringAlignmentFar, 1, 1 },
         AlignCase{ StringAlignmentFar, StringAlignmentNear, 1, 0 }), PrintedName());
+
+// Values that stored files and scripts hand over as integers: out of range
+// ones are refused and leave the setting, and the check itself is defined
+// for every integer (the undefined-behaviour checker had stopped at the
+// comparison of an alignment of 5).
+TEST(StringFormatTest, OutOfRangeIntegersAreRefusedAndLeaveTheSetting)
+{
+    for (int value : { -1, 3, 5, 256, INT_MAX, INT_MIN })
+    {
+        StringFormat format;
+        format.SetAlignment(StringAlignmentFar);
+        format.SetLineAlignment(StringAlignmentCenter);
+        format.SetTrimming(StringTrimmingWord);
+        format.SetHotkeyPrefix(HotkeyPrefixShow);
+        EXPECT_EQ(InvalidParameter, format.SetAlignment(static_cast<StringAlignment>(value))) << value;
+        EXPECT_EQ(InvalidParameter, format.SetLineAlignment(static_cast<StringAlignment>(value))) << value;
+        // Trimming runs from 0 to 5: 3 and 5 are its own.
+        const bool trimming = value >= StringTrimmingNone && value <= StringTrimmingEllipsisPath;
+        EXPECT_EQ(trimming ? Ok : InvalidParameter, format.SetTrimming(static_cast<StringTrimming>(value))) << value;
+        EXPECT_EQ(InvalidParameter, format.SetHotkeyPrefix(static_cast<HotkeyPrefix>(value))) << value;
+        EXPECT_EQ(StringAlignmentFar, format.GetAlignment());
+        EXPECT_EQ(StringAlignmentCenter, format.GetLineAlignment());
+        EXPECT_EQ(trimming ? static_cast<StringTrimming>(value) : StringTrimmingWord, format.GetTrimming());
+        EXPECT_EQ(HotkeyPrefixShow, format.GetHotkeyPrefix());
+    }
+}
 
 TEST(MeasureTest, FromAPointCentreAndFarAlignAroundThePoint)
 {

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <cstdio>
 #include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
 #include <map>
 #include <sstream>
 
@@ -214,6 +217,92 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{ "Crashes", "urn:schematic:test:crash", CLv2Plugin::kRefused, "crashed" },
         RefusalCase{ "Hangs", "urn:schematic:test:hang", CLv2Plugin::kRefused, "within 5 seconds" },
         RefusalCase{ "WritesNaN", "urn:schematic:test:nan", CLv2Plugin::kRefused, "not finite" }),
+    RowName());
+
+// A bundle this test writes into a folder of its own: the pass-through's
+// description with the second input's index as given, and as its binary a
+// copy of the pass-through's library, a FIFO or nothing.
+enum class BinaryKind { Copy, Fifo };
+
+struct WrittenBundleCase
+{
+    std::string name;
+    std::string secondIndex;    // the literal of the second port's lv2:index
+    BinaryKind binary;
+    int code;
+    std::string message;        // a part of the error text; empty when it loads
+};
+void PrintTo(const WrittenBundleCase& c, std::ostream* os) { *os << c.name; }
+
+std::string WriteBundle(const WrittenBundleCase& c)
+{
+    std::string folder = (std::filesystem::temp_directory_path() / "lv2-written-XXXXXX").string();
+    if (!::mkdtemp(folder.data()))
+        return std::string();
+    const std::filesystem::path bundle = std::filesystem::path(folder) / "written.lv2";
+    std::filesystem::create_directory(bundle);
+    std::ofstream(bundle / "manifest.ttl")
+        << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+           "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+           "<urn:schematic:test:pass> a lv2:Plugin ; lv2:binary <pass.so> ; rdfs:seeAlso <plugin.ttl> .\n";
+    std::ofstream(bundle / "plugin.ttl")
+        << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+           "<urn:schematic:test:pass> a lv2:Plugin ; lv2:binary <pass.so> ; lv2:port\n"
+           "[ a lv2:AudioPort, lv2:InputPort ; lv2:index 0 ; lv2:symbol \"in_l\" ; lv2:name \"In L\" ] ,\n"
+           "[ a lv2:AudioPort, lv2:InputPort ; lv2:index " + c.secondIndex + " ; lv2:symbol \"in_r\" ; lv2:name \"In R\" ] ,\n"
+           "[ a lv2:AudioPort, lv2:OutputPort ; lv2:index 2 ; lv2:symbol \"out_l\" ; lv2:name \"Out L\" ] ,\n"
+           "[ a lv2:AudioPort, lv2:OutputPort ; lv2:index 3 ; lv2:symbol \"out_r\" ; lv2:name \"Out R\" ] ,\n"
+           "[ a lv2:ControlPort, lv2:OutputPort ; lv2:index 4 ; lv2:symbol \"runs\" ; lv2:name \"Runs\" ] .\n";
+    const std::filesystem::path binary = bundle / "pass.so";
+    if (c.binary == BinaryKind::Fifo)
+        ::mkfifo(binary.c_str(), 0600);
+    else
+        std::filesystem::copy_file(std::string(LV2_TEST_BUNDLES) + "/pass.lv2/pass.so", binary);
+    return folder;
+}
+
+class Lv2WrittenBundleTest : public ::testing::TestWithParam<WrittenBundleCase>
+{
+};
+
+// Lying indexes are refused before anything is sized by them (lilv sizes
+// its port table by the largest index: 4294967294 made it write through a
+// failed allocation, 100,000,000 cost 0.8 GB); a FIFO as the library is
+// refused for what it is, not tried until the trial gives up on it.
+TEST_P(Lv2WrittenBundleTest, LoadsOrIsRefusedWithItsReason)
+{
+    const WrittenBundleCase& c = GetParam();
+    const std::string folder = WriteBundle(c);
+    ASSERT_FALSE(folder.empty());
+    {
+        CLv2Plugin plugin(nullptr, CLv2World::ForFolder(folder));
+        EXPECT_EQ(c.code, plugin.Load("urn:schematic:test:pass", 44100.0, 512));
+        if (c.message.empty())
+            EXPECT_TRUE(plugin.GetNumInputs() == 2 && plugin.GetNumOutputs() == 2) << plugin.GetError();
+        else
+            EXPECT_NE(std::string::npos, plugin.GetError().find(c.message)) << plugin.GetError();
+    }
+    std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plugins, Lv2WrittenBundleTest,
+    ::testing::Values(
+        WrittenBundleCase{ "Sound", "1", BinaryKind::Copy, CLv2Plugin::kLoaded, "" },
+        WrittenBundleCase{ "IndexNearTwoToThe32", "4294967294", BinaryKind::Copy, CLv2Plugin::kDescriptionLies,
+                           "the port index 4294967294 does not fit the plug-in's 5 ports" },
+        WrittenBundleCase{ "IndexWrappingToOne", "4294967297", BinaryKind::Copy, CLv2Plugin::kDescriptionLies,
+                           "the port index 4294967297 does not fit" },
+        WrittenBundleCase{ "IndexOfAHundredMillion", "100000000", BinaryKind::Copy, CLv2Plugin::kDescriptionLies,
+                           "the port index 100000000 does not fit" },
+        WrittenBundleCase{ "IndexJustPastTheEnd", "5", BinaryKind::Copy, CLv2Plugin::kDescriptionLies,
+                           "the port index 5 does not fit" },
+        WrittenBundleCase{ "NegativeIndex", "-1", BinaryKind::Copy, CLv2Plugin::kDescriptionLies,
+                           "the port index -1 does not fit" },
+        WrittenBundleCase{ "FloatIndex", "1.0", BinaryKind::Copy, CLv2Plugin::kDescriptionLies,
+                           "a port has no valid index" },
+        WrittenBundleCase{ "FifoLibrary", "1", BinaryKind::Fifo, CLv2Plugin::kNoPlugin,
+                           "the plug-in's library is not a regular file" }),
     RowName());
 
 // Collects what the plug-in sends.

@@ -6,6 +6,7 @@
 #include "settings/AppSettings.h"
 #include "tests/components/data/DataTestSupport.h"
 #include "tests/components/io/DeviceTestSupport.h"
+#include "tests/support/ManyPixelPng.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -253,6 +254,58 @@ TEST_F(ImageDownloadTest, AnAnswerPastTheSizeCapIsRefused)
     EXPECT_EQ(0, Width());
     EXPECT_EQ(0, m_pSink->Count());
 }
+
+struct RefusalCase
+{
+    const char* name;
+    std::string answer;
+    const char* why;            // a part of the message
+    int32_t maxAnswerBytes;     // 0: the default
+};
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class ImageDownloadRefusalTest : public ImageDownloadTest, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+// Every refused download says why and leaves no file behind (a refusal at
+// the answer cap had left 16 MB); a picture of many pixels in few bytes is
+// refused before it is decoded. The next download still works.
+TEST_P(ImageDownloadRefusalTest, SaysWhyAndRemovesTheTemporaryFile)
+{
+    const RefusalCase& c = GetParam();
+    const int32_t savedCap = CAppSettings::Instance().m_httpMaxAnswerBytes;
+    if (c.maxAnswerBytes > 0)
+        CAppSettings::Instance().m_httpMaxAnswerBytes = c.maxAnswerBytes;
+    const std::string path = m_pGet->GetTempPath();
+    m_server.Answer("/image", c.answer);
+    Download("/image");
+    CAppSettings::Instance().m_httpMaxAnswerBytes = savedCap;
+    EXPECT_EQ(0, Width());
+    EXPECT_EQ(0, m_pSink->Count());
+    ASSERT_EQ(1u, s.Messages().GetCount());
+    const std::string said = s.Messages().GetMessages()[0].text.Std();
+    EXPECT_NE(std::string::npos, said.find(c.why)) << said;
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    m_server.Answer("/good", WithLength(kPng));
+    Download("/good");
+    EXPECT_EQ(5, Width());
+    EXPECT_EQ(1u, s.Messages().GetCount());
+    EXPECT_TRUE(m_pGet->GetTempPath().empty() || !std::filesystem::exists(m_pGet->GetTempPath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImageDownloadRefusalTest,
+    ::testing::Values(
+        RefusalCase { "NotFound", WithLength(kPng, "404 Not Found"), "the server answered 404", 0 },
+        RefusalCase { "CutShort", "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + kPng, "The download failed", 0 },
+        RefusalCase { "NotAPicture", WithLength("<html>no picture here</html>"), "The download is no picture", 0 },
+        RefusalCase { "PastTheAnswerCap", WithLength(std::string(100000, 'x')),
+                      "the answer is larger than the limit of 40000 bytes", 40000 },
+        RefusalCase { "ManyPixelsInFewBytes", WithLength(ManyPixelPng(8192, 8192)),
+                      "8192 x 8192 pixels, more than the 16777216 allowed", 0 }),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 struct BadUrlCase
 {

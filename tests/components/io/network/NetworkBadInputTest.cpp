@@ -3,6 +3,7 @@
 // Each ends in clear log text, with no crash or hang and no main-thread call
 // of the components taking 20 ms or more.
 #include "tests/components/io/network/NetworkTestSupport.h"
+#include "settings/AppSettings.h"
 
 #include <atomic>
 #include <random>
@@ -86,8 +87,21 @@ CInstNetworkBase* ResetMidMessage(NetworkBadInputTest& t)
     return p;
 }
 
+// The "Log Size Limit" setting for as long as it lives.
+class CLogLimitSet
+{
+public:
+    explicit CLogLimitSet(int32_t bytes) { CAppSettings::Instance().m_deviceLogMaxBytes = bytes; }
+    ~CLogLimitSet() { CAppSettings::Instance().m_deviceLogMaxBytes = m_saved; }
+
+private:
+    int32_t m_saved = CAppSettings::Instance().m_deviceLogMaxBytes;
+};
+
 CInstNetworkBase* FloodingTcpPeer(NetworkBadInputTest& t)
 {
+    // The pause is said before the flood's lines: a log that keeps them all.
+    CLogLimitSet wholeLog(1 << 30);
     CInstNetworkServer* p = t.Server();
     auto peer = t.Peer(p);
     const int slot = p->GetListeningSlot() == 0 ? 1 : 0;
@@ -107,6 +121,30 @@ CInstNetworkBase* FloodingTcpPeer(NetworkBadInputTest& t)
     stop = true;
     flood.join();
     t.PumpFor(50);
+    return p;
+}
+
+// A peer that keeps talking while Log is on: the log keeps its newest lines
+// within "Log Size Limit" (it had grown by every byte received), and says
+// once at its head that older ones went.
+CInstNetworkBase* TalkativePeerAndALoggingServer(NetworkBadInputTest& t)
+{
+    CLogLimitSet smallLog(3000);
+    CInstNetworkServer* p = t.Server();
+    auto peer = t.Peer(p);
+    for (int i = 0; i < 200; i++)
+    {
+        peer->Send("line " + std::to_string(i) + std::string(40, '.') + "|");
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_TRUE(t.PumpUntil([&] { return CNetworkTest::LogHas(p, "line 199"); }));
+    t.PumpFor(20);
+    const std::string log = p->GetLogText().Std();
+    EXPECT_LE(log.size(), 3000u);
+    EXPECT_EQ(1, CNetworkTest::LogCount(p, "Older log lines were dropped"));
+    EXPECT_EQ(0u, log.find("(Older log lines were dropped"));
+    // What is kept are whole lines.
+    EXPECT_NE(std::string::npos, log.find(")\r\nReceived ")) << log.substr(0, 300);
     return p;
 }
 
@@ -198,5 +236,6 @@ INSTANTIATE_TEST_SUITE_P(Peers, NetworkBadInputTest, testing::Values(
     BadInputCase { "FloodingUdpPeer", &FloodingUdpPeer, "Data arrives faster than it is read: datagrams dropped" },
     BadInputCase { "EmptyDatagram", &EmptyDatagram, "Message too small" },
     BadInputCase { "ServerNeverAnswers", &ServerNeverAnswers, "Trying to connect..." },
-    BadInputCase { "PortInUse", &PortInUse, "Could not start server, port may already be in use" }),
+    BadInputCase { "PortInUse", &PortInUse, "Could not start server, port may already be in use" },
+    BadInputCase { "TalkativePeerAndALoggingServer", &TalkativePeerAndALoggingServer, "line 199" }),
     [](const testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.name); });

@@ -201,6 +201,87 @@ INSTANTIATE_TEST_SUITE_P(
         ReceiveCase { "HexLine", 10, true, "AB\n", { "4142" }, "Received 2 bytes of hex : \"4142\"\r\n" }),
     [](const ::testing::TestParamInfo<ReceiveCase>& info) { return std::string(info.param.name); });
 
+struct LongLineCase
+{
+    const char* name;
+    int32_t lineLimit;
+    int terminator;
+    bool hex;
+    std::string wire;
+    std::vector<std::string> texts;
+    int notes;      // how often the log says a line was cut
+};
+void PrintTo(const LongLineCase& c, std::ostream* os) { *os << c.name; }
+
+class ComPortLongLineTest : public ComPortTest, public ::testing::WithParamInterface<LongLineCase>
+{
+};
+
+// A line keeps at most "COM Line Limit" bytes (one that never ended grew
+// without bound); the rest up to its terminator is dropped, said once while
+// the port is open.
+TEST_P(ComPortLongLineTest, KeepsTheHeadOfTheLineAndSaysItOnce)
+{
+    const LongLineCase& c = GetParam();
+    const int32_t saved = CAppSettings::Instance().m_comLineMaxBytes;
+    CAppSettings::Instance().m_comLineMaxBytes = c.lineLimit;
+    auto* pSink = s.Add<CInRecorder>(s.MakeKind({ ConnString, ConnTrigger }, {}, 902));
+    Link(m_pPort, 1, pSink, 0);
+    In(kTerminator)->m_int = c.terminator;
+    In(kHex)->m_bool = c.hex;
+    Trigger(kHex);
+    Open();
+    CAppSettings::Instance().m_comLineMaxBytes = saved;
+    WriteFar(c.wire);
+    EXPECT_TRUE(DrainUntil([&] { return pSink->m_texts.size() >= c.texts.size(); }));
+    DrainFor(50);
+    EXPECT_EQ(c.texts, pSink->m_texts);
+    int notes = 0;
+    const std::string log = Log();
+    for (size_t at = log.find("A line longer than"); at != std::string::npos; at = log.find("A line longer than", at + 1))
+        notes++;
+    EXPECT_EQ(c.notes, notes) << log;
+    if (c.notes)
+    {
+        EXPECT_NE(std::string::npos, log.find("(setting \"COM Line Limit\")")) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComPortLongLineTest,
+    ::testing::Values(
+        LongLineCase { "LineAtTheLimit", 4, 13, false, "ABCD\r", { "ABCD" }, 0 },
+        LongLineCase { "LongLineKeepsItsHead", 4, 13, false, "ABCDEFGH\r", { "ABCD" }, 1 },
+        LongLineCase { "TwoLongLinesAreSaidOnce", 4, 13, false, "ABCDEF\rGHIJKL\rMN\r", { "ABCD", "GHIJ", "MN" }, 1 },
+        LongLineCase { "HexCountsBytesNotDigits", 2, 10, true, "ABC\n", { "4142" }, 1 },
+        LongLineCase { "ALineThatNeverEnds", 16, 13, false, std::string(5000, 'x') + "\r", { std::string(16, 'x') },
+                       1 }),
+    [](const ::testing::TestParamInfo<LongLineCase>& info) { return std::string(info.param.name); });
+
+// Log on and a byte at a time: the log (about 22 bytes a byte received) keeps
+// its newest lines within "Log Size Limit", said once at its head.
+TEST_F(ComPortTest, TheLogKeepsItsNewestLinesWithinItsLimit)
+{
+    const int32_t saved = CAppSettings::Instance().m_deviceLogMaxBytes;
+    CAppSettings::Instance().m_deviceLogMaxBytes = 2000;
+    Open();
+    std::string wire;
+    for (int i = 0; i < 600; i++)
+        wire += static_cast<char>('a' + i % 26);
+    wire += "Z";
+    WriteFar(wire);
+    EXPECT_TRUE(DrainUntil([&] { return Log().find("\"Z\"") != std::string::npos; })) << Log().size();
+    CAppSettings::Instance().m_deviceLogMaxBytes = saved;
+    const std::string log = Log();
+    EXPECT_LE(log.size(), 2000u);
+    EXPECT_EQ(0u, log.find("(Older log lines were dropped"));
+    EXPECT_EQ(log.find("Older log lines"), log.rfind("Older log lines"));
+    EXPECT_NE(std::string::npos, log.find(")\r\nReceived 1 byte : \"")) << log.substr(0, 300);
+    // Clear empties it, the note too.
+    Trigger(kClear);
+    EXPECT_EQ("", Log());
+}
+
 TEST_F(ComPortTest, QueuedMessagesGoOutInTheOrderTheyWereSent)
 {
     Open();

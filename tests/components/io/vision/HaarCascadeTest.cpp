@@ -1,11 +1,13 @@
 // Haar Face Detect: cascades that give nothing (missing, damaged, empty
-// path) count 0 and still fire both outputs; a real cascade loads once and
+// path, a FIFO, a device) count 0 and still fire both outputs; a real cascade loads once and
 // finds nothing on a blank frame; the flags of Prune and Single.
 #include "components/io/vision/HaarCascade.h"
 #include "tests/support/BuildFolder.h"
 #include "tests/components/io/vision/VisionTestSupport.h"
 
+#include <cstdio>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace
 {
@@ -18,6 +20,15 @@ std::string DamagedCascade()
     std::string text((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
     std::ofstream cut(path, std::ios::trunc);
     cut << text.substr(0, text.size() / 3) << "<<<garbage";
+    return path;
+}
+
+// A FIFO nobody writes: opening it to read would wait for ever.
+std::string FifoCascade()
+{
+    const std::string path = BuildFolderFile("fifo-cascade.xml").string();
+    std::remove(path.c_str());
+    ::mkfifo(path.c_str(), 0600);
     return path;
 }
 
@@ -62,7 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
     Files, HaarNoCascadeTest,
     ::testing::Values(CascadeCase { "Missing", [] { return std::string("/nonexistent/cascade.xml"); } },
                       CascadeCase { "Damaged", &DamagedCascade },
-                      CascadeCase { "EmptyPath", [] { return std::string(); } }),
+                      CascadeCase { "EmptyPath", [] { return std::string(); } },
+                      // Neither may hold the thread: refused as no regular file.
+                      CascadeCase { "Fifo", &FifoCascade },
+                      CascadeCase { "EndlessDevice", [] { return std::string("/dev/zero"); } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HaarCascadeTest, ARealCascadeFindsNoFaceInAGreySquare)
