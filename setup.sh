@@ -12,6 +12,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(
     g++ cmake ninja-build pkg-config      # toolchain
+    lld                                   # links the test programs (a quarter of GNU ld's time)
     libgtest-dev                          # tests
     libglib2.0-dev libgtk-3-dev           # main loop, windows, Cairo, Pango
     libboost-dev                          # Spirit classic grammars
