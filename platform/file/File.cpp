@@ -140,7 +140,7 @@ bool CFile::OpenChecked(const char* path, unsigned flags, bool regularOnly, CFil
         ::close(fd);
         if (pError)
             *pError = CFileException(CFileException::accessDenied, 0,
-                                     std::string(1, '"') + (path ? path : "") + "\": cannot open: not a regular file");
+                                     "\"" + std::string(path ? path : "") + "\": cannot open: not a regular file");
         return false;
     }
     if (osError != 0)
@@ -170,7 +170,7 @@ bool ReadWholeFile(const char* path, std::string* pBytes, CFileException* pError
     try
     {
         const CFileException tooLarge(CFileException::invalidFile, EFBIG,
-                                      std::string(1, '"') + path + "\": too large to read");
+                                      "\"" + std::string(path) + "\": too large to read");
         if (file.GetLength() > maxBytes)
             throw tooLarge;
         char buffer[65536];
