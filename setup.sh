@@ -33,7 +33,9 @@ PACKAGES=(
     lilv-utils                            # lv2info and lv2apply, which the plug-in tests compare with
     lv2-dev                               # the LV2 headers of the exported plug-ins' shell
     jalv                                  # the JACK host that loads exported plug-ins in their tests
+    ardour                                # its headless Lua session and exporter render exported VST 2 plug-ins in a test
     mda-lv2 swh-lv2 x42-plugins           # the plug-ins the hosting tests and bench load
+    lsp-plugins-vst lsp-plugins-lv2 dpf-plugins-vst dpf-plugins-lv2 zam-plugins   # VST 2 plug-ins and their LV2 builds
     libgl1-mesa-dri                       # software GL for the plug-in editors drawn with it
     libopencv-dev libopencv-contrib-dev   # the vision components (filters, detectors, motion templates)
     opencv-data                           # the cascades the object detector loads

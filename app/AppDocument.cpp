@@ -59,11 +59,6 @@ int32_t CountModules(CInstCustom* pModule)
     return counts.modules + counts.panelModules;
 }
 
-bool IsDebugKeyHeld()
-{
-    return GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0;
-}
-
 void SetExportDate(CDocumentStreamFields& fields)
 {
     const CExportDate today = ExportDateToday();
@@ -113,7 +108,7 @@ CAppDocumentFields MakeAppDocumentFields(CInstCustom* pModule, const CString& na
     fields.m_formatMarker = 1;
     fields.m_aboutText = aboutText;
     fields.m_progressTotal = CountModules(pModule);
-    fields.m_debugExport = IsDebugKeyHeld() ? 1 : 0;
+    fields.m_debugExport = IsShiftOrCtrlHeld() ? 1 : 0;
     // A loading screen is never requested (the setting is only kept).
     fields.m_splash = 0;
     fields.m_tablesInMemory = noTableFiles ? 1 : 0;
@@ -156,4 +151,9 @@ bool WriteAppDocument(CArchive& ar, CInstCustom* pModule, const CString& name, c
     document.tail.Write(ar);
     const CSaveProgress* pProgress = SaveProgressOf(pSynth);
     return pProgress == nullptr || !pProgress->IsAborted();
+}
+
+bool IsShiftOrCtrlHeld()
+{
+    return GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0;
 }

@@ -17,6 +17,10 @@ struct CAppDocumentFields
     CDocumentStreamTail   tail;
 };
 
+// Shift or Ctrl held now (the key state of the windows): an export asks
+// for a debug document and leaves the program unpacked.
+bool IsShiftOrCtrlHeld();
+
 // Fields 1 to 22 and 26 to 30 of pModule's document. name and secondName
 // are the program's title as typed; noTableFiles: lookup tables are made in
 // memory by the program. Reads the settings and whether Shift or Ctrl is

@@ -156,7 +156,7 @@ bool CEXEDoc::SaveEdited(CString* pError)
                        m_editPath.c_str());
         return false;
     }
-    if (!WriteFileAtomically(m_editPath, bytes))
+    if (!WriteFileAtomically(m_editPath, bytes, AtomicFileMode::document))
     {
         pError->Format("The file %s could not be saved: %s. The file on disk is unchanged.", m_editPath.c_str(),
                        std::strerror(errno));

@@ -89,13 +89,14 @@ void CExportDlg::ExchangeShared(bool saveAndValidate)
     if (saveAndValidate)
     {
         m_name = m_nameEdit.GetText();
-        m_folder = m_folderEdit.GetText();
+        // Shown and typed as a POSIX path; kept in the system's form.
+        m_folder = SystemPathFromPosix(m_folderEdit.GetText().Std());
         m_sse = m_sseBox.GetCheck();
         m_tableFiles = m_tableFilesBox.GetCheck();
         return;
     }
     m_nameEdit.SetText(m_name);
-    m_folderEdit.SetText(m_folder);
+    m_folderEdit.SetText(DisplayPath(m_folder));
     m_sseBox.SetCheck(m_sse);
     m_tableFilesBox.SetCheck(m_tableFiles);
 }

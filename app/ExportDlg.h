@@ -59,8 +59,9 @@ public:
 
     // Command 1038: the folder browser; a chosen folder fills the field.
     void OnBrowseFolder();
-    // Focus leaving 1037 (and OK): the controls are read; a folder ending in
-    // a backslash loses it; a folder that does not exist (or is a file)
+    // Focus leaving 1037 (and OK): the controls are read (the field shows
+    // and takes the folder as a POSIX path, m_folder keeps the system's
+    // form); a folder ending in a separator loses it; a folder that does not exist (or is a file)
     // reverts to the field's text before the edit. The controls are refreshed.
     void OnFolderKillFocus();
     // The folder rule on the members alone (no controls).

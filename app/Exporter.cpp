@@ -24,7 +24,6 @@
 #include "settings/ProcessFlags.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -106,7 +105,7 @@ CExeIcon ProgramIcon()
     if (!ReplaceExeIcon(icon, iconPath, &reason))
     {
         CString text;
-        text.Format("The icon %s was not used: %s.\nThe program gets the default icon.", iconPath.GetString(),
+        text.Format("The icon %s was not used: %s.\nThe program gets the default icon.", DisplayPath(iconPath).GetString(),
                     reason.GetString());
         ShowMessage(text, MB_OK | MB_ICONWARNING);
     }
@@ -290,16 +289,14 @@ void CExporter::WriteProgram(CInstCustom* pModule, const CString& typedName, con
     const CString stub = GetStubPath();
     const CString workCopy = GetAppDataFolder() + kWorkCopyName;
     CFileRemover removeWorkCopy(workCopy);
-    // A stub without a payload is the program as it stands; one that
-    // carries a payload is cut to its program part in a work copy first.
-    const uint64_t programLength = ProgramLength(stub);
-    std::error_code error;
-    const bool whole = programLength == std::filesystem::file_size(MapToPosixPath(stub), error) && !error;
+    // The work copy is the stub's program part (the run-time exported from
+    // may itself carry a payload), packed before the payload is added.
     int result = kPayloadCopyFailed;
-    if (whole)
-        result = payload.Create(stub, target);
-    else if (CopyFileReplacing(stub, workCopy, programLength))
+    if (CopyFileReplacing(stub, workCopy, ProgramLength(stub)))
+    {
+        PackProgram(workCopy, target);
         result = payload.Create(workCopy, target);
+    }
     ReportResult(result, target);
     if (result != kPayloadSuccess)
         return;
@@ -310,8 +307,23 @@ void CExporter::WriteProgram(CInstCustom* pModule, const CString& typedName, con
         m_launch(target);
 }
 
-void CExporter::ReportResult(int result, const CString& target)
+void CExporter::PackProgram(const CString& program, const CString& target) const
 {
+    // Held on purpose: a program to debug stays as it was built.
+    if (IsShiftOrCtrlHeld())
+        return;
+    CString reason;
+    if (m_packer.Pack(program, &reason))
+        return;
+    CString text;
+    text.Format("The program \"%s\" is written unpacked: %s.", GetFileNameOfPath(target).GetString(),
+                reason.GetString());
+    ShowMessage(text, MB_OK | MB_ICONINFORMATION);
+}
+
+void CExporter::ReportResult(int result, const CString& systemTarget)
+{
+    const CString target = DisplayPath(systemTarget);
     CString text;
     switch (result)
     {

@@ -1,9 +1,11 @@
 // CExporter: the application shell's exporter of modules (the core's
 // CModuleExporter): a module becomes a program, a copy of this run-time
-// carrying the module's document, or an LV2 plug-in bundle. The program
+// carrying the module's document, or a plug-in (an LV2 bundle or a VST 2
+// shared object). The program
 // export is Exporter.cpp, the plug-in export PluginExport.cpp. The dialogs
 // answer through CScriptedAnswer (ExportDlg.h) where no user is asked.
 #pragma once
+#include "app/ProgramPacker.h"
 #include "core/ModuleExporter.h"
 #include "platform/base/String.h"
 
@@ -50,6 +52,12 @@ public:
     // ("Launch Exe on Completion"); the default starts it on its own.
     void SetLauncher(Launcher launcher) { m_launch = std::move(launcher); }
 
+    // The packer run on the program's copy of the run-time before its
+    // payload is added (unless Shift or Ctrl is held then); a packer that
+    // is missing, fails or runs past its time limit leaves the program
+    // unpacked, and a message says why.
+    CProgramPacker& GetPacker() { return m_packer; }
+
     // The file the last program export wrote (system form); empty when it
     // wrote none.
     const CString& GetLastTarget() const { return m_lastTarget; }
@@ -61,11 +69,13 @@ public:
     // it has none.
     static CInstVSTPluginInfo* FindPluginInfo(CInstCustom* pModule);
     static ExportTargetState GetTargetState(const CString& path);
-    // The shell binary every plug-in bundle carries a copy of: found by
-    // FindPluginShell (PluginBundleExport.h) unless named here.
+    // The shell binary every plug-in bundle carries a copy of, and the one a
+    // VST 2 plug-in is a copy of: found by FindPluginShell
+    // (PluginBundleExport.h) unless named here.
     void SetPluginShellPath(const CString& path) { m_pluginShellPath = path; }
-    // The bundle folder the last plug-in export wrote (system form); empty
-    // when it wrote none.
+    void SetVstShellPath(const CString& path) { m_vstShellPath = path; }
+    // The bundle folder, or the VST 2 binary, the last plug-in export wrote
+    // (system form); empty when it wrote none.
     const CString& GetLastPluginBundle() const { return m_lastPluginBundle; }
 
 private:
@@ -73,12 +83,15 @@ private:
                       const CString& aboutText);
     bool ConfirmOverwrite(const CString& target, const CString& name) const;
     void ReportResult(int result, const CString& target);
+    void PackProgram(const CString& program, const CString& target) const;
 
     CString m_stubPath;
     CString m_lastTarget;
     Launcher m_launch;
     CString m_pluginShellPath;
+    CString m_vstShellPath;
     CString m_lastPluginBundle;
+    CProgramPacker m_packer;
 };
 
 // The process-wide exporter, installed with the core on first use: the

@@ -4,6 +4,7 @@
 // playing on the driver the schematic chose, and the shutdown order. The
 // classes are in the app library.
 #include "app/CommandLineInfo.h"
+#include "platform/file/PosixPath.h"
 #include "app/EditFrame.h"
 #include "app/Exporter.h"
 #include "app/ExeApp.h"
@@ -233,7 +234,7 @@ private:
             return;
         }
         CString text;
-        text.Format("Offline audio written to %s", ReadOfflineDriverSetup().filePath.c_str());
+        text.Format("Offline audio written to %s", PathForDisplay(ReadOfflineDriverSetup().filePath.c_str()).c_str());
         SayOnConsole(text);
         EndWithoutDisplay(kExitPlayed);
     }

@@ -1,5 +1,6 @@
 // CModuleFileEntry: the version-gated header and the lazy module read.
 #include "app/ModuleFile.h"
+#include "settings/AppFolders.h"
 
 #include "audio/Synth.h"
 #include "catalogue/Symbol.h"
@@ -190,7 +191,7 @@ CInstCustom* CModuleFileEntry::CreateInstance(CInstCustom* pTarget, int x, int y
         if (m_loadError.IsEmpty())
             m_loadError = "its module could not be copied";
         CString text;
-        text.Format("The module \"%s\" (%s) cannot be inserted: %s", m_name.GetString(), m_path.GetString(),
+        text.Format("The module \"%s\" (%s) cannot be inserted: %s", m_name.GetString(), DisplayPath(m_path).GetString(),
                     m_loadError.GetString());
         ShowMessage(text, MB_OK | MB_ICONERROR);
         return nullptr;

@@ -1,5 +1,6 @@
 // The overwrite question.
 #include "app/OverwriteFileDlg.h"
+#include "settings/AppFolders.h"
 
 namespace
 {
@@ -16,7 +17,7 @@ COverwriteFileDlg::COverwriteFileDlg(const CString& path, CWnd* pParent)
 bool COverwriteFileDlg::OnInitDialog()
 {
     m_text.CreateChild(this, 0, CRect(kMargin, kMargin, kWidth - kMargin, 64));
-    m_text.SetText("The file " + m_path + " already exists.\nDo you want to replace it?");
+    m_text.SetText("The file " + DisplayPath(m_path) + " already exists.\nDo you want to replace it?");
     m_dontAskBox.CreateChild(this, kDontAskId, CRect(kMargin, 72, kWidth - kMargin, 92));
     m_dontAskBox.SetText("Don't ask again");
     CreateOkCancelButtons(this, m_ok, m_cancel, kWidth, kHeight - kMargin - 26, 84, 26, kMargin / 2);

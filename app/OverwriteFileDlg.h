@@ -10,7 +10,8 @@ public:
     static constexpr int kTemplateId = 133;
     static constexpr int kDontAskId = 1010;
 
-    // path: the file that would be replaced (shown).
+    // path: the file that would be replaced (system form; shown as a POSIX
+    // path).
     explicit COverwriteFileDlg(const CString& path, CWnd* pParent = nullptr);
     ~COverwriteFileDlg() override { DestroyWindow(); }
 
@@ -21,6 +22,8 @@ public:
     void DoDataExchange(bool saveAndValidate) override;
 
     int m_dontAsk = 0;          // check box 1010: 1 ticked
+    // The question as the dialog shows it (empty before it is created).
+    const CString& GetQuestion() const { return m_text.GetText(); }
 
 private:
     CString m_path;

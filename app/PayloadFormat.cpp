@@ -74,7 +74,7 @@ bool PayloadEntry::InitFromFile(const CString& path)
     if (!ok)
     {
         CString text;
-        text.Format("failed to open %s", path.GetString());
+        text.Format("failed to open %s", DisplayPath(path).GetString());
         ShowMessage(text);
         return false;
     }

@@ -120,11 +120,12 @@ bool WriteDescription(const std::string& path, const std::string& text)
 // renamed over it.
 bool WriteBinary(const CPluginExportChoices& choices, CMemFile& document, const std::string& target)
 {
-    const CString shell = choices.shellPath.IsEmpty() ? FindPluginShell() : choices.shellPath;
+    const char* shellFile = choices.format == PluginFormat::vst2 ? kVstShellFileName : kPluginShellFileName;
+    const CString shell = choices.shellPath.IsEmpty() ? FindPluginShell(shellFile) : choices.shellPath;
     if (shell.IsEmpty())
     {
         CString message;
-        message.Format("The plug-in shell %s was not found: no plug-in was written.", kPluginShellFileName);
+        message.Format("The plug-in shell %s was not found: no plug-in was written.", shellFile);
         ShowMessage(message, MB_OK | MB_ICONERROR);
         return false;
     }
@@ -152,13 +153,13 @@ bool WriteBinary(const CPluginExportChoices& choices, CMemFile& document, const 
 }
 }
 
-CString FindPluginShell()
+CString FindPluginShell(const char* fileName)
 {
     const CString appFolder = GetAppFolder();
     const CString candidates[] = {
-        GetInstallFolder().IsEmpty() ? CString() : GetInstallFolder() + "\\" + kPluginShellFileName,
-        appFolder.IsEmpty() ? CString() : appFolder + "\\" + kPluginShellFileName,
-        appFolder.IsEmpty() ? CString() : GetFolderOfPath(appFolder) + "\\plugin\\" + kPluginShellFileName,
+        GetInstallFolder().IsEmpty() ? CString() : GetInstallFolder() + "\\" + fileName,
+        appFolder.IsEmpty() ? CString() : appFolder + "\\" + fileName,
+        appFolder.IsEmpty() ? CString() : GetFolderOfPath(appFolder) + "\\plugin\\" + fileName,
     };
     for (const CString& candidate : candidates)
     {
@@ -174,7 +175,8 @@ PluginExportResult ExportPluginBundle(CInstCustom* pModule, const CPluginExportC
     const CString name = CleanFileName(choices.document.name);
     if (name.IsEmpty())
         return PluginExportResult::emptyName;
-    const CString bundle = choices.folder + "\\" + name + ".lv2";
+    const bool vst = choices.format == PluginFormat::vst2;
+    const CString bundle = vst ? choices.folder : choices.folder + "\\" + name + ".lv2";
     CreateFolderPath(bundle);
     const std::string bundlePath = Posix(bundle);
     const std::string fileName = Posix(name);
@@ -193,6 +195,14 @@ PluginExportResult ExportPluginBundle(CInstCustom* pModule, const CPluginExportC
     if (!WriteDocument(pModule, choices, hooks, document))
         return PluginExportResult::cancelled;
 
+    if (vst)
+    {
+        if (!WriteBinary(choices, document, binary))
+            return PluginExportResult::failed;
+        if (pBundle)
+            *pBundle = binary;
+        return PluginExportResult::written;
+    }
     CPluginBundleInfo info;
     info.pluginId = choices.document.pluginId;
     info.name = choices.document.name;

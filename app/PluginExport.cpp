@@ -1,6 +1,7 @@
 // CExporter::ExportVstPlugin: the plug-in export of a module: the dialog
-// (its defaults, then what the module's VST Plugin Info says), the library
-// notices, the folder, and the bundle's files with the overwrite question
+// (its defaults, then what the module's VST Plugin Info says, the format:
+// LV2 bundle or VST 2), the library notices, the folder, and the plug-in's
+// files with the overwrite question
 // and the progress window around them (PluginBundleExport.h).
 #include "app/Exporter.h"
 
@@ -122,7 +123,8 @@ void CExporter::ExportVstPlugin(CInstCustom* pModule)
     choices.document.noTableFiles = dlg.m_tableFiles == 0;
     choices.folder = folder;
     choices.compress = settings.m_fileCompression;
-    choices.shellPath = m_pluginShellPath;
+    choices.format = dlg.m_format == CVSTDlg::kFormatVst2 ? PluginFormat::vst2 : PluginFormat::lv2;
+    choices.shellPath = choices.format == PluginFormat::vst2 ? m_vstShellPath : m_pluginShellPath;
 
     CSaveProgressWindow window(pSynth);
     CPluginExportHooks hooks;

@@ -86,7 +86,7 @@ int CSelfExtractor::WriteFileEntry(CFile& target, PayloadEntry& entry)
     if (!source.Open(entry.m_path, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary))
     {
         CString text;
-        text.Format("failed to open %s", entry.m_path.GetString());
+        text.Format("failed to open %s", DisplayPath(entry.m_path).GetString());
         ShowMessage(text);
         return kPayloadEntryCannotOpen;
     }

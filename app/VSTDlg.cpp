@@ -10,7 +10,7 @@
 namespace
 {
 constexpr int kWidth = 440;
-constexpr int kHeight = 344;
+constexpr int kHeight = 374;
 constexpr int kNewIdWidth = 70;
 constexpr int kRadioWidth = 110;
 // The reserved characters: they would break the host's and the plug-in's
@@ -34,6 +34,7 @@ CVSTDlg::CVSTDlg(CWnd* pParent) : CExportDlg("Export Plug-in", kWidth, kHeight, 
     m_folder = settings.m_pluginsFolder;
     m_sse = settings.m_saveSseWithPlugin ? 1 : 0;
     m_tableFiles = settings.m_createWavetableDatFiles ? 1 : 0;
+    m_format = settings.m_lastPluginFormat == kFormatVst2 ? kFormatVst2 : kFormatLv2;
 }
 
 bool CVSTDlg::IsReservedIdCharacter(char c)
@@ -86,7 +87,7 @@ bool CVSTDlg::OnInitDialog()
     const int fieldWidth = width - 2 * kMargin - kLabelWidth;
     CreateHeader(m_header1, kHeaderId1, "Plug-in", 10);
     const int boxLeft = kMargin + kLabelWidth;
-    CreateSharedControls(36, 36 + kRowHeight, CPoint(boxLeft, 244), CPoint(boxLeft, 270), fieldWidth,
+    CreateSharedControls(36, 36 + kRowHeight, CPoint(boxLeft, 274), CPoint(boxLeft, 300), fieldWidth,
                          kHeight - kMargin - kButtonHeight, "Create");
     const int idTop = 36 + 2 * kRowHeight;
     AddLabel("Plug-in ID", idTop);
@@ -103,7 +104,13 @@ bool CVSTDlg::OnInitDialog()
     const int radioLeft = kMargin + kLabelWidth;
     CreateBox(m_effect, kKindId, "Effect", radioLeft, kindTop, kRadioWidth);
     CreateBox(m_instrument, kKindId + 1, "Instrument", radioLeft + kRadioWidth, kindTop, kRadioWidth);
-    CreateHeader(m_header2, kHeaderId2, "Options", 220);
+    const int formatTop = kindTop + kRowHeight;
+    AddLabel("Format", formatTop);
+    CreateBox(m_lv2, kFormatId, "LV2 bundle", radioLeft, formatTop, kRadioWidth);
+    CreateBox(m_vst2, kFormatId + 1, "VST 2 (.so)", radioLeft + kRadioWidth, formatTop, kRadioWidth);
+    m_lv2.SetRadioGroup(1);
+    m_vst2.SetRadioGroup(1);
+    CreateHeader(m_header2, kHeaderId2, "Options", 250);
     m_createAlternate.CreateChild(this, kCreateAlternateId,
                                   CRect(kMargin, kHeight - kMargin - kButtonHeight, kMargin + 2 * kButtonWidth,
                                         kHeight - kMargin));
@@ -122,12 +129,14 @@ void CVSTDlg::DoDataExchange(bool saveAndValidate)
         // The radio group's value: the index of its checked button; the
         // hundreds of an alternate create stay with the member.
         m_kind = m_instrument.GetCheck() ? 1 : 0;
+        m_format = m_vst2.GetCheck() ? kFormatVst2 : kFormatLv2;
         return;
     }
     m_idEdit.SetText(m_pluginId);
     m_vendorEdit.SetText(m_vendor);
     m_versionEdit.SetText(m_version);
     (m_kind % kAlternateKindOffset != 0 ? m_instrument : m_effect).CheckRadio();
+    (m_format == kFormatVst2 ? m_vst2 : m_lv2).CheckRadio();
 }
 
 bool CVSTDlg::OnCommand(unsigned id, unsigned code, CWnd* pFrom)
@@ -175,6 +184,7 @@ void CVSTDlg::StoreChoices()
     settings.m_lastPluginVersion = ParseExportVersion(m_version);
     settings.m_saveSseWithPlugin = m_sse == 1;
     settings.m_createWavetableDatFiles = m_tableFiles == 1;
+    settings.m_lastPluginFormat = m_format == kFormatVst2 ? kFormatVst2 : kFormatLv2;
 }
 
 intptr_t CVSTDlg::RunModal()

@@ -15,10 +15,14 @@ public:
     static constexpr int kVersionId = 1002;
     static constexpr int kNewPluginIdId = 1039;
     static constexpr int kCreateAlternateId = 3;
+    // The format radio group: the LV2 bundle, or one VST 2 shared object.
+    static constexpr int kFormatId = 1093;      // 1094 is its second button
+    static constexpr int kFormatLv2 = 0;
+    static constexpr int kFormatVst2 = 1;
     // What the second create command adds to the kind.
     static constexpr int kAlternateKindOffset = 100;
 
-    // Folder "Plugins Folder", kind 0, SSE and table files from the
+    // Folder "Plugins Folder", kind 0, SSE, table files and format from the
     // settings; the exporter pre-fills fields afterwards.
     explicit CVSTDlg(CWnd* pParent = nullptr);
     ~CVSTDlg() override { DestroyWindow(); }
@@ -53,6 +57,7 @@ public:
 
     CString m_pluginId;
     int m_kind = 0;             // 0 effect, 1 instrument; +100 after the alternate create
+    int m_format = kFormatLv2;  // kFormatLv2 or kFormatVst2; starts as "Last Plugin Format", which OK stores
     CString m_vendor;
     CString m_version;
 
@@ -63,6 +68,8 @@ private:
     CButton m_newId;
     CButton m_effect { CButton::Style::Radio };
     CButton m_instrument { CButton::Style::Radio };
+    CButton m_lv2 { CButton::Style::Radio };
+    CButton m_vst2 { CButton::Style::Radio };
     CEditChild m_vendorEdit;
     CEditChild m_versionEdit;
     CButton m_createAlternate;

@@ -443,7 +443,7 @@ const char* ParseAssemblyStatements(const char* first, const char* last, bool sk
     AsmRule statement = CFirstOf(instructions.Get()) | CFirstOf(declarations) | labelDefinition | stageDirective;
     AsmRule program = *(sp::eps_p(CNotFailed{ &pass }) >> statement);
 
-    const CAsmSkipGrammar skipper(skipComments);
+    const CSkipParser skipper(skipComments);
     const sp::parse_info<const char*> info = sp::parse(first, last, program, skipper);
     // Blanks and comments after the last statement belong to the text.
     return sp::parse(info.stop, last, *skipper).stop;

@@ -14,7 +14,7 @@
 #include <functional>
 #include <initializer_list>
 
-using AsmScanner = sp::scanner<const char*, sp::scanner_policies<sp::skip_parser_iteration_policy<CAsmSkipGrammar>>>;
+using AsmScanner = sp::scanner<const char*, sp::scanner_policies<sp::skip_parser_iteration_policy<CSkipParser>>>;
 using AsmRule = sp::rule<AsmScanner>;
 
 // Register numbers as the processor encodes them.

@@ -82,7 +82,10 @@ private:
     bool m_skipComments;
 };
 
-// The same skip as a grammar: the assembler's scanners name this type.
+// The same skip as a grammar, for the code-language and event-code parsers.
+// The assembler's scanner takes CSkipParser itself: through a grammar every
+// skip looked its definition up through shared pointers, a large share of
+// a start-up's instructions.
 class CAsmSkipGrammar : public sp::grammar<CAsmSkipGrammar>
 {
 public:

@@ -1,11 +1,14 @@
-// lv2_chain_bench: three stereo LV2 effects in a chain inside a schematic,
-// Wave File -> mda Overdrive -> mda Delay -> swh DJ EQ -> ASIO Out, rendered
-// offline; beside it lv2-chain.sh runs Debian's lv2apply over the same
-// samples, one plug-in after the other.
+// lv2_chain_bench: three stereo plug-in effects in a chain inside a
+// schematic, Wave File -> three VST Plugin components -> ASIO Out, rendered
+// offline. The chains: "mda" (LV2: mda Overdrive, mda Delay, swh DJ EQ;
+// beside it lv2-chain.sh runs Debian's lv2apply over the same samples, one
+// plug-in after the other), "vst2" (VST 2: DPF 3 Band EQ, ZaMaximX2, DPF
+// MVerb) and "vst2-lv2" (the same three effects' LV2 builds, which
+// vst2-chain.sh times beside "vst2").
 //   lv2_chain_bench input <file.wav> [seconds]
 //       the Wave File's loop repeated for that long (32-bit float, stereo,
 //       44.1 kHz): lv2apply's input
-//   lv2_chain_bench render <file.wav> [seconds] [block]
+//   lv2_chain_bench render <file.wav> [seconds] [block] [chain]
 //       the schematic rendered by the offline driver (stereo) in blocks
 //   lv2_chain_bench compare <ours.wav> <theirs.wav> <delay frames>
 //       the largest difference between our file and theirs delayed; exits 1
@@ -40,9 +43,30 @@ constexpr int kWaveFileKind = 156;
 constexpr int kPluginKind = 140;
 constexpr int kRate = int(kBenchSampleRate);
 constexpr int kLoop = CInstWaveFile::kFrames;
-// The chain, in order; each is stereo in and out.
-const char* const kChain[] = { "http://drobilla.net/plugins/mda/Overdrive", "http://drobilla.net/plugins/mda/Delay",
-                               "http://plugin.org.uk/swh-plugins/dj_eq" };
+// The chains, in order; each plug-in is stereo in and out. A name ending in
+// ".so" is a VST 2 shared object on the usual VST 2 path.
+struct Chain
+{
+    const char* name;
+    const char* plugins[3];
+};
+const Chain kChains[] = {
+    { "mda", { "http://drobilla.net/plugins/mda/Overdrive", "http://drobilla.net/plugins/mda/Delay",
+               "http://plugin.org.uk/swh-plugins/dj_eq" } },
+    { "vst2", { "3BandEQ-vst.so", "ZaMaximX2-vst.so", "MVerb-vst.so" } },
+    { "vst2-lv2", { "http://distrho.sf.net/plugins/3BandEQ", "urn:zamaudio:ZaMaximX2",
+                    "http://distrho.sf.net/plugins/MVerb" } },
+};
+
+const Chain* FindChain(const std::string& name)
+{
+    for (const Chain& chain : kChains)
+    {
+        if (name == chain.name)
+            return &chain;
+    }
+    throw CInvalidArgException("no chain named \"" + name + "\" (mda, vst2, vst2-lv2)");
+}
 // Float rounding of three effects' sums: their arithmetic is the same on
 // both sides, only the order of a few additions may differ.
 constexpr float kTolerance = 1e-5f;
@@ -108,7 +132,7 @@ void LinkStereo(CInstCustom* pModule, CInst* pFrom, CInst* pTo)
     }
 }
 
-int Render(const std::string& path, double seconds, int block)
+int Render(const std::string& path, double seconds, int block, const Chain& chain)
 {
     InstallOfflineDriver(path, seconds, block, 2);
     CSynth synth;
@@ -123,7 +147,7 @@ int Render(const std::string& path, double seconds, int block)
     LoadWaveFileLoop(pWave, left, right);
     CInst* pPrevious = pWave;
     int x = 20;
-    for (const char* uri : kChain)
+    for (const char* uri : chain.plugins)
     {
         auto* pPlugin = static_cast<CInstVst2*>(PlaceComponent(synth, pTop, kPluginKind, x, 2));
         if (!pPlugin->LoadPlugin(uri))
@@ -136,8 +160,8 @@ int Render(const std::string& path, double seconds, int block)
     synth.Recompile(true);
     if (!RenderOfflineToEnd())
         return 1;
-    std::printf("chain of %zu plug-ins: %.0f s at %d Hz in blocks of %d frames -> %s\n", std::size(kChain), seconds,
-                kRate, block, path.c_str());
+    std::printf("chain \"%s\" of %zu plug-ins: %.0f s at %d Hz in blocks of %d frames -> %s\n", chain.name,
+                std::size(chain.plugins), seconds, kRate, block, path.c_str());
     return 0;
 }
 
@@ -188,17 +212,18 @@ int Run(int argc, char** argv)
     if (what == "input" && argc > 2)
         return WriteInput(argv[2], argc > 3 ? std::atof(argv[3]) : 60.0);
     if (what == "render" && argc > 2)
-        return Render(argv[2], argc > 3 ? std::atof(argv[3]) : 60.0, argc > 4 ? std::atoi(argv[4]) : 64);
+        return Render(argv[2], argc > 3 ? std::atof(argv[3]) : 60.0, argc > 4 ? std::atoi(argv[4]) : 64,
+                      *FindChain(argc > 5 ? argv[5] : "mda"));
     if (what == "compare" && argc > 4)
         return Compare(argv[2], argv[3], std::atoi(argv[4]));
     if (what == "uris")
     {
-        for (const char* uri : kChain)
+        for (const char* uri : FindChain(argc > 2 ? argv[2] : "mda")->plugins)
             std::printf("%s\n", uri);
         return 0;
     }
-    std::fprintf(stderr, "usage: lv2_chain_bench input|render <file.wav> [seconds] [block] | "
-                         "compare <ours.wav> <theirs.wav> <delay> | uris\n");
+    std::fprintf(stderr, "usage: lv2_chain_bench input <file.wav> [seconds] | render <file.wav> [seconds] [block] "
+                         "[chain] | compare <ours.wav> <theirs.wav> <delay> | uris [chain]\n");
     return 2;
 }
 }

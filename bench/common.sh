@@ -1,7 +1,14 @@
-# Shared by run.sh and run-synth.sh (sourced after PATCH and OUT are set):
-# installs the peer (Debian's puredata) unless SKIP_PEER=1 and defines the
-# peer's render, CPU-time measurement, median and callgrind counts. Sets PEER
-# to 1 or 0.
+# Shared by run.sh, run-synth.sh and run-dpw.sh (sourced after PATCH, OUT and
+# BUILD_DIR are set): builds bench targets, installs the peer (Debian's
+# puredata) unless SKIP_PEER=1 and defines the peer's render, CPU-time
+# measurement, median and callgrind counts. Sets PEER to 1 or 0.
+
+build_targets() {   # build_targets <target...>: configures $BUILD_DIR when needed, builds them
+    if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+        cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
+    fi
+    cmake --build "$BUILD_DIR" --target "$@" >/dev/null
+}
 
 PEER=1
 [ "${SKIP_PEER:-0}" = 1 ] && PEER=0
@@ -51,6 +58,14 @@ cpu_seconds() {  # cpu_seconds <command...>: user + system CPU seconds of the co
     local t
     t=$( { time ( pinned "$@" >/dev/null 2>&1 ); } 2>&1 )
     awk '{ printf "%.3f", $1 + $2 }' <<<"$t"
+}
+need_gnu_time() {   # installs Debian's time (/usr/bin/time, for peak memory) when missing
+    [ -x /usr/bin/time ] && return 0
+    local SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+    echo "bench: installing time (for peak memory)"
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends time >/dev/null
 }
 median() {
     sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'

@@ -18,14 +18,10 @@ mkdir -p "$BUILD_DIR/bench-out"
 OUT="$(cd "$BUILD_DIR/bench-out" && pwd)"
 PATCH="$PWD/bench/synth.pd"
 
-if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-    cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
-fi
-cmake --build "$BUILD_DIR" --target synth_bench engine_bench >/dev/null
+. bench/common.sh
+build_targets synth_bench engine_bench
 SYNTH_BENCH="$BUILD_DIR/bench/synth_bench"
 ENGINE_BENCH="$BUILD_DIR/bench/engine_bench"
-
-. bench/common.sh
 
 echo "== reference synth: 64 voices, $LENGTH s at 44100 Hz"
 "$SYNTH_BENCH" "$OUT/synth-ours.wav" "$LENGTH"

@@ -22,15 +22,8 @@ mkdir -p "$BUILD_DIR/bench-out"
 OUT="$(cd "$BUILD_DIR/bench-out" && pwd)"
 PATCH="$PWD/bench/sine.pd"
 
-if [ ! -x /usr/bin/time ]; then
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-    echo "bench: installing time (for peak memory)"
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends time >/dev/null
-fi
-
 . bench/common.sh
+need_gnu_time
 
 # Our side: the example exported from this run-time, its own settings (the
 # offline driver's file and 1 s), no display.

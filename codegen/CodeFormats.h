@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-// All three: main thread only, not re-entrant (each grammar keeps its state
+// All of them: main thread only, not re-entrant (each grammar keeps its state
 // in globals for the length of one call). The text is taken by value; the
 // caller's string never changes.
 
@@ -54,6 +54,10 @@ void FormatEasyStatements(const CString& text, int from, const std::vector<std::
 // Event code (CAssEventFormats): declarations, then handlers; blanks only
 // between tokens, so a comment ends the colouring.
 void FormatEventText(CString text, CFormatList* pSpans);
+
+// Drawing statements (CGFormats, GText.h): the statement names green, the
+// numbers dark olive, brackets, commas and semicolons magenta.
+void FormatGText(CString text, CFormatList* pSpans);
 
 // How deep parentheses and blocks may nest before the colouring stops there
 // (deeper texts would exhaust the stack of the recursive grammars).

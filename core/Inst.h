@@ -492,6 +492,8 @@ protected:
     // kind whose box shows more than this must override Draw. False at a
     // scale that draws nothing sensible.
     bool GetStandardBoxKey(float scale, std::string* pKey);
+    // Deletes the inputs, then the outputs; each takes its links with it.
+    void DeleteConnectors();
 
     CObArray m_inputs;                      // CInstInput, owned; element i has index i
     CObArray m_outputs;                     // CInstOutput, owned; element i has index i
@@ -504,7 +506,6 @@ protected:
     uint16_t m_y;
 
 private:
-    void DeleteConnectors();
     int  InputDescriptorType(int index) const;
     int  OutputDescriptorType(int index) const;
 };

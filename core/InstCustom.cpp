@@ -17,6 +17,7 @@
 #include "core/InstOutput.h"
 #include "core/Link.h"
 #include "core/ModuleContents.h"
+#include "core/ScriptHost.h"
 #include "settings/ProcessFlags.h"
 #include "platform/ui/MessageService.h"
 
@@ -148,6 +149,8 @@ void CInstCustom::SetErrorFlag(bool on)
         {
             CInst* pInst = m_contents->GetInstAt(i);
             if (pInst && pInst->IsModule() && static_cast<CInstCustom*>(pInst)->GetErrorFlag())
+                return;
+            if (pInst && ScriptComponentHasError(pInst))
                 return;
         }
     }

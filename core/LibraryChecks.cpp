@@ -47,7 +47,8 @@ const CFamilyRow s_rows[] =
     { LibraryFamily::Netvox, true, { "libzbdevice.so" },
       "To interface to a Netvox device you need the netvox dlls installed on your system." },
     { LibraryFamily::OwlMonitor, true, { "libtheowl.so" },
-      "To interface to an OWL energy monitor you need libtheowl.so installed on your system. " },
+      "To interface to an OWL energy monitor you need theowl.dll, theowl_api.dll and tenxhid.dll installed on your "
+      "system. " },
 };
 static_assert(std::size(s_rows) == kLibraryFamilyCount);
 

@@ -8,6 +8,7 @@
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 #include "core/Link.h"
+#include "core/ScriptHost.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -32,7 +33,7 @@ CModuleContents::~CModuleContents()
     {
         CInst* pInst = static_cast<CInst*>(m_insts[i]);
         m_insts[i] = nullptr;
-        delete pInst;
+        DeleteLeavingComponent(pInst);
     }
     m_insts.RemoveAll();
     m_pTeardownPositions = nullptr;

@@ -16,6 +16,7 @@
 #include "core/Link.h"
 #include "core/RecordChecks.h"
 #include "core/SaveProgress.h"
+#include "core/ScriptHost.h"
 #include "core/WirelessSender.h"
 #include "platform/base/Exception.h"
 #include "platform/file/Archive.h"
@@ -367,7 +368,7 @@ void CModuleContents::DeleteLoaded(CInst* pInst)
 {
     RemoveInst(pInst);
     ForgetLoaded(m_owner ? m_owner->GetSynth() : nullptr, pInst);
-    delete pInst;
+    DeleteLeavingComponent(pInst);
 }
 
 void CModuleContents::DeleteAll()
@@ -383,7 +384,7 @@ void CModuleContents::DeleteAll()
         CInst* pInst = static_cast<CInst*>(m_insts[m_insts.GetSize() - 1]);
         m_insts.RemoveAt(m_insts.GetSize() - 1);
         ForgetLoaded(pSynth, pInst);
-        delete pInst;
+        DeleteLeavingComponent(pInst);
     }
     while (m_links.GetSize() > 0)
     {

@@ -72,3 +72,30 @@ bool IsScriptComponent(CInst* pInst)
     const CSymbol* pKind = pInst ? pInst->GetSymbol() : nullptr;
     return pKind && pKind->m_kindId == kScriptKindId;
 }
+
+bool CScriptHost::HasScriptError(CInst* /*pScript*/)
+{
+    return false;
+}
+
+void CScriptHost::DeleteScriptComponent(CInst* pScript)
+{
+    delete pScript;
+}
+
+void DeleteLeavingComponent(CInst* pInst)
+{
+    if (!pInst)
+        return;
+    CScriptHost* pHost = GetScriptHost();
+    if (pHost && IsScriptComponent(pInst))
+        pHost->DeleteScriptComponent(pInst);
+    else
+        delete pInst;
+}
+
+bool ScriptComponentHasError(CInst* pInst)
+{
+    CScriptHost* pHost = GetScriptHost();
+    return pHost && IsScriptComponent(pInst) && pHost->HasScriptError(pInst);
+}

@@ -36,6 +36,13 @@ public:
     virtual void SwitchOffExcessive(CInst* pScript) = 0;
     // The interpreter's nil.
     virtual ScriptValueHandle NilValue() const = 0;
+    // True while a script component's script holds an error: its module
+    // keeps its error mark. Main thread.
+    virtual bool HasScriptError(CInst* pScript);
+    // Deletes a script component that has left its module for good: at once
+    // when the script thread holds no work of it, else once that thread is
+    // done with it. Main thread.
+    virtual void DeleteScriptComponent(CInst* pScript);
 };
 
 // Null removes the host. Any thread; the caller keeps ownership.
@@ -51,6 +58,12 @@ void ReleaseTimedEvent(CTimedEventBase* pEvent);
 
 // True for a component of the script kind.
 bool IsScriptComponent(CInst* pInst);
+// Deletes a component that has left its module: a script component through
+// the installed host (its script thread may still be working for it), any
+// other at once. Null is ignored.
+void DeleteLeavingComponent(CInst* pInst);
+// True for a script component whose script holds an error.
+bool ScriptComponentHasError(CInst* pInst);
 
 // How long the calling thread may wait for the script host, milliseconds:
 // inside an audio block with a deadline a share of the block's duration (a

@@ -3,7 +3,7 @@
 // to a CPluginInstance per instance (MIDI in and out as atom sequences).
 #include "plugin/PluginInstance.h"
 #include "plugin/PluginLog.h"
-#include "plugin/PluginPayload.h"
+#include "plugin/CarriedDocument.h"
 #include "app/PluginBundle.h"
 
 #include <lv2/atom/atom.h>
@@ -11,8 +11,6 @@
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
-
-#include <dlfcn.h>
 
 #include <cstring>
 #include <memory>
@@ -26,37 +24,21 @@ namespace
 // description names it, so a host finds no plug-in in it and goes on.
 constexpr const char* kUnreadableUri = "urn:schematic:lv2:unreadable";
 
-// The binary's own document, read once per process: every instance loads
-// it into an engine of its own.
-struct CCarriedDocument
+// The binary's own document and the URI its id gives.
+struct CLv2Document
 {
-    std::vector<uint8_t> bytes;
-    CPluginDocumentFields fields;
-    std::string uri = kUnreadableUri;
-    CString error;          // empty when the document was read
+    const CCarriedDocument& document;
+    std::string uri;
 };
 
-std::string OwnBinaryPath()
+const CLv2Document& Lv2Document()
 {
-    Dl_info info {};
-    if (dladdr(reinterpret_cast<const void*>(&lv2_descriptor), &info) == 0 || info.dli_fname == nullptr)
-        return std::string();
-    return info.dli_fname;
-}
-
-const CCarriedDocument& CarriedDocument()
-{
-    static CCarriedDocument s_document;
-    static std::once_flag s_once;
-    std::call_once(s_once, []
+    static const CLv2Document s_document = []
     {
-        CPluginLog::InstallMessageSink();
-        if (!ReadPluginPayload(OwnBinaryPath(), &s_document.bytes, &s_document.error))
-            return;
-        if (!ReadPluginDocumentFields(s_document.bytes, &s_document.fields, &s_document.error))
-            return;
-        s_document.uri = PluginUriFromId(s_document.fields.m_pluginId);
-    });
+        const CCarriedDocument& document = CarriedDocument(reinterpret_cast<const void*>(&lv2_descriptor));
+        return CLv2Document { document, document.error.IsEmpty() ? PluginUriFromId(document.fields.m_pluginId)
+                                                                 : std::string(kUnreadableUri) };
+    }();
     return s_document;
 }
 
@@ -93,7 +75,7 @@ LV2_Handle Instantiate(const LV2_Descriptor* /*descriptor*/, double rate, const 
     const auto* pLog = FindFeature<LV2_Log_Log>(features, LV2_LOG__log);
     auto handle = std::make_unique<CShellHandle>(CPluginLog(pLog, pMap));
     CPluginLogScope scope(handle->log);
-    const CCarriedDocument& document = CarriedDocument();
+    const CCarriedDocument& document = Lv2Document().document;
     if (!document.error.IsEmpty())
     {
         handle->log.Error(document.error);
@@ -212,13 +194,13 @@ extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index
     static LV2_Descriptor s_descriptor {};
     if (index != 0)
         return nullptr;
-    const CCarriedDocument& document = CarriedDocument();
+    const CCarriedDocument& document = Lv2Document().document;
     if (!document.error.IsEmpty())
     {
         static std::once_flag s_reported;
         std::call_once(s_reported, [&] { CPluginLog(nullptr, nullptr).Error(document.error); });
     }
-    s_descriptor.URI = document.uri.c_str();
+    s_descriptor.URI = Lv2Document().uri.c_str();
     s_descriptor.instantiate = Instantiate;
     s_descriptor.connect_port = ConnectPort;
     s_descriptor.activate = nullptr;

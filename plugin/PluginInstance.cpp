@@ -10,6 +10,7 @@
 #include "audio/StreamProgram.h"
 #include "audio/SynthInterfaces.h"
 #include "catalogue/ConnType.h"
+#include "catalogue/Symbol.h"
 #include "catalogue/SymbolLibrary.h"
 #include "components/Registry.h"
 #include "components/data/InstPresetBase.h"
@@ -39,6 +40,10 @@ namespace
 {
 // Every part of the stream is read as the version exports write.
 constexpr int kExportedFileVersion = 131;
+// The preset state's tag ("SPS1" in memory order) and layout version.
+constexpr int32_t kStateMagic = 0x31535053;
+constexpr int32_t kStateVersion = 1;
+constexpr unsigned kStateGrowBytes = 4096;
 // Type ids of the host components the shell places beside the module.
 constexpr int kVstInKind = 207;
 constexpr int kMonoOutKind = 332;
@@ -356,21 +361,192 @@ void CPluginInstance::ApplyControls()
         if (value == m_lastControls[port])
             continue;
         m_lastControls[port] = value;
-        if (m_pPresetManager == nullptr)
-            continue;
         if (description.kind == PluginPortKind::program)
         {
             const int program = int(value + 0.5f);
-            if (program != m_pPresetManager->GetCurrentProgram())
-                m_pPresetManager->ChangeProgram(program, true, false);
+            if (program != GetCurrentProgram())
+                SelectProgram(program);
         }
         else
+            SetParameter(description.index, value);
+    }
+}
+
+int CPluginInstance::GetProgramCount() const
+{
+    return m_pPresetManager ? std::max(0, m_pPresetManager->GetProgramCount()) : 0;
+}
+
+int CPluginInstance::GetCurrentProgram() const
+{
+    return m_pPresetManager ? m_pPresetManager->GetCurrentProgram() : 0;
+}
+
+void CPluginInstance::SelectProgram(int program)
+{
+    if (program >= 0 && program < GetProgramCount())
+        m_pPresetManager->ChangeProgram(program, true, false);
+}
+
+CString CPluginInstance::GetProgramName(int program) const
+{
+    if (program < 0 || size_t(program) >= m_layout.programNames.size())
+        return CString();
+    if (m_pPresetManager)
+    {
+        const std::vector<CString>& names = m_pPresetManager->GetProgramNames();
+        if (size_t(program) < names.size() && !names[size_t(program)].IsEmpty())
+            return names[size_t(program)];
+    }
+    return m_layout.programNames[size_t(program)];
+}
+
+int CPluginInstance::GetParameterCount() const
+{
+    return m_pPresetManager ? int(m_pPresetManager->GetAutomationEntries().size()) : 0;
+}
+
+float CPluginInstance::GetParameter(int index) const
+{
+    if (index < 0 || index >= GetParameterCount())
+        return 0.0f;
+    CInstPresetBase* pEntry = m_pPresetManager->GetAutomationEntries()[size_t(index)];
+    return pEntry ? std::clamp(pEntry->GetPresetFloat(index), 0.0f, 1.0f) : 0.0f;
+}
+
+void CPluginInstance::SetParameter(int index, float value)
+{
+    if (index < 0 || index >= GetParameterCount())
+        return;
+    if (CInstPresetBase* pEntry = m_pPresetManager->GetAutomationEntries()[size_t(index)])
+        pEntry->SetValueFromHost(index, std::clamp(value, 0.0f, 1.0f));
+}
+
+CString CPluginInstance::GetParameterName(int index) const
+{
+    for (const CPluginPort& port : m_layout.ports)
+    {
+        if (port.kind == PluginPortKind::parameter && port.index == index)
+            return port.name;
+    }
+    return CString();
+}
+
+CString CPluginInstance::GetParameterDisplay(int index) const
+{
+    if (index < 0 || index >= GetParameterCount())
+        return CString();
+    CInstPresetBase* pEntry = m_pPresetManager->GetAutomationEntries()[size_t(index)];
+    CString text = pEntry ? pEntry->GetPresetDisplayText(index) : CString();
+    if (text.IsEmpty())
+        text.Format("%.3f", double(GetParameter(index)));
+    return text;
+}
+
+CString CPluginInstance::GetParameterLabel(int index) const
+{
+    if (index < 0 || index >= GetParameterCount())
+        return CString();
+    CInstPresetBase* pEntry = m_pPresetManager->GetAutomationEntries()[size_t(index)];
+    return pEntry ? pEntry->GetPresetLabelText(index) : CString();
+}
+
+int CPluginInstance::GetLatency()
+{
+    return std::max(0, int(m_synth.GetHostTransport().hostLatency));
+}
+
+// Every component whose record holds program values, in the manager's
+// order, each once (an array stands once per entry in the lists).
+std::vector<CInst*> CPluginInstance::CollectPresetComponents() const
+{
+    std::vector<CInst*> components;
+    if (m_pPresetManager == nullptr)
+        return components;
+    for (const auto* pList : { &m_pPresetManager->GetPresetEntries(), &m_pPresetManager->GetStringParams() })
+    {
+        for (CInstPresetBase* pEntry : *pList)
         {
-            const std::vector<CInstPresetBase*>& entries = m_pPresetManager->GetAutomationEntries();
-            if (size_t(description.index) < entries.size() && entries[size_t(description.index)] != nullptr)
-                entries[size_t(description.index)]->SetValueFromHost(description.index, value);
+            if (pEntry && std::find(components.begin(), components.end(), pEntry) == components.end())
+                components.push_back(pEntry);
         }
     }
+    return components;
+}
+
+std::vector<uint8_t> CPluginInstance::SaveState()
+{
+    CMemFile file(kStateGrowBytes);
+    {
+        CArchive ar(&file, CArchive::store);
+        ar << kStateMagic << kStateVersion << int32_t(m_pPresetManager ? GetCurrentProgram() : -1);
+        const std::vector<CInst*> components = CollectPresetComponents();
+        ar << int32_t(components.size());
+        if (m_pPresetManager)
+            m_pPresetManager->SaveData(ar);
+        for (CInst* pInst : components)
+        {
+            ar << int32_t(pInst->GetSymbol() ? pInst->GetSymbol()->m_kindId : -1);
+            pInst->SaveData(ar);
+        }
+        ar.Close();
+    }
+    const uint8_t* pData = file.GetData();
+    return std::vector<uint8_t>(pData, pData + file.GetLength());
+}
+
+// Reads and applies a state; throws CArchiveException for one that ends
+// early or does not match this module's components.
+void CPluginInstance::ApplyState(CArchive& ar)
+{
+    int32_t magic = 0, version = 0, program = 0, count = 0;
+    ar >> magic >> version >> program >> count;
+    const std::vector<CInst*> components = CollectPresetComponents();
+    if (magic != kStateMagic || version != kStateVersion || count != int32_t(components.size()) ||
+        (m_pPresetManager == nullptr) != (program < 0))
+        throw CArchiveException(CArchiveException::badSchema, "a state of another plug-in");
+    if (m_pPresetManager)
+        m_pPresetManager->LoadData(ar, kExportedFileVersion);
+    for (CInst* pInst : components)
+    {
+        int32_t kind = 0;
+        ar >> kind;
+        if (pInst->GetSymbol() == nullptr || kind != pInst->GetSymbol()->m_kindId)
+            throw CArchiveException(CArchiveException::badSchema, "a state of another plug-in");
+        pInst->LoadData(ar, kExportedFileVersion);
+    }
+    if (m_pPresetManager)
+        m_pPresetManager->ChangeProgram(std::clamp(program, 0, std::max(0, GetProgramCount() - 1)), true, false);
+}
+
+bool CPluginInstance::RestoreState(const uint8_t* pBytes, size_t size, CString* pError)
+{
+    std::vector<uint8_t> bytes(pBytes, pBytes + (pBytes ? size : 0));
+    std::vector<uint8_t> before = SaveState();
+    try
+    {
+        CMemFile file(bytes.data(), bytes.size());
+        CArchive ar(&file, CArchive::load);
+        ApplyState(ar);
+        return true;
+    }
+    catch (const CException& e)
+    {
+        *pError = CString("the plug-in's state cannot be read: ") + e.GetErrorMessage();
+    }
+    // What was applied of the damaged state goes: the state before it comes
+    // back whole.
+    try
+    {
+        CMemFile file(before.data(), before.size());
+        CArchive ar(&file, CArchive::load);
+        ApplyState(ar);
+    }
+    catch (const CException&)
+    {
+        // The module's own state always reads back; nothing more to do.
+    }
+    return false;
 }
 
 void CPluginInstance::FeedAudioInput(uint32_t offset, int frames)

@@ -56,6 +56,36 @@ public:
     using MidiOutput = std::function<void(uint32_t frame, const uint8_t* pBytes, uint32_t size)>;
     void SetMidiOutput(MidiOutput output) { m_midiOutput = std::move(output); }
 
+    // The preset manager's programs and automation entries, for a host that
+    // asks by call (the VST 2 entry); the LV2 entry reaches the same through
+    // its control ports. Without a preset manager there are none. Calls on
+    // the thread that runs the instance, or with Run held off.
+    int GetProgramCount() const;
+    int GetCurrentProgram() const;
+    // Out of range: nothing.
+    void SelectProgram(int program);
+    CString GetProgramName(int program) const;
+    int GetParameterCount() const;
+    // 0 to 1; out of range: 0.
+    float GetParameter(int index) const;
+    // Clamped to 0 to 1; out of range: nothing.
+    void SetParameter(int index, float value);
+    CString GetParameterName(int index) const;
+    // The entry's own Disp and Label texts; without a Disp text the value
+    // with three decimals.
+    CString GetParameterDisplay(int index) const;
+    CString GetParameterLabel(int index) const;
+    // The Delay Compensation's samples (0 without one).
+    int GetLatency();
+
+    // The preset state: the current program, the manager's program list and
+    // every preset parameter's values (their own records), tagged and
+    // versioned. RestoreState applies a state SaveState gave, of this module;
+    // a state that cannot be read whole, or that belongs to another module,
+    // is refused with the reason in *pError and leaves the state as it was.
+    std::vector<uint8_t> SaveState();
+    bool RestoreState(const uint8_t* pBytes, size_t size, CString* pError);
+
     // Applies the control ports that changed (program, parameters), then
     // runs frames frames: the audio inputs into the VST inputs and the
     // Audio Input's buffers, the engine's program through the scheduler
@@ -78,6 +108,8 @@ private:
     CInst* CreateInRoot(int typeId, int x, int y);
     void ResolvePaths();
     void ApplyControls();
+    std::vector<CInst*> CollectPresetComponents() const;
+    void ApplyState(CArchive& ar);
     void RunChunk(uint32_t offset, int frames);
     void FeedAudioInput(uint32_t offset, int frames);
     void DeliverMidi(const CQueuedMidi& event);

@@ -9,6 +9,7 @@
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
+#include "core/TimedEventQueue.h"
 #include "platform/base/CodePage.h"
 #include "platform/thread/MainLoop.h"
 #include "ruby/RubyApi.h"
@@ -142,9 +143,39 @@ CInstRubyEditE::CInstRubyEditE(CSynth* pSynth, CInstCustom* pParent, CSymbol* pS
 
 CInstRubyEditE::~CInstRubyEditE()
 {
-    if (!m_cleanedUp)
+    // Deleted directly (not through PostCleanup): the interpreter is asked
+    // to let go now.
+    EndScriptWork(true);
+    if (!m_cleanedUp && !m_pendingDelete.load())
         PostRubyEvent(std::make_shared<CTimedEventCleanupRuby>(this));
     RemoveFromRunningList();
+}
+
+void CInstRubyEditE::PostCleanup()
+{
+    // The usual case: the interpreter is idle, the clean-up runs now, and
+    // nothing of the interpreter's refers to the component any more.
+    const RubyPostOutcome outcome =
+        m_cleanedUp ? RubyPostOutcome::Ran : PostRubyEvent(std::make_shared<CTimedEventCleanupRuby>(this));
+    if (outcome == RubyPostOutcome::Ran || outcome == RubyPostOutcome::NotStarted)
+    {
+        delete this;
+        return;
+    }
+    // The interpreter is still busy (with work of this component, perhaps):
+    // the component waits for it, cut off from everything that may go
+    // before it does. Its script, should it still run, is refused the
+    // component's methods from here on.
+    m_pendingDelete.store(true);
+    // Its threads and commands end now, not when the interpreter frees up.
+    EndScriptWork(false);
+    CancelTimedEventsFor(this);
+    if (CSynth* pSynth = GetSynth())
+        pSynth->UnqueueRedraw(this);
+    RemoveFromRunningList();
+    DeleteConnectors();
+    m_pParentInstCustom = nullptr;
+    GetRubyInterpreter()->QueueDeferredDeletion(this);
 }
 
 CString CInstRubyEditE::GetDescription()
@@ -159,6 +190,10 @@ RubyPostOutcome CInstRubyEditE::PostRubyEvent(std::shared_ptr<CTimedEventBase> i
     const CString typeName = item->GetTypeName();
     // Clean-up passes while off, or an off component never lets go.
     if (m_off.load() && typeName != "RunRubyParseText" && typeName != "CleanupRuby")
+        return RubyPostOutcome::Refused;
+    // Waiting for the interpreter to finish with it: its own clean-up is
+    // already queued.
+    if (m_pendingDelete.load())
         return RubyPostOutcome::Refused;
     const CString before = GetErrorText();
     if (typeName == m_errorItemName)
@@ -233,12 +268,15 @@ void CInstRubyEditE::SetOff(bool off, bool excessive)
     }
     else
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_errorText.Empty();
-        m_resultText.Empty();
-        m_hasResult = false;
-        if (excessive)
-            m_errorText = kExcessiveMessage;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_errorText.Empty();
+            m_resultText.Empty();
+            m_hasResult = false;
+            if (excessive)
+                m_errorText = kExcessiveMessage;
+        }
+        EndScriptWork(false);
     }
     // The switch may come from a poster on the audio thread.
     if (off && excessive)
@@ -246,6 +284,12 @@ void CInstRubyEditE::SetOff(bool off, bool excessive)
     CSynth* pSynth = GetSynth();
     if (pSynth)
         pSynth->QueueRedrawArea(this, Area());
+}
+
+void CInstRubyEditE::EndScriptWork(bool forget)
+{
+    if (CRubyInterpreter* pHost = FindRubyInterpreter())
+        pHost->GetConfinement().EndWorkOf(this, forget);
 }
 
 void CInstRubyEditE::Restart()
@@ -570,7 +614,10 @@ void CInstRubyEditE::ReportRubyError(const CString& methodName)
         return;
     // An item stopped for memory also switches its component off.
     if (rb_obj_is_kind_of(error, rb_eNoMemError))
+    {
         m_off.store(true);
+        EndScriptWork(false);
+    }
     int state = 0;
     const VALUE messageValue = ToSProtected(error, &state);
     const CString message = state ? CString() : TextFromRubyString(messageValue);
@@ -637,6 +684,7 @@ void CInstRubyEditE::ReportRubyError(const CString& methodName)
 void CInstRubyEditE::CleanupRuby()
 {
     m_cleanedUp = true;
+    EndScriptWork(true);
     if (!m_pRuby)
         return;
     CRubySide& r = *m_pRuby;
@@ -673,6 +721,14 @@ CInstRubyEditE* RubyEditFromValue(VALUE object)
         return nullptr;
     auto* pData = static_cast<CRubyEditData*>(RTYPEDDATA_DATA(object));
     return pData ? pData->pComponent : nullptr;
+}
+
+CInstRubyEditE& RubyEditReceiver(VALUE self)
+{
+    auto* pData = static_cast<CRubyEditData*>(rb_check_typeddata(self, &g_rubyEditDataType));
+    if (!pData || !pData->pComponent || pData->pComponent->IsPendingDelete())
+        rb_raise(rb_eTypeError, "this RubyEdit object's component has been deleted");
+    return *pData->pComponent;
 }
 
 // ---- Registration

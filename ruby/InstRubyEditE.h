@@ -150,6 +150,13 @@ public:
     void PostRunRuby(bool callInit);
     ScriptValue PostCallMethod(const CString& name, int count, const ScriptValue* pValues);
     void SetOff(bool off, bool excessive);
+    // Deletion from the schematic (main thread; the component has left its
+    // module): its interpreter side is released and the component deleted,
+    // at once when the interpreter holds no work of it; otherwise it lets go
+    // of its engine, module and connectors now and is deleted once the
+    // interpreter is done with it.
+    void PostCleanup();
+    bool IsPendingDelete() const { return m_pendingDelete.load(); }
     bool IsOff() const { return m_off.load(); }
     // Runs the code anew from the editor's text, with init.
     void Restart();
@@ -207,6 +214,9 @@ public:
     void MakeArrays();
 
 private:
+    // The script's own threads and the commands it started end (any
+    // thread); forget: the component goes.
+    void EndScriptWork(bool forget);
     // The instance variable a connector's name gives the script, 0 when the
     // name is no plain variable name (interpreter thread).
     static uintptr_t ConnectorVariable(const CString& name);
@@ -282,6 +292,9 @@ private:
     std::vector<PlainValue> m_outsCopy;
     std::vector<PlainValue> m_outsSpare;    // interpreter thread: the next copy is made here
     bool m_cleanedUp = false;
+    // Deleted from the schematic, waiting for the interpreter: no work is
+    // posted for it and its methods for scripts refuse.
+    std::atomic<bool> m_pendingDelete { false };
     // The connectors changed under the arrays (a load): they are made anew
     // for the new connectors before the next run.
     std::atomic<bool> m_arraysStale { false };

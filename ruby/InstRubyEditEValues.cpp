@@ -16,6 +16,7 @@
 #include "settings/ProcessFlags.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -419,6 +420,53 @@ PlainValue Plain(VALUE value, bool nested)
     return p;
 }
 
+// A float's text as the interpreter's Float#to_s writes it: the shortest
+// digits that read back to the same value, fixed notation while the point
+// falls within 15 places left of the digits or 3 zeros right of it ("100.0",
+// "0.0001"), else "d.ddde+XX" ("1.0e+20"); "NaN", "Infinity", "-Infinity".
+CString FloatText(double value)
+{
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value < 0 ? "-Infinity" : "Infinity";
+    char text[64] = "";
+    for (int precision = 0; precision <= 16; precision++)
+    {
+        std::snprintf(text, sizeof text, "%.*e", precision, value);
+        if (std::strtod(text, nullptr) == value)
+            break;
+    }
+    // text: [-]d[.ddd]e(+|-)xx
+    std::string s(text);
+    const bool negative = s[0] == '-';
+    if (negative)
+        s.erase(0, 1);
+    const size_t e = s.find('e');
+    const int point = std::atoi(s.c_str() + e + 1) + 1;     // digits before the point
+    std::string digits = s.substr(0, e);
+    digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    std::string out;
+    if (point > 0 && point <= 15)
+    {
+        if (int(digits.size()) <= point)
+            out = digits + std::string(size_t(point) - digits.size(), '0') + ".0";
+        else
+            out = digits.substr(0, size_t(point)) + "." + digits.substr(size_t(point));
+    }
+    else if (point <= 0 && point > -4)
+        out = "0." + std::string(size_t(-point), '0') + digits;
+    else
+    {
+        char exponent[16];
+        std::snprintf(exponent, sizeof exponent, "e%+03d", point - 1);
+        out = digits.substr(0, 1) + "." + (digits.size() > 1 ? digits.substr(1) : "0") + exponent;
+    }
+    return CString(negative ? "-" + out : out);
+}
+
 // The number at the start of a text, as the C library reads one.
 double LeadingNumber(const CString& text)
 {
@@ -473,24 +521,7 @@ CString CInstRubyEditE::R2L_GetString(uint32_t, int outIndex, void*)
     case PlainValue::False: return "false";
     case PlainValue::True: return "true";
     case PlainValue::Integer: return CString(std::to_string(p->integer));
-    case PlainValue::Real:
-    {
-        // As the interpreter writes a float.
-        char text[64];
-        std::snprintf(text, sizeof text, "%.17g", p->real);
-        double back = 0.0;
-        for (int digits = 1; digits <= 17; digits++)
-        {
-            std::snprintf(text, sizeof text, "%.*g", digits, p->real);
-            back = std::strtod(text, nullptr);
-            if (back == p->real)
-                break;
-        }
-        CString out(text);
-        if (out.Std().find_first_of(".eEni") == std::string::npos)
-            out += ".0";
-        return out;
-    }
+    case PlainValue::Real: return FloatText(p->real);
     case PlainValue::List:
     {
         std::string out = "[";
@@ -505,6 +536,7 @@ CString CInstRubyEditE::R2L_GetString(uint32_t, int outIndex, void*)
             case PlainValue::False: out += "false"; break;
             case PlainValue::True: out += "true"; break;
             case PlainValue::Integer: out += std::to_string(e.integer); break;
+            case PlainValue::Real: out += FloatText(e.real).Std(); break;
             case PlainValue::Text: out += "\"" + e.text.Std() + "\""; break;
             default: out += e.text.Std(); break;
             }

@@ -46,6 +46,11 @@ CInstRubyEditE* CurrentRubyComponent();
 // The component a RubyEdit object wraps; null for any other object and for
 // the object of a component that has gone.
 CInstRubyEditE* RubyEditFromValue(VALUE object);
+// The component of the receiver of a method for scripts: any object but a
+// RubyEdit one raises the interpreter's own type error ("wrong argument type
+// Object (expected RubyEdit)"); the object of a component that has gone
+// raises a TypeError that says so.
+CInstRubyEditE& RubyEditReceiver(VALUE self);
 
 // The system's 8-bit text is Windows-1252; inside the interpreter text is
 // UTF-8. A Ruby string's bytes are read as UTF-8 (a byte that is not valid

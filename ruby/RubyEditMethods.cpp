@@ -22,10 +22,7 @@ namespace
 // The receiver's component; TypeError for an object that wraps none.
 CInstRubyEditE& Component(VALUE self)
 {
-    CInstRubyEditE* pComponent = RubyEditFromValue(self);
-    if (!pComponent)
-        rb_raise(rb_eTypeError, "wrong argument type %s (expected RubyEdit)", rb_obj_classname(self));
-    return *pComponent;
+    return RubyEditReceiver(self);
 }
 
 VALUE Argument(int argc, VALUE* argv, int index)

@@ -30,11 +30,9 @@ VALUE InvertedColours(VALUE /*self*/)
 // Shows the pointer for anything but false, on the main thread's heap.
 VALUE ShowCursor(VALUE self, VALUE flag)
 {
-    CInstRubyEditE* pComponent = RubyEditFromValue(self);
-    if (!pComponent)
-        rb_raise(rb_eTypeError, "showCursor is for the component's own object");
-    if (CSynth* pSynth = pComponent->GetSynth())
-        AppendPendingDelayedEvent(new CTimedEventShowCursor(pSynth->GetTimedEventTime(), pComponent, flag != Qfalse));
+    CInstRubyEditE& component = RubyEditReceiver(self);
+    if (CSynth* pSynth = component.GetSynth())
+        AppendPendingDelayedEvent(new CTimedEventShowCursor(pSynth->GetTimedEventTime(), &component, flag != Qfalse));
     return Qnil;
 }
 

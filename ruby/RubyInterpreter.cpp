@@ -5,6 +5,7 @@
 #include "core/Inst.h"
 #include "core/TimedEvent.h"
 #include "platform/base/AsanBuild.h"
+#include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
 #include "ruby/InstRubyEditE.h"
 #include "ruby/RubyApi.h"
@@ -33,6 +34,7 @@ struct CRubyInterpreter::CWork
 {
     std::shared_ptr<CTimedEventBase> item;
     bool destroyOnly = false;           // a script-owned event: deleted there, never run
+    bool deleteComponent = false;       // a deferred clean-up: the component is deleted after it
     bool done = false;                  // under the state lock
     bool abandoned = false;             // its poster gave up on it; under the state lock
     std::atomic<bool> finished { false };   // the same, for a poster that spins
@@ -235,6 +237,8 @@ void CRubyInterpreter::Stop(bool noWait)
         pthread_detach(m_thread);   // the process is ending: it goes with it
     m_threadMade = false;
     StopWatchdog();
+    // The commands scripts started end with the interpreter.
+    m_confinement.EndAllChildren();
     m_started.store(false, std::memory_order_release);
 }
 
@@ -269,6 +273,12 @@ void CRubyInterpreter::ThreadMain()
     for (;;)
     {
         Drain();
+        // Between items: the scripts' threads to end are ended here.
+        if (m_confinement.NeedsServing() && m_confinement.Serve())
+        {
+            rb_gc_start();
+            MeasureInterpreterMemory();
+        }
         std::unique_lock<std::mutex> lock(m_stateLock);
         if (!m_queue.empty())
             continue;
@@ -369,6 +379,8 @@ void CRubyInterpreter::StartInterpreter()
     RegisterRubyClasses();
     ReadRubyClassTable();
     StartMemoryAccount();
+    // Last: the program's own trap above is made before scripts lose theirs.
+    m_confinement.Install();
 #ifdef SCHEMATIC_ASAN
     // The interpreter unwinds a raise with a jump the address checker does
     // not see: the frames of ours it leaves keep their poisoned guard zones,
@@ -393,6 +405,8 @@ void CRubyInterpreter::Drain()
             m_draining = true;
         }
         RunOne(work);
+        if (work->deleteComponent)
+            FinishDeferredDeletion(work->item->GetComponent());
         {
             std::lock_guard<std::mutex> lock(m_stateLock);
             work->done = true;
@@ -450,11 +464,21 @@ void CRubyInterpreter::RunOne(const std::shared_ptr<CWork>& work)
 void CRubyInterpreter::WatchdogMain()
 {
     std::unique_lock<std::mutex> lock(m_watchdogLock);
+    int64_t lastWatchNs = 0;
     while (!m_watchdogStopping)
     {
         m_watchdogStop.wait_for(lock, std::chrono::milliseconds(2));
         if (m_watchdogStopping)
             break;
+        // The scripts' own threads and children, whether or not an item runs.
+        const int64_t now = NowNs();
+        if (now - lastWatchNs >= 100000000)
+        {
+            lastWatchNs = now;
+            lock.unlock();
+            m_confinement.Watch(now, m_runWaitMs.load());
+            lock.lock();
+        }
         const uint64_t serial = m_runningSerial.load();
         if (serial == 0)
             continue;
@@ -519,8 +543,14 @@ void CRubyInterpreter::AfterCollection()
     if (NowNs() - m_lastMeasureNs < 10 * m_lastMeasureCostNs)
         return;
     MeasureInterpreterMemory();
-    if (m_memoryPastCap.load())
+    if (!m_memoryPastCap.load())
+        return;
+    // The thread that took the memory is stopped: the running item, or a
+    // script's own thread.
+    if (rb_thread_current() == rb_thread_main())
         RequestInterrupt(Interrupt::Memory);
+    else
+        m_confinement.CurrentThreadPastMemoryCap();
 }
 
 void CRubyInterpreter::RequestInterrupt(Interrupt why)
@@ -675,6 +705,51 @@ void CRubyInterpreter::PostOutputValue(CInst* pScript, int outIndex, ScriptValue
 void CRubyInterpreter::SwitchOffExcessive(CInst* pScript)
 {
     SwitchOff(pScript);
+}
+
+bool CRubyInterpreter::HasScriptError(CInst* pScript)
+{
+    auto* pComponent = dynamic_cast<CInstRubyEditE*>(pScript);
+    return pComponent && !pComponent->GetErrorText().IsEmpty();
+}
+
+void CRubyInterpreter::DeleteScriptComponent(CInst* pScript)
+{
+    if (auto* pComponent = dynamic_cast<CInstRubyEditE*>(pScript))
+        pComponent->PostCleanup();
+    else
+        delete pScript;
+}
+
+void CRubyInterpreter::QueueDeferredDeletion(CInstRubyEditE* pScript)
+{
+    auto work = std::make_shared<CWork>();
+    work->item = std::make_shared<CTimedEventCleanupRuby>(pScript);
+    work->deleteComponent = true;
+    bool queued = false;
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        if (m_started.load() && m_ready.load() && !m_ended.load() && !m_stopping)
+        {
+            m_queue.push_back(work);
+            m_idle = false;
+            queued = true;
+        }
+    }
+    if (queued)
+        m_changed.notify_all();
+    // No thread to wait for (the interpreter has ended): nothing runs the
+    // component's work any more, and it holds interpreter values no one
+    // can release; it stays.
+}
+
+void CRubyInterpreter::FinishDeferredDeletion(CInst* pScript)
+{
+    // Its editors are windows: they go on the main thread.
+    if (HasMainThread())
+        PostToMainThread([pScript] { delete pScript; });
+    else
+        delete pScript;
 }
 
 ScriptValueHandle CRubyInterpreter::NilValue() const

@@ -7,6 +7,7 @@
 // on through it.
 #pragma once
 #include "core/ScriptHost.h"
+#include "ruby/RubyConfinement.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -18,6 +19,7 @@
 #include <vector>
 
 class CInst;
+class CInstRubyEditE;
 class CTimedEventBase;
 
 // What a poster learns of its item.
@@ -89,6 +91,14 @@ public:
     void PostOutputValue(CInst* pScript, int outIndex, ScriptValueHandle scriptValue, int32_t valueKey) override;
     void SwitchOffExcessive(CInst* pScript) override;
     ScriptValueHandle NilValue() const override;
+    bool HasScriptError(CInst* pScript) override;
+    // A Ruby code component goes through its clean-up (CInstRubyEditE::PostCleanup).
+    void DeleteScriptComponent(CInst* pScript) override;
+    // Queues the clean-up of a component whose deletion waits for this
+    // thread, without waiting: it runs after whatever the thread still holds
+    // of the component, then the component is deleted on the main thread
+    // (here, when the process has none).
+    void QueueDeferredDeletion(CInstRubyEditE* pScript);
 
 // ---- Interpreter thread only
     // The component of the item that runs now (null between items).
@@ -101,6 +111,8 @@ public:
     // Measures the interpreter's memory now (a walk over its objects) and
     // notes whether it is past the cap.
     size_t MeasureInterpreterMemory();
+    // What scripts may not do to the program, their threads and children.
+    CRubyConfinement& GetConfinement() { return m_confinement; }
 
 private:
     struct CWork;
@@ -118,6 +130,7 @@ private:
     static void* TrapHandler(void* pArg);
     void HandOnEvents(CWork& work);
     void SwitchOff(CInst* pInst);
+    void FinishDeferredDeletion(CInst* pScript);
 
     std::timed_mutex m_posterLock;      // one poster at a time, for its whole round trip
     mutable std::mutex m_stateLock;     // guards the queue, the flags and the work states
@@ -165,6 +178,7 @@ private:
     bool m_stoppedForMemory = false;
     std::vector<CTimedEventBase*> m_pendingTimed;
     std::vector<CTimedEventBase*> m_pendingDelayed;
+    CRubyConfinement m_confinement;
 };
 
 // The process's host, made on first use (it lives until the process ends);

@@ -15,14 +15,16 @@ class RubyEdit
     Marshal.dump([@ins, @outs, saveState])
   end
   # A state that is not the array doSave writes is refused whole, so that
-  # @ins keeps its default.
+  # @ins keeps its default. A component without inputs saves nil for both
+  # arrays (the script never saw them): its own arrays stay, and its
+  # script's state is loaded all the same.
   def doLoad(data)
     return unless data.is_a?(String)
     a = Marshal.load(data)
-    return unless a.is_a?(Array) && a[0].is_a?(Array) && a[1].is_a?(Array)
-    $intern_ins = a[0]
-    $intern_outs = a[1]
-    $intern_in = $intern_ins[0]
+    return unless a.is_a?(Array) && [a[0], a[1]].all? { |x| x.nil? || x.is_a?(Array) }
+    $intern_ins = a[0] unless a[0].nil?
+    $intern_outs = a[1] unless a[1].nil?
+    $intern_in = $intern_ins[0] if $intern_ins.is_a?(Array)
     loadState(a[2]) if a.length > 2
   end
   def saveState

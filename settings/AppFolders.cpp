@@ -119,6 +119,11 @@ CString SystemPathFromPosix(const std::string& posixPath)
     return path;
 }
 
+CString DisplayPath(const CString& path)
+{
+    return CString(PathForDisplay(path.GetString()));
+}
+
 void SetAppPath(const CString& path)
 {
     ModulePath() = path;

@@ -22,6 +22,11 @@ const CString& GetProductName();
 // A POSIX path in the system's form: every '/' becomes '\'. MapToPosixPath
 // gives back the same file.
 CString SystemPathFromPosix(const std::string& posixPath);
+// A path as a person reads it, wherever one is shown (dialog fields,
+// messages, the log): the POSIX spelling of the system form
+// (PathForDisplay), same text. SystemPathFromPosix takes what a person
+// types back in.
+CString DisplayPath(const CString& path);
 
 // The module path: the full path of the running program, set once at start-
 // up (and again by the document load) with SetAppPath.

@@ -121,6 +121,7 @@ const CSettingRow s_rows[] =
     { "Database Busy Timeout", 1, &CAppSettings::m_databaseBusyTimeoutMs },
     { "Shell Output Limit", 1, &CAppSettings::m_shellMaxOutputBytes },
     { "Ruby Memory Limit", 1, &CAppSettings::m_rubyMemoryLimitMb },
+    { "Last Plugin Format", 1, &CAppSettings::m_lastPluginFormat },
 };
 
 // The service limits, which take positive values only.

@@ -111,6 +111,7 @@ public:
     bool    m_linksOnTop = false;
     CString m_lastVendorName;           // the product name
     int32_t m_lastPluginVersion = 1;
+    int32_t m_lastPluginFormat = 0;     // "Last Plugin Format": the plug-in dialog's format, 0 LV2, 1 VST 2
     bool    m_fileCompression = true;
     int32_t m_internal = 0;             // 4826: internal mode
     bool    m_memoryOverSpeed = false;

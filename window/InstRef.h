@@ -123,6 +123,11 @@ public:
     int GetConnectorType(int n) const;
     int GetInputType(int n) const;
     int GetOutputType(int n) const;
+    // The colour of output n's glyph (combined index) packed one byte each,
+    // alpha in the top byte, then red, green and blue; kNoLabelBox when n
+    // names no output or the glyph has no colour.
+    static constexpr int32_t kNoLabelBox = INT32_MIN;
+    int32_t GetOutputLabelBox(int n) const;
     bool IsConnectorTemplate(int n) const;
     bool IsConnectorStreamAny(int n) const;
     bool IsConnectorGeneric(int n) const;

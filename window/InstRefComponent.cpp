@@ -12,6 +12,7 @@
 #include "core/InstOutput.h"
 #include "core/InstModuleIO.h"
 #include "core/ModuleContents.h"
+#include "core/ScriptHost.h"
 #include "platform/base/Exception.h"
 #include "platform/file/Archive.h"
 
@@ -324,9 +325,8 @@ void CInstRef::DeleteInst()
     CInstCustom* pParent = pInst->GetParent();
     if (pParent && pParent->GetContents()->ContainsInst(pInst))
         CInstRef(pInst).RemoveFromModule();
-    // Script components would hand their deletion to the interpreter's
-    // thread here; the script host is not part of this program yet.
-    delete pInst;
+    // A script component goes once its interpreter is done with it.
+    DeleteLeavingComponent(pInst);
     if (pSynth)
         pSynth->SetDeletingComponent(wasDeleting);
 }

@@ -123,6 +123,17 @@ int CInstRef::GetOutputType(int n) const
     return p ? p->GetType() : 0;
 }
 
+int32_t CInstRef::GetOutputLabelBox(int n) const
+{
+    CInstOutput* p = OutputOf(m_pInst, n);
+    int alpha = 0, red = 0, green = 0, blue = 0;
+    if (!p || !p->GetColour(&alpha, &red, &green, &blue))
+        return kNoLabelBox;
+    const uint32_t packed = (uint32_t(alpha & 0xFF) << 24) | (uint32_t(red & 0xFF) << 16) |
+                            (uint32_t(green & 0xFF) << 8) | uint32_t(blue & 0xFF);
+    return static_cast<int32_t>(packed);
+}
+
 bool CInstRef::IsConnectorTemplate(int n) const
 {
     if (InputOf(m_pInst, n))

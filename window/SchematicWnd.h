@@ -105,8 +105,7 @@ public:
     bool PanelToClient(CInstCustom* pModule, float* pX, float* pY, float* pW, float* pH) override;
     bool IsPaintAllowed() const;
     // Shows sub-menu index of the menu at the client point, commands to this
-    // window. Menu resources of the editor are not built yet: a null menu
-    // shows nothing.
+    // window. A null menu, or one without that sub-menu, shows nothing.
     void ShowPopupMenu(const CMenu* pMenu, int subMenu, int x, int y);
     void RedrawToolbox();
     void SetToolboxPanel(CToolboxPanel* pPanel);

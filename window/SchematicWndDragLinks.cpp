@@ -43,11 +43,6 @@ CRect SpanRect(CPoint a, CPoint b, int grow)
     r.InflateRect(grow, grow);
     return r;
 }
-
-CPoint RoundPoint(gfx::PointF p)
-{
-    return CPoint(static_cast<int>(std::floor(p.X + 0.5f)), static_cast<int>(std::floor(p.Y + 0.5f)));
-}
 }
 
 // ---- Link drags
@@ -82,7 +77,7 @@ void CSchematicWnd::TrackLinkDrag(CPoint previous, CPoint point)
             target = over.item.GetConnectorRect(over.index, z);
             const gfx::PointF c = over.item.GetConnectorCenter(over.index, z);
             const gfx::PointF o = m_pModel->GetScrollOrigin();
-            m_linkDropPoint = RoundPoint(gfx::PointF(c.X - o.X, c.Y - o.Y));
+            m_linkDropPoint = RoundPointF(gfx::PointF(c.X - o.X, c.Y - o.Y));
             m_mousePos = m_linkDropPoint;
         }
         else

@@ -52,12 +52,12 @@ const char* const kActionHints[] = {
     "Lock or unlock the front panels of the selected modules for editing",
     "Show or hide the front panels of the selected modules in their parent",
     "Show or hide the properties of the selected module",
-    "Create a plug-in from the selected module (not available in this build)",
-    "Create a plug-in from the selected module (not available in this build)",
+    "Create a plug-in from the selected module",
+    "Create a plug-in from the selected module",
     "Turn automatic synchronisation on or off",
     "Give the selected module a front panel, or take it away",
     "Minimise or restore the front panel of the selected module",
-    "Create a stand-alone program from the selected module (not available in this build)",
+    "Create a stand-alone program from the selected module",
     "Show only the front panel of the selected module",
 };
 }

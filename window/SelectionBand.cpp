@@ -9,6 +9,11 @@ CRect RectFToClientRect(const gfx::RectF& r)
                  static_cast<int>(r.GetBottom() + 0.5f));
 }
 
+CPoint RoundPointF(const gfx::PointF& p)
+{
+    return CPoint(static_cast<int>(p.X + 0.5f), static_cast<int>(p.Y + 0.5f));
+}
+
 void CSelectionBand::InvalidateArea() const
 {
     if (m_pWnd && m_pWnd->IsCreated())

@@ -34,3 +34,6 @@ private:
 
 // Each edge rounded (add 0.5, truncate).
 CRect RectFToClientRect(const gfx::RectF& r);
+// Each coordinate rounded as the edges are: add 0.5, truncate toward zero,
+// so -0.7 gives 0 (not -1, as flooring would).
+CPoint RoundPointF(const gfx::PointF& p);

@@ -3,6 +3,7 @@
 // renaming it over; Load reads and checks the whole file before it changes a
 // value.
 #include "components/data/InstPresetSave.h"
+#include "settings/AppFolders.h"
 
 #include "audio/Synth.h"
 #include "components/data/FileReplacement.h"
@@ -159,7 +160,7 @@ void CInstPresetSave::Save()
         return;
     // The file beside the target is made before "Before load/save" fires: a
     // path that cannot be written fires nothing.
-    const CString failed = "Could not save the preset file " + path;
+    const CString failed = "Could not save the preset file " + DisplayPath(path);
     CFileReplacement file;
     if (!file.Open(path))
     {
@@ -176,7 +177,7 @@ void CInstPresetSave::Save()
         return;
     }
     if (changed)
-        ShowMessage("Tabs and line breaks in preset names and strings were saved as spaces in " + path);
+        ShowMessage("Tabs and line breaks in preset names and strings were saved as spaces in " + DisplayPath(path));
     GetOutputAt(3)->L2R_TriggerId(NewTriggerId());
 }
 
@@ -230,7 +231,7 @@ void CInstPresetSave::ApplyRow(const CPresetTableRow& row, CInstPresetBase* pPar
     else if (type.Left(6) == "String")
     {
         auto* pString = dynamic_cast<CInstPresetString*>(pParam);
-        if (pString == nullptr)
+        if (pString == nullptr || m == 0)
             return;
         applyOrder();
         const int current = pString->GetCurrentProgram();
@@ -336,7 +337,7 @@ void CInstPresetSave::Load(uint32_t triggerId)
     CString why;
     if (!ParsePresetTextFile(bytes, &file, &why))
     {
-        ShowMessage("The preset file " + path + " cannot be loaded: " + why);
+        ShowMessage("The preset file " + DisplayPath(path) + " cannot be loaded: " + why);
         return;
     }
     SuspendForPresets(this, true);

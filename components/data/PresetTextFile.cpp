@@ -144,6 +144,19 @@ int ArrayEntryCount(const CString& type, bool* pOk)
     return value;
 }
 
+// A row that names a kind of values must hold one. Exactly "Float" or
+// "String" without values is what the writer makes of a parameter without
+// programs or of empty strings, and stands (it changes nothing); any other
+// type word without a value would leave the reader nothing to take.
+bool RowHasValues(const CPresetTableRow& row, bool hasOrder)
+{
+    const size_t leading = hasOrder ? 2 : 1;
+    if (row.columns.empty() || row.columns.size() > leading || (hasOrder && row.columns.size() < 2))
+        return true;
+    const CString& type = row.columns[0];
+    return type == "Float" || type == "String" || type.Left(11) == "Float Array";
+}
+
 bool ReadTableRows(CPresetLineReader& reader, CPresetTextFile* pFile)
 {
     std::string header;
@@ -182,6 +195,8 @@ bool ReadTableRows(CPresetLineReader& reader, CPresetTextFile* pFile)
                 row.entries.push_back(std::move(values));
             }
         }
+        if (!RowHasValues(row, pFile->hasOrder))
+            return reader.Fail("the row of " + row.name + " holds no values");
         pFile->rows.push_back(std::move(row));
     }
     return true;

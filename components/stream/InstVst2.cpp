@@ -1,9 +1,11 @@
-// CInstVst2: loading an LV2 plug-in into the stream graph, its rings and
+// CInstVst2: loading a VST 2 or LV2 plug-in into the stream graph, its rings and
 // code, the block step, MIDI both ways, queries of the companions, state.
 #include "components/stream/InstVst2.h"
+#include "settings/AppFolders.h"
 
 #include "components/stream/PluginChooser.h"
 
+#include "audio/HostTransport.h"
 #include "audio/Synth.h"
 #include "catalogue/ConnType.h"
 #include "core/InstFactory.h"
@@ -17,10 +19,12 @@
 #include "platform/file/Archive.h"
 #include "platform/file/PosixPath.h"
 #include "platform/graphics/Image.h"
-#include "platform/lv2/DlgVstGui.h"
+#include "platform/lv2/Lv2Plugin.h"
 #include "platform/mem/LowMemory.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
+#include "platform/vst/VSTPlugin.h"
+#include "platform/vst/Vst2Folders.h"
 #include "settings/AppSettings.h"
 
 #include <algorithm>
@@ -68,8 +72,9 @@ CInstVst2::~CInstVst2()
 
 CString CInstVst2::GetDescription()
 {
-    return "Hosts an LV2 plugin. Drag to a schematic then click to get a list of available plugins (plugins are "
-           "found on the LV2 path and in the Plugins Folder)";
+    return "Hosts a VST 2 or LV2 plugin. Drag to a schematic then click to get a list of available plugins (VST 2 "
+           "plugins are found in the Plugins Folder and on VST_PATH, LV2 plugins on the LV2 path and in the Plugins "
+           "Folder)";
 }
 
 CLv2World& CInstVst2::PluginWorld()
@@ -90,18 +95,45 @@ void CInstVst2::FreeRings()
 
 // ---- Loading
 
+std::unique_ptr<CHostedPlugin> CInstVst2::LoadHosted(const CString& name)
+{
+    CSynth* pSynth = GetSynth();
+    const double rate = pSynth ? pSynth->GetSampleRate() : 44100.0;
+    const std::string text = name.GetString();
+    if (IsVst2FileName(text))
+    {
+        const std::string folder = MapToPosixPath(CAppSettings::Instance().m_pluginsFolder.GetString());
+        const std::string path = FindVst2Plugin(text, folder);
+        if (path.empty())
+        {
+            m_loadError = ("no VST 2 plug-in " + text + " in the Plugins Folder or on VST_PATH").c_str();
+            return nullptr;
+        }
+        auto plugin = std::make_unique<CVSTPlugin>(this);
+        if (plugin->Load(path, rate, CSynth::kMaxBlockFrames) != CVSTPlugin::kLoaded)
+        {
+            m_loadError = plugin->GetError().c_str();
+            return nullptr;
+        }
+        return plugin;
+    }
+    auto plugin = std::make_unique<CLv2Plugin>(this, PluginWorld());
+    if (plugin->Load(text, rate, CSynth::kMaxBlockFrames) != CLv2Plugin::kLoaded)
+    {
+        m_loadError = plugin->GetError().c_str();
+        return nullptr;
+    }
+    return plugin;
+}
+
 bool CInstVst2::LoadPlugin(const CString& uri)
 {
     if (m_plugin)
         return false;       // one plug-in per component: its connectors stay
     CSynth* pSynth = GetSynth();
-    const double rate = pSynth ? pSynth->GetSampleRate() : 44100.0;
-    auto plugin = std::make_unique<CVSTPlugin>(this, PluginWorld());
-    if (plugin->Load(uri.GetString(), rate, CSynth::kMaxBlockFrames) != CVSTPlugin::kLoaded)
-    {
-        m_loadError = plugin->GetError().c_str();
+    std::unique_ptr<CHostedPlugin> plugin = LoadHosted(uri);
+    if (!plugin)
         return false;
-    }
     m_loadError.Empty();
     if (!m_savedChunk.empty())
     {
@@ -218,7 +250,10 @@ void CInstVst2::ProcessAudio(int frames)
     if (!lock.owns_lock() || !m_plugin || m_numOutputs + m_numInputs == 0)
     {
         if (lock.owns_lock() && m_plugin)
+        {
+            PassTransport();
             m_plugin->Process(nullptr, nullptr, frames);    // MIDI-only plug-ins still run
+        }
         return;
     }
     // The plug-in runs over what the code stored during the last block:
@@ -234,8 +269,30 @@ void CInstVst2::ProcessAudio(int frames)
             std::memset(pRing, 0, sizeof(float) * size_t(count));
     }
     if (count > 0)
+    {
+        PassTransport();
         m_plugin->Process(m_inputBuffers.data(), m_outputPointers.data(), count);
+    }
     *m_pSampleCounter = 0;
+}
+
+void CInstVst2::PassTransport()
+{
+    // The engine's transport: a plug-in host's when the engine runs inside
+    // one, else the stand-alone program's fixed 120 in 4/4.
+    const CTransportValues& values = GetTransportValues();
+    HostedTransport transport;
+    transport.tempo = values.tempo;
+    transport.numerator = int(values.numerator);
+    transport.denominator = int(values.denominator);
+    if (CSynth* pSynth = GetSynth())
+    {
+        const CEngineTransport& engine = pSynth->GetHostTransport();
+        transport.playing = engine.hostPlaying;
+        transport.ppqPosition = engine.ppqPosition;
+        transport.ppqValid = engine.hostPlaying;
+    }
+    m_plugin->SetTransport(transport);
 }
 
 void CInstVst2::IdleTick()
@@ -289,6 +346,42 @@ void CInstVst2::OnPluginMidi(int status, int channel, int data1, int data2, int 
     pEvent->SetOutput(GetOutputAt(short(m_midiOutIndex)));
     pEvent->SetTime(pSynth->GetTimedEventTime() + frame / double(pSynth->GetSampleRate()));
     pSynth->PostTimedEvent(pEvent);
+}
+
+void CInstVst2::OnPluginAutomate(int index, float value)
+{
+    // From the plug-in's editor or its audio thread: passed on from the main
+    // thread, one pending post at a time.
+    {
+        std::lock_guard<std::mutex> lock(m_automationMutex);
+        if (m_automation.size() < 1024)
+            m_automation.emplace_back(index, value);
+    }
+    if (m_automationPosted.exchange(true))
+        return;
+    std::weak_ptr<CInstVst2*> alive = m_alive;
+    PostToMainThread([alive]() {
+        if (auto self = alive.lock())
+            (*self)->PassAutomation();
+    });
+}
+
+void CInstVst2::PassAutomation()
+{
+    m_automationPosted = false;
+    std::vector<std::pair<int, float>> changes;
+    {
+        std::lock_guard<std::mutex> lock(m_automationMutex);
+        changes.swap(m_automation);
+    }
+    // The parameter companions listen on any output.
+    CGlobalAudioLock audioLock;
+    for (const auto& change : changes)
+    {
+        const uint32_t triggerId = NewTriggerId();
+        for (int i = 0; i < GetOutputCount(); i++)
+            GetOutputAt(short(i))->L2R_SetVstParameter(triggerId, change.first, change.second);
+    }
 }
 
 void CInstVst2::L2R_MidiEvent(uint32_t, MidiMessage* pMessage, int)
@@ -353,7 +446,7 @@ CString CInstVst2::FailureText() const
 {
     CString path = CAppSettings::Instance().m_pluginsFolder + "\\" + m_pluginFile;
     CString text;
-    text.Format("Failed to load the VST plugin:\n %s\n\nCopy %s to the VST folder and restart VQ.", path.GetString(),
+    text.Format("Failed to load the VST plugin:\n %s\n\nCopy %s to the VST folder and restart VQ.", DisplayPath(path).GetString(),
                 m_pluginFile.GetString());
     if (!m_loadError.IsEmpty())
         text += "\n\n(" + m_loadError + ")";
@@ -377,9 +470,13 @@ void CInstVst2::OnEditMouse(MouseEvent* pEvent)
         ShowEditor();
         return;
     }
+    // Both kinds in one list, each entry saying which it is.
     std::vector<PluginChoice> entries;
+    const std::string folder = MapToPosixPath(CAppSettings::Instance().m_pluginsFolder.GetString());
+    for (const Vst2PluginEntry& entry : ListVst2Plugins(folder))
+        entries.push_back({ (entry.m_name + " (VST 2)").c_str(), entry.m_file.c_str() });
     for (const Lv2PluginEntry& entry : PluginWorld().ListPlugins())
-        entries.push_back({ entry.m_name.c_str(), entry.m_uri.c_str() });
+        entries.push_back({ (entry.m_name + " (LV2)").c_str(), entry.m_uri.c_str() });
     const CString uri = ChoosePluginEntry(entries);
     // A refused plug-in says why (a crash or hang in its trial run would
     // otherwise look like nothing happened); the component stays empty.
@@ -393,7 +490,7 @@ void CInstVst2::ShowEditor()
         return;
     if (!m_editorCreated)
     {
-        m_editor = std::make_unique<CDlgVstGui>(*m_plugin);
+        m_editor = m_plugin->CreateEditor();
         m_editorCreated = true;
     }
     m_editor->Show();

@@ -1,19 +1,19 @@
-// CInstVst2 ("VST plugin", kind 140): hosts one LV2 plug-in in the stream
-// graph. Its connectors come from the plug-in's ports; generated code moves
+// CInstVst2 ("VST plugin", kind 140): hosts one plug-in, VST 2 or LV2, in
+// the stream graph. Its connectors come from the plug-in's ports; generated code moves
 // each sample between the stream connectors and rings that the plug-in
 // processes once per audio block (its output reaches the schematic one
 // block late); its editor's picture is drawn on the schematic.
 #pragma once
 #include "codegen/InstDynBase2.h"
 #include "core/VstParamInfo.h"
-#include "platform/lv2/VSTPlugin.h"
+#include "platform/lv2/Lv2World.h"
+#include "platform/vst/HostedPlugin.h"
 
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-class CDlgVstGui;
 namespace gfx { class Bitmap; }
 
 // Main thread, except ProcessAudio, IdleTick and OnPluginMidi (audio
@@ -45,19 +45,23 @@ public:
 
 // ---- Overrides of CVstPluginOwner
     void OnPluginMidi(int status, int channel, int data1, int data2, int frame) override;
+    void OnPluginAutomate(int index, float value) override;
 
 // ---- Own operations
-    // Loads the plug-in of that URI from the world of the "Plugins Folder"
-    // setting. False, leaving the component as it was, when it does not load.
-    bool LoadPlugin(const CString& uri);
+    // Loads a plug-in: a name ending in ".so" is a VST 2 shared object
+    // found in the "Plugins Folder" or on VST_PATH (the path below the
+    // folder), any other an LV2 URI from the world of the LV2 path and the
+    // "Plugins Folder". False, leaving the component as it was, when it
+    // does not load.
+    bool LoadPlugin(const CString& name);
     void ShowEditor();
     // Main thread: the plug-in's control outputs changed.
     void OnUpdateDisplay();
     // The plug-in's world: the LV2 path and the "Plugins Folder" setting.
     static CLv2World& PluginWorld();
 
-    CVSTPlugin* GetPlugin() const { return m_plugin.get(); }
-    CDlgVstGui* GetEditor() const { return m_editor.get(); }
+    CHostedPlugin* GetPlugin() const { return m_plugin.get(); }
+    CHostedEditor* GetEditor() const { return m_editor.get(); }
     const CString& GetPluginFile() const { return m_pluginFile; }
     bool HasLoadFailed() const { return m_loadFailed; }
     int GetRingSize() const { return m_ringSize; }
@@ -74,8 +78,12 @@ private:
     void TakeEditorPicture();
     CString FailureText() const;
 
-    std::unique_ptr<CVSTPlugin> m_plugin;
-    std::unique_ptr<CDlgVstGui> m_editor;
+    std::unique_ptr<CHostedPlugin> LoadHosted(const CString& name);
+    void PassAutomation();
+    void PassTransport();
+
+    std::unique_ptr<CHostedPlugin> m_plugin;
+    std::unique_ptr<CHostedEditor> m_editor;
     bool m_editorCreated = false;
     std::unique_ptr<gfx::Bitmap> m_picture;
     float m_imageWidth = 10.0f;
@@ -99,6 +107,11 @@ private:
     std::mutex m_processMutex;                  // loading and destruction against the block
     std::atomic<bool> m_idlePosted{ false };
     std::shared_ptr<CInstVst2*> m_alive;        // posted idle work checks it
+    // Parameter changes the plug-in made itself, passed on from the main
+    // thread.
+    std::mutex m_automationMutex;
+    std::vector<std::pair<int, float>> m_automation;
+    std::atomic<bool> m_automationPosted{ false };
 };
 
 class CInstFactory;

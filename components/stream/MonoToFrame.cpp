@@ -39,7 +39,7 @@ void CInstMonoToRuby::T_Event(CTimedEventBase* pEvent, int inIndex)
         return;
     int32_t count = 0;
     if (ScriptIntegerFromValue(static_cast<CTimedEventValue*>(pEvent)->GetScriptValue(), &count))
-        Capture(count);
+        Capture(count, count);
 }
 
 void CInstMonoToRuby::AfterDuplicate()
@@ -50,18 +50,25 @@ void CInstMonoToRuby::AfterDuplicate()
 
 void CInstMonoToRuby::CaptureFrame(int frames)
 {
-    if (IsBlockCapture())
-        Capture(frames);
+    if (!IsBlockCapture() || frames < 1)
+        return;
+    m_blockLag = std::clamp(std::max(m_blockLag, frames), 1, GetCaptureLength());
+    Capture(frames, m_blockLag);
 }
 
-void CInstMonoToRuby::Capture(int count)
+void CInstMonoToRuby::Capture(int count, int age)
 {
     CSynth* pSynth = GetSynth();
     CInstOutput* pOutput = GetOutputAt(0);
     if (count < 1 || !pSynth || !pOutput || m_frame == 0)
         return;
     const int length = GetCaptureLength();
-    m_capture->Publish(GetCaptureBuffer(), length, GetWritePosition(), std::min(count, length));
+    count = std::min(count, length);
+    age = std::clamp(age, count, length);
+    // Where the frame ends in the ring: the write position less the part of
+    // the lag the frame does not cover.
+    const int end = ((GetWritePosition() - (age - count)) % length + length) % length;
+    m_capture->Publish(GetCaptureBuffer(), length, end, count);
     auto* pEvent = new CTimedEventValue(pSynth->GetTimedEventTime(), pOutput, m_frame);
     pSynth->PostTimedEvent(pEvent);
 }

@@ -1,10 +1,12 @@
 // Mono to Frame (CInstMonoToRuby, type ids 1034 and 1036): a graph tap of
 // one signal and 4096 samples whose captures reach scripts as a Frame
-// object on output 0. 1034 captures the previous block at the start of
-// every block; 1036 captures the number of samples a value at its
-// "Samples" input asks for. The capture is copied into the component's own
-// buffer; the frame object takes it in on the interpreter thread, so the
-// thread that runs the block never touches the interpreter.
+// object on output 0. 1034 captures at the start of every block as many
+// samples as the block has, lagging by the longest block so far (the
+// previous block while blocks keep one length); 1036 captures the number
+// of samples a value at its "Samples" input asks for. The capture is copied
+// into the component's own buffer; the frame object takes it in on the
+// interpreter thread, so the thread that runs the block never touches the
+// interpreter.
 #pragma once
 #include "audio/SynthInterfaces.h"
 #include "components/stream/MonoToGraph.h"
@@ -38,12 +40,19 @@ public:
 
 private:
     bool IsBlockCapture() const { return GetInputCount() < 2; }
-    // The count samples before the write position into the capture, then
-    // the frame on output 0 at the engine's current time.
-    void Capture(int count);
+    // The count samples whose oldest lies age samples before the write
+    // position (age >= count; count == age: the newest) into the capture,
+    // then the frame on output 0 at the engine's current time.
+    void Capture(int count, int age);
 
     std::shared_ptr<CFrameCapture> m_capture;
     ScriptValueHandle m_frame = 0;
+    // 1034: the longest block captured so far (at most the capture length).
+    // Every block's frame lags the signal by this much, so blocks of
+    // changing length (a driver's long block run in chunks, a host's uneven
+    // blocks) still join up; with blocks of one length it is that length,
+    // and each frame holds the block before. Audio thread.
+    int m_blockLag = 0;
 };
 
 void RegisterMonoToFrameKinds(CInstFactory& factory);

@@ -15,10 +15,11 @@ namespace
 {
 using Kind = CSchematicModifier::ActionKind;
 
-// The exporters of modules to programs and plug-ins are not part of this
-// build: the buttons say so rather than act as if something was made.
-const char* const kNoStandaloneText = "Creating a stand-alone program is not available in this build";
-const char* const kNoPluginText = "Creating a plug-in is not available in this build";
+// The exports run through the exporter the application shell installs; a
+// window without one (a test's, a plug-in's editor) says so rather than act
+// as if something was made.
+const char* const kNoStandaloneText = "Creating a stand-alone program is not available here";
+const char* const kNoPluginText = "Creating a plug-in is not available here";
 
 // Kinds whose button stays hovered after a click: their icon shows the new
 // state, and pressing again takes it back.

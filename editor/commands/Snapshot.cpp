@@ -104,7 +104,7 @@ void CSchematicWnd::TakeSnapshot()
         const CString path = folder + "\\" + name + ".png";
         // The clipboard still gets the picture.
         if (name.IsEmpty() || picture.Save(path.GetString(), "image/png") != gfx::Ok)
-            SetStatusText("The snapshot could not be saved as " + path);
+            SetStatusText("The snapshot could not be saved as " + DisplayPath(path));
     }
     SetClipboardBitmap(*OverWhite(picture));
 }

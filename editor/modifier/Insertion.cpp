@@ -156,7 +156,8 @@ bool CSchematicModifier::CanInsertType(short typeId) const
 
 CInstRef CSchematicModifier::InsertTypeAt(const CInstRef& module, float x, float y, int typeId)
 {
-    if (!module.IsModule())
+    // Without a document nothing is inserted, whatever module is named.
+    if (!m_pSynth || !module.IsModule())
         return CInstRef();
     auto* pModule = static_cast<CInstCustom*>(module.Get());
     CInst* pNew = pModule->AddNewInstAt(static_cast<int>(x), static_cast<int>(y), typeId, module.GetZoom());
@@ -168,7 +169,7 @@ CInstRef CSchematicModifier::InsertTypeAt(const CInstRef& module, float x, float
 
 CInstRef CSchematicModifier::InsertItemIntoModule(const CInstRef& module, float x, float y, const ToolboxItem* pItem)
 {
-    if (!pItem || !module.IsModule())
+    if (!m_pSynth || !pItem || !module.IsModule())
         return CInstRef();
     if (!pItem->pModule)
         return InsertTypeAt(module, x, y, pItem->GetTypeId());

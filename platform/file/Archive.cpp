@@ -1,6 +1,7 @@
 // CArchive: buffering, the little-endian scalars, and the framework's count
 // and string length prefixes (with the wide string form read as 8-bit text).
 #include "platform/file/Archive.h"
+#include "platform/file/PosixPath.h"
 #include "platform/base/CodePage.h"
 #include "platform/file/File.h"
 
@@ -372,6 +373,6 @@ void CArchive::ThrowEndOfFile() const
 {
     std::string message = "unexpected end of file";
     if (m_pFile && !m_pFile->GetFilePath().IsEmpty())
-        message = "\"" + m_pFile->GetFilePath().Std() + "\": " + message;
+        message = "\"" + PathForDisplay(m_pFile->GetFilePath().GetString()) + "\": " + message;
     throw CArchiveException(CArchiveException::endOfFile, std::move(message));
 }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -121,12 +122,43 @@ int CreateLockedTempFile(const std::string& path, std::string* pTemp)
     errno = EAGAIN;
     return -1;
 }
+
+// The mode the temporary file takes before it replaces path: the one it
+// replaces, or a new document's usual one. 0600 (the temporary file's) for
+// private files.
+bool SetReplacementMode(int fd, const std::string& path, AtomicFileMode mode)
+{
+    if (mode == AtomicFileMode::privateFile)
+        return true;
+    struct stat existing;
+    if (::stat(path.c_str(), &existing) == 0)
+        return ::fchmod(fd, existing.st_mode & 07777) == 0;
+    return ::fchmod(fd, 0666 & ~static_cast<mode_t>(CurrentUmask())) == 0;
+}
+}
+
+unsigned CurrentUmask()
+{
+    // umask() itself only answers by setting a new mask: the kernel's own
+    // report is read instead.
+    unsigned mask = 077;
+    if (FILE* pStatus = std::fopen("/proc/self/status", "re"))
+    {
+        char line[256];
+        while (std::fgets(line, sizeof line, pStatus) != nullptr)
+        {
+            if (std::sscanf(line, "Umask: %o", &mask) == 1)
+                break;
+        }
+        std::fclose(pStatus);
+    }
+    return mask & 0777;
 }
 
 // A reader sees the old file or the new one, never a part; after a crash the
 // disk holds one of them, and perhaps a temporary file that the next save
 // removes. On failure errno tells why and no file is left over.
-bool WriteFileAtomically(const std::string& path, const std::string& text)
+bool WriteFileAtomically(const std::string& path, const std::string& text, AtomicFileMode mode)
 {
     const std::string folder = FolderOf(path);
     if (!MakeFolders(folder))
@@ -136,7 +168,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& text)
     const int fd = CreateLockedTempFile(path, &temp);
     if (fd < 0)
         return false;
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+    bool ok = SetReplacementMode(fd, path, mode) && WriteAll(fd, text) && ::fsync(fd) == 0;
     int error = errno;
     // Renamed while still open and locked: a cleaner never sees it unlocked.
     if (ok && ::rename(temp.c_str(), path.c_str()) != 0)

@@ -19,8 +19,9 @@ std::string OsErrorText(int osError)
 
 CFileException MakeFileException(CFileException::Cause cause, int osError, const char* path, const char* what)
 {
+    // Named as a person reads the path.
     std::string message = "\"";
-    message += path ? path : "";
+    message += PathForDisplay(path);
     message += "\": ";
     message += what;
     message += ": ";
@@ -140,7 +141,7 @@ bool CFile::OpenChecked(const char* path, unsigned flags, bool regularOnly, CFil
         ::close(fd);
         if (pError)
             *pError = CFileException(CFileException::accessDenied, 0,
-                                     "\"" + std::string(path ? path : "") + "\": cannot open: not a regular file");
+                                     "\"" + PathForDisplay(path) + "\": cannot open: not a regular file");
         return false;
     }
     if (osError != 0)

@@ -136,6 +136,24 @@ bool HasDriveLetter(const std::string& path)
     const char letter = path.size() >= 2 ? path[0] : 0;
     return ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) && path[1] == ':';
 }
+
+// Separators as '/', a leading drive letter dropped ("." when nothing is
+// left).
+std::string PosixSpelling(std::string path)
+{
+    for (char& ch : path)
+    {
+        if (ch == '\\')
+            ch = '/';
+    }
+    if (HasDriveLetter(path))
+    {
+        path.erase(0, 2);
+        if (path.empty())
+            return ".";
+    }
+    return path;
+}
 }
 
 std::string MapToPosixPath(const char* path)
@@ -143,20 +161,15 @@ std::string MapToPosixPath(const char* path)
     if (!path || !*path)
         return std::string();
 
-    std::string mapped = IsValidUtf8(path) ? std::string(path) : Windows1252ToUtf8(path);
-    for (char& ch : mapped)
-    {
-        if (ch == '\\')
-            ch = '/';
-    }
-    if (HasDriveLetter(mapped))
-    {
-        mapped.erase(0, 2);
-        if (mapped.empty())
-            return ".";
-    }
-
+    const std::string mapped = PosixSpelling(IsValidUtf8(path) ? std::string(path) : Windows1252ToUtf8(path));
     if (EntryExists(mapped))
         return mapped;
     return ResolveIgnoringCase(mapped);
+}
+
+std::string PathForDisplay(const char* path)
+{
+    if (!path || !*path)
+        return std::string();
+    return PosixSpelling(path);
 }

@@ -1,6 +1,7 @@
 // MapToPosixPath: the one place where a path in the system's Windows form
 // becomes the POSIX path handed to open(), unlink() and rename(). Paths stay
 // in their Windows form everywhere else; nothing here parses or splits them.
+// PathForDisplay: the same path as a person reads it.
 #pragma once
 #include <string>
 
@@ -22,3 +23,10 @@
 //     existing folders' spelling corrected, so creating it lands in them.
 // A null or empty path answers "". Any thread; reads the file system only.
 std::string MapToPosixPath(const char* path);
+
+// A path as it is shown to a person (dialogs, messages, the log): steps 2
+// and 3 above alone, so a path in the system's form reads as the POSIX path
+// it names ("C:\Data\a.wav" gives "/Data/a.wav"). The text keeps its
+// encoding (the caller's, as every message text) and the file system is not
+// asked. A null or empty path answers "".
+std::string PathForDisplay(const char* path);

@@ -109,6 +109,11 @@ bool CSocketComm::Connect(const char* pHost, const char* pPort, ESocketType type
 
 bool CSocketComm::StartConnect()
 {
+    return ConnectNow();
+}
+
+bool CSocketComm::StartConnectThread()
+{
     m_connectCancel = false;
     m_connectThread = std::thread([this] { ConnectThread(); });
     return true;

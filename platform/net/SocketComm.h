@@ -59,7 +59,7 @@ public:
 
     // False when a socket is open or the socket cannot be made and bound
     // (nothing is reported then). Ends a connect still pending, then
-    // connects to host:port through StartConnect.
+    // connects to host:port through StartConnect, whose answer it gives.
     bool Connect(const char* pHost, const char* pPort, ESocketType type);
     // Binds (no host text: LocalHostAddress) and, for a stream socket,
     // listens. False when a socket is open or any step fails.
@@ -100,7 +100,7 @@ public:
     static bool ShutdownSocket(int socket);
 
 protected:
-    // Connect thread: the base does nothing.
+    // Connect thread, started by StartConnectThread: the base does nothing.
     virtual void ConnectThread() {}
     // Worker: data received (in prefix mode headed by the sender).
     virtual void OnReceive(const uint8_t* pBuffer, size_t count) {}
@@ -116,8 +116,12 @@ protected:
     virtual void OnOverflow() {}
     // Worker: accept (stream server), then receive and send until closed.
     virtual void ServiceLoop();
-    // Base: starts the connect thread; true.
+    // Base: nobody hears of a connect thread's result, so the connect runs
+    // on the calling thread and its result is the answer. A class that
+    // reports the result overrides this with StartConnectThread.
     virtual bool StartConnect();
+    // Starts the connect thread (ConnectThread); true.
+    bool StartConnectThread();
 
     // Connect thread (or the caller of StartConnect): connects the
     // connecting socket to the stored host and port; on success it becomes

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <poll.h>
+#include <csignal>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -90,6 +91,14 @@ bool SplitCommandLine(const std::string& text, std::vector<std::string>* pArgs, 
     return true;
 }
 
+std::string FindProgramOnPath(const std::string& name)
+{
+    gchar* pFound = g_find_program_in_path(name.c_str());
+    const std::string found = pFound ? pFound : "";
+    g_free(pFound);
+    return found;
+}
+
 std::unique_ptr<CChildProcess> CChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
                                                     const std::string& workDir, std::string* pError)
 {
@@ -138,6 +147,20 @@ CChildProcess::~CChildProcess()
 
 std::string CChildProcess::ReadToEnd(size_t maxBytes, bool* pCut)
 {
+    return Drain(maxBytes, pCut, std::chrono::milliseconds(-1), nullptr);
+}
+
+std::string CChildProcess::ReadToEndWithin(std::chrono::milliseconds limit, bool* pTimedOut, size_t maxBytes)
+{
+    *pTimedOut = false;
+    return Drain(maxBytes, nullptr, std::max(limit, std::chrono::milliseconds(0)), pTimedOut);
+}
+
+std::string CChildProcess::Drain(size_t maxBytes, bool* pCut, std::chrono::milliseconds limit, bool* pTimedOut)
+{
+    const bool bounded = limit.count() >= 0;
+    const auto deadline = std::chrono::steady_clock::now() + (bounded ? limit : std::chrono::milliseconds(0));
+    bool killed = false;
     bool cut = false;
     std::string text;
     if (m_done)
@@ -150,7 +173,23 @@ std::string CChildProcess::ReadToEnd(size_t maxBytes, bool* pCut)
     {
         pollfd watched[2] = { { m_readFd, POLLIN, 0 }, { pidFd, POLLIN, 0 } };
         // Without a process handle the program is asked every 50 ms.
-        if (poll(watched, pidFd >= 0 ? 2 : 1, pidFd >= 0 ? -1 : 50) < 0 && errno != EINTR)
+        int wait = pidFd >= 0 ? -1 : 50;
+        if (bounded && !killed)
+        {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0)
+            {
+                // Its end is then seen like any other.
+                kill(m_pid, SIGKILL);
+                killed = true;
+                *pTimedOut = true;
+                continue;
+            }
+            const int leftMs = static_cast<int>(std::min<long long>(left, 1000));
+            wait = wait < 0 ? leftMs : std::min(wait, leftMs);
+        }
+        if (poll(watched, pidFd >= 0 ? 2 : 1, wait) < 0 && errno != EINTR)
             break;
         if (HasEnded(m_pid, pidFd))
             break;

@@ -4,6 +4,7 @@
 // run on. Opening documents and URLs with the desktop's default handler is
 // DefaultHandler.h.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +15,10 @@
 // "double", backslash escapes), without expanding anything. False with a
 // reason for text that does not parse (an unbalanced quote).
 bool SplitCommandLine(const std::string& text, std::vector<std::string>* pArgs, std::string* pError);
+
+// The full path of the program name as PATH finds it (an executable file);
+// empty when none is found.
+std::string FindProgramOnPath(const std::string& name);
 
 // One started program. Standard input reads nothing (/dev/null); standard
 // output and standard error share the pipe. Any thread; one object is used
@@ -38,6 +43,10 @@ public:
     // drained and dropped on a thread of its own, and does not hold the
     // answer back.
     std::string ReadToEnd(size_t maxBytes = SIZE_MAX, bool* pCut = nullptr);
+    // As ReadToEnd, for at most limit: a program still running then is
+    // killed (SIGKILL) and reaped, and *pTimedOut is set. Answers what it
+    // wrote until it ended.
+    std::string ReadToEndWithin(std::chrono::milliseconds limit, bool* pTimedOut, size_t maxBytes = SIZE_MAX);
     // The program's exit status after ReadToEnd (as waitpid reports it).
     int GetWaitStatus() const { return m_waitStatus; }
     pid_t GetPid() const { return m_pid; }
@@ -48,6 +57,8 @@ public:
 
 private:
     CChildProcess(pid_t pid, int readFd) : m_pid(pid), m_readFd(readFd) {}
+    // limit below zero: no limit.
+    std::string Drain(size_t maxBytes, bool* pCut, std::chrono::milliseconds limit, bool* pTimedOut);
 
     pid_t m_pid;
     int m_readFd;

@@ -246,7 +246,7 @@ void CButton::CheckRadio()
         for (CWnd* pSibling : pParent->GetChildren())
         {
             auto* pButton = dynamic_cast<CButton*>(pSibling);
-            if (pButton && pButton != this && pButton->m_style == Style::Radio)
+            if (pButton && pButton != this && pButton->m_style == Style::Radio && pButton->m_group == m_group)
                 pButton->SetCheck(0);
         }
     SetCheck(1);

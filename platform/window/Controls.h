@@ -74,14 +74,19 @@ public:
     void OnLButtonUp(unsigned flags, CPoint point) override;
     void OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) override;
 
-    // A radio button: checks this one and clears the parent's others.
+    // A radio button: checks this one and clears the parent's others of
+    // the same group.
     void CheckRadio();
+    // The radio group (0 unless set): a dialog with two sets of choices
+    // gives the second its own number.
+    void SetRadioGroup(int group) { m_group = group; }
 
 private:
     void Click();
 
     Style m_style;
     CString m_text;
+    int m_group = 0;
     bool m_checked = false;
     bool m_pressed = false;
 };

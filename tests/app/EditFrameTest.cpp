@@ -47,6 +47,7 @@
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -317,6 +318,53 @@ TEST_F(EditFrameTest, MissingFileStartsEmptyAndIsWrittenOnSave)
     EXPECT_STREQ("new", reopened->doc.GetTopModule()->GetCaption());
     EXPECT_EQ(0u, m_messages.GetCount());
 }
+
+// A file the save makes gets the mode any new file gets under the user's
+// umask (not the temporary file's private 0600); a file that was there
+// keeps its own, whatever the umask.
+struct CSaveModeCase
+{
+    const char* name;
+    mode_t umask;
+    int existing;           // -1: no file before the save
+    mode_t expected;
+};
+void PrintTo(const CSaveModeCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveModeTest : public EditFrameTest, public ::testing::WithParamInterface<CSaveModeCase>
+{
+};
+
+TEST_P(SaveModeTest, NewFileTakesTheUmaskAndAnOldOneKeepsItsMode)
+{
+    const CSaveModeCase& c = GetParam();
+    const std::string path = c.existing < 0 ? m_folder / "new.kvb" : SongFile();
+    if (c.existing >= 0)
+    {
+        ASSERT_EQ(0, ::chmod(path.c_str(), mode_t(c.existing)));
+    }
+    const mode_t saved = ::umask(c.umask);
+    bool written = false;
+    {
+        auto editing = Open(path);
+        written = editing->frame.Save();
+    }
+    ::umask(saved);
+    ASSERT_TRUE(written);
+    struct stat info {};
+    ASSERT_EQ(0, ::stat(path.c_str(), &info));
+    EXPECT_EQ(c.expected, info.st_mode & 07777) << std::oct << (info.st_mode & 07777);
+    EXPECT_EQ(0u, m_messages.GetCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SaveModeTest, ::testing::Values(
+    CSaveModeCase { "NewUnderUmask022", 022, -1, 0644 },
+    CSaveModeCase { "NewUnderUmask027", 027, -1, 0640 },
+    CSaveModeCase { "NewUnderUmask002", 002, -1, 0664 },
+    CSaveModeCase { "ExistingPrivateKept", 022, 0600, 0600 },
+    CSaveModeCase { "ExistingSharedKeptUnderAStricterUmask", 077, 0664, 0664 },
+    CSaveModeCase { "ExistingExecutableKept", 022, 0750, 0750 }),
+    ::testing::PrintToStringParamName());
 
 // A new file keeps the room the process has for compiled code, and writes
 // it: opening the file again (here, or in the next process) leaves the

@@ -194,7 +194,7 @@ TEST_F(ExportDialogsTest, PluginDefaultsComeFromTheSettingsAndPreFilledFieldsSta
                 EXPECT_EQ(CString(c.expectId), id);
             else
                 EXPECT_TRUE(IsValidPluginId(id.Std())) << id.Std();
-            EXPECT_EQ(m_settings.m_pluginsFolder, Text(dialog, CExportDlg::kFolderId));
+            EXPECT_EQ(CString(m_folder / "plugins"), Text(dialog, CExportDlg::kFolderId)) << "shown as a POSIX path";
             EXPECT_EQ(CString("Acme"), Text(dialog, CVSTDlg::kVendorId));
             EXPECT_EQ(CString("7"), Text(dialog, CVSTDlg::kVersionId));
             EXPECT_EQ(0, Check(dialog, CExportDlg::kSseId));
@@ -212,7 +212,7 @@ TEST_F(ExportDialogsTest, PluginOkStoresEveryChoiceAndCancelStoresNothing)
     CVSTDlg dialog;
     EXPECT_EQ(IDOK, RunWith(dialog, [&] {
         Type(dialog, CExportDlg::kNameId, "Chorus");
-        Type(dialog, CExportDlg::kFolderId, otherFolder);
+        Type(dialog, CExportDlg::kFolderId, CString(m_folder / "programs"));     // typed as a POSIX path
         Type(dialog, CVSTDlg::kPluginIdId, "Ch0r");
         Type(dialog, CVSTDlg::kVendorId, "Someone");
         Type(dialog, CVSTDlg::kVersionId, "12");
@@ -258,27 +258,32 @@ TEST_F(ExportDialogsTest, AVersionThatIsNoNumberIsStoredAsZero)
     }
 }
 
-TEST_F(ExportDialogsTest, TheFolderLosesATrailingBackslashAndABadFolderRevertsWhenTheFocusLeaves)
+TEST_F(ExportDialogsTest, TheFolderLosesATrailingSeparatorAndABadFolderRevertsWhenTheFocusLeaves)
 {
     const CString start = m_settings.m_pluginsFolder;
-    const CString other = m_folder.SystemPath("programs");
+    const CString other = m_folder / "programs";
     CVSTDlg dialog;
     RunWith(dialog, [&] {
-        Type(dialog, CExportDlg::kFolderId, other + "\\");
+        Type(dialog, CExportDlg::kFolderId, other + "/");
         LeaveFolder(dialog);
-        EXPECT_EQ(other, Text(dialog, CExportDlg::kFolderId)) << "an existing folder keeps, without the backslash";
-        Type(dialog, CExportDlg::kFolderId, m_folder.SystemPath("missing"));
+        EXPECT_EQ(other, Text(dialog, CExportDlg::kFolderId)) << "an existing folder keeps, without the slash";
+        // A path in the system's form still names its folder, and is
+        // shown as the POSIX path.
+        Type(dialog, CExportDlg::kFolderId, m_folder.SystemPath("programs") + "\\");
+        LeaveFolder(dialog);
+        EXPECT_EQ(other, Text(dialog, CExportDlg::kFolderId));
+        Type(dialog, CExportDlg::kFolderId, CString(m_folder / "missing"));
         LeaveFolder(dialog);
         EXPECT_EQ(other, Text(dialog, CExportDlg::kFolderId)) << "back to the text before the edit";
         // A file is no folder either.
         std::ofstream(m_folder / "a-file").put('x');
-        Type(dialog, CExportDlg::kFolderId, m_folder.SystemPath("a-file"));
+        Type(dialog, CExportDlg::kFolderId, CString(m_folder / "a-file"));
         LeaveFolder(dialog);
         EXPECT_EQ(other, Text(dialog, CExportDlg::kFolderId));
-        Type(dialog, CExportDlg::kFolderId, start);
+        Type(dialog, CExportDlg::kFolderId, DisplayPath(start));
         LeaveFolder(dialog);
         // OK runs the check too: a bad folder typed last is not stored.
-        Type(dialog, CExportDlg::kFolderId, m_folder.SystemPath("missing\\deeper"));
+        Type(dialog, CExportDlg::kFolderId, CString(m_folder / "missing/deeper"));
         Press(dialog, static_cast<int>(IDOK));
     });
     EXPECT_EQ(start, m_settings.m_pluginsFolder);
@@ -296,9 +301,9 @@ TEST_F(ExportDialogsTest, TheFolderBrowserFillsTheFolderFieldAndCancelLeavesIt)
         const CFileChooserRequest request = HeadlessLastFileRequest();
         EXPECT_TRUE(request.selectFolder);
         EXPECT_EQ(CString("Please select a folder and press 'OK'."), request.title);
-        EXPECT_EQ(SystemPathFromPosix(chosen), Text(dialog, CExportDlg::kFolderId));
+        EXPECT_EQ(CString(chosen), Text(dialog, CExportDlg::kFolderId));
         Press(dialog, CExportDlg::kBrowseFolderId);
-        EXPECT_EQ(SystemPathFromPosix(chosen), Text(dialog, CExportDlg::kFolderId)) << "a cancelled browser";
+        EXPECT_EQ(CString(chosen), Text(dialog, CExportDlg::kFolderId)) << "a cancelled browser";
         Press(dialog, static_cast<int>(IDOK));
     });
     EXPECT_EQ(SystemPathFromPosix(chosen), m_settings.m_pluginsFolder);
@@ -405,7 +410,7 @@ TEST_F(ExportDialogsTest, ApplicationDefaultsComeFromTheSettingsAndANameIsAlways
         CEXEDlg dialog;
         RunWith(dialog, [&] {
             EXPECT_EQ(CString(expected), Text(dialog, CExportDlg::kNameId));
-            EXPECT_EQ(m_settings.m_exeFolder, Text(dialog, CExportDlg::kFolderId));
+            EXPECT_EQ(CString(m_folder / "programs"), Text(dialog, CExportDlg::kFolderId)) << "shown as a POSIX path";
             const std::pair<int, int> boxes[] = {
                 { CEXEDlg::kLaunchId, 0 }, { CEXEDlg::kFullScreenId, 1 }, { CEXEDlg::kLoadingScreenId, 0 },
                 { CEXEDlg::kDevicesMenuId, 1 }, { CEXEDlg::kRightClickMenuId, 0 },
@@ -489,6 +494,8 @@ TEST_F(ExportDialogsTest, TheOverwriteQuestionAnswersOkOrCancelAndItsBox)
     {
         COverwriteFileDlg dialog("\\home\\someone\\Synth");
         EXPECT_EQ(button, RunWith(dialog, [&] {
+            EXPECT_EQ(CString("The file /home/someone/Synth already exists.\nDo you want to replace it?"),
+                      dialog.GetQuestion());
             if (tick)
                 ClickBox(dialog, COverwriteFileDlg::kDontAskId);
             Press(dialog, button);

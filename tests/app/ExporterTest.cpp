@@ -14,6 +14,8 @@
 #include "core/LibraryWarnings.h"
 #include "platform/base/Exception.h"
 #include "platform/file/Archive.h"
+#include "platform/window/KeyState.h"
+#include "platform/window/WindowTypes.h"
 #include "platform/ui/MessageRecorder.h"
 #include "settings/ProcessFlags.h"
 
@@ -21,8 +23,11 @@
 #include "IconTestSupport.h"
 #include "support/AppTestSupport.h"
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace
@@ -45,6 +50,9 @@ protected:
         settings.m_fileCompression = true;
         settings.m_iconPath = "";
         SetLibraryNoticeShower([](LibraryFamily, const CLibraryNotice&) { return 0; });
+        // A packer that leaves the program as it is: the export's other
+        // paths say nothing about packing.
+        m_exporter.GetPacker().SetProgram(Packer("unchanged", "exit 0"));
         Answer("Synth");
     }
     void TearDown() override
@@ -77,6 +85,17 @@ protected:
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
+    }
+    // A stand-in packer: a shell script whose arguments are the packer's
+    // ("-q", then the file to pack, so "$2" is the file).
+    std::string Packer(const std::string& name, const std::string& body)
+    {
+        std::filesystem::create_directories(m_folder / "packers");
+        const std::string path = m_folder / ("packers/" + name);
+        const std::string text = "#!/bin/sh\n" + body + "\n";
+        WriteBytes(path, Bytes(text.begin(), text.end()));
+        ::chmod(path.c_str(), 0755);
+        return path;
     }
     std::string MessageTexts(const CMessageRecorder& messages) const
     {
@@ -315,5 +334,111 @@ TEST_F(ExporterTest, ABrokenIconIsSaidAndTheProgramKeepsTheDefault)
     // No default icon is installed here: the program carries none.
     EXPECT_EQ(std::vector<std::string> { "Synth" }, OutFiles());
     EXPECT_EQ(1u, m_launched.size());
+}
+
+// The packer runs on the program's copy of the run-time before the payload
+// is added: what it makes of the copy is the program's start, and the
+// payload follows it.
+TEST_F(ExporterTest, ThePackedCopyIsTheProgramsStartAndThePayloadFollowsIt)
+{
+    m_exporter.GetPacker().SetProgram(Packer("appends", "printf PACKED >>\"$2\""));
+    CMessageRecorder messages;
+    m_pModule->ExportExe();
+    EXPECT_EQ(0u, messages.GetCount()) << MessageTexts(messages);
+    Bytes packed = kStubBytes;
+    packed.insert(packed.end(), { 'P', 'A', 'C', 'K', 'E', 'D' });
+    const Bytes bytes = ReadBytes(m_folder / "out/Synth");
+    ASSERT_GT(bytes.size(), packed.size());
+    EXPECT_TRUE(std::equal(packed.begin(), packed.end(), bytes.begin()));
+    PayloadExtractor reader;
+    ASSERT_EQ(kPayloadSuccess, reader.ReadPayload(m_folder.SystemPath("out/Synth")));
+    EXPECT_EQ(packed.size(), reader.GetEntry(0).m_offset);
+    EXPECT_EQ(kStubBytes, ReadBytes(m_folder / "stub")) << "the run-time itself is never packed";
+    EXPECT_FALSE(PathExists(GetAppDataFolder() + "\\exesrc.dll"));
+    EXPECT_FALSE(PathExists(GetAppDataFolder() + "\\exesrc.dll.packing"));
+    EXPECT_EQ(1u, m_launched.size());
+}
+
+// Whatever goes wrong with the packer, the program is written unpacked,
+// one message says why, and nothing of the packer's work is left.
+struct CPackerFailure
+{
+    const char* name;
+    const char* script;         // null: no packer on the PATH; empty: a packer path with no file
+    const char* said;           // in the message
+};
+void PrintTo(const CPackerFailure& c, std::ostream* os) { *os << c.name; }
+
+class PackerFailureTest : public ExporterTest, public ::testing::WithParamInterface<CPackerFailure> {};
+
+TEST_P(PackerFailureTest, KeepsTheUnpackedProgramAndSaysWhy)
+{
+    const CPackerFailure& c = GetParam();
+    const char* pPath = std::getenv("PATH");
+    const std::string savedPath = pPath ? pPath : "";
+    if (c.script == nullptr)
+    {
+        // A PATH with no packer on it (an empty folder) and nothing named.
+        std::filesystem::create_directories(m_folder / "empty");
+        ::setenv("PATH", (m_folder / "empty").c_str(), 1);
+        m_exporter.GetPacker().SetProgram("");
+    }
+    else if (*c.script == '\0')
+        m_exporter.GetPacker().SetProgram(m_folder / "packers/absent");
+    else
+        m_exporter.GetPacker().SetProgram(Packer(c.name, c.script));
+    m_exporter.GetPacker().SetTimeLimit(std::chrono::milliseconds(400));
+    CMessageRecorder messages;
+    const auto start = std::chrono::steady_clock::now();
+    m_pModule->ExportExe();
+    const auto took = std::chrono::steady_clock::now() - start;
+    ::setenv("PATH", savedPath.c_str(), 1);
+
+    ASSERT_EQ(1u, messages.GetCount()) << MessageTexts(messages);
+    const std::string text = MessageTexts(messages);
+    EXPECT_EQ(0u, text.find("The program \"Synth\" is written unpacked: ")) << text;
+    EXPECT_NE(std::string::npos, text.find(c.said)) << text;
+    EXPECT_EQ(MB_OK | MB_ICONINFORMATION, messages.GetMessages().front().style) << "a notice: the export went on";
+    EXPECT_LT(took, std::chrono::seconds(10)) << "a packer that hangs is stopped at its limit";
+
+    // The program is the unpacked stub and its payload, and it is launched.
+    const Bytes bytes = ReadBytes(m_folder / "out/Synth");
+    ASSERT_GT(bytes.size(), kStubBytes.size());
+    EXPECT_TRUE(std::equal(kStubBytes.begin(), kStubBytes.end(), bytes.begin()));
+    PayloadExtractor reader;
+    ASSERT_EQ(kPayloadSuccess, reader.ReadPayload(m_folder.SystemPath("out/Synth")));
+    EXPECT_EQ(kStubBytes.size(), reader.GetEntry(0).m_offset);
+    EXPECT_EQ(1u, m_launched.size());
+    EXPECT_FALSE(PathExists(GetAppDataFolder() + "\\exesrc.dll.packing"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, PackerFailureTest, ::testing::Values(
+    CPackerFailure { "NoneInstalled", nullptr, "no packer (upx) is installed" },
+    CPackerFailure { "Fails", "echo 'upx: NotCompressibleException' >&2; exit 2",
+                     "the packer failed (status 2): upx: NotCompressibleException" },
+    CPackerFailure { "DamagesItsCopyThenFails", ": >\"$2\"; exit 1", "the packer failed (status 1)" },
+    CPackerFailure { "LeavesNoProgram", "printf garbage >\"$2\"", "the packer left no program" },
+    CPackerFailure { "Hangs", "exec sleep 30", "the packer did not finish within 1 s and was stopped" },
+    CPackerFailure { "KilledBySignal", "kill -9 $$", "the packer was ended by signal 9" },
+    CPackerFailure { "Missing", "", "could not be started (No such file or directory)" }),
+    ::testing::PrintToStringParamName());
+
+// Shift or Ctrl held while the program is made: it is left unpacked, as
+// asked, without a word.
+TEST_F(ExporterTest, ShiftOrCtrlHeldSkipsThePacker)
+{
+    m_exporter.GetPacker().SetProgram(Packer("appends", "printf PACKED >>\"$2\""));
+    for (const unsigned key : { VK_SHIFT, VK_CONTROL })
+    {
+        SetKeyDown(key, true);
+        CMessageRecorder messages;
+        m_pModule->ExportExe();
+        SetKeyDown(key, false);
+        EXPECT_EQ(0u, messages.GetCount()) << MessageTexts(messages);
+        PayloadExtractor reader;
+        ASSERT_EQ(kPayloadSuccess, reader.ReadPayload(m_folder.SystemPath("out/Synth")));
+        EXPECT_EQ(kStubBytes.size(), reader.GetEntry(0).m_offset) << "unpacked with key " << key;
+        std::filesystem::remove(m_folder / "out/Synth");
+    }
 }
 }

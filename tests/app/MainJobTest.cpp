@@ -269,6 +269,59 @@ TEST_F(CMainJobTest, ExportedExampleRendersA440HzSineIntoTheOfflineFile)
     EXPECT_GT(fundamental * fundamental, 1000 * harmonic * harmonic) << "a pure tone, no harmonic to speak of";
 }
 
+// The export runs the packer it finds on the PATH on the program's copy of
+// the run-time before the schematic is appended. A stand-in that rewrites
+// the program for real (every symbol stripped: another file that still
+// runs) gives a program that starts, plays and renders the very samples of
+// the one written when the packer fails (kept unpacked, with the reason).
+TEST_F(CMainJobTest, APackedProgramStartsAndRendersAsTheUnpackedOneDoes)
+{
+    const char* pPath = std::getenv("PATH");
+    auto packerFolder = [&](const std::string& name, const std::string& body)
+    {
+        const std::string folder = m_folder / name;
+        std::filesystem::create_directories(folder);
+        const std::string text = "#!/bin/sh\n" + body + "\n";
+        WriteBytes(folder + "/upx", Bytes(text.begin(), text.end()));
+        std::filesystem::permissions(folder + "/upx", std::filesystem::perms::owner_all);
+        return "env " + ShellQuoted("PATH=" + folder + ":" + (pPath ? pPath : "/usr/bin:/bin")) + " ";
+    };
+    auto build = [&](const std::string& withPath, const std::string& out)
+    {
+        const CProcessResult built = Run(withPath + ShellQuoted(m_buildExample) + " --runtime " + ShellQuoted(m_runtime) +
+                                         " --driver Offline --out " + ShellQuoted(m_folder / out));
+        EXPECT_EQ(0, built.exitCode) << built.output << StandardError();
+        return StandardError();
+    };
+    auto render = [&](const std::string& program, CFloatWave* pWave)
+    {
+        std::filesystem::remove(WavePath());
+        const CProcessResult played = Run(ShellQuoted(m_folder / program));
+        ASSERT_EQ(0, played.exitCode) << played.output << StandardError();
+        EXPECT_NE(std::string::npos, played.output.find("Playing \"Sine 440\"")) << played.output;
+        ASSERT_TRUE(ReadFloatWave(WavePath(), pWave));
+    };
+
+    const std::string failing = build(packerFolder("failing", "echo 'upx: cannot pack' >&2; exit 1"), "unpacked");
+    EXPECT_NE(std::string::npos, failing.find("is written unpacked: the packer failed (status 1): upx: cannot pack"))
+        << failing;
+    const std::string packing = build(packerFolder("stripping", "for file; do :; done\nexec objcopy --strip-all \"$file\""),
+                                      "packed");
+    EXPECT_EQ(std::string::npos, packing.find("unpacked")) << packing;
+    const uintmax_t unpackedSize = std::filesystem::file_size(m_folder / "unpacked");
+    const uintmax_t packedSize = std::filesystem::file_size(m_folder / "packed");
+    EXPECT_LT(packedSize, unpackedSize) << "the packer's program is the start of the exported one";
+
+    CFloatWave unpacked;
+    CFloatWave packed;
+    ASSERT_NO_FATAL_FAILURE(render("unpacked", &unpacked));
+    ASSERT_NO_FATAL_FAILURE(render("packed", &packed));
+    ASSERT_EQ(size_t(kSampleRate), packed.GetFrameCount());
+    EXPECT_EQ(unpacked.channels, packed.channels);
+    EXPECT_TRUE(unpacked.samples == packed.samples) << "the same second of sound";
+    EXPECT_EQ(440.0, LoudestTone(packed.samples[0], kSampleRate, 100, 2000, 10).frequency);
+}
+
 // Damage inside the document entry (the trailer stays whole): the payload
 // reads, the document does not.
 struct CDamageCase

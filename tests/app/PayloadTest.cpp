@@ -357,7 +357,8 @@ TEST_F(CPayloadTest, WriterCodesAndTheTargetItLeavesAlone)
     EXPECT_FALSE(std::filesystem::exists(tempFile));
 
     EXPECT_FALSE(writer.AddFile(m_folder.SystemPath("absent.dll")));
-    EXPECT_EQ(std::vector<CString> { "failed to open " + m_folder.SystemPath("absent.dll") }, MessageTexts(m_messages));
+    // Named as a person reads the path.
+    EXPECT_EQ(std::vector<CString> { CString("failed to open " + m_folder / "absent.dll") }, MessageTexts(m_messages));
     EXPECT_FALSE(writer.AddMemFile(nullptr, "mod.kvd"));
     EXPECT_EQ(0u, writer.GetCount());
 

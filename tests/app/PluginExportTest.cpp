@@ -3,8 +3,9 @@
 // Cancel touching no file, a name cleaned to a file name while the document
 // keeps it as typed, the alternate create marked in the document, a name
 // that cleans to nothing writing nothing, and the overwrite question (No
-// keeps the binary; its box stops the asking). The export flag is up during
-// the export and down after it.
+// keeps the binary; its box stops the asking), the VST 2 format writing one
+// shared object with the VST 2 entry and being the next export's format.
+// The export flag is up during the export and down after it.
 #include "app/Exporter.h"
 #include "app/OverwriteFileDlg.h"
 #include "app/VSTDlg.h"
@@ -18,6 +19,8 @@
 
 #include "core/ModuleTestSupport.h"
 #include "support/AppTestSupport.h"
+
+#include <dlfcn.h>
 
 namespace
 {
@@ -40,7 +43,9 @@ protected:
         // The dialog takes only a folder that exists.
         std::filesystem::create_directories(m_folder / "plugins");
         m_exporter.SetPluginShellPath(SystemPathFromPosix(LV2SHELL_PATH));
+        m_exporter.SetVstShellPath(SystemPathFromPosix(VSTSHELL_PATH));
         CAppSettings::Instance().m_warnOverwrites = true;
+        CAppSettings::Instance().m_lastPluginFormat = CVSTDlg::kFormatLv2;
     }
 
     void TearDown() override
@@ -61,12 +66,16 @@ protected:
         return pTop;
     }
 
-    // The dialog answered with name, the test's folder and id "Ex1}".
-    void Answer(const char* name, intptr_t command)
+    // The dialog answered with name, the test's folder and id "Ex1}" (and
+    // the format, when one is given).
+    void Answer(const char* name, intptr_t command, int format = -1)
     {
         const CString folder = m_folder.SystemPath("plugins");
-        CScriptedAnswer<CVSTDlg>::Set([this, name, command, folder](CVSTDlg& dlg) {
+        CScriptedAnswer<CVSTDlg>::Set([this, name, command, folder, format](CVSTDlg& dlg) {
             m_seenKind = dlg.m_kind;
+            m_seenFormat = dlg.m_format;
+            if (format >= 0)
+                dlg.m_format = format;
             m_flagDuringDialog = IsExportInProgress();
             dlg.m_name = name;
             dlg.m_folder = folder;
@@ -91,6 +100,7 @@ protected:
     CAppTempFolder m_folder;
     CExporter m_exporter;
     int m_seenKind = -1;
+    int m_seenFormat = -1;
     bool m_flagDuringDialog = false;
 };
 
@@ -163,5 +173,32 @@ TEST_F(PluginExportTest, OverwriteQuestionNoKeepsTheBinaryAndItsBoxStopsTheAskin
     EXPECT_EQ(1, asked) << "not asked again";
     EXPECT_FALSE(first == ReadBytes(binary));
     EXPECT_FALSE(IsExportInProgress());
+}
+
+TEST_F(PluginExportTest, TheVst2FormatWritesOneSharedObjectAndStaysTheChoice)
+{
+    CInstCustom* pEffect = Module({ kMonoIn, kMonoIn }, { kMonoOut, kMonoOut }, "Effect");
+    Answer("a:b", IDOK, CVSTDlg::kFormatVst2);
+    m_exporter.ExportVstPlugin(pEffect);
+    EXPECT_EQ(CVSTDlg::kFormatLv2, m_seenFormat) << "the dialog starts with LV2";
+    EXPECT_FALSE(IsExportInProgress());
+    const std::string binary = m_folder / "plugins/ab.so";
+    EXPECT_EQ(SystemPathFromPosix(binary), m_exporter.GetLastPluginBundle());
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "plugins/ab.lv2"));
+    const CPluginDocumentFields fields = DocumentOf(binary);
+    EXPECT_EQ(CString("a:b"), fields.m_name);
+    EXPECT_EQ(CString("Ex1}"), fields.m_pluginId);
+    // The binary has the VST 2 entry under both names and no LV2 one.
+    void* pLibrary = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(nullptr, pLibrary) << dlerror();
+    EXPECT_NE(nullptr, dlsym(pLibrary, "VSTPluginMain"));
+    EXPECT_NE(nullptr, dlsym(pLibrary, "main"));
+    EXPECT_EQ(nullptr, dlsym(pLibrary, "lv2_descriptor"));
+    dlclose(pLibrary);
+
+    // The next export starts with the format chosen.
+    Answer("Again", IDCANCEL);
+    m_exporter.ExportVstPlugin(pEffect);
+    EXPECT_EQ(CVSTDlg::kFormatVst2, m_seenFormat);
 }
 }

@@ -40,6 +40,9 @@ TEST_P(ExportedIconTest, TheProgramsWindowShowsTheExportedIcon)
     WriteBytes(m_folder / "six.ico", SixImageIconFile(GetParam().bitmaps));
     CExporter exporter;
     exporter.SetStubPath(SystemPathFromPosix(m_runtime));
+    // A packer that leaves the program as it is: no notice about packing
+    // waits for an answer on the display.
+    exporter.GetPacker().SetProgram("/bin/true");
     SetModuleExporter(&exporter);
     CAppSettings::Instance().m_warnOverwrites = false;
     SetLibraryNoticeShower([](LibraryFamily, const CLibraryNotice&) { return 0; });

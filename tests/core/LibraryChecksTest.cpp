@@ -93,7 +93,8 @@ const CheckCase kChecks[] = {
     { "Netvox", &CheckNetvoxDll, LibraryFamily::Netvox, { "libzbdevice.so" },
       "To interface to a Netvox device you need the netvox dlls installed on your system." },
     { "Owl", &CheckOwlDlls, LibraryFamily::OwlMonitor, { "libtheowl.so" },
-      "To interface to an OWL energy monitor you need libtheowl.so installed on your system. " },
+      "To interface to an OWL energy monitor you need theowl.dll, theowl_api.dll and tenxhid.dll installed on your "
+      "system. " },
 };
 
 class LibraryCheckTest : public ::testing::TestWithParam<CheckCase>

@@ -322,8 +322,28 @@ TEST_F(ActionButtonTest, TogglingEditPanelMakesAllModulesAgreeAndASecondClickRev
     EXPECT_TRUE(CInstRef(second).IsPanelFlagClear());
 }
 
-// Both exports first make the "Plugins Folder" they write into.
-TEST_F(ActionButtonTest, ExportsMakeThePluginsFolderThenSayThisBuildCannotMakeThem)
+TEST_F(ActionButtonTest, TheExportButtonsHintsSayWhatTheyMake)
+{
+    CInstCustom* pModule = PlaceModule(10, 10);
+    Select({ pModule });
+    const CPoint program = ButtonOf(14);
+    ASSERT_NE(-1, program.x);
+    HeadlessMouseMove(&Wnd(), program);
+    EXPECT_STREQ("Create a stand-alone program from the selected module", Wnd().BuildStatusText().GetString());
+    for (int kind : { 9, 10 })
+    {
+        const CPoint plugin = ButtonOf(kind);
+        if (plugin.x == -1)
+            continue;       // not offered for this module
+        HeadlessMouseMove(&Wnd(), plugin);
+        EXPECT_STREQ("Create a plug-in from the selected module", Wnd().BuildStatusText().GetString()) << kind;
+    }
+    HeadlessMouseMove(&Wnd(), CPoint(390, 290));
+}
+
+// Both exports first make the "Plugins Folder" they write into; a window
+// without the application's exporter then says nothing can be made.
+TEST_F(ActionButtonTest, ExportsMakeThePluginsFolderThenSayWithoutAnExporterNothingIsMade)
 {
     const std::filesystem::path root = BuildFolderFile("plugins-folder-test-" + std::to_string(getpid()));
     std::filesystem::remove_all(root);

@@ -494,4 +494,17 @@ TEST_F(NavigationTest, AModuleInputInsertedInsideGivesTheModuleAConnector)
     EXPECT_TRUE(m.InsertTypeAt(R(A), -8, 16, 138).IsEmpty());
     EXPECT_TRUE(m.InsertTypeAt(R(A1->GetContents()->GetInstAt(0)), 16, 16, 138).IsEmpty());
 }
+
+TEST_F(NavigationTest, WithoutADocumentNothingIsInserted)
+{
+    CSchematicModifier none(nullptr);
+    CStoredEmptyModule stored(&m_synth);
+    ToolboxItem item;
+    item.pModule = &stored;
+    const int count = B->GetContents()->GetInstCount();
+    EXPECT_TRUE(none.InsertTypeAt(R(B), 16, 16, 1).IsEmpty());
+    EXPECT_TRUE(none.InsertItemIntoModule(R(B), 16, 16, &item).IsEmpty());
+    EXPECT_TRUE(none.InsertItemAt(16, 16, &item).IsEmpty());
+    EXPECT_EQ(count, B->GetContents()->GetInstCount()) << "the module holds what it held";
+}
 }

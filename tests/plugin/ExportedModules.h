@@ -5,6 +5,9 @@
 //  - Levels: a Preset Manager of three programs ("Low", "Mid", "High")
 //    whose Preset Parameter "level" (0.2, 0.5, 0.8) is the DC level of the
 //    module's one Mono output; the parameter is the plug-in's one control.
+//    With a sine frequency the level scales a Sine of that frequency (0 to
+//    1 of half the rate) instead, a second Mono output gives half of it, and
+//    two Mono inputs go unused.
 //  - Sine instrument: the module's Midi input through MIDI to Poly into a
 //    Sine at the note's frequency, out of its Mono output.
 #pragma once
@@ -19,11 +22,14 @@
 #include "core/ModuleTestSupport.h"
 #include "support/AppTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string>
 
 constexpr float kProgramLevels[3] = { 0.2f, 0.5f, 0.8f };
 
-inline CInstCustom* BuildLevelPresets(CInstCustom* pParent)
+inline CInstCustom* BuildLevelPresets(CInstCustom* pParent, float sineFrequency = 0.0f)
 {
     constexpr int kManagerKind = 190;
     constexpr int kParameterKind = 189;
@@ -54,11 +60,32 @@ inline CInstCustom* BuildLevelPresets(CInstCustom* pParent)
     pTop->UpdatePresetManager();
 
     CInst* pOne = Place(pTop, kFloatKind, 20, 8);
-    TypeLine(pOne, "1");
     CInst* pMult = Place(pTop, kStreamMultiply, 24, 2);
     EXPECT_NE(nullptr, LinkAsEditor(pTop, pLevel, 0, pMult, 0));
-    EXPECT_NE(nullptr, LinkAsEditor(pTop, pOne, 0, pMult, 1));
     EXPECT_NE(nullptr, LinkAsEditor(pTop, pMult, 0, Place(pTop, kMonoOut, 40, 2, "out"), 0));
+    if (sineFrequency <= 0.0f)
+    {
+        TypeLine(pOne, "1");
+        EXPECT_NE(nullptr, LinkAsEditor(pTop, pOne, 0, pMult, 1));
+        return pTop;
+    }
+    constexpr int kSine = 33;
+    CString frequency;
+    frequency.Format("%.9g", double(sineFrequency));
+    TypeLine(pOne, frequency.GetString());
+    CInst* pSine = Place(pTop, kSine, 16, 12);
+    EXPECT_NE(nullptr, LinkAsEditor(pTop, pOne, 0, pSine, 0));
+    EXPECT_NE(nullptr, LinkAsEditor(pTop, pSine, 0, pMult, 1));
+    CInst* pHalf = Place(pTop, kFloatKind, 20, 20);
+    TypeLine(pHalf, "0.5");
+    CInst* pHalving = Place(pTop, kStreamMultiply, 30, 12);
+    EXPECT_NE(nullptr, LinkAsEditor(pTop, pMult, 0, pHalving, 0));
+    EXPECT_NE(nullptr, LinkAsEditor(pTop, pHalf, 0, pHalving, 1));
+    EXPECT_NE(nullptr, LinkAsEditor(pTop, pHalving, 0, Place(pTop, kMonoOut, 40, 12, "half"), 0));
+    // Two inputs, as a stereo effect has, that the module does not use.
+    constexpr int kMonoIn = 75;
+    Place(pTop, kMonoIn, 0, 24, "unused left");
+    Place(pTop, kMonoIn, 0, 28, "unused right");
     return pTop;
 }
 
@@ -82,9 +109,11 @@ inline CInstCustom* BuildSineInstrument(CInstCustom* pParent)
 }
 
 // The bundle of pModule written into folder under name with the plug-in
-// id; the bundle's folder, empty when it was not written.
+// id; the bundle's folder (for VST 2 the binary), empty when it was not
+// written.
 inline std::string ExportTestBundle(CInstCustom* pModule, const std::string& folder, const char* name,
-                                    const char* pluginId, int kind = kPluginKindEffect, bool compress = false)
+                                    const char* pluginId, int kind = kPluginKindEffect, bool compress = false,
+                                    PluginFormat format = PluginFormat::lv2)
 {
     CPluginExportChoices choices;
     choices.document.name = name;
@@ -94,10 +123,51 @@ inline std::string ExportTestBundle(CInstCustom* pModule, const std::string& fol
     choices.document.versionText = "2";
     choices.folder = SystemPathFromPosix(folder);
     choices.compress = compress;
-    choices.shellPath = SystemPathFromPosix(LV2SHELL_PATH);
+    choices.format = format;
+    choices.shellPath = SystemPathFromPosix(format == PluginFormat::vst2 ? VSTSHELL_PATH : LV2SHELL_PATH);
     std::string bundle;
     EXPECT_EQ(PluginExportResult::written, ExportPluginBundle(pModule, choices, {}, &bundle));
     return bundle;
+}
+
+// The document entry's position and size from the binary's trailer (one
+// entry, "mod.vst").
+inline std::pair<uint32_t, uint32_t> DocumentEntry(const Bytes& binary)
+{
+    const size_t end = binary.size();
+    auto at = [&](size_t from) {
+        uint32_t v = 0;
+        std::memcpy(&v, binary.data() + from, 4);
+        return v;
+    };
+    const uint32_t nameLength = at(end - 12);
+    const size_t record = end - 12 - nameLength - 8;
+    return { at(record), at(record + 4) };
+}
+
+// Two stereo renders of a periodic signal that start at different points
+// of its period: the largest difference of shifted(c, i + shift) from
+// fixed(c, i) over frames frames of both channels, at the shift below
+// period that makes it smallest (*pShift).
+template <class Shifted, class Fixed>
+float SmallestDifferenceOverShifts(Shifted shifted, Fixed fixed, size_t frames, size_t period, size_t* pShift)
+{
+    float best = -1.0f;
+    for (size_t shift = 0; shift < period; shift++)
+    {
+        float worst = 0.0f;
+        for (size_t i = 0; i < frames; i++)
+        {
+            for (size_t c = 0; c < 2; c++)
+                worst = std::max(worst, std::fabs(shifted(c, i + shift) - fixed(c, i)));
+        }
+        if (best < 0.0f || worst < best)
+        {
+            best = worst;
+            *pShift = shift;
+        }
+    }
+    return best;
 }
 
 class CPluginBundleTest : public ::testing::Test
@@ -112,6 +182,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(std::filesystem::exists(LV2SHELL_PATH)) << LV2SHELL_PATH;
+        ASSERT_TRUE(std::filesystem::exists(VSTSHELL_PATH)) << VSTSHELL_PATH;
         ASSERT_FALSE(m_folder.Path().empty());
     }
 

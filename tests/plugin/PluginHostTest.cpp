@@ -333,21 +333,6 @@ TEST_F(PluginHostTest, AnInstrumentReadsItsNotesFromASequenceOffItsAlignment)
     lilv_instance_free(pInstance);
 }
 
-// The document entry's position and size from the binary's trailer (one
-// entry, "mod.vst").
-std::pair<uint32_t, uint32_t> DocumentEntry(const Bytes& binary)
-{
-    const size_t end = binary.size();
-    auto at = [&](size_t from) {
-        uint32_t v = 0;
-        std::memcpy(&v, binary.data() + from, 4);
-        return v;
-    };
-    const uint32_t nameLength = at(end - 12);
-    const size_t record = end - 12 - nameLength - 8;
-    return { at(record), at(record + 4) };
-}
-
 TEST_F(PluginHostTest, DamagedPayloadFailsToInstantiateWithALineInTheLogAndTheHostGoesOn)
 {
     const std::string good = Export(BuildStereoEffect(kLeftGain, kRightGain), m_folder / "good", false);

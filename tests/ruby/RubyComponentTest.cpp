@@ -5,8 +5,12 @@
 
 #include "core/InstCustom.h"
 #include "core/ModuleContents.h"
+#include "core/ScriptHost.h"
 #include "platform/thread/MainLoop.h"
 
+#include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <thread>
 
 namespace
@@ -124,6 +128,45 @@ TEST_P(CRubyModuleFlagTest, AnErrorOnAnotherThreadMarksTheModuleFromTheMainThrea
     EXPECT_TRUE(RunMainLoopUntil([this] { return s.Module()->GetErrorFlag(); }, 5000));
 }
 
+// While one component's error stands, a clean run of another component in
+// the same module leaves the module marked; the mark goes with the error.
+struct CKeptFlagCase
+{
+    const char* name;
+    void (*fail)(CInstRubyEditE* p);
+};
+void PrintTo(const CKeptFlagCase& c, std::ostream* os) { *os << c.name; }
+
+class CRubyKeptFlagTest : public CRubyTest, public ::testing::WithParamInterface<CKeptFlagCase>
+{
+};
+
+TEST_P(CRubyKeptFlagTest, AnotherComponentsCleanRunKeepsTheModuleMarked)
+{
+    CInstRubyEditE* pFailing = Script("def boom\n raise 'boom'\nend");
+    CInstRubyEditE* pClean = Script("1");
+    GetParam().fail(pFailing);
+    ASSERT_FALSE(pFailing->GetErrorText().IsEmpty());
+    ASSERT_TRUE(s.Module()->GetErrorFlag());
+    TypeLine(pClean, "2");
+    EXPECT_EQ(CString(), pClean->GetErrorText());
+    EXPECT_TRUE(s.Module()->GetErrorFlag());
+    pClean->StopRunning();      // the other component stops: the mark stays too
+    EXPECT_TRUE(s.Module()->GetErrorFlag());
+
+    pFailing->SetOff(false, false);
+    TypeLine(pFailing, "3");
+    EXPECT_EQ(CString(), pFailing->GetErrorText());
+    EXPECT_FALSE(s.Module()->GetErrorFlag());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, CRubyKeptFlagTest,
+    ::testing::Values(CKeptFlagCase { "SwitchedOffForExcessiveProcessing",
+                                      [](CInstRubyEditE* p) { p->SetOff(true, true); } },
+                      CKeptFlagCase { "AMethodRaised", [](CInstRubyEditE* p) { p->PostCallMethod("boom", 0, nullptr); } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A component deleted before the main thread gets to the change is left alone.
 TEST_F(CRubyTest, AFlagChangeForADeletedComponentIsDropped)
 {
@@ -193,3 +236,80 @@ TEST_F(CRubyTest, TheResultOfTheLastRunIsItsText)
     CInstRubyEditE* pText = Script("\"caf\xe9\".upcase");
     EXPECT_EQ(CString("CAF\xc9"), pText->GetResultText());
 }
+
+// A Ruby code component that says when its deletion has begun.
+class CObservedRuby : public CInstRubyEditE
+{
+public:
+    CObservedRuby(CSynth* pSynth, CInstCustom* pModule, CSymbol* pKind, std::atomic<bool>* pGone)
+        : CInstRubyEditE(pSynth, pModule, pKind, 0, 0), m_pGone(pGone)
+    {
+    }
+    ~CObservedRuby() override { m_pGone->store(true); }
+
+private:
+    std::atomic<bool>* m_pGone;
+};
+
+// Keeps the interpreter busy after its poster gave up (it survives the
+// interrupts) until the file $release names exists, then reaches for its
+// component.
+const char* const kSpinner =
+    "def spin\n t = Time.now\n begin\n  sleep 0.01 until File.exist?($release) || Time.now - t > 30\n"
+    " rescue Interrupt\n  retry\n end\n"
+    " $after = begin; caption; 'reached'; rescue TypeError => e; e.message; end\nend";
+
+struct CBusyDeleteCase
+{
+    const char* name;
+    bool deletedIsBusy;         // the deleted component's own work keeps the interpreter busy
+};
+void PrintTo(const CBusyDeleteCase& c, std::ostream* os) { *os << c.name; }
+
+class CRubyBusyDeleteTest : public CRubyTest, public ::testing::WithParamInterface<CBusyDeleteCase>
+{
+};
+
+// Deleted from the schematic while the interpreter still works (for it or
+// for another component), the component stays until the interpreter is done
+// with it, its script is refused its methods meanwhile, and then it goes.
+TEST_P(CRubyBusyDeleteTest, TheComponentGoesOnlyAfterTheInterpreterIsDone)
+{
+    const CBusyDeleteCase& c = GetParam();
+    ASSERT_TRUE(InitMainThread());
+    CInstRubyEditE* pAsker = Script("1");
+    std::atomic<bool> gone { false };
+    auto* pDeleted = new CObservedRuby(&s.Synth(), s.Module(), pAsker->GetSymbol(), &gone);
+    s.Module()->GetContents()->AddInstance(pDeleted);
+    CInstRubyEditE* pBusy = c.deletedIsBusy ? pDeleted : Script("");
+    TypeLine(pBusy, kSpinner);
+    const std::string release = ::testing::TempDir() + "ruby-busy-delete-" + c.name;
+    std::remove(release.c_str());
+    TypeLine(pAsker, ("$after = nil\n$release = '" + release + "'").c_str());
+    ASSERT_EQ(CString(), pBusy->GetErrorText());
+
+    GetRubyInterpreter()->SetRunWaitMs(200);
+    pBusy->PostCallMethod("spin", 0, nullptr);
+    ASSERT_TRUE(pBusy->IsOff());
+    // As the editor deletes a component.
+    s.Synth().SetDeletingComponent(true);
+    s.Module()->GetContents()->RemoveInst(pDeleted);
+    DeleteLeavingComponent(pDeleted);
+    s.Synth().SetDeletingComponent(false);
+    RunMainLoopFor(50);
+    EXPECT_FALSE(gone.load()) << "deleted while the interpreter still holds its work";
+
+    std::ofstream(release).put('1');
+    EXPECT_TRUE(RunMainLoopUntil([&] { return gone.load(); }, 10000));
+    std::remove(release.c_str());
+    GetRubyInterpreter()->SetRunWaitMs(CRubyInterpreter::kRunWaitMs);
+    TypeLine(pAsker, "$after");
+    EXPECT_EQ(CString(c.deletedIsBusy ? "this RubyEdit object's component has been deleted" : "reached"),
+              pAsker->GetResultText());
+    EXPECT_EQ(CString(), pAsker->GetErrorText());
+}
+
+INSTANTIATE_TEST_SUITE_P(Deletions, CRubyBusyDeleteTest,
+                         ::testing::Values(CBusyDeleteCase { "WhileItsOwnWorkRuns", true },
+                                           CBusyDeleteCase { "WhileAnotherComponentsWorkRuns", false }),
+                         [](const auto& info) { return std::string(info.param.name); });

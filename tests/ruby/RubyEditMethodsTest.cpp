@@ -72,6 +72,14 @@ const ResultCase kResultCases[] = {
     { "InvertedColoursIsABoolean", "[true, false].include?(invertedColours)", "true" },
     { "ShowCursorOnAnotherObjectRaisesTypeError",
       "begin; Object.new.send(:showCursor, true); rescue TypeError; 'type error'; end", "type error" },
+    // A receiver of the wrong class gets the interpreter's own type error.
+    { "ShowCursorOnAnObjectSaysWhatItGot",
+      "begin; Object.new.send(:showCursor, true); rescue TypeError => e; e.message; end",
+      "wrong argument type Object (expected RubyEdit)" },
+    { "ShowCursorOnNil", "begin; nil.send(:showCursor, false); rescue TypeError => e; e.message; end",
+      "wrong argument type nil (expected RubyEdit)" },
+    { "ShowCursorOnAColor", "begin; Color.new(1, 2, 3).send(:showCursor, true); rescue TypeError => e; e.message; end",
+      "wrong argument type Color (expected RubyEdit)" },
 };
 INSTANTIATE_TEST_SUITE_P(Scripts, CRubyResultTest, ::testing::ValuesIn(kResultCases),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -137,7 +137,8 @@ protected:
 };
 
 // The left channel as the halving script makes it: the right one, a block
-// late and halved.
+// of the frame taps (4,096 frames, however long the driver's block) late
+// and halved.
 void ExpectOneBlockLateAndHalved(const CFloatWave& wave)
 {
     const std::vector<float>& left = wave.samples[0];
@@ -150,7 +151,31 @@ void ExpectOneBlockLateAndHalved(const CFloatWave& wave)
     EXPECT_EQ("", FirstDifference(expected, left, left.size()));
 }
 
+// Driver blocks longer than the taps' buffers run as consecutive blocks of
+// 4,096 frames: the chain sounds the same as with blocks of 4,096.
+class RubyFrameChainLongBlockTest : public RubyFrameChainTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        RubyFrameChainTest::SetUp();
+        m_render.SetBlockSize(GetParam());
+    }
+};
+
 }
+
+TEST_P(RubyFrameChainLongBlockTest, PlaysEveryChunkOneTapBlockLate)
+{
+    CFloatWave wave;
+    Bytes record;
+    ASSERT_NO_FATAL_FAILURE(RenderHere(&wave, &record));
+    ExpectOneBlockLateAndHalved(wave);
+}
+
+// Blocks of a whole number of chunks, and blocks whose last chunk is short.
+INSTANTIATE_TEST_SUITE_P(DriverBlocks, RubyFrameChainLongBlockTest,
+                         ::testing::Values(2 * kBlock, kBlock + 78, kBlock + 904));
 
 TEST_F(RubyFrameChainTest, TheLeftChannelIsTheRightOneBlockLateAndHalved)
 {

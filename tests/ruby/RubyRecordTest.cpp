@@ -103,6 +103,29 @@ TEST_F(CRubyTest, TheScriptsStateSurvivesASaveAndALoadAndResavesIdentically)
     EXPECT_NE(std::string::npos, Text(offRecord).find(Text(Bytes(saved.end() - 20, saved.end()))));
 }
 
+// A component without inputs saves nil for @ins and @outs, which its script
+// never sees: the script's own state is loaded all the same, whether written
+// by hand or saved by such a component.
+TEST_F(CRubyTest, AStateWithoutConnectorArraysStillReachesLoadState)
+{
+    CRubyRecordSpec spec;
+    spec.code = "def init\n @n = 0\nend\ndef bump\n @n += 1\nend\ndef count\n @n\nend\n"
+                "def saveState\n @n\nend\ndef loadState v\n @n = v\nend";
+    spec.inputs = {};
+    spec.state = std::string("\x04\x08[\x08" "00i\x2e", 8);     // [nil, nil, 41]
+    CInstRubyEditE* p = Script(spec);
+    EXPECT_EQ(41, p->PostCallMethod("count", 0, nullptr).i);
+    EXPECT_EQ(CString(), p->GetErrorText());
+
+    p->PostCallMethod("bump", 0, nullptr);
+    const Bytes saved = SavedData(p);
+    CInstRubyEditE* pLoaded = dynamic_cast<CInstRubyEditE*>(Make(kRubyKind));
+    LoadSavedData(pLoaded, saved, kNewestRubyVersion);
+    EXPECT_EQ(42, pLoaded->PostCallMethod("count", 0, nullptr).i);
+    EXPECT_EQ(1, pLoaded->GetOutputCount());
+    EXPECT_EQ(saved, SavedData(pLoaded));
+}
+
 constexpr int kRealCount = 1 << 30;
 
 struct CDamageCase

@@ -43,6 +43,51 @@ INSTANTIATE_TEST_SUITE_P(
                                         "#<struct a=3.25>", false }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A float pulled as text reads as the interpreter writes it (Float#to_s),
+// on both sides of every switch between fixed and exponent notation; the
+// script's own to_s in output 1 is the reference.
+struct CFloatTextCase
+{
+    const char* name;
+    const char* value;          // Ruby text of the float
+    const char* text;
+};
+void PrintTo(const CFloatTextCase& c, std::ostream* os) { *os << c.name; }
+
+class CRubyFloatTextTest : public CRubyTest, public ::testing::WithParamInterface<CFloatTextCase>
+{
+};
+
+TEST_P(CRubyFloatTextTest, ReadsAsTheInterpreterWritesIt)
+{
+    const CFloatTextCase& c = GetParam();
+    CRubyRecordSpec spec;
+    spec.code = std::string("x = ") + c.value + "\n@outs[0] = x\n@outs[1] = x.to_s\n@outs[2] = [x, 1]";
+    spec.outputs = { { ConnString, "" }, { ConnString, "" }, { ConnString, "" } };
+    CInstRubyEditE* p = Script(spec);
+    ASSERT_EQ(CString(), p->GetErrorText());
+    EXPECT_EQ(CString(c.text), p->R2L_GetString(Id(), 1, nullptr));
+    EXPECT_EQ(CString(c.text), p->R2L_GetString(Id(), 0, nullptr));
+    EXPECT_EQ(CString(std::string("[") + c.text + ", 1]"), p->R2L_GetString(Id(), 2, nullptr));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floats, CRubyFloatTextTest,
+    ::testing::Values(CFloatTextCase { "Large", "1e20", "1.0e+20" },
+                      CFloatTextCase { "NotANumber", "Float::NAN", "NaN" },
+                      CFloatTextCase { "Infinity", "Float::INFINITY", "Infinity" },
+                      CFloatTextCase { "MinusInfinity", "-Float::INFINITY", "-Infinity" },
+                      CFloatTextCase { "LastFixed", "1e14", "100000000000000.0" },
+                      CFloatTextCase { "FirstExponent", "1e15", "1.0e+15" },
+                      CFloatTextCase { "SmallFixed", "0.0001", "0.0001" },
+                      CFloatTextCase { "SmallExponent", "0.00001", "1.0e-05" },
+                      CFloatTextCase { "ManyDigits", "-1234567890123456.0", "-1.234567890123456e+15" },
+                      CFloatTextCase { "ShortestDigits", "0.1 + 0.2", "0.30000000000000004" },
+                      CFloatTextCase { "MinusZero", "-0.0", "-0.0" },
+                      CFloatTextCase { "Subnormal", "5e-324", "5.0e-324" },
+                      CFloatTextCase { "Largest", "Float::MAX", "1.7976931348623157e+308" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CRubyTest, AnArrayPulledAsIntegersAndTexts)
 {
     CRubyRecordSpec spec;

@@ -7,6 +7,7 @@
 
 #include "catalogue/ConnType.h"
 #include "catalogue/Symbol.h"
+#include "catalogue/SymbolConnector.h"
 #include "catalogue/SymbolLibrary.h"
 #include "core/InstModuleIO.h"
 #include "platform/base/Exception.h"
@@ -241,6 +242,36 @@ TEST(InstRefConnectors, FindLinkFromTellsTwoOutputsOfOneSourceApart)
     EXPECT_EQ(pFirst, target.GetLinkFrom(0, source, 1));
     EXPECT_EQ(pSecond, target.GetLinkFrom(0, source, 0));
     EXPECT_EQ(-1, target.FindLinkFrom(0, target, 0));
+}
+
+TEST(InstRefConnectors, AnOutputsLabelBoxIsItsGlyphColourAlphaFirst)
+{
+    SymbolLibrary::Build();
+    CSymbolConnector glyph;
+    glyph.m_linkColour.alpha = 0x80;
+    glyph.m_linkColour.red = 0x11;
+    glyph.m_linkColour.green = 0x22;
+    glyph.m_linkColour.blue = 0xF3;
+    CSymbol kind;
+    kind.m_kindId = 903;
+    kind.SetBounds(0, 0, 6, 7);
+    kind.AddInputAt(ConnFloat, 0, 1, "in");
+    CSymbOutput* pLibrary = kind.AddOutputAt(ConnFloat, 6, 1, "library glyph");
+    kind.AddOutputAt(ConnFloat, 6, 3, "own glyph")->m_glyph = &glyph;
+    kind.AddOutputAt(ConnFloat, 6, 5, "no glyph")->m_glyph = nullptr;
+    CTestSchematic s;
+    const CInstRef ref(s.Add(&kind, 10, 4));
+
+    EXPECT_EQ(static_cast<int32_t>(0x801122F3u), ref.GetOutputLabelBox(2));
+    ASSERT_NE(nullptr, pLibrary->m_glyph);
+    EXPECT_EQ(static_cast<int32_t>(pLibrary->m_glyph->m_linkColour.ToArgb()), ref.GetOutputLabelBox(1));
+    struct None { const char* what; int n; } none[] = {
+        { "no glyph", 3 }, { "an input", 0 }, { "past the outputs", 4 }, { "negative", -1 },
+    };
+    for (const None& c : none)
+        EXPECT_EQ(CInstRef::kNoLabelBox, ref.GetOutputLabelBox(c.n)) << c.what;
+    EXPECT_EQ(static_cast<int32_t>(0x80000000u), CInstRef::kNoLabelBox);
+    EXPECT_EQ(CInstRef::kNoLabelBox, CInstRef().GetOutputLabelBox(0));
 }
 
 TEST(InstRefModules, CopiesHaveTheSameStructureUntilAComponentMoves)

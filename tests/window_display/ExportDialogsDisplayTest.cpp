@@ -144,30 +144,32 @@ TEST_F(ExportDialogsDisplayTest, PluginDialogFolderIdAndAlternateCreateByServerI
 {
     CAppSettings::Instance().m_lastPluginName = "";
     CAppSettings::Instance().m_lastPluginsId = "";
+    CAppSettings::Instance().m_lastPluginFormat = CVSTDlg::kFormatLv2;
     const CString plugins = System("plugins");
+    const CString shown = (m_root / "plugins").string();    // the field shows the POSIX path
     CVSTDlg dialog;
     EXPECT_EQ(IDOK, RunWith(dialog, [&] {
         Picture(dialog, "export-plugin-dialog-defaults.png");
         EXPECT_EQ(CString("VST"), Text(dialog, CExportDlg::kNameId));
         const CString firstId = Text(dialog, CVSTDlg::kPluginIdId);
         EXPECT_TRUE(IsValidPluginId(firstId)) << firstId.Std();
-        EXPECT_EQ(plugins, Text(dialog, CExportDlg::kFolderId));
+        EXPECT_EQ(shown, Text(dialog, CExportDlg::kFolderId));
 
-        // A backslash typed at the end of an existing folder goes when the
+        // A slash typed at the end of an existing folder goes when the
         // focus leaves the field for the name.
         ClickOn(dialog, CExportDlg::kFolderId);
         PressKey(XK_End);
-        TypeText("\\");
-        EXPECT_EQ(plugins + "\\", Text(dialog, CExportDlg::kFolderId));
+        TypeText("/");
+        EXPECT_EQ(shown + "/", Text(dialog, CExportDlg::kFolderId));
         ClickOn(dialog, CExportDlg::kNameId);
-        EXPECT_EQ(plugins, Text(dialog, CExportDlg::kFolderId));
+        EXPECT_EQ(shown, Text(dialog, CExportDlg::kFolderId));
         // A folder that is not there goes back to the text before the edit.
         ClickOn(dialog, CExportDlg::kFolderId);
         PressKey(XK_End);
         TypeText("zz");
-        EXPECT_EQ(plugins + "zz", Text(dialog, CExportDlg::kFolderId));
+        EXPECT_EQ(shown + "zz", Text(dialog, CExportDlg::kFolderId));
         ClickOn(dialog, CVSTDlg::kVendorId);
-        EXPECT_EQ(plugins, Text(dialog, CExportDlg::kFolderId));
+        EXPECT_EQ(shown, Text(dialog, CExportDlg::kFolderId));
 
         ClickOn(dialog, CVSTDlg::kNewPluginIdId);
         const CString newId = Text(dialog, CVSTDlg::kPluginIdId);
@@ -175,11 +177,19 @@ TEST_F(ExportDialogsDisplayTest, PluginDialogFolderIdAndAlternateCreateByServerI
         ClickOn(dialog, CVSTDlg::kKindId + 1);
         EXPECT_EQ(1, static_cast<CButton&>(Item(dialog, CVSTDlg::kKindId + 1)).GetCheck());
         EXPECT_EQ(0, static_cast<CButton&>(Item(dialog, CVSTDlg::kKindId)).GetCheck());
+        // The format is a group of its own: choosing VST 2 leaves the kind.
+        EXPECT_EQ(1, static_cast<CButton&>(Item(dialog, CVSTDlg::kFormatId)).GetCheck());
+        ClickOn(dialog, CVSTDlg::kFormatId + 1);
+        EXPECT_EQ(1, static_cast<CButton&>(Item(dialog, CVSTDlg::kFormatId + 1)).GetCheck());
+        EXPECT_EQ(0, static_cast<CButton&>(Item(dialog, CVSTDlg::kFormatId)).GetCheck());
+        EXPECT_EQ(1, static_cast<CButton&>(Item(dialog, CVSTDlg::kKindId + 1)).GetCheck());
         Picture(dialog, "export-plugin-dialog-instrument.png");
         ClickOn(dialog, CVSTDlg::kCreateAlternateId);
     }));
     EXPECT_TRUE(dialog.m_created);
     EXPECT_EQ(101, dialog.m_kind) << "instrument, created with the alternate command";
+    EXPECT_EQ(CVSTDlg::kFormatVst2, dialog.m_format);
+    EXPECT_EQ(CVSTDlg::kFormatVst2, CAppSettings::Instance().m_lastPluginFormat);
     EXPECT_EQ(plugins, CAppSettings::Instance().m_pluginsFolder);
     EXPECT_EQ(dialog.m_pluginId, CAppSettings::Instance().m_lastPluginsId);
     EXPECT_FALSE(std::filesystem::exists(m_root / "pluginszz"));
@@ -202,7 +212,7 @@ TEST_F(ExportDialogsDisplayTest, ApplicationDialogProposesTheApplicationNameAndC
         EXPECT_EQ(CString(" Application"), Text(dialog, CExportDlg::kNameId));
         ASSERT_NE(nullptr, dialog.GetPreviewPicture());
         EXPECT_EQ(32u, dialog.GetPreviewPicture()->GetWidth());
-        EXPECT_EQ(System("programs"), Text(dialog, CExportDlg::kFolderId));
+        EXPECT_EQ(CString((m_root / "programs").string()), Text(dialog, CExportDlg::kFolderId));
         ClickOn(dialog, CEXEDlg::kFullScreenId);
         Picture(dialog, "export-application-dialog.png");
         ClickOn(dialog, static_cast<int>(IDCANCEL));
@@ -216,6 +226,7 @@ TEST_F(ExportDialogsDisplayTest, OverwriteQuestionAndProgressWindow)
 {
     COverwriteFileDlg question("\\home\\someone\\Synth.so");
     EXPECT_EQ(IDOK, RunWith(question, [&] {
+        EXPECT_EQ(0, question.GetQuestion().Find("The file /home/someone/Synth.so already exists."));
         ClickOn(question, COverwriteFileDlg::kDontAskId);
         Picture(question, "export-overwrite-dialog.png");
         ClickOn(question, static_cast<int>(IDOK));

@@ -8,7 +8,9 @@
 #include "platform/base/TextSplit.h"
 #include "platform/crt/CrtNumber.h"
 #include "platform/devices/OwlLink.h"
+#include "platform/ui/MessageService.h"
 
+#include <cstdio>
 #include <vector>
 
 COwlReadings ParseOwlReply(const CString& reply, int selectedId)
@@ -52,6 +54,9 @@ bool CInstOWL::CallBridge(EBridgeCall call, int* pResult, std::string* pReply)
         m_pLink = OpenOwlLink(DeviceLinkLibrary(LibraryFamily::OwlMonitor), &reason);
         if (!m_pLink)
         {
+            std::fprintf(stderr, "OWL: cannot use the bridge: %s\n", reason.c_str());
+            ShowMessage("OWL Dlls not found. You must have theowl.dll, theowl_api.dll and tenxhid.dll in the same "
+                        "folder as your exe or installed in the System folder");
             m_status = "OWL DLLs Missing";
             return false;
         }

@@ -52,7 +52,7 @@ CString CSyncInstSocket::StatusText(SocketStatus status, bool serverMode)
 
 bool CSyncInstSocket::StartConnect()
 {
-    return m_pOwner ? CSocketComm::StartConnect() : ConnectNow();
+    return m_pOwner ? StartConnectThread() : ConnectNow();
 }
 
 void CSyncInstSocket::ConnectThread()

@@ -45,19 +45,18 @@ CInstPhidgets::~CInstPhidgets()
 void CInstPhidgets::ReleaseBoard()
 {
     m_self.store(nullptr);
-    if (m_attached)
-    {
-        m_attached = false;
-        m_handle->Close();
-    }
-    // Deleting closes the handle and waits for callbacks in flight.
+    m_attached = false;
+    // Deleting closes an open handle once, waiting for callbacks in flight,
+    // then frees it: a library may not survive a second close.
     m_handle.reset();
 }
 
 void CInstPhidgets::AfterDuplicate()
 {
+    // One id through every output: downstream sees one change.
+    const uint32_t id = NewTriggerId();
     for (int i = 0; i < GetOutputCount(); ++i)
-        Fire(i);
+        GetOutputAt(i)->L2R_TriggerId(id);
 }
 
 bool CInstPhidgets::R2L_GetBoolean(uint32_t /*triggerId*/, int outIndex)

@@ -153,30 +153,34 @@ public:
     CLibraryHandle(const CDeviceLibrary& library, Handle handle) : m_library(library), m_handle(handle) {}
     ~CLibraryHandle() override
     {
-        Close();
+        // One close, then the delete: the library is not asked to close a
+        // handle twice.
+        if (m_open)
+            Close();
         Call<HandleFn>("CPhidget_delete");
     }
 
     // The gate opens first: the library may call back before it returns.
     int Open(int serial) override
     {
-        m_gate.Open();
+        OpenGate();
         return Call<OpenFn>("CPhidget_open", serial);
     }
     int OpenRemote(int serial, const std::string& serverId, const std::string& password) override
     {
-        m_gate.Open();
+        OpenGate();
         return Call<OpenRemoteFn>("CPhidget_openRemote", serial, serverId.c_str(), password.c_str());
     }
     int OpenRemoteIP(int serial, const std::string& address, int port, const std::string& password) override
     {
-        m_gate.Open();
+        OpenGate();
         return Call<OpenRemoteIPFn>("CPhidget_openRemoteIP", serial, address.c_str(), port, password.c_str());
     }
     int Close() override
     {
         const int result = Call<HandleFn>("CPhidget_close");
         m_gate.Close();
+        m_open = false;
         return result;
     }
     int GetDeviceID(int* pId) override { return Call<GetIntFn>("CPhidget_getDeviceID", pId); }
@@ -239,8 +243,15 @@ private:
         return function ? function(m_handle, args...) : kPhidgetsNoCall;
     }
 
+    void OpenGate()
+    {
+        m_gate.Open();
+        m_open = true;
+    }
+
     const CDeviceLibrary& m_library;
     Handle m_handle;
+    bool m_open = false;        // opened since the last close
     CCallbackGate m_gate;
     std::list<CRegistration> m_registrations;   // stable addresses: the library keeps them
 };

@@ -90,7 +90,9 @@ public:
     }
     ~CSimulatedHandle() override
     {
-        Close();
+        // Closed once: only a handle still open is closed before it goes.
+        if (m_open)
+            Close();
         std::lock_guard<std::mutex> guard(World().lock);
         auto& handles = World().handles;
         handles.erase(std::remove(handles.begin(), handles.end(), this), handles.end());

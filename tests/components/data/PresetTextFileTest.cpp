@@ -197,6 +197,38 @@ TEST_F(PresetFileTest, StringsComeBackTrimmedAndAnEmptyLastValueKeepsTheStored)
     EXPECT_STREQ("kept", p->GetProgramString(1));
 }
 
+TEST_F(PresetFileTest, AStringRowWithoutValuesIsRefusedWholeInCurrentProgramMode)
+{
+    auto* pTitle = Param<CInstPresetString>(536, "Title", 1);
+    pTitle->SetProgramString(0, "kept");
+    pTitle->ReloadCurrent();
+    CInstPreset* pVol = Float("Vol", { 0.125f });
+    m_pCurrent->m_bool = true;
+    Write("Preset Table Format\nNumber of programs = 1\nNumber of parameters = 2\n\nParameter\tType\t1\n"
+          "Vol\tFloat\t0.5\nTitle\tString (1)\n");
+    Load();
+    EXPECT_STREQ("kept", pTitle->GetValue());
+    EXPECT_STREQ("kept", pTitle->GetProgramString(0));
+    EXPECT_FLOAT_EQ(0.125f, pVol->GetProgramValue(0)) << "nothing of the file is taken";
+    EXPECT_EQ(0, m_pAfter->Count());
+    ASSERT_EQ(1u, s.Messages().GetCount());
+    EXPECT_NE(std::string::npos, s.Messages().GetMessages()[0].text.Std().find("the row of Title holds no values"));
+}
+
+TEST_F(PresetFileTest, EmptyStringsAsWrittenStillLoadAndKeepTheStored)
+{
+    auto* pTitle = Param<CInstPresetString>(536, "Title", 2);
+    CInstPreset* pVol = Float("Vol", { 0.25f, 1.0f });
+    Save();
+    EXPECT_NE(std::string::npos, Written().find("Title\tString\t\t\r\n"));
+    pTitle->SetProgramString(0, "later");
+    pVol->SetProgramValue(1, 0.0f);
+    Load();
+    EXPECT_EQ(0u, s.Messages().GetCount());
+    EXPECT_FLOAT_EQ(1.0f, pVol->GetProgramValue(1));
+    EXPECT_STREQ("later", pTitle->GetProgramString(0)) << "a row of empty strings overwrites nothing";
+}
+
 TEST_F(PresetFileTest, ADuplicateNameFillsTheFirstOnly)
 {
     CInstPreset* pFirst = Float("Vol", { 0.0f });
@@ -387,6 +419,13 @@ const DamagedCase kDamaged[] = {
     { "NoParameters", kHead + "Number of parameters = 0\n\n" },
     { "ColumnValuesPastTheEnd", "Preset Column Format\nNumber of programs = 1\nNumber of parameters = 1\nx\nVol\nFloat\nSize = 2147483647\n0.5\n" },
     { "ColumnArraysOverflow", "Column\n= 1\n= 1\nx\nEnv\nFloat Array\n= 65536\n= 65536\n1\n" },
+    // A type word that asks for values and a row that holds none.
+    { "StringTypeWithoutValues", kHead + "Number of parameters = 2\n\nParameter\tType\t1\nVol\tFloat\t0.5\nTitle\tString (1)\n" },
+    { "StringTypeWithoutValuesAfterTabs", kHead + "Number of parameters = 2\n\nParameter\tType\t1\nVol\tFloat\t0.5\nTitle\tStrings\t\t\n" },
+    { "FloatTypeWithoutValues", kHead + "Number of parameters = 2\n\nParameter\tType\t1\nVol\tFloat\t0.5\nGain\tFloat32\n" },
+    { "StringTypeWithOnlyAnOrder",
+      "Preset Table Format with Ordering\nNumber of programs = 1\nNumber of parameters = 2\n\nParameter\tType\tOrder\t1\n"
+      "Vol\tFloat\t0\t0.5\nTitle\tString (1)\t4\n" },
 };
 
 }

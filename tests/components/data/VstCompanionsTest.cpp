@@ -1,6 +1,7 @@
 // The plug-in component's companions with a real plug-in: VST Parameter's
 // texts and value (past the count: "Out of range" and 0), VST CanDo's
-// answer and when it fires, VST Parameter Change, and VST Plugin Info's
+// answer and when it fires, VST Parameter Change, a VST 2 plug-in's own
+// parameter changes (automation) reaching both, and VST Plugin Info's
 // readers for the exporter.
 #include "catalogue/ConnType.h"
 #include "components/Registry.h"
@@ -11,6 +12,8 @@
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 #include "core/ModuleContents.h"
+#include "platform/thread/MainLoop.h"
+#include "platform/vst/VSTPlugin.h"
 #include "settings/AppFolders.h"
 #include "settings/AppSettings.h"
 #include "tests/support/CaseNames.h"
@@ -156,6 +159,38 @@ TEST_F(VstCompanionsTest, ParameterChangeKeepsTheLastIndexAndFiresOnADifferentOn
     pChange->L2R_SetVstParameter(t, 7, 0.1f, 0);
     EXPECT_EQ(7, pChange->R2L_GetInt(t, 0));
     EXPECT_EQ(1, pCounter->m_count);
+}
+
+TEST_F(VstCompanionsTest, AVst2PluginsOwnChangesReachParameterChangeAndParameter)
+{
+    CAppSettings::Instance().m_pluginsFolder = SystemPathFromPosix(VST2_TEST_PLUGINS);
+    auto* pPlugin = Make<CInstVst2>(140);
+    ASSERT_TRUE(pPlugin->LoadPlugin("good.so")) << pPlugin->GetLoadError();
+    auto* pChange = Make<CInstVstParameterChange>(143);
+    auto* pParam = Make<CInstVstParameter>(142);
+    CFixedSource* pIndex = Source();
+    pIndex->m_number = 1;
+    m_h.Link(pPlugin, 1, pChange, 0);
+    m_h.Link(pPlugin, 2, pParam, 0);
+    m_h.Link(pIndex, 0, pParam, 1);
+    // The parameter's texts as the VST 2 plug-in gives them.
+    pParam->L2R_TriggerId(m_h.Synth().NewTriggerId(), 1);
+    uint32_t t = m_h.Synth().NewTriggerId();
+    EXPECT_EQ(CString("Mix"), pParam->R2L_GetString(t, 1, nullptr));
+    EXPECT_EQ(CString("1000"), pParam->R2L_GetString(t, 2, nullptr));
+    EXPECT_EQ(CString("%"), pParam->R2L_GetString(t, 3, nullptr));
+    EXPECT_FLOAT_EQ(1.0f, pParam->R2L_GetFloat(t, 0));
+    // The plug-in reports a change of its own (from its editor, say): it is
+    // passed on from the main thread down every output.
+    auto* pVst = dynamic_cast<CVSTPlugin*>(pPlugin->GetPlugin());
+    ASSERT_NE(nullptr, pVst);
+    CVSTPlugin::HostCallback(pVst->GetEffect(), audioMasterAutomate, 1, 0, nullptr, 0.625f);
+    EXPECT_EQ(0, pChange->R2L_GetInt(m_h.Synth().NewTriggerId(), 0)) << "not from inside the plug-in's call";
+    ASSERT_TRUE(InitMainThread());
+    RunMainLoopUntil([&] { return pChange->R2L_GetInt(m_h.Synth().NewTriggerId(), 0) != 0; }, 2000);
+    t = m_h.Synth().NewTriggerId();
+    EXPECT_EQ(1, pChange->R2L_GetInt(t, 0));
+    EXPECT_FLOAT_EQ(0.625f, pParam->R2L_GetFloat(t, 0));
 }
 
 TEST_F(VstCompanionsTest, PluginInfoGivesTheExporterItsInputs)

@@ -176,7 +176,7 @@ TEST_P(PluginSynthRenderTest, TheRenderSoundsAtTheNotesPitch)
     // After the output: the plug-in starts at the engine's rate.
     auto* pSynth = h.Add<CInstVst2>(GetSymbolByKind(140));
     ASSERT_TRUE(pSynth->LoadPlugin("http://drobilla.net/plugins/mda/JX10")) << pSynth->GetLoadError();
-    CVSTPlugin& plugin = *pSynth->GetPlugin();
+    CHostedPlugin& plugin = *pSynth->GetPlugin();
     ASSERT_EQ("OSC Mix", plugin.GetParamName(0));
     plugin.SetParameter(0, 0.0f);       // the second oscillator silent
     ASSERT_EQ("Glide", plugin.GetParamName(3));

@@ -89,11 +89,17 @@ TEST_F(MonoToFrameTest, BlockCaptureSendsThePreviousSamplesAsOneFrame)
     EXPECT_EQ(pTap->GetFrameValue(), events[0]->GetScriptValue());
     EXPECT_EQ(Counting(37, 64), FrameSamples(pTap->GetFrameValue()));
 
-    // The next capture refills the same object, at its new size.
-    m_h.Run(10, 100);
+    // The next capture refills the same object, at its new size. A block
+    // shorter than one before keeps that block's lag: its frame carries on
+    // where the last one ended, and so does the next long one.
+    m_h.Run(64, 100);
     pTap->CaptureFrame(3);
-    EXPECT_EQ(Counting(108, 3), FrameSamples(pTap->GetFrameValue()));
+    EXPECT_EQ(Counting(101, 3), FrameSamples(pTap->GetFrameValue()));
     EXPECT_EQ(1u, TakeValueEvents(m_h.Synth()).size());
+    m_h.Run(3, 164);
+    pTap->CaptureFrame(64);
+    EXPECT_EQ(Counting(104, 64), FrameSamples(pTap->GetFrameValue()));
+    TakeValueEvents(m_h.Synth());
 }
 
 TEST_F(MonoToFrameTest, CaptureAcrossTheRingEndKeepsTheOrder)

@@ -3,15 +3,18 @@
 // level port) opens through suil in the editor window; a click on the scale
 // made by the X server (XTest) moves the plug-in's parameter, which the
 // parameter query and the audio then show; the editor and the component's
-// face with the editor's picture on it are saved in the build folder. Runs
-// in a child process: GTK stays out of the other tests.
+// face with the editor's picture on it are saved in the build folder. And a
+// Debian VST 2 plug-in's own editor (X11) opened by the component, shown on
+// its face, and closed with the component. Runs in a child process: GTK
+// stays out of the other tests.
 #include "tests/components/stream/CodeEditFixture.h"
 
 #include "components/stream/InstVst2.h"
 #include "core/VstParamInfo.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
-#include "platform/lv2/DlgVstGui.h"
+#include "platform/lv2/DlgLv2Gui.h"
+#include "platform/vst/DlgVstGui.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/window/UserInterface.h"
 #include "tests/platform/graphics/GraphicsTestSupport.h"
@@ -24,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace
@@ -90,11 +94,11 @@ protected:
         auto* p = dynamic_cast<CInstVst2*>(pInst);
         if (!p || !p->LoadPlugin(kGainUri))
             return "the gain did not load: " + std::string(p ? p->GetLoadError().GetString() : "no component");
-        CVSTPlugin& plugin = *p->GetPlugin();
+        CHostedPlugin& plugin = *p->GetPlugin();
         if (plugin.GetNumParams() != 1 || std::fabs(plugin.GetParameter(0) - 0.25f) > 1e-6f)
             return "the level does not start at its default";
         p->ShowEditor();
-        CDlgVstGui* pEditor = p->GetEditor();
+        auto* pEditor = dynamic_cast<CDlgLv2Gui*>(p->GetEditor());
         if (!pEditor || !pEditor->IsEditorOpen())
             return "no editor: " + std::string(pEditor ? pEditor->GetNoUiReason() : "none made");
         if (pEditor->GetUiType().find("Gtk3UI") == std::string::npos)
@@ -147,6 +151,45 @@ protected:
         return FaceShowsThePicture(*canvas, *p);
     }
 
+    std::string Vst2Scenario(const std::string& file)
+    {
+        if (!InitUserInterface(true))
+            return "no user interface";
+        unsetenv("VST_PATH");
+        CInst* pInst = CreateInstByType(m_h.Module(), &m_h.Synth(), m_h.Module(), 140, 8, 3);
+        m_h.Module()->GetContents()->AddInstance(pInst);
+        auto* p = dynamic_cast<CInstVst2*>(pInst);
+        if (!p || !p->LoadPlugin(file.c_str()))
+            return file + " did not load: " + std::string(p ? p->GetLoadError().GetString() : "no component");
+        auto* pEditor = dynamic_cast<CDlgVstGui*>(p->GetEditor());
+        if (!pEditor || !pEditor->IsEditorOpen())
+            return "no editor: " + std::string(pEditor ? pEditor->GetNoUiReason() : "none made");
+        if (!pEditor->IsVisible())
+            return "the editor is not shown after the load";
+        Settle(p, 25);
+        // The face is as wide as always and as high as the editor's shape.
+        int x, y, cw, ch;
+        p->GetRect(&x, &y, &cw, &ch, 1.0f);
+        const float expected = 10.0f * float(pEditor->GetEditorHeight()) / float(pEditor->GetEditorWidth()) + 3.0f;
+        if (std::fabs(float(ch) - expected) > 1.0f || cw != 16)
+            return "the face is " + std::to_string(cw) + " x " + std::to_string(ch);
+        p->GetRect(&x, &y, &cw, &ch, float(kZoom));
+        auto canvas = gfxtest::Canvas(x + cw + 2 * kZoom, y + ch + 2 * kZoom, kGround);
+        {
+            gfx::Graphics g(canvas.get());
+            p->Draw(g, float(kZoom), nullptr, nullptr);
+        }
+        canvas->Save(BuildFolderFile("vst2_editor_schematic.png").c_str(), "image/png");
+        const std::string face = FaceShowsThePicture(*canvas, *p);
+        if (!face.empty())
+            return face;
+        // Gone with the component: the editor is closed before its window.
+        m_h.Module()->GetContents()->RemoveInst(p);
+        delete p;
+        RunMainLoopFor(50);
+        return std::string();
+    }
+
     // The picture's area on the face holds more than the body's grey and
     // the editor's background: the scale and its caption were drawn.
     static std::string FaceShowsThePicture(const gfx::Bitmap& canvas, CInstVst2& component)
@@ -179,6 +222,23 @@ TEST_F(Vst2EditorDisplayTest, AScaleClickedInTheGtkEditorSetsTheParameterAndTheF
     EXPECT_EXIT(
         {
             const std::string failure = Scenario();
+            if (!failure.empty())
+                std::fprintf(stderr, "%s\n", failure.c_str());
+            std::_Exit(failure.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Vst2EditorDisplayTest, ADebianVst2EditorOpensFromTheComponentShowsOnItsFaceAndClosesWithIt)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+    if (!std::filesystem::exists("/usr/lib/vst/lsp-plugins/comp-delay-mono.so"))
+        GTEST_SKIP() << "lsp-plugins-vst is not installed";
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            const std::string failure = Vst2Scenario("lsp-plugins/comp-delay-mono.so");
             if (!failure.empty())
                 std::fprintf(stderr, "%s\n", failure.c_str());
             std::_Exit(failure.empty() ? 0 : 1);

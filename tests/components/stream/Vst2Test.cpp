@@ -1,8 +1,9 @@
-// The plug-in host component with LV2 plug-ins (Debian's and the small
-// bundles CMake builds): connectors from the ports, the code between the
+// The plug-in host component with LV2 and VST 2 plug-ins (Debian's and the
+// small ones CMake builds): connectors from the ports, the code between the
 // connectors and the rings, the block step one block late through the
-// engine's ASIO path, MIDI both ways, refusals, its saved record, and the
-// selection dialog a click on an empty component opens.
+// engine's ASIO path, MIDI both ways, refusals, its saved record, the
+// selection dialog a click on an empty component opens; Debian's VST 2
+// effects sounding as their LV2 builds, a VST 2 synth played through MIDI.
 #include "CodeEditFixture.h"
 #include "PluginDialogAnswer.h"
 
@@ -26,6 +27,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -337,8 +341,8 @@ TEST_F(Vst2Test, AMissingPluginKeepsPlaceholdersAndAClickNamesIt)
     ASSERT_EQ(1u, messages.GetCount());
     const std::string text = messages.GetMessages()[0].text.GetString();
     EXPECT_NE(std::string::npos, text.find("Failed to load the VST plugin:\n "));
-    EXPECT_NE(std::string::npos, text.find(std::string(SystemPathFromPosix(LV2_TEST_BUNDLES).GetString()) +
-                                           "\\urn:schematic:test:gone"));
+    EXPECT_NE(std::string::npos, text.find(std::string(LV2_TEST_BUNDLES) + "/urn:schematic:test:gone"))
+        << "named as a POSIX path: " << text;
     EXPECT_NE(std::string::npos, text.find("Copy urn:schematic:test:gone to the VST folder"));
     // Saving keeps the record as it was read.
     CMemFile again;
@@ -398,13 +402,13 @@ TEST_F(Vst2Test, AClickListsThePluginsByNameAndAPickLoadsIt)
 {
     CInstVst2* p = AddPlugin();
     std::vector<std::string> listed;
-    AnswerPluginDialog(&listed, "Test listen");
+    AnswerPluginDialog(&listed, "Test listen (LV2)");
     MouseEvent click;
     click.m_kind = 0;
     p->OnEditMouse(&click);
-    // The test bundles by their names (the refused ones are listed too: a
-    // pick says why they do not load).
-    for (const char* name : { "Test pass", "Test echo", "Test listen", "Test crash" })
+    // The test bundles by their names and kind (the refused ones are listed
+    // too: a pick says why they do not load).
+    for (const char* name : { "Test pass (LV2)", "Test echo (LV2)", "Test listen (LV2)", "Test crash (LV2)" })
         EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), name)) << name;
     ASSERT_NE(nullptr, p->GetPlugin());
     EXPECT_EQ(CString(kListen), p->GetPluginFile());
@@ -419,4 +423,327 @@ TEST_F(Vst2Test, AClickListsThePluginsByNameAndAPickLoadsIt)
     EXPECT_EQ(nullptr, q->GetPlugin());
     EXPECT_EQ(0, q->GetInputCount());
 }
+
+// ---- VST 2 plug-ins
+
+// The "Plugins Folder" at the small VST 2 plug-ins; VST_PATH unset, so
+// Debian's folders serve.
+class Vst2PluginTest : public Vst2Test
+{
+protected:
+    void SetUp() override
+    {
+        m_savedFolder = CAppSettings::Instance().m_pluginsFolder;
+        CAppSettings::Instance().m_pluginsFolder = SystemPathFromPosix(VST2_TEST_PLUGINS);
+        if (const char* pPath = std::getenv("VST_PATH"))
+            m_savedPath = pPath, m_hadPath = true;
+        unsetenv("VST_PATH");
+    }
+    void TearDown() override
+    {
+        CAppSettings::Instance().m_pluginsFolder = m_savedFolder;
+        if (m_hadPath)
+            setenv("VST_PATH", m_savedPath.c_str(), 1);
+    }
+
+    // Renders blocks through the engine's ASIO path: a slow ramp from
+    // generated code into every Mono input of each plug-in, output 0 of
+    // the first plug-in to the left channel, of the second to the right.
+    // MIDI goes to the first before each block when given.
+    void Render(CInstVst2* pFirst, CInstVst2* pSecond, int blocks, std::vector<float>& left,
+                std::vector<float>& right, const std::function<void(int)>& beforeBlock = nullptr)
+    {
+        CQuietDriverHost host;
+        SetAudioDriverHost(&host);
+        CTestCodeInst* pRamp = m_h.AddCode("float acc=0.0;float step=0.0005;movaps xmm0,acc;addps xmm0,step;"
+                                           "movaps acc,xmm0;movaps out0,xmm0;", 0, 1);
+        ASSERT_NE(nullptr, pRamp);
+        CTestAudioOut* pOut = m_h.AddAudioOut(2);
+        int channel = 0;
+        for (CInstVst2* p : { pFirst, pSecond })
+        {
+            if (!p)
+                continue;
+            for (int i = 0; i < p->GetInputCount(); i++)
+            {
+                if (p->GetInputAt(short(i))->GetType() == ConnMono)
+                    m_h.Link(pRamp, 0, p, i);
+            }
+            for (int i = 0; i < p->GetOutputCount(); i++)
+            {
+                if (p->GetOutputAt(short(i))->GetType() == ConnMono)
+                {
+                    m_h.Link(p, i, pOut, channel);
+                    break;
+                }
+            }
+            channel++;
+        }
+        m_h.Synth().SetAsioOut(pOut);
+        m_h.Synth().StartAsio(false);
+        m_h.Synth().Recompile(true);
+        ASSERT_TRUE(pOut->IsBuilt());
+        const int frames = 256;
+        std::vector<float> l(frames), r(frames);
+        float* buffers[2] = { l.data(), r.data() };
+        for (int block = 0; block < blocks; block++)
+        {
+            if (beforeBlock)
+                beforeBlock(block);
+            ASSERT_EQ(0, m_h.Synth().ProcessAsioBlock(nullptr, buffers, 0, 2, frames, 0.0));
+            left.insert(left.end(), l.begin(), l.end());
+            right.insert(right.end(), r.begin(), r.end());
+        }
+        m_h.Synth().StopAsio(true);
+        SetAudioDriverHost(nullptr);
+    }
+
+    static CString SaveRecord(CInstVst2* p)
+    {
+        CMemFile file;
+        CArchive out(&file, CArchive::store);
+        p->SaveData(out);
+        out.Close();
+        const auto length = size_t(file.GetLength());
+        std::string bytes(length, '\0');
+        file.SeekToBegin();
+        file.Read(bytes.data(), unsigned(length));
+        return CString(bytes.data(), int(length));
+    }
+
+    CString m_savedFolder;
+    std::string m_savedPath;
+    bool m_hadPath = false;
+};
+
+TEST_F(Vst2PluginTest, AVst2PluginGetsConnectorsCodeAndItsStoredName)
+{
+    CInstVst2* p = AddPlugin();
+    ASSERT_TRUE(p->LoadPlugin("good.so")) << p->GetLoadError();
+    ASSERT_TRUE(p->GetPlugin()->IsVst2());
+    EXPECT_EQ((std::vector<int>{ ConnMidi, ConnMono, ConnMono }), InputTypes(p));
+    EXPECT_EQ((std::vector<int>{ ConnMidi, ConnMono, ConnMono }), OutputTypes(p));
+    const std::string code = p->GetCodeText().GetString();
+    for (const char* piece : { "fld in1[0]", "fld in2[0]", "fstp out1[0]", "fstp out2[0]" })
+        EXPECT_NE(std::string::npos, code.find(piece)) << piece;
+    EXPECT_EQ(CString("good.so"), p->GetPluginFile());
+    EXPECT_EQ(64, p->GetPlugin()->GetLatency());
+}
+
+TEST_F(Vst2PluginTest, TheListNamesBothKindsAndAPickedVst2PluginLoadsByItsFile)
+{
+    CInstVst2* p = AddPlugin();
+    std::vector<std::string> listed;
+    AnswerPluginDialog(&listed, "good (VST 2)");
+    MouseEvent click;
+    click.m_kind = 0;
+    p->OnEditMouse(&click);
+    for (const char* name : { "good (VST 2)", "crashopen (VST 2)" })
+        EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), name)) << name;
+    // LV2 plug-ins from the LV2 path in the same list.
+    EXPECT_NE(listed.end(), std::find_if(listed.begin(), listed.end(), [](const std::string& entry) {
+                  return entry.size() > 6 && entry.compare(entry.size() - 6, 6, " (LV2)") == 0;
+              }));
+    ASSERT_NE(nullptr, p->GetPlugin());
+    EXPECT_TRUE(p->GetPlugin()->IsVst2());
+    EXPECT_EQ(CString("good.so"), p->GetPluginFile());
+}
+
+struct Vst2RefusalCase
+{
+    std::string name;
+    const char* file;
+    const char* reason;
+};
+void PrintTo(const Vst2RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class Vst2ComponentRefusalTest : public Vst2PluginTest, public ::testing::WithParamInterface<Vst2RefusalCase>
+{
+};
+
+TEST_P(Vst2ComponentRefusalTest, AHostilePluginIsRefusedWithItsReasonAndTheComponentStaysEmpty)
+{
+    const Vst2RefusalCase& c = GetParam();
+    CInstVst2* p = AddPlugin();
+    EXPECT_FALSE(p->LoadPlugin(c.file));
+    EXPECT_EQ(nullptr, p->GetPlugin());
+    EXPECT_EQ(0, p->GetInputCount());
+    EXPECT_NE(std::string::npos, std::string(p->GetLoadError().GetString()).find(c.reason)) << p->GetLoadError();
+    // The program goes on: the same component takes a sound plug-in.
+    EXPECT_TRUE(p->LoadPlugin("good.so")) << p->GetLoadError();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, Vst2ComponentRefusalTest,
+    ::testing::Values(Vst2RefusalCase{ "NoEntry", "noentry.so", "neither \"VSTPluginMain\" nor \"main\"" },
+                      Vst2RefusalCase{ "WrongMagic", "wrongmagic.so", "'VstP'" },
+                      Vst2RefusalCase{ "NoEffect", "noeffect.so", "no VST 2 effect" },
+                      Vst2RefusalCase{ "CrashInOpen", "crashopen.so", "crashed" },
+                      Vst2RefusalCase{ "HangInProcess", "hangprocess.so", "hung" },
+                      Vst2RefusalCase{ "NaNOutput", "nan.so", "not finite" },
+                      Vst2RefusalCase{ "Missing", "gone.so", "no VST 2 plug-in gone.so" },
+                      Vst2RefusalCase{ "OutsideTheFolders", "../vst2/good.so", "no VST 2 plug-in" }),
+    RowName());
+
+TEST_F(Vst2PluginTest, TheSavedRecordRestoresTheChunkAndComesBackByteForByte)
+{
+    CInstVst2* p = AddPlugin();
+    ASSERT_TRUE(p->LoadPlugin("good.so"));
+    p->GetPlugin()->SetProgram(1);
+    p->GetPlugin()->SetParameter(1, 0.375f);
+    const CString record = SaveRecord(p);
+    CMemFile file;
+    file.Write(record.GetString(), unsigned(record.GetLength()));
+    file.SeekToBegin();
+    CInstVst2* q = AddPlugin(0, 20);
+    {
+        CArchive in(&file, CArchive::load);
+        q->LoadData(in, 0);
+    }
+    ASSERT_NE(nullptr, q->GetPlugin()) << q->GetLoadError();
+    EXPECT_EQ(1, q->GetPlugin()->GetProgram());
+    EXPECT_FLOAT_EQ(0.375f, q->GetPlugin()->GetParameter(1));
+    EXPECT_EQ(3, q->GetInputCount());
+    EXPECT_TRUE(SaveRecord(q) == record);
+}
+
+// Debian's VST 2 effects beside their LV2 builds: the same code, so the same
+// sound (within rounding), and not silence.
+struct TwinCase
+{
+    std::string name;
+    const char* vst2;
+    const char* lv2;
+    bool alters;                // the effect's defaults change the sound
+};
+void PrintTo(const TwinCase& c, std::ostream* os) { *os << c.name; }
+
+class Vst2TwinTest : public Vst2PluginTest, public ::testing::WithParamInterface<TwinCase>
+{
+};
+
+TEST_P(Vst2TwinTest, TheVst2BuildSoundsAsTheLv2Build)
+{
+    const TwinCase& c = GetParam();
+    CInstVst2* pVst = AddPlugin();
+    if (!pVst->LoadPlugin(c.vst2) && pVst->GetLoadError().Find("no VST 2 plug-in") >= 0)
+        GTEST_SKIP() << c.vst2 << " is not installed";
+    ASSERT_NE(nullptr, pVst->GetPlugin()) << pVst->GetLoadError();
+    CInstVst2* pLv2 = AddPlugin(0, 30);
+    {
+        CScopedPluginsFolder lv2Folder;
+        ASSERT_TRUE(pLv2->LoadPlugin(c.lv2)) << pLv2->GetLoadError();
+    }
+    EXPECT_EQ(pLv2->GetPlugin()->GetNumInputs(), pVst->GetPlugin()->GetNumInputs());
+    EXPECT_EQ(pLv2->GetPlugin()->GetNumOutputs(), pVst->GetPlugin()->GetNumOutputs());
+    std::vector<float> vst, lv2;
+    ASSERT_NO_FATAL_FAILURE(Render(pVst, pLv2, 16, vst, lv2));
+    double energy = 0.0, difference = 0.0, change = 0.0;
+    for (size_t k = 0; k < vst.size(); k++)
+    {
+        energy += double(vst[k]) * vst[k];
+        difference = std::max(difference, double(std::fabs(vst[k] - lv2[k])));
+        // The ramp went in a block earlier.
+        const double in = k >= 256 ? double(k - 255) * 0.0005 : 0.0;
+        change = std::max(change, std::fabs(vst[k] - in));
+    }
+    EXPECT_GT(energy, 1e-3) << "the effect gave silence";
+    EXPECT_LT(difference, 1e-4) << "the two builds differ";
+    if (c.alters)
+    {
+        EXPECT_GT(change, 1e-2) << "the effect passed its input unchanged";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Debian, Vst2TwinTest,
+    ::testing::Values(TwinCase{ "MVerb", "MVerb-vst.so", "http://distrho.sf.net/plugins/MVerb", true },
+                      TwinCase{ "ZamComp", "ZamComp-vst.so", "urn:zamaudio:ZamComp", true },
+                      TwinCase{ "LspCompDelay", "lsp-plugins/comp-delay-mono.so",
+                                "http://lsp-plug.in/plugins/lv2/comp_delay_mono", false }),
+    RowName());
+
+TEST_F(Vst2PluginTest, ADebianVst2SynthSoundsWhenANoteArrives)
+{
+    CInstVst2* p = AddPlugin();
+    if (!p->LoadPlugin("Kars-vst.so") && p->GetLoadError().Find("no VST 2 plug-in") >= 0)
+        GTEST_SKIP() << "Kars-vst.so is not installed";
+    ASSERT_NE(nullptr, p->GetPlugin()) << p->GetLoadError();
+    ASSERT_TRUE(p->GetPlugin()->IsSynth());
+    ASSERT_EQ(ConnMidi, InputTypes(p).at(0));
+    std::vector<float> left, right;
+    ASSERT_NO_FATAL_FAILURE(Render(p, nullptr, 24, left, right, [&](int block) {
+        if (block == 8)
+        {
+            MidiMessage note(0x90, 1, 57, 110);
+            p->L2R_MidiEvent(m_h.Synth().NewTriggerId(), &note, 0);
+        }
+    }));
+    auto energy = [&](size_t from, size_t to) {
+        double sum = 0.0;
+        for (size_t k = from; k < to; k++)
+            sum += double(left[k]) * left[k];
+        return sum;
+    };
+    EXPECT_EQ(0.0, energy(0, 8 * 256)) << "silent before the note";
+    EXPECT_GT(energy(10 * 256, 24 * 256), 1e-2) << "the note sounds";
+}
+
+// Debian's VST 2 plug-ins keep their state through the schematic: a
+// plug-in's chunk as it gives it, or (without chunks) its program and
+// parameters; the record read back saves the same bytes.
+struct DebianStateCase
+{
+    std::string name;
+    const char* file;
+    int param;
+    float value;
+};
+void PrintTo(const DebianStateCase& c, std::ostream* os) { *os << c.name; }
+
+class Vst2DebianStateTest : public Vst2PluginTest, public ::testing::WithParamInterface<DebianStateCase>
+{
+};
+
+TEST_P(Vst2DebianStateTest, ParametersAndProgramsSurviveTheRecordByteForByte)
+{
+    const DebianStateCase& c = GetParam();
+    CInstVst2* p = AddPlugin();
+    if (!p->LoadPlugin(c.file) && p->GetLoadError().Find("no VST 2 plug-in") >= 0)
+        GTEST_SKIP() << c.file << " is not installed";
+    ASSERT_NE(nullptr, p->GetPlugin()) << p->GetLoadError();
+    CHostedPlugin& plugin = *p->GetPlugin();
+    ASSERT_GT(plugin.GetNumParams(), c.param);
+    EXPECT_FALSE(plugin.GetParamName(c.param).empty());
+    // Programs, where the plug-in has them, have names and switch.
+    for (int program = 0; program < plugin.GetNumPrograms() && program < 4; program++)
+    {
+        plugin.SetProgram(program);
+        EXPECT_EQ(program, plugin.GetProgram());
+        EXPECT_FALSE(plugin.GetProgramName(program).empty()) << program;
+    }
+    plugin.SetParameter(c.param, c.value);
+    const float set = plugin.GetParameter(c.param);
+    EXPECT_NEAR(c.value, set, 0.02f);
+    const CString record = SaveRecord(p);
+    CMemFile file;
+    file.Write(record.GetString(), unsigned(record.GetLength()));
+    file.SeekToBegin();
+    CInstVst2* q = AddPlugin(0, 30);
+    {
+        CArchive in(&file, CArchive::load);
+        q->LoadData(in, 0);
+    }
+    ASSERT_NE(nullptr, q->GetPlugin()) << q->GetLoadError();
+    EXPECT_EQ(set, q->GetPlugin()->GetParameter(c.param));
+    EXPECT_EQ(plugin.GetProgram(), q->GetPlugin()->GetProgram());
+    EXPECT_TRUE(SaveRecord(q) == record) << "the record read back saves other bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Debian, Vst2DebianStateTest,
+    ::testing::Values(DebianStateCase{ "MVerb", "MVerb-vst.so", 1, 0.3f },
+                      DebianStateCase{ "ZamComp", "ZamComp-vst.so", 2, 0.7f },
+                      DebianStateCase{ "LspCompDelay", "lsp-plugins/comp-delay-mono.so", 3, 0.4f }),
+    RowName());
 }

@@ -49,6 +49,23 @@ INSTANTIATE_TEST_SUITE_P(Paths, PosixPathMapTest, ::testing::Values(
 TEST(PosixPathMapNullTest, NullIsEmpty)
 {
     EXPECT_EQ("", MapToPosixPath(nullptr));
+    EXPECT_EQ("", PathForDisplay(nullptr));
+}
+
+// What a person reads: the same spelling of separators and drive, but the
+// text as it came (a message is Windows-1252 text too) and the case as
+// written, even where a folder on disk differs in case.
+TEST(PosixPathDisplayTest, SpellsThePosixPathAndKeepsTheText)
+{
+    const struct { const char* input; const char* shown; } cases[] = {
+        { "C:\\Data_q7zx\\a.wav", "/Data_q7zx/a.wav" },
+        { "\\TMP\\Out", "/TMP/Out" },
+        { "/home/u/Out", "/home/u/Out" },
+        { "Sub\\caf\xE9", "Sub/caf\xE9" },
+        { "", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.shown, PathForDisplay(c.input)) << c.input;
 }
 
 // ---- case-insensitive lookup ----

@@ -1,7 +1,7 @@
 // The host's run of a plug-in against Debian's lv2apply on the same file:
 // the same samples, within float rounding, for effects of mda-lv2 and
 // swh-lv2 run in blocks of the engine's usual size.
-#include "platform/lv2/VSTPlugin.h"
+#include "platform/lv2/Lv2Plugin.h"
 #include "tests/support/CaseNames.h"
 #include "tests/support/InterleavedWave.h"
 
@@ -56,8 +56,8 @@ TEST_P(Lv2ApplyCompareTest, OurRunEqualsLv2apply)
     const std::vector<float> expected = ReadInterleavedWave(out, &channels);
     ASSERT_EQ(size_t(kFrames) * size_t(channels), expected.size());
 
-    CVSTPlugin plugin(nullptr, CLv2World::ForFolder(""));
-    ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load(c.uri, kRate, kBlock)) << plugin.GetError();
+    CLv2Plugin plugin(nullptr, CLv2World::ForFolder(""));
+    ASSERT_EQ(CLv2Plugin::kLoaded, plugin.Load(c.uri, kRate, kBlock)) << plugin.GetError();
     ASSERT_EQ(channels, plugin.GetNumOutputs());
     const int ins = plugin.GetNumInputs();
     std::vector<std::vector<float>> inBlocks{ size_t(ins), std::vector<float>(size_t(kBlock)) };

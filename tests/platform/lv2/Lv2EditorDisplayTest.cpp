@@ -3,7 +3,7 @@
 // into GTK 3) opens, shows and gives a picture, saved beside the tests.
 // Runs in a child process: GTK and the UI's GL stay out of the others.
 #include "platform/graphics/Image.h"
-#include "platform/lv2/DlgVstGui.h"
+#include "platform/lv2/DlgLv2Gui.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/window/UserInterface.h"
 #include "tests/support/BuildFolder.h"
@@ -34,10 +34,10 @@ TEST(Lv2EditorDisplayTest, AnX11EditorOpensInsideTheWindowAndGivesAPicture)
         {
             if (!InitUserInterface(true))
                 std::_Exit(10);
-            CVSTPlugin plugin(nullptr, CLv2World::ForFolder(""));
-            if (plugin.Load("http://gareus.org/oss/lv2/fil4#stereo", 48000.0, 256) != CVSTPlugin::kLoaded)
+            CLv2Plugin plugin(nullptr, CLv2World::ForFolder(""));
+            if (plugin.Load("http://gareus.org/oss/lv2/fil4#stereo", 48000.0, 256) != CLv2Plugin::kLoaded)
                 std::_Exit(11);
-            CDlgVstGui editor(plugin);
+            CDlgLv2Gui editor(plugin);
             if (!editor.IsEditorOpen() || editor.GetUiType().find("X11UI") == std::string::npos)
                 std::_Exit(12);
             editor.Show();

@@ -2,7 +2,7 @@
 // refusals of lying or misbehaving plug-ins (the process lives on), MIDI,
 // capabilities and state.
 #include "platform/base/AsanBuild.h"
-#include "platform/lv2/VSTPlugin.h"
+#include "platform/lv2/Lv2Plugin.h"
 #include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
@@ -124,8 +124,8 @@ TEST_P(Lv2DebianPluginTest, PortsNamesAndParametersAreWhatLv2infoLists)
     const PluginCase& c = GetParam();
     const InfoPlugin info = ReadLv2Info(c.uri);
     ASSERT_FALSE(info.m_ports.empty()) << "lv2info knows no " << c.uri;
-    CVSTPlugin plugin(nullptr, TestWorld());
-    ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load(c.uri, 48000.0, 1024)) << plugin.GetError();
+    CLv2Plugin plugin(nullptr, TestWorld());
+    ASSERT_EQ(CLv2Plugin::kLoaded, plugin.Load(c.uri, 48000.0, 1024)) << plugin.GetError();
     EXPECT_EQ(info.m_name, plugin.GetName());
     const Lv2PortLayout& layout = plugin.GetLayout();
     ASSERT_EQ(info.m_ports.size(), layout.m_ports.size());
@@ -192,28 +192,28 @@ class Lv2RefusalTest : public ::testing::TestWithParam<RefusalCase>
 TEST_P(Lv2RefusalTest, IsRefusedWithItsReason)
 {
     const RefusalCase& c = GetParam();
-    CVSTPlugin plugin(nullptr, TestWorld());
+    CLv2Plugin plugin(nullptr, TestWorld());
     EXPECT_EQ(c.code, plugin.Load(c.uri, 44100.0, 512));
     EXPECT_NE(std::string::npos, plugin.GetError().find(c.message)) << plugin.GetError();
     EXPECT_FALSE(plugin.IsLoaded());
-    CVSTPlugin good(nullptr, TestWorld());
-    EXPECT_EQ(CVSTPlugin::kLoaded, good.Load("urn:schematic:test:pass", 44100.0, 512)) << good.GetError();
+    CLv2Plugin good(nullptr, TestWorld());
+    EXPECT_EQ(CLv2Plugin::kLoaded, good.Load("urn:schematic:test:pass", 44100.0, 512)) << good.GetError();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Plugins, Lv2RefusalTest,
     ::testing::Values(
-        RefusalCase{ "UnknownUri", "urn:schematic:test:none", CVSTPlugin::kNoPlugin, "no LV2 plug-in has the URI" },
-        RefusalCase{ "StoredDllName", "Reverb.dll", CVSTPlugin::kNoPlugin, "no LV2 plug-in has the URI" },
-        RefusalCase{ "MissingBinary", "urn:schematic:test:nobinary", CVSTPlugin::kNoPlugin, "library is missing" },
-        RefusalCase{ "TextBinary", "urn:schematic:test:textbinary", CVSTPlugin::kNoPlugin, "library does not load" },
-        RefusalCase{ "DuplicateIndex", "urn:schematic:test:sameindex", CVSTPlugin::kDescriptionLies,
+        RefusalCase{ "UnknownUri", "urn:schematic:test:none", CLv2Plugin::kNoPlugin, "no LV2 plug-in has the URI" },
+        RefusalCase{ "StoredDllName", "Reverb.dll", CLv2Plugin::kNoPlugin, "no LV2 plug-in has the URI" },
+        RefusalCase{ "MissingBinary", "urn:schematic:test:nobinary", CLv2Plugin::kNoPlugin, "library is missing" },
+        RefusalCase{ "TextBinary", "urn:schematic:test:textbinary", CLv2Plugin::kNoPlugin, "library does not load" },
+        RefusalCase{ "DuplicateIndex", "urn:schematic:test:sameindex", CLv2Plugin::kDescriptionLies,
                      "two ports share the index 0" },
-        RefusalCase{ "UnservablePort", "urn:schematic:test:cvport", CVSTPlugin::kDescriptionLies,
+        RefusalCase{ "UnservablePort", "urn:schematic:test:cvport", CLv2Plugin::kDescriptionLies,
                      "\"runs\" has a type this host cannot serve" },
-        RefusalCase{ "Crashes", "urn:schematic:test:crash", CVSTPlugin::kRefused, "crashed" },
-        RefusalCase{ "Hangs", "urn:schematic:test:hang", CVSTPlugin::kRefused, "within 5 seconds" },
-        RefusalCase{ "WritesNaN", "urn:schematic:test:nan", CVSTPlugin::kRefused, "not finite" }),
+        RefusalCase{ "Crashes", "urn:schematic:test:crash", CLv2Plugin::kRefused, "crashed" },
+        RefusalCase{ "Hangs", "urn:schematic:test:hang", CLv2Plugin::kRefused, "within 5 seconds" },
+        RefusalCase{ "WritesNaN", "urn:schematic:test:nan", CLv2Plugin::kRefused, "not finite" }),
     RowName());
 
 // Collects what the plug-in sends.
@@ -240,8 +240,8 @@ float Peak(const std::vector<float>& samples)
 TEST(Lv2HostTest, ASynthSoundsOnlyAfterANoteAndSeventyQueuedNotesKeepSixtyFour)
 {
     MidiSink sink;
-    CVSTPlugin plugin(&sink, TestWorld());
-    ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load("http://drobilla.net/plugins/mda/JX10", 44100.0, 256));
+    CLv2Plugin plugin(&sink, TestWorld());
+    ASSERT_EQ(CLv2Plugin::kLoaded, plugin.Load("http://drobilla.net/plugins/mda/JX10", 44100.0, 256));
     EXPECT_TRUE(plugin.IsSynth());
     EXPECT_TRUE(plugin.CanDo("receiveVstMidiEvent"));
     EXPECT_FALSE(plugin.CanDo("sendVstMidiEvent"));
@@ -252,7 +252,7 @@ TEST(Lv2HostTest, ASynthSoundsOnlyAfterANoteAndSeventyQueuedNotesKeepSixtyFour)
     int accepted = 0;
     for (int i = 0; i < 70; i++)
         accepted += plugin.QueueMidi(0x90, uint8_t(30 + i), 100) ? 1 : 0;
-    EXPECT_EQ(CVSTPlugin::kMaxQueuedMidi, accepted);
+    EXPECT_EQ(CLv2Plugin::kMaxQueuedMidi, accepted);
     for (int block = 0; block < 8; block++)
         plugin.Process(nullptr, outs, 256);
     EXPECT_GT(Peak(left), 0.01f);
@@ -263,8 +263,8 @@ TEST(Lv2HostTest, ASynthSoundsOnlyAfterANoteAndSeventyQueuedNotesKeepSixtyFour)
 TEST(Lv2HostTest, MidiThePluginSendsReachesTheOwnerWithItsFrame)
 {
     MidiSink sink;
-    CVSTPlugin plugin(&sink, TestWorld());
-    ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load("urn:schematic:test:echo", 44100.0, 64)) << plugin.GetError();
+    CLv2Plugin plugin(&sink, TestWorld());
+    ASSERT_EQ(CLv2Plugin::kLoaded, plugin.Load("urn:schematic:test:echo", 44100.0, 64)) << plugin.GetError();
     EXPECT_TRUE(plugin.CanDo("receiveVstMidiEvent"));
     EXPECT_TRUE(plugin.CanDo("sendVstMidiEvent"));
     std::vector<float> in(64, 0.0f), out(64);
@@ -280,8 +280,8 @@ TEST(Lv2HostTest, MidiThePluginSendsReachesTheOwnerWithItsFrame)
 
 TEST(Lv2HostTest, CapabilitiesAreTheListedFeaturesAndExtensions)
 {
-    CVSTPlugin plugin(nullptr, TestWorld());
-    ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load("http://drobilla.net/plugins/mda/Delay", 44100.0, 256));
+    CLv2Plugin plugin(nullptr, TestWorld());
+    ASSERT_EQ(CLv2Plugin::kLoaded, plugin.Load("http://drobilla.net/plugins/mda/Delay", 44100.0, 256));
     EXPECT_TRUE(plugin.CanDo("http://lv2plug.in/ns/lv2core#hardRTCapable"));
     EXPECT_FALSE(plugin.CanDo("http://lv2plug.in/ns/ext/worker#schedule"));
     EXPECT_FALSE(plugin.CanDo("receiveVstMidiEvent"));
@@ -290,14 +290,14 @@ TEST(Lv2HostTest, CapabilitiesAreTheListedFeaturesAndExtensions)
 
 TEST(Lv2HostTest, StateCarriesParametersIntoAnotherInstance)
 {
-    CVSTPlugin first(nullptr, TestWorld());
-    ASSERT_EQ(CVSTPlugin::kLoaded, first.Load("http://drobilla.net/plugins/mda/Delay", 44100.0, 256));
+    CLv2Plugin first(nullptr, TestWorld());
+    ASSERT_EQ(CLv2Plugin::kLoaded, first.Load("http://drobilla.net/plugins/mda/Delay", 44100.0, 256));
     first.SetParameter(2, 0.25f);
     first.SetParameter(4, 0.8f);
     const std::string state = first.SaveState();
     ASSERT_FALSE(state.empty());
-    CVSTPlugin second(nullptr, TestWorld());
-    ASSERT_EQ(CVSTPlugin::kLoaded, second.Load("http://drobilla.net/plugins/mda/Delay", 44100.0, 256));
+    CLv2Plugin second(nullptr, TestWorld());
+    ASSERT_EQ(CLv2Plugin::kLoaded, second.Load("http://drobilla.net/plugins/mda/Delay", 44100.0, 256));
     EXPECT_NE(0.25f, second.GetParameter(2));
     ASSERT_TRUE(second.RestoreState(state.data(), state.size()));
     EXPECT_FLOAT_EQ(0.25f, second.GetParameter(2));
@@ -311,8 +311,8 @@ TEST(Lv2HostTest, StateCarriesParametersIntoAnotherInstance)
 
 TEST(Lv2HostTest, ControlOutputChangesCountAsDisplayUpdates)
 {
-    CVSTPlugin plugin(nullptr, TestWorld());
-    ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load("urn:schematic:test:pass", 44100.0, 64));
+    CLv2Plugin plugin(nullptr, TestWorld());
+    ASSERT_EQ(CLv2Plugin::kLoaded, plugin.Load("urn:schematic:test:pass", 44100.0, 64));
     std::vector<float> in(64, 0.5f), out(64);
     float* ins[2] = { in.data(), in.data() };
     float* outs[2] = { out.data(), out.data() };
@@ -324,7 +324,7 @@ TEST(Lv2HostTest, ControlOutputChangesCountAsDisplayUpdates)
     EXPECT_EQ(128.0, plugin.GetSamplePos());
 }
 
-int FindParam(const CVSTPlugin& plugin, const std::string& name)
+int FindParam(const CLv2Plugin& plugin, const std::string& name)
 {
     for (int i = 0; i < plugin.GetNumParams(); i++)
     {
@@ -336,8 +336,8 @@ int FindParam(const CVSTPlugin& plugin, const std::string& name)
 
 TEST(Lv2HostTest, DisplayTextIsTheScalePointOrTheValueAndTheLabelIsTheUnit)
 {
-    CVSTPlugin plugin(nullptr, TestWorld());
-    ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load("http://gareus.org/oss/lv2/fil4#stereo", 44100.0, 64));
+    CLv2Plugin plugin(nullptr, TestWorld());
+    ASSERT_EQ(CLv2Plugin::kLoaded, plugin.Load("http://gareus.org/oss/lv2/fil4#stereo", 44100.0, 64));
     const int resonance = FindParam(plugin, "HighPass Resonance");
     ASSERT_GE(resonance, 0);
     EXPECT_EQ("-3dB @freq, flat", plugin.GetParamDisplay(resonance));

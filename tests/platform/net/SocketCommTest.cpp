@@ -54,6 +54,9 @@ public:
     }
 
 protected:
+    // Connects on its own thread and reports the result, as the endpoints
+    // of components do.
+    bool StartConnect() override { return StartConnectThread(); }
     void ConnectThread() override
     {
         const bool connected = ConnectNow();
@@ -362,6 +365,29 @@ TEST(SocketCommStreams, AConnectToAnUnresolvableHostFails)
     ASSERT_TRUE(client.Connect("no-such-host.invalid", "80", ESocketType::Stream));
     EXPECT_FALSE(client.WaitConnected());
     EXPECT_FALSE(client.HasSocket());
+}
+
+TEST(SocketCommStreams, AnEndpointThatReportsToNobodyConnectsBeforeItAnswers)
+{
+    CPlainListener peer;
+    CSocketComm client;
+    ASSERT_TRUE(client.Connect("127.0.0.1", peer.PortText().c_str(), ESocketType::Stream));
+    EXPECT_TRUE(client.HasSocket()) << "connected when Connect answers";
+    SocketPeerAddress remote;
+    ASSERT_TRUE(client.GetRemoteEndpoint(&remote));
+    EXPECT_EQ(peer.PortText(), std::to_string(SocketAddressPort(remote)));
+    EXPECT_FALSE(client.Connect("127.0.0.1", peer.PortText().c_str(), ESocketType::Stream)) << "already connected";
+
+    // A port nobody listens on: the answer is the failure.
+    std::string closedPort;
+    {
+        CPlainListener gone;
+        closedPort = gone.PortText();
+    }
+    CSocketComm refused;
+    EXPECT_FALSE(refused.Connect("127.0.0.1", closedPort.c_str(), ESocketType::Stream));
+    EXPECT_FALSE(refused.HasSocket());
+    EXPECT_FALSE(refused.Connect("no-such-host.invalid", "80", ESocketType::Stream));
 }
 
 TEST(SocketCommStreams, CloseAbandonsAConnectStillPending)

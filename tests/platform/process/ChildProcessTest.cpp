@@ -1,11 +1,12 @@
 // Started programs: argv by shell quoting rules without a shell, the output
-// read to its end before the program is reaped, released programs reaped
-// by the reaper.
+// read to its end (or until a time limit kills the program) before the
+// program is reaped, released programs reaped by the reaper.
 #include "platform/process/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <sys/wait.h>
 #include <thread>
@@ -45,6 +46,32 @@ TEST(ChildProcess, ReadsStandardOutputAndErrorToTheEndThenReaps)
     EXPECT_TRUE(WIFEXITED(pChild->GetWaitStatus()));
     EXPECT_EQ(3, WEXITSTATUS(pChild->GetWaitStatus()));
     EXPECT_EQ(-1, waitpid(pChild->GetPid(), nullptr, WNOHANG)) << "already reaped";
+}
+
+// Within a time limit: a program that ends in time answers as ReadToEnd
+// does; one that runs past it is killed and reaped at the limit, and what
+// it wrote before is kept.
+TEST(ChildProcess, AProgramPastItsTimeLimitIsKilledAndReaped)
+{
+    std::string error;
+    auto pQuick = CChildProcess::Start("/bin/sh", { "-c", "echo done; exit 4" }, "", &error);
+    ASSERT_NE(nullptr, pQuick) << error;
+    bool timedOut = true;
+    EXPECT_EQ("done\n", pQuick->ReadToEndWithin(std::chrono::seconds(20), &timedOut));
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(4, WEXITSTATUS(pQuick->GetWaitStatus()));
+
+    auto pStuck = CChildProcess::Start("/bin/sh", { "-c", "echo started; exec sleep 30" }, "", &error);
+    ASSERT_NE(nullptr, pStuck) << error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ("started\n", pStuck->ReadToEndWithin(std::chrono::milliseconds(300), &timedOut));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(timedOut);
+    EXPECT_GE(took, std::chrono::milliseconds(300));
+    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_TRUE(WIFSIGNALED(pStuck->GetWaitStatus()));
+    EXPECT_EQ(SIGKILL, WTERMSIG(pStuck->GetWaitStatus()));
+    EXPECT_EQ(-1, waitpid(pStuck->GetPid(), nullptr, WNOHANG)) << "already reaped";
 }
 
 TEST(ChildProcess, AProgramThatCannotStartIsRefused)

@@ -140,4 +140,25 @@ TEST_F(OwlTest, WithoutBridgeOrSimulationStartWarnsOnce)
     EXPECT_EQ(0, m_pSink->Count());
     EXPECT_EQ(1u, s.Messages().GetCount());
 }
+
+TEST_F(OwlTest, ABridgeThatCannotBeMadeSaysSoAtEveryStart)
+{
+    // The check finds the libraries, the bridge itself does not load.
+    CAppSettings::Instance().m_simulatedDevices = false;
+    ResetLibraryCheckWarnings();
+    SetLibraryLoader([](const char*) { return true; });
+    testing::internal::CaptureStderr();
+    Start();
+    Start();
+    testing::internal::GetCapturedStderr();
+    SetLibraryLoader(nullptr);
+    ResetLibraryCheckWarnings();
+    EXPECT_FALSE(PullBool(m_pOwl, 0));
+    EXPECT_EQ("Not Started", Status());
+    ASSERT_EQ(2u, s.Messages().GetCount());
+    for (const CRecordedMessage& m : s.Messages().GetMessages())
+        EXPECT_EQ("OWL Dlls not found. You must have theowl.dll, theowl_api.dll and tenxhid.dll in the same folder as "
+                  "your exe or installed in the System folder",
+                  m.text.Std());
+}
 }

@@ -3,6 +3,8 @@
 // never do (send padding, restart a running server, connect to broadcast).
 #include "tests/components/io/network/NetworkTestSupport.h"
 
+#include <poll.h>
+
 using Client = CInstNetworkClient;
 using Server = CInstNetworkServer;
 
@@ -97,6 +99,51 @@ TEST_F(CNetworkTest, NineClientsLeaveTheTenthSlotListeningAndALeaverRestartsIt)
     CPlainClient late(ip, port);
     late.Send("late");
     ASSERT_TRUE(PumpUntil([&] { return pServer->GetReceivedText() == "late"; }));
+    ExpectNoStall();
+}
+
+namespace
+{
+// Whether the peer's socket has something to read (data, or the server's
+// end of file) within ms.
+bool Readable(const CPlainClient& peer, int ms)
+{
+    pollfd p { peer.Fd(), POLLIN, 0 };
+    return poll(&p, 1, ms) > 0;
+}
+}
+
+TEST_F(CNetworkTest, PastTheTenClientsAFurtherOneIsRefusedAndALeaverTakesOnlyItsOwnSlot)
+{
+    CFedComponent s;
+    Server* pServer = StartServer(s);
+    const CString ip = pServer->R2L_GetString(0, Server::kOutIP, nullptr);
+    const int port = ServerPort(pServer);
+    std::vector<std::unique_ptr<CPlainClient>> peers;
+    for (int i = 0; i < Server::kSlotCount; i++)
+    {
+        peers.push_back(std::make_unique<CPlainClient>(ip, port));
+        ASSERT_TRUE(peers.back()->IsConnected()) << i;
+        ASSERT_TRUE(PumpUntil([&] { return pServer->CountClients() == i + 1; })) << i;
+    }
+    ASSERT_EQ(-1, pServer->GetListeningSlot());
+
+    // An eleventh: nobody listens, so nothing takes it or what it sends.
+    CPlainClient extra(ip, port);
+    extra.Send("extra");
+    PumpFor(200);
+    EXPECT_NE("extra", std::string(pServer->GetReceivedText().GetString()));
+
+    // The first leaves: its slot listens again, every other client stays.
+    peers[0]->Close();
+    ASSERT_TRUE(PumpUntil([&] { return pServer->GetListeningSlot() == 0; }));
+    PumpFor(200);
+    for (size_t i = 1; i < peers.size(); i++)
+        EXPECT_FALSE(Readable(*peers[i], 0)) << "client " << i << " was dropped";
+    SetData(s, Server::kInData, "to all");
+    Timed([&] { s.Trigger(Server::kInSend); });
+    for (size_t i = 1; i < peers.size(); i++)
+        EXPECT_EQ("to all", peers[i]->Receive()) << "client " << i;
     ExpectNoStall();
 }
 

@@ -4,6 +4,7 @@
 // a board's waiting records.
 #include "components/io/phidgets/PhidgetsConn.h"
 #include "tests/components/io/phidgets/PhidgetsTestSupport.h"
+#include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -166,13 +167,67 @@ TEST_F(PhidgetsBaseTest, StoppingClosesAnAttachedBoardWithoutATrigger)
     EXPECT_EQ((std::vector<std::string> { "CPhidget_close()" }), SimulatedPhidgets::Calls());
 }
 
-TEST_F(PhidgetsBaseTest, AfterLoadingEveryOutputSendsOneTrigger)
+TEST_F(PhidgetsBaseTest, AfterLoadingEveryOutputSendsOneTriggerWithOneId)
 {
     CInstPhidgets* p = Placed(kKit888);
     p->AfterDuplicate();
+    ASSERT_EQ(1, Fired(0));
+    const uint32_t id = m_sinks[0]->m_triggers[0].first;
     for (int i = 0; i < p->GetOutputCount(); ++i)
-        EXPECT_EQ(1, Fired(i)) << "output " << i;
+    {
+        ASSERT_EQ(1, Fired(i)) << "output " << i;
+        EXPECT_EQ(id, m_sinks[size_t(i)]->m_triggers[0].first) << "output " << i;
+    }
 }
+
+namespace
+{
+
+// What a component went through before it is deleted, and the library
+// calls its deletion makes.
+struct DeleteCase
+{
+    const char* name;
+    void (*before)(CPhidgetsTest& test, CInstPhidgets* p);
+    bool started;
+    std::vector<std::string> calls;
+};
+void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.name; }
+
+class PhidgetsDeleteTest : public CPhidgetsTest, public ::testing::WithParamInterface<DeleteCase>
+{
+public:
+    using CPhidgetsTest::Plug;
+};
+
+const DeleteCase kDeleteCases[] = {
+    { "Attached", [](CPhidgetsTest&, CInstPhidgets*) {}, true, { "CPhidget_close()", "CPhidget_delete()" } },
+    { "OpenWithTheBoardAway", [](CPhidgetsTest&, CInstPhidgets*) { SimulatedPhidgets::Unplug(1000); }, true,
+      { "CPhidget_close()", "CPhidget_delete()" } },
+    { "StoppedFirst", [](CPhidgetsTest&, CInstPhidgets* p) { p->StopRunning(); }, true, { "CPhidget_delete()" } },
+    { "ABoardOfAnotherModelClosedIt",
+      [](CPhidgetsTest& t, CInstPhidgets*) { static_cast<PhidgetsDeleteTest&>(t).Plug(kKitClass, 64, 2000); }, false,
+      { "CPhidget_delete()" } },
+};
+
+}
+
+TEST_P(PhidgetsDeleteTest, DeletingClosesAnOpenBoardOnceThenDeletesIt)
+{
+    const DeleteCase& c = GetParam();
+    if (c.started)
+        SimulatedPhidgets::Plug(kKitClass, 69, kSerial);
+    CInstPhidgets* p = Started(kKit888);
+    ASSERT_EQ(c.started, p->IsAttached());
+    c.before(*this, p);
+    SyncEventQueue::Instance().Drain();
+    SimulatedPhidgets::ClearCalls();
+    Remove(p);
+    EXPECT_EQ(c.calls, CallsOf("CPhidget_"));
+    EXPECT_EQ(0, SimulatedPhidgets::LiveHandles());
+}
+
+INSTANTIATE_TEST_SUITE_P(States, PhidgetsDeleteTest, ::testing::ValuesIn(kDeleteCases), RowName());
 
 TEST_F(PhidgetsBaseTest, WithoutTheLibraryStartMakesNoHandle)
 {

@@ -1,10 +1,10 @@
-// CVSTPlugin: one hosted LV2 plug-in instance: found by URI in the world,
+// CLv2Plugin: one hosted LV2 plug-in instance: found by URI in the world,
 // checked, tried in a child process, instantiated at the engine's rate and
 // activated once; its audio, MIDI, parameters, capabilities and state.
-// CVstPluginOwner is what the plug-in needs of the component it serves.
 #pragma once
 #include "platform/lv2/Lv2Ports.h"
 #include "platform/lv2/Lv2World.h"
+#include "platform/vst/HostedPlugin.h"
 
 #include <lv2/atom/forge.h>
 #include <lv2/options/options.h>
@@ -15,17 +15,6 @@
 #include <string>
 #include <vector>
 
-class CVstPluginOwner
-{
-public:
-    // Audio thread, during Process: a MIDI message the plug-in sent at a
-    // frame of the block (status without channel bits, channel 0 to 15).
-    virtual void OnPluginMidi(int status, int channel, int data1, int data2, int frame) = 0;
-
-protected:
-    ~CVstPluginOwner() = default;
-};
-
 // One queued MIDI message for the plug-in.
 struct Lv2MidiBytes
 {
@@ -35,69 +24,69 @@ struct Lv2MidiBytes
 // Main thread except Process, QueueMidi (any thread) and the parameter
 // readers. Process runs on the audio thread; the owner keeps Load, state
 // restore and destruction apart from it.
-class CVSTPlugin
+class CLv2Plugin : public CHostedPlugin
 {
 public:
-    static constexpr int kMaxQueuedMidi = 64;
     // Load's results.
     static constexpr int kLoaded = 0;
     static constexpr int kNoPlugin = -1;        // URI not in the world, or its library does not load
     static constexpr int kRefused = -2;         // instantiation refused (or the trial run failed)
     static constexpr int kDescriptionLies = -3; // the .ttl says what is not so
-    static constexpr int kProbeTimeoutMs = 5000;
 
-    CVSTPlugin(CVstPluginOwner* pOwner, CLv2World& world);
-    ~CVSTPlugin();
-    CVSTPlugin(const CVSTPlugin&) = delete;
-    CVSTPlugin& operator=(const CVSTPlugin&) = delete;
+    CLv2Plugin(CVstPluginOwner* pOwner, CLv2World& world);
+    ~CLv2Plugin() override;
+    CLv2Plugin(const CLv2Plugin&) = delete;
+    CLv2Plugin& operator=(const CLv2Plugin&) = delete;
 
     // 0 on success, else one of the codes above with GetError saying why.
     // maxBlock: the most frames one Process call is given. With probe set
     // the plug-in first runs on silence in a child process.
     int Load(const std::string& uri, double sampleRate, int maxBlock, bool probe = true);
-    const std::string& GetError() const { return m_error; }
+    const std::string& GetError() const override { return m_error; }
     bool IsLoaded() const { return m_instance != nullptr; }
+    bool IsVst2() const override { return false; }
+    std::unique_ptr<CHostedEditor> CreateEditor() override;
 
-    const std::string& GetName() const { return m_name; }
+    const std::string& GetName() const override { return m_name; }
     const std::string& GetUri() const { return m_uri; }
-    bool IsSynth() const { return m_isSynth; }
-    int GetNumInputs() const { return int(m_layout.m_audioIns.size()); }
-    int GetNumOutputs() const { return int(m_layout.m_audioOuts.size()); }
+    bool IsSynth() const override { return m_isSynth; }
+    int GetNumInputs() const override { return int(m_layout.m_audioIns.size()); }
+    int GetNumOutputs() const override { return int(m_layout.m_audioOuts.size()); }
     const Lv2PortLayout& GetLayout() const { return m_layout; }
 
-    bool CanDo(const std::string& text);
-    bool CanReceiveMidi() const { return m_layout.m_midiIn >= 0 && m_layout.m_midiInTakesMidi; }
-    bool CanSendMidi() const { return m_layout.m_midiOut >= 0; }
+    bool CanDo(const std::string& text) override;
+    bool CanReceiveMidi() const override { return m_layout.m_midiIn >= 0 && m_layout.m_midiInTakesMidi; }
+    bool CanSendMidi() const override { return m_layout.m_midiOut >= 0; }
 
     // Parameters are the input control ports, by their order.
-    int GetNumParams() const { return int(m_layout.m_controlIns.size()); }
+    int GetNumParams() const override { return int(m_layout.m_controlIns.size()); }
     // 0 to 1 over the port's range; 0 outside the parameters.
-    float GetParameter(int index) const;
-    void SetParameter(int index, float normalised);
+    float GetParameter(int index) const override;
+    void SetParameter(int index, float normalised) override;
     // "Out of range" for indexes outside the parameters.
-    std::string GetParamName(int index) const;
-    std::string GetParamDisplay(int index) const;
-    std::string GetParamLabel(int index) const;
+    std::string GetParamName(int index) const override;
+    std::string GetParamDisplay(int index) const override;
+    std::string GetParamLabel(int index) const override;
 
     // A port's value in its own units (control ports), and setting it.
     float GetPortValue(uint32_t index) const;
     void SetPortValue(uint32_t index, float value);
 
     // False when kMaxQueuedMidi messages wait already (the message is dropped).
-    bool QueueMidi(uint8_t status, uint8_t data1, uint8_t data2);
+    bool QueueMidi(uint8_t status, uint8_t data1, uint8_t data2) override;
     // Audio thread: runs frames (<= the Load's maxBlock) from inputs into
     // outputs, GetNumInputs and GetNumOutputs buffers.
-    void Process(float* const* pInputs, float* const* pOutputs, int frames);
-    double GetSamplePos() const { return m_samplePos; }
+    void Process(float* const* pInputs, float* const* pOutputs, int frames) override;
+    double GetSamplePos() const override { return m_samplePos; }
     // Counts the blocks in which a control output changed; the main thread
     // reads and resets it.
-    int TakeDisplayChanges() { return m_displayChanges.exchange(0); }
+    int TakeDisplayChanges() override { return m_displayChanges.exchange(0); }
 
     // The plug-in's state with its input control values, as text; empty
     // when it could not be taken.
-    std::string SaveState();
+    std::string SaveState() override;
     // Applies a SaveState text; false (nothing changed) when it does not parse.
-    bool RestoreState(const char* pBytes, size_t length);
+    bool RestoreState(const char* pBytes, size_t length) override;
 
     // For the editor window: the plug-in and its instance.
     const LilvPlugin* GetLilvPlugin() const { return m_pPlugin; }
@@ -117,8 +106,6 @@ private:
     // Runs the plug-in in a child process on silence: empty when it did
     // well, else why not.
     std::string Probe();
-    std::string ProbeOnce(bool* pHung);
-    bool RunsCleanOnSilence();
 
     CVstPluginOwner* m_pOwner;
     CLv2World& m_world;

@@ -1,5 +1,6 @@
-// CVSTPlugin: loading, checking and running one LV2 plug-in instance.
-#include "platform/lv2/VSTPlugin.h"
+// CLv2Plugin: loading, checking and running one LV2 plug-in instance.
+#include "platform/lv2/Lv2Plugin.h"
+#include "platform/lv2/DlgLv2Gui.h"
 #include "platform/base/AsanBuild.h"
 
 #include <lv2/atom/util.h>
@@ -13,9 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <csignal>
 #include <dlfcn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -42,16 +41,16 @@ std::string FormatValue(float value)
 }
 }
 
-CVSTPlugin::CVSTPlugin(CVstPluginOwner* pOwner, CLv2World& world) : m_pOwner(pOwner), m_world(world)
+CLv2Plugin::CLv2Plugin(CVstPluginOwner* pOwner, CLv2World& world) : m_pOwner(pOwner), m_world(world)
 {
 }
 
-CVSTPlugin::~CVSTPlugin()
+CLv2Plugin::~CLv2Plugin()
 {
     Unload();
 }
 
-void CVSTPlugin::Unload()
+void CLv2Plugin::Unload()
 {
     if (!m_instance)
         return;
@@ -62,7 +61,7 @@ void CVSTPlugin::Unload()
 
 // ---- Loading
 
-int CVSTPlugin::Check(const std::string& uri)
+int CLv2Plugin::Check(const std::string& uri)
 {
     m_pPlugin = m_world.FindPlugin(uri);
     if (!m_pPlugin)
@@ -92,7 +91,7 @@ int CVSTPlugin::Check(const std::string& uri)
     return m_error.empty() ? kLoaded : kRefused;
 }
 
-int CVSTPlugin::Load(const std::string& uri, double sampleRate, int maxBlock, bool probe)
+int CLv2Plugin::Load(const std::string& uri, double sampleRate, int maxBlock, bool probe)
 {
     Unload();
     m_error.clear();
@@ -125,7 +124,7 @@ int CVSTPlugin::Load(const std::string& uri, double sampleRate, int maxBlock, bo
     return kLoaded;
 }
 
-bool CVSTPlugin::Instantiate()
+bool CLv2Plugin::Instantiate()
 {
     CLv2UridMap& urids = m_world.GetUrids();
     m_optionBlock = m_maxBlock;
@@ -157,7 +156,7 @@ bool CVSTPlugin::Instantiate()
     return true;
 }
 
-void CVSTPlugin::ConnectPorts()
+void CLv2Plugin::ConnectPorts()
 {
     m_controls.assign(m_layout.m_ports.size(), 0.0f);
     for (const Lv2Port& port : m_layout.m_ports)
@@ -205,32 +204,31 @@ void CVSTPlugin::ConnectPorts()
 
 // ---- The child-process trial
 
-bool CVSTPlugin::RunsCleanOnSilence()
+std::string CLv2Plugin::Probe()
 {
-    std::vector<std::vector<float>> ins(size_t(GetNumInputs()), std::vector<float>(size_t(m_maxBlock), 0.0f));
-    std::vector<std::vector<float>> outs(size_t(GetNumOutputs()), std::vector<float>(size_t(m_maxBlock), 0.0f));
-    std::vector<float*> pIns, pOuts;
-    for (auto& b : ins)
-        pIns.push_back(b.data());
-    for (auto& b : outs)
-        pOuts.push_back(b.data());
-    const int frames = std::min(m_maxBlock, 512);
-    for (int block = 0; block < 16; block++)
-    {
-        Process(pIns.data(), pOuts.data(), frames);
-        for (auto& b : outs)
+    enum { kNoLibrary = 2, kNoInstance = 3, kNotFinite = 4 };
+    auto child = [this]() {
+        const LilvNode* pLibrary = lilv_plugin_get_library_uri(m_pPlugin);
+        char* pPath = lilv_file_uri_parse(lilv_node_as_uri(pLibrary), nullptr);
+        void* pModule = dlopen(pPath, RTLD_NOW | RTLD_LOCAL);
+        if (!pModule || !dlsym(pModule, "lv2_descriptor"))
+            return int(kNoLibrary);
+        if (!Instantiate())
+            return int(kNoInstance);
+        return RunsCleanOnSilence(*this, m_maxBlock) ? 0 : int(kNotFinite);
+    };
+    auto explain = [](int code) -> std::string {
+        switch (code)
         {
-            if (!std::all_of(b.begin(), b.begin() + frames, [](float v) { return std::isfinite(v); }))
-                return false;
+        case kNoLibrary: return "the plug-in's library does not load";
+        case kNoInstance: return "the plug-in refused to start";
+        case kNotFinite: return "the plug-in wrote samples that are not finite numbers (NaN or infinity) on silence";
+        default: return std::string();
         }
-    }
-    return true;
-}
-
-std::string CVSTPlugin::Probe()
-{
+    };
+    const char* const what = "a trial run on silence";
     bool hung = false;
-    std::string refusal = ProbeOnce(&hung);
+    std::string refusal = RunPluginTrial(child, kProbeTimeoutMs, what, explain, &hung);
 #ifdef SCHEMATIC_ASAN
     // The address checker of this compiler takes no locks around fork: a
     // child forked while another thread held its allocator's lock can wait
@@ -238,66 +236,19 @@ std::string CVSTPlugin::Probe()
     // once, in a parallel test run). In that build a trial that hung is
     // tried once more before the plug-in is refused.
     if (hung)
-        refusal = ProbeOnce(&hung);
+        refusal = RunPluginTrial(child, kProbeTimeoutMs, what, explain, &hung);
 #endif
     return refusal;
 }
 
-std::string CVSTPlugin::ProbeOnce(bool* pHung)
+std::unique_ptr<CHostedEditor> CLv2Plugin::CreateEditor()
 {
-    *pHung = false;
-    enum { kClean = 0, kNoLibrary = 2, kNoInstance = 3, kNotFinite = 4 };
-    const pid_t child = fork();
-    if (child < 0)
-        return "the plug-in could not be tried: no process for it";
-    if (child == 0)
-    {
-        // The child only loads and runs the plug-in, then leaves at once:
-        // none of the parent's exit work runs here. A fault is the plug-in's:
-        // the child dies of its signal, whatever handlers the host set up.
-        for (const int fault : { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT })
-            signal(fault, SIG_DFL);
-        const LilvNode* pLibrary = lilv_plugin_get_library_uri(m_pPlugin);
-        char* pPath = lilv_file_uri_parse(lilv_node_as_uri(pLibrary), nullptr);
-        void* pModule = dlopen(pPath, RTLD_NOW | RTLD_LOCAL);
-        if (!pModule || !dlsym(pModule, "lv2_descriptor"))
-            _exit(kNoLibrary);
-        if (!Instantiate())
-            _exit(kNoInstance);
-        _exit(RunsCleanOnSilence() ? kClean : kNotFinite);
-    }
-    int status = 0;
-    for (int waited = 0;; waited += 10)
-    {
-        const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child)
-            break;
-        if (done < 0)
-            return "the plug-in's trial run was lost";
-        if (waited >= kProbeTimeoutMs)
-        {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            *pHung = true;
-            return "the plug-in hung: it did not finish a trial run on silence within 5 seconds";
-        }
-        usleep(10000);
-    }
-    if (WIFSIGNALED(status))
-        return "the plug-in crashed in a trial run on silence (signal " + std::to_string(WTERMSIG(status)) + ")";
-    switch (WIFEXITED(status) ? WEXITSTATUS(status) : -1)
-    {
-    case kClean: return std::string();
-    case kNoLibrary: return "the plug-in's library does not load";
-    case kNoInstance: return "the plug-in refused to start";
-    case kNotFinite: return "the plug-in wrote samples that are not finite numbers (NaN or infinity) on silence";
-    default: return "the plug-in's trial run ended abnormally";
-    }
+    return std::make_unique<CDlgLv2Gui>(*this);
 }
 
 // ---- Capabilities and parameters
 
-bool CVSTPlugin::CanDo(const std::string& text)
+bool CLv2Plugin::CanDo(const std::string& text)
 {
     if (text == "receiveVstMidiEvent")
         return CanReceiveMidi() || m_isSynth;
@@ -317,7 +268,7 @@ bool CVSTPlugin::CanDo(const std::string& text)
     return listed;
 }
 
-float CVSTPlugin::GetParameter(int index) const
+float CLv2Plugin::GetParameter(int index) const
 {
     if (index < 0 || index >= GetNumParams())
         return 0.0f;
@@ -326,7 +277,7 @@ float CVSTPlugin::GetParameter(int index) const
     return span > 0.0f ? (m_controls[port.m_index] - port.m_min) / span : 0.0f;
 }
 
-void CVSTPlugin::SetParameter(int index, float normalised)
+void CLv2Plugin::SetParameter(int index, float normalised)
 {
     if (index < 0 || index >= GetNumParams() || !std::isfinite(normalised))
         return;
@@ -334,14 +285,14 @@ void CVSTPlugin::SetParameter(int index, float normalised)
     m_controls[port.m_index] = port.m_min + std::clamp(normalised, 0.0f, 1.0f) * (port.m_max - port.m_min);
 }
 
-std::string CVSTPlugin::GetParamName(int index) const
+std::string CLv2Plugin::GetParamName(int index) const
 {
     if (index < 0 || index >= GetNumParams())
         return kOutOfRange;
     return m_layout.m_ports[m_layout.m_controlIns[size_t(index)]].m_name;
 }
 
-std::string CVSTPlugin::GetParamDisplay(int index) const
+std::string CLv2Plugin::GetParamDisplay(int index) const
 {
     if (index < 0 || index >= GetNumParams())
         return kOutOfRange;
@@ -355,19 +306,19 @@ std::string CVSTPlugin::GetParamDisplay(int index) const
     return FormatValue(value);
 }
 
-std::string CVSTPlugin::GetParamLabel(int index) const
+std::string CLv2Plugin::GetParamLabel(int index) const
 {
     if (index < 0 || index >= GetNumParams())
         return kOutOfRange;
     return m_layout.m_ports[m_layout.m_controlIns[size_t(index)]].m_unit;
 }
 
-float CVSTPlugin::GetPortValue(uint32_t index) const
+float CLv2Plugin::GetPortValue(uint32_t index) const
 {
     return index < m_controls.size() ? m_controls[index] : 0.0f;
 }
 
-void CVSTPlugin::SetPortValue(uint32_t index, float value)
+void CLv2Plugin::SetPortValue(uint32_t index, float value)
 {
     if (index < m_layout.m_ports.size() && m_layout.m_ports[index].m_kind == Lv2PortKind::ControlIn &&
         std::isfinite(value))
@@ -376,7 +327,7 @@ void CVSTPlugin::SetPortValue(uint32_t index, float value)
 
 // ---- Processing
 
-bool CVSTPlugin::QueueMidi(uint8_t status, uint8_t data1, uint8_t data2)
+bool CLv2Plugin::QueueMidi(uint8_t status, uint8_t data1, uint8_t data2)
 {
     std::lock_guard<std::mutex> lock(m_midiMutex);
     if (m_midiCount >= kMaxQueuedMidi)
@@ -385,7 +336,7 @@ bool CVSTPlugin::QueueMidi(uint8_t status, uint8_t data1, uint8_t data2)
     return true;
 }
 
-void CVSTPlugin::WriteMidiIn(int frames)
+void CLv2Plugin::WriteMidiIn(int frames)
 {
     CLv2UridMap& urids = m_world.GetUrids();
     lv2_atom_forge_set_buffer(&m_forge, reinterpret_cast<uint8_t*>(m_atomIn.data()), kAtomBytes);
@@ -434,7 +385,7 @@ void CVSTPlugin::WriteMidiIn(int frames)
     (void)frames;
 }
 
-void CVSTPlugin::PrepareAtomBuffers()
+void CLv2Plugin::PrepareAtomBuffers()
 {
     // Outputs get the whole space as an empty chunk; spare inputs an empty
     // sequence.
@@ -457,7 +408,7 @@ void CVSTPlugin::PrepareAtomBuffers()
     }
 }
 
-void CVSTPlugin::ReadMidiOut()
+void CLv2Plugin::ReadMidiOut()
 {
     auto* pOut = reinterpret_cast<LV2_Atom_Sequence*>(m_atomOut.data());
     CLv2UridMap& urids = m_world.GetUrids();
@@ -477,7 +428,7 @@ void CVSTPlugin::ReadMidiOut()
     }
 }
 
-void CVSTPlugin::WatchControlOutputs()
+void CLv2Plugin::WatchControlOutputs()
 {
     bool changed = false;
     for (uint32_t index : m_layout.m_controlOuts)
@@ -492,7 +443,7 @@ void CVSTPlugin::WatchControlOutputs()
         m_displayChanges++;
 }
 
-void CVSTPlugin::Process(float* const* pInputs, float* const* pOutputs, int frames)
+void CLv2Plugin::Process(float* const* pInputs, float* const* pOutputs, int frames)
 {
     if (!m_instance || frames <= 0)
         return;

@@ -1,5 +1,5 @@
-// CDlgVstGui: suil in a GTK 3 window.
-#include "platform/lv2/DlgVstGui.h"
+// CDlgLv2Gui: suil in a GTK 3 window.
+#include "platform/lv2/DlgLv2Gui.h"
 
 #include "platform/ui/MessageService.h"
 
@@ -17,7 +17,7 @@ const char* const kHostType = LV2_UI__Gtk3UI;
 
 void WriteFromUi(SuilController controller, uint32_t port, uint32_t size, uint32_t protocol, const void* pBuffer)
 {
-    static_cast<CDlgVstGui*>(controller)->OnUiWrite(port, size, protocol, pBuffer);
+    static_cast<CDlgLv2Gui*>(controller)->OnUiWrite(port, size, protocol, pBuffer);
 }
 
 uint32_t PortIndex(SuilController controller, const char* symbol)
@@ -33,7 +33,7 @@ unsigned UiSupported(const char* hostType, const char* uiType)
 }
 }
 
-CDlgVstGui::CDlgVstGui(CVSTPlugin& plugin) : m_plugin(plugin)
+CDlgLv2Gui::CDlgLv2Gui(CLv2Plugin& plugin) : m_plugin(plugin)
 {
     if (HasDisplay())
         Create();
@@ -41,7 +41,7 @@ CDlgVstGui::CDlgVstGui(CVSTPlugin& plugin) : m_plugin(plugin)
         m_noUiReason = "no display";
 }
 
-CDlgVstGui::~CDlgVstGui()
+CDlgLv2Gui::~CDlgLv2Gui()
 {
     if (m_instance)
         suil_instance_free(m_instance);
@@ -51,7 +51,7 @@ CDlgVstGui::~CDlgVstGui()
         suil_host_free(m_host);
 }
 
-void CDlgVstGui::Create()
+void CDlgLv2Gui::Create()
 {
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(m_window), m_plugin.GetName().c_str());
@@ -63,7 +63,7 @@ void CDlgVstGui::Create()
         gtk_window_set_default_size(GTK_WINDOW(m_window), 240, 80);
 }
 
-void CDlgVstGui::OpenUi()
+void CDlgLv2Gui::OpenUi()
 {
     const LilvPlugin* pPlugin = m_plugin.GetLilvPlugin();
     LilvUIs* pUis = pPlugin ? lilv_plugin_get_uis(pPlugin) : nullptr;
@@ -130,7 +130,7 @@ void CDlgVstGui::OpenUi()
     }
 }
 
-void CDlgVstGui::OnUiWrite(uint32_t port, uint32_t size, uint32_t protocol, const void* pBuffer)
+void CDlgLv2Gui::OnUiWrite(uint32_t port, uint32_t size, uint32_t protocol, const void* pBuffer)
 {
     if (protocol != 0 || size != sizeof(float) || !pBuffer)
         return;     // only control values travel this way here
@@ -141,24 +141,24 @@ void CDlgVstGui::OnUiWrite(uint32_t port, uint32_t size, uint32_t protocol, cons
         m_sent[port] = value;
 }
 
-void CDlgVstGui::Show()
+void CDlgLv2Gui::Show()
 {
     if (m_window)
         gtk_widget_show_all(m_window);
 }
 
-void CDlgVstGui::Hide()
+void CDlgLv2Gui::Hide()
 {
     if (m_window)
         gtk_widget_hide(m_window);
 }
 
-bool CDlgVstGui::IsVisible() const
+bool CDlgLv2Gui::IsVisible() const
 {
     return m_window && gtk_widget_get_visible(m_window);
 }
 
-void CDlgVstGui::Idle()
+void CDlgLv2Gui::Idle()
 {
     if (!m_instance)
         return;
@@ -178,42 +178,13 @@ void CDlgVstGui::Idle()
         pIdle->idle(suil_instance_get_handle(m_instance));
 }
 
-void CDlgVstGui::Repaint()
+void CDlgLv2Gui::Repaint()
 {
     if (m_window)
         gtk_widget_queue_draw(m_window);
 }
 
-bool CDlgVstGui::TakePicture()
+bool CDlgLv2Gui::TakePicture()
 {
-    if (!m_window || !gtk_widget_get_visible(m_window))
-        return false;
-    while (gtk_events_pending())
-        gtk_main_iteration_do(false);
-    GdkWindow* pGdk = gtk_widget_get_window(m_window);
-    if (!pGdk)
-        return false;
-    const int w = gdk_window_get_width(pGdk);
-    const int h = gdk_window_get_height(pGdk);
-    GdkPixbuf* pPixbuf = w > 0 && h > 0 ? gdk_pixbuf_get_from_window(pGdk, 0, 0, w, h) : nullptr;
-    if (!pPixbuf)
-        return false;
-    const int channels = gdk_pixbuf_get_n_channels(pPixbuf);
-    const int stride = gdk_pixbuf_get_rowstride(pPixbuf);
-    const guchar* pPixels = gdk_pixbuf_get_pixels(pPixbuf);
-    m_width = w;
-    m_height = h;
-    m_picture.assign(size_t(w) * size_t(h), 0);
-    for (int y = 0; y < h; y++)
-    {
-        for (int x = 0; x < w; x++)
-        {
-            const guchar* p = pPixels + y * stride + x * channels;
-            const uint32_t alpha = channels == 4 ? p[3] : 0xFF;
-            m_picture[size_t(y) * size_t(w) + size_t(x)] = (alpha << 24) | (uint32_t(p[0]) << 16) |
-                                                           (uint32_t(p[1]) << 8) | p[2];
-        }
-    }
-    g_object_unref(pPixbuf);
-    return true;
+    return CopyWindowPixels(m_window);
 }

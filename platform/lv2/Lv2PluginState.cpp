@@ -1,6 +1,6 @@
-// CVSTPlugin's state: the plug-in's own state and its input control values
+// CLv2Plugin's state: the plug-in's own state and its input control values
 // as lilv's text form, and back.
-#include "platform/lv2/VSTPlugin.h"
+#include "platform/lv2/Lv2Plugin.h"
 
 #include <lv2/state/state.h>
 
@@ -12,7 +12,7 @@ const char* const kStateUri = "urn:schematic:plugin-state";
 
 const void* ReadPortValue(const char* symbol, void* pData, uint32_t* pSize, uint32_t* pType)
 {
-    auto* pPlugin = static_cast<CVSTPlugin*>(pData);
+    auto* pPlugin = static_cast<CLv2Plugin*>(pData);
     for (const Lv2Port& port : pPlugin->GetLayout().m_ports)
     {
         if (port.m_kind == Lv2PortKind::ControlIn && port.m_symbol == symbol)
@@ -31,7 +31,7 @@ const void* ReadPortValue(const char* symbol, void* pData, uint32_t* pSize, uint
 
 void WritePortValue(const char* symbol, void* pData, const void* pValue, uint32_t size, uint32_t type)
 {
-    auto* pPlugin = static_cast<CVSTPlugin*>(pData);
+    auto* pPlugin = static_cast<CLv2Plugin*>(pData);
     CLv2UridMap& urids = pPlugin->GetWorld().GetUrids();
     float value = 0.0f;
     if (type == urids.Map(LV2_ATOM__Float) && size == sizeof(float))
@@ -58,7 +58,7 @@ void WritePortValue(const char* symbol, void* pData, const void* pValue, uint32_
 }
 }
 
-std::string CVSTPlugin::SaveState()
+std::string CLv2Plugin::SaveState()
 {
     if (!m_instance)
         return std::string();
@@ -76,7 +76,7 @@ std::string CVSTPlugin::SaveState()
     return text;
 }
 
-bool CVSTPlugin::RestoreState(const char* pBytes, size_t length)
+bool CLv2Plugin::RestoreState(const char* pBytes, size_t length)
 {
     if (!m_instance || !pBytes || length == 0)
         return false;

@@ -1,0 +1,292 @@
+// CDlgVstGui: a VST 2 editor in a GTK 3 window on X11, or the plug-in's
+// parameters as a list of scales.
+#include "platform/vst/DlgVstGui.h"
+
+#include "platform/ui/MessageService.h"
+#include "platform/vst/VSTPlugin.h"
+
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+
+namespace
+{
+constexpr int kTrialOpenFailed = 2;
+constexpr int kTrialNoDisplay = 3;
+
+gboolean IdleEditor(gpointer data)
+{
+    static_cast<CDlgVstGui*>(data)->Idle();
+    return G_SOURCE_CONTINUE;
+}
+
+void ScaleMoved(GtkRange* pRange, gpointer data)
+{
+    static_cast<CDlgVstGui*>(data)->OnScaleMoved(GTK_WIDGET(pRange));
+}
+
+bool IsX11()
+{
+    GdkDisplay* pDisplay = gdk_display_get_default();
+    return pDisplay && GDK_IS_X11_DISPLAY(pDisplay);
+}
+
+// The editor's rectangle as the plug-in gives it; false when it gives none
+// or an impossible one.
+bool EditorRect(CVSTPlugin& plugin, int* pWidth, int* pHeight)
+{
+    ERect* pRect = nullptr;
+    plugin.Dispatch(effEditGetRect, 0, 0, &pRect);
+    if (!pRect)
+        return false;
+    const int w = pRect->right - pRect->left;
+    const int h = pRect->bottom - pRect->top;
+    if (w <= 0 || h <= 0 || w > 8192 || h > 8192)
+        return false;
+    *pWidth = w;
+    *pHeight = h;
+    return true;
+}
+}
+
+CDlgVstGui::CDlgVstGui(CVSTPlugin& plugin) : m_plugin(plugin)
+{
+    m_plugin.SetEditor(this);
+    if (HasDisplay())
+        Create();
+    else
+        m_noUiReason = "no display";
+}
+
+CDlgVstGui::~CDlgVstGui()
+{
+    if (m_idleSource)
+        g_source_remove(m_idleSource);
+    if (m_editorOpen)
+    {
+        // Closed while its window still exists: the editor unmaps and
+        // destroys its own windows inside ours.
+        m_plugin.Dispatch(effEditClose);
+        m_editorOpen = false;
+    }
+    if (m_window)
+        gtk_widget_destroy(m_window);
+    m_plugin.SetEditor(nullptr);
+}
+
+void CDlgVstGui::Create()
+{
+    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(m_window), m_plugin.GetName().c_str());
+    gtk_window_set_position(GTK_WINDOW(m_window), GTK_WIN_POS_CENTER);
+    gtk_window_set_resizable(GTK_WINDOW(m_window), FALSE);
+    // Closing only hides: the component shows the same window again.
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
+    if (!OpenEditor())
+        BuildParameterList();
+    m_idleSource = g_timeout_add(kIdleMs, &IdleEditor, this);
+}
+
+std::string CDlgVstGui::TryEditor()
+{
+    // The editor opens first in a child process with its own connection to
+    // the display: an editor that never returns, or crashes, costs the
+    // child. The child opens its own copy of the plug-in.
+    const std::string path = m_plugin.GetPath();
+    const std::string display = gdk_display_get_name(gdk_display_get_default());
+    auto child = [&]() {
+        Display* pDisplay = XOpenDisplay(display.c_str());
+        if (!pDisplay)
+            return kTrialNoDisplay;
+        CVSTPlugin copy(nullptr);
+        if (copy.Load(path, 44100.0, 512, false) != CVSTPlugin::kLoaded)
+            return kTrialOpenFailed;
+        const Window parent = XCreateSimpleWindow(pDisplay, DefaultRootWindow(pDisplay), 0, 0, 64, 64, 0, 0, 0);
+        XSync(pDisplay, False);
+        copy.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(parent)));
+        int w = 0, h = 0;
+        EditorRect(copy, &w, &h);
+        for (int i = 0; i < 3; i++)
+            copy.Dispatch(effEditIdle);
+        copy.Dispatch(effEditClose);
+        XDestroyWindow(pDisplay, parent);
+        XCloseDisplay(pDisplay);
+        return 0;
+    };
+    auto explain = [](int code) -> std::string {
+        return code == kTrialNoDisplay ? "the display could not be opened for the editor's trial"
+                                       : "the plug-in's editor did not open";
+    };
+    return RunPluginTrial(child, kEditorTrialMs, "opening its editor", explain);
+}
+
+bool CDlgVstGui::OpenEditor()
+{
+    AEffect* pEffect = m_plugin.GetEffect();
+    if (!pEffect || !(pEffect->flags & effFlagsHasEditor))
+    {
+        m_noUiReason = "the plug-in has no editor";
+        return false;
+    }
+    if (!IsX11())
+    {
+        m_noUiReason = "the plug-in's editor needs an X11 display";
+        return false;
+    }
+    m_noUiReason = TryEditor();
+    if (!m_noUiReason.empty())
+        return false;
+    m_socket = gtk_drawing_area_new();
+    int w = 0, h = 0;
+    // Some editors know their size only once open: asked before and after.
+    if (!EditorRect(m_plugin, &w, &h))
+        w = 320, h = 200;
+    gtk_widget_set_size_request(m_socket, w, h);
+    gtk_container_add(GTK_CONTAINER(m_window), m_socket);
+    gtk_widget_realize(m_socket);
+    GdkWindow* pGdk = gtk_widget_get_window(m_socket);
+    if (!pGdk || !gdk_window_ensure_native(pGdk))
+    {
+        m_noUiReason = "no native window for the editor";
+        gtk_widget_destroy(m_socket);
+        m_socket = nullptr;
+        return false;
+    }
+    const Window xid = gdk_x11_window_get_xid(pGdk);
+    // The plug-in draws into this window: GTK paints no background over it.
+    gtk_widget_set_app_paintable(m_socket, TRUE);
+    gdk_display_sync(gdk_display_get_default());
+    m_plugin.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(xid)));
+    m_editorOpen = true;
+    m_plugin.Dispatch(effEditTop);
+    if (EditorRect(m_plugin, &w, &h))
+        gtk_widget_set_size_request(m_socket, w, h);
+    m_editorWidth = w;
+    m_editorHeight = h;
+    return true;
+}
+
+void CDlgVstGui::SizeTo(int width, int height)
+{
+    if (!m_socket)
+        return;
+    m_editorWidth = width;
+    m_editorHeight = height;
+    gtk_widget_set_size_request(m_socket, width, height);
+}
+
+void CDlgVstGui::BuildParameterList()
+{
+    GtkWidget* pGrid = gtk_grid_new();
+    gtk_grid_set_column_spacing(GTK_GRID(pGrid), 8);
+    gtk_container_set_border_width(GTK_CONTAINER(pGrid), 8);
+    const int count = m_plugin.GetNumParams();
+    for (int i = 0; i < count; i++)
+    {
+        const std::string name = m_plugin.GetParamName(i);
+        GtkWidget* pName = gtk_label_new(name.c_str());
+        gtk_widget_set_halign(pName, GTK_ALIGN_START);
+        GtkWidget* pScale = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0.0, 1.0, 0.001);
+        gtk_scale_set_draw_value(GTK_SCALE(pScale), FALSE);
+        gtk_widget_set_size_request(pScale, 200, -1);
+        gtk_widget_set_name(pScale, name.c_str());
+        gtk_range_set_value(GTK_RANGE(pScale), m_plugin.GetParameter(i));
+        g_signal_connect(pScale, "value-changed", G_CALLBACK(ScaleMoved), this);
+        GtkWidget* pDisplay = gtk_label_new("");
+        gtk_widget_set_halign(pDisplay, GTK_ALIGN_START);
+        gtk_grid_attach(GTK_GRID(pGrid), pName, 0, i, 1, 1);
+        gtk_grid_attach(GTK_GRID(pGrid), pScale, 1, i, 1, 1);
+        gtk_grid_attach(GTK_GRID(pGrid), pDisplay, 2, i, 1, 1);
+        m_scales.push_back(pScale);
+        m_displays.push_back(pDisplay);
+    }
+    if (count == 0)
+        gtk_grid_attach(GTK_GRID(pGrid), gtk_label_new("(no parameters)"), 0, 0, 1, 1);
+    gtk_container_add(GTK_CONTAINER(m_window), pGrid);
+    RefreshParameterList();
+}
+
+GtkWidget* CDlgVstGui::GetScale(int index) const
+{
+    return index >= 0 && index < int(m_scales.size()) ? m_scales[size_t(index)] : nullptr;
+}
+
+void CDlgVstGui::OnScaleMoved(GtkWidget* pScale)
+{
+    if (m_refreshing)
+        return;
+    const auto it = std::find(m_scales.begin(), m_scales.end(), pScale);
+    if (it == m_scales.end())
+        return;
+    const int index = int(it - m_scales.begin());
+    m_plugin.SetParameter(index, float(gtk_range_get_value(GTK_RANGE(pScale))));
+    RefreshParameterList();
+}
+
+void CDlgVstGui::RefreshParameterList()
+{
+    m_refreshing = true;
+    for (size_t i = 0; i < m_scales.size(); i++)
+    {
+        const int index = int(i);
+        const double value = m_plugin.GetParameter(index);
+        if (gtk_range_get_value(GTK_RANGE(m_scales[i])) != value)
+            gtk_range_set_value(GTK_RANGE(m_scales[i]), value);
+        const std::string text = m_plugin.GetParamDisplay(index) + " " + m_plugin.GetParamLabel(index);
+        if (text != gtk_label_get_text(GTK_LABEL(m_displays[i])))
+            gtk_label_set_text(GTK_LABEL(m_displays[i]), text.c_str());
+    }
+    m_refreshing = false;
+}
+
+void CDlgVstGui::Show()
+{
+    if (m_window)
+        gtk_widget_show_all(m_window);
+}
+
+void CDlgVstGui::Hide()
+{
+    if (m_window)
+        gtk_widget_hide(m_window);
+}
+
+bool CDlgVstGui::IsVisible() const
+{
+    return m_window && gtk_widget_get_visible(m_window);
+}
+
+void CDlgVstGui::Idle()
+{
+    if (m_editorOpen)
+        m_plugin.Dispatch(effEditIdle);
+    else if (IsVisible())
+        RefreshParameterList();
+}
+
+void CDlgVstGui::Repaint()
+{
+    if (m_window)
+        gtk_widget_queue_draw(m_window);
+}
+
+bool CDlgVstGui::TakePicture()
+{
+    if (m_editorOpen && IsVisible())
+    {
+        // Editors draw from their idle calls: a few rounds of idle and the
+        // display's work before the pixels are read, so that a picture
+        // taken as the window first shows holds the drawn editor.
+        for (int round = 0; round < kPictureRounds; round++)
+        {
+            m_plugin.Dispatch(effEditIdle);
+            gdk_display_sync(gdk_display_get_default());
+            while (gtk_events_pending())
+                gtk_main_iteration_do(false);
+            g_usleep(kIdleMs * 1000);
+        }
+    }
+    return CopyWindowPixels(m_window);
+}

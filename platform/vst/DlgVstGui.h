@@ -1,0 +1,65 @@
+// CDlgVstGui: the window a hosted VST 2 plug-in's editor opens in: a GTK 3
+// window on X11 whose inner X window is handed to effEditOpen, sized by
+// effEditGetRect, idled from the main loop and closed with effEditClose
+// before it goes. The editor is first opened in a trial child process; a
+// plug-in without an editor, one whose editor fails its trial, or a run
+// without an X11 display gets its parameters drawn as a list instead.
+#pragma once
+#include "platform/vst/HostedPlugin.h"
+
+#include <string>
+#include <vector>
+
+class CVSTPlugin;
+typedef struct _GtkWidget GtkWidget;
+
+// Main thread only.
+class CDlgVstGui : public CHostedEditor
+{
+public:
+    static constexpr int kEditorTrialMs = 5000;
+    static constexpr unsigned kIdleMs = 30;
+    static constexpr int kPictureRounds = 5;
+
+    explicit CDlgVstGui(CVSTPlugin& plugin);
+    ~CDlgVstGui() override;
+    CDlgVstGui(const CDlgVstGui&) = delete;
+    CDlgVstGui& operator=(const CDlgVstGui&) = delete;
+
+    void Show() override;
+    void Hide() override;
+    bool IsVisible() const override;
+    void Idle() override;
+    void Repaint() override;
+    bool TakePicture() override;
+    bool IsEditorOpen() const override { return m_editorOpen; }
+    GtkWidget* GetWindow() const { return m_window; }
+    // The editor's size from effEditGetRect (0 without an editor).
+    int GetEditorWidth() const { return m_editorWidth; }
+    int GetEditorHeight() const { return m_editorHeight; }
+    // The plug-in asked for another size (audioMasterSizeWindow).
+    void SizeTo(int width, int height);
+
+    // The parameter list's rows (without an editor): one scale each.
+    int GetListedParams() const { return int(m_scales.size()); }
+    GtkWidget* GetScale(int index) const;
+    void OnScaleMoved(GtkWidget* pScale);
+
+private:
+    void Create();
+    bool OpenEditor();
+    std::string TryEditor();
+    void BuildParameterList();
+    void RefreshParameterList();
+
+    CVSTPlugin& m_plugin;
+    GtkWidget* m_window = nullptr;
+    GtkWidget* m_socket = nullptr;          // the area whose X window the editor fills
+    bool m_editorOpen = false;
+    int m_editorWidth = 0;
+    int m_editorHeight = 0;
+    unsigned m_idleSource = 0;
+    std::vector<GtkWidget*> m_scales;
+    std::vector<GtkWidget*> m_displays;
+    bool m_refreshing = false;
+};

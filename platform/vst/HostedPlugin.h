@@ -1,0 +1,143 @@
+// What the plug-in host component sees of any hosted plug-in, VST 2 or LV2:
+// CHostedPlugin (audio, MIDI, parameters, programs, state), CHostedEditor
+// (its window), CVstPluginOwner (what a plug-in calls back), and the trial
+// run in a child process that both hosts put a plug-in through first.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CVstPluginOwner
+{
+public:
+    // Audio thread, during Process: a MIDI message the plug-in sent at a
+    // frame of the block (status without channel bits, channel 0 to 15).
+    virtual void OnPluginMidi(int status, int channel, int data1, int data2, int frame) = 0;
+    // Any thread: the plug-in changed a parameter itself (automation from
+    // its editor or its own logic). Default: not listened to.
+    virtual void OnPluginAutomate(int /*index*/, float /*value*/) {}
+
+protected:
+    ~CVstPluginOwner() = default;
+};
+
+// The engine's transport as the component hands it to a plug-in before a
+// block (a plug-in host's, or the stand-alone program's fixed one).
+struct HostedTransport
+{
+    double tempo = 120.0;
+    int numerator = 4;
+    int denominator = 4;
+    bool playing = false;
+    double ppqPosition = 0.0;       // quarter notes, when playing
+    bool ppqValid = false;          // a host gave the position
+};
+
+class CHostedEditor;
+
+// Main thread except Process (audio thread), QueueMidi (any thread) and
+// SetTransport (the audio thread, before Process). The owner keeps Load,
+// state restore and destruction apart from Process.
+class CHostedPlugin
+{
+public:
+    static constexpr int kMaxQueuedMidi = 64;
+    static constexpr int kProbeTimeoutMs = 5000;
+
+    virtual ~CHostedPlugin() = default;
+
+    virtual const std::string& GetName() const = 0;
+    virtual const std::string& GetError() const = 0;
+    virtual bool IsVst2() const = 0;
+    virtual bool IsSynth() const = 0;
+    virtual int GetNumInputs() const = 0;
+    virtual int GetNumOutputs() const = 0;
+    virtual bool CanDo(const std::string& text) = 0;
+    virtual bool CanReceiveMidi() const = 0;
+    virtual bool CanSendMidi() const = 0;
+
+    virtual int GetNumParams() const = 0;
+    // 0 to 1; 0 outside the parameters.
+    virtual float GetParameter(int index) const = 0;
+    virtual void SetParameter(int index, float normalised) = 0;
+    // "Out of range" for indexes outside the parameters.
+    virtual std::string GetParamName(int index) const = 0;
+    virtual std::string GetParamDisplay(int index) const = 0;
+    virtual std::string GetParamLabel(int index) const = 0;
+
+    // Programs: none unless the plug-in has its own.
+    virtual int GetNumPrograms() const { return 0; }
+    virtual int GetProgram() const { return 0; }
+    virtual void SetProgram(int /*program*/) {}
+    virtual std::string GetProgramName(int /*program*/) const { return std::string(); }
+    // The delay the plug-in adds to its audio, in samples.
+    virtual int GetLatency() const { return 0; }
+
+    // False when kMaxQueuedMidi messages wait already (the message is dropped).
+    virtual bool QueueMidi(uint8_t status, uint8_t data1, uint8_t data2) = 0;
+    virtual void SetTransport(const HostedTransport& /*transport*/) {}
+    // Audio thread: runs frames (<= the load's largest block) from
+    // GetNumInputs input buffers into GetNumOutputs output buffers.
+    virtual void Process(float* const* pInputs, float* const* pOutputs, int frames) = 0;
+    virtual double GetSamplePos() const = 0;
+    // Counts the display updates the plug-in asked for; the main thread
+    // reads and resets it.
+    virtual int TakeDisplayChanges() = 0;
+
+    // The plug-in's state as bytes of its own form; empty when none could
+    // be taken. RestoreState: false (nothing changed) when the bytes are
+    // not the plug-in's.
+    virtual std::string SaveState() = 0;
+    virtual bool RestoreState(const char* pBytes, size_t length) = 0;
+
+    // Main thread: the window for the plug-in's editor (or, without one,
+    // its parameters).
+    virtual std::unique_ptr<CHostedEditor> CreateEditor() = 0;
+};
+
+// Main thread only.
+class CHostedEditor
+{
+public:
+    virtual ~CHostedEditor() = default;
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+    virtual bool IsVisible() const = 0;
+    // Idle work of the editor (from the main loop).
+    virtual void Idle() = 0;
+    virtual void Repaint() = 0;
+    // Lets pending window work run, then copies the window's pixels.
+    // False when there is no window (no display).
+    virtual bool TakePicture() = 0;
+    int GetPictureWidth() const { return m_width; }
+    int GetPictureHeight() const { return m_height; }
+    // 32-bit ARGB, row by row.
+    const std::vector<uint32_t>& GetPicture() const { return m_picture; }
+    // The plug-in's own editor is shown (not the plain window).
+    virtual bool IsEditorOpen() const = 0;
+    // Why the plug-in's own editor is not shown (empty when it is).
+    const std::string& GetNoUiReason() const { return m_noUiReason; }
+
+protected:
+    // Copies a realised GTK window's pixels into the picture.
+    bool CopyWindowPixels(void* pGtkWindow);
+
+    std::string m_noUiReason;
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<uint32_t> m_picture;
+};
+
+// The trial run: child() runs in a child process and returns its exit code
+// (0: it did well); the parent waits at most timeoutMs. Empty when the child
+// did well, else why not: "the plug-in crashed in <what> (signal n)", "the
+// plug-in hung: it did not finish <what> within n seconds", or explain(code)
+// for other exit codes. *pHung tells a hang apart.
+std::string RunPluginTrial(const std::function<int()>& child, int timeoutMs, const std::string& what,
+                           const std::function<std::string(int)>& explain, bool* pHung = nullptr);
+
+// Part of a trial: 16 blocks of silence through the plug-in; false when an
+// output sample is not a finite number.
+bool RunsCleanOnSilence(CHostedPlugin& plugin, int maxBlock);

@@ -1,0 +1,77 @@
+// RunPluginTrial: a plug-in's first steps in a child process, so that a
+// crash or a hang costs the child, not the program.
+#include "platform/vst/HostedPlugin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+std::string RunPluginTrial(const std::function<int()>& child, int timeoutMs, const std::string& what,
+                           const std::function<std::string(int)>& explain, bool* pHung)
+{
+    if (pHung)
+        *pHung = false;
+    const pid_t pid = fork();
+    if (pid < 0)
+        return "the plug-in could not be tried: no process for it";
+    if (pid == 0)
+    {
+        // The child only runs the plug-in, then leaves at once: none of the
+        // parent's exit work runs here. A fault is the plug-in's: the child
+        // dies of its signal, whatever handlers the host set up.
+        for (const int fault : { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT })
+            signal(fault, SIG_DFL);
+        _exit(child());
+    }
+    int status = 0;
+    for (int waited = 0;; waited += 10)
+    {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (done < 0)
+            return "the plug-in's trial run was lost";
+        if (waited >= timeoutMs)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            if (pHung)
+                *pHung = true;
+            return "the plug-in hung: it did not finish " + what + " within " + std::to_string(timeoutMs / 1000) +
+                   " seconds";
+        }
+        usleep(10000);
+    }
+    if (WIFSIGNALED(status))
+        return "the plug-in crashed in " + what + " (signal " + std::to_string(WTERMSIG(status)) + ")";
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code == 0)
+        return std::string();
+    const std::string text = explain(code);
+    return text.empty() ? "the plug-in's trial run ended abnormally" : text;
+}
+
+bool RunsCleanOnSilence(CHostedPlugin& plugin, int maxBlock)
+{
+    const size_t length = size_t(std::max(maxBlock, 1));
+    std::vector<std::vector<float>> ins(size_t(plugin.GetNumInputs()), std::vector<float>(length, 0.0f));
+    std::vector<std::vector<float>> outs(size_t(plugin.GetNumOutputs()), std::vector<float>(length, 0.0f));
+    std::vector<float*> pIns, pOuts;
+    for (auto& b : ins)
+        pIns.push_back(b.data());
+    for (auto& b : outs)
+        pOuts.push_back(b.data());
+    const int frames = std::min(int(length), 512);
+    for (int block = 0; block < 16; block++)
+    {
+        plugin.Process(pIns.data(), pOuts.data(), frames);
+        for (auto& b : outs)
+        {
+            if (!std::all_of(b.begin(), b.begin() + frames, [](float v) { return std::isfinite(v); }))
+                return false;
+        }
+    }
+    return true;
+}

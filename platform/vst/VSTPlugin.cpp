@@ -1,0 +1,531 @@
+// CVSTPlugin: loading, checking, running and answering one VST 2 plug-in.
+#include "platform/vst/VSTPlugin.h"
+
+#include "platform/base/AsanBuild.h"
+#include "platform/vst/DlgVstGui.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <dlfcn.h>
+
+namespace
+{
+const char* const kOutOfRange = "Out of range";
+// Text buffers handed to the plug-in: longer than any the interface allows,
+// as plug-ins write past the published lengths.
+constexpr size_t kTextBuffer = 256;
+// Our own state form for plug-ins without chunks: this tag, the program,
+// the parameter count and the values (little-endian).
+const char kParamStateTag[8] = { 'V', 'S', 'T', '2', 'P', 'R', 'M', '1' };
+
+// The plug-in's name from its path when it gives none: the file name cut
+// before its first dot.
+std::string NameFromPath(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name.substr(0, name.find('.'));
+}
+
+bool IsHostCanDo(const char* text)
+{
+    // What this host does: it sends MIDI and time to plug-ins and receives
+    // MIDI from them.
+    static const char* const s_yes[] = { kVstHostCanSendVstEvents, kVstHostCanSendVstMidiEvent,
+                                         kVstHostCanSendVstTimeInfo, kVstHostCanReceiveVstEvents,
+                                         kVstHostCanReceiveVstMidiEvent, kVstHostCanSizeWindow };
+    return std::any_of(std::begin(s_yes), std::end(s_yes), [&](const char* s) { return !std::strcmp(s, text); });
+}
+}
+
+CVSTPlugin::CVSTPlugin(CVstPluginOwner* pOwner) : m_pOwner(pOwner)
+{
+}
+
+CVSTPlugin::~CVSTPlugin()
+{
+    Close();
+}
+
+void CVSTPlugin::Close()
+{
+    if (m_effect)
+    {
+        m_loaded = false;
+        // Switched off and closed before the library goes: a plug-in frees
+        // its object on effClose.
+        m_effect->dispatcher(m_effect, effMainsChanged, 0, 0, nullptr, 0.0f);
+        m_effect->dispatcher(m_effect, effClose, 0, 0, nullptr, 0.0f);
+        m_effect = nullptr;
+    }
+    if (m_library)
+    {
+        dlclose(m_library);
+        m_library = nullptr;
+    }
+    m_loaded = false;
+}
+
+// ---- Loading
+
+int CVSTPlugin::Open(const std::string& path)
+{
+    m_library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_library)
+    {
+        const char* pWhy = dlerror();
+        m_error = "the plug-in's library does not load" + (pWhy ? ": " + std::string(pWhy) : std::string());
+        return kNoLibrary;
+    }
+    auto entry = reinterpret_cast<VstPluginMainProc>(dlsym(m_library, kVstEntryName));
+    if (!entry)
+        entry = reinterpret_cast<VstPluginMainProc>(dlsym(m_library, kVstEntryNameOld));
+    if (!entry)
+    {
+        m_error = "the library is not a VST 2 plug-in: it exports neither \"VSTPluginMain\" nor \"main\"";
+        Close();
+        return kNoEntry;
+    }
+    AEffect* pEffect = entry(&CVSTPlugin::HostCallback);
+    if (!pEffect || pEffect->magic != kEffectMagic)
+    {
+        m_error = pEffect ? "the plug-in's effect is not a VST 2 effect (its magic is not 'VstP')"
+                          : "the plug-in refused to start: its entry gave no effect";
+        Close();
+        return kNoEffect;
+    }
+    if (!pEffect->dispatcher || (!pEffect->processReplacing && !pEffect->process) || !pEffect->getParameter ||
+        !pEffect->setParameter || pEffect->numInputs < 0 || pEffect->numOutputs < 0 || pEffect->numParams < 0 ||
+        pEffect->numPrograms < 0 || pEffect->numInputs > 64 || pEffect->numOutputs > 64)
+    {
+        m_error = "the plug-in's effect lacks its calls or gives impossible counts";
+        if (pEffect->dispatcher)
+            m_effect = pEffect;     // closed, so that it frees its object
+        Close();
+        return kNoEffect;
+    }
+    m_effect = pEffect;
+    m_effect->user = this;
+    return kLoaded;
+}
+
+void CVSTPlugin::SwitchOn()
+{
+    // Opened, told the rate and the largest block while off, then switched
+    // on once: the block size is what Process may really be given.
+    Dispatch(effOpen);
+    Dispatch(effSetSampleRate, 0, 0, nullptr, float(m_sampleRate));
+    Dispatch(effSetBlockSize, 0, m_maxBlock);
+    Dispatch(effMainsChanged, 0, 1);
+    Dispatch(effStartProcess);
+}
+
+int CVSTPlugin::Load(const std::string& path, double sampleRate, int maxBlock, bool probe)
+{
+    Close();
+    m_error.clear();
+    m_path = path;
+    m_sampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    m_maxBlock = std::max(maxBlock, 1);
+    m_timeInfo = VstTimeInfo{};
+    m_timeInfo.sampleRate = m_sampleRate;
+    m_timeInfo.tempo = 120.0;
+    m_timeInfo.timeSigNumerator = 4;
+    m_timeInfo.timeSigDenominator = 4;
+    m_timeInfo.smpteFrameRate = 1;
+    m_timeInfo.flags = kVstTempoValid | kVstTimeSigValid | kVstPpqPosValid | kVstBarsValid;
+    if (probe)
+    {
+        int result = kLoaded;
+        m_error = Probe(path, &result);
+        if (!m_error.empty())
+            return result;
+    }
+    if (const int result = Open(path); result != kLoaded)
+        return result;
+    SwitchOn();
+    char name[kTextBuffer] = {};
+    const VstIntPtr named = Dispatch(effGetEffectName, 0, 0, name);
+    name[kTextBuffer - 1] = 0;
+    m_name = named && name[0] ? name : NameFromPath(path);
+    m_isSynth = (m_effect->flags & effFlagsIsSynth) != 0;
+    m_numInputs = m_effect->numInputs;
+    m_numOutputs = m_effect->numOutputs;
+    m_canReceiveMidi = CanDo(kVstPlugCanReceiveVstMidiEvent) || CanDo(kVstPlugCanReceiveVstEvents);
+    m_canSendMidi = CanDo(kVstPlugCanSendVstMidiEvent) || CanDo(kVstPlugCanSendVstEvents);
+    m_scratch.assign(size_t(m_numInputs + m_numOutputs), std::vector<float>(size_t(m_maxBlock), 0.0f));
+    m_scratchPointers.clear();
+    for (auto& buffer : m_scratch)
+        m_scratchPointers.push_back(buffer.data());
+    m_loaded = true;
+    return kLoaded;
+}
+
+// ---- The trial run
+
+std::string CVSTPlugin::Probe(const std::string& path, int* pResult)
+{
+    enum { kTrialNoLibrary = 2, kTrialNoEntry = 3, kTrialNoEffect = 4, kTrialNotFinite = 5 };
+    auto child = [&]() {
+        switch (Open(path))
+        {
+        case kLoaded: break;
+        case kNoLibrary: return int(kTrialNoLibrary);
+        case kNoEntry: return int(kTrialNoEntry);
+        default: return int(kTrialNoEffect);
+        }
+        SwitchOn();
+        m_numInputs = m_effect->numInputs;
+        m_numOutputs = m_effect->numOutputs;
+        m_loaded = true;
+        return RunsCleanOnSilence(*this, m_maxBlock) ? 0 : int(kTrialNotFinite);
+    };
+    auto explain = [pResult](int code) -> std::string {
+        *pResult = code == kTrialNoLibrary ? kNoLibrary : code == kTrialNoEntry ? kNoEntry
+                 : code == kTrialNoEffect ? kNoEffect : kRefused;
+        switch (code)
+        {
+        case kTrialNoLibrary: return "the plug-in's library does not load";
+        case kTrialNoEntry: return "the library is not a VST 2 plug-in: it exports neither \"VSTPluginMain\" nor \"main\"";
+        case kTrialNoEffect: return "the plug-in gave no VST 2 effect (none, or one without the 'VstP' magic)";
+        case kTrialNotFinite:
+            return "the plug-in wrote samples that are not finite numbers (NaN or infinity) on silence";
+        default: return std::string();
+        }
+    };
+    const char* const what = "a trial run on silence";
+    bool hung = false;
+    std::string refusal = RunPluginTrial(child, kProbeTimeoutMs, what, explain, &hung);
+#ifdef SCHEMATIC_ASAN
+    // As for LV2 plug-ins: a child forked while another thread held the
+    // address checker's allocator lock can hang; a hang is tried once more.
+    if (hung)
+        refusal = RunPluginTrial(child, kProbeTimeoutMs, what, explain, &hung);
+#endif
+    if (!refusal.empty() && *pResult == kLoaded)
+        *pResult = kRefused;    // crashed or hung
+    return refusal;
+}
+
+// ---- The dispatcher and the host callback
+
+VstIntPtr CVSTPlugin::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    if (!m_effect)
+        return 0;
+    return m_effect->dispatcher(m_effect, opcode, index, value, ptr, opt);
+}
+
+VstIntPtr CVSTPlugin::HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                   float opt)
+{
+    // Plug-ins ask for the version (and others) from their entry, before
+    // their effect is ours.
+    auto* pHost = effect ? static_cast<CVSTPlugin*>(effect->user) : nullptr;
+    if (pHost && pHost->m_effect == effect)
+        return pHost->Answer(opcode, index, value, ptr, opt);
+    return AnswerWithoutHost(opcode, value, ptr);
+}
+
+VstIntPtr CVSTPlugin::AnswerWithoutHost(VstInt32 opcode, VstIntPtr, void* ptr)
+{
+    switch (opcode)
+    {
+    case audioMasterVersion: return kVstVersion;
+    case audioMasterCurrentId: return kHostId;
+    case audioMasterGetParameterQuantization: return 1001;
+    case audioMasterNeedIdle: return 1;
+    case audioMasterGetVendorString:
+    case audioMasterGetProductString:
+        if (ptr)
+            std::memcpy(ptr, "Default", 8);
+        return 0;
+    case audioMasterGetVendorVersion: return 90;
+    case audioMasterCanDo: return ptr && IsHostCanDo(static_cast<const char*>(ptr)) ? 1 : -1;
+    case audioMasterGetLanguage: return 1;
+    default: return 0;
+    }
+}
+
+VstIntPtr CVSTPlugin::Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    switch (opcode)
+    {
+    case audioMasterAutomate:
+        if (m_pOwner && std::isfinite(opt))
+            m_pOwner->OnPluginAutomate(index, opt);
+        return 0;
+    case audioMasterGetTime: return reinterpret_cast<VstIntPtr>(&m_timeInfo);
+    case audioMasterProcessEvents:
+        ForwardEvents(static_cast<const VstEvents*>(ptr));
+        return 1;
+    case audioMasterTempoAt: return VstIntPtr(m_timeInfo.tempo * 10000.0);
+    case audioMasterGetSampleRate: return VstIntPtr(m_sampleRate);
+    case audioMasterGetBlockSize: return m_maxBlock;
+    case audioMasterUpdateDisplay:
+        m_displayChanges++;
+        return 1;
+    case audioMasterSizeWindow:
+        // From the editor, on the main thread.
+        if (!m_pEditor || index <= 0 || value <= 0 || index > 8192 || value > 8192)
+            return 0;
+        m_pEditor->SizeTo(index, int(value));
+        return 1;
+    default: return AnswerWithoutHost(opcode, value, ptr);
+    }
+}
+
+void CVSTPlugin::ForwardEvents(const VstEvents* pEvents)
+{
+    if (!pEvents || !m_pOwner)
+        return;
+    for (VstInt32 i = 0; i < pEvents->numEvents && i < 4096; i++)
+    {
+        const VstEvent* pEvent = pEvents->events[i];
+        if (!pEvent || pEvent->type != kVstMidiType)
+            continue;
+        const auto* pMidi = reinterpret_cast<const VstMidiEvent*>(pEvent);
+        const auto status = uint8_t(pMidi->midiData[0]);
+        m_pOwner->OnPluginMidi(status & 0xF0, status & 0x0F, pMidi->midiData[1] & 0x7F, pMidi->midiData[2] & 0x7F,
+                               std::max(0, pMidi->deltaFrames));
+    }
+}
+
+// ---- Capabilities, parameters, programs
+
+bool CVSTPlugin::CanDo(const std::string& text)
+{
+    char buffer[kTextBuffer] = {};
+    std::strncpy(buffer, text.c_str(), kTextBuffer - 1);
+    return Dispatch(effCanDo, 0, 0, buffer) > 0;
+}
+
+int CVSTPlugin::GetNumParams() const
+{
+    return m_effect ? m_effect->numParams : 0;
+}
+
+float CVSTPlugin::GetParameter(int index) const
+{
+    if (index < 0 || index >= GetNumParams())
+        return 0.0f;
+    return m_effect->getParameter(m_effect, index);
+}
+
+void CVSTPlugin::SetParameter(int index, float normalised)
+{
+    if (index < 0 || index >= GetNumParams() || !std::isfinite(normalised))
+        return;
+    m_effect->setParameter(m_effect, index, std::clamp(normalised, 0.0f, 1.0f));
+}
+
+std::string CVSTPlugin::ParamText(VstInt32 opcode, int index) const
+{
+    if (index < 0 || index >= GetNumParams())
+        return kOutOfRange;
+    char buffer[kTextBuffer] = {};
+    m_effect->dispatcher(m_effect, opcode, index, 0, buffer, 0.0f);
+    buffer[kTextBuffer - 1] = 0;
+    return buffer;
+}
+
+std::string CVSTPlugin::GetParamName(int index) const
+{
+    return ParamText(effGetParamName, index);
+}
+
+std::string CVSTPlugin::GetParamDisplay(int index) const
+{
+    return ParamText(effGetParamDisplay, index);
+}
+
+std::string CVSTPlugin::GetParamLabel(int index) const
+{
+    return ParamText(effGetParamLabel, index);
+}
+
+int CVSTPlugin::GetNumPrograms() const
+{
+    return m_effect ? m_effect->numPrograms : 0;
+}
+
+int CVSTPlugin::GetProgram() const
+{
+    return m_effect ? int(m_effect->dispatcher(m_effect, effGetProgram, 0, 0, nullptr, 0.0f)) : 0;
+}
+
+void CVSTPlugin::SetProgram(int program)
+{
+    if (program < 0 || program >= GetNumPrograms())
+        return;
+    Dispatch(effBeginSetProgram);
+    Dispatch(effSetProgram, 0, program);
+    Dispatch(effEndSetProgram);
+}
+
+std::string CVSTPlugin::GetProgramName(int program) const
+{
+    if (program < 0 || program >= GetNumPrograms())
+        return std::string();
+    char buffer[kTextBuffer] = {};
+    if (!m_effect->dispatcher(m_effect, effGetProgramNameIndexed, program, -1, buffer, 0.0f) &&
+        program == GetProgram())
+        m_effect->dispatcher(m_effect, effGetProgramName, 0, 0, buffer, 0.0f);
+    buffer[kTextBuffer - 1] = 0;
+    return buffer;
+}
+
+int CVSTPlugin::GetLatency() const
+{
+    return m_effect ? std::max(0, m_effect->initialDelay) : 0;
+}
+
+// ---- Processing
+
+bool CVSTPlugin::QueueMidi(uint8_t status, uint8_t data1, uint8_t data2)
+{
+    std::lock_guard<std::mutex> lock(m_midiMutex);
+    if (m_midiEventCount >= kMaxQueuedMidi)
+        return false;
+    VstMidiEvent& event = m_midiEvents[m_midiEventCount++];
+    event = VstMidiEvent{};
+    event.type = kVstMidiType;
+    event.byteSize = VstInt32(sizeof(VstMidiEvent) - 2 * sizeof(VstInt32));
+    event.midiData[0] = char(status);
+    event.midiData[1] = char(data1);
+    event.midiData[2] = char(data2);
+    return true;
+}
+
+void CVSTPlugin::SendQueuedMidi()
+{
+    int count = 0;
+    {
+        // The audio thread never waits for a sender: the messages wait for
+        // the next block instead.
+        std::unique_lock<std::mutex> lock(m_midiMutex, std::try_to_lock);
+        if (!lock.owns_lock() || m_midiEventCount == 0)
+            return;
+        count = m_midiEventCount;
+        std::copy(m_midiEvents, m_midiEvents + count, m_sending);
+        m_midiEventCount = 0;
+    }
+    m_eventList.numEvents = count;
+    m_eventList.reserved = 0;
+    for (int i = 0; i < count; i++)
+        m_eventList.events[i] = reinterpret_cast<VstEvent*>(&m_sending[i]);
+    Dispatch(effProcessEvents, 0, 0, &m_eventList);
+}
+
+void CVSTPlugin::SetTransport(const HostedTransport& transport)
+{
+    m_timeInfo.tempo = transport.tempo > 0.0 ? transport.tempo : 120.0;
+    m_timeInfo.timeSigNumerator = std::max(1, transport.numerator);
+    m_timeInfo.timeSigDenominator = std::max(1, transport.denominator);
+    VstInt32 flags = kVstTempoValid | kVstTimeSigValid | kVstPpqPosValid | kVstBarsValid;
+    if (transport.playing)
+        flags |= kVstTransportPlaying;
+    if ((flags & kVstTransportPlaying) != (m_timeInfo.flags & kVstTransportPlaying))
+        flags |= kVstTransportChanged;
+    m_timeInfo.flags = flags;
+    if (transport.ppqValid)
+        m_timeInfo.ppqPos = transport.ppqPosition;
+}
+
+void CVSTPlugin::Process(float* const* pInputs, float* const* pOutputs, int frames)
+{
+    if (!m_loaded || frames <= 0)
+        return;
+    frames = std::min(frames, m_maxBlock);
+    float* const* ins = pInputs ? pInputs : m_scratchPointers.data();
+    float* const* outs = pOutputs ? pOutputs : m_scratchPointers.data() + m_numInputs;
+    if (!pInputs)
+    {
+        for (int i = 0; i < m_numInputs; i++)
+            std::fill_n(ins[i], frames, 0.0f);
+    }
+    SendQueuedMidi();
+    // Bars from the position at the time signature: the bar that holds it.
+    const double quarterPerBar = 4.0 * m_timeInfo.timeSigNumerator / m_timeInfo.timeSigDenominator;
+    m_timeInfo.barStartPos = quarterPerBar > 0.0 ? std::floor(m_timeInfo.ppqPos / quarterPerBar) * quarterPerBar : 0.0;
+    if (m_effect->flags & effFlagsCanReplacing && m_effect->processReplacing)
+        m_effect->processReplacing(m_effect, const_cast<float**>(ins), const_cast<float**>(outs), frames);
+    else if (m_effect->process)
+    {
+        // The old call adds into its outputs.
+        for (int i = 0; i < m_numOutputs; i++)
+            std::fill_n(outs[i], frames, 0.0f);
+        m_effect->process(m_effect, const_cast<float**>(ins), const_cast<float**>(outs), frames);
+    }
+    m_timeInfo.samplePos += frames;
+    // The stand-alone program's position advances with the samples while
+    // playing; a host's position arrives with SetTransport.
+    if (m_timeInfo.flags & kVstTransportPlaying)
+        m_timeInfo.ppqPos += frames / m_sampleRate * m_timeInfo.tempo / 60.0;
+    m_timeInfo.flags &= ~kVstTransportChanged;
+}
+
+// ---- State
+
+std::string CVSTPlugin::SaveState()
+{
+    if (!m_loaded)
+        return std::string();
+    if (m_effect->flags & effFlagsProgramChunks)
+    {
+        void* pData = nullptr;
+        const VstIntPtr length = Dispatch(effGetChunk, 0, 0, &pData);
+        if (length > 0 && pData && length < (VstIntPtr(1) << 30))
+            return std::string(static_cast<const char*>(pData), size_t(length));
+        return std::string();
+    }
+    // No chunks: the program and the parameters' values.
+    std::string state(kParamStateTag, sizeof(kParamStateTag));
+    auto put = [&](const void* p) { state.append(static_cast<const char*>(p), 4); };
+    const int32_t program = GetProgram();
+    const int32_t count = GetNumParams();
+    put(&program);
+    put(&count);
+    for (int i = 0; i < count; i++)
+    {
+        const float value = GetParameter(i);
+        put(&value);
+    }
+    return state;
+}
+
+bool CVSTPlugin::RestoreState(const char* pBytes, size_t length)
+{
+    if (!m_loaded || !pBytes || length == 0)
+        return false;
+    if (m_effect->flags & effFlagsProgramChunks)
+    {
+        // The plug-in reads its own form; it gets a copy it may keep.
+        std::vector<char> chunk(pBytes, pBytes + length);
+        Dispatch(effBeginLoadBank);
+        Dispatch(effSetChunk, 0, VstIntPtr(length), chunk.data());
+        return true;
+    }
+    const size_t head = sizeof(kParamStateTag) + 8;
+    if (length < head || std::memcmp(pBytes, kParamStateTag, sizeof(kParamStateTag)) != 0)
+        return false;
+    int32_t program = 0, count = 0;
+    std::memcpy(&program, pBytes + sizeof(kParamStateTag), 4);
+    std::memcpy(&count, pBytes + sizeof(kParamStateTag) + 4, 4);
+    if (count < 0 || size_t(count) > (length - head) / 4)
+        return false;
+    SetProgram(program);
+    for (int i = 0; i < count && i < GetNumParams(); i++)
+    {
+        float value;
+        std::memcpy(&value, pBytes + head + 4 * size_t(i), 4);
+        SetParameter(i, value);
+    }
+    return true;
+}
+
+std::unique_ptr<CHostedEditor> CVSTPlugin::CreateEditor()
+{
+    return std::make_unique<CDlgVstGui>(*this);
+}

@@ -1,0 +1,133 @@
+// CVSTPlugin: one hosted VST 2 plug-in: its shared object loaded with
+// dlopen, the entry's effect checked, tried in a child process, opened and
+// switched on at the engine's rate; the host callback's answers, audio, MIDI
+// both ways, parameters, programs, state and latency.
+#pragma once
+#include "platform/vst/HostedPlugin.h"
+#include "platform/vst/VstInterface.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CDlgVstGui;
+
+// Main thread except Process and SetTransport (audio thread), QueueMidi (any
+// thread) and the host callback (whichever thread the plug-in calls from).
+class CVSTPlugin : public CHostedPlugin
+{
+public:
+    // Load's results.
+    static constexpr int kLoaded = 0;
+    static constexpr int kNoLibrary = -1;      // the shared object does not load
+    static constexpr int kNoEntry = -2;        // it exports neither "VSTPluginMain" nor "main"
+    static constexpr int kNoEffect = -3;       // the entry gives no effect, or one without the 'VstP' magic
+    static constexpr int kRefused = -4;        // the trial run failed, or the effect cannot process
+    // What audioMasterCurrentId answers.
+    static constexpr VstIntPtr kHostId = 0x616F6678;
+
+    explicit CVSTPlugin(CVstPluginOwner* pOwner);
+    ~CVSTPlugin() override;
+    CVSTPlugin(const CVSTPlugin&) = delete;
+    CVSTPlugin& operator=(const CVSTPlugin&) = delete;
+
+    // path: a POSIX path of a shared object. 0 on success, else one of the
+    // codes above with GetError saying why; nothing stays open on failure.
+    // maxBlock: the most frames one Process call is given. With probe set
+    // the plug-in first runs on silence in a child process.
+    int Load(const std::string& path, double sampleRate, int maxBlock, bool probe = true);
+    bool IsLoaded() const { return m_loaded; }
+    // The dispatcher; 0 when no effect is open.
+    VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                       float opt = 0.0f);
+    AEffect* GetEffect() const { return m_effect; }
+    // The editor window while one exists (it sets and clears this).
+    void SetEditor(CDlgVstGui* pEditor) { m_pEditor = pEditor; }
+    const std::string& GetPath() const { return m_path; }
+
+// ---- CHostedPlugin
+    const std::string& GetName() const override { return m_name; }
+    const std::string& GetError() const override { return m_error; }
+    bool IsVst2() const override { return true; }
+    bool IsSynth() const override { return m_isSynth; }
+    int GetNumInputs() const override { return m_numInputs; }
+    int GetNumOutputs() const override { return m_numOutputs; }
+    bool CanDo(const std::string& text) override;
+    bool CanReceiveMidi() const override { return m_canReceiveMidi; }
+    bool CanSendMidi() const override { return m_canSendMidi; }
+    int GetNumParams() const override;
+    float GetParameter(int index) const override;
+    void SetParameter(int index, float normalised) override;
+    std::string GetParamName(int index) const override;
+    std::string GetParamDisplay(int index) const override;
+    std::string GetParamLabel(int index) const override;
+    int GetNumPrograms() const override;
+    int GetProgram() const override;
+    void SetProgram(int program) override;
+    std::string GetProgramName(int program) const override;
+    int GetLatency() const override;
+    bool QueueMidi(uint8_t status, uint8_t data1, uint8_t data2) override;
+    void SetTransport(const HostedTransport& transport) override;
+    void Process(float* const* pInputs, float* const* pOutputs, int frames) override;
+    double GetSamplePos() const override { return m_timeInfo.samplePos; }
+    int TakeDisplayChanges() override { return m_displayChanges.exchange(0); }
+    std::string SaveState() override;
+    bool RestoreState(const char* pBytes, size_t length) override;
+    std::unique_ptr<CHostedEditor> CreateEditor() override;
+
+    // The host callback given to the entry point.
+    static VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                  float opt);
+    // What a plug-in asking with no effect of its own (or an unknown one)
+    // hears; the answers that need no host object.
+    static VstIntPtr AnswerWithoutHost(VstInt32 opcode, VstIntPtr value, void* ptr);
+
+private:
+    int Open(const std::string& path);
+    void SwitchOn();
+    void Close();
+    VstIntPtr Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+    void ForwardEvents(const VstEvents* pEvents);
+    void SendQueuedMidi();
+    std::string ParamText(VstInt32 opcode, int index) const;
+    // The trial: loads and runs the plug-in on silence in a child process.
+    // Empty when it did well, else why not with *pResult the Load code.
+    std::string Probe(const std::string& path, int* pResult);
+
+    CVstPluginOwner* m_pOwner;
+    CDlgVstGui* m_pEditor = nullptr;
+    void* m_library = nullptr;
+    AEffect* m_effect = nullptr;
+    bool m_loaded = false;
+    bool m_isSynth = false;
+    bool m_canReceiveMidi = false;
+    bool m_canSendMidi = false;
+    int m_numInputs = 0;
+    int m_numOutputs = 0;
+    std::string m_name;
+    std::string m_path;
+    std::string m_error;
+    double m_sampleRate = 44100.0;
+    int m_maxBlock = 4096;
+    VstTimeInfo m_timeInfo{};
+    std::atomic<int> m_displayChanges{ 0 };
+
+    std::mutex m_midiMutex;
+    VstMidiEvent m_midiEvents[kMaxQueuedMidi];
+    int m_midiEventCount = 0;
+    // The list handed to effProcessEvents: a count, a reserved word and one
+    // pointer per event.
+    struct
+    {
+        VstInt32 numEvents;
+        VstIntPtr reserved;
+        VstEvent* events[kMaxQueuedMidi];
+    } m_eventList{};
+    VstMidiEvent m_sending[kMaxQueuedMidi];     // the block's copies, alive through the call
+
+    // Buffers for pins the schematic has no connector for and for the
+    // accumulating process call.
+    std::vector<std::vector<float>> m_scratch;
+    std::vector<float*> m_scratchPointers;
+};

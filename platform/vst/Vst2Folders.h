@@ -1,0 +1,32 @@
+// The folders VST 2 plug-ins are found in (the "Plugins Folder" and
+// VST_PATH, or the usual Linux folders), the plug-ins they hold, and a
+// stored file name turned back into a path. Nothing here loads a plug-in.
+#pragma once
+#include <string>
+#include <vector>
+
+struct Vst2PluginEntry
+{
+    std::string m_name;     // the file name without its folder and ".so"
+    std::string m_file;     // relative to the folder it was found in: what a schematic stores
+    std::string m_path;     // the full POSIX path
+};
+
+// extraFolder first (a POSIX folder; may be empty), then $VST_PATH (':'
+// separated), or without it /usr/lib/vst, /usr/local/lib/vst, ~/.vst,
+// /usr/lib/lxvst, /usr/local/lib/lxvst, ~/.lxvst.
+std::vector<std::string> Vst2SearchFolders(const std::string& extraFolder);
+
+// The shared objects in those folders and their sub-folders (three deep;
+// LV2 bundles skipped), one per stored name (the first folder's wins),
+// sorted by name.
+std::vector<Vst2PluginEntry> ListVst2Plugins(const std::string& extraFolder);
+
+// True for a stored name that means a VST 2 shared object (it ends in
+// ".so"); other names are LV2 URIs.
+bool IsVst2FileName(const std::string& file);
+
+// The full path of a stored name in the first folder that has it; empty
+// when none has it, or when the name is not a plain relative path (no
+// leading '/', no "..").
+std::string FindVst2Plugin(const std::string& file, const std::string& extraFolder);
