@@ -12,6 +12,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(
     g++ cmake ninja-build pkg-config      # toolchain
+    lld                                   # links the test programs (a quarter of GNU ld's time)
     libgtest-dev                          # tests
     libglib2.0-dev libgtk-3-dev           # main loop, windows, Cairo, Pango
     libboost-dev                          # Spirit classic grammars
@@ -24,7 +25,6 @@ PACKAGES=(
     libjack-jackd2-dev jackd2             # the audio driver host's real back end and its test server
     portaudio19-dev                       # the DirectSound stream
     libasound2-dev                        # ALSA, kept quiet under PortAudio
-    clang-14 libclang-rt-14-dev           # the libFuzzer build of the schematic loader (build-fuzz)
     libcurl4-openssl-dev                  # Http Post
     unixodbc-dev libsqliteodbc            # the database components; their tests use SQLite through ODBC
     libsndfile1-dev                       # wave files: reading RIFF/WAVE from files and resources
@@ -44,6 +44,10 @@ PACKAGES=(
     libsdl2-dev                           # game controllers and joysticks
     libxwiimote-dev                       # the Wii remote
 )
+# The libFuzzer build (FUZZ=1 ./test.sh, build-fuzz) needs clang.
+if [ "${FUZZ:-0}" = 1 ]; then
+    PACKAGES+=(clang-14 libclang-rt-14-dev)
+fi
 LOCALES=(de_DE.UTF-8)
 
 missing=()

@@ -15,6 +15,22 @@ function(schematic_folder_library name dir)
     target_link_libraries(${name} ${scope} ${ARG_DEPS})
 endfunction()
 
+# schematic_test_build(target): how a test program is built. Its own
+# sources without optimisation unless SCHEMATIC_OPTIMISE_TESTS (GoogleTest's
+# templates at -O2 take twice as long to compile, and the tests' own code
+# is not what they measure; the libraries under test keep the build type's
+# flags); linked by LLVM's linker when it is installed (a quarter of GNU
+# ld's processor time on these executables, whose libraries carry their
+# debug information). Neither changes what a test runs.
+function(schematic_test_build target)
+    if(NOT SCHEMATIC_OPTIMISE_TESTS)
+        target_compile_options(${target} PRIVATE -O0)
+    endif()
+    if(SCHEMATIC_TEST_LINKER)
+        target_link_options(${target} PRIVATE -fuse-ld=lld)
+    endif()
+endfunction()
+
 # schematic_test(name dir DEPS ... [LABELS ...] [DISPLAY_TESTS ...]
 #                [OWN_PROCESS ...] [SHARDS n]): one GoogleTest executable of
 # every .cpp below dir. CTest runs its cases in SHARDS processes (default 1),
@@ -35,6 +51,7 @@ function(schematic_test name dir)
         return()
     endif()
     add_executable(${name} ${srcs})
+    schematic_test_build(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     if(NOT ARG_LABELS)
