@@ -30,6 +30,12 @@ Variants (joined with "+", e.g. "pairs+nostores"):
              the first chain (its row vector added in place of its own), so
              the bank's table reads touch four rows (time it against
              RIG_BASE=onerow)
+  zeroreg    every read of the data area's cell 0 (the zero stream that
+             unlinked inputs read; nothing in the bank writes it) taken from
+             a register: a plain load becomes xorps of its register, an
+             operation's memory operand becomes xmm15, zeroed once after the
+             prologue (combines with base, ahead and ahead2; a measurement of
+             what those loads cost)
   nounpack, nosaw, nosum
              the Unpack's four output stores, the Sawtooth's output store,
              every partial store of the sum but the last, left out
@@ -228,6 +234,20 @@ def one_row(chains):
                 x.edited = True
 
 
+def zero_reg(chains):
+    """Reads of cell 0 from a zeroed register (xmm15) or a zeroing idiom."""
+    cell0 = re.compile(r"^(\S+) (xmm\d+),XMMWORD PTR \[rbp\+0x0\]$")
+    for c in chains:
+        for part in (c.head, c.skip, c.body, c.sum):
+            for x in part:
+                m = cell0.match(x.text)
+                if not m:
+                    continue
+                op, reg = m.groups()
+                x.text = "xorps %s,%s" % (reg, reg) if op == "movaps" else "%s %s,xmm15" % (op, reg)
+                x.edited = True
+
+
 def fetch_split(body):
     """A body's table reads (to its last table load) and the rest."""
     last = max(i for i, x in enumerate(body) if "[rax*" in x.text)
@@ -238,7 +258,8 @@ def build(insns, variant):
     flags = set(variant.split("+"))
     if "nostores" in flags:
         flags |= {"nounpack", "nosaw", "nosum"}
-    unknown = flags - {"base", "pairs", "ahead", "ahead2", "onerow", "nostores", "nounpack", "nosaw", "nosum"}
+    unknown = flags - {"base", "pairs", "ahead", "ahead2", "onerow", "zeroreg", "nostores", "nounpack", "nosaw",
+                       "nosum"}
     if unknown:
         sys.exit("rig.py: unknown variant %s" % ",".join(sorted(unknown)))
     prologue, chains, tail = split(insns)
@@ -248,6 +269,11 @@ def build(insns, variant):
     e = Emitter()
     targets = {x.target for x in insns if x.target is not None}
     e.many(prologue)
+    if "zeroreg" in flags:
+        if "pairs" in flags:
+            sys.exit("rig.py: pairs uses xmm15; zeroreg does not combine with it")
+        zero_reg(chains)
+        e.lines.append("xorps xmm15,xmm15")
     if "pairs" in flags and flags & {"ahead", "ahead2"}:
         sys.exit("rig.py: pairs and ahead do not combine")
     if "pairs" in flags:

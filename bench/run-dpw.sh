@@ -5,7 +5,8 @@
 # (oscbank.pd + oscvoice.pd), kept in ../shared/anchors/pd beside the
 # repository. Whole processes, pinned to one processor, user + system seconds,
 # medians of RUNS pairs in alternation; prints the two ratios (reference
-# synth: how many times faster ours is; bank: ours / the peer's) and, with
+# synth: how many times faster ours is; bank: ours / the peer's), the same
+# with start-up taken off (1 s renders timed beside the 60 s ones) and, with
 # valgrind, instructions per voice-sample and per processor-second of each
 # side beside them. A benchmark, not a test: nothing in test.sh runs it.
 #   RUNS=n            timed pairs per workload (default 5)
@@ -83,17 +84,23 @@ peer_check "Pure Data DPW bank" "$DPW/60001/out/pd_oscbank.wav"
 peer_dpw main.pd 60001
 peer_check "Pure Data DPW synth" "$DPW/60001/out/pd.wav"
 
-# Timed pairs: ours, then the peer, on the same processor, RUNS times.
+# Timed pairs: ours, then the peer, on the same processor, RUNS times; each
+# pair of 60 s renders is followed by a pair of 1 s renders (start-up and
+# one second), so the difference splits start-up from the per-second cost.
 timed_pairs() {  # timed_pairs <tag> <our command> <patch>
-    : >"$OUT/dpw-$1-ours.times"
-    : >"$OUT/dpw-$1-peer.times"
-    local i a b
+    local f
+    for f in ours peer ours-1s peer-1s; do : >"$OUT/dpw-$1-$f.times"; done
+    local i a b c d
     for i in $(seq "$RUNS"); do
         a=$(cpu_seconds "$2" "$OUT/dpw-$1-ours.wav" "$LENGTH")
         b=$(cpu_seconds peer_dpw "$3" 60001)
+        c=$(cpu_seconds "$2" "$OUT/dpw-$1-ours-1s.wav" 1)
+        d=$(cpu_seconds peer_dpw "$3" 1001)
         echo "$a" >>"$OUT/dpw-$1-ours.times"
         echo "$b" >>"$OUT/dpw-$1-peer.times"
-        echo "   run $i: engine $a s, Pure Data $b s"
+        echo "$c" >>"$OUT/dpw-$1-ours-1s.times"
+        echo "$d" >>"$OUT/dpw-$1-peer-1s.times"
+        echo "   run $i: engine $a s (1 s: $c s), Pure Data $b s (1 s: $d s)"
     done
 }
 
@@ -130,6 +137,17 @@ report() {  # report <tag> <title> <our command> <patch> faster|share
         echo "   median: engine $ours s, Pure Data $peers s: engine / Pure Data =" \
             "$(awk "BEGIN { printf \"%.2f\", $ours / $peers }") (target 0.5 or less)"
     fi
+    # Medians of the 1 s renders stand for start-up plus a second; the rest
+    # of the 60 s median, over 59 seconds, is the cost of a second of audio.
+    local ours1 peers1
+    ours1=$(median <"$OUT/dpw-$1-ours-1s.times")
+    peers1=$(median <"$OUT/dpw-$1-peer-1s.times")
+    awk -v o="$ours" -v p="$peers" -v o1="$ours1" -v p1="$peers1" -v len="$LENGTH" -v kind="$5" 'BEGIN {
+        os = (o - o1) / (len - 1); ps = (p - p1) / (len - 1)
+        printf "   start-up taken off: a second of audio costs the engine %.2f ms, Pure Data %.2f ms: ", os * 1e3, ps * 1e3
+        if (kind == "faster") printf "engine faster by %.2f times", ps / os
+        else printf "engine / Pure Data = %.2f", os / ps
+        printf " (start-up and one second: engine %.3f s, Pure Data %.3f s)\n", o1, p1 }'
     if [ "${SKIP_CALLGRIND:-0}" != 1 ] && command -v valgrind >/dev/null; then
         local cmd
         if [ "$1" = synth ]; then cmd=("$SYNTH_BENCH"); else cmd=("$ENGINE_BENCH" bank); fi
