@@ -6,6 +6,7 @@
 #include "audio/Synth.h"
 #include "codegen/CodeWalkPlan.h"
 #include "codegen/CompileEntry.h"
+#include "codegen/InstructionEffects.h"
 #include "codegen/TableReadsAhead.h"
 #include "codegen/ValueCarry.h"
 #include "core/Inst.h"
@@ -166,6 +167,7 @@ CStreamProgram* CStreamProgram::GetCompiling()
 void CStreamProgram::ClearBuilt()
 {
     m_built = false;
+    m_mainX87Free = false;
     m_main.pData[0] = kRet;
     m_init.pData[0] = kRet;
 }
@@ -301,6 +303,9 @@ CStreamProgram::EBuildResult CStreamProgram::AssembleCode(uint32_t passId, const
         ClearBuilt();
         return result;
     }
+    // Code that cannot touch the x87 state runs its spans without the
+    // per-sample test of it.
+    m_mainX87Free = CodeLeavesX87Alone(m_main.pData, m_main.size);
     m_built = true;
     return buildOk;
 }
@@ -381,7 +386,8 @@ void CStreamProgram::RunSpan(int count, const GeneratedTap* pTaps, int tapCount)
                 shifted[t] = { pTaps[t].source, static_cast<uint32_t*>(pTaps[t].dest) + done };
             pChunkTaps = shifted;
         }
-        RunGeneratedSpan(m_main.pData, pData, m_sampleCounter, chunk, pChunkTaps, uint32_t(tapCount));
+        (m_mainX87Free ? RunGeneratedSpanX87Free : RunGeneratedSpan)(m_main.pData, pData, m_sampleCounter, chunk,
+                                                                    pChunkTaps, uint32_t(tapCount));
         m_sampleCounter += chunk;
         done += chunk;
     }

@@ -103,6 +103,9 @@ public:
     }
     // The per-sample program holds no code of the components.
     bool IsMainEmpty() const { return m_mainEmpty; }
+    // The built per-sample program cannot touch the x87 state, so its spans
+    // run without the per-sample test of it (codegen's CodeLeavesX87Alone).
+    bool RunsSpansX87Free() const { return m_mainX87Free; }
     uint32_t GetSampleCounter() const { return m_sampleCounter; }
     void SetSampleCounter(uint32_t counter) { m_sampleCounter = counter; }
 
@@ -160,6 +163,7 @@ private:
     CExecBuffer m_init;
     bool m_built = false;
     bool m_mainEmpty = false;
+    bool m_mainX87Free = false;         // spans skip the x87 test (CodeLeavesX87Alone)
     bool m_lastBodyEmpty = false;       // of the last AssembleProgram
     uint32_t m_sampleCounter = 0;
     int m_dataSize = 0;

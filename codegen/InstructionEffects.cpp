@@ -434,3 +434,57 @@ bool ReadSseLayout(const uint8_t* p, int32_t available, SSseLayout& l)
     const bool read = p[0] == 0xC4 || p[0] == 0xC5 ? ReadVexLayout(p, available, l) : ReadLegacyLayout(p, available, l);
     return read && l.modRmAt < available;
 }
+
+namespace
+{
+// A barrier's bytes (an encoding the disassembler measured): whether it may
+// touch the x87 state or leave the buffer. Prefixes and REX come first.
+bool IsX87OrLeavesBuffer(const uint8_t* p, int32_t length)
+{
+    int at = 0;
+    while (at < length && (p[at] == 0x66 || p[at] == 0x67 || p[at] == 0xF2 || p[at] == 0xF3 || p[at] == 0xF0 ||
+                           p[at] == 0x2E || p[at] == 0x36 || p[at] == 0x3E || p[at] == 0x26 || p[at] == 0x64 ||
+                           p[at] == 0x65 || (p[at] & 0xF0) == 0x40))
+        at++;
+    if (at >= length)
+        return true;
+    const uint8_t op = p[at];
+    if ((op >= 0xD8 && op <= 0xDF) || op == 0x9B)       // x87, FWAIT
+        return true;
+    if (op == 0xE8 || op == 0x9A || op == 0xEA)         // calls, far jump
+        return true;
+    if (op == 0xFF)                                     // indirect calls and jumps
+    {
+        const unsigned reg = at + 1 < length ? (p[at + 1] >> 3) & 7 : 2;
+        return reg >= 2 && reg <= 5;
+    }
+    if (op == 0x0F && at + 2 < length)
+    {
+        const unsigned reg2 = (p[at + 2] >> 3) & 7;
+        const bool memoryForm2 = (p[at + 2] >> 6) != 3;
+        if (p[at + 1] == 0xAE)                          // FXRSTOR, XRSTOR
+            return memoryForm2 && (reg2 == 1 || reg2 == 5);
+        if (p[at + 1] == 0xC7)                          // XRSTORS
+            return memoryForm2 && reg2 == 3;
+    }
+    return false;
+}
+}
+
+bool CodeLeavesX87Alone(const uint8_t* pCode, int32_t size)
+{
+    if (!pCode || size <= 0)
+        return false;
+    for (int32_t position = 0; position < size;)
+    {
+        SInstructionEffects insn;
+        if (!ReadInstructionEffects(pCode, size, position, insn) || insn.length == 0)
+            return false;
+        if (insn.jump && (insn.target < 0 || insn.target > size))
+            return false;
+        if (insn.barrier && IsX87OrLeavesBuffer(pCode + position, insn.length))
+            return false;
+        position += insn.length;
+    }
+    return true;
+}

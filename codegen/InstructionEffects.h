@@ -74,3 +74,12 @@ bool ReadInstructionEffects(const uint8_t* pCode, int32_t size, int32_t position
 // form cannot name the new registers (a barrier, a jump).
 bool AppendRenamed(const uint8_t* pCode, const SInstructionEffects& insn, const int8_t rename[16],
                    std::vector<uint8_t>& out);
+
+// Whether the size bytes of code at pCode can leave the x87 stack and
+// control word as they found them whatever the data: every instruction is
+// one the forms here or the disassembler know, none is an x87 instruction
+// (escapes D8-DF, FWAIT) or restores saved x87 state (FXRSTOR, XRSTOR,
+// XRSTORS), nothing is called or jumped to indirectly and every relative
+// jump lands inside the buffer. The entry trampoline's span then needs no
+// per-sample test of them (RunGeneratedSpanX87Free). False whenever unsure.
+bool CodeLeavesX87Alone(const uint8_t* pCode, int32_t size);

@@ -1,6 +1,6 @@
 # The entry trampoline: the only way from C++ into generated IA-32 code,
 # once (RunGeneratedCode) or once per sample of a run (RunGeneratedSamples,
-# RunGeneratedSpan).
+# RunGeneratedSpan, RunGeneratedSpanX87Free).
 # The shim for calls from generated code back into C++ lives elsewhere.
 #
 # Contract towards generated code: EDI = data base, ECX = sample counter,
@@ -139,18 +139,20 @@ RunGeneratedSamples:
         .cfi_endproc
         .size   RunGeneratedSamples, .-RunGeneratedSamples
 
-# One sample of a span: the call, then to reset when the code left the x87
-# stack or control word otherwise (TOP not 0, or the word not 0x027F).
-.macro SPAN_SAMPLE reset
+# One sample of a span: the call, then (checked) to reset when the code left
+# the x87 stack or control word otherwise (TOP not 0, or the word not 0x027F).
+.macro SPAN_SAMPLE reset, checked
         mov     %r13d, %edi
         mov     %r14d, %ecx
         call    *%r12
+.if \checked
         fnstsw  %ax
         test    $0x3800, %ax
         jnz     \reset
         fnstcw  28(%rsp)
         cmpw    $0x027F, 28(%rsp)
         jne     \reset
+.endif
 .endm
 
 # void RunGeneratedSpan(const void* code /*rdi*/, void* dataBase /*rsi*/,
@@ -160,16 +162,22 @@ RunGeneratedSamples:
 # bits at every tap's source to its dest + 4 * k. Every call starts as a
 # fresh entry would: when the code left values on the x87 stack or another
 # control word (TOP not 0, or the word not 0x027F), FNINIT and FLDCW set
-# them again; a balanced call pays two stores and two tests.
+# them again; a balanced call pays two stores and two tests (FNSTSW alone
+# takes about 18 cycles of throughput on current processors).
+# RunGeneratedSpanX87Free is the same run without those checks, for code
+# that holds no x87 instruction and calls nothing: such code cannot change
+# the x87 stack or control word, so every sample starts as a fresh entry
+# anyway.
 # Loop state: R12 code, R13D data base, R14D counter, R15 k (one tap: its
 # dest); the frame adds
 # 16 bytes below SAVE_STATE's: [rsp] count, [rsp+4] tapCount, [rsp+8] taps,
 # so SAVE_STATE's slots sit 16 bytes higher ([rsp+24] the code's control
 # word, [rsp+28] scratch) and RSP stays 16-byte aligned.
+.macro SPAN_FUNCTION name, checked
         .p2align 4
-        .globl  RunGeneratedSpan
-        .type   RunGeneratedSpan, @function
-RunGeneratedSpan:
+        .globl  \name
+        .type   \name, @function
+\name:
         .cfi_startproc
         CHECK_LOW_POINTERS
         SAVE_STATE
@@ -183,68 +191,72 @@ RunGeneratedSpan:
         mov     %r9d, 4(%rsp)
         mov     %r8, 8(%rsp)
         test    %ecx, %ecx
-        jz      .Lspan_done
+        jz      .L\name\()_done
         cmp     $1, %r9d
-        je      .Lspan1_start
+        je      .L\name\()_1start
         .p2align 4
-.Lspan_next:
-        SPAN_SAMPLE .Lspan_reset
-.Lspan_taps:
+.L\name\()_next:
+        SPAN_SAMPLE .L\name\()_reset, \checked
+.L\name\()_taps:
         mov     4(%rsp), %eax
         test    %eax, %eax
-        jz      .Lspan_step
+        jz      .L\name\()_step
         mov     8(%rsp), %rdx
-.Lspan_tap:
+.L\name\()_tap:
         mov     0(%rdx), %rsi
         mov     8(%rdx), %rdi
         mov     (%rsi), %esi
         mov     %esi, (%rdi,%r15,4)
         add     $16, %rdx
         sub     $1, %eax
-        jnz     .Lspan_tap
-.Lspan_step:
+        jnz     .L\name\()_tap
+.L\name\()_step:
         add     $1, %r14d
         add     $1, %r15
         cmp     0(%rsp), %r15d
-        jb      .Lspan_next
-        jmp     .Lspan_done
-.Lspan1_reset:
+        jb      .L\name\()_next
+        jmp     .L\name\()_done
+.L\name\()_1reset:
         fninit
         fldcw   24(%rsp)
-        jmp     .Lspan1_tap
+        jmp     .L\name\()_1tap
 # One tap (a one-channel output, the usual span): the same calls and
 # checks, the tap's source kept at [rsp+8], its next dest in R15 and the
 # counter after the last sample at [rsp], so a sample's copy and step take
 # 7 instructions, not 15.
-.Lspan1_start:
+.L\name\()_1start:
         mov     0(%r8), %rax
         mov     %rax, 8(%rsp)
         mov     8(%r8), %r15
         add     %r14d, %ecx
         mov     %ecx, 0(%rsp)
         .p2align 4
-.Lspan1_next:
-        SPAN_SAMPLE .Lspan1_reset
-.Lspan1_tap:
+.L\name\()_1next:
+        SPAN_SAMPLE .L\name\()_1reset, \checked
+.L\name\()_1tap:
         mov     8(%rsp), %rax
         mov     (%rax), %eax
         mov     %eax, (%r15)
         add     $4, %r15
         add     $1, %r14d
         cmp     0(%rsp), %r14d
-        jne     .Lspan1_next
-.Lspan_done:
+        jne     .L\name\()_1next
+.L\name\()_done:
         .cfi_remember_state
         add     $16, %rsp
         .cfi_adjust_cfa_offset -16
         RESTORE_STATE
         ret
-.Lspan_reset:
+.L\name\()_reset:
         .cfi_restore_state
         fninit
         fldcw   24(%rsp)
-        jmp     .Lspan_taps
+        jmp     .L\name\()_taps
         .cfi_endproc
-        .size   RunGeneratedSpan, .-RunGeneratedSpan
+        .size   \name, .-\name
+.endm
+
+        SPAN_FUNCTION RunGeneratedSpan, 1
+        SPAN_FUNCTION RunGeneratedSpanX87Free, 0
 
         .section .note.GNU-stack, "", @progbits

@@ -111,6 +111,34 @@ TEST_F(StreamCompileTest, SectionsAreEmittedTwoThenOneThenThreeAcrossAllRoots)
     h.Synth().RemoveMonoToGraph(pTapB);
 }
 
+// A program of SSE code alone runs its spans without the per-sample x87
+// test; one with x87 code that leaves a value on the stack every sample
+// keeps it, so each sample still starts with an empty stack (without it,
+// the ninth sample's loads would overflow the stack and store NaN).
+TEST_F(StreamCompileTest, SpansSkipTheX87TestOnlyWhenNoCodeCanTouchIt)
+{
+    CTestCodeInst* pSse = h.AddCode("float k=2.5;movaps xmm0,k;movaps out0,xmm0;", 0, 1);
+    ASSERT_NE(nullptr, pSse);
+    CTestStreamSink* pSink = h.AddSink();
+    h.Link(pSse, 0, pSink, 0);
+    auto span = [&](int count) {
+        std::vector<float> out(size_t(count), -1.0f);
+        const GeneratedTap tap = { h.Data() + h.SinkOffset(pSink), out.data() };
+        h.Program().RunSpan(count, &tap, 1);
+        return out;
+    };
+    ASSERT_TRUE(h.Compile());
+    EXPECT_TRUE(h.Program().RunsSpansX87Free());
+    EXPECT_EQ(std::vector<float>(12, 2.5f), span(12));
+
+    CTestCodeInst* pX87 = h.AddCode("float zero=0.0;float one=1.0;fld zero[0];fld one[0];fstp out0[0];", 0, 1);
+    ASSERT_NE(nullptr, pX87);
+    h.Link(pX87, 0, pSink, 0);
+    ASSERT_TRUE(h.Compile());
+    EXPECT_FALSE(h.Program().RunsSpansX87Free());
+    EXPECT_EQ(std::vector<float>(12, 3.5f), span(12));
+}
+
 TEST_F(StreamCompileTest, CodeOnlyRebuildWithTheSamePassIdCompilesOnce)
 {
     CTestCodeInst* pA = h.AddCode(MarkerText(100), 0, 1);

@@ -96,6 +96,48 @@ TEST(InstructionEffectsTest, OtherFormsAreBarriersAndUnknownBytesNothing)
     EXPECT_FALSE(ReadInstructionEffects(cut, 4, 0, e));
 }
 
+// Whether a buffer can change the x87 stack or control word: only SSE,
+// integer and in-buffer jumps leave them alone; an x87 instruction, a
+// restore of saved state, a call or an indirect jump anywhere, a jump out
+// of the buffer or bytes nobody can read make the answer no.
+TEST(InstructionEffectsTest, OnlyCodeWithoutX87CallsAndOutsideJumpsLeavesTheX87StateAlone)
+{
+    const std::vector<uint8_t> sse = {
+        0x55, 0x8B, 0xEF,                           // push ebp; mov ebp,edi
+        0x0F, 0x28, 0x85, 0x10, 0, 0, 0,            // movaps xmm0,[ebp+16]
+        0x0F, 0x84, 0x0A, 0, 0, 0,                  // je over the next two, inside the buffer
+        0x0F, 0x58, 0xC1,                           // addps xmm0,xmm1
+        0x0F, 0x29, 0x85, 0x20, 0, 0, 0,            // movaps [ebp+32],xmm0
+        0x5D, 0xC3,                                 // pop ebp; ret
+    };
+    struct SCase
+    {
+        const char* what;
+        std::vector<uint8_t> inserted;              // placed before the epilogue
+        bool alone;
+    };
+    const SCase cases[] = {
+        { "SSE and integer only", {}, true },
+        { "fld1 left on the stack", { 0xD9, 0xE8 }, false },
+        { "fldcw", { 0xD9, 0x6D, 0x08 }, false },
+        { "fstp st(0)", { 0xDD, 0xD8 }, false },
+        { "a call out of the buffer", { 0xE8, 0, 0x10, 0, 0 }, false },
+        { "an indirect call", { 0xFF, 0xD0 }, false },
+        { "a jump out of the buffer", { 0xE9, 0, 0x10, 0, 0 }, false },
+        { "bytes it cannot read", { 0x0F, 0x31 }, false },
+    };
+    for (const SCase& c : cases)
+    {
+        std::vector<uint8_t> code = sse;
+        code.insert(code.end() - 2, c.inserted.begin(), c.inserted.end());
+        EXPECT_EQ(c.alone, CodeLeavesX87Alone(code.data(), int32_t(code.size()))) << c.what;
+    }
+    EXPECT_FALSE(CodeLeavesX87Alone(sse.data(), 0));
+    EXPECT_FALSE(CodeLeavesX87Alone(nullptr, 4));
+    // A buffer cut inside an instruction is not read as if whole.
+    EXPECT_FALSE(CodeLeavesX87Alone(sse.data(), 6));
+}
+
 // "xmmN" for N below 8 as "xmm(N + 8)" (a whole register name: "xmm1" but
 // not "xmm10"). Scanned by hand: GCC 12's sanitizer build warns inside
 // std::regex's own code.

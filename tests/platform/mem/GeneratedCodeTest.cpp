@@ -142,12 +142,19 @@ uint16_t ReadX87TagWord()
     return env[4];
 }
 
+using SpanFunction = void (*)(const void*, void*, uint32_t, uint32_t, const GeneratedTap*, uint32_t);
+
 // A span of count samples with one tap (a word of data copied out).
 uint32_t s_spanOut[64];
 void RunSpanWithTap(const void* code, void* data, uint32_t counter, uint32_t count)
 {
     const GeneratedTap tap = { data, s_spanOut };
     RunGeneratedSpan(code, data, counter, count, &tap, 1);
+}
+void RunX87FreeSpanWithTap(const void* code, void* data, uint32_t counter, uint32_t count)
+{
+    const GeneratedTap tap = { data, s_spanOut };
+    RunGeneratedSpanX87Free(code, data, counter, count, &tap, 1);
 }
 
 void RunOnce(const void* code, void* data, uint32_t counter, uint32_t /*count*/)
@@ -322,7 +329,8 @@ INSTANTIATE_TEST_SUITE_P(Runs, GeneratedSamplesTest, ::testing::Values(
 // ---- spans ----
 
 // The routine adds ECX to a sum and counts its calls; two taps copy both
-// words out after every sample. Each copy lands at its sample's place.
+// words out after every sample. Each copy lands at its sample's place, in
+// the checked span and in the one for code that leaves the x87 state alone.
 TEST(GeneratedSpanTest, CopiesEveryTapAfterEverySample)
 {
     const CExecMemory code = MakeCode({
@@ -334,32 +342,36 @@ TEST(GeneratedSpanTest, CopiesEveryTapAfterEverySample)
         0xC3,                       // ret
     });
     const uint32_t counts[] = { 0, 1, 7, 64 };
-    for (uint32_t count : counts)
+    for (SpanFunction span : { &RunGeneratedSpan, &RunGeneratedSpanX87Free })
     {
-        CLowData data(16);
-        uint32_t* words = data.As<uint32_t>();
-        std::vector<uint32_t> sums(count + 1, 0xDEADBEEF);
-        std::vector<uint32_t> calls(count + 1, 0xDEADBEEF);
-        const GeneratedTap taps[] = { { &words[0], sums.data() }, { &words[1], calls.data() } };
-        RunGeneratedSpan(code.Data(), words, 0xFFFFFFFEu, count, taps, 2);
-        uint32_t sum = 0;
-        for (uint32_t k = 0; k < count; k++)
+        SCOPED_TRACE(span == &RunGeneratedSpan ? "checked span" : "x87-free span");
+        for (uint32_t count : counts)
         {
-            sum += 0xFFFFFFFEu + k;     // ECX wraps at 2^32
-            EXPECT_EQ(sum, sums[k]) << count << " samples, sample " << k;
-            EXPECT_EQ(k + 1, calls[k]) << count << " samples, sample " << k;
-        }
-        EXPECT_EQ(0xDEADBEEFu, sums[count]) << "nothing past the span";
-        EXPECT_EQ(count, words[1]);
+            CLowData data(16);
+            uint32_t* words = data.As<uint32_t>();
+            std::vector<uint32_t> sums(count + 1, 0xDEADBEEF);
+            std::vector<uint32_t> calls(count + 1, 0xDEADBEEF);
+            const GeneratedTap taps[] = { { &words[0], sums.data() }, { &words[1], calls.data() } };
+            span(code.Data(), words, 0xFFFFFFFEu, count, taps, 2);
+            uint32_t sum = 0;
+            for (uint32_t k = 0; k < count; k++)
+            {
+                sum += 0xFFFFFFFEu + k;     // ECX wraps at 2^32
+                EXPECT_EQ(sum, sums[k]) << count << " samples, sample " << k;
+                EXPECT_EQ(k + 1, calls[k]) << count << " samples, sample " << k;
+            }
+            EXPECT_EQ(0xDEADBEEFu, sums[count]) << "nothing past the span";
+            EXPECT_EQ(count, words[1]);
 
-        // One tap takes a loop of its own: the same words as the first tap
-        // of the general loop, every sample, nothing past the span.
-        CLowData one(16);
-        std::vector<uint32_t> alone(count + 1, 0xDEADBEEF);
-        const GeneratedTap tap = { &one.As<uint32_t>()[0], alone.data() };
-        RunGeneratedSpan(code.Data(), one.As<uint32_t>(), 0xFFFFFFFEu, count, &tap, 1);
-        EXPECT_EQ(sums, alone) << count << " samples";
-        EXPECT_EQ(count, one.As<uint32_t>()[1]);
+            // One tap takes a loop of its own: the same words as the first
+            // tap of the general loop, every sample, nothing past the span.
+            CLowData one(16);
+            std::vector<uint32_t> alone(count + 1, 0xDEADBEEF);
+            const GeneratedTap tap = { &one.As<uint32_t>()[0], alone.data() };
+            span(code.Data(), one.As<uint32_t>(), 0xFFFFFFFEu, count, &tap, 1);
+            EXPECT_EQ(sums, alone) << count << " samples";
+            EXPECT_EQ(count, one.As<uint32_t>()[1]);
+        }
     }
 }
 
@@ -459,7 +471,8 @@ TEST_P(CallerStateTest, CodeCannotChangeCallerState)
 INSTANTIATE_TEST_SUITE_P(Entries, CallerStateTest, ::testing::Values(
     EntryCase{ "Once", &RunOnce, 1 },
     EntryCase{ "Samples", &RunGeneratedSamples, 9 },
-    EntryCase{ "Span", &RunSpanWithTap, 9 }),
+    EntryCase{ "Span", &RunSpanWithTap, 9 },
+    EntryCase{ "SpanX87Free", &RunX87FreeSpanWithTap, 9 }),
     RowName());
 
 // ---- bad entries ----
@@ -472,6 +485,7 @@ TEST(GeneratedCodeDeathTest, PointersAboveLowMemoryAbort)
     EXPECT_DEATH(RunGeneratedCode(code.Data(), &onStack, 0), "below 2 GB");
     EXPECT_DEATH(RunGeneratedSamples(&onStack, data.As<void>(), 0, 4), "below 2 GB");
     EXPECT_DEATH(RunGeneratedSpan(code.Data(), &onStack, 0, 4, nullptr, 0), "below 2 GB");
+    EXPECT_DEATH(RunGeneratedSpanX87Free(code.Data(), &onStack, 0, 4, nullptr, 0), "below 2 GB");
     EXPECT_DEATH(RunGeneratedCode(nullptr, data.As<void>(), 0), "non-null");
     RunGeneratedCode(code.Data(), nullptr, 0);  // no data base is allowed
 }
