@@ -16,15 +16,45 @@ function(schematic_folder_library name dir)
 endfunction()
 
 # schematic_test_build(target): how a test program is built. Its own
-# sources without optimisation unless SCHEMATIC_OPTIMISE_TESTS (GoogleTest's
-# templates at -O2 take twice as long to compile, and the tests' own code
-# is not what they measure; the libraries under test keep the build type's
-# flags); linked by LLVM's linker when it is installed (a quarter of GNU
-# ld's processor time on these executables, whose libraries carry their
-# debug information). Neither changes what a test runs.
+# sources without optimisation and with line tables only (-g1: a failure's
+# backtrace still names files and lines) unless SCHEMATIC_OPTIMISE_TESTS
+# (GoogleTest's templates at -O2 take twice as long to compile, full debug
+# information another fifth, and the tests' own code is not what they
+# measure; the libraries under test keep the build type's flags);
+# SCHEMATIC_TEST_FULL_DEBUG gives them -g for a debugger's locals. A program
+# of several sources compiles GoogleTest and the standard headers once, as
+# a precompiled header (a third of each source's compile time at -O0; one
+# source alone would pay more for the header than it saves). Not <cstring>:
+# the interpreter's header renames memcpy, and std::memcpy after it only
+# resolves when <cstring> comes later. Linked by
+# LLVM's linker when it is installed (a quarter of GNU ld's processor time
+# on these executables, whose libraries carry their debug information).
+# None of these changes what a test runs.
 function(schematic_test_build target)
     if(NOT SCHEMATIC_OPTIMISE_TESTS)
         target_compile_options(${target} PRIVATE -O0)
+        if(NOT SCHEMATIC_TEST_FULL_DEBUG)
+            target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:-g1>)
+        endif()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    list(LENGTH sources count)
+    if(SCHEMATIC_TEST_PCH AND count GREATER_EQUAL 4)
+        target_precompile_headers(${target} PRIVATE
+            "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
+            "$<$<COMPILE_LANGUAGE:CXX>:<algorithm$<ANGLE-R>>"
+            "$<$<COMPILE_LANGUAGE:CXX>:<chrono$<ANGLE-R>>"
+            "$<$<COMPILE_LANGUAGE:CXX>:<cmath$<ANGLE-R>>"
+            "$<$<COMPILE_LANGUAGE:CXX>:<filesystem$<ANGLE-R>>"
+            "$<$<COMPILE_LANGUAGE:CXX>:<fstream$<ANGLE-R>>"
+            "$<$<COMPILE_LANGUAGE:CXX>:<functional$<ANGLE-R>>"
+            "$<$<COMPILE_LANGUAGE:CXX>:<map$<ANGLE-R>>"
+            "$<$<COMPILE_LANGUAGE:CXX>:<memory$<ANGLE-R>>"
+            "$<$<COMPILE_LANGUAGE:CXX>:<sstream$<ANGLE-R>>"
+            "$<$<COMPILE_LANGUAGE:CXX>:<string$<ANGLE-R>>"
+            "$<$<COMPILE_LANGUAGE:CXX>:<thread$<ANGLE-R>>"
+            "$<$<COMPILE_LANGUAGE:CXX>:<vector$<ANGLE-R>>")
     endif()
     if(SCHEMATIC_TEST_LINKER)
         target_link_options(${target} PRIVATE -fuse-ld=lld)

@@ -267,10 +267,11 @@ class CRubyChildTest : public CRubyTest, public ::testing::WithParamInterface<CC
 
 TEST_P(CRubyChildTest, EndsWhenItsComponentIsSwitchedOff)
 {
-    // A short run limit only where the script is meant to outlast it (a
-    // loaded machine may take longer to start a command).
+    // A shorter run limit only where the script is meant to outlast it, yet
+    // long enough for a loaded machine (or a sanitizer build) to start the
+    // command before the watchdog ends the wait: 300 ms was not always.
     if (GetParam().blocks)
-        GetRubyInterpreter()->SetRunWaitMs(300);
+        GetRubyInterpreter()->SetRunWaitMs(2000);
     const std::set<pid_t> before = OurChildren();
     // A script that waits on its command holds the poster: the command is
     // seen from beside it.
