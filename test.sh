@@ -6,7 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh
 if [ "${SANITIZE:-0}" = 1 ]; then BUILD_DIR=${BUILD_DIR:-build-asan}; else BUILD_DIR=${BUILD_DIR:-build}; fi
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# The interpreter gives each of its threads an alternate signal stack from
+# its own heap; AddressSanitizer, when it keeps one per thread, unmaps
+# whichever a thread holds as it ends, and stops the process when that fails.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:use_sigaltstack=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 # The libraries keep some allocations for the life of the process (font
 # configuration, the session bus, GLib's type system): LeakSanitizer would

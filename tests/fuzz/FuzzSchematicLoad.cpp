@@ -82,8 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> record(data + 6, data + size);
 
     CMessageRecorder messages;      // damaged links are reported in message boxes
-    // One engine for the run: building one starts its threads.
-    static CSynth synth;
+    // One engine for the run: building one starts its threads. It lives as
+    // long as the process: destroyed by exit it would reach the audio paths'
+    // process-wide objects, which exit destroys first (built after it).
+    static CSynth& synth = *new CSynth;
     std::unique_ptr<CInstCustom> pTop = Load(&synth, record, version);
     if (!pTop)
     {

@@ -237,7 +237,15 @@ static AEffect* Create(audioMasterCallback host)
 #if BEHAVIOUR == NO_EFFECT
     return 0;
 #endif
+#if BEHAVIOUR == WRONG_MAGIC
+    /* No host calls into an effect without the magic, so none would ever
+       close (and free) it: this one is static. */
+    static Plugin s_unrecognised;
+    p = &s_unrecognised;
+    memset(p, 0, sizeof(Plugin));
+#else
     p = (Plugin*)calloc(1, sizeof(Plugin));
+#endif
     p->host = host;
     p->effect.magic = BEHAVIOUR == WRONG_MAGIC ? 0x56737451 : kEffectMagic;
     p->effect.dispatcher = Dispatcher;
