@@ -125,6 +125,13 @@ TEST_F(VstOutsideHostTest, ArdourRendersWhatTheRunTimeRenders)
 {
     ASSERT_TRUE(IsProgram("ardour7-lua") && IsProgram("ardour7-export"))
         << "Ardour's headless tools are missing (setup.sh installs the package ardour)";
+#ifdef SCHEMATIC_ASAN
+    // With the address checker preloaded, Ardour's scanner never ends: at
+    // its exit a library of its own (p11-kit) frees a locale and waits for
+    // ever on the C library's locale lock, after the scan. The plain build
+    // runs this test.
+    GTEST_SKIP() << "Ardour's scanner hangs at its own exit with the address checker preloaded";
+#endif
     CInstCustom* pRoot = m_synth.GetRootModule();
     auto* pOut = static_cast<CInstAsioOut*>(Place(pRoot, kAsioOutKind, 60, 2));
     m_render.SetPath(BuildFolderFile("vst-outside-render-build.wav"));
@@ -158,8 +165,9 @@ TEST_F(VstOutsideHostTest, ArdourRendersWhatTheRunTimeRenders)
     // Ardour takes a cached index only when it is newer than the plug-in:
     // the binary, written this very second, is dated a minute back.
     std::filesystem::last_write_time(binary, std::filesystem::last_write_time(binary) - std::chrono::minutes(1));
-    const CProcessResult scanned = RunCommand(env + "LD_LIBRARY_PATH=" + kArdourLibraries + " " + kArdourLibraries +
-                                              "/ardour-vst-scanner -f " + ShellQuoted(binary) + " 2>&1");
+    const CProcessResult scanned = RunCommand(env + "LD_LIBRARY_PATH=" + kArdourLibraries + " timeout 60 " +
+                                              kArdourLibraries + "/ardour-vst-scanner -f " + ShellQuoted(binary) +
+                                              " 2>&1");
     ASSERT_EQ(0, scanned.exitCode) << scanned.output;
     const int frames = kRate / 2;
     const std::string script = m_folder / "session.lua";
