@@ -397,8 +397,18 @@ void CRubyConfinement::ThreadBegan(RubyValueWord thread, pid_t tid)
 void CRubyConfinement::AdoptChild(pid_t pid, CInst* pOwner)
 {
     ProcessEntry entry;
-    if (pid <= 0 || !ReadProcessEntry(pid, &entry) || entry.parent != getpid() || entry.group != pid)
+    if (pid <= 0 || !ReadProcessEntry(pid, &entry) || entry.parent != getpid())
         return;
+    // Every command is started in a group of its own, which the child makes
+    // itself: until it has, the group does not exist and ending it would
+    // miss the child. As shells do, the group is made from here too (this
+    // fails harmlessly once the child has run its program: read again).
+    if (entry.group != pid)
+    {
+        setpgid(pid, pid);
+        if (!ReadProcessEntry(pid, &entry) || entry.group != pid)
+            return;
+    }
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     for (CChildEntry& child : m_children)
         if (child.pgid == pid)

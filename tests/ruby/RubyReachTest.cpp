@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <ruby.h>
@@ -313,6 +314,37 @@ INSTANTIATE_TEST_SUITE_P(
                       CChildCase { "OpenOfACommand", "$pipe = open('|sleep 30')\n1", false },
                       CChildCase { "SystemInAThread", "Thread.new { system('sleep 30') }\n1", false }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A command is taken on as soon as it is started, and on a busy machine that
+// can be before the child has made its own group: it still ends with its
+// component. The child here waits to be released before it runs its program,
+// so it is taken on while it is still in the test's group.
+TEST_F(CRubyTest, ACommandTakenOnBeforeItMadeItsGroupEndsWithItsComponent)
+{
+    CInstRubyEditE* pScript = Script("1");
+    ASSERT_NE(nullptr, pScript);
+    int release[2];
+    ASSERT_EQ(0, pipe(release));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        char go = 0;
+        close(release[1]);
+        if (read(release[0], &go, 1) == 1)
+            execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(release[0]);
+    GetRubyInterpreter()->GetConfinement().AdoptChild(child, pScript);
+    EXPECT_EQ(1, write(release[1], "g", 1));
+    close(release[1]);
+    pScript->SetOff(true, false);
+    EXPECT_TRUE(ChildAndGroupEnd(child, 5000)) << child;
+    if (kill(child, 0) == 0)
+        kill(child, SIGKILL);
+    waitpid(child, nullptr, WNOHANG);
+}
 
 TEST_F(CRubyTest, ACommandAScriptStartedEndsWhenItsComponentIsDestroyed)
 {
