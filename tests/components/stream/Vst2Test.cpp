@@ -298,15 +298,22 @@ TEST_F(Vst2Test, SeventyNotesInOneBlockReachThePluginAsSixtyFourAndChannelsAreDr
     CGlobalAudioLock audioLock;
     CTimedEventQueue& scheduler = m_h.Synth().GetScheduler();
     const int before = scheduler.GetTimedCount();
+    // With no audio running, the scheduler's timer still moves the clock in
+    // 10 ms steps (no events are due): the block's time is the clock's as
+    // it ran, read before or after it.
     const double now = m_h.Synth().GetTimedEventTime();
     p->ProcessAudio(256);
+    const double after = m_h.Synth().GetTimedEventTime();
     // The echoes come back as timed MIDI events at their frame (1), not
     // pushed from inside the plug-in's run.
     EXPECT_EQ(0, pSink->m_count.load());
     EXPECT_EQ(before + 64, scheduler.GetTimedCount());
-    while (CTimedEventBase* pEvent = scheduler.PopDue(now + 1.0))
+    const double frame = 1.0 / m_h.Synth().GetSampleRate();
+    while (CTimedEventBase* pEvent = scheduler.PopDue(after + 1.0))
     {
-        EXPECT_DOUBLE_EQ(now + 1.0 / m_h.Synth().GetSampleRate(), pEvent->GetTime());
+        const double at = pEvent->GetTime();
+        EXPECT_TRUE(std::abs(at - (now + frame)) < 1e-9 || std::abs(at - (after + frame)) < 1e-9)
+            << at << " is not frame 1 of a block at " << now << " or " << after;
         pEvent->Run();
         delete pEvent;
     }
