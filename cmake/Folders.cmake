@@ -26,9 +26,9 @@ endfunction()
 # a precompiled header (a third of each source's compile time at -O0; one
 # source alone would pay more for the header than it saves). Not <cstring>:
 # the interpreter's header renames memcpy, and std::memcpy after it only
-# resolves when <cstring> comes later. Linked by
-# LLVM's linker when it is installed (a quarter of GNU ld's processor time
-# on these executables, whose libraries carry their debug information).
+# resolves when <cstring> comes later. Linked by LLVM's linker when it is
+# installed (a quarter of GNU ld's processor time on these executables,
+# whose libraries carry their debug information).
 # None of these changes what a test runs.
 function(schematic_test_build target)
     if(NOT SCHEMATIC_OPTIMISE_TESTS)
@@ -41,20 +41,12 @@ function(schematic_test_build target)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
     list(LENGTH sources count)
     if(SCHEMATIC_TEST_PCH AND count GREATER_EQUAL 4)
-        target_precompile_headers(${target} PRIVATE
-            "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
-            "$<$<COMPILE_LANGUAGE:CXX>:<algorithm$<ANGLE-R>>"
-            "$<$<COMPILE_LANGUAGE:CXX>:<chrono$<ANGLE-R>>"
-            "$<$<COMPILE_LANGUAGE:CXX>:<cmath$<ANGLE-R>>"
-            "$<$<COMPILE_LANGUAGE:CXX>:<filesystem$<ANGLE-R>>"
-            "$<$<COMPILE_LANGUAGE:CXX>:<fstream$<ANGLE-R>>"
-            "$<$<COMPILE_LANGUAGE:CXX>:<functional$<ANGLE-R>>"
-            "$<$<COMPILE_LANGUAGE:CXX>:<map$<ANGLE-R>>"
-            "$<$<COMPILE_LANGUAGE:CXX>:<memory$<ANGLE-R>>"
-            "$<$<COMPILE_LANGUAGE:CXX>:<sstream$<ANGLE-R>>"
-            "$<$<COMPILE_LANGUAGE:CXX>:<string$<ANGLE-R>>"
-            "$<$<COMPILE_LANGUAGE:CXX>:<thread$<ANGLE-R>>"
-            "$<$<COMPILE_LANGUAGE:CXX>:<vector$<ANGLE-R>>")
+        set(headers)
+        foreach(header gtest/gtest.h algorithm chrono cmath filesystem fstream functional map memory sstream string
+                thread vector)
+            list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:<${header}$<ANGLE-R>>")
+        endforeach()
+        target_precompile_headers(${target} PRIVATE ${headers})
     endif()
     if(SCHEMATIC_TEST_LINKER)
         target_link_options(${target} PRIVATE -fuse-ld=lld)
