@@ -6,7 +6,9 @@
 // an ASIO Out on the offline driver at 44.1 kHz. Prints the seconds taken
 // and the instructions per voice-sample (from the processor's counter; "n/a"
 // and why when the system refuses it), then checks the file. With
-// --listing it first prints the code one voice group runs per sample.
+// --listing it first prints the code one voice group runs per sample; with
+// --replace-section <code.bin> an edited copy of that code runs in its place
+// (bench/rig-section.sh).
 #include "audio/AsioDriverHost.h"
 #include "audio/Synth.h"
 #include "bench/OfflineOutput.h"
@@ -45,6 +47,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -201,6 +204,40 @@ void WriteListing(const std::string& path, CInst* pSection)
     std::printf("machine code: %s (%d bytes)\n", binary.c_str(), pPolyToMono->GetSectionCodeSize());
 }
 
+// The section's code replaced by the bytes of codePath after the build
+// (an edited schedule of it: bench/rig-section.sh); empty when not asked.
+std::vector<uint8_t> ReplaceSection(const std::string& codePath, CInst* pSection)
+{
+    std::vector<uint8_t> bytes;
+    if (codePath.empty())
+        return bytes;
+    std::ifstream in(codePath, std::ios::binary);
+    if (!in)
+        throw CInvalidArgException("--replace-section: cannot read \"" + codePath + "\"");
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    auto* pPolyToMono = dynamic_cast<CInstPolyToMono*>(pSection);
+    if (!pPolyToMono || !pPolyToMono->ReplaceSectionCode(bytes.data(), int(bytes.size())))
+        throw CInvalidArgException("--replace-section: \"" + codePath + "\" (" + std::to_string(bytes.size()) +
+                                   " bytes) cannot replace the section's code (none built, empty or too large)");
+    std::printf("replaced the section's code with %s (%zu bytes)\n", codePath.c_str(), bytes.size());
+    return bytes;
+}
+
+// False when the section was rebuilt during the render: then the timing
+// was not of the replacement.
+bool ReplacementHeld(const std::vector<uint8_t>& bytes, CInst* pSection)
+{
+    if (bytes.empty())
+        return true;
+    auto* pPolyToMono = dynamic_cast<CInstPolyToMono*>(pSection);
+    const bool held = pPolyToMono->GetSectionCodeSize() == int(bytes.size()) &&
+                      std::memcmp(pPolyToMono->GetSectionCode(), bytes.data(), bytes.size()) == 0;
+    if (!held)
+        std::fprintf(stderr, "synth_bench: the section was rebuilt during the render: the replacement did not run "
+                             "throughout\n");
+    return held;
+}
+
 double CpuSeconds()
 {
     timespec ts {};
@@ -246,7 +283,7 @@ CRenderSummary SummariseRender(const std::string& path)
     return summary;
 }
 
-int Render(const std::string& path, double seconds, bool listing)
+int Render(const std::string& path, double seconds, bool listing, const std::string& replacement)
 {
     InstallOfflineDriver(path, seconds, 64);     // held until the notes are playing
     CSynthSchematic s;
@@ -259,6 +296,7 @@ int Render(const std::string& path, double seconds, bool listing)
     }
     if (listing)
         WriteListing(path, parts.pSection);
+    const std::vector<uint8_t> replaced = ReplaceSection(replacement, parts.pSection);
     auto* pDriver = dynamic_cast<CAudioDriverOffline*>(CAsioDriverHost::Instance().GetDriver());
     if (!pDriver)
     {
@@ -286,7 +324,8 @@ int Render(const std::string& path, double seconds, bool listing)
     // Not silent, nothing but finite samples, the whole length.
     const CRenderSummary render = SummariseRender(path);
     const size_t expected = size_t(std::llround(seconds * kSampleRate));
-    const bool ok = render.samples == expected && render.nonFinite == 0 && render.peak > 1e-3;
+    const bool ok = render.samples == expected && render.nonFinite == 0 && render.peak > 1e-3 &&
+                    ReplacementHeld(replaced, parts.pSection);
     std::printf("check: %zu frames (expected %zu), peak %.4f, %zu not finite: %s\n", render.samples, expected,
                 render.peak, render.nonFinite, ok ? "ok" : "FAILED");
     return ok ? 0 : 1;
@@ -297,15 +336,28 @@ int main(int argc, char** argv)
 {
     // --listing first prints the poly section's code as the Poly to Mono
     // lists it (what one voice group runs per sample).
-    const bool listing = argc > 1 && std::strcmp(argv[1], "--listing") == 0;
-    if (listing)
+    bool listing = false;
+    std::string replacement;
+    for (;;)
     {
-        argv++;
-        argc--;
+        if (argc > 1 && std::strcmp(argv[1], "--listing") == 0)
+        {
+            listing = true;
+            argv++;
+            argc--;
+        }
+        else if (argc > 2 && std::strcmp(argv[1], "--replace-section") == 0)
+        {
+            replacement = argv[2];
+            argv += 2;
+            argc -= 2;
+        }
+        else
+            break;
     }
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: synth_bench [--listing] <file.wav> [seconds]\n");
+        std::fprintf(stderr, "usage: synth_bench [--listing] [--replace-section <code.bin>] <file.wav> [seconds]\n");
         return 2;
     }
     InitMainThread();
@@ -324,7 +376,7 @@ int main(int argc, char** argv)
     RegisterAsioOutKinds(factory);
     try
     {
-        return Render(argv[1], argc > 2 ? std::atof(argv[2]) : 60.0, listing);
+        return Render(argv[1], argc > 2 ? std::atof(argv[2]) : 60.0, listing, replacement);
     }
     catch (const CException& e)
     {

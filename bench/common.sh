@@ -67,6 +67,25 @@ need_gnu_time() {   # installs Debian's time (/usr/bin/time, for peak memory) wh
     $SUDO apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends time >/dev/null
 }
+# A variant against base, timed in alternation: both medians, the median of
+# the per-pair ratios and how many pairs were faster.
+time_pairs() {    # time_pairs <variant> <base> <bytes> <pairs file> <command...>: RUNS pairs of "<command> <variant or base>"
+    local v=$1 base=$2 bytes=$3 file=$4 b n i
+    shift 4
+    : >"$file"
+    for ((i = 0; i < RUNS; i++)); do
+        b=$(cpu_seconds "$@" "$base")
+        n=$(cpu_seconds "$@" "$v")
+        echo "$b $n" >>"$file"
+    done
+    awk -v v="$v" -v bytes="$bytes" '
+        { b[NR] = $1; n[NR] = $2; r[NR] = $2 / $1; if ($2 < $1) faster++ }
+        function med(a, k, i, j, t) {
+            for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+            return k % 2 ? a[(k + 1) / 2] : (a[k / 2] + a[k / 2 + 1]) / 2 }
+        END { printf "%-24s %5d bytes  base %.3f s  variant %.3f s  median ratio %.3f  %d of %d pairs faster\n",
+              v, bytes, med(b, NR), med(n, NR), med(r, NR), faster + 0, NR }' "$file"
+}
 median() {
     sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }

@@ -36,6 +36,12 @@ Variants (joined with "+", e.g. "pairs+nostores"):
              operation's memory operand becomes xmm15, zeroed once after the
              prologue (combines with base, ahead and ahead2; a measurement of
              what those loads cost)
+  splitsum   a diagnostic, other bits: the running sum kept in three
+             registers (xmm6, xmm14, xmm15, chain k in the (k mod 3)th),
+             joined after the last chain, so its adds form three chains of a
+             third of the length (a measurement of what the one chain of
+             adds in link order costs; time it against RIG_BASE=splitsum
+             to check its render, or alone: its render differs)
   nounpack, nosaw, nosum
              the Unpack's four output stores, the Sawtooth's output store,
              every partial store of the sum but the last, left out
@@ -182,9 +188,11 @@ class Emitter:
     def insn(self, x, jump_to=None):
         if x.target is not None:
             label = jump_to or "L%x" % x.target
-            if x.raw[0] == 0x0F:        # jcc rel32
+            if x.raw[0] == 0xE9:        # jmp rel32
+                self.lines.append(".byte 0xe9; .long %s - . - 4" % label)
+            elif x.raw[0] == 0x0F:      # jcc rel32
                 self.lines.append(".byte 0x%02x,0x%02x; .long %s - . - 4" % (x.raw[0], x.raw[1], label))
-            else:                       # jcc rel8
+            else:                       # jcc or jmp rel8
                 self.lines.append(".byte 0x%02x; .byte %s - . - 1" % (x.raw[0], label))
         elif x.edited:
             self.lines.append(x.text.replace(" PTR ", " ptr "))
@@ -248,6 +256,20 @@ def zero_reg(chains):
                 x.edited = True
 
 
+def split_sum(chains):
+    """Chain k's adds into the (k mod 3)th of xmm6, xmm14, xmm15."""
+    accumulators = ("xmm6", "xmm14", "xmm15")
+    for k, c in enumerate(chains):
+        reg = accumulators[k % 3]
+        for n, x in enumerate(c.sum):
+            text = x.text.replace("xmm6", reg)
+            if k in (1, 2) and n == 0:
+                text = text.replace("addps", "movaps", 1)
+            if text != x.text:
+                x.text = text
+                x.edited = True
+
+
 def fetch_split(body):
     """A body's table reads (to its last table load) and the rest."""
     last = max(i for i, x in enumerate(body) if "[rax*" in x.text)
@@ -259,13 +281,20 @@ def build(insns, variant):
     if "nostores" in flags:
         flags |= {"nounpack", "nosaw", "nosum"}
     unknown = flags - {"base", "pairs", "ahead", "ahead2", "onerow", "zeroreg", "nostores", "nounpack", "nosaw",
-                       "nosum"}
+                       "nosum", "splitsum"}
     if unknown:
         sys.exit("rig.py: unknown variant %s" % ",".join(sorted(unknown)))
     prologue, chains, tail = split(insns)
     drop_stores(chains, flags)
     if "onerow" in flags:
         one_row(chains)
+    if "splitsum" in flags:
+        if flags & {"pairs", "zeroreg"}:
+            sys.exit("rig.py: splitsum uses xmm14 and xmm15; pairs and zeroreg do too")
+        split_sum(chains)
+        tail = [Insn(0, [], "addps xmm6,xmm14"), Insn(0, [], "addps xmm6,xmm15")] + tail
+        for x in tail[:2]:
+            x.edited = True
     e = Emitter()
     targets = {x.target for x in insns if x.target is not None}
     e.many(prologue)

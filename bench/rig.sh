@@ -14,6 +14,8 @@
 #   RIG_BASE=variant  time against this variant and compare renders with its
 #                     render, not the built program's (for diagnostics that
 #                     change the output, e.g. RIG_BASE=onerow ... ahead2+onerow)
+#   RIG_UNCHECKED=1   time a variant whose render differs too, saying so (for
+#                     diagnostics against base, e.g. splitsum)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -22,7 +24,7 @@ LENGTH=${BENCH_SECONDS:-60}
 ENGINE_BENCH=${ENGINE_BENCH:-$BUILD_DIR/bench/engine_bench}
 mkdir -p "$BUILD_DIR/bench-out/rig"
 OUT="$(cd "$BUILD_DIR/bench-out/rig" && pwd)"
-[ $# -gt 0 ] || { sed -n '2,16p' "$0"; exit 2; }
+[ $# -gt 0 ] || { sed -n '2,18p' "$0"; exit 2; }
 BASE=${RIG_BASE:-base}
 SKIP_PEER=1
 PATCH=/dev/null
@@ -65,27 +67,18 @@ if [ "$BASE" != base ]; then
     reference="$OUT/$BASE.wav"
     echo "rig: timed against $BASE; renders compared with its render, not the built program's"
 fi
-ours() {    # ours <variant> <file> <seconds>
-    "$ENGINE_BENCH" --replace-code "$OUT/$1.bin" bank "$2" "$3" >/dev/null
+ours_variant() {    # ours_variant <variant>: a timed render with it
+    "$ENGINE_BENCH" --replace-code "$OUT/$1.bin" bank /dev/null "$LENGTH" >/dev/null
 }
 for v in "$@"; do
     variant_bin "$v"
     render "$v" "$OUT/$v.wav"
     if ! cmp -s "$OUT/$v.wav" "$reference"; then
-        echo "rig: $v: its render differs from $(basename "$reference")'s: not timed"
-        continue
+        if [ "${RIG_UNCHECKED:-0}" != 1 ]; then
+            echo "rig: $v: its render differs from $(basename "$reference")'s: not timed"
+            continue
+        fi
+        echo "rig: $v: its render differs from $(basename "$reference")'s: timed anyway (RIG_UNCHECKED)"
     fi
-    : >"$OUT/$v.pairs"
-    for ((i = 0; i < RUNS; i++)); do
-        b=$(cpu_seconds ours "$BASE" /dev/null "$LENGTH")
-        n=$(cpu_seconds ours "$v" /dev/null "$LENGTH")
-        echo "$b $n" >>"$OUT/$v.pairs"
-    done
-    awk -v v="$v" -v bytes="$(stat -c %s "$OUT/$v.bin")" '
-        { b[NR] = $1; n[NR] = $2; r[NR] = $2 / $1; if ($2 < $1) faster++ }
-        function med(a, k, i, j, t) {
-            for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
-            return k % 2 ? a[(k + 1) / 2] : (a[k / 2] + a[k / 2 + 1]) / 2 }
-        END { printf "%-24s %5d bytes  base %.3f s  variant %.3f s  median ratio %.3f  %d of %d pairs faster\n",
-              v, bytes, med(b, NR), med(n, NR), med(r, NR), faster, NR }' "$OUT/$v.pairs"
+    time_pairs "$v" "$BASE" "$(stat -c %s "$OUT/$v.bin")" "$OUT/$v.pairs" ours_variant
 done

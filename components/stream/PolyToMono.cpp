@@ -294,6 +294,17 @@ bool CInstPolyToMono::BuildSectionCode(int measureId, int compileId)
     return true;
 }
 
+bool CInstPolyToMono::ReplaceSectionCode(const uint8_t* pCode, int size)
+{
+    CGlobalAudioLock lock;
+    if (!m_sectionBuilt || !pCode || size < 1 || size > GetMaxCodeSize())
+        return false;
+    ResizeExecBuffer(&m_pSectionCode, &m_sectionCodeSize, size);
+    std::memcpy(m_pSectionCode, pCode, size_t(size));
+    m_sectionCodeEntry = AddressOf(m_pSectionCode);
+    return true;
+}
+
 bool CInstPolyToMono::BuildInitCode(int measureId, int compileId)
 {
     CInstInput* pInput = GetInputAt(0);

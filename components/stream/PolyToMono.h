@@ -103,6 +103,12 @@ public:
     int GetSectionCodeSize() const { return m_sectionCodeSize; }
     // The per-sample buffer (read-only: for listings and measurements).
     const uint8_t* GetSectionCode() const { return m_pSectionCode; }
+    // Measurements of edited schedules (bench/): size bytes run as the
+    // section in place of the built code until the next build. The bytes
+    // must do what the built code does with the same registers and
+    // addresses; nothing checks it. False when no section is built or size
+    // is not 1 to the code-buffer size. Main thread; takes the audio lock.
+    bool ReplaceSectionCode(const uint8_t* pCode, int size);
     int GetInitCodeSize() const { return m_initCodeSize; }
     bool IsSectionBuilt() const { return m_sectionBuilt; }
     int GetGroupsToRun() const { return m_groupsToRun; }

@@ -123,6 +123,46 @@ TEST_F(PolySectionTest, SumsTheVoicesOfEveryGroupIntoAllLanes)
     EXPECT_NEAR(NoteValue(60) + NoteValue(64) + NoteValue(65), RunOne()[0], 1e-6f);
 }
 
+// The measuring aid of bench/rig-section.sh: given bytes run as the section
+// until the next build; nothing is replaced by an empty, missing or
+// oversized copy.
+TEST_F(PolySectionTest, AReplacedSectionRunsUntilTheNextBuild)
+{
+    Build(kPassThrough);
+    float sum = 0.0f;
+    for (int note : { 60, 62, 64, 65, 69 })
+    {
+        ASSERT_NE(nullptr, PlayNote(m_pSource, note, 100));
+        sum += NoteValue(note);
+    }
+    const std::vector<uint8_t> built(m_pSection->GetSectionCode(),
+                                     m_pSection->GetSectionCode() + m_pSection->GetSectionCodeSize());
+    const uint8_t ret = 0xC3;
+    const std::vector<uint8_t> oversized(size_t(GetMaxCodeSize()) + 1, ret);
+    EXPECT_FALSE(m_pSection->ReplaceSectionCode(nullptr, 1));
+    EXPECT_FALSE(m_pSection->ReplaceSectionCode(&ret, 0));
+    EXPECT_FALSE(m_pSection->ReplaceSectionCode(oversized.data(), int(oversized.size())));
+    EXPECT_EQ(built, std::vector<uint8_t>(m_pSection->GetSectionCode(),
+                                          m_pSection->GetSectionCode() + m_pSection->GetSectionCodeSize()));
+    EXPECT_NEAR(sum, RunOne()[0], 1e-6f);
+
+    // A section that returns at once: no group adds to the mix.
+    ASSERT_TRUE(m_pSection->ReplaceSectionCode(&ret, 1));
+    EXPECT_EQ((CLanes { 0, 0, 0, 0 }), RunOne());
+    // A copy of the built code computes what it did.
+    ASSERT_TRUE(m_pSection->ReplaceSectionCode(built.data(), int(built.size())));
+    EXPECT_NEAR(sum, RunOne()[0], 1e-6f);
+
+    ASSERT_TRUE(m_pSection->ReplaceSectionCode(&ret, 1));
+    // A build brings the built code back (and starts with no voices).
+    ASSERT_TRUE(h.Compile());
+    EXPECT_EQ(built, std::vector<uint8_t>(m_pSection->GetSectionCode(),
+                                          m_pSection->GetSectionCode() + m_pSection->GetSectionCodeSize()));
+    for (int note : { 60, 62, 64, 65, 69 })
+        ASSERT_NE(nullptr, PlayNote(m_pSource, note, 100));
+    EXPECT_NEAR(sum, RunOne()[0], 1e-6f);
+}
+
 TEST_F(PolySectionTest, Note69IsFourHundredFortyOverHalfTheRate)
 {
     Build(kPassThrough);
