@@ -30,7 +30,7 @@ Variants:
   every     the coefficients' test made on every sample, not every fourth
             (`test ecx,3` becomes `test ecx,0`: the branch is never taken);
             with constant coefficient inputs the render is the same, with
-            about 6 more instructions a group on three samples of four
+            9 more instructions a group on three samples of four
   prefix    a redundant DS prefix (0x3E) before every SSE and AVX
             instruction: 15 % more bytes, the same instructions (whether
             instruction bytes are what limits the section)
