@@ -24,7 +24,7 @@ constexpr int kFrameX = 40;
 constexpr int kFrameY = 40;
 constexpr int kFrameWidth = 960;
 constexpr int kFrameHeight = 640;
-const char* const kCaptionBase = "Schematic Editor";
+const char* const kCaptionBase = CEditFrame::kEditorName;
 
 CMenu BuildEditMenuBar()
 {

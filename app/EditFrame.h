@@ -39,6 +39,9 @@ class CEditFrame : public CWnd
 {
 public:
     // Menu command ids.
+    // The editor's name: the frame's caption ends with it, and message
+    // boxes that name no title of their own carry it.
+    static constexpr const char* kEditorName = "Schematic Editor";
     static constexpr unsigned kCommandSave = 57603;
     static constexpr unsigned kCommandQuit = 57665;
     static constexpr unsigned kCommandUndo = 57643;

@@ -14,6 +14,7 @@
 #include "app/Splash.h"
 #include "audio/OscTables.h"
 #include "components/Registry.h"
+#include "components/stream/InstVst2.h"
 #include "core/InstFactory.h"
 #include "core/SyncEvent.h"
 #include "platform/settings/SettingsStore.h"
@@ -129,6 +130,15 @@ CString OwnExecutablePath(const char* argv0)
 // that could not be written: the driver host has said why). Without a
 // display nothing is left to show once the sound ends, so the run ends
 // there, with status 1 when the sound did not end as it should.
+// The plug-ins of the loaded schematic that could not be loaded, in one
+// message; nothing when every one loaded.
+void ReportMissingPlugins(CEXEDoc& doc)
+{
+    const CString text = CInstVst2::MissingPluginsReport(doc.GetTopModule());
+    if (!text.IsEmpty())
+        ShowMessage(text, MB_OK | MB_ICONWARNING);
+}
+
 class CPlayer
 {
 public:
@@ -167,6 +177,9 @@ public:
             EndWithoutDisplay(kExitFailed);
             return;
         }
+        // Message boxes carry the program's name from now on.
+        SetDefaultMessageCaption(m_doc.GetTitle());
+        ReportMissingPlugins(m_doc);
         // After what the load posted: a driver that failed to open has
         // posted its report, which comes first.
         PostToMainThread([this] { ReportPlayback(); });
@@ -307,6 +320,7 @@ int RunDocument(CEXEDoc& doc)
 // changes out of the file as a quit without saving would).
 int RunEditor(const CString& path)
 {
+    SetDefaultMessageCaption(CEditFrame::kEditorName);
     CEXEDoc doc;
     RegisterSineTable();
     CString error;
@@ -330,6 +344,8 @@ int RunEditor(const CString& path)
     }
     frame.SetClosedCallback([] { QuitMainLoop(); });
     frame.SetFocus();
+    // Once the frame shows: one box over it for the whole schematic.
+    PostToMainThread([&doc] { ReportMissingPlugins(doc); });
     struct CQuitWatch
     {
         ~CQuitWatch() { KillTimers(this); }

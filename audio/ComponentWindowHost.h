@@ -1,8 +1,8 @@
 // CComponentWindowHost: what components need of the window that shows the
 // engine's schematic beyond painting (RedrawQueue.h): the window as owner
 // of their dialogs and popups, the one-shot popup-menu callback, a repaint
-// of its back buffer, the recording of a file chosen in a dialog and where
-// a module's front panel lies in the window. The
+// of its back buffer, the recording of a file chosen in a dialog, a change
+// that no edit records, and where a module's front panel lies in the window. The
 // schematic window implements it; components find it through the engine.
 #pragma once
 #include "platform/base/String.h"
@@ -32,6 +32,10 @@ public:
     // A colour dialog's choice (COLORREF values): the component takes
     // newColour (SetEditText with its decimal text), recorded likewise.
     virtual void RecordColourChoice(CInst* pInst, uint32_t oldColour, uint32_t newColour, int flag) = 0;
+    // The component changed in a way no edit records (a hosted plug-in's
+    // parameters or state set in its own window): the document counts as
+    // modified until it is saved. Nothing in a running application.
+    virtual void NoteChangeOutsideEdits(CInst* /*pInst*/) {}
     // A rectangle in grid units of pModule's front panel, as the window
     // shows that panel, to client pixels; false when the window does not
     // show it.

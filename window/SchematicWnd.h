@@ -173,6 +173,8 @@ public:
     // A colour dialog's choice (COLORREF values) as an undoable edit; in
     // application mode the component takes it at once.
     void RecordColourChoice(CInst* pInst, uint32_t oldColour, uint32_t newColour, int flag) override;
+    // A component changed outside the edits: modified until the next save.
+    void NoteChangeOutsideEdits(CInst* pInst) override;
     // The connector type chooser's and the connector list editor's change.
     void ChangeConnectorType(const CInstRef& item, int index, int newType);
     // An in-place code edit ended (WM_NOTIFY id 101): the change becomes an

@@ -5,13 +5,17 @@
 
 #include "components/stream/PluginChooser.h"
 
+#include "audio/ComponentWindowHost.h"
 #include "audio/HostTransport.h"
+#include "audio/RedrawQueue.h"
 #include "audio/Synth.h"
 #include "catalogue/ConnType.h"
+#include "core/InstCustom.h"
 #include "core/InstFactory.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 #include "core/Link.h"
+#include "core/ModuleContents.h"
 #include "core/MidiMessage.h"
 #include "core/MouseEvent.h"
 #include "core/TimedEvent.h"
@@ -29,6 +33,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 namespace
 {
@@ -138,7 +143,10 @@ bool CInstVst2::LoadPlugin(const CString& uri)
     if (!m_savedChunk.empty())
     {
         // Before the block sees the plug-in: restoring may not run beside it.
+        // What the plug-in reports of it is the file's state, no change.
+        m_restoring = true;
         plugin->RestoreState(reinterpret_cast<const char*>(m_savedChunk.data()), m_savedChunk.size());
+        m_restoring = false;
         m_savedChunk.clear();
     }
     m_ringSize = RingSizeFor(CSynth::kMaxBlockFrames);
@@ -165,21 +173,37 @@ bool CInstVst2::LoadPlugin(const CString& uri)
     ShowEditor();
     if (pSynth)
         pSynth->RecompileRunningOutput(false);
+    // The box grew its connectors: the board and the navigator show them
+    // now, not at the next click.
+    RepaintFace();
     return true;
 }
 
 void CInstVst2::CreateConnectors()
 {
+    // The placeholders a failed load left (with the stored links on them)
+    // take the plug-in's types in their order; more connectors are added.
     const int outX = int(m_imageWidth) + 4;
+    int inputs = 0, outputs = 0;
     auto addInput = [&](int type) {
-        const int n = GetInputCount();
+        const int n = inputs++;
+        if (n < GetInputCount())
+        {
+            GetInputAt(short(n))->SetType(type);
+            return;
+        }
         auto* pInput = new CInstInput(this, 0, 2 * n + 3, type);
         pInput->SetType(type);
         pInput->SetIndex(n);
         m_inputs.Add(pInput);
     };
     auto addOutput = [&](int type) {
-        const int n = GetOutputCount();
+        const int n = outputs++;
+        if (n < GetOutputCount())
+        {
+            GetOutputAt(short(n))->SetType(type);
+            return;
+        }
         auto* pOutput = new CInstOutput(this, outX, 2 * n + 3, type);
         pOutput->SetType(type);
         pOutput->SetIndex(n);
@@ -323,6 +347,58 @@ void CInstVst2::RunIdleWork()
         m_editor->Idle();
     if (m_plugin->TakeDisplayChanges() > 0)
         OnUpdateDisplay();
+    if (m_watchingEditor && m_editor && !m_editor->IsVisible())
+        CheckStateAfterEditor();
+}
+
+void CInstVst2::NoteUserChange()
+{
+    if (!m_inSchematic)
+        return;
+    if (CComponentWindowHost* pHost = GetComponentWindowHost(GetSynth()))
+        pHost->NoteChangeOutsideEdits(this);
+}
+
+void CInstVst2::CheckStateAfterEditor()
+{
+    // Some plug-ins change their state from their editor without telling
+    // the host: the state as the window closes against the state as it
+    // opened. (A change still in an open window is seen when it closes.)
+    m_watchingEditor = false;
+    if (m_plugin && m_plugin->SaveState() != m_stateWhenShown)
+        NoteUserChange();
+    m_stateWhenShown.clear();
+}
+
+void CInstVst2::RepaintFace()
+{
+    CSynth* pSynth = GetSynth();
+    if (!pSynth || pSynth->IsLoading() || !m_inSchematic)
+        return;
+    RedrawRequest request;
+    request.forceNavigator = true;
+    pSynth->RedrawNow(request);
+}
+
+void CInstVst2::Disable()
+{
+    CInstDynBase2::Disable();
+    m_inSchematic = false;
+    // A deleted plug-in is not changed through its window meanwhile; what
+    // the window changed before counts now.
+    if (m_editor && m_editor->IsVisible())
+    {
+        m_editor->Hide();
+        if (m_watchingEditor)
+            CheckStateAfterEditor();
+    }
+    m_watchingEditor = false;
+}
+
+void CInstVst2::Enable()
+{
+    CInstDynBase2::Enable();
+    m_inSchematic = true;       // the window stays closed until asked for
 }
 
 void CInstVst2::OnUpdateDisplay()
@@ -352,6 +428,8 @@ void CInstVst2::OnPluginAutomate(int index, float value)
 {
     // From the plug-in's editor or its audio thread: passed on from the main
     // thread, one pending post at a time.
+    if (!m_restoring)
+        m_userChanged = true;
     {
         std::lock_guard<std::mutex> lock(m_automationMutex);
         if (m_automation.size() < 1024)
@@ -369,6 +447,8 @@ void CInstVst2::OnPluginAutomate(int index, float value)
 void CInstVst2::PassAutomation()
 {
     m_automationPosted = false;
+    if (m_userChanged.exchange(false))
+        NoteUserChange();
     std::vector<std::pair<int, float>> changes;
     {
         std::lock_guard<std::mutex> lock(m_automationMutex);
@@ -442,15 +522,86 @@ VstParamInfo* CInstVst2::R2L_GetVstParamInfo(uint32_t, int param, int)
 
 // ---- Mouse and editor
 
+namespace
+{
+// "folder" or "folder (does not exist)".
+std::string FolderAsSearched(const std::string& folder)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(folder, error) ? folder : folder + " (does not exist)";
+}
+}
+
+CString CInstVst2::SearchedFolders(const CString& pluginFile)
+{
+    const std::string extra = MapToPosixPath(CAppSettings::Instance().m_pluginsFolder.GetString());
+    std::string text;
+    if (IsVst2FileName(pluginFile.GetString()))
+    {
+        for (const std::string& folder : Vst2SearchFolders(extra))
+            text += (text.empty() ? "" : ", ") + FolderAsSearched(folder);
+        return ("VST 2 folders searched: " + text).c_str();
+    }
+    const std::string path = Lv2SearchPath(extra);
+    size_t start = 0;
+    while (start <= path.size())
+    {
+        const size_t end = std::min(path.find(':', start), path.size());
+        if (end > start)
+            text += (text.empty() ? "" : ", ") + FolderAsSearched(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return ("LV2 folders searched: " + text).c_str();
+}
+
 CString CInstVst2::FailureText() const
 {
-    CString path = CAppSettings::Instance().m_pluginsFolder + "\\" + m_pluginFile;
+    // The stored name is the plug-in's path below the folder it was found
+    // in when the schematic was saved; which folders were searched follows.
+    const CString& name = m_pluginFile;
+    const int slash = std::max(name.ReverseFind('/'), name.ReverseFind('\\'));
+    const CString fileName = IsVst2FileName(name.GetString()) && slash >= 0 ? name.Mid(slash + 1) : name;
     CString text;
-    text.Format("Failed to load the VST plugin:\n %s\n\nCopy %s to the VST folder and restart VQ.", DisplayPath(path).GetString(),
-                m_pluginFile.GetString());
+    text.Format("Failed to load the VST plugin:\n %s\n\nCopy %s to the VST folder and restart VQ.",
+                name.GetString(), fileName.GetString());
+    text += "\n\n" + SearchedFolders(name);
     if (!m_loadError.IsEmpty())
-        text += "\n\n(" + m_loadError + ")";
+        text += "\n(" + m_loadError + ")";
     return text;
+}
+
+namespace
+{
+void CollectMissing(CInstCustom* pModule, CString* pText, int depth)
+{
+    CModuleContents* pContents = pModule ? pModule->GetContents() : nullptr;
+    if (!pContents || depth > 64)
+        return;
+    for (int i = 0; i < pContents->GetInstCount(); i++)
+    {
+        CInst* pInst = pContents->GetInstAt(i);
+        if (auto* pPlugin = dynamic_cast<CInstVst2*>(pInst); pPlugin && pPlugin->HasLoadFailed())
+        {
+            *pText += "\n " + pPlugin->GetPluginFile() + "\n    " + CInstVst2::SearchedFolders(pPlugin->GetPluginFile());
+            if (!pPlugin->GetLoadError().IsEmpty())
+                *pText += "\n    (" + pPlugin->GetLoadError() + ")";
+        }
+        else if (pInst && pInst->IsModule())
+        {
+            CollectMissing(static_cast<CInstCustom*>(pInst), pText, depth + 1);
+        }
+    }
+}
+}
+
+CString CInstVst2::MissingPluginsReport(CInstCustom* pTop)
+{
+    CString list;
+    CollectMissing(pTop, &list, 0);
+    if (list.IsEmpty())
+        return list;
+    return "These plugins of the schematic could not be loaded; their boxes keep their links, and a click on "
+           "one tries again:\n" + list;
 }
 
 void CInstVst2::OnEditMouse(MouseEvent* pEvent)
@@ -459,10 +610,13 @@ void CInstVst2::OnEditMouse(MouseEvent* pEvent)
         return;
     if (m_loadFailed)
     {
-        if (m_plugin)
-            m_loadFailed = false;
+        // The file may be back: the click tries again, and only says why
+        // when it still does not load.
+        const bool windowsFile = m_pluginFile.Right(4).CompareNoCase(".dll") == 0;
+        if (!m_plugin && (windowsFile || !LoadPlugin(m_pluginFile)))
+            ShowMessage(FailureText(), MB_OK | MB_ICONWARNING, "VST Plugin");
         else
-            ShowMessage(FailureText());
+            m_loadFailed = false;
         return;
     }
     if (m_plugin)
@@ -481,7 +635,7 @@ void CInstVst2::OnEditMouse(MouseEvent* pEvent)
     // A refused plug-in says why (a crash or hang in its trial run would
     // otherwise look like nothing happened); the component stays empty.
     if (!uri.IsEmpty() && !LoadPlugin(uri))
-        ShowMessage("The plugin " + uri + " was not loaded: " + m_loadError);
+        ShowMessage("The plugin " + uri + " was not loaded: " + m_loadError, MB_OK | MB_ICONWARNING, "VST Plugin");
 }
 
 void CInstVst2::ShowEditor()
@@ -493,9 +647,19 @@ void CInstVst2::ShowEditor()
         m_editor = m_plugin->CreateEditor();
         m_editorCreated = true;
     }
+    if (!m_inSchematic)
+        return;
+    if (!m_editor->IsVisible() && !m_watchingEditor)
+    {
+        m_stateWhenShown = m_plugin->SaveState();
+        m_watchingEditor = true;
+    }
     m_editor->Show();
     if (!m_picture)
+    {
         TakeEditorPicture();
+        RepaintFace();
+    }
 }
 
 void CInstVst2::TakeEditorPicture()
@@ -557,6 +721,7 @@ void CInstVst2::LoadData(CArchive& ar, int)
     {
         if (m_editor)
             m_editor->Hide();
+        m_watchingEditor = false;       // shown only for its picture
         return;
     }
     if (quiet)

@@ -42,6 +42,10 @@ public:
     void L2R_MidiEvent(uint32_t triggerId, MidiMessage* pMessage, int inIndex) override;
     void T_Event(CTimedEventBase* pEvent, int inIndex) override;
     void IdleTick() override;
+    // Taken out of the schematic (deleted; an undo record may keep it) and
+    // put back: the editor window closes, and nothing opens it meanwhile.
+    void Disable() override;
+    void Enable() override;
 
 // ---- Overrides of CVstPluginOwner
     void OnPluginMidi(int status, int channel, int data1, int data2, int frame) override;
@@ -67,6 +71,12 @@ public:
     int GetRingSize() const { return m_ringSize; }
     // The last failed load's reason (empty after a success).
     const CString& GetLoadError() const { return m_loadError; }
+    // Where a stored plug-in is looked for, as the messages name it.
+    static CString SearchedFolders(const CString& pluginFile);
+    // One message for every plug-in of pTop's tree (modules within
+    // included) that failed to load, each named with the folders searched;
+    // empty when none failed.
+    static CString MissingPluginsReport(CInstCustom* pTop);
 
 private:
     void CreateConnectors();
@@ -77,6 +87,12 @@ private:
     void RunIdleWork();
     void TakeEditorPicture();
     CString FailureText() const;
+    // The plug-in's parameters or state changed in its window: the
+    // document counts as modified (unless the change came from a load).
+    void NoteUserChange();
+    void CheckStateAfterEditor();
+    // The board and the navigator show the face anew (connectors, picture).
+    void RepaintFace();
 
     std::unique_ptr<CHostedPlugin> LoadHosted(const CString& name);
     void PassAutomation();
@@ -112,6 +128,14 @@ private:
     std::mutex m_automationMutex;
     std::vector<std::pair<int, float>> m_automation;
     std::atomic<bool> m_automationPosted{ false };
+    // Automation seen while a load restores state is not a user's change.
+    std::atomic<bool> m_restoring{ false };
+    std::atomic<bool> m_userChanged{ false };
+    // The state when the editor was shown: compared when it closes, for
+    // plug-ins that change their state without telling the host.
+    std::string m_stateWhenShown;
+    bool m_watchingEditor = false;
+    bool m_inSchematic = true;
 };
 
 class CInstFactory;

@@ -25,6 +25,8 @@ bool UndoStack::PushAndRun(std::unique_ptr<Action> action)
 
 bool UndoStack::IsModified() const
 {
+    if (m_changedOutside)
+        return true;
     if (m_hasSavePoint)
         return m_savePointLost || LastDone() != m_savePoint;
     if (!m_savedMarker)
@@ -38,6 +40,7 @@ void UndoStack::MarkSaved()
 {
     m_hasSavePoint = true;
     m_savePointLost = false;
+    m_changedOutside = false;
     m_savePoint = LastDone();
     m_savedMarker = nullptr;
 }

@@ -22,6 +22,9 @@ public:
     // The document was saved now: it is unmodified here and whenever undo
     // or redo comes back to this point.
     void MarkSaved();
+    // The document changed outside the edits (a hosted plug-in's own
+    // window): modified until the next save, whatever undo and redo do.
+    void MarkChangedOutside() { m_changedOutside = true; }
     // One step back: the last edit's actions (its own, flag 0, and those
     // pushed after it, flag 1) undone newest first. Answers them in that
     // order; empty when there is nothing to undo.
@@ -52,4 +55,5 @@ private:
     bool m_hasSavePoint = false;
     bool m_savePointLost = false;
     const Action* m_savePoint = nullptr;
+    bool m_changedOutside = false;
 };

@@ -157,6 +157,15 @@ void CSchematicWnd::RecordColourChoice(CInst* pInst, uint32_t oldColour, uint32_
     RepaintAfterCommand();
 }
 
+void CSchematicWnd::NoteChangeOutsideEdits(CInst* pInst)
+{
+    auto* pModifier = dynamic_cast<CSchematicModifier*>(m_pModel.get());
+    if (!pInst || m_pModel->IsApplicationMode() || !pModifier)
+        return;
+    Edits().stack.MarkChangedOutside();
+    pModifier->SetModified(true);
+}
+
 void CSchematicWnd::CommitCodeEdit(CInst* pSender, const CString& oldText, const CString& newText)
 {
     RepaintBackBuffer();

@@ -286,7 +286,7 @@ void CLv2Plugin::SetParameter(int index, float normalised)
     if (index < 0 || index >= GetNumParams() || !std::isfinite(normalised))
         return;
     const Lv2Port& port = m_layout.m_ports[m_layout.m_controlIns[size_t(index)]];
-    m_controls[port.m_index] = port.m_min + std::clamp(normalised, 0.0f, 1.0f) * (port.m_max - port.m_min);
+    SetPortValue(port.m_index, port.m_min + std::clamp(normalised, 0.0f, 1.0f) * (port.m_max - port.m_min));
 }
 
 std::string CLv2Plugin::GetParamName(int index) const
@@ -324,9 +324,16 @@ float CLv2Plugin::GetPortValue(uint32_t index) const
 
 void CLv2Plugin::SetPortValue(uint32_t index, float value)
 {
-    if (index < m_layout.m_ports.size() && m_layout.m_ports[index].m_kind == Lv2PortKind::ControlIn &&
-        std::isfinite(value))
-        m_controls[index] = value;
+    if (index >= m_layout.m_ports.size() || m_layout.m_ports[index].m_kind != Lv2PortKind::ControlIn ||
+        !std::isfinite(value) || m_controls[index] == value)
+        return;
+    m_controls[index] = value;
+    // The UI's port writes, the host's values and a restored state: the
+    // owner hears each as a change of the parameter.
+    const auto& controls = m_layout.m_controlIns;
+    const auto it = std::find(controls.begin(), controls.end(), index);
+    if (m_pOwner && it != controls.end())
+        m_pOwner->OnPluginAutomate(int(it - controls.begin()), GetParameter(int(it - controls.begin())));
 }
 
 // ---- Processing

@@ -317,7 +317,13 @@ void CVSTPlugin::SetParameter(int index, float normalised)
 {
     if (index < 0 || index >= GetNumParams() || !std::isfinite(normalised))
         return;
-    m_effect->setParameter(m_effect, index, std::clamp(normalised, 0.0f, 1.0f));
+    const float value = std::clamp(normalised, 0.0f, 1.0f);
+    const float before = m_effect->getParameter(m_effect, index);
+    m_effect->setParameter(m_effect, index, value);
+    // A value the host sets (the parameter list, a restored state) is a
+    // change of the plug-in as much as one its editor makes.
+    if (m_pOwner && before != value)
+        m_pOwner->OnPluginAutomate(index, value);
 }
 
 std::string CVSTPlugin::ParamText(VstInt32 opcode, int index) const

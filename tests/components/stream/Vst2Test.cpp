@@ -7,6 +7,8 @@
 #include "CodeEditFixture.h"
 #include "PluginDialogAnswer.h"
 
+#include "audio/ComponentWindowHost.h"
+#include "audio/RedrawQueue.h"
 #include "audio/Synth.h"
 #include "audio/SynthInterfaces.h"
 #include "catalogue/ConnType.h"
@@ -21,6 +23,7 @@
 #include "platform/file/MemFile.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageRecorder.h"
+#include "platform/vst/VSTPlugin.h"
 #include "settings/AppFolders.h"
 #include "tests/support/CaseNames.h"
 
@@ -32,7 +35,9 @@
 #include <functional>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -347,10 +352,11 @@ TEST_F(Vst2Test, AMissingPluginKeepsPlaceholdersAndAClickNamesIt)
     p->OnEditMouse(&click);
     ASSERT_EQ(1u, messages.GetCount());
     const std::string text = messages.GetMessages()[0].text.GetString();
-    EXPECT_NE(std::string::npos, text.find("Failed to load the VST plugin:\n "));
-    EXPECT_NE(std::string::npos, text.find(std::string(LV2_TEST_BUNDLES) + "/urn:schematic:test:gone"))
-        << "named as a POSIX path: " << text;
+    EXPECT_NE(std::string::npos, text.find("Failed to load the VST plugin:\n urn:schematic:test:gone\n"))
+        << "named as stored, in no folder it was not found in: " << text;
     EXPECT_NE(std::string::npos, text.find("Copy urn:schematic:test:gone to the VST folder"));
+    EXPECT_NE(std::string::npos, text.find("LV2 folders searched: "));
+    EXPECT_NE(std::string::npos, text.find(LV2_TEST_BUNDLES)) << "the Plugins Folder among them: " << text;
     // Saving keeps the record as it was read.
     CMemFile again;
     {
@@ -753,4 +759,191 @@ INSTANTIATE_TEST_SUITE_P(
                       DebianStateCase{ "ZamComp", "ZamComp-vst.so", 2, 0.7f },
                       DebianStateCase{ "LspCompDelay", "lsp-plugins/comp-delay-mono.so", 3, 0.4f }),
     RowName());
+}
+
+namespace
+{
+// The schematic window as the plug-in component sees it: the changes no
+// edit records, and the redraws and navigator updates it asks for.
+class CChangeHost : public CRedrawTarget, public CComponentWindowHost
+{
+public:
+    explicit CChangeHost(CSynth& synth) : m_synth(synth) { synth.SetSchematicWnd(this); }
+    ~CChangeHost() { m_synth.SetSchematicWnd(nullptr); }
+
+    bool IsVisible() override { return true; }
+    void RedrawItemNow(CInst*) override {}
+    void RedrawItemAreaNow(CInst*, const RedrawRect&) override {}
+    void RedrawAllNow() override { m_wholeRedraws++; }
+    void UpdateNavigator(int flag) override { m_navigatorUpdates += flag == 1 ? 1 : 0; }
+
+    CWnd* GetHostWnd() override { return nullptr; }
+    void SetMenuCallback(MenuCallback, void*) override {}
+    void RepaintBackBuffer() override {}
+    void RecordFileChoice(CInst*, const CString&, const CString&) override {}
+    void RecordColourChoice(CInst*, uint32_t, uint32_t, int) override {}
+    bool PanelToClient(CInstCustom*, float*, float*, float*, float*) override { return false; }
+    void NoteChangeOutsideEdits(CInst* pInst) override { m_changes.push_back(pInst); }
+
+    CSynth& m_synth;
+    std::vector<CInst*> m_changes;
+    int m_wholeRedraws = 0;
+    int m_navigatorUpdates = 0;
+};
+
+constexpr VstInt32 kTouchAutomated = 1;     // componentvst: the amount set, the host told
+constexpr VstInt32 kTouchSilently = 2;      // componentvst: its state changed, the host not told
+
+struct PluginChangeCase
+{
+    std::string name;
+    std::function<void(CInstVst2&)> change;
+    size_t notes;                           // changes the window hears of
+};
+void PrintTo(const PluginChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class Vst2PluginChangeTest : public Vst2PluginTest, public ::testing::WithParamInterface<PluginChangeCase>
+{
+};
+
+CVSTPlugin& Vst2Of(CInstVst2& component)
+{
+    return dynamic_cast<CVSTPlugin&>(*component.GetPlugin());
+}
+}
+
+TEST_P(Vst2PluginChangeTest, AChangeMadeInThePluginsWindowMarksTheDocumentModified)
+{
+    const PluginChangeCase& c = GetParam();
+    InitMainThread();       // the plug-in's notes are passed on from the main loop
+    CChangeHost host(m_h.Synth());
+    CInstVst2* p = AddPlugin();
+    ASSERT_TRUE(p->LoadPlugin("componentvst.so")) << p->GetLoadError();
+    RunPendingWork();
+    host.m_changes.clear();
+    c.change(*p);
+    RunPendingWork();
+    EXPECT_EQ(c.notes, host.m_changes.size());
+    if (!host.m_changes.empty())
+    {
+        EXPECT_EQ(p, host.m_changes.front());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, Vst2PluginChangeTest,
+    ::testing::Values(
+        // The parameter list's scale sets the value through the host.
+        PluginChangeCase{ "ListScaleMoved", [](CInstVst2& p) { p.GetPlugin()->SetParameter(0, 0.875f); }, 1 },
+        PluginChangeCase{ "ListScaleAtTheSameValue", [](CInstVst2& p) { p.GetPlugin()->SetParameter(0, 0.5f); }, 0 },
+        // The plug-in's own editor tells the host (audioMasterAutomate).
+        PluginChangeCase{ "EditorAutomates",
+                          [](CInstVst2& p) { Vst2Of(p).Dispatch(effVendorSpecific, kTouchAutomated, 0, nullptr, 0.25f); },
+                          1 },
+        // Deleted (an undo record keeps it): nothing of it counts.
+        PluginChangeCase{ "WhileDeleted",
+                          [](CInstVst2& p) {
+                              p.Disable();
+                              Vst2Of(p).Dispatch(effVendorSpecific, kTouchAutomated, 0, nullptr, 0.25f);
+                          },
+                          0 }),
+    RowName());
+
+TEST_F(Vst2PluginTest, ALoadThatRestoresTheSavedStateIsNoChange)
+{
+    InitMainThread();
+    CChangeHost host(m_h.Synth());
+    CInstVst2* p = AddPlugin();
+    ASSERT_TRUE(p->LoadPlugin("componentvst.so"));
+    p->GetPlugin()->SetParameter(0, 0.125f);
+    const CString record = SaveRecord(p);
+    RunPendingWork();
+    host.m_changes.clear();
+    CInstVst2* q = AddPlugin(0, 20);
+    CMemFile file(reinterpret_cast<uint8_t*>(const_cast<char*>(record.GetString())), size_t(record.GetLength()));
+    {
+        CArchive in(&file, CArchive::load);
+        q->LoadData(in, 0);
+    }
+    RunPendingWork();
+    ASSERT_NE(nullptr, q->GetPlugin());
+    EXPECT_EQ(0.125f, q->GetPlugin()->GetParameter(0));
+    EXPECT_TRUE(host.m_changes.empty());
+}
+
+TEST_F(Vst2PluginTest, APluginLoadedByAClickRepaintsTheBoardAndTheNavigator)
+{
+    CChangeHost host(m_h.Synth());
+    CInstVst2* p = AddPlugin();
+    std::vector<std::string> listed;
+    AnswerPluginDialog(&listed, "good (VST 2)");
+    MouseEvent click;
+    click.m_kind = 0;
+    p->OnEditMouse(&click);
+    ASSERT_NE(nullptr, p->GetPlugin());
+    EXPECT_GE(host.m_wholeRedraws, 1);
+    EXPECT_GE(host.m_navigatorUpdates, 1);
+}
+
+TEST_F(Vst2PluginTest, AMissingVst2PluginIsReportedWithTheFoldersSearchedAndAClickTriesAgain)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("vst2-missing-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const fs::path file = folder / "componentvst.so";
+    fs::copy_file(fs::path(VST2_TEST_PLUGINS) / "componentvst.so", file, fs::copy_options::overwrite_existing);
+    CAppSettings::Instance().m_pluginsFolder = SystemPathFromPosix(folder.string());
+    setenv("VST_PATH", "/no/such/vst/folder", 1);
+    CString record;
+    {
+        CInstVst2* p = AddPlugin();
+        ASSERT_TRUE(p->LoadPlugin("componentvst.so")) << p->GetLoadError();
+        record = SaveRecord(p);
+        m_h.Module()->GetContents()->RemoveInst(p);
+        delete p;
+    }
+    fs::remove(file);
+    CInstVst2* p = AddPlugin();
+    CMemFile stream(reinterpret_cast<uint8_t*>(const_cast<char*>(record.GetString())), size_t(record.GetLength()));
+    {
+        CArchive in(&stream, CArchive::load);
+        p->LoadData(in, 0);
+    }
+    ASSERT_TRUE(p->HasLoadFailed());
+    EXPECT_EQ(std::vector<int>{ ConnTemplate }, InputTypes(p));
+
+    // The load's one report names the plug-in and every folder searched.
+    const std::string report = CInstVst2::MissingPluginsReport(m_h.Module()).GetString();
+    for (const std::string& piece : { std::string("componentvst.so"), folder.string(),
+                                      std::string("/no/such/vst/folder (does not exist)") })
+        EXPECT_NE(std::string::npos, report.find(piece)) << piece << " in\n" << report;
+
+    // A click while it is still missing says so, under a title.
+    MouseEvent click;
+    click.m_kind = 0;
+    {
+        CMessageRecorder messages;
+        p->OnEditMouse(&click);
+        ASSERT_EQ(1u, messages.GetCount());
+        const CRecordedMessage message = messages.GetMessages()[0];
+        EXPECT_FALSE(message.caption.IsEmpty());
+        const std::string text = message.text.GetString();
+        EXPECT_NE(std::string::npos, text.find("Failed to load the VST plugin:\n componentvst.so\n")) << text;
+        EXPECT_NE(std::string::npos, text.find(folder.string())) << text;
+        EXPECT_EQ(std::string::npos, text.find(".lv2")) << "no folder it was never looked for in: " << text;
+    }
+    // Put back, the next click loads it into the placeholders.
+    fs::copy_file(fs::path(VST2_TEST_PLUGINS) / "componentvst.so", file);
+    {
+        CMessageRecorder messages;
+        p->OnEditMouse(&click);
+        EXPECT_EQ(0u, messages.GetCount());
+    }
+    ASSERT_NE(nullptr, p->GetPlugin());
+    EXPECT_FALSE(p->HasLoadFailed());
+    EXPECT_EQ(std::vector<int>{ ConnMono }, InputTypes(p));
+    EXPECT_EQ(std::vector<int>{ ConnMono }, OutputTypes(p));
+    EXPECT_TRUE(CInstVst2::MissingPluginsReport(m_h.Module()).IsEmpty());
+    unsetenv("VST_PATH");
+    fs::remove_all(folder);
 }
