@@ -5,16 +5,25 @@
 // parameter query and the audio then show; the editor and the component's
 // face with the editor's picture on it are saved in the build folder. And a
 // Debian VST 2 plug-in's own editor (X11) opened by the component, shown on
-// its face, and closed with the component. Runs in a child process: GTK
+// its face, and closed with the component. A plug-in shown as its parameter
+// list: its face after a reopen, a silent change counted when the window
+// closes, the window closed when the box is deleted. Runs in a child process: GTK
 // stays out of the other tests.
 #include "tests/components/stream/CodeEditFixture.h"
 
+#include "audio/ComponentWindowHost.h"
+#include "audio/RedrawQueue.h"
 #include "components/stream/InstVst2.h"
+#include "platform/file/Archive.h"
+#include "platform/file/MemFile.h"
+#include "settings/AppFolders.h"
+#include "settings/AppSettings.h"
 #include "core/VstParamInfo.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "platform/lv2/DlgLv2Gui.h"
 #include "platform/vst/DlgVstGui.h"
+#include "platform/vst/VSTPlugin.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/window/UserInterface.h"
 #include "tests/platform/graphics/GraphicsTestSupport.h"
@@ -24,11 +33,14 @@
 #include <gtk/gtk.h>
 #include <X11/extensions/XTest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -77,6 +89,95 @@ void Settle(CInstVst2* p, int rounds)
         p->IdleTick();
         RunMainLoopFor(20);
     }
+}
+
+// The schematic window as the component sees it: the changes no edit records.
+class CChangeNotes : public CRedrawTarget, public CComponentWindowHost
+{
+public:
+    bool IsVisible() override { return true; }
+    void RedrawItemNow(CInst*) override {}
+    void RedrawItemAreaNow(CInst*, const RedrawRect&) override {}
+    void RedrawAllNow() override {}
+    void UpdateNavigator(int) override {}
+    CWnd* GetHostWnd() override { return nullptr; }
+    void SetMenuCallback(MenuCallback, void*) override {}
+    void RepaintBackBuffer() override {}
+    void RecordFileChoice(CInst*, const CString&, const CString&) override {}
+    void RecordColourChoice(CInst*, uint32_t, uint32_t, int) override {}
+    bool PanelToClient(CInstCustom*, float*, float*, float*, float*) override { return false; }
+    void NoteChangeOutsideEdits(CInst*) override { m_changes++; }
+    int m_changes = 0;
+};
+
+// A window manager of the plainest kind, on a connection of its own: it
+// takes the requests to map and configure top-level windows, as every
+// window manager does, and grants each map only after a delay, as a real one
+// does once it has framed the window. (Xvfb runs none.)
+class CSlowWindowManager
+{
+public:
+    explicit CSlowWindowManager(int delayMs) : m_delayMs(delayMs), m_pDisplay(XOpenDisplay(nullptr))
+    {
+        if (!m_pDisplay)
+            return;
+        XSelectInput(m_pDisplay, DefaultRootWindow(m_pDisplay), SubstructureRedirectMask);
+        XSync(m_pDisplay, False);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~CSlowWindowManager()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_pDisplay)
+            XCloseDisplay(m_pDisplay);
+    }
+    bool IsRunning() const { return m_pDisplay != nullptr; }
+    int GetMaps() const { return m_maps; }
+
+private:
+    void Serve()
+    {
+        while (!m_stop)
+        {
+            while (XPending(m_pDisplay))
+            {
+                XEvent event;
+                XNextEvent(m_pDisplay, &event);
+                if (event.type == MapRequest)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs));
+                    XMapWindow(m_pDisplay, event.xmaprequest.window);
+                    m_maps++;
+                }
+                else if (event.type == ConfigureRequest)
+                {
+                    const XConfigureRequestEvent& r = event.xconfigurerequest;
+                    XWindowChanges changes{ r.x, r.y, r.width, r.height, r.border_width, r.above, r.detail };
+                    XConfigureWindow(m_pDisplay, r.window, unsigned(r.value_mask), &changes);
+                }
+                XFlush(m_pDisplay);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    const int m_delayMs;
+    Display* m_pDisplay;
+    std::atomic<bool> m_stop{ false };
+    std::atomic<int> m_maps{ 0 };
+    std::thread m_thread;
+};
+
+// The share of a bitmap's area within a rectangle that is black.
+double BlackShare(const gfx::Bitmap& canvas, int left, int top, int right, int bottom)
+{
+    int black = 0, all = 0;
+    for (int y = top; y < bottom; y++)
+        for (int x = left; x < right; x++, all++)
+            black += (gfxtest::Px(canvas, x, y) & 0xFFFFFF) == 0 ? 1 : 0;
+    return all > 0 ? double(black) / all : 0.0;
 }
 
 class Vst2EditorDisplayTest : public CodeEditFixture
@@ -190,6 +291,105 @@ protected:
         return std::string();
     }
 
+    // A plug-in without an editor, shown as its parameter list: reopened
+    // from its record, its face shows the list, not black; a change of its
+    // state the plug-in does not tell the host counts when the window
+    // closes; deleting the box closes the window and undoing opens nothing.
+    std::string ListScenario()
+    {
+        if (!InitUserInterface(true))
+            return "no user interface";
+        unsetenv("VST_PATH");
+        CAppSettings::Instance().m_pluginsFolder = SystemPathFromPosix(VST2_TEST_PLUGINS);
+        CChangeNotes notes;
+        m_h.Synth().SetSchematicWnd(&notes);
+        CString record;
+        {
+            CInst* pFirst = CreateInstByType(m_h.Module(), &m_h.Synth(), m_h.Module(), 140, 8, 3);
+            m_h.Module()->GetContents()->AddInstance(pFirst);
+            auto* p = dynamic_cast<CInstVst2*>(pFirst);
+            if (!p || !p->LoadPlugin("componentvst.so"))
+                return "componentvst.so did not load";
+            CMemFile file;
+            CArchive out(&file, CArchive::store);
+            p->SaveData(out);
+            out.Close();
+            std::string bytes(size_t(file.GetLength()), '\0');
+            file.SeekToBegin();
+            file.Read(bytes.data(), unsigned(bytes.size()));
+            record = CString(bytes.data(), int(bytes.size()));
+            m_h.Module()->GetContents()->RemoveInst(p);
+            delete p;
+        }
+        // Reopened where a window manager maps windows when it is ready.
+        CSlowWindowManager manager(300);
+        if (!manager.IsRunning())
+            return "no window manager";
+        CInst* pInst = CreateInstByType(m_h.Module(), &m_h.Synth(), m_h.Module(), 140, 8, 3);
+        m_h.Module()->GetContents()->AddInstance(pInst);
+        auto* p = dynamic_cast<CInstVst2*>(pInst);
+        CMemFile file(reinterpret_cast<uint8_t*>(const_cast<char*>(record.GetString())), size_t(record.GetLength()));
+        {
+            CArchive in(&file, CArchive::load);
+            p->LoadData(in, 0);
+        }
+        if (!p->GetPlugin() || !p->GetEditor())
+            return "the record did not load the plug-in";
+        if (p->GetEditor()->IsVisible())
+            return "the list stays open after the load";
+        int x, y, cw, ch;
+        p->GetRect(&x, &y, &cw, &ch, float(kZoom));
+        auto canvas = gfxtest::Canvas(x + cw + 2 * kZoom, y + ch + 2 * kZoom, kGround);
+        {
+            gfx::Graphics g(canvas.get());
+            p->Draw(g, float(kZoom), nullptr, nullptr);
+        }
+        canvas->Save(BuildFolderFile("vst2_list_reopened_schematic.png").c_str(), "image/png");
+        const int left = x + 3 * kZoom, top = y + 2 * kZoom;
+        const double black = BlackShare(*canvas, left, top, left + 10 * kZoom, std::min(y + ch, top + 4 * kZoom));
+        if (black > 0.5)
+            return "the reopened face is black (" + std::to_string(int(black * 100)) + " %)";
+        const std::string face = FaceShowsThePicture(*canvas, *p);
+        if (!face.empty())
+            return face;
+        if (manager.GetMaps() < 1)
+            return "the list's window was never mapped by the window manager";
+
+        // A change the plug-in keeps to itself, made while its window is
+        // open, counts once the window is closed.
+        p->ShowEditor();
+        Settle(p, 5);
+        notes.m_changes = 0;
+        dynamic_cast<CVSTPlugin&>(*p->GetPlugin()).Dispatch(effVendorSpecific, 2);
+        p->GetEditor()->Hide();
+        Settle(p, 5);
+        if (notes.m_changes != 1)
+            return "a silent change seen " + std::to_string(notes.m_changes) + " times after the window closed";
+
+        // Deleted with its window open: the window closes, stays closed while
+        // the box is out, and the undo's restore opens nothing.
+        p->ShowEditor();
+        Settle(p, 5);
+        if (!p->GetEditor()->IsVisible())
+            return "the list did not open";
+        m_h.Module()->GetContents()->RemoveInsts({ p });
+        Settle(p, 5);
+        if (p->GetEditor()->IsVisible())
+            return "the window stays open after the box was deleted";
+        p->ShowEditor();
+        if (p->GetEditor()->IsVisible())
+            return "a deleted box's window opened";
+        m_h.Module()->GetContents()->RestoreInsts({ p });
+        Settle(p, 5);
+        if (p->GetEditor()->IsVisible())
+            return "the undo opened the window";
+        p->ShowEditor();
+        if (!p->GetEditor()->IsVisible())
+            return "the restored box does not open its window";
+        m_h.Synth().SetSchematicWnd(nullptr);
+        return std::string();
+    }
+
     // The picture's area on the face holds more than the body's grey and
     // the editor's background: the scale and its caption were drawn.
     static std::string FaceShowsThePicture(const gfx::Bitmap& canvas, CInstVst2& component)
@@ -222,6 +422,21 @@ TEST_F(Vst2EditorDisplayTest, AScaleClickedInTheGtkEditorSetsTheParameterAndTheF
     EXPECT_EXIT(
         {
             const std::string failure = Scenario();
+            if (!failure.empty())
+                std::fprintf(stderr, "%s\n", failure.c_str());
+            std::_Exit(failure.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Vst2EditorDisplayTest, AListPluginReopensWithItsFaceCountsSilentChangesAndClosesWhenDeleted)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            const std::string failure = ListScenario();
             if (!failure.empty())
                 std::fprintf(stderr, "%s\n", failure.c_str());
             std::_Exit(failure.empty() ? 0 : 1);
