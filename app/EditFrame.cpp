@@ -4,6 +4,7 @@
 
 #include "app/ExeDocument.h"
 #include "audio/Synth.h"
+#include "components/stream/InstVst2.h"
 #include "core/InstCustom.h"
 #include "editor/modifier/SchematicModifier.h"
 #include "platform/graphics/Brush.h"
@@ -226,6 +227,13 @@ bool CEditFrame::Save()
     m_schematicWnd.MarkSaved();
     UpdateFrame();
     return true;
+}
+
+void CEditFrame::ReportMissingPlugins()
+{
+    const CString text = CInstVst2::MissingPluginsReport(m_doc.GetTopModule());
+    if (!text.IsEmpty())
+        ShowMessageBox(this, text, kEditorName, MB_OK | MB_ICONWARNING);
 }
 
 void CEditFrame::Quit()

@@ -67,6 +67,9 @@ public:
     // Cancel or a failed save keeps the frame); then closes it.
     void Quit();
     bool IsModified() const;
+    // One message box for the plug-ins of the document that did not load,
+    // naming each and the folders searched; none when all loaded.
+    void ReportMissingPlugins();
     // "<file name>", with " *" while modified.
     CString MakeCaption() const;
     // Runs once the frame's window has gone (the run ends there).

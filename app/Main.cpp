@@ -131,7 +131,8 @@ CString OwnExecutablePath(const char* argv0)
 // display nothing is left to show once the sound ends, so the run ends
 // there, with status 1 when the sound did not end as it should.
 // The plug-ins of the loaded schematic that could not be loaded, in one
-// message; nothing when every one loaded.
+// message; nothing when every one loaded (the editor's frame says it in
+// its own box).
 void ReportMissingPlugins(CEXEDoc& doc)
 {
     const CString text = CInstVst2::MissingPluginsReport(doc.GetTopModule());
@@ -177,8 +178,6 @@ public:
             EndWithoutDisplay(kExitFailed);
             return;
         }
-        // Message boxes carry the program's name from now on.
-        SetDefaultMessageCaption(m_doc.GetTitle());
         ReportMissingPlugins(m_doc);
         // After what the load posted: a driver that failed to open has
         // posted its report, which comes first.
@@ -345,7 +344,7 @@ int RunEditor(const CString& path)
     frame.SetClosedCallback([] { QuitMainLoop(); });
     frame.SetFocus();
     // Once the frame shows: one box over it for the whole schematic.
-    PostToMainThread([&doc] { ReportMissingPlugins(doc); });
+    PostToMainThread([&frame] { frame.ReportMissingPlugins(); });
     struct CQuitWatch
     {
         ~CQuitWatch() { KillTimers(this); }

@@ -383,7 +383,6 @@ void CInstVst2::RepaintFace()
 void CInstVst2::Disable()
 {
     CInstDynBase2::Disable();
-    m_inSchematic = false;
     // A deleted plug-in is not changed through its window meanwhile; what
     // the window changed before counts now.
     if (m_editor && m_editor->IsVisible())
@@ -393,6 +392,7 @@ void CInstVst2::Disable()
             CheckStateAfterEditor();
     }
     m_watchingEditor = false;
+    m_inSchematic = false;
 }
 
 void CInstVst2::Enable()
@@ -614,7 +614,7 @@ void CInstVst2::OnEditMouse(MouseEvent* pEvent)
         // when it still does not load.
         const bool windowsFile = m_pluginFile.Right(4).CompareNoCase(".dll") == 0;
         if (!m_plugin && (windowsFile || !LoadPlugin(m_pluginFile)))
-            ShowMessage(FailureText(), MB_OK | MB_ICONWARNING, "VST Plugin");
+            ShowMessage(FailureText(), MB_OK | MB_ICONWARNING, GetDisplayName());
         else
             m_loadFailed = false;
         return;
@@ -635,7 +635,8 @@ void CInstVst2::OnEditMouse(MouseEvent* pEvent)
     // A refused plug-in says why (a crash or hang in its trial run would
     // otherwise look like nothing happened); the component stays empty.
     if (!uri.IsEmpty() && !LoadPlugin(uri))
-        ShowMessage("The plugin " + uri + " was not loaded: " + m_loadError, MB_OK | MB_ICONWARNING, "VST Plugin");
+        ShowMessage("The plugin " + uri + " was not loaded: " + m_loadError, MB_OK | MB_ICONWARNING,
+                    GetDisplayName());
 }
 
 void CInstVst2::ShowEditor()

@@ -10,6 +10,7 @@
 #include "platform/base/CodePage.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -105,11 +106,19 @@ int WriteToStandardError(const CString& text, unsigned style, const CString& cap
     return GetDefaultMessageAnswer(style);
 }
 
+// A box on the screen always has a title: without a caption or a default
+// one, the program's name.
+std::string DialogTitle(const CString& caption)
+{
+    const std::string title = EffectiveCaption(caption);
+    return title.empty() ? std::string(program_invocation_short_name) : title;
+}
+
 int RunDialog(const CString& text, unsigned style, const CString& caption)
 {
     const CButtonSet& set = ButtonSetOf(style);
     const CMessageDialogRequest request = { Windows1252ToUtf8(WithoutCarriageReturns(text.Std())),
-                                            Windows1252ToUtf8(EffectiveCaption(caption)), style,
+                                            Windows1252ToUtf8(DialogTitle(caption)), style,
                                             set.buttons, set.count };
     const int response = s_pDisplay->runDialog(request);
     for (int i = 0; i < set.count; ++i)

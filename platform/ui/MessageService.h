@@ -40,7 +40,8 @@ constexpr int IDNO = 7;
 //   caller gets the first button's answer at once; a worker, the audio thread
 //   above all, never waits for the user. Before InitMainThread there is no
 //   main thread to post to, and the message is shown where it is asked for.
-// An empty caption shows the default caption (SetDefaultMessageCaption).
+// An empty caption shows the default caption (SetDefaultMessageCaption); a
+// dialog without either carries the program's name.
 int ShowMessage(const CString& text, unsigned style = MB_OK, const CString& caption = CString());
 
 // Where the messages go that would be written to standard error (no

@@ -26,6 +26,7 @@
 #include "editor/actions/ValueActions.h"
 #include "editor/modifier/SchematicModifier.h"
 #include "platform/file/PosixPath.h"
+#include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageRecorder.h"
 #include "platform/ui/MessageService.h"
 #include "platform/window/KeyState.h"
@@ -657,5 +658,64 @@ TEST_F(EditFrameTest, AMissingPlugInKeepsItsLinksTheClickNamesItAndTheSaveIsTheF
 
     const std::string saved = doc.WriteEditedStream();
     EXPECT_TRUE(Bytes(saved.begin(), saved.end()) == missing) << "the saved document differs from the file read";
+}
+
+TEST_F(EditFrameTest, MissingPlugInsAreSaidInOneBoxUnderTheEditorsNameAfterTheLoad)
+{
+    const Bytes installed = SongWithPlugin();
+    ASSERT_FALSE(installed.empty());
+    for (const bool isMissing : { false, true })
+    {
+        const std::string path = m_folder / "song.kvb";
+        WriteBytes(path, isMissing ? Replaced(installed, kInstalled, kMissing) : installed);
+        auto editing = Open(path);
+        const size_t before = m_messages.GetCount();
+        editing->frame.ReportMissingPlugins();
+        ASSERT_EQ(before + (isMissing ? 1u : 0u), m_messages.GetCount()) << (isMissing ? "missing" : "installed");
+        if (!isMissing)
+            continue;
+        const CRecordedMessage message = m_messages.GetMessages().back();
+        EXPECT_EQ(CString(CEditFrame::kEditorName), message.caption);
+        const std::string text = message.text.Std();
+        EXPECT_NE(std::string::npos, text.find(kMissing)) << text;
+        EXPECT_NE(std::string::npos, text.find("LV2 folders searched: ")) << text;
+    }
+}
+
+TEST_F(EditFrameTest, AChangeInAPlugInsOwnWindowMakesQuitAskEvenAfterAnUndo)
+{
+    InitMainThread();       // the plug-in's change is passed on from the main loop
+    const Bytes installed = SongWithPlugin();
+    ASSERT_FALSE(installed.empty());
+    const std::string path = m_folder / "song.kvb";
+    WriteBytes(path, installed);
+    auto editing = Open(path);
+    RunPendingWork();
+    ASSERT_FALSE(editing->frame.IsModified()) << "the load restored the plug-in's state: no change";
+    CModuleContents* pContents = editing->doc.GetTopModule()->GetContents();
+    CInstVst2* pPlugin = nullptr;
+    for (int i = 0; i < pContents->GetInstCount() && !pPlugin; i++)
+        pPlugin = dynamic_cast<CInstVst2*>(pContents->GetInstAt(i));
+    ASSERT_TRUE(pPlugin && pPlugin->GetPlugin());
+
+    // The drive moved in the plug-in's window, as its UI writes the port.
+    pPlugin->GetPlugin()->SetParameter(0, 0.25f);
+    RunPendingWork();
+    EXPECT_TRUE(editing->frame.IsModified());
+    EXPECT_NE(std::string::npos, editing->frame.MakeCaption().Std().find(" *"));
+    // An edit undone does not take the plug-in's change back (the
+    // source's output, after its two inputs, to the plug-in).
+    ASSERT_TRUE(editing->frame.GetSchematicWnd().PerformAction(std::make_unique<ActDeleteLink>(
+        &Modifier(*editing), CInstRef(pContents->GetInstAt(0)), 2, CInstRef(pPlugin), 0)));
+    editing->frame.SendCommand(CEditFrame::kCommandUndo);
+    EXPECT_TRUE(editing->frame.IsModified());
+
+    // (Work other tests posted may have said something in the loop above.)
+    const size_t before = m_messages.GetCount();
+    m_messages.QueueAnswer(IDNO);
+    editing->frame.SendCommand(CEditFrame::kCommandQuit);
+    ASSERT_EQ(before + 1, m_messages.GetCount()) << "Quit asks";
+    EXPECT_EQ(unsigned(MB_YESNOCANCEL), m_messages.GetMessages().back().style & MB_TYPEMASK);
+    EXPECT_FALSE(editing->frame.IsCreated());
 }
 }

@@ -11,8 +11,7 @@
 // stays out of the other tests.
 #include "tests/components/stream/CodeEditFixture.h"
 
-#include "audio/ComponentWindowHost.h"
-#include "audio/RedrawQueue.h"
+#include "tests/components/stream/PluginChangeHost.h"
 #include "components/stream/InstVst2.h"
 #include "platform/file/Archive.h"
 #include "platform/file/MemFile.h"
@@ -91,25 +90,6 @@ void Settle(CInstVst2* p, int rounds)
     }
 }
 
-// The schematic window as the component sees it: the changes no edit records.
-class CChangeNotes : public CRedrawTarget, public CComponentWindowHost
-{
-public:
-    bool IsVisible() override { return true; }
-    void RedrawItemNow(CInst*) override {}
-    void RedrawItemAreaNow(CInst*, const RedrawRect&) override {}
-    void RedrawAllNow() override {}
-    void UpdateNavigator(int) override {}
-    CWnd* GetHostWnd() override { return nullptr; }
-    void SetMenuCallback(MenuCallback, void*) override {}
-    void RepaintBackBuffer() override {}
-    void RecordFileChoice(CInst*, const CString&, const CString&) override {}
-    void RecordColourChoice(CInst*, uint32_t, uint32_t, int) override {}
-    bool PanelToClient(CInstCustom*, float*, float*, float*, float*) override { return false; }
-    void NoteChangeOutsideEdits(CInst*) override { m_changes++; }
-    int m_changes = 0;
-};
-
 // A window manager of the plainest kind, on a connection of its own: it
 // takes the requests to map and configure top-level windows, as every
 // window manager does, and grants each map only after a delay, as a real one
@@ -169,6 +149,11 @@ private:
     std::atomic<int> m_maps{ 0 };
     std::thread m_thread;
 };
+
+// componentvst's stand-ins for its editor: the amount set with the host
+// told, its state changed without.
+constexpr VstInt32 kTouchAutomated = 1;
+constexpr VstInt32 kTouchSilently = 2;
 
 // The share of a bitmap's area within a rectangle that is black.
 double BlackShare(const gfx::Bitmap& canvas, int left, int top, int right, int bottom)
@@ -301,8 +286,7 @@ protected:
             return "no user interface";
         unsetenv("VST_PATH");
         CAppSettings::Instance().m_pluginsFolder = SystemPathFromPosix(VST2_TEST_PLUGINS);
-        CChangeNotes notes;
-        m_h.Synth().SetSchematicWnd(&notes);
+        CChangeHost notes(m_h.Synth());
         CString record;
         {
             CInst* pFirst = CreateInstByType(m_h.Module(), &m_h.Synth(), m_h.Module(), 140, 8, 3);
@@ -359,12 +343,12 @@ protected:
         // open, counts once the window is closed.
         p->ShowEditor();
         Settle(p, 5);
-        notes.m_changes = 0;
-        dynamic_cast<CVSTPlugin&>(*p->GetPlugin()).Dispatch(effVendorSpecific, 2);
+        notes.m_changes.clear();
+        dynamic_cast<CVSTPlugin&>(*p->GetPlugin()).Dispatch(effVendorSpecific, kTouchSilently);
         p->GetEditor()->Hide();
         Settle(p, 5);
-        if (notes.m_changes != 1)
-            return "a silent change seen " + std::to_string(notes.m_changes) + " times after the window closed";
+        if (notes.m_changes.size() != 1)
+            return "a silent change seen " + std::to_string(notes.m_changes.size()) + " times after the window closed";
 
         // Deleted with its window open: the window closes, stays closed while
         // the box is out, and the undo's restore opens nothing.
@@ -372,10 +356,18 @@ protected:
         Settle(p, 5);
         if (!p->GetEditor()->IsVisible())
             return "the list did not open";
+        notes.m_changes.clear();
+        dynamic_cast<CVSTPlugin&>(*p->GetPlugin()).Dispatch(effVendorSpecific, kTouchSilently);
         m_h.Module()->GetContents()->RemoveInsts({ p });
         Settle(p, 5);
         if (p->GetEditor()->IsVisible())
             return "the window stays open after the box was deleted";
+        if (notes.m_changes.size() != 1)
+            return "a silent change made before the deletion seen " + std::to_string(notes.m_changes.size()) + " times";
+        dynamic_cast<CVSTPlugin&>(*p->GetPlugin()).Dispatch(effVendorSpecific, kTouchAutomated, 0, nullptr, 0.5f);
+        Settle(p, 5);
+        if (notes.m_changes.size() != 1)
+            return "a change of the deleted plug-in counted";
         p->ShowEditor();
         if (p->GetEditor()->IsVisible())
             return "a deleted box's window opened";
@@ -386,7 +378,6 @@ protected:
         p->ShowEditor();
         if (!p->GetEditor()->IsVisible())
             return "the restored box does not open its window";
-        m_h.Synth().SetSchematicWnd(nullptr);
         return std::string();
     }
 

@@ -5,10 +5,9 @@
 // selection dialog a click on an empty component opens; Debian's VST 2
 // effects sounding as their LV2 builds, a VST 2 synth played through MIDI.
 #include "CodeEditFixture.h"
+#include "PluginChangeHost.h"
 #include "PluginDialogAnswer.h"
 
-#include "audio/ComponentWindowHost.h"
-#include "audio/RedrawQueue.h"
 #include "audio/Synth.h"
 #include "audio/SynthInterfaces.h"
 #include "catalogue/ConnType.h"
@@ -763,34 +762,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace
 {
-// The schematic window as the plug-in component sees it: the changes no
-// edit records, and the redraws and navigator updates it asks for.
-class CChangeHost : public CRedrawTarget, public CComponentWindowHost
-{
-public:
-    explicit CChangeHost(CSynth& synth) : m_synth(synth) { synth.SetSchematicWnd(this); }
-    ~CChangeHost() { m_synth.SetSchematicWnd(nullptr); }
-
-    bool IsVisible() override { return true; }
-    void RedrawItemNow(CInst*) override {}
-    void RedrawItemAreaNow(CInst*, const RedrawRect&) override {}
-    void RedrawAllNow() override { m_wholeRedraws++; }
-    void UpdateNavigator(int flag) override { m_navigatorUpdates += flag == 1 ? 1 : 0; }
-
-    CWnd* GetHostWnd() override { return nullptr; }
-    void SetMenuCallback(MenuCallback, void*) override {}
-    void RepaintBackBuffer() override {}
-    void RecordFileChoice(CInst*, const CString&, const CString&) override {}
-    void RecordColourChoice(CInst*, uint32_t, uint32_t, int) override {}
-    bool PanelToClient(CInstCustom*, float*, float*, float*, float*) override { return false; }
-    void NoteChangeOutsideEdits(CInst* pInst) override { m_changes.push_back(pInst); }
-
-    CSynth& m_synth;
-    std::vector<CInst*> m_changes;
-    int m_wholeRedraws = 0;
-    int m_navigatorUpdates = 0;
-};
-
 constexpr VstInt32 kTouchAutomated = 1;     // componentvst: the amount set, the host told
 constexpr VstInt32 kTouchSilently = 2;      // componentvst: its state changed, the host not told
 

@@ -1,6 +1,7 @@
 // The undo stack: an edit's own action and the copies pushed after it undo
 // and redo as one step; an action that changed nothing is not kept; the
-// modified state by the save point and, without saves, by the marker.
+// modified state by the save point and, without saves, by the marker; a
+// change outside the edits until the next save.
 #include "editor/actions/UndoStack.h"
 
 #include <gtest/gtest.h>
@@ -102,4 +103,27 @@ TEST(UndoStack, ModifiedStateFollowsTheSavePointThroughUndoAndRedo)
     stack.PushAndRun(std::make_unique<CLoggedAction>("d", log));
     stack.Undo();
     EXPECT_TRUE(stack.IsModified());
+}
+
+TEST(UndoStack, AChangeOutsideTheEditsKeepsTheDocumentModifiedUntilTheNextSave)
+{
+    // A plug-in's own window changes it: no undo step leads back to a state
+    // without that change.
+    std::vector<std::string> log;
+    UndoStack stack;
+    stack.PushAndRun(std::make_unique<CLoggedAction>("a", log));
+    stack.MarkSaved();
+    stack.MarkChangedOutside();
+    EXPECT_TRUE(stack.IsModified());
+    stack.PushAndRun(std::make_unique<CLoggedAction>("b", log));
+    stack.Undo();
+    EXPECT_TRUE(stack.IsModified()) << "undo back to the save point";
+    stack.Undo();
+    stack.Redo();
+    EXPECT_TRUE(stack.IsModified()) << "redo back to the save point";
+    stack.MarkSaved();
+    EXPECT_FALSE(stack.IsModified());
+    stack.PushAndRun(std::make_unique<CLoggedAction>("c", log));
+    stack.Undo();
+    EXPECT_FALSE(stack.IsModified()) << "the change was saved";
 }

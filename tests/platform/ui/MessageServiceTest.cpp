@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -47,6 +48,7 @@ std::string ShowCapturingStandardError(const CString& text, unsigned style, cons
 
 // Answers the dialog on screen as a click would; keeps its text.
 std::string s_dialogText;
+std::string s_dialogTitle;
 void RespondToTopDialog(int response)
 {
     GList* pWindows = gtk_window_list_toplevels();
@@ -58,6 +60,8 @@ void RespondToTopDialog(int response)
             g_object_get(p->data, "text", &pText, nullptr);
             s_dialogText = pText != nullptr ? pText : "";
             g_free(pText);
+            const gchar* pTitle = gtk_window_get_title(GTK_WINDOW(p->data));
+            s_dialogTitle = pTitle != nullptr ? pTitle : "";
             gtk_dialog_response(GTK_DIALOG(p->data), response);
         }
     }
@@ -208,10 +212,16 @@ TEST(MessageDialogTest, TheDialogAnswersTheButtonPressedAndClosingAnswersCancel)
                 std::_Exit(11);
             if (s_dialogText != "Caf\xC3\xA9 \xE2\x82\xAC\nsynchronisation?")
                 std::_Exit(13);
+            // No caption and no default one: the program's name, not an
+            // empty title bar.
+            if (s_dialogTitle != program_invocation_short_name)
+                std::_Exit(14);
             s_response = GTK_RESPONSE_DELETE_EVENT;     // the window was closed
             SetOneShotTimer(nullptr, 0, 100, [](TimerId) { RespondToTopDialog(s_response); });
-            if (ShowMessage("Save?", MB_YESNOCANCEL) != IDCANCEL)
+            if (ShowMessage("Save?", MB_YESNOCANCEL, "Quit") != IDCANCEL)
                 std::_Exit(12);
+            if (s_dialogTitle != "Quit")
+                std::_Exit(15);
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");
