@@ -84,6 +84,13 @@ int CScreen::Height() const
 
 ScreenWindow CScreen::FindWindowOf(pid_t pid)
 {
+    const std::vector<ScreenWindow> windows = WindowsOf(pid);
+    return windows.empty() ? 0 : windows.front();
+}
+
+std::vector<ScreenWindow> CScreen::WindowsOf(pid_t pid)
+{
+    std::vector<ScreenWindow> found;
     const Atom pidAtom = XInternAtom(m_pDisplay, "_NET_WM_PID", False);
     for (Window w : ViewableChildren())
     {
@@ -97,10 +104,10 @@ ScreenWindow CScreen::FindWindowOf(pid_t pid)
             const long owner = count == 1 ? *reinterpret_cast<long*>(pData) : -1;
             XFree(pData);
             if (owner == pid)
-                return w;
+                found.push_back(w);
         }
     }
-    return 0;
+    return found;
 }
 
 int CScreen::CountPopups()

@@ -51,6 +51,9 @@ public:
     // The viewable top-level window of the process (no window manager: the
     // toplevels are the root's children); 0 when there is none.
     ScreenWindow FindWindowOf(pid_t pid);
+    // Every viewable top-level window of the process, the first mapped first
+    // (the stacking order, bottom to top).
+    std::vector<ScreenWindow> WindowsOf(pid_t pid);
     // Viewable override-redirect windows: the open popup menus.
     int CountPopups();
     CGeometry GeometryOf(ScreenWindow w);
