@@ -59,11 +59,14 @@ CInstVst2::CInstVst2(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int
     m_pSampleCounter = static_cast<int32_t*>(LowCalloc(1, sizeof(int32_t)));
     if (CSynth* p = GetSynth())
         p->AddVstPlugin(this);
+    // The module holding it tells it when the module is deleted or restored.
+    AddToRunningList();
 }
 
 CInstVst2::~CInstVst2()
 {
     m_alive.reset();
+    RemoveFromRunningList();
     if (CSynth* p = GetSynth(); p && !p->IsClosing())
         p->RemoveVstPlugin(this);
     {
@@ -380,9 +383,8 @@ void CInstVst2::RepaintFace()
     pSynth->RedrawNow(request);
 }
 
-void CInstVst2::Disable()
+void CInstVst2::LeaveSchematic()
 {
-    CInstDynBase2::Disable();
     // A deleted plug-in is not changed through its window meanwhile; what
     // the window changed before counts now.
     if (m_editor && m_editor->IsVisible())
@@ -395,10 +397,31 @@ void CInstVst2::Disable()
     m_inSchematic = false;
 }
 
+void CInstVst2::Disable()
+{
+    CInstDynBase2::Disable();
+    LeaveSchematic();
+    // Out of its module: the module's deletion does not reach it twice.
+    RemoveFromRunningList();
+}
+
 void CInstVst2::Enable()
 {
     CInstDynBase2::Enable();
+    AddToRunningList();
     m_inSchematic = true;       // the window stays closed until asked for
+}
+
+void CInstVst2::StopRunning()
+{
+    CInstDynBase2::StopRunning();
+    LeaveSchematic();
+}
+
+void CInstVst2::StartRunning()
+{
+    CInstDynBase2::StartRunning();
+    m_inSchematic = true;
 }
 
 void CInstVst2::OnUpdateDisplay()

@@ -43,9 +43,12 @@ public:
     void T_Event(CTimedEventBase* pEvent, int inIndex) override;
     void IdleTick() override;
     // Taken out of the schematic (deleted; an undo record may keep it) and
-    // put back: the editor window closes, and nothing opens it meanwhile.
+    // put back, itself or the module holding it: the editor window closes,
+    // and nothing opens it meanwhile.
     void Disable() override;
     void Enable() override;
+    void StopRunning() override;
+    void StartRunning() override;
 
 // ---- Overrides of CVstPluginOwner
     void OnPluginMidi(int status, int channel, int data1, int data2, int frame) override;
@@ -93,6 +96,7 @@ private:
     void CheckStateAfterEditor();
     // The board and the navigator show the face anew (connectors, picture).
     void RepaintFace();
+    void LeaveSchematic();
 
     std::unique_ptr<CHostedPlugin> LoadHosted(const CString& name);
     void PassAutomation();

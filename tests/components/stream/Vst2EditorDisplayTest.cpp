@@ -12,7 +12,9 @@
 #include "tests/components/stream/CodeEditFixture.h"
 
 #include "tests/components/stream/PluginChangeHost.h"
+#include "catalogue/SymbolLibrary.h"
 #include "components/stream/InstVst2.h"
+#include "core/InstCustom.h"
 #include "platform/file/Archive.h"
 #include "platform/file/MemFile.h"
 #include "settings/AppFolders.h"
@@ -279,7 +281,8 @@ protected:
     // A plug-in without an editor, shown as its parameter list: reopened
     // from its record, its face shows the list, not black; a change of its
     // state the plug-in does not tell the host counts when the window
-    // closes; deleting the box closes the window and undoing opens nothing.
+    // closes; deleting the box, or the module holding it, closes the window
+// and undoing opens nothing.
     std::string ListScenario()
     {
         if (!InitUserInterface(true))
@@ -378,6 +381,25 @@ protected:
         p->ShowEditor();
         if (!p->GetEditor()->IsVisible())
             return "the restored box does not open its window";
+
+        // The same when the module holding the box is deleted.
+        auto* pModule = new CInstCustom(&m_h.Synth(), m_h.Module(), GetSymbolByKind(1), 40, 3);
+        m_h.Module()->GetContents()->AddInstance(pModule);
+        auto* pInner = dynamic_cast<CInstVst2*>(CreateInstByType(pModule, &m_h.Synth(), pModule, 140, 2, 2));
+        pModule->GetContents()->AddInstance(pInner);
+        if (!pInner || !pInner->LoadPlugin("componentvst.so") || !pInner->GetEditor()->IsVisible())
+            return "the box inside the module did not load and open";
+        m_h.Module()->GetContents()->RemoveInsts({ pModule });
+        Settle(pInner, 5);
+        if (pInner->GetEditor()->IsVisible())
+            return "the window stays open after the module holding the box was deleted";
+        m_h.Module()->GetContents()->RestoreInsts({ pModule });
+        Settle(pInner, 5);
+        if (pInner->GetEditor()->IsVisible())
+            return "the module's undo opened the window";
+        pInner->ShowEditor();
+        if (!pInner->GetEditor()->IsVisible())
+            return "the box of the restored module does not open its window";
         return std::string();
     }
 
