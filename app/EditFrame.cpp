@@ -238,6 +238,8 @@ void CEditFrame::ReportMissingPlugins()
 
 void CEditFrame::Quit()
 {
+    // A plug-in may have changed in its open window without telling.
+    CInstVst2::NoteChangesInOpenEditors(m_doc.GetTopModule());
     if (IsModified())
     {
         CString question;

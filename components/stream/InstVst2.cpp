@@ -373,6 +373,20 @@ void CInstVst2::CheckStateAfterEditor()
     m_stateWhenShown.clear();
 }
 
+void CInstVst2::CheckStateInOpenEditor()
+{
+    // The window stays open: the state now is what a later change is
+    // compared with.
+    if (!m_watchingEditor || !m_plugin || !m_editor || !m_editor->IsVisible())
+        return;
+    std::string now = m_plugin->SaveState();
+    if (now != m_stateWhenShown)
+    {
+        m_stateWhenShown = std::move(now);
+        NoteUserChange();
+    }
+}
+
 void CInstVst2::RepaintFace()
 {
     CSynth* pSynth = GetSynth();
@@ -595,7 +609,9 @@ CString CInstVst2::FailureText() const
 
 namespace
 {
-void CollectMissing(CInstCustom* pModule, CString* pText, int depth)
+// Every plug-in component of pModule's tree, modules within included.
+template <class F>
+void ForEachPlugin(CInstCustom* pModule, const F& f, int depth = 0)
 {
     CModuleContents* pContents = pModule ? pModule->GetContents() : nullptr;
     if (!pContents || depth > 64)
@@ -603,16 +619,10 @@ void CollectMissing(CInstCustom* pModule, CString* pText, int depth)
     for (int i = 0; i < pContents->GetInstCount(); i++)
     {
         CInst* pInst = pContents->GetInstAt(i);
-        if (auto* pPlugin = dynamic_cast<CInstVst2*>(pInst); pPlugin && pPlugin->HasLoadFailed())
-        {
-            *pText += "\n " + pPlugin->GetPluginFile() + "\n    " + CInstVst2::SearchedFolders(pPlugin->GetPluginFile());
-            if (!pPlugin->GetLoadError().IsEmpty())
-                *pText += "\n    (" + pPlugin->GetLoadError() + ")";
-        }
+        if (auto* pPlugin = dynamic_cast<CInstVst2*>(pInst))
+            f(*pPlugin);
         else if (pInst && pInst->IsModule())
-        {
-            CollectMissing(static_cast<CInstCustom*>(pInst), pText, depth + 1);
-        }
+            ForEachPlugin(static_cast<CInstCustom*>(pInst), f, depth + 1);
     }
 }
 }
@@ -620,11 +630,22 @@ void CollectMissing(CInstCustom* pModule, CString* pText, int depth)
 CString CInstVst2::MissingPluginsReport(CInstCustom* pTop)
 {
     CString list;
-    CollectMissing(pTop, &list, 0);
+    ForEachPlugin(pTop, [&list](CInstVst2& plugin) {
+        if (!plugin.HasLoadFailed())
+            return;
+        list += "\n " + plugin.GetPluginFile() + "\n    " + SearchedFolders(plugin.GetPluginFile());
+        if (!plugin.GetLoadError().IsEmpty())
+            list += "\n    (" + plugin.GetLoadError() + ")";
+    });
     if (list.IsEmpty())
         return list;
     return "These plugins of the schematic could not be loaded; their boxes keep their links, and a click on "
            "one tries again:\n" + list;
+}
+
+void CInstVst2::NoteChangesInOpenEditors(CInstCustom* pTop)
+{
+    ForEachPlugin(pTop, [](CInstVst2& plugin) { plugin.CheckStateInOpenEditor(); });
 }
 
 void CInstVst2::OnEditMouse(MouseEvent* pEvent)

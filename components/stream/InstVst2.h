@@ -80,6 +80,10 @@ public:
     // included) that failed to load, each named with the folders searched;
     // empty when none failed.
     static CString MissingPluginsReport(CInstCustom* pTop);
+    // Before the document's modified state is asked for (Quit): the
+    // plug-ins of pTop's tree whose windows are open and whose state
+    // differs from the state they were shown with count as changed.
+    static void NoteChangesInOpenEditors(CInstCustom* pTop);
 
 private:
     void CreateConnectors();
@@ -94,6 +98,7 @@ private:
     // document counts as modified (unless the change came from a load).
     void NoteUserChange();
     void CheckStateAfterEditor();
+    void CheckStateInOpenEditor();
     // The board and the navigator show the face anew (connectors, picture).
     void RepaintFace();
     void LeaveSchematic();

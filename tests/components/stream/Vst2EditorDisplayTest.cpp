@@ -6,9 +6,10 @@
 // face with the editor's picture on it are saved in the build folder. And a
 // Debian VST 2 plug-in's own editor (X11) opened by the component, shown on
 // its face, and closed with the component. A plug-in shown as its parameter
-// list: its face after a reopen, a silent change counted when the window
-// closes, the window closed when the box is deleted. Runs in a child process: GTK
-// stays out of the other tests.
+// list: its face after a reopen (where a window manager maps windows late),
+// a silent change counted when the window closes or before Quit, the window
+// closed when the box or its module is deleted. Runs in a child process:
+// GTK stays out of the other tests.
 #include "tests/components/stream/CodeEditFixture.h"
 
 #include "tests/components/stream/PluginChangeHost.h"
@@ -352,6 +353,20 @@ protected:
         Settle(p, 5);
         if (notes.m_changes.size() != 1)
             return "a silent change seen " + std::to_string(notes.m_changes.size()) + " times after the window closed";
+        // Quit asks the plug-ins whose windows are still open.
+        p->ShowEditor();
+        Settle(p, 5);
+        notes.m_changes.clear();
+        dynamic_cast<CVSTPlugin&>(*p->GetPlugin()).Dispatch(effVendorSpecific, kTouchSilently);
+        CInstVst2::NoteChangesInOpenEditors(m_h.Module());
+        CInstVst2::NoteChangesInOpenEditors(m_h.Module());
+        if (notes.m_changes.size() != 1 || !p->GetEditor()->IsVisible())
+            return "a silent change in an open window seen " + std::to_string(notes.m_changes.size()) +
+                   " times before Quit";
+        p->GetEditor()->Hide();
+        Settle(p, 5);
+        if (notes.m_changes.size() != 1)
+            return "the change seen before Quit was seen again when the window closed";
 
         // Deleted with its window open: the window closes, stays closed while
         // the box is out, and the undo's restore opens nothing.
