@@ -7,9 +7,10 @@
 #pragma once
 #include "platform/vst/HostedPlugin.h"
 
+#include <memory>
 #include <string>
-#include <vector>
 
+class CParamList;
 class CVSTPlugin;
 typedef struct _GtkWidget GtkWidget;
 
@@ -40,17 +41,14 @@ public:
     // The plug-in asked for another size (audioMasterSizeWindow).
     void SizeTo(int width, int height);
 
-    // The parameter list's rows (without an editor): one scale each.
-    int GetListedParams() const { return int(m_scales.size()); }
-    GtkWidget* GetScale(int index) const;
-    void OnScaleMoved(GtkWidget* pScale);
+    // The parameter list shown without an editor (none while the editor is).
+    CParamList* GetList() const { return m_list.get(); }
 
 private:
     void Create();
     bool OpenEditor();
     std::string TryEditor();
     void BuildParameterList();
-    void RefreshParameterList();
 
     CVSTPlugin& m_plugin;
     GtkWidget* m_window = nullptr;
@@ -59,7 +57,5 @@ private:
     int m_editorWidth = 0;
     int m_editorHeight = 0;
     unsigned m_idleSource = 0;
-    std::vector<GtkWidget*> m_scales;
-    std::vector<GtkWidget*> m_displays;
-    bool m_refreshing = false;
+    std::unique_ptr<CParamList> m_list;
 };
