@@ -194,6 +194,7 @@ CParamList::CParamList(CHostedPlugin& plugin, const std::string& note)
     m_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     g_object_ref_sink(m_box);
     m_noteLabel = gtk_label_new("");
+    g_object_ref(m_noteLabel);
     gtk_label_set_line_wrap(GTK_LABEL(m_noteLabel), TRUE);
     gtk_label_set_xalign(GTK_LABEL(m_noteLabel), 0.0f);
     gtk_widget_set_margin_start(m_noteLabel, CParamListGeometry::kPad);
@@ -240,19 +241,27 @@ CParamList::CParamList(CHostedPlugin& plugin, const std::string& note)
     gtk_box_pack_start(GTK_BOX(pRow), m_area, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(pRow), m_scrollbar, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(m_box), pRow, TRUE, TRUE, 0);
+    g_object_ref(m_area);
+    g_object_ref(m_scrollbar);
 }
 
 CParamList::~CParamList()
 {
-    // The window may outlive the list, or go first: both hold their own
-    // references, and the handlers that know this list are cut here.
+    // The window may outlive the list, or go first: the list holds its own
+    // references to the widgets it names, and the handlers that know this
+    // list are cut here.
     if (m_area)
+    {
         g_signal_handlers_disconnect_by_data(m_area, this);
+        g_object_unref(m_area);
+        g_object_unref(m_scrollbar);
+    }
     if (m_adjustment)
     {
         g_signal_handlers_disconnect_by_data(m_adjustment, this);
         g_object_unref(m_adjustment);
     }
+    g_object_unref(m_noteLabel);
     g_object_unref(m_box);
 }
 

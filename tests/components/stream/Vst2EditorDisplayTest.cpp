@@ -13,8 +13,12 @@
 #include "core/VstParamInfo.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
+#include "platform/file/Archive.h"
+#include "platform/file/MemFile.h"
 #include "platform/lv2/DlgLv2Gui.h"
 #include "platform/vst/DlgVstGui.h"
+#include "platform/vst/ParamListWindow.h"
+#include "settings/AppFolders.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/window/UserInterface.h"
 #include "tests/platform/graphics/GraphicsTestSupport.h"
@@ -190,6 +194,58 @@ protected:
         return std::string();
     }
 
+    // A saved component of a plug-in of 20,000 parameters and no editor,
+    // loaded back: the load makes the list window for the face's picture,
+    // and reads and draws only the rows that picture shows.
+    std::string ManyParametersScenario()
+    {
+        if (!InitUserInterface(true))
+            return "no user interface";
+        unsetenv("VST_PATH");
+        CAppSettings::Instance().m_pluginsFolder = SystemPathFromPosix(VST2_TEST_PLUGINS);
+        auto place = [&](int y) {
+            CInst* pInst = CreateInstByType(m_h.Module(), &m_h.Synth(), m_h.Module(), 140, 8, y);
+            m_h.Module()->GetContents()->AddInstance(pInst);
+            return dynamic_cast<CInstVst2*>(pInst);
+        };
+        CInstVst2* p = place(3);
+        if (!p || !p->LoadPlugin("paramlist20000.so"))
+            return "the plug-in did not load: " + std::string(p ? p->GetLoadError().GetString() : "no component");
+        CMemFile file;
+        {
+            CArchive out(&file, CArchive::store);
+            p->SaveData(out);
+            out.Close();
+        }
+        file.SeekToBegin();
+        CInstVst2* q = place(30);
+        {
+            CArchive in(&file, CArchive::load);
+            q->LoadData(in, 0);
+        }
+        auto* pEditor = dynamic_cast<CDlgVstGui*>(q->GetEditor());
+        if (!q->GetPlugin() || !pEditor || !pEditor->GetList())
+            return "the loaded component has no parameter list";
+        const CParamList& list = *pEditor->GetList();
+        const CParamListGeometry g = list.Geometry();
+        if (list.GetCount() != 20000 || g.EndInView() - g.FirstInView() < 10 ||
+            list.GetRowsRead() > g.EndInView() - g.FirstInView())
+            return std::to_string(list.GetRowsRead()) + " rows read for " +
+                   std::to_string(g.EndInView() - g.FirstInView()) + " in view";
+        // The face holds the picture of a window that fits the screen.
+        if (pEditor->IsVisible() || pEditor->GetPictureHeight() > 1024 || pEditor->GetPictureHeight() < 200)
+            return "the picture is " + std::to_string(pEditor->GetPictureHeight()) + " high";
+        int x, y, cw, ch;
+        q->GetRect(&x, &y, &cw, &ch, float(kZoom));
+        auto canvas = gfxtest::Canvas(x + cw + 2 * kZoom, y + ch + 2 * kZoom, kGround);
+        {
+            gfx::Graphics graphics(canvas.get());
+            q->Draw(graphics, float(kZoom), nullptr, nullptr);
+        }
+        canvas->Save(BuildFolderFile("paramlist_20000_schematic.png").c_str(), "image/png");
+        return FaceShowsThePicture(*canvas, *q);
+    }
+
     // The picture's area on the face holds more than the body's grey and
     // the editor's background: the scale and its caption were drawn.
     static std::string FaceShowsThePicture(const gfx::Bitmap& canvas, CInstVst2& component)
@@ -245,4 +301,19 @@ TEST_F(Vst2EditorDisplayTest, ADebianVst2EditorOpensFromTheComponentShowsOnItsFa
         },
         ::testing::ExitedWithCode(0), "");
 }
+}
+
+TEST_F(Vst2EditorDisplayTest, ALoadedPluginOfManyParametersReadsOnlyTheRowsItsPictureShows)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            const std::string failure = ManyParametersScenario();
+            if (!failure.empty())
+                std::fprintf(stderr, "%s\n", failure.c_str());
+            std::_Exit(failure.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -208,6 +208,8 @@ protected:
     {
         EXPECT_EXIT(
             {
+                // A warning of GLib's (a handler on a freed widget) fails the case.
+                g_log_set_always_fatal(GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING));
                 const std::string failure = InitUserInterface(true) ? scenario() : "no user interface";
                 if (!failure.empty())
                     std::fprintf(stderr, "%s\n", failure.c_str());
