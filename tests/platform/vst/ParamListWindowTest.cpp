@@ -236,11 +236,15 @@ std::string ManyParameters(int count)
     for (int i = 0; i < 5; i++)
         Pump();
 
-    // The window fits the 1280 x 1024 screen and uses most of its height.
+    // The window fits the screen (1280 x 1024 in the suite) and takes all
+    // the height it may.
+    GdkRectangle screen;
+    gdk_monitor_get_workarea(gdk_display_get_monitor(gdk_display_get_default(), 0), &screen);
     int w = 0, h = 0;
     gtk_window_get_size(GTK_WINDOW(editor.GetWindow()), &w, &h);
-    if (w > 1280 || h > 1024 - 2 * CParamList::kScreenMargin || h < 600 || w < CParamList::kListWidth)
-        return tag + "the window is " + std::to_string(w) + " x " + std::to_string(h);
+    if (w > screen.width || h != screen.height - 2 * CParamList::kScreenMargin || w < CParamList::kListWidth)
+        return tag + "the window is " + std::to_string(w) + " x " + std::to_string(h) + " on a screen of " +
+               std::to_string(screen.width) + " x " + std::to_string(screen.height);
     Geometry g = pList->Geometry();
     const int perPage = g.RowsPerPage();
     if (perPage < 20 || pList->GetRowsRead() > g.EndInView() - g.FirstInView())
@@ -294,6 +298,25 @@ std::string ManyParameters(int count)
     g = pList->Geometry();
     if (g.EndInView() != count)
         return tag + "the scroll bar's foot shows rows up to " + std::to_string(g.EndInView());
+
+    // Made smaller, the window shows fewer rows from the same first one,
+    // reads only those, and End still reaches the last.
+    const int first = g.FirstInView();
+    gtk_window_resize(GTK_WINDOW(editor.GetWindow()), 600, 10 * kRow);
+    for (int i = 0; i < 3; i++)
+        Pump();
+    g = pList->Geometry();
+    if (g.RowsPerPage() != 10 || g.FirstInView() != first || pList->GetRowsRead() > g.RowsPerPage() + 1)
+        return tag + "made smaller, " + std::to_string(g.RowsPerPage()) + " rows to a page from row " +
+               std::to_string(g.FirstInView()) + ", " + std::to_string(pList->GetRowsRead()) + " read";
+    // (Without a window manager the keys go where the pointer is: back
+    // into the smaller window first.)
+    ServerClick(pList->GetArea(), Geometry::kPad + 4, kRow / 2.0);
+    ServerKey(XK_End);
+    if (pList->Geometry().EndInView() != count || pList->Geometry().FirstInView() != count - 10)
+        return tag + "End in the smaller window shows rows from " + std::to_string(pList->Geometry().FirstInView());
+    editor.TakePicture();
+    SavePicture(editor, "paramlist_" + std::to_string(count) + "_small.png");
     return std::string();
 }
 
