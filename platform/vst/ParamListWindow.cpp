@@ -2,6 +2,8 @@
 // CParamListGeometry: its rows, columns and keyboard moves.
 #include "platform/vst/ParamListWindow.h"
 
+#include "platform/base/CodePage.h"
+
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -178,6 +180,13 @@ void DrawText(cairo_t* pCairo, GtkWidget* pWidget, const std::string& text, doub
     g_object_unref(pLayout);
 }
 
+// A plug-in's text as Pango takes it: plug-ins from Windows sources write
+// their own code page ("\xB5s" for microseconds), which Pango refuses.
+std::string AsUtf8(std::string text)
+{
+    return IsValidUtf8(text) ? text : Windows1252ToUtf8(text);
+}
+
 int TextWidth(GtkWidget* pWidget, const char* text)
 {
     PangoLayout* pLayout = gtk_widget_create_pango_layout(pWidget, text);
@@ -317,9 +326,9 @@ CParamListGeometry CParamList::Geometry() const
 CParamList::Row CParamList::ReadFromPlugin(int index) const
 {
     Row row;
-    row.name = m_plugin.GetParamName(index);
+    row.name = AsUtf8(m_plugin.GetParamName(index));
     row.value = m_plugin.GetParameter(index);
-    row.display = m_plugin.GetParamDisplay(index) + " " + m_plugin.GetParamLabel(index);
+    row.display = AsUtf8(m_plugin.GetParamDisplay(index)) + " " + AsUtf8(m_plugin.GetParamLabel(index));
     return row;
 }
 

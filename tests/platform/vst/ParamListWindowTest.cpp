@@ -335,6 +335,7 @@ class CCountingPlugin : public CHostedPlugin
 public:
     static constexpr int kCount = 20000;
     mutable int m_textCalls = 0;
+    std::string m_label;            // every parameter's label when set
     std::vector<float> m_values = std::vector<float>(kCount, 0.5f);
 
     const std::string& GetName() const override { return m_name; }
@@ -355,7 +356,7 @@ public:
     }
     std::string GetParamName(int index) const override { return Text("Param ", index); }
     std::string GetParamDisplay(int index) const override { return Text("", index); }
-    std::string GetParamLabel(int index) const override { return Text("unit ", index); }
+    std::string GetParamLabel(int index) const override { return m_label.empty() ? Text("unit ", index) : m_label; }
     bool QueueMidi(uint8_t, uint8_t, uint8_t) override { return false; }
     void Process(float* const*, float* const*, int) override {}
     double GetSamplePos() const override { return 0.0; }
@@ -411,6 +412,39 @@ TEST_F(ParamListWindowTest, TheListAsksThePluginOnlyForTheRowsInView)
             return "after the scroll: " + std::to_string(plugin.m_textCalls) + " texts, " +
                    std::to_string(list.GetRowsRead()) + " rows read";
         gtk_widget_destroy(pWindow);
+        return std::string();
+    });
+}
+
+TEST_F(ParamListWindowTest, TextsInAPluginsOwnCodePageAreShownAsTheirCharacters)
+{
+    // GLib's warning of text that is not UTF-8 fails the case.
+    InChild([]() -> std::string {
+        struct Case
+        {
+            const char* label;
+            const char* shown;
+        };
+        const Case cases[] = {
+            { "\xB5s", "0 \xC2\xB5s" },                // Windows-1252 micro sign
+            { "\xB0" "C", "0 \xC2\xB0" "C" },              // degree sign
+            { "\xC2\xB5s", "0 \xC2\xB5s" },            // UTF-8 already: kept
+            { "\xE2\x82", "0 \xC3\xA2\xE2\x80\x9A" },  // a cut UTF-8 sequence, taken byte by byte
+        };
+        for (const Case& c : cases)
+        {
+            CCountingPlugin plugin;
+            plugin.m_label = c.label;
+            GtkWidget* pWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+            CParamList list(plugin, std::string());
+            gtk_container_add(GTK_CONTAINER(pWindow), list.GetWidget());
+            list.FitWindow(GTK_WINDOW(pWindow));
+            gtk_widget_show_all(pWindow);
+            Pump();
+            if (list.GetShownDisplay(0) != c.shown)
+                return std::string("the label ") + c.label + " shows as " + list.GetShownDisplay(0);
+            gtk_widget_destroy(pWindow);
+        }
         return std::string();
     });
 }
