@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
-#include <memory>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace
@@ -408,8 +408,8 @@ void CVSTPlugin::AnswerIoChanged()
     // buffers in Process. Beyond that it cannot be run at all; parameters
     // and programs beyond their bounds are cut to them.
     const std::string why = CheckCounts(*m_effect);
-    if (why.empty())
-        return;
+    if (why.empty() || !m_loaded)
+        return;     // while loading, the load's own check after effOpen decides
     const bool pins = !PinsHosted(*m_effect);
     if (pins)
         m_runRefused = true;
@@ -495,14 +495,14 @@ bool CVSTPlugin::CallForText(AEffect* pEffect, VstInt32 opcode, VstInt32 index, 
 {
     // On the heap, never beside a return address; the guard shows a write
     // that went on past any text a plug-in could mean.
+    static const std::vector<char> s_guard(kTextGuard, kGuardByte);
     std::unique_ptr<char[]> buffer(new char[kTextSpace + kTextGuard]);
     std::memset(buffer.get(), 0, kTextSpace);
-    std::memset(buffer.get() + kTextSpace, kGuardByte, kTextGuard);
+    std::memcpy(buffer.get() + kTextSpace, s_guard.data(), kTextGuard);
     const VstIntPtr answer = pEffect->dispatcher(pEffect, opcode, index, value, buffer.get(), 0.0f);
     if (pAnswer)
         *pAnswer = answer;
-    const char* pGuard = buffer.get() + kTextSpace;
-    if (std::any_of(pGuard, pGuard + kTextGuard, [](char c) { return c != kGuardByte; }))
+    if (std::memcmp(buffer.get() + kTextSpace, s_guard.data(), kTextGuard) != 0)
     {
         pText->clear();
         return false;
@@ -520,10 +520,12 @@ std::string CVSTPlugin::AskText(VstInt32 opcode, VstInt32 index, VstIntPtr value
     std::string text;
     if (!CallForText(m_effect, opcode, index, value, &text, pAnswer))
     {
+        // While loading (or on trial) this refuses the load; once running,
+        // the plug-in goes on without its texts.
         m_textsRefused = true;
         Refuse("the plug-in wrote " + TextName(opcode, index) + " past the " + std::to_string(kTextSpace) +
                " bytes the host gives for a text of at most " + std::to_string(TextLimit(opcode)) +
-               ": its texts are no longer asked");
+               (m_loaded ? ": its texts are no longer asked" : ""));
     }
     return text;
 }
