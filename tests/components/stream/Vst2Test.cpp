@@ -593,6 +593,20 @@ INSTANTIATE_TEST_SUITE_P(
                       Vst2RefusalCase{ "OutsideTheFolders", "../vst2/good.so", "no VST 2 plug-in" }),
     RowName());
 
+// Plug-ins whose counts or texts no host could take: refused before the
+// component allocates a ring or a connector for them, or saves its state.
+INSTANTIATE_TEST_SUITE_P(
+    Guards, Vst2ComponentRefusalTest,
+    ::testing::Values(Vst2RefusalCase{ "HugeParameterCount", "guardhugeparams.so",
+                                       "the plug-in asks for 2147483647 parameters; at most 100000 are hosted" },
+                      Vst2RefusalCase{ "HundredThousandOutputsInOpen", "guardopen100000out.so",
+                                       "the plug-in asks for 100000 outputs; at most 64 are hosted" },
+                      Vst2RefusalCase{ "SixtyFivePinsInOpen", "guardopen65.so",
+                                       "the plug-in asks for 65 inputs; at most 64 are hosted" },
+                      Vst2RefusalCase{ "DisplayFloodsTheBuffer", "guardflooddisplay.so",
+                                       "wrote the display of parameter 0 past the 4096 bytes" }),
+    RowName());
+
 TEST_F(Vst2PluginTest, ARefusalWhileThePluginRunsIsSaidOnceAndItsOutputsFallSilent)
 {
     ASSERT_TRUE(InitMainThread()) << "the idle work runs from the main loop";
