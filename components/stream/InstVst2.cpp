@@ -323,6 +323,10 @@ void CInstVst2::RunIdleWork()
         m_editor->Idle();
     if (m_plugin->TakeDisplayChanges() > 0)
         OnUpdateDisplay();
+    // What the host refused while the plug-in ran (a text written past its
+    // buffer, pins it cannot be given) is said once.
+    if (const std::string why = m_plugin->TakeRefusal(); !why.empty())
+        ShowMessage("The plugin " + m_pluginFile + " was refused: " + CString(why.c_str()));
 }
 
 void CInstVst2::OnUpdateDisplay()

@@ -95,6 +95,11 @@ public:
     // Main thread: the window for the plug-in's editor (or, without one,
     // its parameters).
     virtual std::unique_ptr<CHostedEditor> CreateEditor() = 0;
+
+    // Main thread: why the host refused the plug-in while it ran (a text
+    // written past its buffer, pins it cannot be given), once; empty when
+    // there is nothing new to say.
+    virtual std::string TakeRefusal() { return std::string(); }
 };
 
 // Main thread only.

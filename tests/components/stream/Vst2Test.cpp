@@ -21,6 +21,7 @@
 #include "platform/file/MemFile.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageRecorder.h"
+#include "platform/vst/VSTPlugin.h"
 #include "settings/AppFolders.h"
 #include "tests/support/CaseNames.h"
 
@@ -591,6 +592,46 @@ INSTANTIATE_TEST_SUITE_P(
                       Vst2RefusalCase{ "Missing", "gone.so", "no VST 2 plug-in gone.so" },
                       Vst2RefusalCase{ "OutsideTheFolders", "../vst2/good.so", "no VST 2 plug-in" }),
     RowName());
+
+// Plug-ins whose counts or texts no host could take: refused before the
+// component allocates a ring or a connector for them, or saves its state.
+INSTANTIATE_TEST_SUITE_P(
+    Guards, Vst2ComponentRefusalTest,
+    ::testing::Values(Vst2RefusalCase{ "HugeParameterCount", "guardhugeparams.so",
+                                       "the plug-in asks for 2147483647 parameters; at most 100000 are hosted" },
+                      Vst2RefusalCase{ "HundredThousandOutputsInOpen", "guardopen100000out.so",
+                                       "the plug-in asks for 100000 outputs; at most 64 are hosted" },
+                      Vst2RefusalCase{ "SixtyFivePinsInOpen", "guardopen65.so",
+                                       "the plug-in asks for 65 inputs; at most 64 are hosted" },
+                      Vst2RefusalCase{ "DisplayFloodsTheBuffer", "guardflooddisplay.so",
+                                       "wrote the display of parameter 0 past the 4096 bytes" }),
+    RowName());
+
+TEST_F(Vst2PluginTest, ARefusalWhileThePluginRunsIsSaidOnceAndItsOutputsFallSilent)
+{
+    ASSERT_TRUE(InitMainThread()) << "the idle work runs from the main loop";
+    CInstVst2* p = AddPlugin();
+    ASSERT_TRUE(p->LoadPlugin("guardchangespins.so")) << p->GetLoadError();
+    auto* pPlugin = dynamic_cast<CVSTPlugin*>(p->GetPlugin());
+    ASSERT_NE(nullptr, pPlugin);
+    CMessageRecorder messages;
+    // The plug-in asks for pins no host gives, telling with audioMasterIOChanged.
+    pPlugin->Dispatch(effVendorSpecific, 2, 100000);
+    std::vector<float> left, right;
+    Render(p, nullptr, 4, left, right);
+    for (int i = 0; i < 3; i++)
+    {
+        p->IdleTick();
+        RunMainLoopFor(20);
+    }
+    ASSERT_EQ(1u, messages.GetCount());
+    const std::string text = messages.GetMessages()[0].text.GetString();
+    EXPECT_NE(std::string::npos, text.find("guardchangespins.so")) << text;
+    EXPECT_NE(std::string::npos, text.find("asks for 100000 outputs; at most 64 are hosted")) << text;
+    EXPECT_EQ(2, p->GetInputCount()) << "the connectors stay";
+    EXPECT_EQ(2, p->GetOutputCount());
+    EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](float v) { return v == 0.0f; }));
+}
 
 TEST_F(Vst2PluginTest, TheSavedRecordRestoresTheChunkAndComesBackByteForByte)
 {

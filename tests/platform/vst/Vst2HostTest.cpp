@@ -329,6 +329,152 @@ TEST(Vst2HostTest, AutomationFromThePluginReachesTheOwner)
     EXPECT_EQ(0.625f, owner.m_automation[0].second);
 }
 
+// ---- Guards against sloppy plug-ins
+
+INSTANTIATE_TEST_SUITE_P(
+    Guards, Vst2RefusalTest,
+    ::testing::Values(
+        RefusalCase{ "NameFloodsTheBufferTried", "guardfloodname", true, CVSTPlugin::kRefused,
+                     "wrote its effect name past the 4096 bytes" },
+        RefusalCase{ "NameFloodsTheBuffer", "guardfloodname", false, CVSTPlugin::kRefused,
+                     "wrote its effect name past the 4096 bytes" },
+        RefusalCase{ "DisplayFloodsTheBufferInTheTrial", "guardflooddisplay", true, CVSTPlugin::kRefused,
+                     "wrote the display of parameter 0 past" },
+        RefusalCase{ "HugeParameterCountTried", "guardhugeparams", true, CVSTPlugin::kRefused,
+                     "asks for 2147483647 parameters; at most 100000 are hosted" },
+        RefusalCase{ "HugeParameterCount", "guardhugeparams", false, CVSTPlugin::kRefused,
+                     "asks for 2147483647 parameters; at most 100000 are hosted" },
+        RefusalCase{ "HugeProgramCount", "guardhugeprograms", false, CVSTPlugin::kRefused,
+                     "asks for 2147483647 programs; at most 100000 are hosted" },
+        RefusalCase{ "SixtyFivePinsInOpenTried", "guardopen65", true, CVSTPlugin::kRefused,
+                     "asks for 65 inputs; at most 64 are hosted" },
+        RefusalCase{ "SixtyFivePinsInOpen", "guardopen65", false, CVSTPlugin::kRefused,
+                     "asks for 65 inputs; at most 64 are hosted" },
+        RefusalCase{ "TwoThousandOutputsInOpen", "guardopen2000out", false, CVSTPlugin::kRefused,
+                     "asks for 2000 outputs; at most 64 are hosted" },
+        // The trial's own run would allocate for these counts: the count is
+        // what is refused, not a hang or a crash of the trial.
+        RefusalCase{ "HundredThousandOutputsInOpenTried", "guardopen100000out", true, CVSTPlugin::kRefused,
+                     "the plug-in asks for 100000 outputs; at most 64 are hosted" },
+        RefusalCase{ "NegativeOutputsInOpenTried", "guardopenminusout", true, CVSTPlugin::kRefused,
+                     "the plug-in asks for -1 outputs; at most 64 are hosted" }),
+    RowName());
+
+struct LongTextCase
+{
+    std::string name;
+    std::string file;
+    bool probe;
+    char fill;                  // what the plug-in writes into every text
+};
+void PrintTo(const LongTextCase& c, std::ostream* os) { *os << c.name; }
+
+class Vst2LongTextTest : public ::testing::TestWithParam<LongTextCase>
+{
+};
+
+TEST_P(Vst2LongTextTest, TextsLongerThanTheInterfaceAllowsAreCutToItsLengths)
+{
+    const LongTextCase& c = GetParam();
+    CVSTPlugin plugin(nullptr);
+    ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load(TestPlugin(c.file), 48000.0, 512, c.probe)) << plugin.GetError();
+    auto cut = [&](size_t length) { return std::string(length - 1, c.fill); };
+    EXPECT_EQ(cut(kVstMaxEffectNameLen), plugin.GetName());
+    EXPECT_EQ(cut(kVstMaxLabelLen), plugin.GetParamName(1));
+    EXPECT_EQ(cut(kVstMaxLabelLen), plugin.GetParamLabel(0));
+    EXPECT_EQ(cut(kVstMaxLabelLen), plugin.GetParamDisplay(0));
+    EXPECT_EQ(cut(kVstMaxProgNameLen), plugin.GetProgramName(1));
+    EXPECT_EQ(cut(kVstMaxVendorStrLen), plugin.AskText(effGetVendorString));
+    EXPECT_EQ(cut(kVstMaxProductStrLen), plugin.AskText(effGetProductString));
+    EXPECT_EQ("", plugin.TakeRefusal()) << "long texts inside the buffer are no refusal";
+    EXPECT_FLOAT_EQ(0.25f, RunBlock(plugin, 64, 0.25f)[1][63]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Guards, Vst2LongTextTest,
+    ::testing::Values(LongTextCase{ "ThreeHundredBytesTried", "guardlongtext", true, 'L' },
+                      LongTextCase{ "ThreeHundredBytes", "guardlongtext", false, 'L' },
+                      LongTextCase{ "AKilobyteUnterminatedTried", "guardunterminated", true, 'U' },
+                      LongTextCase{ "AKilobyteUnterminated", "guardunterminated", false, 'U' }),
+    RowName());
+
+TEST(Vst2HostTest, ATextFloodAfterLoadEmptiesTheTextAndIsSaidOnceWhileTheAudioGoesOn)
+{
+    // Loaded without its trial, which would have refused it.
+    CVSTPlugin plugin(nullptr);
+    ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load(TestPlugin("guardflooddisplay"), 48000.0, 512, false));
+    EXPECT_EQ("Level", plugin.GetParamName(0));
+    EXPECT_EQ("", plugin.TakeRefusal());
+    EXPECT_EQ("", plugin.GetParamDisplay(0));
+    const std::string why = plugin.TakeRefusal();
+    EXPECT_NE(std::string::npos, why.find("wrote the display of parameter 0 past the 4096 bytes")) << why;
+    EXPECT_EQ("", plugin.TakeRefusal()) << "said once";
+    EXPECT_EQ("", plugin.GetParamName(0)) << "its texts are no longer asked";
+    EXPECT_EQ("", plugin.GetProgramName(0));
+    EXPECT_FLOAT_EQ(0.25f, RunBlock(plugin, 64, 0.25f)[0][10]);
+}
+
+struct PinChangeCase
+{
+    std::string name;
+    VstInt32 index;             // the new inputs, or -1: value is the new parameter count
+    VstIntPtr value;            // the new outputs
+    bool told;                  // with audioMasterIOChanged
+    std::string reason;         // a piece of what TakeRefusal says; empty: none
+    bool runs;                  // the plug-in still runs after it
+};
+void PrintTo(const PinChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class Vst2PinChangeTest : public ::testing::TestWithParam<PinChangeCase>
+{
+};
+
+TEST_P(Vst2PinChangeTest, PinsChangedWhileRunningAreHostedUpToTheLimitAndRefusedBeyond)
+{
+    const PinChangeCase& c = GetParam();
+    CVSTPlugin plugin(nullptr);
+    ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load(TestPlugin("guardchangespins"), 48000.0, 512)) << plugin.GetError();
+    EXPECT_EQ(0, plugin.Dispatch(effVendorSpecific, c.index, c.value, nullptr, c.told ? 0.0f : 1.0f))
+        << "the host takes no change";
+    const auto outs = RunBlock(plugin, 64, 0.25f);
+    // The component's pins stay as they were loaded.
+    EXPECT_EQ(2, plugin.GetNumInputs());
+    ASSERT_EQ(2u, outs.size());
+    const float expected = !c.runs ? 0.0f : c.index == 0 ? 0.5f : 0.25f;
+    EXPECT_FLOAT_EQ(expected, outs[0][0]);
+    EXPECT_FLOAT_EQ(expected, outs[1][63]);
+    const std::string why = plugin.TakeRefusal();
+    if (c.reason.empty())
+    {
+        EXPECT_EQ("", why);
+    }
+    else
+    {
+        EXPECT_NE(std::string::npos, why.find(c.reason)) << why;
+    }
+    EXPECT_EQ("", plugin.TakeRefusal()) << "said once";
+    if (c.index == -1)
+    {
+        EXPECT_EQ(CVSTPlugin::kMaxParams, plugin.GetNumParams()) << "an impossible count is cut to the bound";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Guards, Vst2PinChangeTest,
+    ::testing::Values(
+        PinChangeCase{ "FourOutputs", 2, 4, true, "", true },
+        PinChangeCase{ "SixtyFourEach", 64, 64, true, "", true },
+        PinChangeCase{ "NoInputs", 0, 2, true, "", true },
+        PinChangeCase{ "SixtyFiveOutputs", 2, 65, true, "asks for 65 outputs; at most 64 are hosted", false },
+        PinChangeCase{ "HundredThousandOutputs", 2, 100000, true, "asks for 100000 outputs; at most 64 are hosted",
+                       false },
+        PinChangeCase{ "NegativeInputs", -5, 2, true, "asks for -5 inputs; at most 64 are hosted", false },
+        PinChangeCase{ "ThousandOutputsUntold", 2, 1000, false, "asks for 1000 outputs; at most 64 are hosted",
+                       false },
+        PinChangeCase{ "HugeParameterCount", -1, 2147483647, true,
+                       "asks for 2147483647 parameters; at most 100000 are hosted", true }),
+    RowName());
+
 // ---- Folders
 
 class Vst2FoldersTest : public ::testing::Test
