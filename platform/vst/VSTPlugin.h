@@ -91,6 +91,8 @@ private:
     void ForwardEvents(const VstEvents* pEvents);
     void SendQueuedMidi();
     std::string ParamText(VstInt32 opcode, int index) const;
+    // RestoreState for a plug-in that keeps its state as a chunk.
+    bool RestoreChunk(const char* pBytes, size_t length);
     // The trial: loads and runs the plug-in on silence in a child process.
     // Empty when it did well, else why not with *pResult the Load code.
     std::string Probe(const std::string& path, int* pResult);
