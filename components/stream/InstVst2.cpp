@@ -612,7 +612,7 @@ void CInstVst2::SaveData(CArchive& ar)
         m_refusedBaseline.clear();
     }
     if ((!m_plugin || m_stateRefused) && !m_savedChunk.empty())
-        chunk.assign(m_savedChunk.begin(), m_savedChunk.end());     // a failed load keeps what it read
+        chunk.assign(m_savedChunk.begin(), m_savedChunk.end());     // what was read, as it was
     ar << int32_t(chunk.size());
     ar.Write(chunk.data(), chunk.size());
     ar << m_pluginFile;

@@ -22,9 +22,9 @@ namespace gfx { class Bitmap; }
 class CInstVst2 : public CInstDynBase2, public CVstPluginOwner
 {
 public:
-    // The most MIDI messages from the plug-in that one block passes on
-    // (thousands a second beyond what any instrument plays); the rest are
-    // dropped.
+    // The most MIDI messages from the plug-in that one block passes on (even
+    // at the largest block, ten times what a MIDI cable carries); the rest
+    // are dropped.
     static constexpr int kMaxPluginMidiPerBlock = 1024;
 
     CInstVst2(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y);

@@ -142,9 +142,10 @@ protected:
 std::string RunPluginTrial(const std::function<int()>& child, int timeoutMs, const std::string& what,
                            const std::function<std::string(int)>& explain, bool* pHung = nullptr);
 
-// True when no sample is NaN or infinite. The exponent bits of every sample
-// are tested without a branch, which the compiler vectorises: cheap enough
-// for the audio thread to scan each block.
+// True when no sample is NaN or infinite: the exponent bits of each sample
+// tested, a few integer operations without a branch, cheap enough for the
+// audio thread to scan every block (and right whatever the floating-point
+// flags a build uses).
 inline bool AllSamplesFinite(const float* pSamples, int frames)
 {
     uint32_t notFinite = 0;

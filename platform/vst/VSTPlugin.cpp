@@ -511,7 +511,10 @@ bool CVSTPlugin::RestoreState(const char* pBytes, size_t length)
     std::memcpy(&program, pBytes + sizeof(kParamStateTag), 4);
     std::memcpy(&count, pBytes + sizeof(kParamStateTag) + 4, 4);
     if (count < 0 || size_t(count) > (length - head) / 4)
+    {
+        m_error = "the stored state is cut short";
         return false;
+    }
     SetProgram(program);
     for (int i = 0; i < count && i < GetNumParams(); i++)
     {

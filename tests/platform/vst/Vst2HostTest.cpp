@@ -255,6 +255,25 @@ INSTANTIATE_TEST_SUITE_P(
                       StateCase{ "BankRefused", "hostaudio_refusesbank", 0.25f, false, "effBeginLoadBank" }),
     RowName());
 
+TEST(Vst2HostTest, AParameterStateThatIsNotOursOrCutShortIsRefusedWithItsReason)
+{
+    // A plug-in without chunks: its program and parameter values in our form.
+    CVSTPlugin plugin(nullptr);
+    ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load(TestPlugin("hostaudio_notfinite"), 48000.0, 512, false));
+    const std::string state = plugin.SaveState();
+    ASSERT_GE(state.size(), 16u);
+    std::string cut = state;
+    cut[12] = 100;      // a hundred values said, two given
+    const std::pair<std::string, const char*> cases[] = {
+        { "a chunk of another form", "not the program and parameters" }, { cut, "cut short" } };
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE(plugin.RestoreState(c.first.data(), c.first.size())) << c.second;
+        EXPECT_NE(std::string::npos, plugin.GetError().find(c.second)) << plugin.GetError();
+    }
+    EXPECT_TRUE(plugin.RestoreState(state.data(), state.size()));
+}
+
 TEST(Vst2HostTest, MidiGoesInAsEventsAndComesBackAtItsFrame)
 {
     CRecordingOwner owner;
