@@ -1,9 +1,11 @@
 // The plug-in host component with LV2 and VST 2 plug-ins (Debian's and the
 // small ones CMake builds): connectors from the ports, the code between the
 // connectors and the rings, the block step one block late through the
-// engine's ASIO path, MIDI both ways, refusals, its saved record, the
-// selection dialog a click on an empty component opens; Debian's VST 2
-// effects sounding as their LV2 builds, a VST 2 synth played through MIDI.
+// engine's ASIO path, MIDI both ways, refusals, its saved record (a state
+// the plug-in refuses kept), the selection dialog a click on an empty
+// component opens; a plug-in's MIDI kept within its block and bounded, its
+// blocks that are not finite silenced; Debian's VST 2 effects sounding as
+// their LV2 builds, a VST 2 synth played through MIDI.
 #include "CodeEditFixture.h"
 #include "PluginDialogAnswer.h"
 

@@ -1,7 +1,8 @@
 // Hosting VST 2 plug-ins: the small test plug-ins (a well-behaved gain and
 // hostile ones, each refused with its reason while the process lives on),
 // the host callback's answers, MIDI both ways, parameters, programs, chunk
-// state, latency and the transport; and the folders plug-ins are found in.
+// state (announced with its bank record, refusals seen), latency and the
+// transport; and the folders plug-ins are found in.
 #include "platform/vst/VSTPlugin.h"
 #include "platform/vst/Vst2Folders.h"
 #include "tests/support/CaseNames.h"
