@@ -716,21 +716,21 @@ bool CVSTPlugin::RestoreState(const char* pBytes, size_t length)
     if (!m_loaded || !pBytes || length == 0)
         return false;
     if (m_effect->flags & effFlagsProgramChunks)
-    {
-        // The plug-in reads its own form; it gets a copy it may keep.
-        std::vector<char> chunk(pBytes, pBytes + length);
-        Dispatch(effBeginLoadBank);
-        Dispatch(effSetChunk, 0, VstIntPtr(length), chunk.data());
-        return true;
-    }
+        return RestoreChunk(pBytes, length);
     const size_t head = sizeof(kParamStateTag) + 8;
     if (length < head || std::memcmp(pBytes, kParamStateTag, sizeof(kParamStateTag)) != 0)
+    {
+        m_error = "the stored state is not the program and parameters this host keeps for a plug-in without chunks";
         return false;
+    }
     int32_t program = 0, count = 0;
     std::memcpy(&program, pBytes + sizeof(kParamStateTag), 4);
     std::memcpy(&count, pBytes + sizeof(kParamStateTag) + 4, 4);
     if (count < 0 || size_t(count) > (length - head) / 4)
+    {
+        m_error = "the stored state is cut short";
         return false;
+    }
     SetProgram(program);
     for (int i = 0; i < count && i < GetNumParams(); i++)
     {
@@ -739,6 +739,35 @@ bool CVSTPlugin::RestoreState(const char* pBytes, size_t length)
         SetParameter(i, value);
     }
     return true;
+}
+
+bool CVSTPlugin::RestoreChunk(const char* pBytes, size_t length)
+{
+    // The bank is announced with the record that names whose it is: plug-ins
+    // read it, and one that cannot take the bank answers -1.
+    VstPatchChunkInfo info{};
+    info.version = 1;
+    info.pluginUniqueID = m_effect->uniqueID;
+    info.pluginVersion = m_effect->version;
+    info.numElements = m_effect->numPrograms;
+    if (Dispatch(effBeginLoadBank, 0, 0, &info) == -1)
+    {
+        m_error = "the plug-in refused the stored bank (it answered -1 to effBeginLoadBank)";
+        return false;
+    }
+    const std::string before = SaveState();
+    // The plug-in reads its own form from a copy of it.
+    std::vector<char> chunk(pBytes, pBytes + length);
+    if (Dispatch(effSetChunk, 0, VstIntPtr(length), chunk.data()) != 0)
+        return true;
+    // Many plug-ins answer 0 whether they took the state or not: a 0 is a
+    // refusal only when the plug-in's state stayed what it was and is not
+    // the stored one.
+    const std::string after = SaveState();
+    if (after != before || after.compare(0, std::string::npos, pBytes, length) == 0)
+        return true;
+    m_error = "the plug-in did not take the state (it answered 0 to effSetChunk and kept its own)";
+    return false;
 }
 
 std::unique_ptr<CHostedEditor> CVSTPlugin::CreateEditor()

@@ -122,6 +122,8 @@ private:
     void AnswerIoChanged();
     // The trial's part after the plug-in is open: every text asked once.
     std::string AskEveryText() const;
+    // RestoreState for a plug-in that keeps its state as a chunk.
+    bool RestoreChunk(const char* pBytes, size_t length);
     // The trial: loads and runs the plug-in on silence in a child process.
     // Empty when it did well, else why not with *pResult the Load code.
     std::string Probe(const std::string& path, int* pResult);

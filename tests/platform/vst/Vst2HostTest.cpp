@@ -1,7 +1,8 @@
 // Hosting VST 2 plug-ins: the small test plug-ins (a well-behaved gain and
 // hostile ones, each refused with its reason while the process lives on),
 // the host callback's answers, MIDI both ways, parameters, programs, chunk
-// state, latency and the transport; and the folders plug-ins are found in.
+// state (announced with its bank record, refusals seen), latency and the
+// transport; and the folders plug-ins are found in.
 #include "platform/vst/VSTPlugin.h"
 #include "platform/vst/Vst2Folders.h"
 #include "tests/support/CaseNames.h"
@@ -201,6 +202,77 @@ TEST(Vst2HostTest, TheChunkStateComesBackByteForByteInAnotherInstance)
     EXPECT_EQ(state, second.SaveState());
     EXPECT_EQ(1, second.GetProgram());
     EXPECT_FLOAT_EQ(0.375f, second.GetParameter(1));
+}
+
+// A stored state goes to the plug-in after the record effBeginLoadBank
+// takes, naming the plug-in; the plug-in may answer 0 to effSetChunk whether
+// it took the state or not, so a 0 is a refusal only when its state stayed
+// its own. A refusal changes nothing and says why.
+struct StateCase
+{
+    std::string name;
+    std::string file;
+    float level;                // the level in the stored state (0.5 is the default)
+    bool restored;
+    std::string reason;         // a piece of the error when refused
+};
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+
+class Vst2StateTest : public ::testing::TestWithParam<StateCase>
+{
+};
+
+TEST_P(Vst2StateTest, TheStateGoesInAfterTheBankRecordAndARefusalChangesNothing)
+{
+    const StateCase& c = GetParam();
+    CVSTPlugin first(nullptr);
+    ASSERT_EQ(CVSTPlugin::kLoaded, first.Load(TestPlugin(c.file), 48000.0, 512, false)) << first.GetError();
+    first.SetParameter(0, c.level);
+    const std::string state = first.SaveState();
+    ASSERT_EQ(6u, state.size());
+
+    CVSTPlugin second(nullptr);
+    ASSERT_EQ(CVSTPlugin::kLoaded, second.Load(TestPlugin(c.file), 48000.0, 512, false));
+    const std::string defaults = second.SaveState();
+    EXPECT_EQ(c.restored, second.RestoreState(state.data(), state.size()));
+    EXPECT_EQ(1.0f, second.GetParameter(1)) << "effBeginLoadBank's record (2: a null pointer, 3: another plug-in's, "
+                                               "0: none was sent)";
+    if (c.restored)
+    {
+        EXPECT_EQ(state, second.SaveState());
+        return;
+    }
+    EXPECT_EQ(defaults, second.SaveState()) << "a refusal changes nothing";
+    EXPECT_EQ(0.5f, second.GetParameter(0));
+    EXPECT_NE(std::string::npos, second.GetError().find(c.reason)) << second.GetError();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, Vst2StateTest,
+    ::testing::Values(StateCase{ "TakenAndSaidSo", "hostaudio_takesstate", 0.25f, true, "" },
+                      StateCase{ "TakenAnswering0", "hostaudio_takesquietly", 0.25f, true, "" },
+                      StateCase{ "Ignored", "hostaudio_refusesstate", 0.25f, false, "did not take the state" },
+                      StateCase{ "IgnoredButAlreadyItsOwn", "hostaudio_refusesstate", 0.5f, true, "" },
+                      StateCase{ "BankRefused", "hostaudio_refusesbank", 0.25f, false, "effBeginLoadBank" }),
+    RowName());
+
+TEST(Vst2HostTest, AParameterStateThatIsNotOursOrCutShortIsRefusedWithItsReason)
+{
+    // A plug-in without chunks: its program and parameter values in our form.
+    CVSTPlugin plugin(nullptr);
+    ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load(TestPlugin("hostaudio_notfinite"), 48000.0, 512, false));
+    const std::string state = plugin.SaveState();
+    ASSERT_GE(state.size(), 16u);
+    std::string cut = state;
+    cut[12] = 100;      // a hundred values said, two given
+    const std::pair<std::string, const char*> cases[] = {
+        { "a chunk of another form", "not the program and parameters" }, { cut, "cut short" } };
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE(plugin.RestoreState(c.first.data(), c.first.size())) << c.second;
+        EXPECT_NE(std::string::npos, plugin.GetError().find(c.second)) << plugin.GetError();
+    }
+    EXPECT_TRUE(plugin.RestoreState(state.data(), state.size()));
 }
 
 TEST(Vst2HostTest, MidiGoesInAsEventsAndComesBackAtItsFrame)
