@@ -359,7 +359,7 @@ void CInstVst2::RunIdleWork()
     // What the host refused while the plug-in ran (a text written past its
     // buffer, pins it cannot be given) is said once.
     if (const std::string why = m_plugin->TakeRefusal(); !why.empty())
-        ShowMessage("The plugin " + m_pluginFile + " was refused: " + CString(why.c_str()));
+        ShowMessage(PluginWords() + " was refused: " + CString(why.c_str()));
 }
 
 void CInstVst2::SayWhatTheBlockPutRight()
