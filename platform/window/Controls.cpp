@@ -24,7 +24,8 @@ constexpr gfx::ARGB kText = 0xFF000000;
 constexpr gfx::ARGB kBoxFace = 0xFFFFFFFF;
 constexpr gfx::ARGB kSelectedFace = 0xFF3269C3;
 constexpr gfx::ARGB kSelectedText = 0xFFFFFFFF;
-constexpr gfx::ARGB kThumb = 0xFF909090;
+constexpr gfx::ARGB kTrough = 0xFFE0E0E0;
+constexpr gfx::ARGB kThumb = 0xFF8A8A8A;
 constexpr float kTextSize = 12.0f;     // pixels
 constexpr int kBoxSize = 13;           // the check box's square
 constexpr int kBoxGap = 5;             // between the square and the text
@@ -430,7 +431,7 @@ void CListBox::OnPaint()
         }
         DrawText(*g, "  " + m_items[size_t(index)], rowRect, selected ? kSelectedText : kText, false);
     }
-    bar.Draw(*g, kFace, kThumb);
+    bar.Draw(*g, kTrough, kThumb);
     gfx::Pen border{ gfx::Color(kBorder) };
     g->DrawRectangle(&border, gfx::RectF(0.5f, 0.5f, float(r.Width()) - 1, float(r.Height()) - 1));
 }
