@@ -108,14 +108,7 @@ protected:
         Click(item, CPoint(r.Width() / 2, r.Height() / 2));
     }
     // The picture of the dialog as the display shows it.
-    static void Picture(CDialog& dialog, const char* name)
-    {
-        dialog.UpdateWindow();
-        for (CWnd* pChild : dialog.GetChildren())
-            pChild->UpdateWindow();
-        Settle();
-        EXPECT_TRUE(dialog.SaveScreenPicture(BuildFolderFile(name).c_str())) << name;
-    }
+    static void Picture(CDialog& dialog, const char* name) { SavePicture(dialog, name); }
 
     std::filesystem::path m_root;
     CString m_savedPlugins, m_savedExe, m_savedExeName, m_savedPluginName, m_savedId, m_savedIcon;

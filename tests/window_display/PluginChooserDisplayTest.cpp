@@ -76,15 +76,6 @@ protected:
         setenv(name.c_str(), value.c_str(), 1);
     }
 
-    static void Picture(CDialog& dialog, const char* name)
-    {
-        dialog.UpdateWindow();
-        for (CWnd* pChild : dialog.GetChildren())
-            pChild->UpdateWindow();
-        Settle();
-        EXPECT_TRUE(dialog.SaveScreenPicture(BuildFolderFile(name).c_str())) << name;
-    }
-
     std::filesystem::path m_root;
     CString m_savedPlugins;
     std::vector<std::pair<std::string, std::pair<bool, std::string>>> m_env;
@@ -108,7 +99,7 @@ TEST_F(PluginChooserDisplayTest, ALongListScrollsReachesItsEndByKeyAndGrowsWithT
         EXPECT_EQ(int(choices.size()), pList->GetCount());
         EXPECT_TRUE(pList->HasScrollBar());
         EXPECT_EQ(pList, CWnd::GetFocus());
-        Picture(*pDialog, "plugin_chooser.png");
+        SavePicture(*pDialog, "plugin_chooser.png");
 
         // A click on the first row (the display has no window manager to
         // give the dialog the keyboard), then End: the last entry,
@@ -134,7 +125,7 @@ TEST_F(PluginChooserDisplayTest, ALongListScrollsReachesItsEndByKeyAndGrowsWithT
         EXPECT_EQ(lastIndex, pList->GetTopIndex() + pList->VisibleRows() - 1);
         const CRect cancel = pDialog->GetDlgItem(IDCANCEL)->GetPlacement();
         EXPECT_EQ(pDialog->GetClientRect().bottom - 10, cancel.bottom);
-        Picture(*pDialog, "plugin_chooser_taller.png");
+        SavePicture(*pDialog, "plugin_chooser_taller.png");
 
         // Return in the list is the dialog's OK.
         PressKey(XK_Return);
