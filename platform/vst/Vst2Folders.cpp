@@ -156,6 +156,12 @@ void Scanner::Walk(const std::string& root, const std::string& relative, int dep
 }
 }
 
+std::string Vst2UserFolder()
+{
+    const char* pHome = std::getenv("HOME");
+    return std::string(pHome ? pHome : "") + "/.vst";
+}
+
 std::vector<std::string> Vst2SearchFolders(const std::string& extraFolder)
 {
     std::vector<std::string> folders;
@@ -165,8 +171,8 @@ std::vector<std::string> Vst2SearchFolders(const std::string& extraFolder)
     const char* pHome = std::getenv("HOME");
     const std::string home = pHome ? pHome : "";
     std::string list = pPath ? pPath
-                             : "/usr/lib/vst:/usr/local/lib/vst:" + home + "/.vst:/usr/lib/lxvst:/usr/local/lib/lxvst:" +
-                                   home + "/.lxvst";
+                             : "/usr/lib/vst:/usr/local/lib/vst:" + Vst2UserFolder() +
+                                   ":/usr/lib/lxvst:/usr/local/lib/lxvst:" + home + "/.lxvst";
     size_t start = 0;
     while (start <= list.size())
     {

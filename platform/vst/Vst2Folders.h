@@ -12,6 +12,10 @@ struct Vst2PluginEntry
     std::string m_path;     // the full POSIX path
 };
 
+// The user's own VST 2 folder, ~/.vst: on the usual search path, and where
+// VST 2 exports go unless the user chose another folder.
+std::string Vst2UserFolder();
+
 // extraFolder first (a POSIX folder; may be empty), then $VST_PATH (':'
 // separated), or without it /usr/lib/vst, /usr/local/lib/vst, ~/.vst,
 // /usr/lib/lxvst, /usr/local/lib/lxvst, ~/.lxvst.
