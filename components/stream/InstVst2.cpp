@@ -547,18 +547,29 @@ void CInstVst2::OnEditMouse(MouseEvent* pEvent)
         ShowEditor();
         return;
     }
-    // Both kinds in one list, each entry saying which it is.
-    std::vector<PluginChoice> entries;
-    const std::string folder = MapToPosixPath(CAppSettings::Instance().m_pluginsFolder.GetString());
-    for (const Vst2PluginEntry& entry : ListVst2Plugins(folder))
-        entries.push_back({ (entry.m_name + " (VST 2)").c_str(), entry.m_file.c_str() });
-    for (const Lv2PluginEntry& entry : PluginWorld().ListPlugins())
-        entries.push_back({ (entry.m_name + " (LV2)").c_str(), entry.m_uri.c_str() });
-    const CString uri = ChoosePluginEntry(entries);
+    const CString uri = ChoosePluginEntry(PluginChoices());
     // A refused plug-in says why (a crash or hang in its trial run would
     // otherwise look like nothing happened); the component stays empty.
     if (!uri.IsEmpty() && !LoadPlugin(uri))
         ShowMessage("The plugin " + uri + " was not loaded: " + m_loadError);
+}
+
+// The row a VST 2 plug-in shows in the chooser.
+static CString Vst2ChoiceText(const Vst2PluginEntry& entry)
+{
+    return (entry.m_name + " (VST 2)").c_str();
+}
+
+std::vector<PluginChoice> CInstVst2::PluginChoices()
+{
+    // Both kinds in one list, each entry saying which it is.
+    std::vector<PluginChoice> entries;
+    const std::string folder = MapToPosixPath(CAppSettings::Instance().m_pluginsFolder.GetString());
+    for (const Vst2PluginEntry& entry : ListVst2Plugins(folder))
+        entries.push_back({ Vst2ChoiceText(entry), entry.m_file.c_str() });
+    for (const Lv2PluginEntry& entry : PluginWorld().ListPlugins())
+        entries.push_back({ (entry.m_name + " (LV2)").c_str(), entry.m_uri.c_str() });
+    return entries;
 }
 
 void CInstVst2::ShowEditor()

@@ -5,6 +5,7 @@
 // block late); its editor's picture is drawn on the schematic.
 #pragma once
 #include "codegen/InstDynBase2.h"
+#include "components/stream/PluginChooser.h"
 #include "core/VstParamInfo.h"
 #include "platform/lv2/Lv2World.h"
 #include "platform/vst/HostedPlugin.h"
@@ -65,6 +66,9 @@ public:
     void OnUpdateDisplay();
     // The plug-in's world: the LV2 path and the "Plugins Folder" setting.
     static CLv2World& PluginWorld();
+    // What the chooser a click on an empty component opens lists: the VST 2
+    // plug-ins of the "Plugins Folder" and VST_PATH, then the LV2 world's.
+    static std::vector<PluginChoice> PluginChoices();
 
     CHostedPlugin* GetPlugin() const { return m_plugin.get(); }
     CHostedEditor* GetEditor() const { return m_editor.get(); }

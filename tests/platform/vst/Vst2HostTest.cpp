@@ -611,3 +611,104 @@ TEST_F(Vst2FoldersTest, ThePluginsAreListedBelowTheFoldersAndStoredNamesFindThem
     EXPECT_FALSE(IsVst2FileName("http://lsp-plug.in/plugins/lv2/comp_delay_mono"));
 }
 }
+
+namespace
+{
+// A folder of its own below the system's temporary folder, removed after.
+struct ScratchFolder
+{
+    std::filesystem::path path;
+    ScratchFolder()
+    {
+        char pattern[] = "/tmp/vst2-scan-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~ScratchFolder()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+    std::string operator/(const std::string& name) const { return (path / name).string(); }
+};
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> StoredNames(const std::vector<Vst2PluginEntry>& entries)
+{
+    std::vector<std::string> names;
+    for (const Vst2PluginEntry& entry : entries)
+        names.push_back(entry.m_file);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+}
+
+TEST_F(Vst2FoldersTest, OnlySharedObjectsExportingAVst2EntryAreListed)
+{
+    ScratchFolder folder;
+    const std::string good = ReadFile(TestPlugin("good"));
+    ASSERT_GT(good.size(), 4096u);
+    std::string noSections = good;      // the section table's offset past the end
+    noSections[0x28] = char(0xff);
+    noSections[0x2f] = char(0x7f);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool listed;
+    };
+    const std::vector<Case> cases = {
+        { "good.so", good, true },
+        { "oldentry.so", ReadFile(TestPlugin("oldentry")), true },    // only "main"
+        { "noentry.so", ReadFile(TestPlugin("noentry")), false },     // a library without the entries
+        { "plain.so", ReadFile("/lib/x86_64-linux-gnu/libm.so.6"), false },
+        { "notes.so", "just text, named like a library\n", false },
+        { "empty.so", "", false },
+        { "head.so", good.substr(0, 64), false },                     // cut after the ELF header
+        { "half.so", good.substr(0, good.size() / 2), false },        // the symbols' sections cut off
+        { "nosections.so", noSections, false },
+    };
+    for (const Case& c : cases)
+        WriteFile(folder / c.name, c.bytes);
+    for (const Case& c : cases)
+        EXPECT_EQ(c.listed, ExportsVst2Entry(folder / c.name)) << c.name;
+    EXPECT_FALSE(ExportsVst2Entry(folder / "missing.so"));
+    EXPECT_FALSE(ExportsVst2Entry(folder.path.string()));
+    setenv("VST_PATH", folder.path.c_str(), 1);
+    EXPECT_EQ((std::vector<std::string>{ "good.so", "oldentry.so" }), StoredNames(ListVst2Plugins("")));
+}
+
+TEST_F(Vst2FoldersTest, EachFileIsListedOnceAndLinkLoopsEndTheWalk)
+{
+    ScratchFolder folder;
+    const std::string first = folder / "first";
+    const std::string second = folder / "second";
+    std::filesystem::create_directories(first + "/sub");
+    std::filesystem::create_directories(second);
+    std::filesystem::copy_file(TestPlugin("good"), first + "/good.so");
+    std::filesystem::copy_file(TestPlugin("oldentry"), first + "/sub/old.so");
+    // A second name of the same file, a link back to the folder from inside
+    // it, a loop of links, and a second folder on the path that is the
+    // first one again under another name.
+    std::filesystem::create_symlink("good.so", first + "/alias.so");
+    std::filesystem::create_symlink("..", first + "/sub/up");
+    std::filesystem::create_symlink("loop-b", first + "/loop-a");
+    std::filesystem::create_symlink("loop-a", first + "/loop-b");
+    std::filesystem::create_symlink(first, second + "/again");
+    std::filesystem::create_symlink(first + "/sub/old.so", second + "/old-elsewhere.so");
+    setenv("VST_PATH", (first + ":" + second + ":" + first + "/sub").c_str(), 1);
+    const auto entries = ListVst2Plugins("");
+    // alias.so sorts first but links to good.so: the file keeps its own name.
+    EXPECT_EQ((std::vector<std::string>{ "good.so", "sub/old.so" }), StoredNames(entries));
+    for (const Vst2PluginEntry& entry : entries)
+        EXPECT_EQ(first + "/" + entry.m_file, entry.m_path);
+}
