@@ -13,6 +13,7 @@
 #include "platform/vst/VSTPlugin.h"
 #include "platform/window/UserInterface.h"
 #include "tests/support/BuildFolder.h"
+#include "tests/support/SaidOnce.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -79,28 +80,6 @@ private:
     std::atomic<bool> m_stop{ false };
     std::thread m_thread;
 };
-
-// The child's standard error holds a text once, and no other X error.
-class SaidOnceMatcher : public ::testing::MatcherInterface<const std::string&>
-{
-public:
-    explicit SaidOnceMatcher(std::string text) : m_text(std::move(text)) {}
-    bool MatchAndExplain(const std::string& output, ::testing::MatchResultListener*) const override
-    {
-        const size_t at = output.find(m_text);
-        return at != std::string::npos && output.find("X error", at + m_text.size()) == std::string::npos &&
-               output.find("X error") == output.find(m_text) + m_text.find("X error");
-    }
-    void DescribeTo(std::ostream* pOut) const override { *pOut << "says once: " << m_text; }
-
-private:
-    std::string m_text;
-};
-
-::testing::Matcher<const std::string&> SaidOnce(const std::string& text)
-{
-    return ::testing::MakeMatcher(new SaidOnceMatcher(text));
-}
 
 class Vst2EditorWindowTest : public ::testing::Test
 {
@@ -324,5 +303,5 @@ TEST_F(Vst2EditorWindowTest, XErrorsOfAnEditorAreTrappedSaidOnceAndTheWindowCarr
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0),
-        SaidOnce("Plug-in \"Hostile Editor\": its editor caused an X error opening: BadWindow"));
+        SaidOnce("Plug-in \"Hostile Editor\": its editor caused an X error opening: BadWindow", "X error"));
 }
