@@ -9,6 +9,7 @@
 #include "platform/thread/MainLoop.h"
 #include "platform/window/UserInterface.h"
 #include "tests/support/BuildFolder.h"
+#include "tests/support/HeldDisplay.h"
 #include "tests/support/SaidOnce.h"
 
 #include <gtest/gtest.h>
@@ -16,21 +17,12 @@
 
 #include <cstdlib>
 
-namespace
-{
-bool HasGlx()
-{
-    // The GL UIs need GLX on the display; glxinfo is not always there, so
-    // ask the X server for the extension's name through xdpyinfo when it is.
-    return std::system("xdpyinfo 2>/dev/null | grep -q GLX") == 0;
-}
-}
-
 TEST(Lv2EditorDisplayTest, AnX11EditorOpensInsideTheWindowAndGivesAPicture)
 {
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "no display";
-    if (!HasGlx())
+    ASSERT_NE(HeldDisplay(), nullptr) << "the display does not answer";
+    if (!HeldDisplayHas("GLX"))
         GTEST_SKIP() << "the display has no GLX: x42's editors draw with GL";
     const std::string png = BuildFolderFile("lv2_editor_fil4.png").string();
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
@@ -71,6 +63,7 @@ TEST(Lv2EditorDisplayTest, XErrorsOfAUiAreTrappedSaidOnceAndTheWindowCarriesOn)
 {
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "no display";
+    ASSERT_NE(HeldDisplay(), nullptr) << "the display does not answer";
     const std::string png = BuildFolderFile("lv2_editor_xerrors.png").string();
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     EXPECT_EXIT(

@@ -13,6 +13,7 @@
 #include "platform/vst/VSTPlugin.h"
 #include "platform/window/UserInterface.h"
 #include "tests/support/BuildFolder.h"
+#include "tests/support/HeldDisplay.h"
 #include "tests/support/SaidOnce.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,7 @@ protected:
     {
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "no display";
+        ASSERT_NE(HeldDisplay(), nullptr) << "the display does not answer";
         ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     }
 };
