@@ -5,6 +5,7 @@
 #include <gdk/gdkx.h>
 
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -34,7 +35,7 @@ CEditorXErrors::~CEditorXErrors()
     // GDK's traps are a stack whose members all ignore alike: the last
     // editor to close pops the one under them, whichever opened it.
     if (--s_openEditors == 0)
-        Note(gdk_x11_display_error_trap_pop(pDisplay), "while its editor was open");
+        Note(gdk_x11_display_error_trap_pop(pDisplay), "while it was open");
 }
 
 void CEditorXErrors::Collect()
@@ -69,5 +70,8 @@ CEditorXErrors::CCall::CCall(CEditorXErrors& errors, const char* what) : m_error
 CEditorXErrors::CCall::~CCall()
 {
     if (m_errors.m_display)
-        m_errors.Note(gdk_x11_display_error_trap_pop(static_cast<GdkDisplay*>(m_errors.m_display)), m_what);
+    {
+        const int code = gdk_x11_display_error_trap_pop(static_cast<GdkDisplay*>(m_errors.m_display));
+        m_errors.Note(code, ("while " + std::string(m_what)).c_str());
+    }
 }

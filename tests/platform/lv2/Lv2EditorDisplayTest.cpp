@@ -110,5 +110,5 @@ TEST(Lv2EditorDisplayTest, XErrorsOfAUiAreTrappedSaidOnceAndTheWindowCarriesOn)
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0),
-        SaidOnce("Plug-in \"Test X Error UI\": its editor caused an X error opening: BadWindow", "X error"));
+        SaidOnce("Plug-in \"Test X Error UI\": its editor caused an X error while opening: BadWindow", "X error"));
 }

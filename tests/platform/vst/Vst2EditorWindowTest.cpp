@@ -305,5 +305,5 @@ TEST_F(Vst2EditorWindowTest, XErrorsOfAnEditorAreTrappedSaidOnceAndTheWindowCarr
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0),
-        SaidOnce("Plug-in \"Hostile Editor\": its editor caused an X error opening: BadWindow", "X error"));
+        SaidOnce("Plug-in \"Hostile Editor\": its editor caused an X error while opening: BadWindow", "X error"));
 }
