@@ -22,7 +22,8 @@ public:
     CEditorXErrors(const CEditorXErrors&) = delete;
     CEditorXErrors& operator=(const CEditorXErrors&) = delete;
 
-    // The errors trapped so far for this editor.
+    // How many of its calls, and of the stretches between them, raised X
+    // errors (a trap keeps the last error of its stretch, not a count).
     int GetCount() const { return m_count; }
     // Takes the errors that arrived between editor calls as this editor's
     // (from the editor's idle work: a plug-in's timers raise them there).
