@@ -47,7 +47,7 @@ bool EditorRect(CVSTPlugin& plugin, int* pWidth, int* pHeight)
 }
 }
 
-CDlgVstGui::CDlgVstGui(CVSTPlugin& plugin) : m_plugin(plugin)
+CDlgVstGui::CDlgVstGui(CVSTPlugin& plugin) : m_plugin(plugin), m_xErrors(plugin.GetName())
 {
     m_plugin.SetEditor(this);
     if (HasDisplay())
@@ -64,7 +64,7 @@ CDlgVstGui::~CDlgVstGui()
     {
         // Closed while its window still exists: the editor unmaps and
         // destroys its own windows inside ours.
-        m_plugin.Dispatch(effEditClose);
+        EditorCall(effEditClose, "closing");
         m_editorOpen = false;
     }
     if (m_window)
@@ -137,7 +137,7 @@ bool CDlgVstGui::OpenEditor()
     m_socket = gtk_drawing_area_new();
     int w = 0, h = 0;
     // Some editors know their size only once open: asked before and after.
-    if (!EditorRect(m_plugin, &w, &h))
+    if (!TrappedEditorRect(&w, &h))
         w = 320, h = 200;
     gtk_widget_set_size_request(m_socket, w, h);
     gtk_container_add(GTK_CONTAINER(m_window), m_socket);
@@ -154,14 +154,26 @@ bool CDlgVstGui::OpenEditor()
     // The plug-in draws into this window: GTK paints no background over it.
     gtk_widget_set_app_paintable(m_socket, TRUE);
     gdk_display_sync(gdk_display_get_default());
-    m_plugin.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(xid)));
+    EditorCall(effEditOpen, "opening", reinterpret_cast<void*>(uintptr_t(xid)));
     m_editorOpen = true;
-    m_plugin.Dispatch(effEditTop);
-    if (EditorRect(m_plugin, &w, &h))
+    EditorCall(effEditTop, "coming to the top");
+    if (TrappedEditorRect(&w, &h))
         gtk_widget_set_size_request(m_socket, w, h);
     m_editorWidth = w;
     m_editorHeight = h;
     return true;
+}
+
+VstIntPtr CDlgVstGui::EditorCall(VstInt32 opcode, const char* what, void* ptr)
+{
+    CEditorXErrors::CCall trap(m_xErrors, what);
+    return m_plugin.Dispatch(opcode, 0, 0, ptr);
+}
+
+bool CDlgVstGui::TrappedEditorRect(int* pWidth, int* pHeight)
+{
+    CEditorXErrors::CCall trap(m_xErrors, "giving its size");
+    return EditorRect(m_plugin, pWidth, pHeight);
 }
 
 void CDlgVstGui::SizeTo(int width, int height)
@@ -206,7 +218,10 @@ bool CDlgVstGui::IsVisible() const
 void CDlgVstGui::Idle()
 {
     if (m_editorOpen)
-        m_plugin.Dispatch(effEditIdle);
+    {
+        EditorCall(effEditIdle, "idling");
+        m_xErrors.Collect();
+    }
     else if (m_list && IsVisible())
         m_list->Refresh();
 }
@@ -226,7 +241,7 @@ bool CDlgVstGui::TakePicture()
         // taken as the window first shows holds the drawn editor.
         for (int round = 0; round < kPictureRounds; round++)
         {
-            m_plugin.Dispatch(effEditIdle);
+            EditorCall(effEditIdle, "idling");
             gdk_display_sync(gdk_display_get_default());
             while (gtk_events_pending())
                 gtk_main_iteration_do(false);

@@ -2,6 +2,7 @@
 #include "platform/vst/VSTPlugin.h"
 
 #include "platform/base/AsanBuild.h"
+#include "platform/thread/MainLoop.h"
 #include "platform/vst/DlgVstGui.h"
 
 #include <algorithm>
@@ -88,7 +89,7 @@ bool IsHostCanDo(const char* text)
 }
 }
 
-CVSTPlugin::CVSTPlugin(CVstPluginOwner* pOwner) : m_pOwner(pOwner)
+CVSTPlugin::CVSTPlugin(CVstPluginOwner* pOwner) : m_pOwner(pOwner), m_alive(std::make_shared<CVSTPlugin*>(this))
 {
 }
 
@@ -392,10 +393,9 @@ VstIntPtr CVSTPlugin::Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, v
         AnswerIoChanged();
         return 0;
     case audioMasterSizeWindow:
-        // From the editor, on the main thread.
-        if (!m_pEditor || index <= 0 || value <= 0 || index > 8192 || value > 8192)
+        if (!m_pEditor.load() || index <= 0 || value <= 0 || index > 8192 || value > 8192)
             return 0;
-        m_pEditor->SizeTo(index, int(value));
+        AskEditorSize(index, int(value));
         return 1;
     default: return AnswerWithoutHost(opcode, value, ptr);
     }
@@ -436,6 +436,37 @@ std::string CVSTPlugin::TakeRefusal()
         return std::string();
     m_refusalSaid = true;
     return m_refusal;
+}
+
+void CVSTPlugin::AskEditorSize(int width, int height)
+{
+    // Editors ask from their own interface threads, and some from their run,
+    // as often as from the main thread: GTK is the main thread's, and the
+    // plug-in has its answer without waiting for it. Only the latest size
+    // counts, so one post at a time carries it.
+    m_wantedSize.store(uint64_t(uint32_t(width)) << 32 | uint32_t(height));
+    if (IsMainThread())
+    {
+        ApplyEditorSize();
+        return;
+    }
+    if (m_sizePosted.exchange(true))
+        return;
+    std::weak_ptr<CVSTPlugin*> alive = m_alive;
+    PostToMainThread([alive]() {
+        if (auto self = alive.lock())
+            (*self)->ApplyEditorSize();
+    });
+}
+
+void CVSTPlugin::ApplyEditorSize()
+{
+    // Cleared before the size is taken: a size asked for meanwhile posts again.
+    m_sizePosted.store(false);
+    const uint64_t wanted = m_wantedSize.exchange(0);
+    CDlgVstGui* pEditor = m_pEditor.load();
+    if (wanted != 0 && pEditor)
+        pEditor->SizeTo(int(wanted >> 32), int(wanted & 0xFFFFFFFFu));
 }
 
 void CVSTPlugin::ForwardEvents(const VstEvents* pEvents)

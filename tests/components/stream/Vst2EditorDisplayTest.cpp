@@ -32,6 +32,7 @@
 #include "settings/AppSettings.h"
 #include "tests/platform/graphics/GraphicsTestSupport.h"
 #include "tests/support/BuildFolder.h"
+#include "tests/support/HeldDisplay.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -431,6 +432,7 @@ TEST_F(Vst2EditorDisplayTest, AScaleClickedInTheGtkEditorSetsTheParameterAndTheF
 {
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "no display";
+    ASSERT_NE(HeldDisplay(), nullptr) << "the display does not answer";
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     EXPECT_EXIT(
         {
@@ -461,6 +463,7 @@ TEST_F(Vst2EditorDisplayTest, ADebianVst2EditorOpensFromTheComponentShowsOnItsFa
 {
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "no display";
+    ASSERT_NE(HeldDisplay(), nullptr) << "the display does not answer";
     if (!std::filesystem::exists("/usr/lib/vst/lsp-plugins/comp-delay-mono.so"))
         GTEST_SKIP() << "lsp-plugins-vst is not installed";
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
