@@ -414,9 +414,16 @@ void CInstVst2::CheckStateAfterEditor()
 
 void CInstVst2::CheckStateInOpenEditor()
 {
+    // A window closed since its last idle (a plug-in the engine does not
+    // run gets none) is checked as the idle would.
+    if (m_watchingEditor && m_editor && !m_editor->IsVisible())
+    {
+        CheckStateAfterEditor();
+        return;
+    }
     // The window stays open: the state now is what a later change is
     // compared with.
-    if (!m_watchingEditor || !m_plugin || !m_editor || !m_editor->IsVisible())
+    if (!m_watchingEditor || !m_plugin || !m_editor)
         return;
     std::string now = m_plugin->SaveState();
     if (now != m_stateWhenShown)

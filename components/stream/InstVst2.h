@@ -91,8 +91,9 @@ public:
     // empty when none failed.
     static CString MissingPluginsReport(CInstCustom* pTop);
     // Before the document's modified state is asked for (Quit): the
-    // plug-ins of pTop's tree whose windows are open and whose state
-    // differs from the state they were shown with count as changed.
+    // plug-ins of pTop's tree whose windows are open, or were closed since
+    // their last idle, and whose state differs from the state they were
+    // shown with count as changed.
     static void NoteChangesInOpenEditors(CInstCustom* pTop);
 
 private:

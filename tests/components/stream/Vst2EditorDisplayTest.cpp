@@ -486,6 +486,16 @@ protected:
         Settle(p, 5);
         if (notes.m_changes.size() != 1)
             return "the change seen before Quit was seen again when the window closed";
+        // Closed with no idle since (a plug-in the engine does not run):
+        // Quit still sees it.
+        p->ShowEditor();
+        notes.m_changes.clear();
+        dynamic_cast<CVSTPlugin&>(*p->GetPlugin()).Dispatch(effVendorSpecific, kTouchSilently);
+        p->GetEditor()->Hide();
+        CInstVst2::NoteChangesInOpenEditors(m_h.Module());
+        if (notes.m_changes.size() != 1)
+            return "a silent change in a window closed without an idle since seen " +
+                   std::to_string(notes.m_changes.size()) + " times before Quit";
 
         // Deleted with its window open: the window closes, stays closed while
         // the box is out, and the undo's restore opens nothing.
