@@ -2,7 +2,8 @@
 // small gain CMake builds with a GTK 3 editor of its own (a GtkScale over its
 // level port) opens through suil in the editor window; a click on the scale
 // made by the X server (XTest) moves the plug-in's parameter, which the
-// parameter query and the audio then show; the editor and the component's
+// parameter query and the audio then show and which marks the document
+// modified; the editor and the component's
 // face with the editor's picture on it are saved in the build folder. And a
 // Debian VST 2 plug-in's own editor (X11) opened by the component, shown on
 // its face, and closed with the component. And the warnings a misbehaving
@@ -266,9 +267,13 @@ protected:
         if (std::fabs(gtk_range_get_value(GTK_RANGE(pScale)) - 0.25) > 1e-6)
             return "the scale did not start from the plug-in's value";
 
-        // A click near the right end of the trough moves the slider there.
+        // A click near the right end of the trough moves the slider there,
+        // and the document counts as modified.
+        CChangeHost notes(m_h.Synth());
         ServerClickOn(pScale, 0.85, 0.7);
         Settle(p, 10);
+        if (notes.m_changes.empty())
+            return "the editor's change did not mark the document modified";
         const double moved = gtk_range_get_value(GTK_RANGE(pScale));
         if (moved < 0.6)
             return "the click did not move the scale (" + std::to_string(moved) + ")";
