@@ -17,6 +17,7 @@
 #include "core/InstOutput.h"
 #include "core/LibraryWarnings.h"
 #include "core/SaveProgress.h"
+#include "platform/ui/MessageService.h"
 #include "settings/AppFolders.h"
 #include "settings/AppSettings.h"
 #include "settings/ProcessFlags.h"
@@ -27,6 +28,8 @@ namespace
 {
 constexpr int kPluginInfoKind = 427;
 const char* const kProgressText = "Creating VST plugin...";
+const char* const kWrittenVst2Text = "The VST 2 plug-in was written to\n%s";
+const char* const kWrittenLv2Text = "The LV2 plug-in bundle was written to\n%s";
 
 bool IsAudioOutput(CInstOutput* pOutput)
 {
@@ -107,10 +110,11 @@ void CExporter::ExportVstPlugin(CInstCustom* pModule)
         return;
     GetDllWarningMask(pModule);
 
-    // The export goes to the folder the dialog chose; a folder that came
-    // from the info component does not become the setting.
-    const CString folder = settings.m_pluginsFolder;
-    if (pInfo && !pInfo->GetString4().IsEmpty() && folder == pInfo->GetString4())
+    // The export goes to the folder the dialog chose (the setting, or the
+    // VST 2 default, which does not become the setting); a folder that came
+    // from the info component does not become the setting either.
+    const CString folder = dlg.m_folder;
+    if (pInfo && !pInfo->GetString4().IsEmpty() && settings.m_pluginsFolder == pInfo->GetString4())
         settings.m_pluginsFolder = folderBefore;
     CreateFolderPath(folder);
 
@@ -141,6 +145,11 @@ void CExporter::ExportVstPlugin(CInstCustom* pModule)
     hooks.endSave = [&window](CSaveProgress& progress) { window.End(progress); };
     std::string bundle;
     m_lastPluginBundle.Empty();
-    if (ExportPluginBundle(pModule, choices, hooks, &bundle) == PluginExportResult::written)
-        m_lastPluginBundle = SystemPathFromPosix(bundle);
+    if (ExportPluginBundle(pModule, choices, hooks, &bundle) != PluginExportResult::written)
+        return;
+    m_lastPluginBundle = SystemPathFromPosix(bundle);
+    // The dialog is gone at once: the user is told where the plug-in is.
+    CString text;
+    text.Format(choices.format == PluginFormat::vst2 ? kWrittenVst2Text : kWrittenLv2Text, bundle.c_str());
+    ShowMessage(text, MB_OK | MB_ICONINFORMATION);
 }

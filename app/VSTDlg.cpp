@@ -3,6 +3,8 @@
 #include "app/PluginDocument.h"
 
 #include "platform/crt/CrtRand.h"
+#include "platform/vst/Vst2Folders.h"
+#include "settings/AppFolders.h"
 #include "settings/AppSettings.h"
 
 #include <chrono>
@@ -35,6 +37,25 @@ CVSTDlg::CVSTDlg(CWnd* pParent) : CExportDlg("Export Plug-in", kWidth, kHeight, 
     m_sse = settings.m_saveSseWithPlugin ? 1 : 0;
     m_tableFiles = settings.m_createWavetableDatFiles ? 1 : 0;
     m_format = settings.m_lastPluginFormat == kFormatVst2 ? kFormatVst2 : kFormatLv2;
+    FolderForFormat();
+}
+
+CString CVSTDlg::DefaultFolder(int format)
+{
+    return format == kFormatVst2 ? SystemPathFromPosix(Vst2UserFolder()) : DefaultPluginsFolder();
+}
+
+void CVSTDlg::FolderForFormat()
+{
+    // Only a default nobody chose follows the format; a folder the user
+    // chose stays.
+    const CString other = DefaultFolder(m_format == kFormatVst2 ? kFormatLv2 : kFormatVst2);
+    if (m_folder != other)
+        return;
+    m_folder = DefaultFolder(m_format);
+    // The folder check takes only a folder that exists.
+    CreateFolderPath(m_folder);
+    KeepFolder();
 }
 
 bool CVSTDlg::IsReservedIdCharacter(char c)
@@ -151,6 +172,13 @@ bool CVSTDlg::OnCommand(unsigned id, unsigned code, CWnd* pFrom)
         OnCreateAlternate();
         return true;
     }
+    if (id == static_cast<unsigned>(kFormatId) || id == static_cast<unsigned>(kFormatId + 1))
+    {
+        UpdateData(true);
+        FolderForFormat();
+        UpdateData(false);
+        return true;
+    }
     return CExportDlg::OnCommand(id, code, pFrom);
 }
 
@@ -178,7 +206,10 @@ void CVSTDlg::StoreChoices()
 {
     CAppSettings& settings = CAppSettings::Instance();
     settings.m_lastPluginName = m_name;
-    settings.m_pluginsFolder = m_folder;
+    // The VST 2 default folder is no place to look for LV2 bundles: the
+    // setting keeps what it held.
+    if (m_format != kFormatVst2 || m_folder != DefaultFolder(kFormatVst2))
+        settings.m_pluginsFolder = m_folder;
     settings.m_lastPluginsId = m_pluginId;
     settings.m_lastVendorName = m_vendor;
     settings.m_lastPluginVersion = ParseExportVersion(m_version);

@@ -23,7 +23,8 @@ public:
     static constexpr int kAlternateKindOffset = 100;
 
     // Folder "Plugins Folder", kind 0, SSE, table files and format from the
-    // settings; the exporter pre-fills fields afterwards.
+    // settings; the exporter pre-fills fields afterwards. A VST 2 export
+    // whose folder would be the LV2 default goes to ~/.vst instead.
     explicit CVSTDlg(CWnd* pParent = nullptr);
     ~CVSTDlg() override { DestroyWindow(); }
 
@@ -54,6 +55,9 @@ public:
     static CString MakeRandomPluginId(unsigned seed);
     // True for the characters an id never holds.
     static bool IsReservedIdCharacter(char c);
+    // Where a format's export goes when nobody chose a folder: the
+    // "Plugins Folder" default (~/.lv2) for LV2 bundles, ~/.vst for VST 2.
+    static CString DefaultFolder(int format);
 
     CString m_pluginId;
     int m_kind = 0;             // 0 effect, 1 instrument; +100 after the alternate create
@@ -63,6 +67,9 @@ public:
 
 private:
     void StoreChoices() override;
+    // The folder field showing the other format's default takes this
+    // format's (made when missing).
+    void FolderForFormat();
 
     CEditChild m_idEdit;
     CButton m_newId;

@@ -436,6 +436,9 @@ void CSchematicWnd::OnMouseMove(unsigned flags, CPoint point)
         return;
     }
     m_tooltip.RelayMouseMove(point);
+    // A tip shown or on its way is hidden when the pointer leaves the board.
+    if (!IsTrackingMouseLeave())
+        TrackMouseLeave();
     // A module under the synchronise painter is a target, not a tip.
     if ((m_syncPainter && m_mouseOverRef.IsModule()) || !CanNavigate())
         m_tooltip.Activate(false);
@@ -678,6 +681,8 @@ void CSchematicWnd::OnMButtonDown(unsigned /*flags*/, CPoint /*point*/)
 
 intptr_t CSchematicWnd::OnMouseLeave()
 {
+    // Nothing under the pointer here any more: no tip of it stays.
+    m_tooltip.Hide();
     if (m_mouseOver && !m_mouseOverRef.IsEmpty() && !m_mouseCaptured)
     {
         CDispatchLocks locks(GetSynth());

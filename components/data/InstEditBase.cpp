@@ -265,9 +265,9 @@ void CInstEditBase::DrawZoomed(gfx::Graphics& graphics, float x, float y, float 
         graphics.FillEllipse(&green, knob);
     graphics.FillRectangle(&green, box);
     if (CInstInput* pIn = GetInputAt(0))
-        pIn->Draw(graphics, z, px, py - 1);
+        pIn->Draw(graphics, z, px, py);
     if (CInstOutput* pOut = GetOutputAt(0))
-        pOut->Draw(graphics, z, px, py - 1);
+        pOut->Draw(graphics, z, px, py);
 
     const gfx::RectF field((ax + px) * z, (ay + py) * z, m_width * z, ah * z);
     // The field greys while a reference context is set, for all but item

@@ -33,7 +33,7 @@ unsigned UiSupported(const char* hostType, const char* uiType)
 }
 }
 
-CDlgLv2Gui::CDlgLv2Gui(CLv2Plugin& plugin) : m_plugin(plugin)
+CDlgLv2Gui::CDlgLv2Gui(CLv2Plugin& plugin) : m_plugin(plugin), m_xErrors(plugin.GetName())
 {
     if (HasDisplay())
         Create();
@@ -44,7 +44,10 @@ CDlgLv2Gui::CDlgLv2Gui(CLv2Plugin& plugin) : m_plugin(plugin)
 CDlgLv2Gui::~CDlgLv2Gui()
 {
     if (m_instance)
+    {
+        CEditorXErrors::CCall trap(m_xErrors, "closing");
         suil_instance_free(m_instance);
+    }
     if (m_window)
         gtk_widget_destroy(m_window);
     if (m_host)
@@ -105,6 +108,8 @@ void CDlgLv2Gui::OpenUi()
     const LV2_Feature* features[] = { &mapFeature, &unmapFeature, &instanceFeature, &dataFeature, nullptr };
 
     m_host = suil_host_new(&WriteFromUi, &PortIndex, nullptr, nullptr);
+    // Trapped to the end: embedding and the first values are the UI's work too.
+    CEditorXErrors::CCall trap(m_xErrors, "opening");
     m_instance = suil_instance_new(m_host, this, kHostType, m_plugin.GetUri().c_str(), m_uiUri.c_str(),
                                    m_uiType.c_str(), pBundle, pBinary, features);
     lilv_free(pBundle);
@@ -162,6 +167,13 @@ void CDlgLv2Gui::Idle()
 {
     if (!m_instance)
         return;
+    IdleUi();
+    m_xErrors.Collect();
+}
+
+void CDlgLv2Gui::IdleUi()
+{
+    CEditorXErrors::CCall trap(m_xErrors, "idling");
     for (const Lv2Port& port : m_plugin.GetLayout().m_ports)
     {
         if (port.m_kind != Lv2PortKind::ControlIn && port.m_kind != Lv2PortKind::ControlOut)

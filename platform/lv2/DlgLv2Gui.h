@@ -3,9 +3,11 @@
 // window. Its controls write the plug-in's ports; the plug-in's control
 // outputs reach the UI at idle time; a picture of the window can be taken
 // for the schematic. Without a display, or for a plug-in with no UI we can
-// show, the window is a plain empty one (headless: nothing at all).
+// show, the window is a plain empty one (headless: nothing at all). X errors
+// the UI (or suil's wrapper around it) causes are trapped (CEditorXErrors).
 #pragma once
 #include "platform/lv2/Lv2Plugin.h"
+#include "platform/vst/EditorXErrors.h"
 
 #include <cstdint>
 #include <string>
@@ -39,6 +41,8 @@ public:
     const std::string& GetUiType() const { return m_uiType; }
     bool IsEditorOpen() const override { return m_instance != nullptr; }
     GtkWidget* GetWindow() const { return m_window; }
+    // The X errors its UI caused (trapped, not fatal).
+    const CEditorXErrors& GetXErrors() const { return m_xErrors; }
 
     // suil's calls back: a UI control wrote a port.
     void OnUiWrite(uint32_t port, uint32_t size, uint32_t protocol, const void* pBuffer);
@@ -46,8 +50,11 @@ public:
 private:
     void Create();
     void OpenUi();
+    // The changed control values to the UI, and its idle call.
+    void IdleUi();
 
     CLv2Plugin& m_plugin;
+    CEditorXErrors m_xErrors;           // held from before the window to after it
     GtkWidget* m_window = nullptr;
     SuilHost* m_host = nullptr;
     SuilInstance* m_instance = nullptr;

@@ -1,8 +1,12 @@
 // CLv2World: lilv's world over the LV2 path and our folder; the URI map.
 #include "platform/lv2/Lv2World.h"
 
+#include <serd/serd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 // ---- CLv2UridMap
@@ -106,6 +110,104 @@ const LilvPlugin* CLv2World::FindPlugin(const std::string& uri) const
     return pPlugin;
 }
 
+// ---- Names read from the descriptions' text
+
+namespace
+{
+constexpr const char* kDoapName = "http://usefulinc.com/ns/doap#name";
+
+// One plug-in's name looked for in one description file, statement by
+// statement, stopping at the first name without a language tag.
+struct CNameReader
+{
+    SerdEnv* pEnv = nullptr;
+    const char* pPluginUri = nullptr;
+    std::string name;
+    bool haveName = false;
+    bool done = false;
+
+    static SerdStatus OnBase(void* pHandle, const SerdNode* pUri)
+    {
+        return serd_env_set_base_uri(static_cast<CNameReader*>(pHandle)->pEnv, pUri);
+    }
+    static SerdStatus OnPrefix(void* pHandle, const SerdNode* pName, const SerdNode* pUri)
+    {
+        return serd_env_set_prefix(static_cast<CNameReader*>(pHandle)->pEnv, pName, pUri);
+    }
+    bool Expands(const SerdNode* pNode, const char* pUri) const
+    {
+        SerdNode expanded = serd_env_expand_node(pEnv, pNode);
+        const bool same = expanded.buf && std::strcmp(reinterpret_cast<const char*>(expanded.buf), pUri) == 0;
+        serd_node_free(&expanded);
+        return same;
+    }
+    static SerdStatus OnStatement(void* pHandle, SerdStatementFlags, const SerdNode*, const SerdNode* pSubject,
+                                  const SerdNode* pPredicate, const SerdNode* pObject, const SerdNode*,
+                                  const SerdNode* pLanguage)
+    {
+        auto* pReader = static_cast<CNameReader*>(pHandle);
+        if (pObject->type != SERD_LITERAL || !pReader->Expands(pPredicate, kDoapName) ||
+            !pReader->Expands(pSubject, pReader->pPluginUri))
+            return SERD_SUCCESS;
+        if (!pReader->haveName || !pLanguage)
+            pReader->name.assign(reinterpret_cast<const char*>(pObject->buf), pObject->n_bytes);
+        pReader->haveName = true;
+        pReader->done = pLanguage == nullptr;
+        return pReader->done ? SERD_FAILURE : SERD_SUCCESS;     // enough: stop reading
+    }
+
+    void Read(const char* pFileUri)
+    {
+        char* pPath = lilv_file_uri_parse(pFileUri, nullptr);
+        FILE* pFile = pPath ? std::fopen(pPath, "rb") : nullptr;
+        if (pFile)
+        {
+            SerdNode base = serd_node_from_string(SERD_URI, reinterpret_cast<const uint8_t*>(pFileUri));
+            pEnv = serd_env_new(&base);
+            SerdReader* pSerd = serd_reader_new(SERD_TURTLE, this, nullptr, OnBase, OnPrefix, OnStatement, nullptr);
+            // A damaged file only ends the search in it.
+            serd_reader_set_error_sink(pSerd, [](void*, const SerdError*) { return SERD_SUCCESS; }, nullptr);
+            serd_reader_start_stream(pSerd, pFile, reinterpret_cast<const uint8_t*>(pPath), true);
+            while (!done && serd_reader_read_chunk(pSerd) == SERD_SUCCESS)
+            {
+            }
+            serd_reader_end_stream(pSerd);
+            serd_reader_free(pSerd);
+            serd_env_free(pEnv);
+            pEnv = nullptr;
+            std::fclose(pFile);
+        }
+        lilv_free(pPath);
+    }
+};
+}
+
+std::string CLv2World::QuickName(const LilvPlugin* pPlugin)
+{
+    // lilv's own answer loads the whole description into its model (ports
+    // and all): about 10 ms a plug-in, seconds for a few hundred. Reading
+    // the text up to the name takes a tenth of that and gives the same
+    // name; lilv answers only where the text gave none.
+    CNameReader reader;
+    reader.pPluginUri = lilv_node_as_uri(lilv_plugin_get_uri(pPlugin));
+    const LilvNodes* pFiles = lilv_plugin_get_data_uris(pPlugin);
+    LILV_FOREACH(nodes, it, pFiles)
+    {
+        if (reader.done)
+            break;
+        const LilvNode* pFile = lilv_nodes_get(pFiles, it);
+        if (lilv_node_is_uri(pFile))
+            reader.Read(lilv_node_as_uri(pFile));
+    }
+    if (reader.haveName)
+        return reader.name;
+    LilvNode* pName = lilv_plugin_get_name(pPlugin);
+    std::string name = pName ? lilv_node_as_string(pName) : reader.pPluginUri;
+    if (pName)
+        lilv_node_free(pName);
+    return name;
+}
+
 std::vector<Lv2PluginEntry> CLv2World::ListPlugins() const
 {
     std::vector<Lv2PluginEntry> list;
@@ -115,13 +217,7 @@ std::vector<Lv2PluginEntry> CLv2World::ListPlugins() const
         const LilvPlugin* pPlugin = lilv_plugins_get(pAll, it);
         Lv2PluginEntry entry;
         entry.m_uri = lilv_node_as_uri(lilv_plugin_get_uri(pPlugin));
-        if (LilvNode* pName = lilv_plugin_get_name(pPlugin))
-        {
-            entry.m_name = lilv_node_as_string(pName);
-            lilv_node_free(pName);
-        }
-        else
-            entry.m_name = entry.m_uri;
+        entry.m_name = QuickName(pPlugin);
         list.push_back(std::move(entry));
     }
     std::stable_sort(list.begin(), list.end(), [](const Lv2PluginEntry& a, const Lv2PluginEntry& b) {

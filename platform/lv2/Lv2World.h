@@ -54,6 +54,10 @@ public:
     const LilvPlugin* FindPlugin(const std::string& uri) const;
     // Every plug-in, sorted by name.
     std::vector<Lv2PluginEntry> ListPlugins() const;
+    // The plug-in's name (doap:name, an untagged one first) read from its
+    // description files' text; lilv's answer when the text gave none; the
+    // URI when nothing names it.
+    static std::string QuickName(const LilvPlugin* pPlugin);
 
     LilvWorld* GetWorld() const { return m_world; }
     CLv2UridMap& GetUrids() { return m_urids; }

@@ -253,40 +253,24 @@ int CCrystalTextView::TextWidth() const
     return GetClientRect().Width() - (HasScrollBar() ? kScrollBarWidth : 0);
 }
 
+CVScrollBar CCrystalTextView::ScrollBar() const
+{
+    return CVScrollBar(GetClientRect(), LineCount(), std::max(GetScreenLines(), 1), m_topLine);
+}
+
 CRect CCrystalTextView::GetThumbRect() const
 {
-    if (!HasScrollBar())
-        return CRect();
-    const CRect client = GetClientRect();
-    const int height = client.Height();
-    const int thumb = std::max(height * std::max(GetScreenLines(), 1) / LineCount(), std::min(16, height));
-    const int maxTop = std::max(GetMaxTopLine(), 1);
-    const int y = (height - thumb) * std::min(m_topLine, maxTop) / maxTop;
-    return CRect(client.right - kScrollBarWidth, y, client.right, y + thumb);
+    return HasScrollBar() ? ScrollBar().ThumbRect() : CRect();
 }
 
 void CCrystalTextView::DrawScrollBar(gfx::Graphics& graphics)
 {
-    const CRect client = GetClientRect();
-    gfx::SolidBrush trough(ArgbOf(ColourOf(COLORINDEX_SELMARGIN)));
-    graphics.FillRectangle(&trough, float(client.right - kScrollBarWidth), 0.0f, float(kScrollBarWidth),
-                           float(client.Height()));
-    const CRect thumb = GetThumbRect();
-    gfx::SolidBrush thumbBrush(0xFF909090);
-    graphics.FillRectangle(&thumbBrush, float(thumb.left + 2), float(thumb.top + 1), float(thumb.Width() - 4),
-                           float(thumb.Height() - 2));
+    ScrollBar().Draw(graphics, ArgbOf(ColourOf(COLORINDEX_SELMARGIN)), 0xFF909090);
 }
 
 void CCrystalTextView::PressScrollBar(int y)
 {
-    const CRect thumb = GetThumbRect();
-    const int page = std::max(GetScreenLines() - 1, 1);
-    if (y < thumb.top)
-        SetTopLine(m_topLine - page);
-    else if (y >= thumb.bottom)
-        SetTopLine(std::min(m_topLine + page, GetMaxTopLine()));
-    else
-        m_thumbGrab = y - thumb.top;
+    SetTopLine(ScrollBar().Press(y, &m_thumbGrab));
 }
 
 void CCrystalTextView::InvalidateLines(int first, int last)
@@ -576,12 +560,7 @@ void CCrystalTextView::OnMouseMove(unsigned, CPoint point)
 {
     if (m_thumbGrab >= 0)
     {
-        // The thumb's top follows the pointer; its travel spans the lines.
-        const CRect thumb = GetThumbRect();
-        const int travel = GetClientRect().Height() - thumb.Height();
-        if (travel > 0)
-            SetTopLine(std::clamp(((point.y - m_thumbGrab) * GetMaxTopLine() + travel / 2) / travel, 0,
-                                  GetMaxTopLine()));
+        SetTopLine(ScrollBar().Drag(point.y, m_thumbGrab));
         return;
     }
     const CTextCaret before = m_caret;

@@ -7,6 +7,7 @@
 #pragma once
 #include "platform/graphics/Types.h"
 #include "platform/textview/CrystalTextBuffer.h"
+#include "platform/window/ScrollBar.h"
 #include "platform/window/Window.h"
 
 #include <cstdint>
@@ -111,7 +112,7 @@ public:
     // A live view whose lines do not all fit shows a vertical scroll bar
     // this wide at its right: a press above or below the thumb pages, the
     // thumb drags.
-    static constexpr int kScrollBarWidth = 12;
+    static constexpr int kScrollBarWidth = CVScrollBar::kWidth;
     bool HasScrollBar() const;
     // The thumb in client coordinates (empty without a bar).
     CRect GetThumbRect() const;
@@ -175,6 +176,7 @@ private:
     void ResetView();
     void DropFonts();
     void DrawCaret(gfx::Graphics& graphics);
+    CVScrollBar ScrollBar() const;
     void DrawScrollBar(gfx::Graphics& graphics);
     // The top line that shows the last line at the bottom.
     int GetMaxTopLine() const;

@@ -4,12 +4,16 @@
 // before it goes. The editor is first opened in a trial child process; a
 // plug-in without an editor, one whose editor fails its trial, or a run
 // without an X11 display gets its parameters drawn as a list instead.
+// X errors its editor causes are trapped (CEditorXErrors).
 #pragma once
+#include "platform/vst/EditorXErrors.h"
 #include "platform/vst/HostedPlugin.h"
+#include "platform/vst/VstInterface.h"
 
+#include <memory>
 #include <string>
-#include <vector>
 
+class CParamList;
 class CVSTPlugin;
 typedef struct _GtkWidget GtkWidget;
 
@@ -37,29 +41,31 @@ public:
     // The editor's size from effEditGetRect (0 without an editor).
     int GetEditorWidth() const { return m_editorWidth; }
     int GetEditorHeight() const { return m_editorHeight; }
-    // The plug-in asked for another size (audioMasterSizeWindow).
+    // The plug-in asked for another size (audioMasterSizeWindow, passed on
+    // to the main thread).
     void SizeTo(int width, int height);
+    // The X errors its editor caused (trapped, not fatal).
+    const CEditorXErrors& GetXErrors() const { return m_xErrors; }
 
-    // The parameter list's rows (without an editor): one scale each.
-    int GetListedParams() const { return int(m_scales.size()); }
-    GtkWidget* GetScale(int index) const;
-    void OnScaleMoved(GtkWidget* pScale);
+    // The parameter list shown without an editor (none while the editor is).
+    CParamList* GetList() const { return m_list.get(); }
 
 private:
     void Create();
     bool OpenEditor();
     std::string TryEditor();
+    // An editor call (opening, idling ...) with its X errors trapped.
+    VstIntPtr EditorCall(VstInt32 opcode, const char* what, void* ptr = nullptr);
+    bool TrappedEditorRect(int* pWidth, int* pHeight);
     void BuildParameterList();
-    void RefreshParameterList();
 
     CVSTPlugin& m_plugin;
+    CEditorXErrors m_xErrors;               // held from before the window to after it
     GtkWidget* m_window = nullptr;
     GtkWidget* m_socket = nullptr;          // the area whose X window the editor fills
     bool m_editorOpen = false;
     int m_editorWidth = 0;
     int m_editorHeight = 0;
     unsigned m_idleSource = 0;
-    std::vector<GtkWidget*> m_scales;
-    std::vector<GtkWidget*> m_displays;
-    bool m_refreshing = false;
+    std::unique_ptr<CParamList> m_list;
 };

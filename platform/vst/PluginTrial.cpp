@@ -3,7 +3,6 @@
 #include "platform/vst/HostedPlugin.h"
 
 #include <algorithm>
-#include <cmath>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,7 +68,7 @@ bool RunsCleanOnSilence(CHostedPlugin& plugin, int maxBlock)
         plugin.Process(pIns.data(), pOuts.data(), frames);
         for (auto& b : outs)
         {
-            if (!std::all_of(b.begin(), b.begin() + frames, [](float v) { return std::isfinite(v); }))
+            if (!AllSamplesFinite(b.data(), frames))
                 return false;
         }
     }

@@ -2,6 +2,7 @@
 #include "platform/vst/VSTPlugin.h"
 
 #include "platform/base/AsanBuild.h"
+#include "platform/thread/MainLoop.h"
 #include "platform/vst/DlgVstGui.h"
 
 #include <algorithm>
@@ -88,7 +89,7 @@ bool IsHostCanDo(const char* text)
 }
 }
 
-CVSTPlugin::CVSTPlugin(CVstPluginOwner* pOwner) : m_pOwner(pOwner)
+CVSTPlugin::CVSTPlugin(CVstPluginOwner* pOwner) : m_pOwner(pOwner), m_alive(std::make_shared<CVSTPlugin*>(this))
 {
 }
 
@@ -392,10 +393,9 @@ VstIntPtr CVSTPlugin::Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, v
         AnswerIoChanged();
         return 0;
     case audioMasterSizeWindow:
-        // From the editor, on the main thread.
-        if (!m_pEditor || index <= 0 || value <= 0 || index > 8192 || value > 8192)
+        if (!m_pEditor.load() || index <= 0 || value <= 0 || index > 8192 || value > 8192)
             return 0;
-        m_pEditor->SizeTo(index, int(value));
+        AskEditorSize(index, int(value));
         return 1;
     default: return AnswerWithoutHost(opcode, value, ptr);
     }
@@ -436,6 +436,37 @@ std::string CVSTPlugin::TakeRefusal()
         return std::string();
     m_refusalSaid = true;
     return m_refusal;
+}
+
+void CVSTPlugin::AskEditorSize(int width, int height)
+{
+    // Editors ask from their own interface threads, and some from their run,
+    // as often as from the main thread: GTK is the main thread's, and the
+    // plug-in has its answer without waiting for it. Only the latest size
+    // counts, so one post at a time carries it.
+    m_wantedSize.store(uint64_t(uint32_t(width)) << 32 | uint32_t(height));
+    if (IsMainThread())
+    {
+        ApplyEditorSize();
+        return;
+    }
+    if (m_sizePosted.exchange(true))
+        return;
+    std::weak_ptr<CVSTPlugin*> alive = m_alive;
+    PostToMainThread([alive]() {
+        if (auto self = alive.lock())
+            (*self)->ApplyEditorSize();
+    });
+}
+
+void CVSTPlugin::ApplyEditorSize()
+{
+    // Cleared before the size is taken: a size asked for meanwhile posts again.
+    m_sizePosted.store(false);
+    const uint64_t wanted = m_wantedSize.exchange(0);
+    CDlgVstGui* pEditor = m_pEditor.load();
+    if (wanted != 0 && pEditor)
+        pEditor->SizeTo(int(wanted >> 32), int(wanted & 0xFFFFFFFFu));
 }
 
 void CVSTPlugin::ForwardEvents(const VstEvents* pEvents)
@@ -716,21 +747,21 @@ bool CVSTPlugin::RestoreState(const char* pBytes, size_t length)
     if (!m_loaded || !pBytes || length == 0)
         return false;
     if (m_effect->flags & effFlagsProgramChunks)
-    {
-        // The plug-in reads its own form; it gets a copy it may keep.
-        std::vector<char> chunk(pBytes, pBytes + length);
-        Dispatch(effBeginLoadBank);
-        Dispatch(effSetChunk, 0, VstIntPtr(length), chunk.data());
-        return true;
-    }
+        return RestoreChunk(pBytes, length);
     const size_t head = sizeof(kParamStateTag) + 8;
     if (length < head || std::memcmp(pBytes, kParamStateTag, sizeof(kParamStateTag)) != 0)
+    {
+        m_error = "the stored state is not the program and parameters this host keeps for a plug-in without chunks";
         return false;
+    }
     int32_t program = 0, count = 0;
     std::memcpy(&program, pBytes + sizeof(kParamStateTag), 4);
     std::memcpy(&count, pBytes + sizeof(kParamStateTag) + 4, 4);
     if (count < 0 || size_t(count) > (length - head) / 4)
+    {
+        m_error = "the stored state is cut short";
         return false;
+    }
     SetProgram(program);
     for (int i = 0; i < count && i < GetNumParams(); i++)
     {
@@ -739,6 +770,35 @@ bool CVSTPlugin::RestoreState(const char* pBytes, size_t length)
         SetParameter(i, value);
     }
     return true;
+}
+
+bool CVSTPlugin::RestoreChunk(const char* pBytes, size_t length)
+{
+    // The bank is announced with the record that names whose it is: plug-ins
+    // read it, and one that cannot take the bank answers -1.
+    VstPatchChunkInfo info{};
+    info.version = 1;
+    info.pluginUniqueID = m_effect->uniqueID;
+    info.pluginVersion = m_effect->version;
+    info.numElements = m_effect->numPrograms;
+    if (Dispatch(effBeginLoadBank, 0, 0, &info) == -1)
+    {
+        m_error = "the plug-in refused the stored bank (it answered -1 to effBeginLoadBank)";
+        return false;
+    }
+    const std::string before = SaveState();
+    // The plug-in reads its own form from a copy of it.
+    std::vector<char> chunk(pBytes, pBytes + length);
+    if (Dispatch(effSetChunk, 0, VstIntPtr(length), chunk.data()) != 0)
+        return true;
+    // Many plug-ins answer 0 whether they took the state or not: a 0 is a
+    // refusal only when the plug-in's state stayed what it was and is not
+    // the stored one.
+    const std::string after = SaveState();
+    if (after != before || after.compare(0, std::string::npos, pBytes, length) == 0)
+        return true;
+    m_error = "the plug-in did not take the state (it answered 0 to effSetChunk and kept its own)";
+    return false;
 }
 
 std::unique_ptr<CHostedEditor> CVSTPlugin::CreateEditor()

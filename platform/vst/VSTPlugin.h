@@ -7,6 +7,8 @@
 #include "platform/vst/VstInterface.h"
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -55,7 +57,12 @@ public:
                        float opt = 0.0f);
     AEffect* GetEffect() const { return m_effect; }
     // The editor window while one exists (it sets and clears this).
-    void SetEditor(CDlgVstGui* pEditor) { m_pEditor = pEditor; }
+    // A size asked for before it came is not its own.
+    void SetEditor(CDlgVstGui* pEditor)
+    {
+        m_pEditor.store(pEditor);
+        m_wantedSize.store(0);
+    }
     const std::string& GetPath() const { return m_path; }
     // Every text the plug-in writes for the host (parameter name, label and
     // display, program names, effect, vendor and product names) is asked
@@ -122,12 +129,23 @@ private:
     void AnswerIoChanged();
     // The trial's part after the plug-in is open: every text asked once.
     std::string AskEveryText() const;
+    // RestoreState for a plug-in that keeps its state as a chunk.
+    bool RestoreChunk(const char* pBytes, size_t length);
+    // audioMasterSizeWindow from any thread; the editor is sized on the main thread.
+    void AskEditorSize(int width, int height);
+    void ApplyEditorSize();
     // The trial: loads and runs the plug-in on silence in a child process.
     // Empty when it did well, else why not with *pResult the Load code.
     std::string Probe(const std::string& path, int* pResult);
 
     CVstPluginOwner* m_pOwner;
-    CDlgVstGui* m_pEditor = nullptr;
+    // Set and used on the main thread; other threads only ask whether one exists.
+    std::atomic<CDlgVstGui*> m_pEditor{ nullptr };
+    // The editor size last asked for (width in the high half, 0: none) and
+    // whether work to apply it is posted; posted work checks m_alive.
+    std::atomic<uint64_t> m_wantedSize{ 0 };
+    std::atomic<bool> m_sizePosted{ false };
+    std::shared_ptr<CVSTPlugin*> m_alive;
     void* m_library = nullptr;
     AEffect* m_effect = nullptr;
     bool m_loaded = false;

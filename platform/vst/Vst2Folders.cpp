@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <dirent.h>
+#include <elf.h>
+#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,16 +29,87 @@ bool IsFolder(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool IsLink(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 bool IsFile(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-void Scan(const std::string& root, const std::string& relative, int depth, std::set<std::string>& seen,
-          std::vector<Vst2PluginEntry>& entries)
+// Reads size bytes at offset; false when the file is shorter.
+bool ReadAt(int fd, uint64_t offset, void* pData, uint64_t size)
+{
+    uint8_t* p = static_cast<uint8_t*>(pData);
+    while (size > 0)
+    {
+        const ssize_t got = pread(fd, p, size_t(size), off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        p += got;
+        offset += uint64_t(got);
+        size -= uint64_t(got);
+    }
+    return true;
+}
+
+// A section's bytes, when the section lies inside the file and is no
+// larger than a symbol table could sensibly be.
+bool ReadSection(int fd, uint64_t fileSize, const Elf64_Shdr& section, std::vector<char>& bytes)
+{
+    constexpr uint64_t kMaxSection = 64u << 20;
+    if (section.sh_size == 0 || section.sh_size > kMaxSection || section.sh_offset > fileSize ||
+        section.sh_size > fileSize - section.sh_offset)
+        return false;
+    bytes.resize(size_t(section.sh_size));
+    return ReadAt(fd, section.sh_offset, bytes.data(), section.sh_size);
+}
+
+bool IsEntryName(const char* pName, size_t room)
+{
+    for (const char* entry : { "VSTPluginMain", "main" })
+    {
+        const size_t length = std::strlen(entry);
+        if (length < room && std::memcmp(pName, entry, length + 1) == 0)
+            return true;
+    }
+    return false;
+}
+
+struct Scanner
+{
+    std::set<std::string> names;         // stored names listed
+    std::set<std::string> files;         // real paths listed
+    std::set<std::string> folders;       // real paths of folders walked
+    std::vector<Vst2PluginEntry> entries;
+
+    void Walk(const std::string& root, const std::string& relative, int depth);
+};
+
+std::string RealPath(const std::string& path)
+{
+    char* pReal = realpath(path.c_str(), nullptr);
+    if (!pReal)
+        return std::string();
+    std::string real = pReal;
+    std::free(pReal);
+    return real;
+}
+
+void Scanner::Walk(const std::string& root, const std::string& relative, int depth)
 {
     const std::string folder = relative.empty() ? root : root + "/" + relative;
+    // A folder reached twice (a link back into a plug-in folder, a loop)
+    // is walked once.
+    const std::string realFolder = RealPath(folder);
+    if (realFolder.empty() || !folders.insert(realFolder).second)
+        return;
     DIR* pDir = opendir(folder.c_str());
     if (!pDir)
         return;
@@ -45,7 +121,16 @@ void Scan(const std::string& root, const std::string& relative, int depth, std::
             names.push_back(name);
     }
     closedir(pDir);
-    std::sort(names.begin(), names.end());
+    // The folder's own files before its sub-folders', and files before
+    // links to them: a file reached more than once keeps its own name.
+    std::vector<std::pair<bool, std::string>> order;
+    for (const std::string& name : names)
+        order.push_back({ IsLink(folder + "/" + name), name });
+    std::sort(order.begin(), order.end());
+    names.clear();
+    for (const auto& item : order)
+        names.push_back(item.second);
+    std::vector<std::string> subFolders;
     for (const std::string& name : names)
     {
         const std::string file = relative.empty() ? name : relative + "/" + name;
@@ -54,12 +139,27 @@ void Scan(const std::string& root, const std::string& relative, int depth, std::
         {
             // An LV2 bundle's library is no VST 2 plug-in.
             if (depth + 1 < kDepth && !EndsWith(name, ".lv2"))
-                Scan(root, file, depth + 1, seen, entries);
+                subFolders.push_back(file);
+            continue;
         }
-        else if (IsVst2FileName(name) && IsFile(path) && seen.insert(file).second)
-            entries.push_back({ name.substr(0, name.size() - 3), file, path });
+        if (!IsVst2FileName(name) || !IsFile(path) || this->names.count(file) != 0)
+            continue;
+        const std::string real = RealPath(path);
+        if (real.empty() || files.count(real) != 0 || !ExportsVst2Entry(path))
+            continue;
+        this->names.insert(file);
+        files.insert(real);
+        entries.push_back({ name.substr(0, name.size() - 3), file, path });
     }
+    for (const std::string& sub : subFolders)
+        Walk(root, sub, depth + 1);
 }
+}
+
+std::string Vst2UserFolder()
+{
+    const char* pHome = std::getenv("HOME");
+    return std::string(pHome ? pHome : "") + "/.vst";
 }
 
 std::vector<std::string> Vst2SearchFolders(const std::string& extraFolder)
@@ -71,8 +171,8 @@ std::vector<std::string> Vst2SearchFolders(const std::string& extraFolder)
     const char* pHome = std::getenv("HOME");
     const std::string home = pHome ? pHome : "";
     std::string list = pPath ? pPath
-                             : "/usr/lib/vst:/usr/local/lib/vst:" + home + "/.vst:/usr/lib/lxvst:/usr/local/lib/lxvst:" +
-                                   home + "/.lxvst";
+                             : "/usr/lib/vst:/usr/local/lib/vst:" + Vst2UserFolder() +
+                                   ":/usr/lib/lxvst:/usr/local/lib/lxvst:" + home + "/.lxvst";
     size_t start = 0;
     while (start <= list.size())
     {
@@ -89,13 +189,60 @@ std::vector<std::string> Vst2SearchFolders(const std::string& extraFolder)
 
 std::vector<Vst2PluginEntry> ListVst2Plugins(const std::string& extraFolder)
 {
-    std::set<std::string> seen;
-    std::vector<Vst2PluginEntry> entries;
+    Scanner scanner;
     for (const std::string& folder : Vst2SearchFolders(extraFolder))
-        Scan(folder, std::string(), 0, seen, entries);
+        scanner.Walk(folder, std::string(), 0);
+    std::vector<Vst2PluginEntry> entries = std::move(scanner.entries);
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Vst2PluginEntry& a, const Vst2PluginEntry& b) { return a.m_name < b.m_name; });
     return entries;
+}
+
+bool ExportsVst2Entry(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    Elf64_Ehdr header;
+    bool found = false;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ReadAt(fd, 0, &header, sizeof header) &&
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 && header.e_ident[EI_CLASS] == ELFCLASS64 &&
+        header.e_ident[EI_DATA] == ELFDATA2LSB && header.e_type == ET_DYN && header.e_machine == EM_X86_64 &&
+        header.e_shentsize == sizeof(Elf64_Shdr) && header.e_shnum > 0)
+    {
+        const uint64_t fileSize = uint64_t(info.st_size);
+        std::vector<Elf64_Shdr> sections(header.e_shnum);
+        const uint64_t tableSize = uint64_t(header.e_shnum) * sizeof(Elf64_Shdr);
+        if (header.e_shoff <= fileSize && tableSize <= fileSize - header.e_shoff &&
+            ReadAt(fd, header.e_shoff, sections.data(), tableSize))
+        {
+            for (const Elf64_Shdr& section : sections)
+            {
+                if (section.sh_type != SHT_DYNSYM || section.sh_entsize != sizeof(Elf64_Sym) ||
+                    section.sh_link >= sections.size())
+                    continue;
+                std::vector<char> symbols;
+                std::vector<char> strings;
+                if (!ReadSection(fd, fileSize, section, symbols) ||
+                    !ReadSection(fd, fileSize, sections[section.sh_link], strings))
+                    continue;
+                const size_t count = symbols.size() / sizeof(Elf64_Sym);
+                for (size_t i = 0; i < count && !found; i++)
+                {
+                    Elf64_Sym symbol;
+                    std::memcpy(&symbol, symbols.data() + i * sizeof symbol, sizeof symbol);
+                    const unsigned bind = ELF64_ST_BIND(symbol.st_info);
+                    const unsigned type = ELF64_ST_TYPE(symbol.st_info);
+                    found = symbol.st_shndx != SHN_UNDEF && (bind == STB_GLOBAL || bind == STB_WEAK) &&
+                            (type == STT_FUNC || type == STT_GNU_IFUNC) && symbol.st_name < strings.size() &&
+                            IsEntryName(strings.data() + symbol.st_name, strings.size() - symbol.st_name);
+                }
+            }
+        }
+    }
+    close(fd);
+    return found;
 }
 
 bool IsVst2FileName(const std::string& file)

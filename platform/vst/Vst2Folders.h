@@ -12,15 +12,27 @@ struct Vst2PluginEntry
     std::string m_path;     // the full POSIX path
 };
 
+// The user's own VST 2 folder, ~/.vst: on the usual search path, and where
+// VST 2 exports go unless the user chose another folder.
+std::string Vst2UserFolder();
+
 // extraFolder first (a POSIX folder; may be empty), then $VST_PATH (':'
 // separated), or without it /usr/lib/vst, /usr/local/lib/vst, ~/.vst,
 // /usr/lib/lxvst, /usr/local/lib/lxvst, ~/.lxvst.
 std::vector<std::string> Vst2SearchFolders(const std::string& extraFolder);
 
 // The shared objects in those folders and their sub-folders (three deep;
-// LV2 bundles skipped), one per stored name (the first folder's wins),
-// sorted by name.
+// LV2 bundles skipped) that export a VST 2 entry, sorted by name. Each file
+// once: one per stored name and one per real path (the first folder's
+// wins, and in a folder the file found before descending), so a link back
+// into a plug-in folder, or a loop of links, lists nothing twice.
 std::vector<Vst2PluginEntry> ListVst2Plugins(const std::string& extraFolder);
+
+// True when path is a shared object of this machine's kind whose dynamic
+// symbol table defines "VSTPluginMain" or "main" (read from the file; the
+// library is not loaded). False for anything else: another kind of file, a
+// damaged or truncated one, a library without those entries.
+bool ExportsVst2Entry(const std::string& path);
 
 // True for a stored name that means a VST 2 shared object (it ends in
 // ".so"); other names are LV2 URIs.

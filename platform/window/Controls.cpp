@@ -24,6 +24,8 @@ constexpr gfx::ARGB kText = 0xFF000000;
 constexpr gfx::ARGB kBoxFace = 0xFFFFFFFF;
 constexpr gfx::ARGB kSelectedFace = 0xFF3269C3;
 constexpr gfx::ARGB kSelectedText = 0xFFFFFFFF;
+constexpr gfx::ARGB kTrough = 0xFFE0E0E0;
+constexpr gfx::ARGB kThumb = 0xFF8A8A8A;
 constexpr float kTextSize = 12.0f;     // pixels
 constexpr int kBoxSize = 13;           // the check box's square
 constexpr int kBoxGap = 5;             // between the square and the text
@@ -297,15 +299,34 @@ void CStaticLink::OnMouseMove(unsigned, CPoint)
     SetCursor(CursorShape::Hand);
 }
 
+namespace
+{
+CRect OkRect(int clientWidth, int top, int width, int height, int margin)
+{
+    const int okRight = clientWidth - 2 * margin - width;
+    return CRect(okRight - width, top, okRight, top + height);
+}
+
+CRect CancelRect(int clientWidth, int top, int width, int height, int margin)
+{
+    const int cancelRight = clientWidth - margin;
+    return CRect(cancelRight - width, top, cancelRight, top + height);
+}
+}
+
 void CreateOkCancelButtons(CWnd* pDialog, CButton& ok, CButton& cancel, int clientWidth, int top, int width,
                            int height, int margin)
 {
-    const int okRight = clientWidth - 2 * margin - width;
-    ok.CreateChild(pDialog, int(IDOK), CRect(okRight - width, top, okRight, top + height));
+    ok.CreateChild(pDialog, int(IDOK), OkRect(clientWidth, top, width, height, margin));
     ok.SetText("OK");
-    const int cancelRight = clientWidth - margin;
-    cancel.CreateChild(pDialog, int(IDCANCEL), CRect(cancelRight - width, top, cancelRight, top + height));
+    cancel.CreateChild(pDialog, int(IDCANCEL), CancelRect(clientWidth, top, width, height, margin));
     cancel.SetText("Cancel");
+}
+
+void PlaceOkCancelButtons(CButton& ok, CButton& cancel, int clientWidth, int top, int width, int height, int margin)
+{
+    ok.MoveWindow(OkRect(clientWidth, top, width, height, margin));
+    cancel.MoveWindow(CancelRect(clientWidth, top, width, height, margin));
 }
 
 // ---- CListBox
@@ -342,6 +363,11 @@ int CListBox::VisibleRows() const
     return std::max(1, GetClientRect().Height() / kRowHeight);
 }
 
+CVScrollBar CListBox::ScrollBar() const
+{
+    return CVScrollBar(GetClientRect(), GetCount(), VisibleRows(), m_top);
+}
+
 void CListBox::ScrollTo(int top)
 {
     m_top = std::clamp(top, 0, std::max(0, GetCount() - VisibleRows()));
@@ -357,6 +383,32 @@ void CListBox::Select(int index)
         GetParent()->SendCommand(static_cast<unsigned>(GetDlgCtrlID()), kSelChange, this);
 }
 
+void CListBox::MoveTo(int index)
+{
+    index = std::clamp(index, 0, GetCount() - 1);
+    if (index < 0)
+        return;
+    if (index < m_top)
+        ScrollTo(index);
+    else if (index >= m_top + VisibleRows())
+        ScrollTo(index - VisibleRows() + 1);
+    Select(index);
+}
+
+int CListBox::FindPrefix(const std::string& prefix, int start) const
+{
+    const int count = GetCount();
+    for (int step = 0; step < count; step++)
+    {
+        const int index = ((start + step) % count + count) % count;
+        const CString& text = m_items[size_t(index)];
+        if (size_t(text.GetLength()) >= prefix.size() &&
+            g_ascii_strncasecmp(text.GetString(), prefix.c_str(), prefix.size()) == 0)
+            return index;
+    }
+    return -1;
+}
+
 void CListBox::OnPaint()
 {
     CPaintGraphics paint(this);
@@ -364,11 +416,13 @@ void CListBox::OnPaint()
     if (!g)
         return;
     const CRect r = GetClientRect();
+    const CVScrollBar bar = ScrollBar();
+    const float rowWidth = float(r.Width() - (bar.IsShown() ? CVScrollBar::kWidth : 0));
     g->Clear(gfx::Color(kBoxFace));
     for (int row = 0; row < VisibleRows() + 1 && m_top + row < GetCount(); row++)
     {
         const int index = m_top + row;
-        const gfx::RectF rowRect(0.0f, float(row * kRowHeight), float(r.Width()), float(kRowHeight));
+        const gfx::RectF rowRect(0.0f, float(row * kRowHeight), rowWidth, float(kRowHeight));
         const bool selected = index == m_selection;
         if (selected)
         {
@@ -377,18 +431,50 @@ void CListBox::OnPaint()
         }
         DrawText(*g, "  " + m_items[size_t(index)], rowRect, selected ? kSelectedText : kText, false);
     }
+    bar.Draw(*g, kTrough, kThumb);
     gfx::Pen border{ gfx::Color(kBorder) };
     g->DrawRectangle(&border, gfx::RectF(0.5f, 0.5f, float(r.Width()) - 1, float(r.Height()) - 1));
+}
+
+void CListBox::OnSize(int, int)
+{
+    // A taller list shows more rows: the top comes back as far as it can.
+    ScrollTo(m_top);
 }
 
 void CListBox::OnLButtonDown(unsigned, CPoint point)
 {
     SetFocus();
+    const CVScrollBar bar = ScrollBar();
+    if (bar.Contains(point))
+    {
+        ScrollTo(bar.Press(point.y, &m_thumbGrab));
+        if (m_thumbGrab >= 0)
+            SetCapture();
+        return;
+    }
     Select(m_top + point.y / kRowHeight);
+}
+
+void CListBox::OnMouseMove(unsigned, CPoint point)
+{
+    if (m_thumbGrab >= 0)
+        ScrollTo(ScrollBar().Drag(point.y, m_thumbGrab));
+}
+
+void CListBox::OnLButtonUp(unsigned, CPoint)
+{
+    if (m_thumbGrab < 0)
+        return;
+    m_thumbGrab = -1;
+    if (GetCapture() == this)
+        ReleaseCapture();
 }
 
 void CListBox::OnLButtonDblClk(unsigned, CPoint point)
 {
+    if (ScrollBar().Contains(point))
+        return;
     const int index = m_top + point.y / kRowHeight;
     if (index < 0 || index >= GetCount())
         return;
@@ -404,11 +490,39 @@ bool CListBox::OnMouseWheel(unsigned, short delta, CPoint)
     return true;
 }
 
-void CListBox::OnKeyDown(unsigned vk, unsigned, unsigned)
+void CListBox::OnKeyDown(unsigned vk, unsigned repeat, unsigned flags)
 {
-    if (vk == VK_DOWN)
-        Select(std::min(m_selection + 1, GetCount() - 1));
-    else if (vk == VK_UP)
-        Select(std::max(m_selection - 1, 0));
+    const int page = std::max(VisibleRows() - 1, 1);
+    switch (vk)
+    {
+    case VK_DOWN: MoveTo(m_selection + 1); break;
+    case VK_UP: MoveTo(std::max(m_selection - 1, 0)); break;
+    case VK_NEXT: MoveTo(m_selection + page); break;
+    case VK_PRIOR: MoveTo(std::max(m_selection - page, 0)); break;
+    case VK_HOME: MoveTo(0); break;
+    case VK_END: MoveTo(GetCount() - 1); break;
+    default:
+        // Return and Escape are the dialog's.
+        if (GetParent())
+            GetParent()->OnKeyDown(vk, repeat, flags);
+        break;
+    }
 }
 
+void CListBox::OnChar(unsigned ch, unsigned, unsigned)
+{
+    if (ch < 0x20 || ch == 0x7F || GetCount() == 0)
+        return;
+    const int64_t now = g_get_monotonic_time() / 1000;
+    if (now - m_typedAtMs > kTypeAheadMs)
+        m_typed.clear();
+    m_typedAtMs = now;
+    m_typed += char(ch);
+    // A longer prefix may still fit the selected row; a first letter moves on.
+    int found = FindPrefix(m_typed, m_typed.size() > 1 ? std::max(m_selection, 0) : m_selection + 1);
+    // The same letter again steps through the rows beginning with it.
+    if (found < 0 && m_typed.find_first_not_of(m_typed[0]) == std::string::npos)
+        found = FindPrefix(m_typed.substr(0, 1), m_selection + 1);
+    if (found >= 0)
+        MoveTo(found);
+}

@@ -3,6 +3,7 @@
 // text, a section header, a push button or check box, and a hyperlink. Each
 // is a child window with its control id; main thread.
 #pragma once
+#include "platform/window/ScrollBar.h"
 #include "platform/window/Window.h"
 
 #include <vector>
@@ -130,15 +131,22 @@ private:
 // client area clientWidth wide, their tops at top, margin apart.
 void CreateOkCancelButtons(CWnd* pDialog, CButton& ok, CButton& cancel, int clientWidth, int top, int width,
                            int height, int margin);
+// The same two buttons placed again, for a client area resized.
+void PlaceOkCancelButtons(CButton& ok, CButton& cancel, int clientWidth, int top, int width, int height, int margin);
 
 // A list of texts to pick one from: a click selects a row and tells the
-// parent (command code kSelChange), a double click sends it IDOK; the wheel
-// and the arrow keys move through the list.
+// parent (command code kSelChange), a double click sends it IDOK. A scroll
+// bar at the right shows while the rows do not all fit (a press pages, the
+// thumb drags); the wheel, the arrow keys, Home, End, Page Up and Page Down
+// move through the list, and typed letters select the next row beginning
+// with them.
 class CListBox : public CWnd
 {
 public:
     static constexpr unsigned kSelChange = 1;
     static constexpr int kRowHeight = 18;
+    // Letters typed within this time make one prefix.
+    static constexpr int kTypeAheadMs = 1000;
 
     ~CListBox() override { DestroyWindow(); }
     void AddString(const CString& text);
@@ -150,20 +158,35 @@ public:
     // Empty outside the list.
     CString GetText(int index) const;
     int GetTopIndex() const { return m_top; }
+    // Whole rows in view.
+    int VisibleRows() const;
+    bool HasScrollBar() const { return ScrollBar().IsShown(); }
+    CVScrollBar ScrollBar() const;
 
     void OnPaint() override;
+    void OnSize(int width, int height) override;
     void OnLButtonDown(unsigned flags, CPoint point) override;
+    void OnLButtonUp(unsigned flags, CPoint point) override;
+    void OnMouseMove(unsigned flags, CPoint point) override;
     void OnLButtonDblClk(unsigned flags, CPoint point) override;
     bool OnMouseWheel(unsigned flags, short delta, CPoint screenPoint) override;
     void OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) override;
+    void OnChar(unsigned ch, unsigned repeat, unsigned flags) override;
 
 private:
-    int VisibleRows() const;
     void ScrollTo(int top);
     void Select(int index);
+    // Selects index and scrolls no further than it takes to show it.
+    void MoveTo(int index);
+    // The first row from start on (round the end) whose text begins with
+    // prefix, ignoring case; -1 when none does.
+    int FindPrefix(const std::string& prefix, int start) const;
 
     std::vector<CString> m_items;
     int m_selection = -1;
     int m_top = 0;
+    int m_thumbGrab = -1;           // while the thumb is dragged
+    std::string m_typed;
+    int64_t m_typedAtMs = 0;
 };
 

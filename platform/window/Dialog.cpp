@@ -54,8 +54,9 @@ intptr_t CDialog::DoModal(WindowBackend backend)
     m_running = true;
     m_ended = false;
     m_result = IDCANCEL;
-    OnInitDialog();
-    SetFocus();
+    // False: the dialog gave one of its controls the focus itself.
+    if (OnInitDialog())
+        SetFocus();
     // A window destroyed by someone else ends the run as a cancel.
     RunMainLoopUntil([this] { return m_ended || !IsCreated(); }, -1);
     SetModalWindow(pOuterModal);

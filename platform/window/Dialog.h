@@ -39,6 +39,8 @@ public:
 
     // After the window exists, before the run: make controls here. The
     // default moves the data into the controls (UpdateData(false)); true.
+    // True gives the dialog the keyboard focus; false keeps the focus where
+    // the override put it.
     virtual bool OnInitDialog();
     // Between the members and the controls: into the members when
     // saveAndValidate, else out to the controls.

@@ -1,6 +1,8 @@
 // CDlgVstSelect: the list, OK and Cancel.
 #include "platform/window/DlgVstSelect.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr int kMargin = 10;
@@ -24,7 +26,26 @@ bool CDlgVstSelect::OnInitDialog()
     for (const Entry& entry : m_entries)
         m_list.AddString(entry.text);
     CreateOkCancelButtons(this, m_ok, m_cancel, kWidth, buttonTop, kButtonWidth, kButtonHeight, kMargin);
-    return CDialog::OnInitDialog();
+    const CRect client = GetClientRect();
+    OnSize(client.Width(), client.Height());
+    CDialog::OnInitDialog();
+    // The keys move through the list from the start (Return and Escape
+    // still reach the dialog).
+    m_list.SetFocus();
+    return false;
+}
+
+void CDlgVstSelect::OnSize(int width, int height)
+{
+    // The list takes what the buttons below it leave; the buttons keep to
+    // the bottom right corner.
+    if (!m_list.IsCreated())
+        return;
+    width = std::max(width, kMinWidth);
+    height = std::max(height, kMinHeight);
+    const int buttonTop = height - kMargin - kButtonHeight;
+    m_list.MoveWindow(CRect(kMargin, kMargin, width - kMargin, buttonTop - kMargin));
+    PlaceOkCancelButtons(m_ok, m_cancel, width, buttonTop, kButtonWidth, kButtonHeight, kMargin);
 }
 
 bool CDlgVstSelect::OnCommand(unsigned id, unsigned code, CWnd* pFrom)

@@ -1,7 +1,8 @@
 // CDlgVstSelect: the plug-in selection dialog of the plug-in hosting
 // components: a list to pick one entry from. The caller fills the list
 // (each entry a text shown and a value it stands for); OK hands back the
-// picked entry's text and value.
+// picked entry's text and value. The dialog may be resized: the list
+// follows.
 #pragma once
 #include "platform/base/String.h"
 #include "platform/window/Controls.h"
@@ -16,6 +17,9 @@ public:
     static constexpr int kListId = 1043;
     static constexpr int kWidth = 420;
     static constexpr int kHeight = 360;
+    // Smaller than this, the layout stops shrinking.
+    static constexpr int kMinWidth = 240;
+    static constexpr int kMinHeight = 120;
 
     explicit CDlgVstSelect(CWnd* pParent);
     ~CDlgVstSelect() override { DestroyWindow(); }
@@ -25,6 +29,8 @@ public:
     int GetEntryCount() const { return int(m_entries.size()); }
 
     bool OnInitDialog() override;
+    // The list grows and shrinks with the dialog.
+    void OnSize(int width, int height) override;
     bool OnCommand(unsigned id, unsigned code, CWnd* pFrom) override;
     // The list's selection changed to index with that text.
     void OnSelChange(int index, const CString& text);

@@ -14,6 +14,8 @@
 #include "core/InstFactory.h"
 #include "plugin/PluginInstance.h"
 #include "plugin/PluginPayload.h"
+#include "platform/ui/MessageService.h"
+#include "settings/AppFolders.h"
 #include "settings/AppSettings.h"
 #include "settings/ProcessFlags.h"
 
@@ -225,4 +227,98 @@ TEST_F(PluginExportTest, TheVst2FormatWritesOneSharedObjectAndStaysTheChoice)
     m_exporter.ExportVstPlugin(pEffect);
     EXPECT_EQ(CVSTDlg::kFormatVst2, m_seenFormat);
 }
+}
+
+namespace
+{
+std::vector<std::string>& Messages()
+{
+    static std::vector<std::string> s_messages;
+    return s_messages;
+}
+
+void KeepMessage(const CString& text, unsigned, const CString&)
+{
+    Messages().push_back(text.Std());
+}
+
+// HOME pointed into the test's folder for one test, and the settings the
+// export writes put back.
+class CScopedHome
+{
+public:
+    explicit CScopedHome(const std::string& home)
+        : m_saved(std::getenv("HOME") ? std::getenv("HOME") : ""),
+          m_folder(CAppSettings::Instance().m_pluginsFolder),
+          m_format(CAppSettings::Instance().m_lastPluginFormat)
+    {
+        std::filesystem::create_directories(home);
+        ::setenv("HOME", home.c_str(), 1);
+        SetMessageSink(KeepMessage);
+        Messages().clear();
+    }
+    ~CScopedHome()
+    {
+        ::setenv("HOME", m_saved.c_str(), 1);
+        SetMessageSink(nullptr);
+        CAppSettings::Instance().m_pluginsFolder = m_folder;
+        CAppSettings::Instance().m_lastPluginFormat = m_format;
+    }
+
+private:
+    std::string m_saved;
+    CString m_folder;
+    int m_format;
+};
+}
+
+// A VST 2 plug-in written into the LV2 folder is found by no host (and lilv
+// complains about it at every listing): without a folder the user chose, a
+// VST 2 export goes to ~/.vst, which stays out of the "Plugins Folder"
+// setting; a chosen folder is kept for either format. The message after the
+// export names the file or bundle written; the name starts as the module's.
+TEST_F(PluginExportTest, Vst2ExportsGoToTheUsersVstFolderUnlessTheUserChoseOneAndSayWhere)
+{
+    const std::string home = m_folder / "home";
+    const std::string chosen = m_folder / "plugins";
+    struct Case
+    {
+        const char* what;
+        bool chosenFolder;          // the "Plugins Folder" set by the user, else the default
+        int format;
+        std::string written;        // below home or the chosen folder
+    };
+    const Case cases[] = {
+        { "VST 2, default folder", false, CVSTDlg::kFormatVst2, home + "/.vst/Echo Box.so" },
+        { "LV2, default folder", false, CVSTDlg::kFormatLv2, home + "/.lv2/Echo Box.lv2" },
+        { "VST 2, chosen folder", true, CVSTDlg::kFormatVst2, chosen + "/Echo Box.so" },
+        { "LV2, chosen folder", true, CVSTDlg::kFormatLv2, chosen + "/Echo Box.lv2" },
+    };
+    CInstCustom* pEffect = Module({ kMonoIn, kMonoIn }, { kMonoOut, kMonoOut }, "Echo Box");
+    for (const Case& c : cases)
+    {
+        CScopedHome scope(home);
+        CAppSettings& settings = CAppSettings::Instance();
+        settings.m_pluginsFolder = c.chosenFolder ? m_folder.SystemPath("plugins") : DefaultPluginsFolder();
+        CreateFolderPath(settings.m_pluginsFolder);
+        const CString settingBefore = settings.m_pluginsFolder;
+        // The format of the export before: the dialog starts with it.
+        settings.m_lastPluginFormat = c.format;
+        CString seenName, seenFolder;
+        CScriptedAnswer<CVSTDlg>::Set([&](CVSTDlg& dlg) {
+            seenName = dlg.m_name;
+            seenFolder = dlg.m_folder;
+            dlg.m_pluginId = "Ex1}";
+            return intptr_t(IDOK);
+        });
+        m_synth.SetExportedModule(nullptr);
+        m_exporter.ExportVstPlugin(pEffect);
+        EXPECT_EQ(CString("Echo Box"), seenName) << c.what;
+        EXPECT_TRUE(std::filesystem::exists(c.written)) << c.what << ": " << seenFolder.Std();
+        EXPECT_EQ(SystemPathFromPosix(c.written), m_exporter.GetLastPluginBundle()) << c.what;
+        EXPECT_EQ(settingBefore, settings.m_pluginsFolder) << c.what;
+        ASSERT_EQ(1u, Messages().size()) << c.what;
+        EXPECT_NE(std::string::npos, Messages()[0].find(c.written)) << Messages()[0];
+        std::filesystem::remove_all(home);
+    }
 }

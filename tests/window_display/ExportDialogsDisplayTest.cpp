@@ -108,14 +108,7 @@ protected:
         Click(item, CPoint(r.Width() / 2, r.Height() / 2));
     }
     // The picture of the dialog as the display shows it.
-    static void Picture(CDialog& dialog, const char* name)
-    {
-        dialog.UpdateWindow();
-        for (CWnd* pChild : dialog.GetChildren())
-            pChild->UpdateWindow();
-        Settle();
-        EXPECT_TRUE(dialog.SaveScreenPicture(BuildFolderFile(name).c_str())) << name;
-    }
+    static void Picture(CDialog& dialog, const char* name) { SavePicture(dialog, name); }
 
     std::filesystem::path m_root;
     CString m_savedPlugins, m_savedExe, m_savedExeName, m_savedPluginName, m_savedId, m_savedIcon;
@@ -193,6 +186,37 @@ TEST_F(ExportDialogsDisplayTest, PluginDialogFolderIdAndAlternateCreateByServerI
     EXPECT_EQ(plugins, CAppSettings::Instance().m_pluginsFolder);
     EXPECT_EQ(dialog.m_pluginId, CAppSettings::Instance().m_lastPluginsId);
     EXPECT_FALSE(std::filesystem::exists(m_root / "pluginszz"));
+}
+
+// The folder field follows the format while it shows a default nobody
+// chose: ~/.lv2 for an LV2 bundle, ~/.vst (made when missing) for VST 2, in
+// a temporary HOME; the VST 2 folder does not become the "Plugins Folder".
+TEST_F(ExportDialogsDisplayTest, TheFormatRadioMovesTheDefaultFolderBetweenLv2AndVst)
+{
+    const std::filesystem::path home = m_root / "home";
+    std::filesystem::create_directories(home / ".lv2");
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("HOME", home.c_str(), 1);
+    CAppSettings::Instance().m_pluginsFolder = DefaultPluginsFolder();
+    CAppSettings::Instance().m_lastPluginFormat = CVSTDlg::kFormatLv2;
+    const CString lv2 = (home / ".lv2").string();      // the field shows POSIX paths
+    const CString vst = (home / ".vst").string();
+    CVSTDlg dialog;
+    EXPECT_EQ(IDOK, RunWith(dialog, [&] {
+        EXPECT_EQ(lv2, Text(dialog, CExportDlg::kFolderId));
+        ClickOn(dialog, CVSTDlg::kFormatId + 1);
+        EXPECT_EQ(vst, Text(dialog, CExportDlg::kFolderId));
+        EXPECT_TRUE(std::filesystem::is_directory(home / ".vst"));
+        Picture(dialog, "export-plugin-dialog-vst2-folder.png");
+        ClickOn(dialog, CVSTDlg::kFormatId);
+        EXPECT_EQ(lv2, Text(dialog, CExportDlg::kFolderId));
+        ClickOn(dialog, CVSTDlg::kFormatId + 1);
+        ClickOn(dialog, IDOK);
+    }));
+    ::setenv("HOME", savedHome.c_str(), 1);
+    EXPECT_EQ(CVSTDlg::kFormatVst2, dialog.m_format);
+    EXPECT_EQ(SystemPathFromPosix((home / ".vst").string()), dialog.m_folder);
+    EXPECT_EQ(SystemPathFromPosix((home / ".lv2").string()), CAppSettings::Instance().m_pluginsFolder);
 }
 
 TEST_F(ExportDialogsDisplayTest, ApplicationDialogProposesTheApplicationNameAndCancelTouchesNothing)

@@ -9,6 +9,8 @@
 
 #include "components/Registry.h"
 #include "core/InstFactory.h"
+#include "core/InstInput.h"
+#include "core/ModuleContents.h"
 #include "platform/graphics/Image.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/window/UserInterface.h"
@@ -101,5 +103,66 @@ TEST(BadgeTipDisplayTest, TheHostBadgeTheMinimisedButtonAndTheToolTip)
         delete pModule;
     }
     SetHXHostFlag(savedHost);
+}
+}
+
+namespace
+{
+// A tool tip goes when the pointer leaves the board, whether it is an
+// item's or a button's of the selection's action bar (which no hovered item
+// tracks): it does not stay over whatever the pointer went to for its whole
+// display time.
+TEST(BadgeTipDisplayTest, AToolTipGoesWhenThePointerLeavesTheBoard)
+{
+    if (!InitUserInterface(true))
+        GTEST_SKIP() << "no display (run under xvfb-run or with DISPLAY set)";
+    SymbolLibrary::Build();
+    RegisterAllKinds(CInstFactory::Instance());
+    CWindowHarness h(WindowBackend::Gtk, true, 400, 240);
+    ASSERT_TRUE(h.IsCreated());
+    ASSERT_TRUE(WaitUntilShown(&h.Wnd(), 5000));
+    h.Root()->SetZoom(8.0f);
+    CInst* pBox = h.Root()->NewInst(&h.Synth(), h.Root(), 11, 6, 6);
+    ASSERT_NE(nullptr, pBox);
+    h.Root()->GetContents()->AddInstance(pBox);
+    h.Wnd().RedrawAllNow();
+    Settle();
+    CVQToolTipCtrl& tip = h.Wnd().GetToolTip();
+    // On the box's input circle (no control there): the item's tip.
+    const CPoint onBox(int(float(pBox->GetInputAt(0)->GetGridX()) * 8), int(float(pBox->GetInputAt(0)->GetGridY()) * 8));
+    // Out of the window, well below its bottom right corner.
+    const CRect client = h.Wnd().GetClientRect();
+    const CPoint outside = h.Wnd().ClientToScreen(CPoint(client.right + 60, client.bottom + 60));
+    const auto rest = [&] {
+        MoveTo(h.Wnd(), CPoint(onBox.x + 1, onBox.y + 1));
+        Settle(50);
+        MoveTo(h.Wnd(), onBox);
+        Settle(50);
+    };
+    // Shown, then left.
+    tip.SetDelays(100, 60000);
+    rest();
+    RunMainLoopUntil([&] { return tip.IsShown(); }, 3000);
+    ASSERT_TRUE(tip.IsShown());
+    ASSERT_TRUE(h.Wnd().SaveScreenPicture(BuildFolderFile("schematic-tip-before-leaving.png").c_str()));
+    ServerMove(outside);
+    Settle(300);
+    EXPECT_FALSE(tip.IsShown());
+    // The same for the tip of a button of the selection's action bar.
+    h.Wnd().ReplaceSelection({ CInstRef(pBox) });
+    h.Wnd().RedrawAllNow();
+    Settle();
+    const gfx::RectF button = h.Wnd().GetModifier().GetActionButtonRect(0);
+    const CPoint onButton(int(button.X + button.Width / 2), int(button.Y + button.Height / 2));
+    MoveTo(h.Wnd(), CPoint(onButton.x + 1, onButton.y));
+    Settle(50);
+    MoveTo(h.Wnd(), onButton);
+    RunMainLoopUntil([&] { return tip.IsShown(); }, 3000);
+    ASSERT_TRUE(tip.IsShown());
+    EXPECT_EQ(CString("Delete"), tip.GetText());
+    ASSERT_TRUE(tip.GetWindow().SaveScreenPicture(BuildFolderFile("schematic-tip-action-button.png").c_str()));
+    ServerMove(outside);
+    Settle(300);
+    EXPECT_FALSE(tip.IsShown());
 }
 }

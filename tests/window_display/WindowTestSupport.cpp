@@ -155,3 +155,12 @@ std::unique_ptr<CInputDriver> MakeServerInput(CWnd* pWnd)
 {
     return std::make_unique<CServerInput>(pWnd);
 }
+
+void SavePicture(CWnd& wnd, const char* name)
+{
+    wnd.UpdateWindow();
+    for (CWnd* pChild : wnd.GetChildren())
+        pChild->UpdateWindow();
+    Settle();
+    EXPECT_TRUE(wnd.SaveScreenPicture(BuildFolderFile(name).c_str())) << name;
+}

@@ -41,6 +41,9 @@ void ServerKey(KeySymbol key, bool down);
 void PressKey(KeySymbol key);
 // Each character as its key, then settles.
 void TypeText(const char* text);
+// A window and its children painted, then what the display shows of it
+// written to the build folder under name.
+void SavePicture(CWnd& wnd, const char* name);
 
 // The scenarios' input driver (tests/support/WindowTestSupport.h) through
 // the server: press, move and release at client points of the window.

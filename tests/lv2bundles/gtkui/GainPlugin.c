@@ -1,6 +1,11 @@
 /* A mono gain: out = in x level (control port 2, 0 to 1), the plug-in
-   whose GTK 3 editor (GtkUi.c) the editor tests drive. */
+   whose GTK 3 editor (GtkUi.c) the editor tests drive; built again under
+   another URI for the editor that causes X errors (xerrorui/). */
 #include <lv2/core/lv2.h>
+
+#ifndef PLUGIN_URI
+#define PLUGIN_URI "urn:schematic:test:gtkui"
+#endif
 
 #include <stdlib.h>
 
@@ -40,7 +45,7 @@ static void Cleanup(LV2_Handle h)
     free(h);
 }
 
-static const LV2_Descriptor s_descriptor = { "urn:schematic:test:gtkui", Instantiate, Connect, NULL, Run, NULL,
+static const LV2_Descriptor s_descriptor = { PLUGIN_URI, Instantiate, Connect, NULL, Run, NULL,
                                              Cleanup, NULL };
 
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)

@@ -438,3 +438,75 @@ TEST(Lv2HostTest, DisplayTextIsTheScalePointOrTheValueAndTheLabelIsTheUnit)
     EXPECT_EQ("", plugin.GetParamLabel(resonance));
 }
 }
+
+namespace
+{
+// Bundles of descriptions only (nothing loads them): each plug-in's name
+// written another way.
+struct NamedBundle
+{
+    const char* bundle;
+    const char* manifestExtra;     // more statements in the manifest
+    const char* description;       // the description file's statements
+    const char* expected;          // empty: the URI stands for the name
+};
+
+const char* const kPrefixes = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                              "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+                              "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n";
+
+std::string BundleUri(const NamedBundle& b)
+{
+    return std::string("urn:schematic:names:") + b.bundle;
+}
+}
+
+// The chooser's names come from the descriptions' text without lilv's
+// model; they must be the names lilv gives, whichever way they are written.
+TEST(Lv2WorldTest, PluginNamesAreReadAsLilvReadsThem)
+{
+    const std::vector<NamedBundle> bundles = {
+        { "curie", "", "<urn:schematic:names:curie> doap:name \"Curie Name\" .", "Curie Name" },
+        { "fulluri", "", "<urn:schematic:names:fulluri> <http://usefulinc.com/ns/doap#name> \"Full\" .", "Full" },
+        { "ports", "",
+          "<urn:schematic:names:ports> a lv2:Plugin ; lv2:port [ a lv2:InputPort ; lv2:name \"Not this\" ] ;\n"
+          "  doap:name \"After the ports\" ; doap:maintainer [ doap:name \"Nor this\" ] .",
+          "After the ports" },
+        { "local", "", "@prefix my: <urn:schematic:names:> .\nmy:local doap:name \"Own prefix\" .", "Own prefix" },
+        { "inmanifest", "<urn:schematic:names:inmanifest> doap:name \"From the manifest\" .", "", "From the manifest" },
+        { "tagged", "", "<urn:schematic:names:tagged> doap:name \"Getaggt\"@de , \"Tagged\" .", "Tagged" },
+        { "escaped", "", "<urn:schematic:names:escaped> doap:name \"Quote \\\" and \\u00e9\" .",
+          "Quote \" and \xc3\xa9" },
+        { "nameless", "", "<urn:schematic:names:nameless> a lv2:Plugin .", "" },
+        { "damaged", "", "<urn:schematic:names:damaged> a lv2:Plugin ; doap:name ((( \"Lost\"", "" },
+    };
+    std::string folder = (std::filesystem::temp_directory_path() / "lv2-names-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(folder.data()));
+    for (const NamedBundle& b : bundles)
+    {
+        const std::filesystem::path bundle = std::filesystem::path(folder) / (std::string(b.bundle) + ".lv2");
+        std::filesystem::create_directory(bundle);
+        std::ofstream(bundle / "manifest.ttl") << kPrefixes << "<" << BundleUri(b)
+                                               << "> a lv2:Plugin ; lv2:binary <none.so> ; rdfs:seeAlso <plugin.ttl> .\n"
+                                               << b.manifestExtra << "\n";
+        std::ofstream(bundle / "plugin.ttl") << kPrefixes << b.description << "\n";
+    }
+    CLv2World& world = CLv2World::ForFolder(folder);
+    const std::vector<Lv2PluginEntry> entries = world.ListPlugins();
+    for (const NamedBundle& b : bundles)
+    {
+        const std::string uri = BundleUri(b);
+        const auto found = std::find_if(entries.begin(), entries.end(),
+                                        [&](const Lv2PluginEntry& e) { return e.m_uri == uri; });
+        ASSERT_NE(entries.end(), found) << uri;
+        EXPECT_EQ(*b.expected ? b.expected : uri, found->m_name) << b.bundle;
+        // The tagged case depends on the locale in lilv; the others agree.
+        LilvNode* pName = lilv_plugin_get_name(world.FindPlugin(uri));
+        if (pName && std::string(b.bundle) != "tagged")
+        {
+            EXPECT_EQ(lilv_node_as_string(pName), found->m_name) << b.bundle;
+        }
+        lilv_node_free(pName);
+    }
+    std::filesystem::remove_all(folder);
+}

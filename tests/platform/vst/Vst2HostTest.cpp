@@ -1,7 +1,8 @@
 // Hosting VST 2 plug-ins: the small test plug-ins (a well-behaved gain and
 // hostile ones, each refused with its reason while the process lives on),
 // the host callback's answers, MIDI both ways, parameters, programs, chunk
-// state, latency and the transport; and the folders plug-ins are found in.
+// state (announced with its bank record, refusals seen), latency and the
+// transport; and the folders plug-ins are found in.
 #include "platform/vst/VSTPlugin.h"
 #include "platform/vst/Vst2Folders.h"
 #include "tests/support/CaseNames.h"
@@ -201,6 +202,77 @@ TEST(Vst2HostTest, TheChunkStateComesBackByteForByteInAnotherInstance)
     EXPECT_EQ(state, second.SaveState());
     EXPECT_EQ(1, second.GetProgram());
     EXPECT_FLOAT_EQ(0.375f, second.GetParameter(1));
+}
+
+// A stored state goes to the plug-in after the record effBeginLoadBank
+// takes, naming the plug-in; the plug-in may answer 0 to effSetChunk whether
+// it took the state or not, so a 0 is a refusal only when its state stayed
+// its own. A refusal changes nothing and says why.
+struct StateCase
+{
+    std::string name;
+    std::string file;
+    float level;                // the level in the stored state (0.5 is the default)
+    bool restored;
+    std::string reason;         // a piece of the error when refused
+};
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+
+class Vst2StateTest : public ::testing::TestWithParam<StateCase>
+{
+};
+
+TEST_P(Vst2StateTest, TheStateGoesInAfterTheBankRecordAndARefusalChangesNothing)
+{
+    const StateCase& c = GetParam();
+    CVSTPlugin first(nullptr);
+    ASSERT_EQ(CVSTPlugin::kLoaded, first.Load(TestPlugin(c.file), 48000.0, 512, false)) << first.GetError();
+    first.SetParameter(0, c.level);
+    const std::string state = first.SaveState();
+    ASSERT_EQ(6u, state.size());
+
+    CVSTPlugin second(nullptr);
+    ASSERT_EQ(CVSTPlugin::kLoaded, second.Load(TestPlugin(c.file), 48000.0, 512, false));
+    const std::string defaults = second.SaveState();
+    EXPECT_EQ(c.restored, second.RestoreState(state.data(), state.size()));
+    EXPECT_EQ(1.0f, second.GetParameter(1)) << "effBeginLoadBank's record (2: a null pointer, 3: another plug-in's, "
+                                               "0: none was sent)";
+    if (c.restored)
+    {
+        EXPECT_EQ(state, second.SaveState());
+        return;
+    }
+    EXPECT_EQ(defaults, second.SaveState()) << "a refusal changes nothing";
+    EXPECT_EQ(0.5f, second.GetParameter(0));
+    EXPECT_NE(std::string::npos, second.GetError().find(c.reason)) << second.GetError();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, Vst2StateTest,
+    ::testing::Values(StateCase{ "TakenAndSaidSo", "hostaudio_takesstate", 0.25f, true, "" },
+                      StateCase{ "TakenAnswering0", "hostaudio_takesquietly", 0.25f, true, "" },
+                      StateCase{ "Ignored", "hostaudio_refusesstate", 0.25f, false, "did not take the state" },
+                      StateCase{ "IgnoredButAlreadyItsOwn", "hostaudio_refusesstate", 0.5f, true, "" },
+                      StateCase{ "BankRefused", "hostaudio_refusesbank", 0.25f, false, "effBeginLoadBank" }),
+    RowName());
+
+TEST(Vst2HostTest, AParameterStateThatIsNotOursOrCutShortIsRefusedWithItsReason)
+{
+    // A plug-in without chunks: its program and parameter values in our form.
+    CVSTPlugin plugin(nullptr);
+    ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load(TestPlugin("hostaudio_notfinite"), 48000.0, 512, false));
+    const std::string state = plugin.SaveState();
+    ASSERT_GE(state.size(), 16u);
+    std::string cut = state;
+    cut[12] = 100;      // a hundred values said, two given
+    const std::pair<std::string, const char*> cases[] = {
+        { "a chunk of another form", "not the program and parameters" }, { cut, "cut short" } };
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE(plugin.RestoreState(c.first.data(), c.first.size())) << c.second;
+        EXPECT_NE(std::string::npos, plugin.GetError().find(c.second)) << plugin.GetError();
+    }
+    EXPECT_TRUE(plugin.RestoreState(state.data(), state.size()));
 }
 
 TEST(Vst2HostTest, MidiGoesInAsEventsAndComesBackAtItsFrame)
@@ -538,4 +610,105 @@ TEST_F(Vst2FoldersTest, ThePluginsAreListedBelowTheFoldersAndStoredNamesFindThem
     EXPECT_TRUE(IsVst2FileName("x/ProM.SO"));
     EXPECT_FALSE(IsVst2FileName("http://lsp-plug.in/plugins/lv2/comp_delay_mono"));
 }
+}
+
+namespace
+{
+// A folder of its own below the system's temporary folder, removed after.
+struct ScratchFolder
+{
+    std::filesystem::path path;
+    ScratchFolder()
+    {
+        char pattern[] = "/tmp/vst2-scan-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~ScratchFolder()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+    std::string operator/(const std::string& name) const { return (path / name).string(); }
+};
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> StoredNames(const std::vector<Vst2PluginEntry>& entries)
+{
+    std::vector<std::string> names;
+    for (const Vst2PluginEntry& entry : entries)
+        names.push_back(entry.m_file);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+}
+
+TEST_F(Vst2FoldersTest, OnlySharedObjectsExportingAVst2EntryAreListed)
+{
+    ScratchFolder folder;
+    const std::string good = ReadFile(TestPlugin("good"));
+    ASSERT_GT(good.size(), 4096u);
+    std::string noSections = good;      // the section table's offset past the end
+    noSections[0x28] = char(0xff);
+    noSections[0x2f] = char(0x7f);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool listed;
+    };
+    const std::vector<Case> cases = {
+        { "good.so", good, true },
+        { "oldentry.so", ReadFile(TestPlugin("oldentry")), true },    // only "main"
+        { "noentry.so", ReadFile(TestPlugin("noentry")), false },     // a library without the entries
+        { "plain.so", ReadFile("/lib/x86_64-linux-gnu/libm.so.6"), false },
+        { "notes.so", "just text, named like a library\n", false },
+        { "empty.so", "", false },
+        { "head.so", good.substr(0, 64), false },                     // cut after the ELF header
+        { "half.so", good.substr(0, good.size() / 2), false },        // the symbols' sections cut off
+        { "nosections.so", noSections, false },
+    };
+    for (const Case& c : cases)
+        WriteFile(folder / c.name, c.bytes);
+    for (const Case& c : cases)
+        EXPECT_EQ(c.listed, ExportsVst2Entry(folder / c.name)) << c.name;
+    EXPECT_FALSE(ExportsVst2Entry(folder / "missing.so"));
+    EXPECT_FALSE(ExportsVst2Entry(folder.path.string()));
+    setenv("VST_PATH", folder.path.c_str(), 1);
+    EXPECT_EQ((std::vector<std::string>{ "good.so", "oldentry.so" }), StoredNames(ListVst2Plugins("")));
+}
+
+TEST_F(Vst2FoldersTest, EachFileIsListedOnceAndLinkLoopsEndTheWalk)
+{
+    ScratchFolder folder;
+    const std::string first = folder / "first";
+    const std::string second = folder / "second";
+    std::filesystem::create_directories(first + "/sub");
+    std::filesystem::create_directories(second);
+    std::filesystem::copy_file(TestPlugin("good"), first + "/good.so");
+    std::filesystem::copy_file(TestPlugin("oldentry"), first + "/sub/old.so");
+    // A second name of the same file, a link back to the folder from inside
+    // it, a loop of links, and a second folder on the path that is the
+    // first one again under another name.
+    std::filesystem::create_symlink("good.so", first + "/alias.so");
+    std::filesystem::create_symlink("..", first + "/sub/up");
+    std::filesystem::create_symlink("loop-b", first + "/loop-a");
+    std::filesystem::create_symlink("loop-a", first + "/loop-b");
+    std::filesystem::create_symlink(first, second + "/again");
+    std::filesystem::create_symlink(first + "/sub/old.so", second + "/old-elsewhere.so");
+    setenv("VST_PATH", (first + ":" + second + ":" + first + "/sub").c_str(), 1);
+    const auto entries = ListVst2Plugins("");
+    // alias.so sorts first but links to good.so: the file keeps its own name.
+    EXPECT_EQ((std::vector<std::string>{ "good.so", "sub/old.so" }), StoredNames(entries));
+    for (const Vst2PluginEntry& entry : entries)
+        EXPECT_EQ(first + "/" + entry.m_file, entry.m_path);
 }
