@@ -492,10 +492,27 @@ void CInstVst2::ShowEditor()
     {
         m_editor = m_plugin->CreateEditor();
         m_editorCreated = true;
+        // An editor still on trial gives its picture when it is in its
+        // window (the editor belongs to this component: it never calls a
+        // component that is gone).
+        m_editor->SetOnReady([this]() { OnEditorReady(); });
     }
     m_editor->Show();
     if (!m_picture)
         TakeEditorPicture();
+}
+
+void CInstVst2::OnEditorReady()
+{
+    if (m_picture || !m_editor)
+        return;
+    // The picture needs the window shown: one hidden since the load shows
+    // for the picture and hides again, as at the load itself.
+    const bool visible = m_editor->IsVisible();
+    m_editor->Show();
+    TakeEditorPicture();
+    if (!visible)
+        m_editor->Hide();
 }
 
 void CInstVst2::TakeEditorPicture()

@@ -76,6 +76,7 @@ private:
     void PostIdleWork();
     void RunIdleWork();
     void TakeEditorPicture();
+    void OnEditorReady();
     CString FailureText() const;
 
     std::unique_ptr<CHostedPlugin> LoadHosted(const CString& name);

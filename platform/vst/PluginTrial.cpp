@@ -9,7 +9,8 @@
 #include <unistd.h>
 
 std::string RunPluginTrial(const std::function<int()>& child, int timeoutMs, const std::string& what,
-                           const std::function<std::string(int)>& explain, bool* pHung)
+                           const std::function<std::string(int)>& explain, bool* pHung,
+                           const std::atomic<bool>* pCancel)
 {
     if (pHung)
         *pHung = false;
@@ -33,6 +34,12 @@ std::string RunPluginTrial(const std::function<int()>& child, int timeoutMs, con
             break;
         if (done < 0)
             return "the plug-in's trial run was lost";
+        if (pCancel && *pCancel)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return "the plug-in's trial was stopped";
+        }
         if (waited >= timeoutMs)
         {
             kill(pid, SIGKILL);

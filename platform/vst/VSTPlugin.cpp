@@ -3,11 +3,14 @@
 
 #include "platform/base/AsanBuild.h"
 #include "platform/vst/DlgVstGui.h"
+#include "platform/vst/TrialResults.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -138,7 +141,7 @@ int CVSTPlugin::Load(const std::string& path, double sampleRate, int maxBlock, b
     if (probe)
     {
         int result = kLoaded;
-        m_error = Probe(path, &result);
+        m_error = TryLoad(path, m_sampleRate, m_maxBlock, &result);
         if (!m_error.empty())
             return result;
     }
@@ -164,9 +167,57 @@ int CVSTPlugin::Load(const std::string& path, double sampleRate, int maxBlock, b
 
 // ---- The trial run
 
-std::string CVSTPlugin::Probe(const std::string& path, int* pResult)
+bool CVSTPlugin::HasKeptLoadTrial(const std::string& path)
+{
+    PluginTrialFacts kept;
+    return CTrialResults::Instance().Find(path, &kept) && kept.loadTried;
+}
+
+std::string CVSTPlugin::TryLoad(const std::string& path, double sampleRate, int maxBlock, int* pResult)
+{
+    *pResult = kLoaded;
+    PluginTrialFacts kept;
+    if (CTrialResults::Instance().Find(path, &kept) && kept.loadTried)
+    {
+        // Tried before as the file is now: the same answer, without a child.
+        if (!kept.loadRefusal.empty())
+            *pResult = kept.loadResult == kLoaded ? kRefused : kept.loadResult;
+        return kept.loadRefusal;
+    }
+    CVSTPlugin trial(nullptr);
+    trial.m_sampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    trial.m_maxBlock = std::max(maxBlock, 1);
+    bool hung = false;
+    std::string name, vendor;
+    const std::string refusal = trial.Probe(path, pResult, &hung, &name, &vendor);
+#ifdef SCHEMATIC_ASAN
+    if (hung)
+        return refusal;     // may be the checker's, not the plug-in's: tried again next time
+#endif
+    CTrialResults::Instance().Update(path, [&](PluginTrialFacts& facts) {
+        facts.loadTried = true;
+        facts.loadResult = *pResult;
+        facts.loadRefusal = refusal;
+        if (!name.empty())
+        {
+            facts.name = name;
+            facts.vendor = vendor;
+        }
+    });
+    return refusal;
+}
+
+std::string CVSTPlugin::Probe(const std::string& path, int* pResult, bool* pHung, std::string* pName,
+                              std::string* pVendor)
 {
     enum { kTrialNoLibrary = 2, kTrialNoEntry = 3, kTrialNoEffect = 4, kTrialNotFinite = 5 };
+    // The child tells the plug-in's name and vendor through a pipe: two
+    // texts, each ended by a NUL, written before the run on silence. Read
+    // without waiting once the child is gone: a trial child forked on
+    // another thread meanwhile holds the pipe open too.
+    int names[2] = { -1, -1 };
+    if (::pipe2(names, O_CLOEXEC | O_NONBLOCK) != 0)
+        names[0] = names[1] = -1;
     auto child = [&]() {
         switch (Open(path))
         {
@@ -176,6 +227,16 @@ std::string CVSTPlugin::Probe(const std::string& path, int* pResult)
         default: return int(kTrialNoEffect);
         }
         SwitchOn();
+        if (names[1] >= 0)
+        {
+            char name[kTextBuffer] = {}, vendor[kTextBuffer] = {};
+            Dispatch(effGetEffectName, 0, 0, name);
+            Dispatch(effGetVendorString, 0, 0, vendor);
+            name[kTextBuffer - 1] = vendor[kTextBuffer - 1] = 0;
+            const std::string texts = std::string(name) + '\0' + vendor + '\0';
+            if (::write(names[1], texts.data(), texts.size()) < 0)
+                return 0;   // the names are a courtesy: the trial goes on without them
+        }
         m_numInputs = m_effect->numInputs;
         m_numOutputs = m_effect->numOutputs;
         m_loaded = true;
@@ -195,16 +256,31 @@ std::string CVSTPlugin::Probe(const std::string& path, int* pResult)
         }
     };
     const char* const what = "a trial run on silence";
-    bool hung = false;
-    std::string refusal = RunPluginTrial(child, kProbeTimeoutMs, what, explain, &hung);
+    std::string refusal = RunPluginTrial(child, kProbeTimeoutMs, what, explain, pHung);
 #ifdef SCHEMATIC_ASAN
     // As for LV2 plug-ins: a child forked while another thread held the
     // address checker's allocator lock can hang; a hang is tried once more.
-    if (hung)
-        refusal = RunPluginTrial(child, kProbeTimeoutMs, what, explain, &hung);
+    if (*pHung)
+        refusal = RunPluginTrial(child, kProbeTimeoutMs, what, explain, pHung);
 #endif
     if (!refusal.empty() && *pResult == kLoaded)
         *pResult = kRefused;    // crashed or hung
+    if (names[1] >= 0)
+    {
+        ::close(names[1]);
+        std::string texts;
+        char buffer[512];
+        for (ssize_t got; texts.size() < 4 * kTextBuffer && (got = ::read(names[0], buffer, sizeof buffer)) > 0;)
+            texts.append(buffer, size_t(got));
+        ::close(names[0]);
+        const size_t end = texts.find('\0');
+        const size_t vendorEnd = end == std::string::npos ? end : texts.find('\0', end + 1);
+        if (vendorEnd != std::string::npos)
+        {
+            *pName = texts.substr(0, end);
+            *pVendor = texts.substr(end + 1, vendorEnd - end - 1);
+        }
+    }
     return refusal;
 }
 

@@ -76,6 +76,14 @@ public:
     bool RestoreState(const char* pBytes, size_t length) override;
     std::unique_ptr<CHostedEditor> CreateEditor() override;
 
+    // The load trial alone (any thread): empty when the plug-in did well on
+    // silence in a child process, else why not with *pResult its Load code.
+    // Its result, name and vendor are kept (CTrialResults): a file tried
+    // before, unchanged since, gets the kept answer without a child.
+    static std::string TryLoad(const std::string& path, double sampleRate, int maxBlock, int* pResult);
+    // A load trial of the file as it is now is kept (Load needs no child).
+    static bool HasKeptLoadTrial(const std::string& path);
+
     // The host callback given to the entry point.
     static VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                   float opt);
@@ -92,8 +100,10 @@ private:
     void SendQueuedMidi();
     std::string ParamText(VstInt32 opcode, int index) const;
     // The trial: loads and runs the plug-in on silence in a child process.
-    // Empty when it did well, else why not with *pResult the Load code.
-    std::string Probe(const std::string& path, int* pResult);
+    // Empty when it did well, else why not with *pResult the Load code;
+    // the name and vendor the plug-in gave in the child (empty when none).
+    std::string Probe(const std::string& path, int* pResult, bool* pHung, std::string* pName,
+                      std::string* pVendor);
 
     CVstPluginOwner* m_pOwner;
     CDlgVstGui* m_pEditor = nullptr;
