@@ -64,6 +64,8 @@ public:
     CHostedEditor* GetEditor() const { return m_editor.get(); }
     const CString& GetPluginFile() const { return m_pluginFile; }
     bool HasLoadFailed() const { return m_loadFailed; }
+    // Its plug-in is being tried in a child process (the main loop runs).
+    bool IsTrying() const { return m_trying; }
     int GetRingSize() const { return m_ringSize; }
     // The last failed load's reason (empty after a success).
     const CString& GetLoadError() const { return m_loadError; }
@@ -102,6 +104,7 @@ private:
     CString m_pluginFile;
     CString m_loadError;
     bool m_loadFailed = false;
+    bool m_trying = false;
     std::vector<uint8_t> m_savedChunk;
     int m_displayUpdates = 0;
     VstParamInfo m_paramInfo;

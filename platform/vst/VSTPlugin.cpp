@@ -2,6 +2,7 @@
 #include "platform/vst/VSTPlugin.h"
 
 #include "platform/base/AsanBuild.h"
+#include "platform/thread/MainLoop.h"
 #include "platform/vst/DlgVstGui.h"
 #include "platform/vst/TrialResults.h"
 
@@ -9,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
+#include <memory>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -205,6 +208,30 @@ std::string CVSTPlugin::TryLoad(const std::string& path, double sampleRate, int 
         }
     });
     return refusal;
+}
+
+std::string CVSTPlugin::TryLoadServingLoop(const std::string& path, double sampleRate, int maxBlock, int* pResult)
+{
+    if (HasKeptLoadTrial(path))
+        return TryLoad(path, sampleRate, maxBlock, pResult);
+    // The worker owns what it writes: a caller gone by the time it ends
+    // (its component deleted from the loop served here) leaves it nothing
+    // to write into.
+    struct Trial
+    {
+        std::atomic<bool> done{ false };
+        std::string refusal;
+        int result = kLoaded;
+    };
+    auto trial = std::make_shared<Trial>();
+    std::thread worker([trial, path, sampleRate, maxBlock]() {
+        trial->refusal = TryLoad(path, sampleRate, maxBlock, &trial->result);
+        trial->done = true;
+    });
+    RunMainLoopUntil([&]() { return trial->done.load(); }, -1);
+    worker.join();      // at once after the loop's wait; the whole wait off the main thread
+    *pResult = trial->result;
+    return trial->refusal;
 }
 
 std::string CVSTPlugin::Probe(const std::string& path, int* pResult, bool* pHung, std::string* pName,

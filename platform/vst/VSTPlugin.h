@@ -81,6 +81,12 @@ public:
     // Its result, name and vendor are kept (CTrialResults): a file tried
     // before, unchanged since, gets the kept answer without a child.
     static std::string TryLoad(const std::string& path, double sampleRate, int maxBlock, int* pResult);
+    // TryLoad on a worker thread while the calling main thread serves its
+    // loop (timers, paints, input go on during a trial of seconds); off
+    // the main thread, or without a main loop, it simply waits. A kept
+    // answer comes at once, without a worker.
+    static std::string TryLoadServingLoop(const std::string& path, double sampleRate, int maxBlock,
+                                          int* pResult);
     // A load trial of the file as it is now is kept (Load needs no child).
     static bool HasKeptLoadTrial(const std::string& path);
 

@@ -17,7 +17,7 @@
 #include "tests/support/TrialResultsFile.h"
 
 #include <gtest/gtest.h>
-#include <glib.h>
+#include <gtk/gtk.h>
 
 #include <chrono>
 #include <cstdio>
@@ -336,6 +336,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Editors on a display
 
+// The window's pixels as they are now, saved beside the tests.
+bool SaveWindow(GtkWidget* pWindow, const std::string& name)
+{
+    GdkWindow* pGdk = pWindow ? gtk_widget_get_window(pWindow) : nullptr;
+    GdkPixbuf* pPixbuf = pGdk ? gdk_pixbuf_get_from_window(pGdk, 0, 0, gdk_window_get_width(pGdk),
+                                                            gdk_window_get_height(pGdk))
+                              : nullptr;
+    if (!pPixbuf)
+        return false;
+    const bool saved = gdk_pixbuf_save(pPixbuf, BuildFolderFile(name).string().c_str(), "png", nullptr, nullptr);
+    g_object_unref(pPixbuf);
+    return saved;
+}
+
 class Vst2EditorTrialTest : public ::testing::Test
 {
 protected:
@@ -430,7 +444,11 @@ TEST_F(Vst2EditorTrialTest, AHangingEditorTrialLeavesTheMainLoopRunningAndItsAns
                 std::_Exit(13);
             if (s_fired - start > std::chrono::milliseconds(2000))
                 std::_Exit(14);
+            // Shown while on trial: the window says the editor is tried.
             editor->Show();
+            RunMainLoopFor(100);
+            if (!editor->IsPending() || !SaveWindow(editor->GetWindow(), "vst2_editor_trial_waiting.png"))
+                std::_Exit(22);
             RunMainLoopUntil([&]() { return !editor->IsPending(); }, 15000);
             if (editor->IsPending() || editor->IsEditorOpen() ||
                 editor->GetNoUiReason().find("hung") == std::string::npos || editor->GetListedParams() != 2)
