@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,11 +15,18 @@ std::string RunPluginTrial(const std::function<int()>& child, int timeoutMs, con
 {
     if (pHung)
         *pHung = false;
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0)
         return "the plug-in could not be tried: no process for it";
     if (pid == 0)
     {
+        // The child goes with the thread that waits for it: a program
+        // ending during a trial (which may run on a worker) leaves no hung
+        // plug-in behind.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
         // The child only runs the plug-in, then leaves at once: none of the
         // parent's exit work runs here. A fault is the plug-in's: the child
         // dies of its signal, whatever handlers the host set up.

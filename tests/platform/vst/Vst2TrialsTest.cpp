@@ -25,6 +25,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <csignal>
+#include <sstream>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -482,5 +485,77 @@ TEST_F(Vst2EditorTrialTest, AHangingEditorTrialLeavesTheMainLoopRunningAndItsAns
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Whether a process is gone (or only a zombie waiting for a parent that
+// adopted it to reap it).
+bool ProcessGone(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text))
+        return true;
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+TEST_F(Vst2EditorTrialTest, AProgramEndingDuringAnEditorTrialLeavesNoTrialProcess)
+{
+    TrialsFolder folder;
+    // The child runs this test again from its start: it finds the parent's
+    // file through the environment.
+    if (!std::getenv("VST2_TRIALS_PIDS_FILE"))
+        ::setenv("VST2_TRIALS_PIDS_FILE", folder.File("pids.txt").c_str(), 1);
+    const std::string pids = std::getenv("VST2_TRIALS_PIDS_FILE");
+    EXPECT_EXIT(
+        {
+            if (!InitUserInterface(true))
+                std::_Exit(10);
+            const std::string path = folder.File("hangs.so");
+            fs::copy_file(TestPlugin("editorhangs"), path);
+            auto* pPlugin = new CVSTPlugin(nullptr);
+            if (pPlugin->Load(path, 48000.0, 512) != CVSTPlugin::kLoaded)
+                std::_Exit(11);
+            auto* pEditor = new CDlgVstGui(*pPlugin);
+            if (!pEditor->IsPending())
+                std::_Exit(12);
+            // The trial's child is a child of one of this process's threads.
+            std::string found;
+            for (int wait = 0; wait < 100 && found.empty(); wait++)
+            {
+                RunMainLoopFor(20);
+                for (const auto& task : fs::directory_iterator("/proc/self/task"))
+                {
+                    std::ifstream children(task.path() / "children");
+                    std::string line;
+                    std::getline(children, line);
+                    found += line;
+                }
+            }
+            if (found.empty())
+                std::_Exit(13);
+            WriteAll(pids, found);
+            std::_Exit(0);      // ends with the trial still running
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::istringstream listed(ReadAll(pids));
+    std::vector<pid_t> children;
+    for (pid_t pid; listed >> pid;)
+        children.push_back(pid);
+    ASSERT_FALSE(children.empty());
+    for (const pid_t pid : children)
+    {
+        bool gone = false;
+        for (int wait = 0; wait < 300 && !gone; wait++)
+        {
+            gone = ProcessGone(pid);
+            if (!gone)
+                ::usleep(10000);
+        }
+        EXPECT_TRUE(gone) << "trial process " << pid << " outlived its program";
+        if (!gone)
+            ::kill(pid, SIGKILL);
+    }
+    ::unsetenv("VST2_TRIALS_PIDS_FILE");
 }
 }
