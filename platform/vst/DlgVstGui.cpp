@@ -138,13 +138,17 @@ void CDlgVstGui::Create()
     std::weak_ptr<CDlgVstGui*> alive = m_alive;
     std::shared_ptr<std::atomic<bool>> cancel = m_cancelTrial;
     m_trial = std::thread([path, display, alive, cancel]() {
-        const std::string refusal = TryEditor(path, display, cancel.get());
+        bool verdict = true;
+        const std::string refusal = TryEditor(path, display, cancel.get(), &verdict);
         if (*cancel)
             return;     // stopped: says nothing about the plug-in
-        CTrialResults::Instance().Update(path, [&](PluginTrialFacts& facts) {
-            facts.editorTried = true;
-            facts.editorRefusal = refusal;
-        });
+        if (verdict)
+        {
+            CTrialResults::Instance().Update(path, [&](PluginTrialFacts& facts) {
+                facts.editorTried = true;
+                facts.editorRefusal = refusal;
+            });
+        }
         PostToMainThread([alive, refusal]() {
             if (auto self = alive.lock())
                 (*self)->FinishTrial(refusal);
@@ -172,8 +176,8 @@ bool CDlgVstGui::NeedsTrial(std::string* pReason)
         *pReason = kept.editorRefusal;
         return false;
     }
-    // Two GUI toolkits cannot share one process: GTK 2 is refused from the
-    // file's needs, before any of it is loaded.
+    // Two GUI toolkits cannot share one process: an editor that would bring
+    // GTK 2 is refused from the file's needs, read without running it.
     *pReason = Gtk2NeedReason(path);
     if (!pReason->empty())
     {
@@ -207,7 +211,7 @@ void CDlgVstGui::FillWindow(const std::string& refusal)
 }
 
 std::string CDlgVstGui::TryEditor(const std::string& path, const std::string& display,
-                                  const std::atomic<bool>* pCancel)
+                                  const std::atomic<bool>* pCancel, bool* pVerdict)
 {
     // The editor opens first in a child process with its own connection to
     // the display: an editor that never returns, crashes, or ends its
@@ -243,7 +247,9 @@ std::string CDlgVstGui::TryEditor(const std::string& path, const std::string& di
         XCloseDisplay(pDisplay);
         return 0;
     };
-    auto explain = [](int code) -> std::string {
+    bool noDisplay = false;
+    auto explain = [&noDisplay](int code) -> std::string {
+        noDisplay = code == kTrialNoDisplay;
         switch (code)
         {
         case kTrialNoDisplay: return "the display could not be opened for the editor's trial";
@@ -255,7 +261,10 @@ std::string CDlgVstGui::TryEditor(const std::string& path, const std::string& di
                    std::to_string(code >= kTrialExited ? code - kTrialExited : code) + ")";
         }
     };
-    return RunPluginTrial(child, kEditorTrialMs, "opening its editor", explain, nullptr, pCancel);
+    const std::string refusal = RunPluginTrial(child, kEditorTrialMs, "opening its editor", explain, nullptr, pCancel);
+    // The display's failure is the moment's, not the plug-in's.
+    *pVerdict = !noDisplay && IsTrialVerdict(refusal);
+    return refusal;
 }
 
 bool CDlgVstGui::OpenEditor()

@@ -62,9 +62,10 @@ private:
     // The editor, or the parameter list with the refusal's reason.
     void FillWindow(const std::string& refusal);
     bool OpenEditor();
-    // Any thread: the editor opened in a child process on the display.
+    // Any thread: the editor opened in a child process on the display;
+    // *pVerdict false when the answer says nothing of the plug-in (not kept).
     static std::string TryEditor(const std::string& path, const std::string& display,
-                                 const std::atomic<bool>* pCancel);
+                                 const std::atomic<bool>* pCancel, bool* pVerdict);
     void BuildParameterList();
     void RefreshParameterList();
 

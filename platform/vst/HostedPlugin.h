@@ -149,6 +149,11 @@ std::string RunPluginTrial(const std::function<int()>& child, int timeoutMs, con
                            const std::function<std::string(int)>& explain, bool* pHung = nullptr,
                            const std::atomic<bool>* pCancel = nullptr);
 
+// False for RunPluginTrial's answers that say nothing of the plug-in (no
+// process for the child, the child lost, the trial stopped): such answers
+// are not kept as the plug-in's.
+bool IsTrialVerdict(const std::string& answer);
+
 // Part of a trial: 16 blocks of silence through the plug-in; false when an
 // output sample is not a finite number.
 bool RunsCleanOnSilence(CHostedPlugin& plugin, int maxBlock);

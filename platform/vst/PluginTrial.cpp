@@ -9,6 +9,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace
+{
+const char* const kNoProcess = "the plug-in could not be tried: no process for it";
+const char* const kLost = "the plug-in's trial run was lost";
+const char* const kStopped = "the plug-in's trial was stopped";
+}
+
+bool IsTrialVerdict(const std::string& answer)
+{
+    return answer != kNoProcess && answer != kLost && answer != kStopped;
+}
+
 std::string RunPluginTrial(const std::function<int()>& child, int timeoutMs, const std::string& what,
                            const std::function<std::string(int)>& explain, bool* pHung,
                            const std::atomic<bool>* pCancel)
@@ -18,7 +30,7 @@ std::string RunPluginTrial(const std::function<int()>& child, int timeoutMs, con
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0)
-        return "the plug-in could not be tried: no process for it";
+        return kNoProcess;
     if (pid == 0)
     {
         // The child goes with the thread that waits for it: a program
@@ -41,12 +53,12 @@ std::string RunPluginTrial(const std::function<int()>& child, int timeoutMs, con
         if (done == pid)
             break;
         if (done < 0)
-            return "the plug-in's trial run was lost";
+            return kLost;
         if (pCancel && *pCancel)
         {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            return "the plug-in's trial was stopped";
+            return kStopped;
         }
         if (waited >= timeoutMs)
         {

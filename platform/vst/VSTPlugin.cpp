@@ -197,6 +197,8 @@ std::string CVSTPlugin::TryLoad(const std::string& path, double sampleRate, int 
     if (hung)
         return refusal;     // may be the checker's, not the plug-in's: tried again next time
 #endif
+    if (!IsTrialVerdict(refusal))
+        return refusal;
     CTrialResults::Instance().Update(path, [&](PluginTrialFacts& facts) {
         facts.loadTried = true;
         facts.loadResult = *pResult;
