@@ -591,7 +591,11 @@ void CInstVst2::LoadData(CArchive& ar, int)
     uint8_t inputs = 0, outputs = 0;
     ar >> m_pluginFile >> inputs >> outputs;
     const bool quiet = m_pluginFile.Right(4).CompareNoCase(".dll") == 0;   // an old Windows plug-in file
-    if (!quiet && LoadPlugin(m_pluginFile))
+    std::weak_ptr<CInstVst2*> alive = m_alive;
+    const bool loaded = !quiet && LoadPlugin(m_pluginFile);
+    if (alive.expired())
+        return;     // deleted from the main loop that ran during the plug-in's trial
+    if (loaded)
     {
         if (m_editor)
             m_editor->Hide();

@@ -3,7 +3,9 @@
 // the load) and its refusal is kept, so the next load of the same file
 // takes no trial; an editor trial that hangs runs while the load goes on,
 // and the next schematic holding the plug-in opens its editor (here: the
-// list with the reason) at once. Each runs in a child process (GTK, the
+// list with the reason) at once; a component deleted from the main loop
+// while its plug-in is tried is left alone by its load, whose trial's
+// answer is still kept. Each runs in a child process (GTK, the
 // main thread and the trials stay out of the other tests).
 #include "CodeEditFixture.h"
 
@@ -202,6 +204,50 @@ TEST_F(Vst2TrialsComponentTest, ASchematicWhoseEditorTrialHangsOpensAgainWithout
                 std::_Exit(15);
             if (took > std::chrono::milliseconds(2500))
                 std::_Exit(16);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Vst2TrialsComponentTest, AComponentDeletedWhileItsPluginIsTriedIsLeftAlone)
+{
+    EXPECT_EXIT(
+        {
+            if (!InitMainThread())
+                std::_Exit(10);
+            PrepareFolder("hangprocess", "hangs.so");
+            // The component goes from the main loop while its load waits
+            // for the trial (as a person's delete would): the load then
+            // returns without touching it.
+            static CInstVst2* s_victim = nullptr;
+            static CStreamHarness* s_harness = nullptr;
+            s_harness = &m_h;
+            g_timeout_add(
+                200,
+                [](gpointer) {
+                    if (s_victim && s_victim->IsTrying())
+                    {
+                        s_harness->Module()->GetContents()->RemoveInst(s_victim);
+                        delete s_victim;
+                        s_victim = nullptr;
+                    }
+                    return G_SOURCE_REMOVE;
+                },
+                nullptr);
+            CInst* pInst = CreateInstByType(m_h.Module(), &m_h.Synth(), m_h.Module(), 140, 0, 0);
+            m_h.Module()->GetContents()->AddInstance(pInst);
+            s_victim = dynamic_cast<CInstVst2*>(pInst);
+            m_record.SeekToBegin();
+            CArchive in(&m_record, CArchive::load);
+            pInst->LoadData(in, 0);
+            if (s_victim)
+                std::_Exit(11);     // the timer did not find it trying
+            // The trial's answer was still kept for the next load.
+            Clock::duration took{};
+            CInstVst2* q = LoadFromRecord(&took);
+            if (q->GetPlugin() || took > std::chrono::milliseconds(2500) ||
+                std::string(q->GetLoadError().GetString()).find("hung") == std::string::npos)
+                std::_Exit(12);
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");
