@@ -2,6 +2,7 @@
 // parameters as a list of scales.
 #include "platform/vst/DlgVstGui.h"
 
+#include "platform/base/AsanBuild.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
 #include "platform/vst/ElfNeeds.h"
@@ -261,7 +262,15 @@ std::string CDlgVstGui::TryEditor(const std::string& path, const std::string& di
                    std::to_string(code >= kTrialExited ? code - kTrialExited : code) + ")";
         }
     };
-    const std::string refusal = RunPluginTrial(child, kEditorTrialMs, "opening its editor", explain, nullptr, pCancel);
+    const char* const what = "opening its editor";
+    bool hung = false;
+    std::string refusal = RunPluginTrial(child, kEditorTrialMs, what, explain, &hung, pCancel);
+#ifdef SCHEMATIC_ASAN
+    // As for the load trial: a child forked while another thread held the
+    // address checker's allocator lock can hang; a hang is tried once more.
+    if (hung)
+        refusal = RunPluginTrial(child, kEditorTrialMs, what, explain, &hung, pCancel);
+#endif
     // The display's failure is the moment's, not the plug-in's.
     *pVerdict = !noDisplay && IsTrialVerdict(refusal);
     return refusal;

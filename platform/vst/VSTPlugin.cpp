@@ -193,10 +193,6 @@ std::string CVSTPlugin::TryLoad(const std::string& path, double sampleRate, int 
     bool hung = false;
     std::string name, vendor;
     const std::string refusal = trial.Probe(path, pResult, &hung, &name, &vendor);
-#ifdef SCHEMATIC_ASAN
-    if (hung)
-        return refusal;     // may be the checker's, not the plug-in's: tried again next time
-#endif
     if (!IsTrialVerdict(refusal))
         return refusal;
     CTrialResults::Instance().Update(path, [&](PluginTrialFacts& facts) {
