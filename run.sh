@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up and builds what it needs (the run-time and build_example), writes
+# Sets up and builds what it needs (the run-time, build_example and the
+# plug-in shells, so that every export of `runtime -edit` works), writes
 # the example program (a copy of the run-time carrying the schematic
 # "Sine 440") and runs it: on JACK when a JACK server answers, else into a
 # wave file in the build folder (offline driver).
@@ -7,8 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 export BUILD_DIR=${BUILD_DIR:-build}
-# Only the run-time and the example's builder: the tests are test.sh's.
-./setup.sh runtime build_example
+# The run-time, the example's builder and the plug-in shells the editor's
+# plug-in export copies (small): the tests are test.sh's.
+./setup.sh runtime build_example lv2shell vstshell
 build=$(cd "$BUILD_DIR" && pwd)
 
 if [ -z "${DRIVER:-}" ]; then

@@ -124,8 +124,11 @@ bool WriteBinary(const CPluginExportChoices& choices, CMemFile& document, const 
     const CString shell = choices.shellPath.IsEmpty() ? FindPluginShell(shellFile) : choices.shellPath;
     if (shell.IsEmpty())
     {
+        // In a build folder the shells are targets of their own: say which.
         CString message;
-        message.Format("The plug-in shell %s was not found: no plug-in was written.", shellFile);
+        message.Format("The plug-in shell %s was not found beside the program or in its build folder's plugin "
+                       "folder: no plug-in was written. In a build folder, ./setup.sh lv2shell vstshell builds "
+                       "the shells.", shellFile);
         ShowMessage(message, MB_OK | MB_ICONERROR);
         return false;
     }

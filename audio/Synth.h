@@ -660,9 +660,10 @@ private:
                                                             int frames, double samplePosition, uint64_t start,
                                                             float rate, bool asioRuns);
     // One chunk of an ASIO block (at most the components' buffer length)
-    // on engine, the engine of the current ASIO output.
+    // on engine, the engine of the current ASIO output. partOfLongerBlock:
+    // the driver's block was longer and is run as consecutive chunks.
     void RunAsioChunk(CSynth& engine, float* const* pInputs, float* const* pOutputs, int inputs, int outputs,
-                      int frames, double samplePosition, bool asioRuns);
+                      int frames, double samplePosition, bool asioRuns, bool partOfLongerBlock);
     // Runs the destroyed hook (SynthMidi.cpp).
     void NotifyDestroyed();
     // The computer keyboard as a MIDI keyboard (SynthMidi.cpp): key state,

@@ -81,7 +81,8 @@ void ZeroFloatBuffers(float* const* pBuffers, int count, int frames)
 // The component calls every block makes before the stepping: hosted
 // plug-ins, audio inputs, frame components and the Mono to Ruby taps.
 // Called only when a.HasBlockComponents(): most schematics have none.
-void RunBlockComponents(CSynthAudio& a, int frames, int audioInCount, bool audioInsToo)
+// partOfLongerBlock: one of the chunks a long driver block is run as.
+void RunBlockComponents(CSynthAudio& a, int frames, int audioInCount, bool audioInsToo, bool partOfLongerBlock)
 {
     for (CInst* pInst : a.m_vstPlugins)
     {
@@ -104,7 +105,7 @@ void RunBlockComponents(CSynthAudio& a, int frames, int audioInCount, bool audio
     for (CInst* pInst : a.m_monoToGraphs)
     {
         if (auto* pTap = dynamic_cast<CMonoToRubyInst*>(pInst))
-            pTap->CaptureFrame(frames);
+            pTap->CaptureFrame(frames, partOfLongerBlock);
     }
 }
 
@@ -315,7 +316,7 @@ void CSynth::ProcessOtherAsioBlock(CSynth& engine, float* const* pInputs, float*
     if (frames <= kMaxAsioChunk && pInputs && pOutputs)
     {
         // One chunk at offset 0 is the driver's buffers.
-        RunAsioChunk(engine, pInputs, pOutputs, inputs, outputs, frames, samplePosition, asioRuns);
+        RunAsioChunk(engine, pInputs, pOutputs, inputs, outputs, frames, samplePosition, asioRuns, false);
     }
     else
     {
@@ -327,17 +328,18 @@ void CSynth::ProcessOtherAsioBlock(CSynth& engine, float* const* pInputs, float*
             // Only the first `inputs` and `outputs` entries are read.
             OffsetBuffers(pInputs, inputs, first, inputChunk);
             OffsetBuffers(pOutputs, outputs, first, outputChunk);
-            RunAsioChunk(engine, inputChunk, outputChunk, inputs, outputs, length, samplePosition + first, asioRuns);
+            RunAsioChunk(engine, inputChunk, outputChunk, inputs, outputs, length, samplePosition + first, asioRuns,
+                         frames > kMaxAsioChunk);
         }
     }
     engine.EndLoadMeasure(start, frames / double(rate));
 }
 
 void CSynth::RunAsioChunk(CSynth& engine, float* const* pInputs, float* const* pOutputs, int inputs, int outputs,
-                          int frames, double samplePosition, bool asioRuns)
+                          int frames, double samplePosition, bool asioRuns, bool partOfLongerBlock)
 {
     if (m_pAudio->HasBlockComponents())
-        RunBlockComponents(*m_pAudio, frames, 2 * frames, asioRuns);
+        RunBlockComponents(*m_pAudio, frames, 2 * frames, asioRuns, partOfLongerBlock);
     if (asioRuns)
     {
         if (CAudioInputInst* pIn = GetCurrentAsioInput())
@@ -366,7 +368,7 @@ void CSynth::FillDirectSoundBuffer(int samples, int16_t* pBuffer)
     const uint64_t start = CBlockLoadClock::Now();
 
     if (a.HasBlockComponents())
-        RunBlockComponents(a, frames, samples, true);
+        RunBlockComponents(a, frames, samples, true, false);
     if (a.m_pDirectSoundOut && GetAudioState() == audioDirectSound && a.m_pProgram)
     {
         StepDirectSoundBlock(*this, samples, pBuffer);

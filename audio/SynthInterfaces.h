@@ -133,11 +133,13 @@ protected:
     ~CRubyToMonoInst() = default;
 };
 
-// Mono to Ruby (a stream tap of list B): captures every block.
+// Mono to Ruby (a stream tap of list B): captures every block, before it
+// runs. partOfLongerBlock: the block is one chunk of a driver block longer
+// than the components' buffers, run as consecutive chunks.
 class CMonoToRubyInst
 {
 public:
-    virtual void CaptureFrame(int frames) = 0;
+    virtual void CaptureFrame(int frames, bool partOfLongerBlock) = 0;
 
 protected:
     ~CMonoToRubyInst() = default;

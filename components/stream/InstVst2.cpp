@@ -155,11 +155,21 @@ bool CInstVst2::LoadPlugin(const CString& uri)
     if (!plugin)
         return false;
     m_loadError.Empty();
+    CString refusal;
     if (!m_savedChunk.empty())
     {
         // Before the block sees the plug-in: restoring may not run beside it.
-        plugin->RestoreState(reinterpret_cast<const char*>(m_savedChunk.data()), m_savedChunk.size());
-        m_savedChunk.clear();
+        // A refused state is kept, so that saving does not lose it.
+        if (plugin->RestoreState(reinterpret_cast<const char*>(m_savedChunk.data()), m_savedChunk.size()))
+            m_savedChunk.clear();
+        else
+        {
+            m_stateRefused = true;
+            m_refusedBaseline = plugin->SaveState();
+            refusal.Format(" refused the state stored with it in the schematic (%zu bytes): %s. It runs with its "
+                           "own settings; saving writes the stored state back unchanged until its settings change.",
+                           m_savedChunk.size(), plugin->GetError().c_str());
+        }
     }
     m_ringSize = RingSizeFor(CSynth::kMaxBlockFrames);
     m_numInputs = plugin->GetNumInputs();
@@ -185,6 +195,8 @@ bool CInstVst2::LoadPlugin(const CString& uri)
     ShowEditor();
     if (pSynth)
         pSynth->RecompileRunningOutput(false);
+    if (!refusal.IsEmpty())
+        ShowMessage(PluginWords() + refusal, MB_ICONWARNING);
     return true;
 }
 
@@ -272,7 +284,7 @@ void CInstVst2::ProcessAudio(int frames)
         if (lock.owns_lock() && m_plugin)
         {
             PassTransport();
-            m_plugin->Process(nullptr, nullptr, frames);    // MIDI-only plug-ins still run
+            RunPlugin(nullptr, nullptr, frames);    // MIDI-only plug-ins still run
         }
         return;
     }
@@ -291,9 +303,29 @@ void CInstVst2::ProcessAudio(int frames)
     if (count > 0)
     {
         PassTransport();
-        m_plugin->Process(m_inputBuffers.data(), m_outputPointers.data(), count);
+        RunPlugin(m_inputBuffers.data(), m_outputPointers.data(), count);
     }
     *m_pSampleCounter = 0;
+}
+
+void CInstVst2::RunPlugin(float* const* pInputs, float* const* pOutputs, int frames)
+{
+    m_blockFrames.store(frames, std::memory_order_relaxed);
+    m_blockMidi.store(0, std::memory_order_relaxed);
+    m_plugin->Process(pInputs, pOutputs, frames);
+    if (!pOutputs)
+        return;
+    // A plug-in may start to write NaN or infinity long after its trial run;
+    // whatever follows it (a filter) would stay NaN for good. Such a block is
+    // played as silence; the plug-in keeps running, as it may recover.
+    bool finite = true;
+    for (int i = 0; i < m_numOutputs && finite; i++)
+        finite = AllSamplesFinite(pOutputs[i], frames);
+    if (finite)
+        return;
+    for (int i = 0; i < m_numOutputs; i++)
+        std::memset(pOutputs[i], 0, sizeof(float) * size_t(frames));
+    m_notFinite.store(true, std::memory_order_relaxed);
 }
 
 void CInstVst2::PassTransport()
@@ -339,10 +371,38 @@ void CInstVst2::RunIdleWork()
     m_idlePosted = false;
     if (!m_plugin)
         return;
+    SayWhatTheBlockPutRight();
     if (m_editor)
         m_editor->Idle();
     if (m_plugin->TakeDisplayChanges() > 0)
         OnUpdateDisplay();
+    // What the host refused while the plug-in ran (a text written past its
+    // buffer, pins it cannot be given) is said once.
+    if (const std::string why = m_plugin->TakeRefusal(); !why.empty())
+        ShowMessage(PluginWords() + " was refused: " + CString(why.c_str()));
+}
+
+void CInstVst2::SayWhatTheBlockPutRight()
+{
+    // Once per plug-in: a plug-in that does it once tends to do it every
+    // block.
+    if (m_midiDropped.exchange(false) && !m_saidMidiDropped)
+    {
+        m_saidMidiDropped = true;
+        CString text;
+        text.Format(" sent more than %d MIDI messages in one audio block; the rest were dropped, as they are whenever "
+                    "it does so again.",
+                    kMaxPluginMidiPerBlock);
+        ShowMessage(PluginWords() + text, MB_ICONWARNING);
+    }
+    if (m_notFinite.exchange(false) && !m_saidNotFinite)
+    {
+        m_saidNotFinite = true;
+        ShowMessage(PluginWords() + " wrote samples that are not numbers (NaN or infinity). Each audio block in "
+                                    "which it does so is played as silence; the plugin keeps running and is heard "
+                                    "again once its output is sound.",
+                    MB_ICONWARNING);
+    }
 }
 
 void CInstVst2::OnUpdateDisplay()
@@ -359,6 +419,17 @@ void CInstVst2::OnPluginMidi(int status, int channel, int data1, int data2, int 
     CSynth* pSynth = GetSynth();
     if (m_midiOutIndex < 0 || !pSynth || GetOutputCount() == 0)
         return;
+    // Thousands a block would fill the engine's queue faster than it plays
+    // them.
+    if (m_blockMidi.fetch_add(1, std::memory_order_relaxed) >= kMaxPluginMidiPerBlock)
+    {
+        m_midiDropped.store(true, std::memory_order_relaxed);
+        return;
+    }
+    // Played within the block it came with: a message dated beyond it (a
+    // plug-in's 2^31 frames are half a day) would wait in the queue, and
+    // such messages pile up without end.
+    frame = std::clamp(frame, 0, std::max(m_blockFrames.load(std::memory_order_relaxed) - 1, 0));
     // Delivered by the scheduler at its frame, not pushed from inside the
     // plug-in's run.
     auto* pEvent = new CTimedEventMIDI(MidiMessage(int16_t(status), int16_t(channel + 1), int16_t(data1),
@@ -473,6 +544,12 @@ CString CInstVst2::FailureText() const
     return text;
 }
 
+CString CInstVst2::PluginWords() const
+{
+    const std::string name = m_plugin ? m_plugin->GetName() : std::string();
+    return "The plugin " + CString(name.c_str()) + " (" + m_pluginFile + ")";
+}
+
 void CInstVst2::OnEditMouse(MouseEvent* pEvent)
 {
     if (!pEvent || pEvent->m_kind != 0 || m_trying)
@@ -568,8 +645,16 @@ void CInstVst2::GetRect(int* pX, int* pY, int* pW, int* pH, float scale)
 void CInstVst2::SaveData(CArchive& ar)
 {
     std::string chunk = m_plugin ? m_plugin->SaveState() : std::string();
-    if (!m_plugin && !m_savedChunk.empty())
-        chunk.assign(m_savedChunk.begin(), m_savedChunk.end());     // a failed load keeps what it read
+    if (m_plugin && m_stateRefused && chunk != m_refusedBaseline)
+    {
+        // Its settings changed since it refused the stored state: what it
+        // holds now is what the user hears and has set.
+        m_stateRefused = false;
+        m_savedChunk.clear();
+        m_refusedBaseline.clear();
+    }
+    if ((!m_plugin || m_stateRefused) && !m_savedChunk.empty())
+        chunk.assign(m_savedChunk.begin(), m_savedChunk.end());     // what was read, as it was
     ar << int32_t(chunk.size());
     ar.Write(chunk.data(), chunk.size());
     ar << m_pluginFile;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace gfx { class Bitmap; }
@@ -21,6 +22,11 @@ namespace gfx { class Bitmap; }
 class CInstVst2 : public CInstDynBase2, public CVstPluginOwner
 {
 public:
+    // The most MIDI messages from the plug-in that one block passes on (even
+    // at the largest block, ten times what a MIDI cable carries); the rest
+    // are dropped.
+    static constexpr int kMaxPluginMidiPerBlock = 1024;
+
     CInstVst2(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y);
     ~CInstVst2() override;
 
@@ -80,6 +86,10 @@ private:
     void TakeEditorPicture();
     void OnEditorReady();
     CString FailureText() const;
+    // "The plugin <name> (<file>)", for what is said about it.
+    CString PluginWords() const;
+    void RunPlugin(float* const* pInputs, float* const* pOutputs, int frames);
+    void SayWhatTheBlockPutRight();
 
     std::unique_ptr<CHostedPlugin> LoadHosted(const CString& name);
     void PassAutomation();
@@ -105,11 +115,25 @@ private:
     CString m_loadError;
     bool m_loadFailed = false;
     bool m_trying = false;
+    // The state read from the schematic: waiting for the plug-in, or kept
+    // after it refused it (m_stateRefused) and written back unchanged while
+    // the plug-in's own state is still m_refusedBaseline, what it held then.
     std::vector<uint8_t> m_savedChunk;
+    bool m_stateRefused = false;
+    std::string m_refusedBaseline;
     int m_displayUpdates = 0;
     VstParamInfo m_paramInfo;
     std::mutex m_processMutex;                  // loading and destruction against the block
     std::atomic<bool> m_idlePosted{ false };
+    // The block the plug-in runs (its MIDI is kept within it) and the MIDI
+    // it passed on in it; what the audio thread put right, for the main
+    // thread to say once.
+    std::atomic<int> m_blockFrames{ 0 };
+    std::atomic<int> m_blockMidi{ 0 };
+    std::atomic<bool> m_midiDropped{ false };
+    std::atomic<bool> m_notFinite{ false };
+    bool m_saidMidiDropped = false;
+    bool m_saidNotFinite = false;
     std::shared_ptr<CInstVst2*> m_alive;        // posted idle work checks it
     // Parameter changes the plug-in made itself, passed on from the main
     // thread.

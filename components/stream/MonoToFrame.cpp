@@ -48,12 +48,15 @@ void CInstMonoToRuby::AfterDuplicate()
         L2R_LinkChanged(NewTriggerId(), 0);
 }
 
-void CInstMonoToRuby::CaptureFrame(int frames)
+void CInstMonoToRuby::CaptureFrame(int frames, bool partOfLongerBlock)
 {
     if (!IsBlockCapture() || frames < 1)
         return;
-    m_blockLag = std::clamp(std::max(m_blockLag, frames), 1, GetCaptureLength());
-    Capture(frames, m_blockLag);
+    // A long driver block runs as chunks of the ring's length and a short
+    // last one: each chunk's frame lies a ring's length back, so the short
+    // one carries on where the one before ended instead of skipping to the
+    // samples just before it.
+    Capture(frames, partOfLongerBlock ? GetCaptureLength() : frames);
 }
 
 void CInstMonoToRuby::Capture(int count, int age)

@@ -1,9 +1,11 @@
 // Mono to Frame (CInstMonoToRuby, type ids 1034 and 1036): a graph tap of
 // one signal and 4096 samples whose captures reach scripts as a Frame
 // object on output 0. 1034 captures at the start of every block as many
-// samples as the block has, lagging by the longest block so far (the
-// previous block while blocks keep one length); 1036 captures the number
-// of samples a value at its "Samples" input asks for. The capture is copied
+// samples as the block has, those just before it (the previous block while
+// blocks keep one length); the chunks of a driver block longer than the
+// ring each capture a ring's length back, so that their frames join up;
+// 1036 captures the number of samples a value at its "Samples" input asks
+// for. The capture is copied
 // into the component's own buffer; the frame object takes it in on the
 // interpreter thread, so the thread that runs the block never touches the
 // interpreter.
@@ -32,8 +34,8 @@ public:
     void T_Event(CTimedEventBase* pEvent, int inIndex) override;
     void L2R_TriggerId(uint32_t /*triggerId*/, int /*inIndex*/) override {}
     void AfterDuplicate() override;
-    // The engine's block hook: 1034 captures the block just played.
-    void CaptureFrame(int frames) override;
+    // The engine's block hook: 1034 captures the samples before the block.
+    void CaptureFrame(int frames, bool partOfLongerBlock) override;
 
     ScriptValueHandle GetFrameValue() const { return m_frame; }
     const std::shared_ptr<CFrameCapture>& GetCapture() const { return m_capture; }
@@ -47,12 +49,6 @@ private:
 
     std::shared_ptr<CFrameCapture> m_capture;
     ScriptValueHandle m_frame = 0;
-    // 1034: the longest block captured so far (at most the capture length).
-    // Every block's frame lags the signal by this much, so blocks of
-    // changing length (a driver's long block run in chunks, a host's uneven
-    // blocks) still join up; with blocks of one length it is that length,
-    // and each frame holds the block before. Audio thread.
-    int m_blockLag = 0;
 };
 
 void RegisterMonoToFrameKinds(CInstFactory& factory);

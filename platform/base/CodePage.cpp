@@ -90,3 +90,15 @@ bool DecodeUtf8(std::string_view text, size_t& i, char32_t& cp)
     i += static_cast<size_t>(extra) + 1;
     return true;
 }
+
+bool IsValidUtf8(std::string_view text)
+{
+    size_t i = 0;
+    char32_t cp = 0;
+    while (i < text.size())
+    {
+        if (!DecodeUtf8(text, i, cp))
+            return false;
+    }
+    return true;
+}

@@ -20,6 +20,8 @@ void AppendUtf8(std::string& out, char32_t cp);
 // Decodes one UTF-8 sequence at text[i], advancing i; answers false on a
 // malformed, overlong, cut-short or surrogate sequence.
 bool DecodeUtf8(std::string_view text, size_t& i, char32_t& cp);
+// Every sequence of the text decodes (an empty text too).
+bool IsValidUtf8(std::string_view text);
 
 // Every byte becomes one character; a NUL byte stays NUL.
 std::string Windows1252ToUtf8(std::string_view text);

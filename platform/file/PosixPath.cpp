@@ -10,18 +10,6 @@
 
 namespace
 {
-bool IsValidUtf8(std::string_view text)
-{
-    size_t i = 0;
-    char32_t cp = 0;
-    while (i < text.size())
-    {
-        if (!DecodeUtf8(text, i, cp))
-            return false;
-    }
-    return true;
-}
-
 // Lower case for the letters a Windows-1252 name can hold.
 char32_t FoldCase(char32_t cp)
 {

@@ -84,7 +84,12 @@ bool CLv2Plugin::RestoreState(const char* pBytes, size_t length)
     LilvState* pState = lilv_state_new_from_string(m_world.GetWorld(), m_world.GetUrids().GetMapFeature(),
                                                    text.c_str());
     if (!pState)
+    {
+        m_error = "the stored state is not a state text of an LV2 plug-in";
         return false;
+    }
+    // lilv gives no word of whether the plug-in's own restore took it: the
+    // port values always do.
     lilv_state_restore(pState, m_instance, &WritePortValue, this, 0, m_features.data());
     lilv_state_free(pState);
     return true;

@@ -6,6 +6,7 @@
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
 #include "platform/vst/ElfNeeds.h"
+#include "platform/vst/ParamListWindow.h"
 #include "platform/vst/TrialResults.h"
 #include "platform/vst/VSTPlugin.h"
 
@@ -50,11 +51,6 @@ gboolean IdleEditor(gpointer data)
 {
     static_cast<CDlgVstGui*>(data)->Idle();
     return G_SOURCE_CONTINUE;
-}
-
-void ScaleMoved(GtkRange* pRange, gpointer data)
-{
-    static_cast<CDlgVstGui*>(data)->OnScaleMoved(GTK_WIDGET(pRange));
 }
 
 bool IsX11()
@@ -319,66 +315,15 @@ void CDlgVstGui::SizeTo(int width, int height)
 
 void CDlgVstGui::BuildParameterList()
 {
-    GtkWidget* pGrid = gtk_grid_new();
-    gtk_grid_set_column_spacing(GTK_GRID(pGrid), 8);
-    gtk_container_set_border_width(GTK_CONTAINER(pGrid), 8);
-    const int count = m_plugin.GetNumParams();
-    for (int i = 0; i < count; i++)
-    {
-        const std::string name = m_plugin.GetParamName(i);
-        GtkWidget* pName = gtk_label_new(name.c_str());
-        gtk_widget_set_halign(pName, GTK_ALIGN_START);
-        GtkWidget* pScale = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0.0, 1.0, 0.001);
-        gtk_scale_set_draw_value(GTK_SCALE(pScale), FALSE);
-        gtk_widget_set_size_request(pScale, 200, -1);
-        gtk_widget_set_name(pScale, name.c_str());
-        gtk_range_set_value(GTK_RANGE(pScale), m_plugin.GetParameter(i));
-        g_signal_connect(pScale, "value-changed", G_CALLBACK(ScaleMoved), this);
-        GtkWidget* pDisplay = gtk_label_new("");
-        gtk_widget_set_halign(pDisplay, GTK_ALIGN_START);
-        gtk_grid_attach(GTK_GRID(pGrid), pName, 0, i, 1, 1);
-        gtk_grid_attach(GTK_GRID(pGrid), pScale, 1, i, 1, 1);
-        gtk_grid_attach(GTK_GRID(pGrid), pDisplay, 2, i, 1, 1);
-        m_scales.push_back(pScale);
-        m_displays.push_back(pDisplay);
-    }
-    if (count == 0)
-        gtk_grid_attach(GTK_GRID(pGrid), gtk_label_new("(no parameters)"), 0, 0, 1, 1);
-    gtk_container_add(GTK_CONTAINER(m_window), pGrid);
-    RefreshParameterList();
-}
-
-GtkWidget* CDlgVstGui::GetScale(int index) const
-{
-    return index >= 0 && index < int(m_scales.size()) ? m_scales[size_t(index)] : nullptr;
-}
-
-void CDlgVstGui::OnScaleMoved(GtkWidget* pScale)
-{
-    if (m_refreshing)
-        return;
-    const auto it = std::find(m_scales.begin(), m_scales.end(), pScale);
-    if (it == m_scales.end())
-        return;
-    const int index = int(it - m_scales.begin());
-    m_plugin.SetParameter(index, float(gtk_range_get_value(GTK_RANGE(pScale))));
-    RefreshParameterList();
-}
-
-void CDlgVstGui::RefreshParameterList()
-{
-    m_refreshing = true;
-    for (size_t i = 0; i < m_scales.size(); i++)
-    {
-        const int index = int(i);
-        const double value = m_plugin.GetParameter(index);
-        if (gtk_range_get_value(GTK_RANGE(m_scales[i])) != value)
-            gtk_range_set_value(GTK_RANGE(m_scales[i]), value);
-        const std::string text = m_plugin.GetParamDisplay(index) + " " + m_plugin.GetParamLabel(index);
-        if (text != gtk_label_get_text(GTK_LABEL(m_displays[i])))
-            gtk_label_set_text(GTK_LABEL(m_displays[i]), text.c_str());
-    }
-    m_refreshing = false;
+    // A plug-in whose editor was refused says why, once, above its list.
+    AEffect* pEffect = m_plugin.GetEffect();
+    const bool refused = pEffect && (pEffect->flags & effFlagsHasEditor) && !m_noUiReason.empty();
+    m_list = std::make_unique<CParamList>(m_plugin, refused ? "The plug-in's editor is not shown: " + m_noUiReason
+                                                            : std::string());
+    gtk_container_add(GTK_CONTAINER(m_window), m_list->GetWidget());
+    m_list->FitWindow(GTK_WINDOW(m_window));
+    if (m_list->GetArea())
+        gtk_widget_grab_focus(m_list->GetArea());
 }
 
 void CDlgVstGui::Show()
@@ -402,8 +347,8 @@ void CDlgVstGui::Idle()
 {
     if (m_editorOpen)
         m_plugin.Dispatch(effEditIdle);
-    else if (IsVisible())
-        RefreshParameterList();
+    else if (m_list && IsVisible())
+        m_list->Refresh();
 }
 
 void CDlgVstGui::Repaint()

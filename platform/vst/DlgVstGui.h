@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
+class CParamList;
 class CVSTPlugin;
 typedef struct _GtkWidget GtkWidget;
 
@@ -47,10 +47,8 @@ public:
     // The plug-in asked for another size (audioMasterSizeWindow).
     void SizeTo(int width, int height);
 
-    // The parameter list's rows (without an editor): one scale each.
-    int GetListedParams() const { return int(m_scales.size()); }
-    GtkWidget* GetScale(int index) const;
-    void OnScaleMoved(GtkWidget* pScale);
+    // The parameter list shown without an editor (none while the editor is).
+    CParamList* GetList() const { return m_list.get(); }
 
 private:
     void Create();
@@ -67,7 +65,6 @@ private:
     static std::string TryEditor(const std::string& path, const std::string& display,
                                  const std::atomic<bool>* pCancel, bool* pVerdict);
     void BuildParameterList();
-    void RefreshParameterList();
 
     CVSTPlugin& m_plugin;
     GtkWidget* m_window = nullptr;
@@ -76,9 +73,7 @@ private:
     int m_editorWidth = 0;
     int m_editorHeight = 0;
     unsigned m_idleSource = 0;
-    std::vector<GtkWidget*> m_scales;
-    std::vector<GtkWidget*> m_displays;
-    bool m_refreshing = false;
+    std::unique_ptr<CParamList> m_list;
     bool m_pending = false;
     GtkWidget* m_waitLabel = nullptr;
     std::thread m_trial;

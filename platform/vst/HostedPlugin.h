@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,7 +15,9 @@ class CVstPluginOwner
 {
 public:
     // Audio thread, during Process: a MIDI message the plug-in sent at a
-    // frame of the block (status without channel bits, channel 0 to 15).
+    // frame of the block (status without channel bits, channel 0 to 15). The
+    // frame is the plug-in's own dating, 0 or later; the owner keeps it
+    // within the block.
     virtual void OnPluginMidi(int status, int channel, int data1, int data2, int frame) = 0;
     // Any thread: the plug-in changed a parameter itself (automation from
     // its editor or its own logic). Default: not listened to.
@@ -50,6 +53,7 @@ public:
     virtual ~CHostedPlugin() = default;
 
     virtual const std::string& GetName() const = 0;
+    // Why the last Load, or RestoreState, failed.
     virtual const std::string& GetError() const = 0;
     virtual bool IsVst2() const = 0;
     virtual bool IsSynth() const = 0;
@@ -88,14 +92,19 @@ public:
     virtual int TakeDisplayChanges() = 0;
 
     // The plug-in's state as bytes of its own form; empty when none could
-    // be taken. RestoreState: false (nothing changed) when the bytes are
-    // not the plug-in's.
+    // be taken. RestoreState: false (nothing changed, GetError saying why)
+    // when the bytes are not the plug-in's or it refused them.
     virtual std::string SaveState() = 0;
     virtual bool RestoreState(const char* pBytes, size_t length) = 0;
 
     // Main thread: the window for the plug-in's editor (or, without one,
     // its parameters).
     virtual std::unique_ptr<CHostedEditor> CreateEditor() = 0;
+
+    // Main thread: why the host refused the plug-in while it ran (a text
+    // written past its buffer, pins it cannot be given), once; empty when
+    // there is nothing new to say.
+    virtual std::string TakeRefusal() { return std::string(); }
 };
 
 // Main thread only.
@@ -153,6 +162,22 @@ std::string RunPluginTrial(const std::function<int()>& child, int timeoutMs, con
 // process for the child, the child lost, the trial stopped): such answers
 // are not kept as the plug-in's.
 bool IsTrialVerdict(const std::string& answer);
+
+// True when no sample is NaN or infinite: the exponent bits of each sample
+// tested, a few integer operations without a branch, cheap enough for the
+// audio thread to scan every block (and right whatever the floating-point
+// flags a build uses).
+inline bool AllSamplesFinite(const float* pSamples, int frames)
+{
+    uint32_t notFinite = 0;
+    for (int i = 0; i < frames; i++)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, pSamples + i, sizeof(bits));
+        notFinite |= uint32_t((bits & 0x7F800000u) == 0x7F800000u);
+    }
+    return notFinite == 0;
+}
 
 // Part of a trial: 16 blocks of silence through the plug-in; false when an
 // output sample is not a finite number.

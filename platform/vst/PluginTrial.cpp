@@ -3,7 +3,6 @@
 #include "platform/vst/HostedPlugin.h"
 
 #include <algorithm>
-#include <cmath>
 #include <csignal>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -96,7 +95,7 @@ bool RunsCleanOnSilence(CHostedPlugin& plugin, int maxBlock)
         plugin.Process(pIns.data(), pOuts.data(), frames);
         for (auto& b : outs)
         {
-            if (!std::all_of(b.begin(), b.begin() + frames, [](float v) { return std::isfinite(v); }))
+            if (!AllSamplesFinite(b.data(), frames))
                 return false;
         }
     }

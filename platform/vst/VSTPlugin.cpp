@@ -10,17 +10,18 @@
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <memory>
 #include <thread>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace
 {
 const char* const kOutOfRange = "Out of range";
-// Text buffers handed to the plug-in: longer than any the interface allows,
-// as plug-ins write past the published lengths.
-constexpr size_t kTextBuffer = 256;
+// The can-do text handed to the plug-in (it reads it, writes nothing).
+constexpr size_t kCanDoBuffer = 256;
+// What fills a text call's guard.
+constexpr char kGuardByte = char(0xA5);
 // Our own state form for plug-ins without chunks: this tag, the program,
 // the parameter count and the values (little-endian).
 const char kParamStateTag[8] = { 'V', 'S', 'T', '2', 'P', 'R', 'M', '1' };
@@ -32,6 +33,51 @@ std::string NameFromPath(const std::string& path)
     const size_t slash = path.find_last_of("/\\");
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     return name.substr(0, name.find('.'));
+}
+
+// The interface's length of each text, the terminator included. Parameter
+// texts may be as long as a parameter's label in its properties: real
+// plug-ins write names longer than the published 8.
+size_t TextLimit(VstInt32 opcode)
+{
+    switch (opcode)
+    {
+    case effGetProgramName:
+    case effGetProgramNameIndexed: return kVstMaxProgNameLen;
+    case effGetEffectName: return kVstMaxEffectNameLen;
+    case effGetVendorString: return kVstMaxVendorStrLen;
+    case effGetProductString: return kVstMaxProductStrLen;
+    default: return kVstMaxLabelLen;
+    }
+}
+
+std::string TextName(VstInt32 opcode, VstInt32 index)
+{
+    switch (opcode)
+    {
+    case effGetParamName: return "the name of parameter " + std::to_string(index);
+    case effGetParamLabel: return "the label of parameter " + std::to_string(index);
+    case effGetParamDisplay: return "the display of parameter " + std::to_string(index);
+    case effGetProgramName: return "the name of its program";
+    case effGetProgramNameIndexed: return "the name of program " + std::to_string(index);
+    case effGetEffectName: return "its effect name";
+    case effGetVendorString: return "its vendor name";
+    case effGetProductString: return "its product name";
+    default: return "the text of call " + std::to_string(opcode);
+    }
+}
+
+bool PinsHosted(const AEffect& effect)
+{
+    return effect.numInputs >= 0 && effect.numInputs <= CVSTPlugin::kMaxChannels && effect.numOutputs >= 0 &&
+           effect.numOutputs <= CVSTPlugin::kMaxChannels;
+}
+
+// "the plug-in asks for 2000 outputs; at most 64 are hosted"
+std::string CountReason(int count, const char* what, int most)
+{
+    return "the plug-in asks for " + std::to_string(count) + " " + what + "; at most " + std::to_string(most) +
+           " are hosted";
 }
 
 bool IsHostCanDo(const char* text)
@@ -101,15 +147,16 @@ int CVSTPlugin::Open(const std::string& path)
         Close();
         return kNoEffect;
     }
-    if (!pEffect->dispatcher || (!pEffect->processReplacing && !pEffect->process) || !pEffect->getParameter ||
-        !pEffect->setParameter || pEffect->numInputs < 0 || pEffect->numOutputs < 0 || pEffect->numParams < 0 ||
-        pEffect->numPrograms < 0 || pEffect->numInputs > 64 || pEffect->numOutputs > 64)
+    const bool hasCalls = pEffect->dispatcher && (pEffect->processReplacing || pEffect->process) &&
+                          pEffect->getParameter && pEffect->setParameter;
+    const std::string countsWhy = hasCalls ? CheckCounts(*pEffect) : std::string();
+    if (!hasCalls || !countsWhy.empty())
     {
-        m_error = "the plug-in's effect lacks its calls or gives impossible counts";
+        m_error = hasCalls ? countsWhy : "the plug-in's effect lacks its calls";
         if (pEffect->dispatcher)
             m_effect = pEffect;     // closed, so that it frees its object
         Close();
-        return kNoEffect;
+        return hasCalls ? kRefused : kNoEffect;
     }
     m_effect = pEffect;
     m_effect->user = this;
@@ -127,20 +174,30 @@ void CVSTPlugin::SwitchOn()
     Dispatch(effStartProcess);
 }
 
+std::string CVSTPlugin::CheckCounts(const AEffect& effect)
+{
+    // Pins first: they are what the trial and the component allocate for.
+    if (effect.numInputs < 0 || effect.numInputs > kMaxChannels)
+        return CountReason(effect.numInputs, "inputs", kMaxChannels);
+    if (effect.numOutputs < 0 || effect.numOutputs > kMaxChannels)
+        return CountReason(effect.numOutputs, "outputs", kMaxChannels);
+    if (effect.numParams < 0 || effect.numParams > kMaxParams)
+        return CountReason(effect.numParams, "parameters", kMaxParams);
+    if (effect.numPrograms < 0 || effect.numPrograms > kMaxPrograms)
+        return CountReason(effect.numPrograms, "programs", kMaxPrograms);
+    return std::string();
+}
+
 int CVSTPlugin::Load(const std::string& path, double sampleRate, int maxBlock, bool probe)
 {
     Close();
     m_error.clear();
+    m_textsRefused = false;
+    m_runRefused = false;
+    m_refusal.clear();
+    m_refusalSaid = false;
     m_path = path;
-    m_sampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
-    m_maxBlock = std::max(maxBlock, 1);
-    m_timeInfo = VstTimeInfo{};
-    m_timeInfo.sampleRate = m_sampleRate;
-    m_timeInfo.tempo = 120.0;
-    m_timeInfo.timeSigNumerator = 4;
-    m_timeInfo.timeSigDenominator = 4;
-    m_timeInfo.smpteFrameRate = 1;
-    m_timeInfo.flags = kVstTempoValid | kVstTimeSigValid | kVstPpqPosValid | kVstBarsValid;
+    Prepare(sampleRate, maxBlock);
     if (probe)
     {
         int result = kLoaded;
@@ -151,10 +208,18 @@ int CVSTPlugin::Load(const std::string& path, double sampleRate, int maxBlock, b
     if (const int result = Open(path); result != kLoaded)
         return result;
     SwitchOn();
-    char name[kTextBuffer] = {};
-    const VstIntPtr named = Dispatch(effGetEffectName, 0, 0, name);
-    name[kTextBuffer - 1] = 0;
-    m_name = named && name[0] ? name : NameFromPath(path);
+    // effOpen may have set the counts the entry's record did not give.
+    m_error = CheckCounts(*m_effect);
+    VstIntPtr named = 0;
+    const std::string name = m_error.empty() ? AskText(effGetEffectName, 0, 0, &named) : std::string();
+    if (m_error.empty() && m_textsRefused)
+        m_error = m_refusal;
+    if (!m_error.empty())
+    {
+        Close();
+        return kRefused;
+    }
+    m_name = named && !name.empty() ? name : NameFromPath(path);
     m_isSynth = (m_effect->flags & effFlagsIsSynth) != 0;
     m_numInputs = m_effect->numInputs;
     m_numOutputs = m_effect->numOutputs;
@@ -164,8 +229,23 @@ int CVSTPlugin::Load(const std::string& path, double sampleRate, int maxBlock, b
     m_scratchPointers.clear();
     for (auto& buffer : m_scratch)
         m_scratchPointers.push_back(buffer.data());
+    m_spareIn.assign(size_t(m_maxBlock), 0.0f);
+    m_spareOut.assign(size_t(m_maxBlock), 0.0f);
     m_loaded = true;
     return kLoaded;
+}
+
+void CVSTPlugin::Prepare(double sampleRate, int maxBlock)
+{
+    m_sampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    m_maxBlock = std::max(maxBlock, 1);
+    m_timeInfo = VstTimeInfo{};
+    m_timeInfo.sampleRate = m_sampleRate;
+    m_timeInfo.tempo = 120.0;
+    m_timeInfo.timeSigNumerator = 4;
+    m_timeInfo.timeSigDenominator = 4;
+    m_timeInfo.smpteFrameRate = 1;
+    m_timeInfo.flags = kVstTempoValid | kVstTimeSigValid | kVstPpqPosValid | kVstBarsValid;
 }
 
 // ---- The trial run
@@ -188,8 +268,8 @@ std::string CVSTPlugin::TryLoad(const std::string& path, double sampleRate, int 
         return kept.loadRefusal;
     }
     CVSTPlugin trial(nullptr);
-    trial.m_sampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
-    trial.m_maxBlock = std::max(maxBlock, 1);
+    trial.m_path = path;
+    trial.Prepare(sampleRate, maxBlock);
     bool hung = false;
     std::string name, vendor;
     const std::string refusal = trial.Probe(path, pResult, &hung, &name, &vendor);
@@ -235,13 +315,22 @@ std::string CVSTPlugin::TryLoadServingLoop(const std::string& path, double sampl
 std::string CVSTPlugin::Probe(const std::string& path, int* pResult, bool* pHung, std::string* pName,
                               std::string* pVendor)
 {
-    enum { kTrialNoLibrary = 2, kTrialNoEntry = 3, kTrialNoEffect = 4, kTrialNotFinite = 5 };
-    // The child tells the plug-in's name and vendor through a pipe: two
-    // texts, each ended by a NUL, written before the run on silence. Read
-    // without waiting once the child is gone: a trial child forked on
-    // another thread meanwhile holds the pipe open too.
+    enum { kTrialNoLibrary = 2, kTrialNoEntry = 3, kTrialNoEffect = 4, kTrialNotFinite = 5, kTrialToldWhy = 6 };
+    // The child tells a refusal of its own (counts, texts) through a pipe.
+    int told[2] = { -1, -1 };
+    if (pipe2(told, O_CLOEXEC | O_NONBLOCK) != 0)
+        told[0] = told[1] = -1;
+    auto tell = [&](const std::string& why) {
+        if (told[1] >= 0)
+            (void)!write(told[1], why.data(), std::min(why.size(), size_t(4000)));
+        return int(kTrialToldWhy);
+    };
+    // And the plug-in's name and vendor through another: two texts, each
+    // ended by a NUL, written before the run on silence. Read without
+    // waiting once the child is gone: a trial child forked on another
+    // thread meanwhile holds the pipe open too.
     int names[2] = { -1, -1 };
-    if (::pipe2(names, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (pipe2(names, O_CLOEXEC | O_NONBLOCK) != 0)
         names[0] = names[1] = -1;
     auto child = [&]() {
         switch (Open(path))
@@ -249,29 +338,40 @@ std::string CVSTPlugin::Probe(const std::string& path, int* pResult, bool* pHung
         case kLoaded: break;
         case kNoLibrary: return int(kTrialNoLibrary);
         case kNoEntry: return int(kTrialNoEntry);
+        case kRefused: return tell(m_error);
         default: return int(kTrialNoEffect);
         }
         SwitchOn();
+        // Counts set in effOpen are refused here, before the run below
+        // would allocate for them.
+        if (std::string why = CheckCounts(*m_effect); !why.empty())
+            return tell(why);
+        if (std::string why = AskEveryText(); !why.empty())
+            return tell(why);
         if (names[1] >= 0)
         {
-            char name[kTextBuffer] = {}, vendor[kTextBuffer] = {};
-            Dispatch(effGetEffectName, 0, 0, name);
-            Dispatch(effGetVendorString, 0, 0, vendor);
-            name[kTextBuffer - 1] = vendor[kTextBuffer - 1] = 0;
-            const std::string texts = std::string(name) + '\0' + vendor + '\0';
-            if (::write(names[1], texts.data(), texts.size()) < 0)
-                return 0;   // the names are a courtesy: the trial goes on without them
+            // The names are a courtesy: the trial goes on without them.
+            const std::string texts = AskText(effGetEffectName) + '\0' + AskText(effGetVendorString) + '\0';
+            (void)!write(names[1], texts.data(), texts.size());
         }
         m_numInputs = m_effect->numInputs;
         m_numOutputs = m_effect->numOutputs;
+        m_spareIn.assign(size_t(m_maxBlock), 0.0f);
+        m_spareOut.assign(size_t(m_maxBlock), 0.0f);
         m_loaded = true;
         return RunsCleanOnSilence(*this, m_maxBlock) ? 0 : int(kTrialNotFinite);
     };
-    auto explain = [pResult](int code) -> std::string {
+    auto explain = [pResult, &told](int code) -> std::string {
         *pResult = code == kTrialNoLibrary ? kNoLibrary : code == kTrialNoEntry ? kNoEntry
                  : code == kTrialNoEffect ? kNoEffect : kRefused;
         switch (code)
         {
+        case kTrialToldWhy:
+        {
+            char why[4001] = {};
+            const ssize_t length = told[0] >= 0 ? read(told[0], why, 4000) : -1;
+            return length > 0 ? std::string(why, size_t(length)) : std::string("the plug-in was refused in its trial run");
+        }
         case kTrialNoLibrary: return "the plug-in's library does not load";
         case kTrialNoEntry: return "the library is not a VST 2 plug-in: it exports neither \"VSTPluginMain\" nor \"main\"";
         case kTrialNoEffect: return "the plug-in gave no VST 2 effect (none, or one without the 'VstP' magic)";
@@ -288,16 +388,21 @@ std::string CVSTPlugin::Probe(const std::string& path, int* pResult, bool* pHung
     if (*pHung)
         refusal = RunPluginTrial(child, kProbeTimeoutMs, what, explain, pHung);
 #endif
+    for (const int end : told)
+    {
+        if (end >= 0)
+            close(end);
+    }
     if (!refusal.empty() && *pResult == kLoaded)
         *pResult = kRefused;    // crashed or hung
     if (names[1] >= 0)
     {
-        ::close(names[1]);
+        close(names[1]);
         std::string texts;
         char buffer[512];
-        for (ssize_t got; texts.size() < 4 * kTextBuffer && (got = ::read(names[0], buffer, sizeof buffer)) > 0;)
+        for (ssize_t got; texts.size() < 4096 && (got = read(names[0], buffer, sizeof buffer)) > 0;)
             texts.append(buffer, size_t(got));
-        ::close(names[0]);
+        close(names[0]);
         const size_t end = texts.find('\0');
         const size_t vendorEnd = end == std::string::npos ? end : texts.find('\0', end + 1);
         if (vendorEnd != std::string::npos)
@@ -307,6 +412,21 @@ std::string CVSTPlugin::Probe(const std::string& path, int* pResult, bool* pHung
         }
     }
     return refusal;
+}
+
+std::string CVSTPlugin::AskEveryText() const
+{
+    for (const VstInt32 opcode : { effGetEffectName, effGetVendorString, effGetProductString, effGetProgramName })
+        AskText(opcode);
+    for (int i = 0; i < GetNumParams() && !m_textsRefused; i++)
+    {
+        for (const VstInt32 opcode : { effGetParamName, effGetParamLabel, effGetParamDisplay })
+            AskText(opcode, i);
+    }
+    for (int i = 0; i < GetNumPrograms() && !m_textsRefused; i++)
+        AskText(effGetProgramNameIndexed, i, -1);
+    std::lock_guard<std::mutex> lock(m_refusalMutex);
+    return m_textsRefused ? m_refusal : std::string();
 }
 
 // ---- The dispatcher and the host callback
@@ -367,6 +487,9 @@ VstIntPtr CVSTPlugin::Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, v
     case audioMasterUpdateDisplay:
         m_displayChanges++;
         return 1;
+    case audioMasterIOChanged:
+        AnswerIoChanged();
+        return 0;
     case audioMasterSizeWindow:
         // From the editor, on the main thread.
         if (!m_pEditor || index <= 0 || value <= 0 || index > 8192 || value > 8192)
@@ -375,6 +498,43 @@ VstIntPtr CVSTPlugin::Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, v
         return 1;
     default: return AnswerWithoutHost(opcode, value, ptr);
     }
+}
+
+void CVSTPlugin::AnswerIoChanged()
+{
+    // The pins and the component's connectors stay as loaded (0: the change
+    // is not taken); a plug-in that added pins up to kMaxChannels gets spare
+    // buffers in Process. Beyond that it cannot be run at all; parameters
+    // and programs beyond their bounds are cut to them.
+    const std::string why = CheckCounts(*m_effect);
+    if (why.empty() || !m_loaded)
+        return;     // while loading, the load's own check after effOpen decides
+    const bool pins = !PinsHosted(*m_effect);
+    if (pins)
+        m_runRefused = true;
+    Refuse(why + (pins ? ": the plug-in no longer runs" : ": only those are used"));
+}
+
+void CVSTPlugin::Refuse(const std::string& why) const
+{
+    std::lock_guard<std::mutex> lock(m_refusalMutex);
+    if (m_refusal.empty())
+        m_refusal = why;
+}
+
+std::string CVSTPlugin::TakeRefusal()
+{
+    if (m_runRefused && m_effect)
+    {
+        // Process found pins it cannot give without a word from the plug-in.
+        const std::string why = CheckCounts(*m_effect);
+        Refuse((why.empty() ? std::string("the plug-in changed its pins") : why) + ": the plug-in no longer runs");
+    }
+    std::lock_guard<std::mutex> lock(m_refusalMutex);
+    if (m_refusalSaid || m_refusal.empty())
+        return std::string();
+    m_refusalSaid = true;
+    return m_refusal;
 }
 
 void CVSTPlugin::ForwardEvents(const VstEvents* pEvents)
@@ -397,14 +557,15 @@ void CVSTPlugin::ForwardEvents(const VstEvents* pEvents)
 
 bool CVSTPlugin::CanDo(const std::string& text)
 {
-    char buffer[kTextBuffer] = {};
-    std::strncpy(buffer, text.c_str(), kTextBuffer - 1);
+    char buffer[kCanDoBuffer] = {};
+    std::strncpy(buffer, text.c_str(), kCanDoBuffer - 1);
     return Dispatch(effCanDo, 0, 0, buffer) > 0;
 }
 
 int CVSTPlugin::GetNumParams() const
 {
-    return m_effect ? m_effect->numParams : 0;
+    // Checked at load; a count changed later is cut to the bound.
+    return m_effect ? std::clamp(m_effect->numParams, 0, kMaxParams) : 0;
 }
 
 float CVSTPlugin::GetParameter(int index) const
@@ -425,10 +586,47 @@ std::string CVSTPlugin::ParamText(VstInt32 opcode, int index) const
 {
     if (index < 0 || index >= GetNumParams())
         return kOutOfRange;
-    char buffer[kTextBuffer] = {};
-    m_effect->dispatcher(m_effect, opcode, index, 0, buffer, 0.0f);
-    buffer[kTextBuffer - 1] = 0;
-    return buffer;
+    return AskText(opcode, index);
+}
+
+bool CVSTPlugin::CallForText(AEffect* pEffect, VstInt32 opcode, VstInt32 index, VstIntPtr value, std::string* pText,
+                             VstIntPtr* pAnswer)
+{
+    // On the heap, never beside a return address; the guard shows a write
+    // that went on past any text a plug-in could mean.
+    static const std::vector<char> s_guard(kTextGuard, kGuardByte);
+    std::unique_ptr<char[]> buffer(new char[kTextSpace + kTextGuard]);
+    std::memset(buffer.get(), 0, kTextSpace);
+    std::memcpy(buffer.get() + kTextSpace, s_guard.data(), kTextGuard);
+    const VstIntPtr answer = pEffect->dispatcher(pEffect, opcode, index, value, buffer.get(), 0.0f);
+    if (pAnswer)
+        *pAnswer = answer;
+    if (std::memcmp(buffer.get() + kTextSpace, s_guard.data(), kTextGuard) != 0)
+    {
+        pText->clear();
+        return false;
+    }
+    pText->assign(buffer.get(), strnlen(buffer.get(), TextLimit(opcode) - 1));
+    return true;
+}
+
+std::string CVSTPlugin::AskText(VstInt32 opcode, VstInt32 index, VstIntPtr value, VstIntPtr* pAnswer) const
+{
+    if (pAnswer)
+        *pAnswer = 0;
+    if (!m_effect || m_textsRefused)
+        return std::string();
+    std::string text;
+    if (!CallForText(m_effect, opcode, index, value, &text, pAnswer))
+    {
+        // While loading (or on trial) this refuses the load; once running,
+        // the plug-in goes on without its texts.
+        m_textsRefused = true;
+        Refuse("the plug-in wrote " + TextName(opcode, index) + " past the " + std::to_string(kTextSpace) +
+               " bytes the host gives for a text of at most " + std::to_string(TextLimit(opcode)) +
+               (m_loaded ? ": its texts are no longer asked" : ""));
+    }
+    return text;
 }
 
 std::string CVSTPlugin::GetParamName(int index) const
@@ -448,7 +646,7 @@ std::string CVSTPlugin::GetParamLabel(int index) const
 
 int CVSTPlugin::GetNumPrograms() const
 {
-    return m_effect ? m_effect->numPrograms : 0;
+    return m_effect ? std::clamp(m_effect->numPrograms, 0, kMaxPrograms) : 0;
 }
 
 int CVSTPlugin::GetProgram() const
@@ -469,12 +667,11 @@ std::string CVSTPlugin::GetProgramName(int program) const
 {
     if (program < 0 || program >= GetNumPrograms())
         return std::string();
-    char buffer[kTextBuffer] = {};
-    if (!m_effect->dispatcher(m_effect, effGetProgramNameIndexed, program, -1, buffer, 0.0f) &&
-        program == GetProgram())
-        m_effect->dispatcher(m_effect, effGetProgramName, 0, 0, buffer, 0.0f);
-    buffer[kTextBuffer - 1] = 0;
-    return buffer;
+    VstIntPtr named = 0;
+    const std::string name = AskText(effGetProgramNameIndexed, program, -1, &named);
+    if (!named && program == GetProgram())
+        return AskText(effGetProgramName);
+    return name;
 }
 
 int CVSTPlugin::GetLatency() const
@@ -547,17 +744,34 @@ void CVSTPlugin::Process(float* const* pInputs, float* const* pOutputs, int fram
             std::fill_n(ins[i], frames, 0.0f);
     }
     SendQueuedMidi();
+    // A plug-in may have added pins since load (with audioMasterIOChanged or
+    // without a word): up to kMaxChannels it gets spare buffers, silent
+    // inputs; beyond them it cannot run and its outputs are silent.
+    if (m_runRefused || !PinsHosted(*m_effect))
+    {
+        m_runRefused = true;
+        for (int i = 0; i < m_numOutputs; i++)
+            std::fill_n(outs[i], frames, 0.0f);
+        return;
+    }
+    if (m_effect->numInputs > m_numInputs)
+        std::fill_n(m_spareIn.data(), frames, 0.0f);
+    for (int i = 0; i < kMaxChannels; i++)
+    {
+        m_pinIns[i] = i < m_numInputs ? ins[i] : m_spareIn.data();
+        m_pinOuts[i] = i < m_numOutputs ? outs[i] : m_spareOut.data();
+    }
     // Bars from the position at the time signature: the bar that holds it.
     const double quarterPerBar = 4.0 * m_timeInfo.timeSigNumerator / m_timeInfo.timeSigDenominator;
     m_timeInfo.barStartPos = quarterPerBar > 0.0 ? std::floor(m_timeInfo.ppqPos / quarterPerBar) * quarterPerBar : 0.0;
     if (m_effect->flags & effFlagsCanReplacing && m_effect->processReplacing)
-        m_effect->processReplacing(m_effect, const_cast<float**>(ins), const_cast<float**>(outs), frames);
+        m_effect->processReplacing(m_effect, m_pinIns, m_pinOuts, frames);
     else if (m_effect->process)
     {
         // The old call adds into its outputs.
         for (int i = 0; i < m_numOutputs; i++)
             std::fill_n(outs[i], frames, 0.0f);
-        m_effect->process(m_effect, const_cast<float**>(ins), const_cast<float**>(outs), frames);
+        m_effect->process(m_effect, m_pinIns, m_pinOuts, frames);
     }
     m_timeInfo.samplePos += frames;
     // The stand-alone program's position advances with the samples while
@@ -601,21 +815,21 @@ bool CVSTPlugin::RestoreState(const char* pBytes, size_t length)
     if (!m_loaded || !pBytes || length == 0)
         return false;
     if (m_effect->flags & effFlagsProgramChunks)
-    {
-        // The plug-in reads its own form; it gets a copy it may keep.
-        std::vector<char> chunk(pBytes, pBytes + length);
-        Dispatch(effBeginLoadBank);
-        Dispatch(effSetChunk, 0, VstIntPtr(length), chunk.data());
-        return true;
-    }
+        return RestoreChunk(pBytes, length);
     const size_t head = sizeof(kParamStateTag) + 8;
     if (length < head || std::memcmp(pBytes, kParamStateTag, sizeof(kParamStateTag)) != 0)
+    {
+        m_error = "the stored state is not the program and parameters this host keeps for a plug-in without chunks";
         return false;
+    }
     int32_t program = 0, count = 0;
     std::memcpy(&program, pBytes + sizeof(kParamStateTag), 4);
     std::memcpy(&count, pBytes + sizeof(kParamStateTag) + 4, 4);
     if (count < 0 || size_t(count) > (length - head) / 4)
+    {
+        m_error = "the stored state is cut short";
         return false;
+    }
     SetProgram(program);
     for (int i = 0; i < count && i < GetNumParams(); i++)
     {
@@ -624,6 +838,35 @@ bool CVSTPlugin::RestoreState(const char* pBytes, size_t length)
         SetParameter(i, value);
     }
     return true;
+}
+
+bool CVSTPlugin::RestoreChunk(const char* pBytes, size_t length)
+{
+    // The bank is announced with the record that names whose it is: plug-ins
+    // read it, and one that cannot take the bank answers -1.
+    VstPatchChunkInfo info{};
+    info.version = 1;
+    info.pluginUniqueID = m_effect->uniqueID;
+    info.pluginVersion = m_effect->version;
+    info.numElements = m_effect->numPrograms;
+    if (Dispatch(effBeginLoadBank, 0, 0, &info) == -1)
+    {
+        m_error = "the plug-in refused the stored bank (it answered -1 to effBeginLoadBank)";
+        return false;
+    }
+    const std::string before = SaveState();
+    // The plug-in reads its own form from a copy of it.
+    std::vector<char> chunk(pBytes, pBytes + length);
+    if (Dispatch(effSetChunk, 0, VstIntPtr(length), chunk.data()) != 0)
+        return true;
+    // Many plug-ins answer 0 whether they took the state or not: a 0 is a
+    // refusal only when the plug-in's state stayed what it was and is not
+    // the stored one.
+    const std::string after = SaveState();
+    if (after != before || after.compare(0, std::string::npos, pBytes, length) == 0)
+        return true;
+    m_error = "the plug-in did not take the state (it answered 0 to effSetChunk and kept its own)";
+    return false;
 }
 
 std::unique_ptr<CHostedEditor> CVSTPlugin::CreateEditor()

@@ -26,6 +26,18 @@ public:
     static constexpr int kRefused = -4;        // the trial run failed, or the effect cannot process
     // What audioMasterCurrentId answers.
     static constexpr VstIntPtr kHostId = 0x616F6678;
+    // The most pins a side may have, and the most parameters and programs a
+    // plug-in may have. Real plug-ins have a few hundred parameters and a few
+    // thousand programs; beyond these counts saving the state or listing the
+    // programs would take without end.
+    static constexpr int kMaxChannels = 64;
+    static constexpr int kMaxParams = 100000;
+    static constexpr int kMaxPrograms = 100000;
+    // Text calls: the plug-in writes into kTextSpace bytes, followed by
+    // kTextGuard bytes of a guard pattern; far more than any real plug-in
+    // writes (they keep to a few dozen).
+    static constexpr size_t kTextSpace = 4096;
+    static constexpr size_t kTextGuard = 12288;
 
     explicit CVSTPlugin(CVstPluginOwner* pOwner);
     ~CVSTPlugin() override;
@@ -45,6 +57,20 @@ public:
     // The editor window while one exists (it sets and clears this).
     void SetEditor(CDlgVstGui* pEditor) { m_pEditor = pEditor; }
     const std::string& GetPath() const { return m_path; }
+    // Every text the plug-in writes for the host (parameter name, label and
+    // display, program names, effect, vendor and product names) is asked
+    // with AskText: the text is cut at the interface's length for the opcode
+    // (parameter texts at kVstMaxLabelLen: real plug-ins write longer names
+    // than the published 8). A plug-in whose write reaches the guard gets an
+    // empty text, is asked for no more texts and TakeRefusal says why.
+    // *pAnswer: the dispatcher's answer. Any thread.
+    std::string AskText(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, VstIntPtr* pAnswer = nullptr) const;
+    // The same for any effect: false when the write reached the guard.
+    static bool CallForText(AEffect* pEffect, VstInt32 opcode, VstInt32 index, VstIntPtr value, std::string* pText,
+                            VstIntPtr* pAnswer = nullptr);
+    // Why an effect's counts cannot be hosted (pins beyond 0 to kMaxChannels,
+    // parameters or programs beyond their bounds); empty when they can.
+    static std::string CheckCounts(const AEffect& effect);
 
 // ---- CHostedPlugin
     const std::string& GetName() const override { return m_name; }
@@ -75,6 +101,7 @@ public:
     std::string SaveState() override;
     bool RestoreState(const char* pBytes, size_t length) override;
     std::unique_ptr<CHostedEditor> CreateEditor() override;
+    std::string TakeRefusal() override;
 
     // The load trial alone (any thread): empty when the plug-in did well on
     // silence in a child process, else why not with *pResult its Load code.
@@ -99,12 +126,20 @@ public:
 
 private:
     int Open(const std::string& path);
+    // The rate, the largest block and the transport a load starts from.
+    void Prepare(double sampleRate, int maxBlock);
     void SwitchOn();
     void Close();
     VstIntPtr Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
     void ForwardEvents(const VstEvents* pEvents);
     void SendQueuedMidi();
     std::string ParamText(VstInt32 opcode, int index) const;
+    void Refuse(const std::string& why) const;
+    void AnswerIoChanged();
+    // The trial's part after the plug-in is open: every text asked once.
+    std::string AskEveryText() const;
+    // RestoreState for a plug-in that keeps its state as a chunk.
+    bool RestoreChunk(const char* pBytes, size_t length);
     // The trial: loads and runs the plug-in on silence in a child process.
     // Empty when it did well, else why not with *pResult the Load code;
     // the name and vendor the plug-in gave in the child (empty when none).
@@ -128,6 +163,13 @@ private:
     int m_maxBlock = 4096;
     VstTimeInfo m_timeInfo{};
     std::atomic<int> m_displayChanges{ 0 };
+    // Refusals after load: texts no longer asked, or the plug-in no longer
+    // run (its pins changed beyond what is hosted); said once.
+    mutable std::atomic<bool> m_textsRefused{ false };
+    std::atomic<bool> m_runRefused{ false };
+    mutable std::mutex m_refusalMutex;
+    mutable std::string m_refusal;
+    mutable bool m_refusalSaid = false;
 
     std::mutex m_midiMutex;
     VstMidiEvent m_midiEvents[kMaxQueuedMidi];
@@ -146,4 +188,10 @@ private:
     // accumulating process call.
     std::vector<std::vector<float>> m_scratch;
     std::vector<float*> m_scratchPointers;
+    // What the plug-in's run is given: the caller's buffers, then, up to
+    // kMaxChannels, spare ones for pins a plug-in added after load.
+    std::vector<float> m_spareIn;
+    std::vector<float> m_spareOut;
+    float* m_pinIns[kMaxChannels] = {};
+    float* m_pinOuts[kMaxChannels] = {};
 };

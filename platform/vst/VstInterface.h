@@ -133,8 +133,8 @@ enum AEffectOpcodes
     effStopProcess = 72,
     effSetTotalSampleToProcess = 73,
     effSetPanLaw = 74,
-    effBeginLoadBank = 75,
-    effBeginLoadProgram = 76,
+    effBeginLoadBank = 75,               /* ptr: VstPatchChunkInfo* of the bank about to come; answer -1 refuses */
+    effBeginLoadProgram = 76,            /* ptr: VstPatchChunkInfo* of the program about to come */
     effSetProcessPrecision = 77,         /* value: kVstProcessPrecision... */
     effGetNumMidiInputChannels = 78,
     effGetNumMidiOutputChannels = 79
@@ -326,6 +326,21 @@ typedef struct VstMidiSysexEvent
     char* sysexDump;
     VstIntPtr resvd2;
 } VstMidiSysexEvent;
+
+/* ---- Stored state ---- */
+
+/* What a host tells a plug-in about a bank or program before it hands over
+ * the state (effBeginLoadBank, effBeginLoadProgram): whose it is and how many
+ * programs (or parameters) it holds. The plug-in answers -1 when it cannot
+ * take it, 1 when it can, 0 when it does not say. */
+typedef struct VstPatchChunkInfo
+{
+    VstInt32 version;                    /* of this record: 1 */
+    VstInt32 pluginUniqueID;             /* AEffect.uniqueID of the plug-in that wrote the state */
+    VstInt32 pluginVersion;              /* AEffect.version of that plug-in */
+    VstInt32 numElements;                /* programs in a bank, parameters in a program */
+    char future[48];                     /* 0 */
+} VstPatchChunkInfo;
 
 /* ---- Editor ---- */
 typedef struct ERect

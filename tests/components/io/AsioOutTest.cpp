@@ -468,10 +468,15 @@ public:
     using CTestCodeInst::CTestCodeInst;
 
     void TakeFrame(int /*first*/, int /*frames*/) override { ++m_calls; }
-    void CaptureFrame(int /*frames*/) override { ++m_calls; }
+    void CaptureFrame(int frames, bool partOfLongerBlock) override
+    {
+        ++m_calls;
+        m_captures.emplace_back(frames, partOfLongerBlock);
+    }
     void OnAudioBlock(int /*count*/) override { ++m_calls; }
 
     int m_calls = 0;
+    std::vector<std::pair<int, bool>> m_captures;       // as a tap: frames, part of a longer block
 };
 
 namespace
@@ -516,6 +521,24 @@ TEST_F(AsioOutTest, BlockComponentsAreHandedEveryBlockWhileTheyAreRegistered)
         EXPECT_EQ(counter + 3u * 64u, pOut->GetSampleCounter()) << c.what;
         pHook->m_calls = 0;
     }
+}
+
+// A tap is told each block's length before it runs, and whether it is one
+// of the chunks a driver block longer than the components' buffers runs as.
+TEST_F(AsioOutTest, ATapHearsWhetherItsBlockIsAChunkOfALongerOne)
+{
+    RunningOutput(AddCounter());
+    auto* pHook = h.Add<CBlockHookInst>(h.MakeMonoKind(0, 0, 901));
+    h.Synth().AddMonoToGraph(pHook);
+    const int most = CSynth::kMaxBlockFrames;
+    for (int frames : { 64, most, most + 1, 9000, 100 })
+        ProcessBlock(frames);
+    h.Synth().RemoveMonoToGraph(pHook);
+    const std::vector<std::pair<int, bool>> expected = {
+        { 64, false }, { most, false }, { most, true }, { 1, true },
+        { most, true }, { most, true }, { 9000 - 2 * most, true }, { 100, false },
+    };
+    EXPECT_EQ(expected, pHook->m_captures);
 }
 
 // A block walks those lists under the global audio lock, on the driver's

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -82,22 +83,21 @@ TEST_F(MonoToFrameTest, BlockCaptureSendsThePreviousSamplesAsOneFrame)
     EXPECT_EQ(4096, pTap->GetCaptureLength());
     EXPECT_EQ(100, pTap->GetWritePosition());
 
-    pTap->CaptureFrame(64);
+    pTap->CaptureFrame(64, false);
     auto events = TakeValueEvents(m_h.Synth());
     ASSERT_EQ(1u, events.size());
     EXPECT_EQ(pTap->GetOutputAt(0), events[0]->GetOutput());
     EXPECT_EQ(pTap->GetFrameValue(), events[0]->GetScriptValue());
     EXPECT_EQ(Counting(37, 64), FrameSamples(pTap->GetFrameValue()));
 
-    // The next capture refills the same object, at its new size. A block
-    // shorter than one before keeps that block's lag: its frame carries on
-    // where the last one ended, and so does the next long one.
+    // The next capture refills the same object, at its new size, with the
+    // samples just before the block whatever the blocks before were.
     m_h.Run(64, 100);
-    pTap->CaptureFrame(3);
-    EXPECT_EQ(Counting(101, 3), FrameSamples(pTap->GetFrameValue()));
+    pTap->CaptureFrame(3, false);
+    EXPECT_EQ(Counting(162, 3), FrameSamples(pTap->GetFrameValue()));
     EXPECT_EQ(1u, TakeValueEvents(m_h.Synth()).size());
     m_h.Run(3, 164);
-    pTap->CaptureFrame(64);
+    pTap->CaptureFrame(64, false);
     EXPECT_EQ(Counting(104, 64), FrameSamples(pTap->GetFrameValue()));
     TakeValueEvents(m_h.Synth());
 }
@@ -108,10 +108,154 @@ TEST_F(MonoToFrameTest, CaptureAcrossTheRingEndKeepsTheOrder)
     ASSERT_TRUE(m_h.Compile());
     m_h.Run(4096 + 5, 0);
     EXPECT_EQ(5, pTap->GetWritePosition());
-    pTap->CaptureFrame(8);
+    pTap->CaptureFrame(8, false);
     EXPECT_EQ(Counting(4094, 8), FrameSamples(pTap->GetFrameValue()));
     TakeValueEvents(m_h.Synth());
 }
+
+// A tap that keeps every frame it captures: a long block's chunks capture
+// several times inside one driver block.
+class CRecordingTap : public CInstMonoToRuby
+{
+public:
+    using CInstMonoToRuby::CInstMonoToRuby;
+
+    void CaptureFrame(int frames, bool partOfLongerBlock) override
+    {
+        CInstMonoToRuby::CaptureFrame(frames, partOfLongerBlock);
+        std::vector<float> frame;
+        if (GetCapture()->TakeNewer(&m_serial, frame))
+            m_frames.push_back(std::move(frame));
+    }
+
+    std::vector<std::vector<float>> m_frames;
+
+private:
+    uint64_t m_serial = 0;
+};
+
+struct FrameSummary
+{
+    size_t count = 0;
+    float first = 0.0f;
+    float last = 0.0f;
+    double sum = 0.0;
+
+    bool operator==(const FrameSummary& o) const
+    {
+        return count == o.count && first == o.first && last == o.last && sum == o.sum;
+    }
+};
+
+void PrintTo(const FrameSummary& f, std::ostream* os)
+{
+    *os << f.count << " samples " << f.first << ".." << f.last << " sum " << f.sum;
+}
+
+FrameSummary Summarise(const std::vector<float>& frame)
+{
+    FrameSummary f;
+    f.count = frame.size();
+    if (!frame.empty())
+    {
+        f.first = frame.front();
+        f.last = frame.back();
+    }
+    for (float v : frame)
+        f.sum += v;
+    return f;
+}
+
+// The counter's samples [first, end) (sample n has the value n + 1; before
+// the run the ring holds zeros).
+FrameSummary CounterSpan(int first, int end)
+{
+    std::vector<float> values;
+    for (int n = first; n < end; n++)
+        values.push_back(n < 0 ? 0.0f : float(n + 1));
+    return Summarise(values);
+}
+
+struct BlockRunCase
+{
+    const char* name;
+    std::vector<int> blocks;        // driver blocks, in frames
+};
+
+void PrintTo(const BlockRunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// What each capture should hold: a block up to the ring's length takes the
+// samples just before it, as many as it has; the chunks of a longer block
+// (the ring's length each, then the rest) each take theirs a ring's length
+// back, so that one chunk's frame carries on where the one before ended.
+std::vector<FrameSummary> ExpectedFrames(const std::vector<int>& blocks, int ring)
+{
+    std::vector<FrameSummary> frames;
+    int position = 0;
+    for (int block : blocks)
+    {
+        if (block <= ring)
+            frames.push_back(CounterSpan(position - block, position));
+        else
+        {
+            for (int first = 0; first < block; first += ring)
+            {
+                const int chunk = std::min(ring, block - first);
+                const int end = position + first - (ring - chunk);
+                frames.push_back(CounterSpan(end - chunk, end));
+            }
+        }
+        position += block;
+    }
+    return frames;
+}
+
+class MonoToFrameBlockCase : public MonoToFrameTest, public ::testing::WithParamInterface<BlockRunCase> {};
+
+// Each block's capture comes before its samples run; a block longer than
+// the ring comes as the engine hands it over, in chunks of the ring's
+// length and a shorter last one (the engine's side: AsioOutTest).
+TEST_P(MonoToFrameBlockCase, EachFrameHoldsTheSamplesItsBlockCalls)
+{
+    CTestCodeInst* pCounter = m_h.AddCode(kCounter, 0, 1);
+    ASSERT_NE(nullptr, pCounter);
+    auto* pTap = m_h.Add<CRecordingTap>(GetSymbolByKind(1034));
+    m_h.Link(pCounter, 0, pTap, 0);
+    ASSERT_TRUE(m_h.Compile());
+    const int ring = pTap->GetCaptureLength();
+
+    uint32_t position = 0;
+    for (int block : GetParam().blocks)
+    {
+        for (int first = 0; first < block; first += ring)
+        {
+            const int chunk = std::min(ring, block - first);
+            pTap->CaptureFrame(chunk, block > ring);
+            m_h.Run(chunk, position);
+            position += uint32_t(chunk);
+        }
+        TakeValueEvents(m_h.Synth());
+    }
+    const std::vector<FrameSummary> expected = ExpectedFrames(GetParam().blocks, ring);
+    ASSERT_EQ(expected.size(), pTap->m_frames.size());
+    for (size_t i = 0; i < expected.size(); i++)
+        EXPECT_EQ(expected[i], Summarise(pTap->m_frames[i])) << "frame " << i;
+}
+
+const BlockRunCase kBlockRunCases[] = {
+    { "Even", { 64, 64, 64, 64 } },
+    { "Uneven", { 64, 100, 32, 64 } },
+    { "ShrinkingAndGrowing", { 4096, 1, 4096, 2000, 3 } },
+    { "TheRingsLength", { 4096, 4096, 4096 } },
+    { "LongerThanTheRing", { 9000, 9000, 64, 9000 } },
+    { "OneFrameMoreThanTheRing", { 4097, 4097 } },
+    { "WholeChunks", { 8192, 8192 } },
+};
+INSTANTIATE_TEST_SUITE_P(MonoToFrame, MonoToFrameBlockCase, ::testing::ValuesIn(kBlockRunCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct RequestCase
 {
@@ -133,7 +277,7 @@ TEST_P(MonoToFrameRequestCase, CapturesWhatTheValueAsks)
     ASSERT_TRUE(m_h.Compile());
     m_h.Run(4096, 0);
     // The block hook is for the other kind.
-    pTap->CaptureFrame(256);
+    pTap->CaptureFrame(256, false);
     EXPECT_TRUE(TakeValueEvents(m_h.Synth()).empty());
 
     CTimedEventValue request(0.0, nullptr, GetParam().value);

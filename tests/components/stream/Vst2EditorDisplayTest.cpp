@@ -5,18 +5,31 @@
 // parameter query and the audio then show; the editor and the component's
 // face with the editor's picture on it are saved in the build folder. And a
 // Debian VST 2 plug-in's own editor (X11) opened by the component, shown on
-// its face, and closed with the component. Runs in a child process: GTK
-// stays out of the other tests.
+// its face, and closed with the component. And the warnings a misbehaving
+// plug-in earns (a refused stored state, samples that are not numbers, a
+// flood of MIDI) in message boxes, each shown once, pictured and closed by
+// a click. Runs in a child process: GTK stays out of the other tests.
 #include "tests/components/stream/CodeEditFixture.h"
 
+#include "audio/Synth.h"
+#include "catalogue/SymbolLibrary.h"
 #include "components/stream/InstVst2.h"
 #include "core/VstParamInfo.h"
+#include "platform/file/Archive.h"
+#include "platform/file/MemFile.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
+#include "platform/file/Archive.h"
+#include "platform/file/MemFile.h"
 #include "platform/lv2/DlgLv2Gui.h"
 #include "platform/vst/DlgVstGui.h"
+#include "platform/vst/ParamListWindow.h"
+#include "settings/AppFolders.h"
 #include "platform/thread/MainLoop.h"
+#include "platform/ui/MessageService.h"
 #include "platform/window/UserInterface.h"
+#include "settings/AppFolders.h"
+#include "settings/AppSettings.h"
 #include "tests/platform/graphics/GraphicsTestSupport.h"
 #include "tests/support/BuildFolder.h"
 
@@ -29,6 +42,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -69,6 +83,62 @@ void ServerClickOn(GtkWidget* pWidget, double fx, double fy)
     XTestFakeButtonEvent(pDisplay, 1, False, CurrentTime);
     XSync(pDisplay, False);
 }
+
+// Answers the message boxes the run shows: each, once mapped and settled,
+// is pictured in the build folder and its OK button clicked by the X server.
+struct CMessageBoxAnswerer
+{
+    std::vector<std::string> texts;
+    int ticks = 0;
+    guint source = 0;
+
+    void Start() { source = g_timeout_add(100, &CMessageBoxAnswerer::Tick, this); }
+    void Stop() { g_source_remove(source); }
+
+    static GtkWidget* ShownBox()
+    {
+        GList* pWindows = gtk_window_list_toplevels();
+        GtkWidget* pFound = nullptr;
+        for (GList* p = pWindows; p && !pFound; p = p->next)
+        {
+            if (GTK_IS_MESSAGE_DIALOG(p->data) && gtk_widget_get_mapped(GTK_WIDGET(p->data)))
+                pFound = GTK_WIDGET(p->data);
+        }
+        g_list_free(pWindows);
+        return pFound;
+    }
+
+    static gboolean Tick(gpointer pData)
+    {
+        auto* pSelf = static_cast<CMessageBoxAnswerer*>(pData);
+        GtkWidget* pBox = ShownBox();
+        if (!pBox || g_object_get_data(G_OBJECT(pBox), "answered"))
+        {
+            pSelf->ticks = 0;
+            return G_SOURCE_CONTINUE;
+        }
+        // A few ticks for the box to settle on the server.
+        if (++pSelf->ticks < 4)
+            return G_SOURCE_CONTINUE;
+        gchar* pText = nullptr;
+        g_object_get(pBox, "text", &pText, nullptr);
+        pSelf->texts.push_back(pText ? pText : "");
+        g_free(pText);
+        GdkWindow* pWindow = gtk_widget_get_window(pBox);
+        if (GdkPixbuf* pPicture = gdk_pixbuf_get_from_window(pWindow, 0, 0, gdk_window_get_width(pWindow),
+                                                              gdk_window_get_height(pWindow)))
+        {
+            const std::string name = "vst2_warning_" + std::to_string(pSelf->texts.size()) + ".png";
+            gdk_pixbuf_save(pPicture, BuildFolderFile(name).c_str(), "png", nullptr, nullptr);
+            g_object_unref(pPicture);
+        }
+        g_object_set_data(G_OBJECT(pBox), "answered", pBox);
+        if (GtkWidget* pOk = gtk_dialog_get_widget_for_response(GTK_DIALOG(pBox), IDOK))
+            ServerClickOn(pOk, 0.5, 0.5);
+        pSelf->ticks = 0;
+        return G_SOURCE_CONTINUE;
+    }
+};
 
 void Settle(CInstVst2* p, int rounds)
 {
@@ -194,6 +264,58 @@ protected:
         return std::string();
     }
 
+    // A saved component of a plug-in of 20,000 parameters and no editor,
+    // loaded back: the load makes the list window for the face's picture,
+    // and reads and draws only the rows that picture shows.
+    std::string ManyParametersScenario()
+    {
+        if (!InitUserInterface(true))
+            return "no user interface";
+        unsetenv("VST_PATH");
+        CAppSettings::Instance().m_pluginsFolder = SystemPathFromPosix(VST2_TEST_PLUGINS);
+        auto place = [&](int y) {
+            CInst* pInst = CreateInstByType(m_h.Module(), &m_h.Synth(), m_h.Module(), 140, 8, y);
+            m_h.Module()->GetContents()->AddInstance(pInst);
+            return dynamic_cast<CInstVst2*>(pInst);
+        };
+        CInstVst2* p = place(3);
+        if (!p || !p->LoadPlugin("paramlist20000.so"))
+            return "the plug-in did not load: " + std::string(p ? p->GetLoadError().GetString() : "no component");
+        CMemFile file;
+        {
+            CArchive out(&file, CArchive::store);
+            p->SaveData(out);
+            out.Close();
+        }
+        file.SeekToBegin();
+        CInstVst2* q = place(30);
+        {
+            CArchive in(&file, CArchive::load);
+            q->LoadData(in, 0);
+        }
+        auto* pEditor = dynamic_cast<CDlgVstGui*>(q->GetEditor());
+        if (!q->GetPlugin() || !pEditor || !pEditor->GetList())
+            return "the loaded component has no parameter list";
+        const CParamList& list = *pEditor->GetList();
+        const CParamListGeometry g = list.Geometry();
+        if (list.GetCount() != 20000 || g.EndInView() - g.FirstInView() < 10 ||
+            list.GetRowsRead() > g.EndInView() - g.FirstInView())
+            return std::to_string(list.GetRowsRead()) + " rows read for " +
+                   std::to_string(g.EndInView() - g.FirstInView()) + " in view";
+        // The face holds the picture of a window that fits the screen.
+        if (pEditor->IsVisible() || pEditor->GetPictureHeight() > 1024 || pEditor->GetPictureHeight() < 200)
+            return "the picture is " + std::to_string(pEditor->GetPictureHeight()) + " high";
+        int x, y, cw, ch;
+        q->GetRect(&x, &y, &cw, &ch, float(kZoom));
+        auto canvas = gfxtest::Canvas(x + cw + 2 * kZoom, y + ch + 2 * kZoom, kGround);
+        {
+            gfx::Graphics graphics(canvas.get());
+            q->Draw(graphics, float(kZoom), nullptr, nullptr);
+        }
+        canvas->Save(BuildFolderFile("paramlist_20000_schematic.png").c_str(), "image/png");
+        return FaceShowsThePicture(*canvas, *q);
+    }
+
     // The picture's area on the face holds more than the body's grey and
     // the editor's background: the scale and its caption were drawn.
     static std::string FaceShowsThePicture(const gfx::Bitmap& canvas, CInstVst2& component)
@@ -218,6 +340,97 @@ protected:
     }
 };
 
+// The warnings a misbehaving plug-in earns, in real message boxes: an
+// engine of its own, without the harness's recorder of messages.
+class Vst2WarningDisplayTest : public ::testing::Test
+{
+protected:
+    Vst2WarningDisplayTest()
+    {
+        SymbolLibrary::Build();
+        RegisterAllKinds(CInstFactory::Instance());
+    }
+
+    CInstVst2* AddVst2(const char* file, int y)
+    {
+        CInstCustom* pModule = m_pSynth->GetRootModule();
+        CInst* pInst = CreateInstByType(pModule, m_pSynth.get(), pModule, 140, 8, y);
+        pModule->GetContents()->AddInstance(pInst);
+        auto* p = dynamic_cast<CInstVst2*>(pInst);
+        return p && (!file || p->LoadPlugin(file)) ? p : nullptr;
+    }
+
+    // Blocks of the plug-in with the main loop between them, as the engine's
+    // blocks and the posted idle work would run.
+    static void RunBlocks(CInstVst2* p, int blocks)
+    {
+        for (int i = 0; i < blocks; i++)
+        {
+            p->ProcessAudio(256);
+            p->IdleTick();
+            RunMainLoopFor(20);
+        }
+    }
+
+    std::string WarningsScenario()
+    {
+        if (!InitUserInterface(true))
+            return "no user interface";
+        m_pSynth = std::make_unique<CSynth>();
+        unsetenv("VST_PATH");
+        CAppSettings::Instance().m_pluginsFolder = SystemPathFromPosix(VST2_TEST_PLUGINS);
+        CMessageBoxAnswerer answerer;
+        answerer.Start();
+        auto waitFor = [&](size_t count) {
+            RunMainLoopUntil([&] { return answerer.texts.size() >= count && !CMessageBoxAnswerer::ShownBox(); },
+                             10000);
+            return answerer.texts.size() == count;
+        };
+        // A stored state the plug-in refuses: said while the record loads.
+        CInstVst2* pFirst = AddVst2("hostaudio_refusesstate.so", 3);
+        if (!pFirst)
+            return "hostaudio_refusesstate.so did not load";
+        pFirst->GetPlugin()->SetParameter(0, 0.25f);
+        CMemFile file;
+        {
+            CArchive out(&file, CArchive::store);
+            pFirst->SaveData(out);
+            out.Close();
+        }
+        file.SeekToBegin();
+        CInstVst2* pLoaded = AddVst2(nullptr, 20);
+        {
+            CArchive in(&file, CArchive::load);
+            pLoaded->LoadData(in, 0);
+        }
+        if (!waitFor(1) || answerer.texts[0].find("refused the state") == std::string::npos)
+            return "no box for the refused state";
+        // Samples that are not numbers, and a flood of MIDI: each said once
+        // however many blocks do it.
+        const std::pair<const char*, const char*> blocks[] = { { "hostaudio_notfinite.so", "NaN or infinity" },
+                                                               { "hostaudio_midiflood.so", "MIDI messages" } };
+        size_t count = 1;
+        for (const auto& [plugin, words] : blocks)
+        {
+            CInstVst2* p = AddVst2(plugin, 40 + 20 * int(count));
+            if (!p)
+                return std::string(plugin) + " did not load";
+            p->GetPlugin()->SetParameter(0, 0.5f);
+            RunBlocks(p, 3);
+            if (!waitFor(++count) || answerer.texts.back().find(words) == std::string::npos)
+                return std::string("no box for ") + plugin;
+            RunBlocks(p, 10);
+            RunMainLoopFor(500);
+            if (answerer.texts.size() != count)
+                return std::string(plugin) + " was said again";
+        }
+        answerer.Stop();
+        return std::string();
+    }
+
+    std::unique_ptr<CSynth> m_pSynth;
+};
+
 TEST_F(Vst2EditorDisplayTest, AScaleClickedInTheGtkEditorSetsTheParameterAndTheFaceShowsTheEditor)
 {
     if (std::getenv("DISPLAY") == nullptr)
@@ -226,6 +439,21 @@ TEST_F(Vst2EditorDisplayTest, AScaleClickedInTheGtkEditorSetsTheParameterAndTheF
     EXPECT_EXIT(
         {
             const std::string failure = Scenario();
+            if (!failure.empty())
+                std::fprintf(stderr, "%s\n", failure.c_str());
+            std::_Exit(failure.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Vst2WarningDisplayTest, WarningsAboutAMisbehavingPluginShowInABoxOnceAndAClickClosesThem)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            const std::string failure = WarningsScenario();
             if (!failure.empty())
                 std::fprintf(stderr, "%s\n", failure.c_str());
             std::_Exit(failure.empty() ? 0 : 1);
@@ -249,4 +477,19 @@ TEST_F(Vst2EditorDisplayTest, ADebianVst2EditorOpensFromTheComponentShowsOnItsFa
         },
         ::testing::ExitedWithCode(0), "");
 }
+}
+
+TEST_F(Vst2EditorDisplayTest, ALoadedPluginOfManyParametersReadsOnlyTheRowsItsPictureShows)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            const std::string failure = ManyParametersScenario();
+            if (!failure.empty())
+                std::fprintf(stderr, "%s\n", failure.c_str());
+            std::_Exit(failure.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

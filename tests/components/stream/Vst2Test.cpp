@@ -1,9 +1,11 @@
 // The plug-in host component with LV2 and VST 2 plug-ins (Debian's and the
 // small ones CMake builds): connectors from the ports, the code between the
 // connectors and the rings, the block step one block late through the
-// engine's ASIO path, MIDI both ways, refusals, its saved record, the
-// selection dialog a click on an empty component opens; Debian's VST 2
-// effects sounding as their LV2 builds, a VST 2 synth played through MIDI.
+// engine's ASIO path, MIDI both ways, refusals, its saved record (a state
+// the plug-in refuses kept), the selection dialog a click on an empty
+// component opens; a plug-in's MIDI kept within its block and bounded, its
+// blocks that are not finite silenced; Debian's VST 2 effects sounding as
+// their LV2 builds, a VST 2 synth played through MIDI.
 #include "CodeEditFixture.h"
 #include "PluginDialogAnswer.h"
 
@@ -21,6 +23,7 @@
 #include "platform/file/MemFile.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageRecorder.h"
+#include "platform/vst/VSTPlugin.h"
 #include "settings/AppFolders.h"
 #include "tests/support/CaseNames.h"
 
@@ -361,6 +364,45 @@ TEST_F(Vst2Test, AMissingPluginKeepsPlaceholdersAndAClickNamesIt)
     EXPECT_EQ(file.GetLength(), again.GetLength());
 }
 
+TEST_F(Vst2Test, AStoredStateAnLv2PluginCannotReadIsSaidOnceAndSavedBackUnchanged)
+{
+    CMemFile file;
+    {
+        CArchive out(&file, CArchive::store);
+        const char junk[] = "not a state text";
+        out << int32_t(sizeof(junk));
+        out.Write(junk, sizeof(junk));
+        out << CString(kPass) << uint8_t(2) << uint8_t(2);
+        out.Close();
+    }
+    const auto length = size_t(file.GetLength());
+    file.SeekToBegin();
+    CMessageRecorder messages;
+    CInstVst2* p = AddPlugin();
+    {
+        CArchive in(&file, CArchive::load);
+        p->LoadData(in, 0);
+    }
+    ASSERT_NE(nullptr, p->GetPlugin()) << p->GetLoadError();
+    ASSERT_EQ(1u, messages.GetCount());
+    const std::string text = messages.GetMessages()[0].text.GetString();
+    for (const char* piece : { kPass, "refused the state", "not a state text of an LV2 plug-in" })
+        EXPECT_NE(std::string::npos, text.find(piece)) << piece << " in: " << text;
+    CMemFile again;
+    {
+        CArchive out(&again, CArchive::store);
+        p->SaveData(out);
+        out.Close();
+    }
+    ASSERT_EQ(length, size_t(again.GetLength()));
+    std::string before(length, '\0'), after(length, '\0');
+    file.SeekToBegin();
+    again.SeekToBegin();
+    file.Read(before.data(), unsigned(length));
+    again.Read(after.data(), unsigned(length));
+    EXPECT_EQ(before, after);
+}
+
 TEST_F(Vst2Test, SavedStateLengthsBeyondTheRecordAreRefused)
 {
     CMemFile file;
@@ -518,6 +560,18 @@ protected:
         return CString(bytes.data(), int(length));
     }
 
+    // A new component at (0, y) that loads a saved record, as a schematic does.
+    CInstVst2* LoadRecord(const CString& record, int y)
+    {
+        CMemFile file;
+        file.Write(record.GetString(), unsigned(record.GetLength()));
+        file.SeekToBegin();
+        CInstVst2* p = AddPlugin(0, y);
+        CArchive in(&file, CArchive::load);
+        p->LoadData(in, 0);
+        return p;
+    }
+
     CString m_savedFolder;
     std::string m_savedPath;
     bool m_hadPath = false;
@@ -592,6 +646,46 @@ INSTANTIATE_TEST_SUITE_P(
                       Vst2RefusalCase{ "OutsideTheFolders", "../vst2/good.so", "no VST 2 plug-in" }),
     RowName());
 
+// Plug-ins whose counts or texts no host could take: refused before the
+// component allocates a ring or a connector for them, or saves its state.
+INSTANTIATE_TEST_SUITE_P(
+    Guards, Vst2ComponentRefusalTest,
+    ::testing::Values(Vst2RefusalCase{ "HugeParameterCount", "guardhugeparams.so",
+                                       "the plug-in asks for 2147483647 parameters; at most 100000 are hosted" },
+                      Vst2RefusalCase{ "HundredThousandOutputsInOpen", "guardopen100000out.so",
+                                       "the plug-in asks for 100000 outputs; at most 64 are hosted" },
+                      Vst2RefusalCase{ "SixtyFivePinsInOpen", "guardopen65.so",
+                                       "the plug-in asks for 65 inputs; at most 64 are hosted" },
+                      Vst2RefusalCase{ "DisplayFloodsTheBuffer", "guardflooddisplay.so",
+                                       "wrote the display of parameter 0 past the 4096 bytes" }),
+    RowName());
+
+TEST_F(Vst2PluginTest, ARefusalWhileThePluginRunsIsSaidOnceAndItsOutputsFallSilent)
+{
+    ASSERT_TRUE(InitMainThread()) << "the idle work runs from the main loop";
+    CInstVst2* p = AddPlugin();
+    ASSERT_TRUE(p->LoadPlugin("guardchangespins.so")) << p->GetLoadError();
+    auto* pPlugin = dynamic_cast<CVSTPlugin*>(p->GetPlugin());
+    ASSERT_NE(nullptr, pPlugin);
+    CMessageRecorder messages;
+    // The plug-in asks for pins no host gives, telling with audioMasterIOChanged.
+    pPlugin->Dispatch(effVendorSpecific, 2, 100000);
+    std::vector<float> left, right;
+    Render(p, nullptr, 4, left, right);
+    for (int i = 0; i < 3; i++)
+    {
+        p->IdleTick();
+        RunMainLoopFor(20);
+    }
+    ASSERT_EQ(1u, messages.GetCount());
+    const std::string text = messages.GetMessages()[0].text.GetString();
+    EXPECT_NE(std::string::npos, text.find("guardchangespins.so")) << text;
+    EXPECT_NE(std::string::npos, text.find("asks for 100000 outputs; at most 64 are hosted")) << text;
+    EXPECT_EQ(2, p->GetInputCount()) << "the connectors stay";
+    EXPECT_EQ(2, p->GetOutputCount());
+    EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](float v) { return v == 0.0f; }));
+}
+
 TEST_F(Vst2PluginTest, TheSavedRecordRestoresTheChunkAndComesBackByteForByte)
 {
     CInstVst2* p = AddPlugin();
@@ -599,19 +693,171 @@ TEST_F(Vst2PluginTest, TheSavedRecordRestoresTheChunkAndComesBackByteForByte)
     p->GetPlugin()->SetProgram(1);
     p->GetPlugin()->SetParameter(1, 0.375f);
     const CString record = SaveRecord(p);
-    CMemFile file;
-    file.Write(record.GetString(), unsigned(record.GetLength()));
-    file.SeekToBegin();
-    CInstVst2* q = AddPlugin(0, 20);
-    {
-        CArchive in(&file, CArchive::load);
-        q->LoadData(in, 0);
-    }
+    CInstVst2* q = LoadRecord(record, 20);
     ASSERT_NE(nullptr, q->GetPlugin()) << q->GetLoadError();
     EXPECT_EQ(1, q->GetPlugin()->GetProgram());
     EXPECT_FLOAT_EQ(0.375f, q->GetPlugin()->GetParameter(1));
     EXPECT_EQ(3, q->GetInputCount());
     EXPECT_TRUE(SaveRecord(q) == record);
+}
+
+// A stored state the plug-in will not take is said once when the schematic
+// loads, and the stored bytes stay: a save writes them back unchanged until
+// the plug-in's own settings change. A state it takes (answering 0, as many
+// do) is restored without a word.
+struct StoredStateCase
+{
+    std::string name;
+    const char* file;
+    bool refused;
+};
+void PrintTo(const StoredStateCase& c, std::ostream* os) { *os << c.name; }
+
+class Vst2StoredStateTest : public Vst2PluginTest, public ::testing::WithParamInterface<StoredStateCase>
+{
+};
+
+TEST_P(Vst2StoredStateTest, ARefusedStateIsSaidOnceAndSavedBackUntilTheSettingsChange)
+{
+    const StoredStateCase& c = GetParam();
+    CInstVst2* p = AddPlugin();
+    ASSERT_TRUE(p->LoadPlugin(c.file)) << p->GetLoadError();
+    p->GetPlugin()->SetParameter(0, 0.25f);
+    const CString record = SaveRecord(p);
+    CMessageRecorder messages;
+    CInstVst2* q = LoadRecord(record, 20);
+    ASSERT_NE(nullptr, q->GetPlugin()) << q->GetLoadError();
+    EXPECT_TRUE(SaveRecord(q) == record);
+    if (!c.refused)
+    {
+        EXPECT_EQ(0.25f, q->GetPlugin()->GetParameter(0));
+        EXPECT_EQ(0u, messages.GetCount());
+        return;
+    }
+    EXPECT_EQ(0.5f, q->GetPlugin()->GetParameter(0)) << "the plug-in kept its defaults";
+    ASSERT_EQ(1u, messages.GetCount());
+    const std::string text = messages.GetMessages()[0].text.GetString();
+    for (const char* piece : { "Hostile Audio", c.file, "refused the state", "did not take the state", "unchanged" })
+        EXPECT_NE(std::string::npos, text.find(piece)) << piece << " in: " << text;
+    EXPECT_TRUE(SaveRecord(q) == record) << "a second save keeps the stored state too";
+    // Once the user changes the plug-in, a save writes what it holds now.
+    q->GetPlugin()->SetParameter(0, 0.75f);
+    const CString changed = SaveRecord(q);
+    const std::string now = q->GetPlugin()->SaveState();
+    ASSERT_GT(changed.GetLength(), int(4 + now.size()));
+    EXPECT_EQ(now, std::string(changed.GetString() + 4, now.size()));
+    EXPECT_EQ(1u, messages.GetCount()) << "said once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, Vst2StoredStateTest,
+    ::testing::Values(StoredStateCase{ "Refused", "hostaudio_refusesstate.so", true },
+                      StoredStateCase{ "TakenAnswering0", "hostaudio_takesquietly.so", false }),
+    RowName());
+
+// A plug-in that starts to write NaN or infinity after its trial run: each
+// such block of its outputs is played as silence (a filter after it would
+// stay NaN for good), the plug-in keeps running and is heard again once its
+// output is sound, and the main thread says once which plug-in it was.
+struct NotFiniteCase
+{
+    std::string name;
+    float fault;                // the plug-in's fault parameter
+};
+void PrintTo(const NotFiniteCase& c, std::ostream* os) { *os << c.name; }
+
+class Vst2NotFiniteTest : public Vst2PluginTest, public ::testing::WithParamInterface<NotFiniteCase>
+{
+};
+
+TEST_P(Vst2NotFiniteTest, ABlockThatIsNotFiniteBecomesSilenceAndIsSaidOnce)
+{
+    CInstVst2* p = AddPlugin();
+    ASSERT_TRUE(p->LoadPlugin("hostaudio_notfinite.so")) << p->GetLoadError();
+    CMessageRecorder messages;
+    std::vector<float> left, right;
+    // The plug-in runs before each block's stepping, which reads what it
+    // wrote: blocks 4 to 7 are not finite, block 8 is sound again.
+    ASSERT_NO_FATAL_FAILURE(Render(p, nullptr, 12, left, right, [&](int block) {
+        if (block == 4)
+            p->GetPlugin()->SetParameter(0, GetParam().fault);
+        if (block == 8)
+            p->GetPlugin()->SetParameter(0, 0.0f);
+    }));
+    const size_t frames = 256;
+    for (size_t k = 0; k < left.size(); k++)
+    {
+        ASSERT_TRUE(std::isfinite(left[k])) << k;
+        const size_t block = k / frames;
+        // The ramp came in a block earlier.
+        const float in = k >= frames ? float(k - frames + 1) * 0.0005f : 0.0f;
+        if (block >= 4 && block <= 7)
+            ASSERT_EQ(0.0f, left[k]) << k;
+        else
+            ASSERT_NEAR(in, left[k], 1e-3f) << k;
+    }
+    ASSERT_TRUE(InitMainThread());
+    RunMainLoopUntil([&] { return messages.GetCount() > 0; }, 2000);
+    RunMainLoopFor(50);
+    ASSERT_EQ(1u, messages.GetCount()) << "said once for the four blocks";
+    const std::string text = messages.GetMessages()[0].text.GetString();
+    for (const char* piece : { "Hostile Audio", "hostaudio_notfinite.so", "NaN or infinity", "silence",
+                               "keeps running" })
+        EXPECT_NE(std::string::npos, text.find(piece)) << piece << " in: " << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, Vst2NotFiniteTest,
+                         ::testing::Values(NotFiniteCase{ "NaN", 0.5f }, NotFiniteCase{ "Infinity", 1.0f }),
+                         RowName());
+
+// A plug-in that dates its MIDI far outside the block (2^31 - 1 frames
+// ahead, before it, just past it) and sends thousands a block: each message
+// plays within the block it came with, a block passes on at most its bound,
+// and nothing piles up in the engine's queue; the drop is said once.
+TEST_F(Vst2PluginTest, PluginMidiStaysWithinItsBlockAndABlockPassesOnABoundedAmount)
+{
+    CInstVst2* p = AddPlugin();
+    ASSERT_TRUE(p->LoadPlugin("hostaudio_midiflood.so")) << p->GetLoadError();
+    ASSERT_EQ(ConnMidi, OutputTypes(p).at(0));
+    auto* pSink = m_h.Add<CMidiCounter>(m_h.MakeKind({ ConnMidi }, {}, 901));
+    m_h.Link(p, 0, pSink, 0);
+    CMessageRecorder messages;
+    CTimedEventQueue& scheduler = m_h.Synth().GetScheduler();
+    const double frame = 1.0 / m_h.Synth().GetSampleRate();
+    const int frames = 256;
+    {
+        // The block runs under the audio lock (as on the audio thread): the
+        // scheduler's idle timer cannot serve the events meanwhile.
+        CGlobalAudioLock audioLock;
+        const int before = scheduler.GetTimedCount();
+        for (int block = 0; block < 200; block++)
+        {
+            const double start = m_h.Synth().GetTimedEventTime();
+            p->ProcessAudio(frames);
+            const double end = m_h.Synth().GetTimedEventTime() + (frames - 1) * frame;
+            p->IdleTick();
+            int passed = 0;
+            while (CTimedEventBase* pEvent = scheduler.PopDue(end + 0.5 * frame))
+            {
+                const double at = pEvent->GetTime();
+                EXPECT_GE(at, start - 1e-9) << block;
+                pEvent->Run();
+                delete pEvent;
+                passed++;
+            }
+            ASSERT_GT(passed, 0) << block;
+            ASSERT_LE(passed, CInstVst2::kMaxPluginMidiPerBlock) << block;
+            ASSERT_EQ(before, scheduler.GetTimedCount()) << "left queued after block " << block;
+        }
+    }
+    EXPECT_GT(pSink->m_count.load(), 0);
+    ASSERT_TRUE(InitMainThread());
+    RunMainLoopUntil([&] { return messages.GetCount() > 0; }, 2000);
+    RunMainLoopFor(50);
+    ASSERT_EQ(1u, messages.GetCount()) << "said once for the 200 blocks";
+    const std::string text = messages.GetMessages()[0].text.GetString();
+    for (const char* piece : { "Hostile Audio", "hostaudio_midiflood.so", "MIDI", "dropped" })
+        EXPECT_NE(std::string::npos, text.find(piece)) << piece << " in: " << text;
 }
 
 // Debian's VST 2 effects beside their LV2 builds: the same code, so the same
@@ -733,15 +979,10 @@ TEST_P(Vst2DebianStateTest, ParametersAndProgramsSurviveTheRecordByteForByte)
     const float set = plugin.GetParameter(c.param);
     EXPECT_NEAR(c.value, set, 0.02f);
     const CString record = SaveRecord(p);
-    CMemFile file;
-    file.Write(record.GetString(), unsigned(record.GetLength()));
-    file.SeekToBegin();
-    CInstVst2* q = AddPlugin(0, 30);
-    {
-        CArchive in(&file, CArchive::load);
-        q->LoadData(in, 0);
-    }
+    CMessageRecorder messages;
+    CInstVst2* q = LoadRecord(record, 30);
     ASSERT_NE(nullptr, q->GetPlugin()) << q->GetLoadError();
+    EXPECT_EQ(0u, messages.GetCount()) << "the plug-in took its state: nothing to say";
     EXPECT_EQ(set, q->GetPlugin()->GetParameter(c.param));
     EXPECT_EQ(plugin.GetProgram(), q->GetPlugin()->GetProgram());
     EXPECT_TRUE(SaveRecord(q) == record) << "the record read back saves other bytes";

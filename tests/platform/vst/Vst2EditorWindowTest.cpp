@@ -2,11 +2,13 @@
 // own editor opens in our X11 window at the size it asks for, draws, gives
 // a picture (saved beside the tests) and closes; an editor that never
 // returns is refused with its reason and the parameters are listed instead;
-// a plug-in without an editor gets the list, whose scales set it.
+// a plug-in without an editor gets the list, whose scales set it. The
+// list's own cases are in ParamListWindowTest.cpp.
 // Each runs in a child process: GTK and the editors stay out of the others.
 #include "platform/graphics/Image.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/vst/DlgVstGui.h"
+#include "platform/vst/ParamListWindow.h"
 #include "platform/vst/VSTPlugin.h"
 #include "platform/window/UserInterface.h"
 #include "tests/support/BuildFolder.h"
@@ -15,6 +17,7 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -123,7 +126,9 @@ TEST_F(Vst2EditorWindowTest, AnEditorThatNeverReturnsIsRefusedAndTheParametersAr
             }
             if (waited > std::chrono::seconds(8))
                 std::_Exit(14);
-            if (editor.GetListedParams() != 2)
+            // The list says once, above its rows, why the editor is not shown.
+            if (!editor.GetList() || editor.GetList()->GetCount() != 2 ||
+                editor.GetList()->GetNote() != "The plug-in's editor is not shown: " + editor.GetNoUiReason())
                 std::_Exit(15);
             editor.Show();
             RunMainLoopFor(100);
@@ -147,19 +152,29 @@ TEST_F(Vst2EditorWindowTest, WithoutAnEditorTheListsScalesSetTheParameters)
             CDlgVstGui editor(plugin);
             if (editor.IsEditorOpen() || editor.GetNoUiReason() != "the plug-in has no editor")
                 std::_Exit(12);
-            if (editor.GetListedParams() != 2 || !editor.GetScale(1) || editor.GetScale(2))
+            CParamList* pList = editor.GetList();
+            if (!pList || pList->GetCount() != 2 || !pList->GetNote().empty())
                 std::_Exit(13);
             editor.Show();
             RunMainLoopFor(50);
-            if (gtk_range_get_value(GTK_RANGE(editor.GetScale(0))) != double(plugin.GetParameter(0)))
+            if (pList->GetShownValue(0) != double(plugin.GetParameter(0)))
                 std::_Exit(14);
-            gtk_range_set_value(GTK_RANGE(editor.GetScale(1)), 0.25);
-            if (plugin.GetParameter(1) != 0.25f)
+            // A press on row 1's scale, a quarter along, as GTK delivers it.
+            const CParamListGeometry g = pList->Geometry();
+            GdkEvent* pPress = gdk_event_new(GDK_BUTTON_PRESS);
+            pPress->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(pList->GetArea())));
+            pPress->button.button = 1;
+            pPress->button.x = g.KnobCentre(0.25);
+            pPress->button.y = g.RowTop(1) + CParamListGeometry::kRowHeight / 2.0;
+            gdk_event_set_device(pPress, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+            gtk_widget_event(pList->GetArea(), pPress);
+            gdk_event_free(pPress);
+            if (std::fabs(plugin.GetParameter(1) - 0.25f) > 1e-6f)
                 std::_Exit(15);
             // A change the plug-in makes shows in the list at idle time.
             plugin.SetParameter(0, 0.75f);
             editor.Idle();
-            if (gtk_range_get_value(GTK_RANGE(editor.GetScale(0))) != 0.75)
+            if (pList->GetShownValue(0) != 0.75)
                 std::_Exit(16);
             std::_Exit(0);
         },

@@ -1,7 +1,8 @@
 // Hosting VST 2 plug-ins: the small test plug-ins (a well-behaved gain and
 // hostile ones, each refused with its reason while the process lives on),
 // the host callback's answers, MIDI both ways, parameters, programs, chunk
-// state, latency and the transport; and the folders plug-ins are found in.
+// state (announced with its bank record, refusals seen), latency and the
+// transport; and the folders plug-ins are found in.
 #include "platform/vst/VSTPlugin.h"
 #include "platform/vst/Vst2Folders.h"
 #include "tests/support/CaseNames.h"
@@ -203,6 +204,77 @@ TEST(Vst2HostTest, TheChunkStateComesBackByteForByteInAnotherInstance)
     EXPECT_FLOAT_EQ(0.375f, second.GetParameter(1));
 }
 
+// A stored state goes to the plug-in after the record effBeginLoadBank
+// takes, naming the plug-in; the plug-in may answer 0 to effSetChunk whether
+// it took the state or not, so a 0 is a refusal only when its state stayed
+// its own. A refusal changes nothing and says why.
+struct StateCase
+{
+    std::string name;
+    std::string file;
+    float level;                // the level in the stored state (0.5 is the default)
+    bool restored;
+    std::string reason;         // a piece of the error when refused
+};
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+
+class Vst2StateTest : public ::testing::TestWithParam<StateCase>
+{
+};
+
+TEST_P(Vst2StateTest, TheStateGoesInAfterTheBankRecordAndARefusalChangesNothing)
+{
+    const StateCase& c = GetParam();
+    CVSTPlugin first(nullptr);
+    ASSERT_EQ(CVSTPlugin::kLoaded, first.Load(TestPlugin(c.file), 48000.0, 512, false)) << first.GetError();
+    first.SetParameter(0, c.level);
+    const std::string state = first.SaveState();
+    ASSERT_EQ(6u, state.size());
+
+    CVSTPlugin second(nullptr);
+    ASSERT_EQ(CVSTPlugin::kLoaded, second.Load(TestPlugin(c.file), 48000.0, 512, false));
+    const std::string defaults = second.SaveState();
+    EXPECT_EQ(c.restored, second.RestoreState(state.data(), state.size()));
+    EXPECT_EQ(1.0f, second.GetParameter(1)) << "effBeginLoadBank's record (2: a null pointer, 3: another plug-in's, "
+                                               "0: none was sent)";
+    if (c.restored)
+    {
+        EXPECT_EQ(state, second.SaveState());
+        return;
+    }
+    EXPECT_EQ(defaults, second.SaveState()) << "a refusal changes nothing";
+    EXPECT_EQ(0.5f, second.GetParameter(0));
+    EXPECT_NE(std::string::npos, second.GetError().find(c.reason)) << second.GetError();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, Vst2StateTest,
+    ::testing::Values(StateCase{ "TakenAndSaidSo", "hostaudio_takesstate", 0.25f, true, "" },
+                      StateCase{ "TakenAnswering0", "hostaudio_takesquietly", 0.25f, true, "" },
+                      StateCase{ "Ignored", "hostaudio_refusesstate", 0.25f, false, "did not take the state" },
+                      StateCase{ "IgnoredButAlreadyItsOwn", "hostaudio_refusesstate", 0.5f, true, "" },
+                      StateCase{ "BankRefused", "hostaudio_refusesbank", 0.25f, false, "effBeginLoadBank" }),
+    RowName());
+
+TEST(Vst2HostTest, AParameterStateThatIsNotOursOrCutShortIsRefusedWithItsReason)
+{
+    // A plug-in without chunks: its program and parameter values in our form.
+    CVSTPlugin plugin(nullptr);
+    ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load(TestPlugin("hostaudio_notfinite"), 48000.0, 512, false));
+    const std::string state = plugin.SaveState();
+    ASSERT_GE(state.size(), 16u);
+    std::string cut = state;
+    cut[12] = 100;      // a hundred values said, two given
+    const std::pair<std::string, const char*> cases[] = {
+        { "a chunk of another form", "not the program and parameters" }, { cut, "cut short" } };
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE(plugin.RestoreState(c.first.data(), c.first.size())) << c.second;
+        EXPECT_NE(std::string::npos, plugin.GetError().find(c.second)) << plugin.GetError();
+    }
+    EXPECT_TRUE(plugin.RestoreState(state.data(), state.size()));
+}
+
 TEST(Vst2HostTest, MidiGoesInAsEventsAndComesBackAtItsFrame)
 {
     CRecordingOwner owner;
@@ -328,6 +400,152 @@ TEST(Vst2HostTest, AutomationFromThePluginReachesTheOwner)
     EXPECT_EQ(1, owner.m_automation[0].first);
     EXPECT_EQ(0.625f, owner.m_automation[0].second);
 }
+
+// ---- Guards against sloppy plug-ins
+
+INSTANTIATE_TEST_SUITE_P(
+    Guards, Vst2RefusalTest,
+    ::testing::Values(
+        RefusalCase{ "NameFloodsTheBufferTried", "guardfloodname", true, CVSTPlugin::kRefused,
+                     "wrote its effect name past the 4096 bytes" },
+        RefusalCase{ "NameFloodsTheBuffer", "guardfloodname", false, CVSTPlugin::kRefused,
+                     "wrote its effect name past the 4096 bytes" },
+        RefusalCase{ "DisplayFloodsTheBufferInTheTrial", "guardflooddisplay", true, CVSTPlugin::kRefused,
+                     "wrote the display of parameter 0 past" },
+        RefusalCase{ "HugeParameterCountTried", "guardhugeparams", true, CVSTPlugin::kRefused,
+                     "asks for 2147483647 parameters; at most 100000 are hosted" },
+        RefusalCase{ "HugeParameterCount", "guardhugeparams", false, CVSTPlugin::kRefused,
+                     "asks for 2147483647 parameters; at most 100000 are hosted" },
+        RefusalCase{ "HugeProgramCount", "guardhugeprograms", false, CVSTPlugin::kRefused,
+                     "asks for 2147483647 programs; at most 100000 are hosted" },
+        RefusalCase{ "SixtyFivePinsInOpenTried", "guardopen65", true, CVSTPlugin::kRefused,
+                     "asks for 65 inputs; at most 64 are hosted" },
+        RefusalCase{ "SixtyFivePinsInOpen", "guardopen65", false, CVSTPlugin::kRefused,
+                     "asks for 65 inputs; at most 64 are hosted" },
+        RefusalCase{ "TwoThousandOutputsInOpen", "guardopen2000out", false, CVSTPlugin::kRefused,
+                     "asks for 2000 outputs; at most 64 are hosted" },
+        // The trial's own run would allocate for these counts: the count is
+        // what is refused, not a hang or a crash of the trial.
+        RefusalCase{ "HundredThousandOutputsInOpenTried", "guardopen100000out", true, CVSTPlugin::kRefused,
+                     "the plug-in asks for 100000 outputs; at most 64 are hosted" },
+        RefusalCase{ "NegativeOutputsInOpenTried", "guardopenminusout", true, CVSTPlugin::kRefused,
+                     "the plug-in asks for -1 outputs; at most 64 are hosted" }),
+    RowName());
+
+struct LongTextCase
+{
+    std::string name;
+    std::string file;
+    bool probe;
+    char fill;                  // what the plug-in writes into every text
+};
+void PrintTo(const LongTextCase& c, std::ostream* os) { *os << c.name; }
+
+class Vst2LongTextTest : public ::testing::TestWithParam<LongTextCase>
+{
+};
+
+TEST_P(Vst2LongTextTest, TextsLongerThanTheInterfaceAllowsAreCutToItsLengths)
+{
+    const LongTextCase& c = GetParam();
+    CVSTPlugin plugin(nullptr);
+    ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load(TestPlugin(c.file), 48000.0, 512, c.probe)) << plugin.GetError();
+    auto cut = [&](size_t length) { return std::string(length - 1, c.fill); };
+    EXPECT_EQ(cut(kVstMaxEffectNameLen), plugin.GetName());
+    EXPECT_EQ(cut(kVstMaxLabelLen), plugin.GetParamName(1));
+    EXPECT_EQ(cut(kVstMaxLabelLen), plugin.GetParamLabel(0));
+    EXPECT_EQ(cut(kVstMaxLabelLen), plugin.GetParamDisplay(0));
+    EXPECT_EQ(cut(kVstMaxProgNameLen), plugin.GetProgramName(1));
+    EXPECT_EQ(cut(kVstMaxVendorStrLen), plugin.AskText(effGetVendorString));
+    EXPECT_EQ(cut(kVstMaxProductStrLen), plugin.AskText(effGetProductString));
+    EXPECT_EQ("", plugin.TakeRefusal()) << "long texts inside the buffer are no refusal";
+    EXPECT_FLOAT_EQ(0.25f, RunBlock(plugin, 64, 0.25f)[1][63]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Guards, Vst2LongTextTest,
+    ::testing::Values(LongTextCase{ "ThreeHundredBytesTried", "guardlongtext", true, 'L' },
+                      LongTextCase{ "ThreeHundredBytes", "guardlongtext", false, 'L' },
+                      LongTextCase{ "AKilobyteUnterminatedTried", "guardunterminated", true, 'U' },
+                      LongTextCase{ "AKilobyteUnterminated", "guardunterminated", false, 'U' }),
+    RowName());
+
+TEST(Vst2HostTest, ATextFloodAfterLoadEmptiesTheTextAndIsSaidOnceWhileTheAudioGoesOn)
+{
+    // Loaded without its trial, which would have refused it.
+    CVSTPlugin plugin(nullptr);
+    ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load(TestPlugin("guardflooddisplay"), 48000.0, 512, false));
+    EXPECT_EQ("Level", plugin.GetParamName(0));
+    EXPECT_EQ("", plugin.TakeRefusal());
+    EXPECT_EQ("", plugin.GetParamDisplay(0));
+    const std::string why = plugin.TakeRefusal();
+    EXPECT_NE(std::string::npos, why.find("wrote the display of parameter 0 past the 4096 bytes")) << why;
+    EXPECT_EQ("", plugin.TakeRefusal()) << "said once";
+    EXPECT_EQ("", plugin.GetParamName(0)) << "its texts are no longer asked";
+    EXPECT_EQ("", plugin.GetProgramName(0));
+    EXPECT_FLOAT_EQ(0.25f, RunBlock(plugin, 64, 0.25f)[0][10]);
+}
+
+struct PinChangeCase
+{
+    std::string name;
+    VstInt32 index;             // the new inputs, or -1: value is the new parameter count
+    VstIntPtr value;            // the new outputs
+    bool told;                  // with audioMasterIOChanged
+    std::string reason;         // a piece of what TakeRefusal says; empty: none
+    bool runs;                  // the plug-in still runs after it
+};
+void PrintTo(const PinChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class Vst2PinChangeTest : public ::testing::TestWithParam<PinChangeCase>
+{
+};
+
+TEST_P(Vst2PinChangeTest, PinsChangedWhileRunningAreHostedUpToTheLimitAndRefusedBeyond)
+{
+    const PinChangeCase& c = GetParam();
+    CVSTPlugin plugin(nullptr);
+    ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load(TestPlugin("guardchangespins"), 48000.0, 512)) << plugin.GetError();
+    EXPECT_EQ(0, plugin.Dispatch(effVendorSpecific, c.index, c.value, nullptr, c.told ? 0.0f : 1.0f))
+        << "the host takes no change";
+    const auto outs = RunBlock(plugin, 64, 0.25f);
+    // The component's pins stay as they were loaded.
+    EXPECT_EQ(2, plugin.GetNumInputs());
+    ASSERT_EQ(2u, outs.size());
+    const float expected = !c.runs ? 0.0f : c.index == 0 ? 0.5f : 0.25f;
+    EXPECT_FLOAT_EQ(expected, outs[0][0]);
+    EXPECT_FLOAT_EQ(expected, outs[1][63]);
+    const std::string why = plugin.TakeRefusal();
+    if (c.reason.empty())
+    {
+        EXPECT_EQ("", why);
+    }
+    else
+    {
+        EXPECT_NE(std::string::npos, why.find(c.reason)) << why;
+    }
+    EXPECT_EQ("", plugin.TakeRefusal()) << "said once";
+    if (c.index == -1)
+    {
+        EXPECT_EQ(CVSTPlugin::kMaxParams, plugin.GetNumParams()) << "an impossible count is cut to the bound";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Guards, Vst2PinChangeTest,
+    ::testing::Values(
+        PinChangeCase{ "FourOutputs", 2, 4, true, "", true },
+        PinChangeCase{ "SixtyFourEach", 64, 64, true, "", true },
+        PinChangeCase{ "NoInputs", 0, 2, true, "", true },
+        PinChangeCase{ "SixtyFiveOutputs", 2, 65, true, "asks for 65 outputs; at most 64 are hosted", false },
+        PinChangeCase{ "HundredThousandOutputs", 2, 100000, true, "asks for 100000 outputs; at most 64 are hosted",
+                       false },
+        PinChangeCase{ "NegativeInputs", -5, 2, true, "asks for -5 inputs; at most 64 are hosted", false },
+        PinChangeCase{ "ThousandOutputsUntold", 2, 1000, false, "asks for 1000 outputs; at most 64 are hosted",
+                       false },
+        PinChangeCase{ "HugeParameterCount", -1, 2147483647, true,
+                       "asks for 2147483647 parameters; at most 100000 are hosted", true }),
+    RowName());
 
 // ---- Folders
 

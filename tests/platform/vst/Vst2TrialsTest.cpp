@@ -7,6 +7,7 @@
 // goes on, its answer kept for the next editor.
 #include "platform/graphics/Image.h"
 #include "platform/thread/MainLoop.h"
+#include "platform/vst/ParamListWindow.h"
 #include "platform/vst/DlgVstGui.h"
 #include "platform/vst/ElfNeeds.h"
 #include "platform/vst/TrialResults.h"
@@ -454,15 +455,20 @@ TEST_F(Vst2EditorTrialTest, AHangingEditorTrialLeavesTheMainLoopRunningAndItsAns
                 std::_Exit(22);
             RunMainLoopUntil([&]() { return !editor->IsPending(); }, 15000);
             if (editor->IsPending() || editor->IsEditorOpen() ||
-                editor->GetNoUiReason().find("hung") == std::string::npos || editor->GetListedParams() != 2)
+                editor->GetNoUiReason().find("hung") == std::string::npos || !editor->GetList() ||
+                editor->GetList()->GetCount() != 2)
                 std::_Exit(15);
             if (!editor->IsVisible())
                 std::_Exit(16);
             const std::string reason = editor->GetNoUiReason();
+            const std::string note = editor->GetList()->GetNote();
             editor.reset();
-            // The next editor of the same file needs no trial.
+            // The next editor of the same file needs no trial, and its list
+            // says why as the first one's did.
             CDlgVstGui next(plugin);
-            if (next.IsPending() || next.GetNoUiReason() != reason || next.GetListedParams() != 2)
+            if (next.IsPending() || next.GetNoUiReason() != reason || !next.GetList() ||
+                next.GetList()->GetCount() != 2 || next.GetList()->GetNote() != note ||
+                note.find(reason) == std::string::npos)
                 std::_Exit(17);
             // A trial stopped by its editor going says nothing of the
             // plug-in: nothing is kept and no child is left behind.
