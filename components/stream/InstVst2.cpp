@@ -109,8 +109,25 @@ std::unique_ptr<CHostedPlugin> CInstVst2::LoadHosted(const CString& name)
             m_loadError = ("no VST 2 plug-in " + text + " in the Plugins Folder or on VST_PATH").c_str();
             return nullptr;
         }
+        // The trial in its child takes up to seconds (a plug-in tried before
+        // takes none): the main loop goes on meanwhile, and the face says
+        // the plug-in is being tried. The component may be deleted from
+        // that loop: nothing of it is touched after then.
+        int result = CVSTPlugin::kLoaded;
+        std::weak_ptr<CInstVst2*> alive = m_alive;
+        m_trying = true;
+        const std::string refusal =
+            CVSTPlugin::TryLoadServingLoop(path, rate, CSynth::kMaxBlockFrames, &result);
+        if (alive.expired())
+            return nullptr;
+        m_trying = false;
+        if (!refusal.empty())
+        {
+            m_loadError = refusal.c_str();
+            return nullptr;
+        }
         auto plugin = std::make_unique<CVSTPlugin>(this);
-        if (plugin->Load(path, rate, CSynth::kMaxBlockFrames) != CVSTPlugin::kLoaded)
+        if (plugin->Load(path, rate, CSynth::kMaxBlockFrames, false) != CVSTPlugin::kLoaded)
         {
             m_loadError = plugin->GetError().c_str();
             return nullptr;
@@ -128,10 +145,13 @@ std::unique_ptr<CHostedPlugin> CInstVst2::LoadHosted(const CString& name)
 
 bool CInstVst2::LoadPlugin(const CString& uri)
 {
-    if (m_plugin)
+    if (m_plugin || m_trying)
         return false;       // one plug-in per component: its connectors stay
     CSynth* pSynth = GetSynth();
+    std::weak_ptr<CInstVst2*> alive = m_alive;
     std::unique_ptr<CHostedPlugin> plugin = LoadHosted(uri);
+    if (alive.expired())
+        return false;       // deleted while its plug-in was tried
     if (!plugin)
         return false;
     m_loadError.Empty();
@@ -532,8 +552,8 @@ CString CInstVst2::PluginWords() const
 
 void CInstVst2::OnEditMouse(MouseEvent* pEvent)
 {
-    if (!pEvent || pEvent->m_kind != 0)
-        return;
+    if (!pEvent || pEvent->m_kind != 0 || m_trying)
+        return;     // a click while its plug-in is tried waits for the answer
     if (m_loadFailed)
     {
         if (m_plugin)
@@ -550,7 +570,8 @@ void CInstVst2::OnEditMouse(MouseEvent* pEvent)
     const CString uri = ChoosePluginEntry(PluginChoices());
     // A refused plug-in says why (a crash or hang in its trial run would
     // otherwise look like nothing happened); the component stays empty.
-    if (!uri.IsEmpty() && !LoadPlugin(uri))
+    std::weak_ptr<CInstVst2*> alive = m_alive;
+    if (!uri.IsEmpty() && !LoadPlugin(uri) && !alive.expired())
         ShowMessage("The plugin " + uri + " was not loaded: " + m_loadError);
 }
 
@@ -580,10 +601,27 @@ void CInstVst2::ShowEditor()
     {
         m_editor = m_plugin->CreateEditor();
         m_editorCreated = true;
+        // An editor still on trial gives its picture when it is in its
+        // window (the editor belongs to this component: it never calls a
+        // component that is gone).
+        m_editor->SetOnReady([this]() { OnEditorReady(); });
     }
     m_editor->Show();
     if (!m_picture)
         TakeEditorPicture();
+}
+
+void CInstVst2::OnEditorReady()
+{
+    if (m_picture || !m_editor)
+        return;
+    // The picture needs the window shown: one hidden since the load shows
+    // for the picture and hides again, as at the load itself.
+    const bool visible = m_editor->IsVisible();
+    m_editor->Show();
+    TakeEditorPicture();
+    if (!visible)
+        m_editor->Hide();
 }
 
 void CInstVst2::TakeEditorPicture()
@@ -649,7 +687,11 @@ void CInstVst2::LoadData(CArchive& ar, int)
     uint8_t inputs = 0, outputs = 0;
     ar >> m_pluginFile >> inputs >> outputs;
     const bool quiet = m_pluginFile.Right(4).CompareNoCase(".dll") == 0;   // an old Windows plug-in file
-    if (!quiet && LoadPlugin(m_pluginFile))
+    std::weak_ptr<CInstVst2*> alive = m_alive;
+    const bool loaded = !quiet && LoadPlugin(m_pluginFile);
+    if (alive.expired())
+        return;     // deleted from the main loop that ran during the plug-in's trial
+    if (loaded)
     {
         if (m_editor)
             m_editor->Hide();
