@@ -24,11 +24,13 @@
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
 #include "platform/vst/VSTPlugin.h"
+#include "platform/vst/TrialResults.h"
 #include "platform/vst/Vst2Folders.h"
 #include "settings/AppSettings.h"
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 namespace
 {
@@ -575,10 +577,14 @@ void CInstVst2::OnEditMouse(MouseEvent* pEvent)
         ShowMessage("The plugin " + uri + " was not loaded: " + m_loadError);
 }
 
-// The row a VST 2 plug-in shows in the chooser.
+// The row a VST 2 plug-in shows in the chooser: its own name and vendor
+// once a trial has asked them, else its file's name.
 static CString Vst2ChoiceText(const Vst2PluginEntry& entry)
 {
-    return (entry.m_name + " (VST 2)").c_str();
+    const Vst2DisplayName shown = GetVst2DisplayName(entry.m_path);
+    if (!shown.known)
+        return (entry.m_name + " (VST 2)").c_str();
+    return (shown.name + (shown.vendor.empty() ? " (VST 2)" : " (" + shown.vendor + ", VST 2)")).c_str();
 }
 
 std::vector<PluginChoice> CInstVst2::PluginChoices()
@@ -588,6 +594,10 @@ std::vector<PluginChoice> CInstVst2::PluginChoices()
     const std::string folder = MapToPosixPath(CAppSettings::Instance().m_pluginsFolder.GetString());
     for (const Vst2PluginEntry& entry : ListVst2Plugins(folder))
         entries.push_back({ Vst2ChoiceText(entry), entry.m_file.c_str() });
+    // In the order of what the rows show, as the LV2 entries are.
+    std::stable_sort(entries.begin(), entries.end(), [](const PluginChoice& a, const PluginChoice& b) {
+        return strcasecmp(a.text.GetString(), b.text.GetString()) < 0;
+    });
     for (const Lv2PluginEntry& entry : PluginWorld().ListPlugins())
         entries.push_back({ (entry.m_name + " (LV2)").c_str(), entry.m_uri.c_str() });
     return entries;
