@@ -266,27 +266,32 @@ private:
         int index;
         float value;
     };
-    // The engine lock for a moment (a read, the host's waiting values
-    // applied): a block that finds it held waits instead of rendering
-    // silence.
-    class CShortHold
+    // The engine lock, held for a change of the engine (a program, a
+    // state, a sample rate) or for a moment (a read, the host's waiting
+    // values applied). A block that finds the lock held renders silence
+    // only while a change is under way, and waits out a moment.
+    class CEngineHold
     {
     public:
-        explicit CShortHold(CVstShell& shell) : m_holds(shell.m_shortHolds), m_lock(shell.m_engineLock, std::defer_lock)
+        CEngineHold(CVstShell& shell, bool change)
+            : m_changes(shell.m_changesUnderWay), m_change(change), m_lock(shell.m_engineLock, std::defer_lock)
         {
-            m_holds++;
+            if (m_change)
+                m_changes++;
             m_lock.lock();
         }
-        ~CShortHold()
+        ~CEngineHold()
         {
             m_lock.unlock();
-            m_holds--;
+            if (m_change)
+                m_changes--;
         }
-        CShortHold(const CShortHold&) = delete;
-        CShortHold& operator=(const CShortHold&) = delete;
+        CEngineHold(const CEngineHold&) = delete;
+        CEngineHold& operator=(const CEngineHold&) = delete;
 
     private:
-        std::atomic<int>& m_holds;
+        std::atomic<int>& m_changes;
+        bool m_change;
         std::unique_lock<std::mutex> m_lock;
     };
 
@@ -327,7 +332,7 @@ private:
     audioMasterCallback m_host;
     CPluginLog m_log { nullptr, nullptr };
     std::mutex m_engineLock;
-    std::atomic<int> m_shortHolds { 0 };
+    std::atomic<int> m_changesUnderWay { 0 };          // counted from before the lock to after it
     std::unique_ptr<CPluginInstance> m_instance;
     double m_rate = kDefaultRate;
     int m_firstIn = -1;
@@ -637,7 +642,7 @@ void CVstShell::BeforeTextRead()
     m_lastTextRead = Now();
     if (!m_anyPending || !IsIdle())
         return;
-    CShortHold hold(*this);
+    CEngineHold hold(*this, false);
     CPluginLogScope scope(m_log);
     ApplyPendingParameters();
     std::lock_guard<std::mutex> texts(m_textLock);
@@ -712,7 +717,7 @@ void CVstShell::Render(float** inputs, float** outputs, int frames)
     bool rendered = false;
     {
         std::unique_lock<std::mutex> lock(m_engineLock, std::try_to_lock);
-        if (!lock.owns_lock() && m_shortHolds.load() > 0)
+        if (!lock.owns_lock() && m_changesUnderWay.load() == 0)
             lock.lock();
         rendered = RenderLocked(lock, inputs, outputs, frames);
     }
@@ -760,7 +765,7 @@ void CVstShell::SetSampleRate(double rate)
 {
     if (!(rate >= 1.0 && rate <= 1.0e6) || std::fabs(rate - m_rate) < 0.5)
         return;
-    std::lock_guard<std::mutex> lock(m_engineLock);
+    CEngineHold hold(*this, true);
     CPluginLogScope scope(m_log);
     ApplyPendingParameters();
     const std::vector<uint8_t> state = m_instance->SaveState();
@@ -789,7 +794,7 @@ VstIntPtr CVstShell::GetChunk(void* ptr)
 {
     if (ptr == nullptr)
         return 0;
-    CShortHold hold(*this);
+    CEngineHold hold(*this, false);
     CPluginLogScope scope(m_log);
     ApplyPendingParameters();
     m_chunk = m_instance->SaveState();
@@ -801,7 +806,7 @@ VstIntPtr CVstShell::SetChunk(const void* ptr, VstIntPtr size)
 {
     if (ptr == nullptr || size <= 0)
         return 0;
-    std::lock_guard<std::mutex> lock(m_engineLock);
+    CEngineHold hold(*this, true);
     CPluginLogScope scope(m_log);
     ApplyPendingParameters();
     CString error;
@@ -863,7 +868,7 @@ VstIntPtr CVstShell::OnDispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value
     {
     case effSetProgram:
     {
-        std::lock_guard<std::mutex> lock(m_engineLock);
+        CEngineHold hold(*this, true);
         CPluginLogScope scope(m_log);
         ApplyPendingParameters();
         m_quiet = true;
@@ -939,7 +944,7 @@ VstIntPtr CVstShell::OnDispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value
         m_switchedOff = value == 0;
         if (value != 0)
         {
-            CShortHold hold(*this);
+            CEngineHold hold(*this, false);
             TakeLatencyChange();
             m_latencyChanged = false;
         }
