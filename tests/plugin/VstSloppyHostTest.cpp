@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -30,6 +32,18 @@ protected:
                                 PluginFormat::vst2);
     }
 
+    // An effect of the module exported, switched on at blocks of frames
+    // frames; null when it cannot be made.
+    AEffect* Open(CInstCustom* pModule, int frames = kBlock)
+    {
+        m_host = std::make_unique<CVstTestHost>(ExportLevels(pModule));
+        AEffect* pEffect = m_host->Make();
+        if (pEffect != nullptr)
+            CVstTestHost::Start(pEffect, kRate, frames);
+        return pEffect;
+    }
+    void TearDown() override { m_host.reset(); }
+
     // The first output after one block of frames frames.
     static std::vector<float> OneBlock(AEffect* pEffect, int frames = kBlock)
     {
@@ -43,6 +57,8 @@ protected:
     {
         return CVstTestHost::Dispatch(pEffect, effSetChunk, 0, VstIntPtr(bytes.size()), bytes.data());
     }
+
+    std::unique_ptr<CVstTestHost> m_host;
 };
 
 // The Levels module whose parameter shows its own value as its display
@@ -62,16 +78,13 @@ CInstCustom* BuildLevelsShowingTheirValue(CInstCustom* pParent)
 
 TEST_F(VstSloppyHostTest, AReaderOfEveryTextAndValueNeverSilencesABlock)
 {
-    const std::string binary = ExportLevels(BuildLevelPresets(m_synth.GetRootModule()));
-    CVstTestHost host(binary);
-    AEffect* pEffect = host.Make();
-    ASSERT_NE(nullptr, pEffect);
-    ASSERT_EQ(1, pEffect->numParams);
     // Short blocks: many of them, each a chance for the reader to be in
     // the way.
     constexpr int kFrames = 32;
     constexpr int kBlocks = 100000;
-    CVstTestHost::Start(pEffect, kRate, kFrames);
+    AEffect* pEffect = Open(BuildLevelPresets(m_synth.GetRootModule()), kFrames);
+    ASSERT_NE(nullptr, pEffect);
+    ASSERT_EQ(1, pEffect->numParams);
 
     std::atomic<bool> done { false };
     std::atomic<long> reads { 0 };
@@ -107,16 +120,12 @@ TEST_F(VstSloppyHostTest, AReaderOfEveryTextAndValueNeverSilencesABlock)
     reader.join();
     EXPECT_EQ(0, silent) << "of " << kBlocks << " blocks, with " << reads << " rounds of reads";
     EXPECT_GT(reads.load(), 1000) << "the reader ran beside the blocks";
-    host.Close(pEffect);
 }
 
 TEST_F(VstSloppyHostTest, TextsFollowTheValuesWhetherOrNotBlocksRun)
 {
-    const std::string binary = ExportLevels(BuildLevelsShowingTheirValue(m_synth.GetRootModule()));
-    CVstTestHost host(binary);
-    AEffect* pEffect = host.Make();
+    AEffect* pEffect = Open(BuildLevelsShowingTheirValue(m_synth.GetRootModule()));
     ASSERT_NE(nullptr, pEffect);
-    CVstTestHost::Start(pEffect, kRate, kBlock);
     auto display = [&] { return CVstTestHost::Text(pEffect, effGetParamDisplay, 0); };
     EXPECT_EQ("0.2", display()) << "as made";
     pEffect->setParameter(pEffect, 0, 0.35f);
@@ -144,7 +153,139 @@ TEST_F(VstSloppyHostTest, TextsFollowTheValuesWhetherOrNotBlocksRun)
     CVstTestHost::Dispatch(pEffect, effMainsChanged, 0, 0);
     pEffect->setParameter(pEffect, 0, 0.125f);
     EXPECT_EQ("0.125", display());
-    host.Close(pEffect);
+}
+
+// Where the float value first stands in bytes; npos without it.
+size_t FindFloat(const std::vector<uint8_t>& bytes, float value, size_t from = 0)
+{
+    for (size_t i = from; i + sizeof value <= bytes.size(); i++)
+    {
+        if (std::memcmp(bytes.data() + i, &value, sizeof value) == 0)
+            return i;
+    }
+    return std::string::npos;
+}
+
+std::vector<uint8_t> WithFloat(std::vector<uint8_t> bytes, size_t at, float value)
+{
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+    return bytes;
+}
+
+std::vector<uint8_t> WithInt(std::vector<uint8_t> bytes, size_t at, int32_t value)
+{
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+    return bytes;
+}
+
+TEST_F(VstSloppyHostTest, ADamagedStateIsRefusedWholeBeforeAnythingChanges)
+{
+    AEffect* pEffect = Open(BuildLevelPresets(m_synth.GetRootModule()));
+    ASSERT_NE(nullptr, pEffect);
+    CVstTestHost::Dispatch(pEffect, effSetProgram, 0, 2);
+    pEffect->setParameter(pEffect, 0, 0.35f);
+    const std::vector<uint8_t> saved = CVstTestHost::Chunk(pEffect);
+    CVstTestHost::Dispatch(pEffect, effSetProgram, 0, 0);
+    pEffect->setParameter(pEffect, 0, 0.9f);
+    EXPECT_NEAR(0.9f, OneBlock(pEffect)[0], 1e-6f);
+    const std::vector<uint8_t> before = CVstTestHost::Chunk(pEffect);
+
+    // The level's record: the program count, the three programs' values
+    // (the third set to 0.35), the lock, the current value.
+    const size_t firstValue = FindFloat(saved, kProgramLevels[0]);
+    ASSERT_NE(std::string::npos, firstValue);
+    ASSERT_EQ(firstValue + 4, FindFloat(saved, kProgramLevels[1]));
+    const size_t current = FindFloat(saved, 0.35f, firstValue + 12);
+    ASSERT_EQ(firstValue + 13, current);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    std::vector<uint8_t> longer = saved;
+    longer.push_back(0);
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> damaged = {
+        { "not_a_number_in_a_program", WithFloat(saved, firstValue, nan) },
+        { "not_a_number_as_the_current_value", WithFloat(saved, current, nan) },
+        { "infinity", WithFloat(saved, firstValue + 4, infinity) },
+        { "minus_infinity", WithFloat(saved, current, -infinity) },
+        { "above_the_range", WithFloat(saved, firstValue + 8, 1.5f) },
+        { "below_the_range", WithFloat(saved, current, -0.25f) },
+        { "huge", WithFloat(saved, firstValue, 3.0e38f) },
+        { "cut_by_a_byte", std::vector<uint8_t>(saved.begin(), saved.end() - 1) },
+        { "a_byte_past_the_end", longer },
+        { "one_program_more", WithInt(saved, firstValue - 4, 4) },
+        { "one_program_less", WithInt(saved, firstValue - 4, 2) },
+        { "no_programs", WithInt(saved, firstValue - 4, 0) },
+        { "a_negative_program_count", WithInt(saved, firstValue - 4, -1) },
+        { "one_component_more", WithInt(saved, 12, 2) },
+        { "another_kind", WithInt(saved, firstValue - 8, 409) },
+        { "names_without_end", WithInt(saved, 16, 0x7FFFFFFF) },
+    };
+    for (const auto& [name, bytes] : damaged)
+    {
+        EXPECT_EQ(0, SetChunk(pEffect, bytes)) << name;
+        EXPECT_EQ(before, CVstTestHost::Chunk(pEffect)) << name;
+        EXPECT_EQ(0.9f, pEffect->getParameter(pEffect, 0)) << name;
+        EXPECT_NEAR(0.9f, OneBlock(pEffect)[0], 1e-6f) << name;
+    }
+    EXPECT_EQ(1, SetChunk(pEffect, saved)) << "the good state still goes in";
+    EXPECT_EQ(saved, CVstTestHost::Chunk(pEffect));
+}
+
+// Random changes to a good state: whatever the effect takes leaves every
+// program's value finite and within 0 to 1, in what the host reads and in
+// what the module plays; whatever it refuses changes nothing.
+TEST_F(VstSloppyHostTest, RandomlyDamagedStatesLeaveOnlyFiniteValuesInRange)
+{
+    constexpr int kFrames = 16;
+    AEffect* pEffect = Open(BuildLevelPresets(m_synth.GetRootModule()), kFrames);
+    ASSERT_NE(nullptr, pEffect);
+    const std::vector<uint8_t> good = CVstTestHost::Chunk(pEffect);
+    const size_t firstValue = FindFloat(good, kProgramLevels[0]);
+    ASSERT_NE(std::string::npos, firstValue);
+    const float special[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), 1.0000001f, -1e-7f, 2.0f, 1e30f,
+                              std::numeric_limits<float>::denorm_min(), 1.0f, 0.0f };
+    std::mt19937 random(20261217);
+    constexpr int kStates = 1000;
+    int accepted = 0;
+    for (int n = 0; n < kStates; n++)
+    {
+        std::vector<uint8_t> bytes = good;
+        switch (random() % 4)
+        {
+        case 0:     // a few bytes anywhere
+            for (unsigned k = 0, changes = 1 + random() % 3; k < changes; k++)
+                bytes[random() % bytes.size()] = uint8_t(random());
+            break;
+        case 1:     // a value of the level's record, made special
+            bytes = WithFloat(bytes, firstValue + 4 * (random() % 3), special[random() % std::size(special)]);
+            break;
+        case 2:     // the current value, made special
+            bytes = WithFloat(bytes, firstValue + 13, special[random() % std::size(special)]);
+            break;
+        default:    // cut or grown
+            bytes.resize(random() % (bytes.size() + 8), uint8_t(random()));
+            break;
+        }
+        const std::vector<uint8_t> held = CVstTestHost::Chunk(pEffect);
+        if (SetChunk(pEffect, bytes) == 0)
+        {
+            ASSERT_EQ(held, CVstTestHost::Chunk(pEffect)) << "state " << n << " refused";
+            continue;
+        }
+        accepted++;
+        for (int program = 0; program < pEffect->numPrograms; program++)
+        {
+            CVstTestHost::Dispatch(pEffect, effSetProgram, 0, program);
+            const float value = pEffect->getParameter(pEffect, 0);
+            ASSERT_TRUE(std::isfinite(value) && value >= 0.0f && value <= 1.0f)
+                << "state " << n << ", program " << program << ": " << value;
+            for (float sample : OneBlock(pEffect, kFrames))
+                ASSERT_TRUE(std::isfinite(sample) && sample >= 0.0f && sample <= 1.0f)
+                    << "state " << n << ", program " << program << ": " << sample;
+        }
+        ASSERT_EQ(1, SetChunk(pEffect, good));
+    }
+    EXPECT_GT(accepted, 0) << "some changes leave a state the effect takes";
 }
 
 // Blocks of the heap filled with a pattern, so that whatever was freed
