@@ -155,29 +155,6 @@ TEST_F(VstSloppyHostTest, TextsFollowTheValuesWhetherOrNotBlocksRun)
     EXPECT_EQ("0.125", display());
 }
 
-// Where the float value first stands in bytes; npos without it.
-size_t FindFloat(const std::vector<uint8_t>& bytes, float value, size_t from = 0)
-{
-    for (size_t i = from; i + sizeof value <= bytes.size(); i++)
-    {
-        if (std::memcmp(bytes.data() + i, &value, sizeof value) == 0)
-            return i;
-    }
-    return std::string::npos;
-}
-
-std::vector<uint8_t> WithFloat(std::vector<uint8_t> bytes, size_t at, float value)
-{
-    std::memcpy(bytes.data() + at, &value, sizeof value);
-    return bytes;
-}
-
-std::vector<uint8_t> WithInt(std::vector<uint8_t> bytes, size_t at, int32_t value)
-{
-    std::memcpy(bytes.data() + at, &value, sizeof value);
-    return bytes;
-}
-
 TEST_F(VstSloppyHostTest, ADamagedStateIsRefusedWholeBeforeAnythingChanges)
 {
     AEffect* pEffect = Open(BuildLevelPresets(m_synth.GetRootModule()));
@@ -192,32 +169,32 @@ TEST_F(VstSloppyHostTest, ADamagedStateIsRefusedWholeBeforeAnythingChanges)
 
     // The level's record: the program count, the three programs' values
     // (the third set to 0.35), the lock, the current value.
-    const size_t firstValue = FindFloat(saved, kProgramLevels[0]);
+    const size_t firstValue = FindValue(saved, kProgramLevels[0]);
     ASSERT_NE(std::string::npos, firstValue);
-    ASSERT_EQ(firstValue + 4, FindFloat(saved, kProgramLevels[1]));
-    const size_t current = FindFloat(saved, 0.35f, firstValue + 12);
+    ASSERT_EQ(firstValue + 4, FindValue(saved, kProgramLevels[1]));
+    const size_t current = FindValue(saved, 0.35f, firstValue + 12);
     ASSERT_EQ(firstValue + 13, current);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
     std::vector<uint8_t> longer = saved;
     longer.push_back(0);
     const std::vector<std::pair<const char*, std::vector<uint8_t>>> damaged = {
-        { "not_a_number_in_a_program", WithFloat(saved, firstValue, nan) },
-        { "not_a_number_as_the_current_value", WithFloat(saved, current, nan) },
-        { "infinity", WithFloat(saved, firstValue + 4, infinity) },
-        { "minus_infinity", WithFloat(saved, current, -infinity) },
-        { "above_the_range", WithFloat(saved, firstValue + 8, 1.5f) },
-        { "below_the_range", WithFloat(saved, current, -0.25f) },
-        { "huge", WithFloat(saved, firstValue, 3.0e38f) },
+        { "not_a_number_in_a_program", WithValueAt(saved, firstValue, nan) },
+        { "not_a_number_as_the_current_value", WithValueAt(saved, current, nan) },
+        { "infinity", WithValueAt(saved, firstValue + 4, infinity) },
+        { "minus_infinity", WithValueAt(saved, current, -infinity) },
+        { "above_the_range", WithValueAt(saved, firstValue + 8, 1.5f) },
+        { "below_the_range", WithValueAt(saved, current, -0.25f) },
+        { "huge", WithValueAt(saved, firstValue, 3.0e38f) },
         { "cut_by_a_byte", std::vector<uint8_t>(saved.begin(), saved.end() - 1) },
         { "a_byte_past_the_end", longer },
-        { "one_program_more", WithInt(saved, firstValue - 4, 4) },
-        { "one_program_less", WithInt(saved, firstValue - 4, 2) },
-        { "no_programs", WithInt(saved, firstValue - 4, 0) },
-        { "a_negative_program_count", WithInt(saved, firstValue - 4, -1) },
-        { "one_component_more", WithInt(saved, 12, 2) },
-        { "another_kind", WithInt(saved, firstValue - 8, 409) },
-        { "names_without_end", WithInt(saved, 16, 0x7FFFFFFF) },
+        { "one_program_more", WithValueAt<int32_t>(saved, firstValue - 4, 4) },
+        { "one_program_less", WithValueAt<int32_t>(saved, firstValue - 4, 2) },
+        { "no_programs", WithValueAt<int32_t>(saved, firstValue - 4, 0) },
+        { "a_negative_program_count", WithValueAt<int32_t>(saved, firstValue - 4, -1) },
+        { "one_component_more", WithValueAt<int32_t>(saved, 12, 2) },
+        { "another_kind", WithValueAt<int32_t>(saved, firstValue - 8, 409) },
+        { "names_without_end", WithValueAt<int32_t>(saved, 16, 0x7FFFFFFF) },
     };
     for (const auto& [name, bytes] : damaged)
     {
@@ -239,7 +216,7 @@ TEST_F(VstSloppyHostTest, RandomlyDamagedStatesLeaveOnlyFiniteValuesInRange)
     AEffect* pEffect = Open(BuildLevelPresets(m_synth.GetRootModule()), kFrames);
     ASSERT_NE(nullptr, pEffect);
     const std::vector<uint8_t> good = CVstTestHost::Chunk(pEffect);
-    const size_t firstValue = FindFloat(good, kProgramLevels[0]);
+    const size_t firstValue = FindValue(good, kProgramLevels[0]);
     ASSERT_NE(std::string::npos, firstValue);
     const float special[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                               -std::numeric_limits<float>::infinity(), 1.0000001f, -1e-7f, 2.0f, 1e30f,
@@ -257,10 +234,10 @@ TEST_F(VstSloppyHostTest, RandomlyDamagedStatesLeaveOnlyFiniteValuesInRange)
                 bytes[random() % bytes.size()] = uint8_t(random());
             break;
         case 1:     // a value of the level's record, made special
-            bytes = WithFloat(bytes, firstValue + 4 * (random() % 3), special[random() % std::size(special)]);
+            bytes = WithValueAt(bytes, firstValue + 4 * (random() % 3), special[random() % std::size(special)]);
             break;
         case 2:     // the current value, made special
-            bytes = WithFloat(bytes, firstValue + 13, special[random() % std::size(special)]);
+            bytes = WithValueAt(bytes, firstValue + 13, special[random() % std::size(special)]);
             break;
         default:    // cut or grown
             bytes.resize(random() % (bytes.size() + 8), uint8_t(random()));
