@@ -170,7 +170,19 @@ public:
         }
         if (pSlot != nullptr)
         {
-            pSlot->effect = AEffect {};
+            // A fresh record, but the entries of a used one stay as they
+            // were throughout (a late call may be reading them).
+            AEffect fresh {};
+            if (pSlot->effect.magic == kEffectMagic)
+            {
+                fresh.magic = pSlot->effect.magic;
+                fresh.dispatcher = pSlot->effect.dispatcher;
+                fresh.process = pSlot->effect.process;
+                fresh.setParameter = pSlot->effect.setParameter;
+                fresh.getParameter = pSlot->effect.getParameter;
+                fresh.processReplacing = pSlot->effect.processReplacing;
+            }
+            pSlot->effect = fresh;
             pSlot->pShell = nullptr;
         }
         return pSlot;

@@ -4,7 +4,8 @@
 // silent, and the texts follow the values whether or not blocks run),
 // damaged states (refused whole before anything changes; whatever is taken
 // leaves only finite values in range), and calls through an effect after
-// the host closed it (answered 0 from memory the plug-in still owns).
+// the host closed it (answered 0 from memory the plug-in still owns, whose
+// records serve new effects only long after).
 #include "app/PluginBundleExport.h"
 
 #include "plugin/ExportedModules.h"
@@ -16,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <set>
 #include <thread>
 
 namespace
@@ -322,5 +324,32 @@ TEST_F(VstSloppyHostTest, CallsThroughAClosedEffectAnswerNothingAndReadOnlyThePl
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // In a child: a call through freed memory may end it with a signal.
     EXPECT_EXIT(CallThroughAClosedEffect(binary), ::testing::ExitedWithCode(0), "");
+}
+
+// A host making and closing effects again and again (a scan, offline
+// renders) does not make the records grow without end, and a record is
+// made again only well after its effect closed.
+TEST_F(VstSloppyHostTest, ClosedRecordsServeNewEffectsOnlyLongAfter)
+{
+    CVstTestHost host(ExportLevels(BuildLevelPresets(m_synth.GetRootModule())));
+    AEffect* pFirst = host.Make();
+    ASSERT_NE(nullptr, pFirst);
+    host.Close(pFirst);
+    constexpr int kSoon = 32;
+    constexpr int kCycles = 200;
+    std::set<AEffect*> records;
+    for (int n = 0; n < kCycles; n++)
+    {
+        AEffect* pEffect = host.Make();
+        ASSERT_NE(nullptr, pEffect) << n;
+        records.insert(pEffect);
+        if (n < kSoon)
+        {
+            EXPECT_NE(pFirst, pEffect) << n;
+            EXPECT_EQ(0, CVstTestHost::Dispatch(pFirst, effGetVendorVersion)) << n;
+        }
+        host.Close(pEffect);
+    }
+    EXPECT_LT(records.size(), size_t(kCycles / 2)) << "records are made again";
 }
 }
