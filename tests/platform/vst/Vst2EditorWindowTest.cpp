@@ -243,6 +243,8 @@ TEST_F(Vst2EditorWindowTest, SizesAskedFromThePluginsThreadsReachTheWindowOnTheM
                 std::_Exit(11);
             {
                 CDlgVstGui editor(plugin);
+                // The editor opens once its trial, on a worker, has passed.
+                RunMainLoopUntil([&]() { return !editor.IsPending(); }, 15000);
                 if (!editor.IsEditorOpen())
                     std::_Exit(12);
                 SizeWatch watch;
@@ -299,6 +301,8 @@ TEST_F(Vst2EditorWindowTest, XErrorsOfAnEditorAreTrappedSaidOnceAndTheWindowCarr
                 std::_Exit(11);
             {
                 CDlgVstGui editor(plugin);
+                // The editor opens once its trial, on a worker, has passed.
+                RunMainLoopUntil([&]() { return !editor.IsPending(); }, 15000);
                 if (!editor.IsEditorOpen())
                     std::_Exit(12);
                 // Its requests when opening are trapped before the window shows.
