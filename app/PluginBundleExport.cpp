@@ -105,9 +105,12 @@ void ShowPayloadResult(int result, const std::string& target)
     ShowMessage(text, MB_OK | MB_ICONERROR);
 }
 
+// A host reads the descriptions as whoever runs it: a new one gets 0666
+// less the umask (an existing one keeps the mode it was given), not the
+// private mode of the user's own settings.
 bool WriteDescription(const std::string& path, const std::string& text)
 {
-    if (WriteFileAtomically(path, text))
+    if (WriteFileAtomically(path, text, AtomicFileMode::document))
         return true;
     CString message;
     message.Format("The plug-in description %s could not be written: %s", path.c_str(), std::strerror(errno));

@@ -15,6 +15,7 @@
 #include "components/Registry.h"
 #include "components/data/InstPresetBase.h"
 #include "components/data/InstPresetManager.h"
+#include "components/data/InstPresetParams.h"
 #include "components/io/HXIn.h"
 #include "core/BitmapStore.h"
 #include "core/IndexPath.h"
@@ -23,6 +24,7 @@
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 #include "core/MidiMessage.h"
+#include "core/RecordChecks.h"
 #include "core/ModuleContents.h"
 #include "core/TimedEventQueue.h"
 #include "settings/AppSettings.h"
@@ -33,6 +35,7 @@
 #include "platform/mem/GeneratedCode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -495,24 +498,135 @@ std::vector<uint8_t> CPluginInstance::SaveState()
     return std::vector<uint8_t>(pData, pData + file.GetLength());
 }
 
-// Reads and applies a state; throws CArchiveException for one that ends
-// early or does not match this module's components.
-void CPluginInstance::ApplyState(CArchive& ar)
+int32_t CPluginInstance::ReadStateHead(CArchive& ar, const std::vector<CInst*>& components) const
 {
     int32_t magic = 0, version = 0, program = 0, count = 0;
     ar >> magic >> version >> program >> count;
-    const std::vector<CInst*> components = CollectPresetComponents();
     if (magic != kStateMagic || version != kStateVersion || count != int32_t(components.size()) ||
         (m_pPresetManager == nullptr) != (program < 0))
         throw CArchiveException(CArchiveException::badSchema, "a state of another plug-in");
+    return program;
+}
+
+void CPluginInstance::ReadStateKind(CArchive& ar, CInst* pInst)
+{
+    int32_t kind = 0;
+    ar >> kind;
+    if (pInst->GetSymbol() == nullptr || kind != pInst->GetSymbol()->m_kindId)
+        throw CArchiveException(CArchiveException::badSchema, "a state of another plug-in");
+}
+
+// One value of a preset component's record: finite, and for a parameter the
+// host sees (automation index >= 0) within that parameter's range.
+void CPluginInstance::CheckStateValue(float value, int automationIndex) const
+{
+    const CPluginPort* pPort = nullptr;
+    for (const CPluginPort& port : m_layout.ports)
+    {
+        if (automationIndex >= 0 && port.kind == PluginPortKind::parameter && port.index == automationIndex)
+            pPort = &port;
+    }
+    if (!std::isfinite(value))
+    {
+        if (pPort)
+            ThrowRecordError("a value of parameter \"%s\" is not a finite number", pPort->name.GetString());
+        ThrowRecordError("a stored value is not a finite number");
+    }
+    if (pPort && (value < pPort->minimum || value > pPort->maximum))
+        ThrowRecordError("a value of parameter \"%s\" (%g) lies outside %g to %g", pPort->name.GetString(),
+                         double(value), double(pPort->minimum), double(pPort->maximum));
+}
+
+// Reads a whole state through and changes nothing: throws CArchiveException
+// for one that ends early, carries bytes past its end, belongs to another
+// module (counts and kinds as this module's components have them), or holds
+// a value CheckStateValue refuses.
+void CPluginInstance::CheckState(CArchive& ar) const
+{
+    const std::vector<CInst*> components = CollectPresetComponents();
+    ReadStateHead(ar, components);
+    CString text;
+    bool flag = false;
+    int32_t number = 0;
+    float value = 0.0f;
+    if (m_pPresetManager)
+    {
+        int32_t names = 0, programs = 0;
+        ar >> names;
+        CheckCountWithin(ar, names, kMaxPresetPrograms, 1, "preset program names", m_pTop);
+        for (int i = 0; i < names; i++)
+            ar >> text;
+        ar >> flag >> programs;
+        CheckCountWithin(ar, programs, kMaxPresetPrograms, 0, "preset program count", m_pTop);
+    }
+    for (CInst* pInst : components)
+    {
+        ReadStateKind(ar, pInst);
+        const int automation = static_cast<CInstPresetBase*>(pInst)->GetFirstAutomationIndex();
+        if (auto* pArray = dynamic_cast<CInstPresetArray*>(pInst))
+        {
+            int32_t programs = 0, entries = 0;
+            ar >> programs >> entries;
+            CheckCountWithin(ar, programs, kMaxPresetPrograms, 0, "preset program count", m_pTop);
+            // The host's parameters were counted from the entries.
+            if (entries != pArray->GetEntryCount())
+                throw CArchiveException(CArchiveException::badSchema, "a state of another plug-in");
+            CheckCountWithin(ar, (programs + 1LL) * entries, (kMaxPresetPrograms + 1LL) * entries, 4,
+                             "preset array values", m_pTop);
+            for (int i = 0; i <= programs; i++)
+            {
+                // The programs' entries, then the flag and the current ones.
+                if (i == programs)
+                    ar >> flag;
+                for (int j = 0; j < entries; j++)
+                {
+                    ar >> value;
+                    CheckStateValue(value, automation < 0 ? -1 : automation + j);
+                }
+            }
+            ar >> number;
+        }
+        else if (dynamic_cast<CInstPreset*>(pInst))
+        {
+            int32_t programs = 0;
+            ar >> programs;
+            CheckCountWithin(ar, programs, kMaxPresetPrograms, 4, "preset program count", m_pTop);
+            for (int i = 0; i <= programs; i++)
+            {
+                // The programs' values, then the flag and the current one.
+                if (i == programs)
+                    ar >> flag;
+                ar >> value;
+                CheckStateValue(value, automation);
+            }
+            ar >> number >> flag;
+        }
+        else if (dynamic_cast<CInstPresetString*>(pInst))
+        {
+            int32_t programs = 0;
+            ar >> programs;
+            CheckCountWithin(ar, programs, kMaxPresetPrograms, 1, "preset program count", m_pTop);
+            for (int i = 0; i < programs; i++)
+                ar >> text;
+            ar >> flag >> text >> number;
+        }
+        else
+            throw CArchiveException(CArchiveException::badSchema, "a state of another plug-in");
+    }
+    if (ar.BytesLeft() != 0)
+        throw CArchiveException(CArchiveException::badSchema, "bytes past the end of the state");
+}
+
+// Applies a state CheckState has read through.
+void CPluginInstance::ApplyState(CArchive& ar)
+{
+    const std::vector<CInst*> components = CollectPresetComponents();
+    const int32_t program = ReadStateHead(ar, components);
     if (m_pPresetManager)
         m_pPresetManager->LoadData(ar, kExportedFileVersion);
     for (CInst* pInst : components)
     {
-        int32_t kind = 0;
-        ar >> kind;
-        if (pInst->GetSymbol() == nullptr || kind != pInst->GetSymbol()->m_kindId)
-            throw CArchiveException(CArchiveException::badSchema, "a state of another plug-in");
+        ReadStateKind(ar, pInst);
         pInst->LoadData(ar, kExportedFileVersion);
     }
     if (m_pPresetManager)
@@ -522,6 +636,19 @@ void CPluginInstance::ApplyState(CArchive& ar)
 bool CPluginInstance::RestoreState(const uint8_t* pBytes, size_t size, CString* pError)
 {
     std::vector<uint8_t> bytes(pBytes, pBytes + (pBytes ? size : 0));
+    // The whole state is read and every value checked before anything
+    // changes.
+    try
+    {
+        CMemFile file(bytes.data(), bytes.size());
+        CArchive ar(&file, CArchive::load);
+        CheckState(ar);
+    }
+    catch (const CException& e)
+    {
+        *pError = CString("the plug-in's state cannot be read: ") + e.GetErrorMessage();
+        return false;
+    }
     std::vector<uint8_t> before = SaveState();
     try
     {
@@ -534,8 +661,8 @@ bool CPluginInstance::RestoreState(const uint8_t* pBytes, size_t size, CString* 
     {
         *pError = CString("the plug-in's state cannot be read: ") + e.GetErrorMessage();
     }
-    // What was applied of the damaged state goes: the state before it comes
-    // back whole.
+    // What was applied of a state that failed after all goes: the state
+    // before it comes back whole.
     try
     {
         CMemFile file(before.data(), before.size());

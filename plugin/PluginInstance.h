@@ -81,8 +81,10 @@ public:
     // The preset state: the current program, the manager's program list and
     // every preset parameter's values (their own records), tagged and
     // versioned. RestoreState applies a state SaveState gave, of this module;
-    // a state that cannot be read whole, or that belongs to another module,
-    // is refused with the reason in *pError and leaves the state as it was.
+    // a state that cannot be read whole, that belongs to another module, or
+    // that holds a value that is not finite or, for a parameter the host
+    // sees, lies outside the parameter's range, is refused whole with the
+    // reason in *pError before anything changes.
     std::vector<uint8_t> SaveState();
     bool RestoreState(const uint8_t* pBytes, size_t size, CString* pError);
 
@@ -109,6 +111,10 @@ private:
     void ResolvePaths();
     void ApplyControls();
     std::vector<CInst*> CollectPresetComponents() const;
+    int32_t ReadStateHead(CArchive& ar, const std::vector<CInst*>& components) const;
+    static void ReadStateKind(CArchive& ar, CInst* pInst);
+    void CheckStateValue(float value, int automationIndex) const;
+    void CheckState(CArchive& ar) const;
     void ApplyState(CArchive& ar);
     void RunChunk(uint32_t offset, int frames);
     void FeedAudioInput(uint32_t offset, int frames);

@@ -9,12 +9,20 @@
 //
 // Threads: the host calls the dispatcher from its main thread (and some
 // opcodes from its audio thread), setParameter from either, and
-// processReplacing from its audio thread. Every call that touches the
+// processReplacing from its audio thread. Every call that changes the
 // engine holds the effect's engine lock; processReplacing only tries it and
-// renders silence for a block during which the main thread holds it (a
-// state or sample-rate change), so the audio thread never waits. Parameter
-// values set by the host wait in a table of their own until a call holds
-// the lock.
+// renders silence for a block during which a change holds it (a program,
+// state or sample-rate change), so the audio thread never waits on one.
+// Calls that only read hold it for a moment at most, and a block waits
+// that moment out. Parameter values set by the host wait in a table of
+// their own until a block (or, while no block runs, a text call) applies
+// them. Texts and values are answered from copies the instance keeps up to
+// date (the changing calls, and the audio thread after each block), so a
+// host's editor reading them never takes the lock a block needs.
+//
+// Each effect record lives in a slot that is never freed, with a word that
+// counts the calls inside the effect and says when it is closed: a host
+// calling an effect it closed gets 0 from memory of ours.
 #include "plugin/CarriedDocument.h"
 #include "plugin/PluginInstance.h"
 #include "plugin/PluginLog.h"
@@ -22,8 +30,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -44,6 +54,23 @@ constexpr int kMaxEventsPerList = 65536;
 // Parameter changes of the module's own passed to the host per block: more
 // are dropped (the host reads the values with getParameter anyway).
 constexpr size_t kMaxAutomations = 256;
+// Texts the audio thread brings up to date after a block: those of the
+// parameters whose values changed, at most this many ...
+constexpr int kChangedTextsPerBlock = 8;
+// ... and, while a host reads texts, this many more in turn (a display may
+// follow other parameters, the module may rename its programs).
+constexpr int kTextsInTurnPerBlock = 2;
+// Without a block for this long (or switched off) the host is not running
+// the effect: a text call applies the host's waiting values itself.
+constexpr std::chrono::milliseconds kIdleAfter(1000);
+// Texts read within this long keep the turns going.
+constexpr std::chrono::milliseconds kReadingFor(1000);
+
+int64_t Now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // A text into a host's buffer of the interface's length for it (the
 // terminator included), cut to fit.
@@ -73,12 +100,165 @@ uint32_t ShortMessageSize(uint8_t status)
     return kind == 0xC0 || kind == 0xD0 ? 2u : 3u;
 }
 
+class CVstShell;
+
+// Where the host reaches one effect: its record, the shell behind it and
+// a word with the calls inside it and a closed bit. The last call to leave
+// a closed effect frees its shell; the slot itself stays.
+struct CEffectSlot
+{
+    static constexpr uint32_t kClosed = 0x80000000u;
+
+    AEffect effect {};                          // first: the host's pointer is the slot's
+    std::atomic<uint32_t> state { kClosed };
+    CVstShell* pShell = nullptr;
+
+    // False for a closed effect (nothing held then).
+    bool Enter()
+    {
+        uint32_t word = state.load();
+        do
+        {
+            if (word & kClosed)
+                return false;
+        } while (!state.compare_exchange_weak(word, word + 1));
+        return true;
+    }
+    void Leave();
+    // From inside a call: true for the first close.
+    bool Close() { return (state.fetch_or(kClosed) & kClosed) == 0; }
+};
+
+// The slots, in blocks that are never freed. A closed slot serves a new
+// effect only after kQuarantine more have closed, so a late call through a
+// closed effect finds it closed rather than a newer effect.
+class CEffectSlots
+{
+public:
+    static CEffectSlots& Instance()
+    {
+        // Never destroyed: hosts may call effects while the process ends.
+        static CEffectSlots* s_pSlots = new CEffectSlots();
+        return *s_pSlots;
+    }
+
+    // A closed slot with a fresh record; null when every slot is taken.
+    CEffectSlot* Take()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        CEffectSlot* pSlot = nullptr;
+        if (m_closed.size() > kQuarantine)
+        {
+            pSlot = m_closed.front();
+            m_closed.pop_front();
+        }
+        else if (m_usedInLast < kSlotsPerBlock)
+            pSlot = m_blocks[m_blockCount.load() - 1].load() + m_usedInLast++;
+        else if (m_blockCount.load() < kMaxBlocks)
+        {
+            CEffectSlot* pBlock = new CEffectSlot[kSlotsPerBlock];
+            const size_t count = m_blockCount.load();
+            m_blocks[count].store(pBlock);
+            m_blockCount.store(count + 1);
+            m_usedInLast = 1;
+            pSlot = pBlock;
+        }
+        else if (!m_closed.empty())
+        {
+            pSlot = m_closed.front();
+            m_closed.pop_front();
+        }
+        if (pSlot != nullptr)
+        {
+            // A fresh record, but the entries of a used one stay as they
+            // were throughout (a late call may be reading them).
+            AEffect fresh {};
+            if (pSlot->effect.magic == kEffectMagic)
+            {
+                fresh.magic = pSlot->effect.magic;
+                fresh.dispatcher = pSlot->effect.dispatcher;
+                fresh.process = pSlot->effect.process;
+                fresh.setParameter = pSlot->effect.setParameter;
+                fresh.getParameter = pSlot->effect.getParameter;
+                fresh.processReplacing = pSlot->effect.processReplacing;
+            }
+            pSlot->effect = fresh;
+            pSlot->pShell = nullptr;
+        }
+        return pSlot;
+    }
+
+    // A slot that is closed with no call inside.
+    void Give(CEffectSlot* pSlot)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_closed.push_back(pSlot);
+    }
+
+    // The slot of a record of ours; null for any other pointer. Reads no
+    // memory behind the pointer and takes no lock.
+    CEffectSlot* Find(const AEffect* pEffect) const
+    {
+        const auto address = reinterpret_cast<uintptr_t>(pEffect);
+        const size_t count = m_blockCount.load();
+        for (size_t b = 0; b < count; b++)
+        {
+            const auto first = reinterpret_cast<uintptr_t>(m_blocks[b].load());
+            const uintptr_t offset = address - first;
+            if (address >= first && offset < kSlotsPerBlock * sizeof(CEffectSlot) && offset % sizeof(CEffectSlot) == 0)
+                return m_blocks[b].load() + offset / sizeof(CEffectSlot);
+        }
+        return nullptr;
+    }
+
+private:
+    static constexpr size_t kSlotsPerBlock = 64;
+    static constexpr size_t kMaxBlocks = 1024;
+    static constexpr size_t kQuarantine = 64;
+
+    CEffectSlots() = default;
+
+    std::mutex m_lock;
+    std::atomic<CEffectSlot*> m_blocks[kMaxBlocks] {};
+    std::atomic<size_t> m_blockCount { 0 };
+    size_t m_usedInLast = kSlotsPerBlock;
+    std::deque<CEffectSlot*> m_closed;
+};
+
+// One call of the host's through an effect: the shell, held against a
+// close until the call returns; none for a closed effect or a record that
+// is not ours.
+class CEffectCall
+{
+public:
+    explicit CEffectCall(AEffect* pEffect) : m_pSlot(CEffectSlots::Instance().Find(pEffect))
+    {
+        m_entered = m_pSlot != nullptr && m_pSlot->Enter();
+    }
+    ~CEffectCall()
+    {
+        if (m_entered)
+            m_pSlot->Leave();
+    }
+    CEffectCall(const CEffectCall&) = delete;
+    CEffectCall& operator=(const CEffectCall&) = delete;
+
+    CVstShell* Shell() const { return m_entered ? m_pSlot->pShell : nullptr; }
+    CEffectSlot* Slot() const { return m_pSlot; }
+
+private:
+    CEffectSlot* m_pSlot;
+    bool m_entered = false;
+};
+
 class CVstShell
 {
 public:
     // Null, with the reason in the log, when the carried document cannot
-    // be loaded.
-    static CVstShell* Create(audioMasterCallback host);
+    // be loaded or no slot is left.
+    static AEffect* Create(audioMasterCallback host);
+    // The shell of a closed slot goes, after its last call.
+    static void Finish(CEffectSlot* pSlot);
 
     static VstIntPtr Dispatch(AEffect* pEffect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                               float opt);
@@ -86,8 +266,6 @@ public:
     static void ProcessAccumulating(AEffect* pEffect, float** inputs, float** outputs, VstInt32 frames);
     static void SetParameterCall(AEffect* pEffect, VstInt32 index, float value);
     static float GetParameterCall(AEffect* pEffect, VstInt32 index);
-
-    AEffect* Effect() { return &m_effect; }
 
 private:
     struct CHostMidi
@@ -100,9 +278,36 @@ private:
         int index;
         float value;
     };
+    // The engine lock, held for a change of the engine (a program, a
+    // state, a sample rate) or for a moment (a read, the host's waiting
+    // values applied). A block that finds the lock held renders silence
+    // only while a change is under way, and waits out a moment.
+    class CEngineHold
+    {
+    public:
+        CEngineHold(CVstShell& shell, bool change)
+            : m_changes(shell.m_changesUnderWay), m_change(change), m_lock(shell.m_engineLock, std::defer_lock)
+        {
+            if (m_change)
+                m_changes++;
+            m_lock.lock();
+        }
+        ~CEngineHold()
+        {
+            m_lock.unlock();
+            if (m_change)
+                m_changes--;
+        }
+        CEngineHold(const CEngineHold&) = delete;
+        CEngineHold& operator=(const CEngineHold&) = delete;
 
-    CVstShell(audioMasterCallback host, std::unique_ptr<CPluginInstance> instance);
-    static CVstShell* From(AEffect* pEffect);
+    private:
+        std::atomic<int>& m_changes;
+        bool m_change;
+        std::unique_lock<std::mutex> m_lock;
+    };
+
+    CVstShell(audioMasterCallback host, std::unique_ptr<CPluginInstance> instance, AEffect& effect);
     VstIntPtr OnDispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
     VstIntPtr Host(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
     void AttachInstance();
@@ -111,6 +316,20 @@ private:
     bool RenderLocked(std::unique_lock<std::mutex>& lock, float** inputs, float** outputs, int frames);
     void ApplyPendingParameters();
     void RefreshShownParameters();
+    // The texts the host reads: all of them (under the engine lock), or
+    // after a block those that changed and a few in turn.
+    void RefreshAllTexts();
+    void RefreshTextsAfterBlock();
+    // Under the engine lock and the text lock.
+    void RefreshChangedTexts(int most);
+    void RefreshParameterTexts(int index);
+    void RefreshProgramName(int program);
+    // A text call: the host's waiting values applied when no block runs.
+    void BeforeTextRead();
+    bool IsIdle() const;
+    // The text at index into the host's buffer (empty out of range); false
+    // out of range.
+    bool CopyShownText(void* ptr, const std::vector<CString>& texts, int index, size_t capacity);
     void QueueHostEvents(const VstEvents* pEvents);
     void TellHost();
     bool TakeLatencyChange();
@@ -118,13 +337,14 @@ private:
     VstIntPtr GetChunk(void* ptr);
     VstIntPtr SetChunk(const void* ptr, VstIntPtr size);
     VstIntPtr PinProperties(bool input, int pin, void* ptr) const;
-    VstIntPtr ParameterProperties(int index, void* ptr);
+    VstIntPtr ParameterProperties(int index, void* ptr) const;
     VstIntPtr CanDo(const char* pText) const;
 
-    AEffect m_effect {};
+    AEffect& m_effect;                                  // in the effect's slot
     audioMasterCallback m_host;
     CPluginLog m_log { nullptr, nullptr };
     std::mutex m_engineLock;
+    std::atomic<int> m_changesUnderWay { 0 };          // counted from before the lock to after it
     std::unique_ptr<CPluginInstance> m_instance;
     double m_rate = kDefaultRate;
     int m_firstIn = -1;
@@ -141,6 +361,27 @@ private:
     std::unique_ptr<std::atomic<float>[]> m_pending;
     std::unique_ptr<std::atomic<bool>[]> m_pendingSet;
     std::atomic<bool> m_anyPending { false };
+
+    // The texts as the host reads them: the names are the module's and
+    // never change; labels, displays and program names change under
+    // m_textLock, which no one holds while the engine runs.
+    std::vector<CString> m_names;
+    std::mutex m_textLock;
+    std::vector<CString> m_labels;
+    std::vector<CString> m_displays;
+    std::vector<CString> m_programNames;
+    std::atomic<int> m_shownProgram { 0 };
+    // Under the engine lock: the parameters whose texts are to be made
+    // again, and the turn of the texts made after each block.
+    std::vector<uint8_t> m_textsChanged;
+    bool m_anyTextChanged = false;
+    int m_textTurn = 0;
+    std::atomic<int64_t> m_lastTextRead { 0 };
+    // Whether the host runs blocks: one in progress, the last one's start,
+    // switched off.
+    std::atomic<bool> m_inBlock { false };
+    std::atomic<int64_t> m_lastBlock { 0 };
+    std::atomic<bool> m_switchedOff { false };
 
     std::mutex m_midiLock;
     std::vector<CHostMidi> m_midiQueue;
@@ -160,8 +401,14 @@ private:
     std::vector<float*> m_scratchOutputs;
 };
 
-CVstShell::CVstShell(audioMasterCallback host, std::unique_ptr<CPluginInstance> instance)
-    : m_host(host), m_instance(std::move(instance))
+void CEffectSlot::Leave()
+{
+    if (state.fetch_sub(1) == kClosed + 1)
+        CVstShell::Finish(this);
+}
+
+CVstShell::CVstShell(audioMasterCallback host, std::unique_ptr<CPluginInstance> instance, AEffect& effect)
+    : m_effect(effect), m_host(host), m_instance(std::move(instance))
 {
     const CPluginPortLayout& layout = m_instance->GetLayout();
     const CPluginDocumentFields& fields = m_instance->GetFields();
@@ -201,16 +448,25 @@ CVstShell::CVstShell(audioMasterCallback host, std::unique_ptr<CPluginInstance> 
     m_effect.numOutputs = m_outputs;
     m_effect.flags = effFlagsCanReplacing | effFlagsProgramChunks | (fields.m_instrument ? effFlagsIsSynth : 0);
     m_effect.ioRatio = 1.0f;
-    m_effect.object = this;
+    // The slot, which outlives the shell.
+    m_effect.object = &m_effect;
     m_effect.uniqueID = UniqueId(fields.m_pluginId);
     m_effect.version = fields.m_version;
     m_effect.processReplacing = &CVstShell::ProcessReplacing;
+    m_names.resize(size_t(parameters));
+    for (int i = 0; i < parameters; i++)
+        m_names[size_t(i)] = m_instance->GetParameterName(i);
+    m_labels.resize(size_t(parameters));
+    m_displays.resize(size_t(parameters));
+    m_programNames.resize(size_t(std::max(m_effect.numPrograms, 0)));
+    m_textsChanged.assign(size_t(parameters), 0);
     AttachInstance();
     RefreshShownParameters();
+    RefreshAllTexts();
     m_effect.initialDelay = m_instance->GetLatency();
 }
 
-CVstShell* CVstShell::Create(audioMasterCallback host)
+AEffect* CVstShell::Create(audioMasterCallback host)
 {
     CPluginLog log(nullptr, nullptr);
     CPluginLogScope scope(log);
@@ -227,12 +483,38 @@ CVstShell* CVstShell::Create(audioMasterCallback host)
         log.Error(error);
         return nullptr;
     }
-    return new CVstShell(host, std::move(instance));
+    CEffectSlot* pSlot = CEffectSlots::Instance().Take();
+    if (pSlot == nullptr)
+    {
+        log.Error("no more effects can be made in this process");
+        return nullptr;
+    }
+    try
+    {
+        pSlot->pShell = new CVstShell(host, std::move(instance), pSlot->effect);
+    }
+    catch (...)
+    {
+        CEffectSlots::Instance().Give(pSlot);
+        throw;
+    }
+    pSlot->state.store(0);
+    return &pSlot->effect;
 }
 
-CVstShell* CVstShell::From(AEffect* pEffect)
+void CVstShell::Finish(CEffectSlot* pSlot)
 {
-    return pEffect && pEffect->magic == kEffectMagic ? static_cast<CVstShell*>(pEffect->object) : nullptr;
+    CVstShell* pShell = pSlot->pShell;
+    pSlot->pShell = nullptr;
+    if (pShell != nullptr)
+    {
+        {
+            CPluginLogScope scope(pShell->m_log);
+            pShell->m_instance.reset();
+        }
+        delete pShell;
+    }
+    CEffectSlots::Instance().Give(pSlot);
 }
 
 VstIntPtr CVstShell::Host(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
@@ -261,6 +543,8 @@ void CVstShell::AttachInstance()
             return;
         const float clamped = std::clamp(value, 0.0f, 1.0f);
         m_shown[size_t(index)] = clamped;
+        m_textsChanged[size_t(index)] = 1;
+        m_anyTextChanged = true;
         if (!m_quiet && m_automations.size() < kMaxAutomations)
             m_automations.push_back({ index, clamped });
     });
@@ -273,7 +557,11 @@ void CVstShell::ApplyPendingParameters()
     for (int i = 0; i < m_effect.numParams; i++)
     {
         if (m_pendingSet[size_t(i)].exchange(false))
+        {
             m_instance->SetParameter(i, m_pending[size_t(i)]);
+            m_textsChanged[size_t(i)] = 1;
+            m_anyTextChanged = true;
+        }
     }
 }
 
@@ -284,6 +572,103 @@ void CVstShell::RefreshShownParameters()
         if (!m_pendingSet[size_t(i)])
             m_shown[size_t(i)] = m_instance->GetParameter(i);
     }
+}
+
+void CVstShell::RefreshParameterTexts(int index)
+{
+    m_labels[size_t(index)] = m_instance->GetParameterLabel(index);
+    m_displays[size_t(index)] = m_instance->GetParameterDisplay(index);
+    m_textsChanged[size_t(index)] = 0;
+}
+
+void CVstShell::RefreshProgramName(int program)
+{
+    if (program < 0 || size_t(program) >= m_programNames.size())
+        return;
+    CString name = m_instance->GetProgramName(program);
+    if (name != m_programNames[size_t(program)])
+        m_programNames[size_t(program)] = name;
+}
+
+void CVstShell::RefreshAllTexts()
+{
+    std::lock_guard<std::mutex> texts(m_textLock);
+    for (int i = 0; i < m_effect.numParams; i++)
+        RefreshParameterTexts(i);
+    m_anyTextChanged = false;
+    for (int p = 0; p < int(m_programNames.size()); p++)
+        RefreshProgramName(p);
+    m_shownProgram = m_instance->GetCurrentProgram();
+}
+
+void CVstShell::RefreshChangedTexts(int most)
+{
+    if (!m_anyTextChanged)
+        return;
+    int made = 0;
+    for (int i = 0; i < m_effect.numParams; i++)
+    {
+        if (!m_textsChanged[size_t(i)])
+            continue;
+        if (made == most)
+            return;
+        RefreshParameterTexts(i);
+        made++;
+    }
+    m_anyTextChanged = false;
+}
+
+// Audio thread, under the engine lock: never waits for a reader; what it
+// cannot do now it does after a later block.
+void CVstShell::RefreshTextsAfterBlock()
+{
+    const int program = m_instance->GetCurrentProgram();
+    m_shownProgram = program;
+    std::unique_lock<std::mutex> texts(m_textLock, std::try_to_lock);
+    if (!texts.owns_lock())
+        return;
+    RefreshChangedTexts(kChangedTextsPerBlock);
+    if (Now() - m_lastTextRead.load() > std::chrono::nanoseconds(kReadingFor).count())
+        return;
+    RefreshProgramName(program);
+    const int items = m_effect.numParams + int(m_programNames.size());
+    for (int k = 0; k < kTextsInTurnPerBlock && items > 0; k++)
+    {
+        m_textTurn = (m_textTurn + 1) % items;
+        if (m_textTurn < m_effect.numParams)
+            RefreshParameterTexts(m_textTurn);
+        else
+            RefreshProgramName(m_textTurn - m_effect.numParams);
+    }
+}
+
+bool CVstShell::IsIdle() const
+{
+    if (m_inBlock)
+        return false;
+    return m_switchedOff || Now() - m_lastBlock.load() > std::chrono::nanoseconds(kIdleAfter).count();
+}
+
+void CVstShell::BeforeTextRead()
+{
+    m_lastTextRead = Now();
+    if (!m_anyPending || !IsIdle())
+        return;
+    CEngineHold hold(*this, false);
+    CPluginLogScope scope(m_log);
+    ApplyPendingParameters();
+    std::lock_guard<std::mutex> texts(m_textLock);
+    RefreshChangedTexts(m_effect.numParams);
+}
+
+bool CVstShell::CopyShownText(void* ptr, const std::vector<CString>& texts, int index, size_t capacity)
+{
+    BeforeTextRead();
+    // The lists never change their length.
+    const bool inRange = index >= 0 && size_t(index) < texts.size();
+    std::lock_guard<std::mutex> lock(m_textLock);
+    CopyText(ptr, inRange ? texts[size_t(index)] : CString(), capacity);
+    return inRange;
 }
 
 void CVstShell::QueueHostEvents(const VstEvents* pEvents)
@@ -339,12 +724,18 @@ void CVstShell::TellHost()
 
 void CVstShell::Render(float** inputs, float** outputs, int frames)
 {
+    m_inBlock = true;
+    m_lastBlock = Now();
+    bool rendered = false;
     {
         std::unique_lock<std::mutex> lock(m_engineLock, std::try_to_lock);
-        if (!RenderLocked(lock, inputs, outputs, frames))
-            return;
+        if (!lock.owns_lock() && m_changesUnderWay.load() == 0)
+            lock.lock();
+        rendered = RenderLocked(lock, inputs, outputs, frames);
     }
-    TellHost();
+    m_inBlock = false;
+    if (rendered)
+        TellHost();
 }
 
 bool CVstShell::RenderLocked(std::unique_lock<std::mutex>& lock, float** inputs, float** outputs, int frames)
@@ -377,6 +768,7 @@ bool CVstShell::RenderLocked(std::unique_lock<std::mutex>& lock, float** inputs,
         m_latencyChanged = true;
     m_automationsSending.swap(m_automations);
     m_automations.clear();
+    RefreshTextsAfterBlock();
     return true;
 }
 
@@ -385,7 +777,7 @@ void CVstShell::SetSampleRate(double rate)
 {
     if (!(rate >= 1.0 && rate <= 1.0e6) || std::fabs(rate - m_rate) < 0.5)
         return;
-    std::lock_guard<std::mutex> lock(m_engineLock);
+    CEngineHold hold(*this, true);
     CPluginLogScope scope(m_log);
     ApplyPendingParameters();
     const std::vector<uint8_t> state = m_instance->SaveState();
@@ -405,6 +797,7 @@ void CVstShell::SetSampleRate(double rate)
     m_quiet = false;
     m_rate = rate;
     RefreshShownParameters();
+    RefreshAllTexts();
     if (TakeLatencyChange())
         m_latencyChanged = true;
 }
@@ -413,7 +806,7 @@ VstIntPtr CVstShell::GetChunk(void* ptr)
 {
     if (ptr == nullptr)
         return 0;
-    std::lock_guard<std::mutex> lock(m_engineLock);
+    CEngineHold hold(*this, false);
     CPluginLogScope scope(m_log);
     ApplyPendingParameters();
     m_chunk = m_instance->SaveState();
@@ -425,7 +818,7 @@ VstIntPtr CVstShell::SetChunk(const void* ptr, VstIntPtr size)
 {
     if (ptr == nullptr || size <= 0)
         return 0;
-    std::lock_guard<std::mutex> lock(m_engineLock);
+    CEngineHold hold(*this, true);
     CPluginLogScope scope(m_log);
     ApplyPendingParameters();
     CString error;
@@ -435,6 +828,7 @@ VstIntPtr CVstShell::SetChunk(const void* ptr, VstIntPtr size)
     if (!restored)
         m_log.Error(error);
     RefreshShownParameters();
+    RefreshAllTexts();
     return restored ? 1 : 0;
 }
 
@@ -456,16 +850,14 @@ VstIntPtr CVstShell::PinProperties(bool input, int pin, void* ptr) const
     return 1;
 }
 
-VstIntPtr CVstShell::ParameterProperties(int index, void* ptr)
+VstIntPtr CVstShell::ParameterProperties(int index, void* ptr) const
 {
     if (ptr == nullptr || index < 0 || index >= m_effect.numParams)
         return 0;
-    std::lock_guard<std::mutex> lock(m_engineLock);
     auto* pProperties = static_cast<VstParameterProperties*>(ptr);
     std::memset(pProperties, 0, sizeof *pProperties);
-    const CString name = m_instance->GetParameterName(index);
-    CopyText(pProperties->label, name, kVstMaxLabelLen);
-    CopyText(pProperties->shortLabel, name, kVstMaxShortLabelLen);
+    CopyText(pProperties->label, m_names[size_t(index)], kVstMaxLabelLen);
+    CopyText(pProperties->shortLabel, m_names[size_t(index)], kVstMaxShortLabelLen);
     return 1;
 }
 
@@ -488,7 +880,7 @@ VstIntPtr CVstShell::OnDispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value
     {
     case effSetProgram:
     {
-        std::lock_guard<std::mutex> lock(m_engineLock);
+        CEngineHold hold(*this, true);
         CPluginLogScope scope(m_log);
         ApplyPendingParameters();
         m_quiet = true;
@@ -496,40 +888,29 @@ VstIntPtr CVstShell::OnDispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value
             m_instance->SelectProgram(int(value));
         m_quiet = false;
         RefreshShownParameters();
+        RefreshAllTexts();
         return 0;
     }
     case effGetProgram:
-    {
-        std::lock_guard<std::mutex> lock(m_engineLock);
-        return m_instance->GetCurrentProgram();
-    }
+        return m_shownProgram;
     case effGetProgramName:
-    {
-        std::lock_guard<std::mutex> lock(m_engineLock);
-        CopyText(ptr, m_instance->GetProgramName(m_instance->GetCurrentProgram()), kVstMaxProgNameLen);
+        CopyShownText(ptr, m_programNames, m_shownProgram, kVstMaxProgNameLen);
         return 0;
-    }
     case effGetProgramNameIndexed:
-    {
         if (index < 0 || index >= m_effect.numPrograms)
             return 0;
-        std::lock_guard<std::mutex> lock(m_engineLock);
-        CopyText(ptr, m_instance->GetProgramName(index), kVstMaxProgNameLen);
-        return 1;
-    }
+        return CopyShownText(ptr, m_programNames, index, kVstMaxProgNameLen) ? 1 : 0;
     case effGetParamName:
-    case effGetParamLabel:
-    case effGetParamDisplay:
-    {
-        std::lock_guard<std::mutex> lock(m_engineLock);
-        CPluginLogScope scope(m_log);
-        ApplyPendingParameters();
-        const CString text = opcode == effGetParamName    ? m_instance->GetParameterName(index)
-                             : opcode == effGetParamLabel ? m_instance->GetParameterLabel(index)
-                                                          : m_instance->GetParameterDisplay(index);
-        CopyText(ptr, text, kVstMaxParamStrLen);
+        // The module's names never change: no lock.
+        CopyText(ptr, index >= 0 && index < m_effect.numParams ? m_names[size_t(index)] : CString(),
+                 kVstMaxParamStrLen);
         return 0;
-    }
+    case effGetParamLabel:
+        CopyShownText(ptr, m_labels, index, kVstMaxParamStrLen);
+        return 0;
+    case effGetParamDisplay:
+        CopyShownText(ptr, m_displays, index, kVstMaxParamStrLen);
+        return 0;
     case effCanBeAutomated:
         return index >= 0 && index < m_effect.numParams ? 1 : 0;
     case effGetParameterProperties:
@@ -572,9 +953,10 @@ VstIntPtr CVstShell::OnDispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value
     case effMainsChanged:
         // Switched on: the host reads the delay now (and is told of no
         // change it has not seen).
+        m_switchedOff = value == 0;
         if (value != 0)
         {
-            std::lock_guard<std::mutex> lock(m_engineLock);
+            CEngineHold hold(*this, false);
             TakeLatencyChange();
             m_latencyChanged = false;
         }
@@ -589,19 +971,13 @@ VstIntPtr CVstShell::OnDispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value
 VstIntPtr CVstShell::Dispatch(AEffect* pEffect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                               float opt)
 {
-    CVstShell* pShell = From(pEffect);
+    CEffectCall call(pEffect);
+    CVstShell* pShell = call.Shell();
     if (pShell == nullptr)
         return 0;
+    // The shell goes once this and every other call inside have returned.
     if (opcode == effClose)
-    {
-        {
-            CPluginLogScope scope(pShell->m_log);
-            pShell->m_instance.reset();
-        }
-        pEffect->magic = 0;
-        delete pShell;
-        return 1;
-    }
+        return call.Slot()->Close() ? 1 : 0;
     // Nothing thrown inside reaches the host, which is not ours.
     try
     {
@@ -616,23 +992,37 @@ VstIntPtr CVstShell::Dispatch(AEffect* pEffect, VstInt32 opcode, VstInt32 index,
 
 void CVstShell::ProcessReplacing(AEffect* pEffect, float** inputs, float** outputs, VstInt32 frames)
 {
-    if (CVstShell* pShell = From(pEffect))
+    CEffectCall call(pEffect);
+    CVstShell* pShell = call.Shell();
+    if (pShell == nullptr)
     {
-        try
+        // A closed effect of ours still fills the host's buffers with
+        // silence.
+        if (call.Slot() != nullptr && outputs != nullptr && frames > 0)
         {
-            pShell->Render(inputs, outputs, frames);
+            for (int j = 0; j < call.Slot()->effect.numOutputs; j++)
+            {
+                if (outputs[j])
+                    std::memset(outputs[j], 0, sizeof(float) * size_t(frames));
+            }
         }
-        catch (...)
-        {
-            pShell->m_log.Error("a block failed inside the plug-in");
-        }
+        return;
+    }
+    try
+    {
+        pShell->Render(inputs, outputs, frames);
+    }
+    catch (...)
+    {
+        pShell->m_log.Error("a block failed inside the plug-in");
     }
 }
 
 // The older call adds the effect's output to what the host's buffers hold.
 void CVstShell::ProcessAccumulating(AEffect* pEffect, float** inputs, float** outputs, VstInt32 frames)
 {
-    CVstShell* pShell = From(pEffect);
+    CEffectCall call(pEffect);
+    CVstShell* pShell = call.Shell();
     if (pShell == nullptr || outputs == nullptr)
         return;
     const int step = CPluginInstance::kMaxChunkFrames;
@@ -657,8 +1047,9 @@ void CVstShell::ProcessAccumulating(AEffect* pEffect, float** inputs, float** ou
 
 void CVstShell::SetParameterCall(AEffect* pEffect, VstInt32 index, float value)
 {
-    CVstShell* pShell = From(pEffect);
-    if (pShell == nullptr || index < 0 || index >= pEffect->numParams || !std::isfinite(value))
+    CEffectCall call(pEffect);
+    CVstShell* pShell = call.Shell();
+    if (pShell == nullptr || index < 0 || index >= pShell->m_effect.numParams || !std::isfinite(value))
         return;
     const float clamped = std::clamp(value, 0.0f, 1.0f);
     pShell->m_pending[size_t(index)] = clamped;
@@ -669,8 +1060,9 @@ void CVstShell::SetParameterCall(AEffect* pEffect, VstInt32 index, float value)
 
 float CVstShell::GetParameterCall(AEffect* pEffect, VstInt32 index)
 {
-    CVstShell* pShell = From(pEffect);
-    if (pShell == nullptr || index < 0 || index >= pEffect->numParams)
+    CEffectCall call(pEffect);
+    CVstShell* pShell = call.Shell();
+    if (pShell == nullptr || index < 0 || index >= pShell->m_effect.numParams)
         return 0.0f;
     return pShell->m_shown[size_t(index)];
 }
@@ -680,8 +1072,7 @@ extern "C" AEffect* VSTPluginMain(audioMasterCallback host)
 {
     try
     {
-        CVstShell* pShell = CVstShell::Create(host);
-        return pShell ? pShell->Effect() : nullptr;
+        return CVstShell::Create(host);
     }
     catch (...)
     {

@@ -1,6 +1,8 @@
 // CInstHXIn, "Audio Input" (type id 500): the two channel buffers a plug-in
-// host would fill, read into two Mono outputs ("out0" left, "out1" right).
-// Nothing in this program fills them, so the outputs stay silent.
+// host fills, read into two Mono outputs ("out0" left, "out1" right).
+// An exported plug-in fills them from its host's first two audio inputs
+// before each block; in a stand-alone program nothing does, so the outputs
+// stay silent.
 #pragma once
 #include "codegen/InstDynBase2.h"
 #include "components/io/AudioInputBase.h"

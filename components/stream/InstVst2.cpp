@@ -28,12 +28,14 @@
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
 #include "platform/vst/VSTPlugin.h"
+#include "platform/vst/TrialResults.h"
 #include "platform/vst/Vst2Folders.h"
 #include "settings/AppSettings.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <strings.h>
 
 namespace
 {
@@ -117,8 +119,25 @@ std::unique_ptr<CHostedPlugin> CInstVst2::LoadHosted(const CString& name)
             m_loadError = ("no VST 2 plug-in " + text + " in the Plugins Folder or on VST_PATH").c_str();
             return nullptr;
         }
+        // The trial in its child takes up to seconds (a plug-in tried before
+        // takes none): the main loop goes on meanwhile, and the face says
+        // the plug-in is being tried. The component may be deleted from
+        // that loop: nothing of it is touched after then.
+        int result = CVSTPlugin::kLoaded;
+        std::weak_ptr<CInstVst2*> alive = m_alive;
+        m_trying = true;
+        const std::string refusal =
+            CVSTPlugin::TryLoadServingLoop(path, rate, CSynth::kMaxBlockFrames, &result);
+        if (alive.expired())
+            return nullptr;
+        m_trying = false;
+        if (!refusal.empty())
+        {
+            m_loadError = refusal.c_str();
+            return nullptr;
+        }
         auto plugin = std::make_unique<CVSTPlugin>(this);
-        if (plugin->Load(path, rate, CSynth::kMaxBlockFrames) != CVSTPlugin::kLoaded)
+        if (plugin->Load(path, rate, CSynth::kMaxBlockFrames, false) != CVSTPlugin::kLoaded)
         {
             m_loadError = plugin->GetError().c_str();
             return nullptr;
@@ -136,10 +155,13 @@ std::unique_ptr<CHostedPlugin> CInstVst2::LoadHosted(const CString& name)
 
 bool CInstVst2::LoadPlugin(const CString& uri)
 {
-    if (m_plugin)
+    if (m_plugin || m_trying)
         return false;       // one plug-in per component: its connectors stay
     CSynth* pSynth = GetSynth();
+    std::weak_ptr<CInstVst2*> alive = m_alive;
     std::unique_ptr<CHostedPlugin> plugin = LoadHosted(uri);
+    if (alive.expired())
+        return false;       // deleted while its plug-in was tried
     if (!plugin)
         return false;
     m_loadError.Empty();
@@ -736,17 +758,22 @@ CString CInstVst2::PluginWords() const
 
 void CInstVst2::OnEditMouse(MouseEvent* pEvent)
 {
-    if (!pEvent || pEvent->m_kind != 0)
-        return;
+    if (!pEvent || pEvent->m_kind != 0 || m_trying)
+        return;     // a click while its plug-in is tried waits for the answer
     if (m_loadFailed)
     {
         // The file may be back: the click tries again, and only says why
-        // when it still does not load.
+        // when it still does not load (the component may go while it is
+        // tried).
         const bool windowsFile = m_pluginFile.Right(4).CompareNoCase(".dll") == 0;
-        if (!m_plugin && (windowsFile || !LoadPlugin(m_pluginFile)))
-            ShowMessage(FailureText(), MB_OK | MB_ICONWARNING, GetDisplayName());
-        else
+        std::weak_ptr<CInstVst2*> alive = m_alive;
+        const bool loaded = m_plugin || (!windowsFile && LoadPlugin(m_pluginFile));
+        if (alive.expired())
+            return;
+        if (loaded)
             m_loadFailed = false;
+        else
+            ShowMessage(FailureText(), MB_OK | MB_ICONWARNING, GetDisplayName());
         return;
     }
     if (m_plugin)
@@ -757,15 +784,20 @@ void CInstVst2::OnEditMouse(MouseEvent* pEvent)
     const CString uri = ChoosePluginEntry(PluginChoices());
     // A refused plug-in says why (a crash or hang in its trial run would
     // otherwise look like nothing happened); the component stays empty.
-    if (!uri.IsEmpty() && !LoadPlugin(uri))
+    std::weak_ptr<CInstVst2*> alive = m_alive;
+    if (!uri.IsEmpty() && !LoadPlugin(uri) && !alive.expired())
         ShowMessage("The plugin " + uri + " was not loaded: " + m_loadError, MB_OK | MB_ICONWARNING,
                     GetDisplayName());
 }
 
-// The row a VST 2 plug-in shows in the chooser.
+// The row a VST 2 plug-in shows in the chooser: its own name and vendor
+// once a trial has asked them, else its file's name.
 static CString Vst2ChoiceText(const Vst2PluginEntry& entry)
 {
-    return (entry.m_name + " (VST 2)").c_str();
+    const Vst2DisplayName shown = GetVst2DisplayName(entry.m_path);
+    if (!shown.known)
+        return (entry.m_name + " (VST 2)").c_str();
+    return (shown.name + (shown.vendor.empty() ? " (VST 2)" : " (" + shown.vendor + ", VST 2)")).c_str();
 }
 
 std::vector<PluginChoice> CInstVst2::PluginChoices()
@@ -775,6 +807,10 @@ std::vector<PluginChoice> CInstVst2::PluginChoices()
     const std::string folder = MapToPosixPath(CAppSettings::Instance().m_pluginsFolder.GetString());
     for (const Vst2PluginEntry& entry : ListVst2Plugins(folder))
         entries.push_back({ Vst2ChoiceText(entry), entry.m_file.c_str() });
+    // In the order of what the rows show, as the LV2 entries are.
+    std::stable_sort(entries.begin(), entries.end(), [](const PluginChoice& a, const PluginChoice& b) {
+        return strcasecmp(a.text.GetString(), b.text.GetString()) < 0;
+    });
     for (const Lv2PluginEntry& entry : PluginWorld().ListPlugins())
         entries.push_back({ (entry.m_name + " (LV2)").c_str(), entry.m_uri.c_str() });
     return entries;
@@ -788,6 +824,10 @@ void CInstVst2::ShowEditor()
     {
         m_editor = m_plugin->CreateEditor();
         m_editorCreated = true;
+        // An editor still on trial gives its picture when it is in its
+        // window (the editor belongs to this component: it never calls a
+        // component that is gone).
+        m_editor->SetOnReady([this]() { OnEditorReady(); });
     }
     if (!m_inSchematic)
         return;
@@ -802,6 +842,19 @@ void CInstVst2::ShowEditor()
         TakeEditorPicture();
         RepaintFace();
     }
+}
+
+void CInstVst2::OnEditorReady()
+{
+    if (m_picture || !m_editor)
+        return;
+    // The picture needs the window shown: one hidden since the load shows
+    // for the picture and hides again, as at the load itself.
+    const bool visible = m_editor->IsVisible();
+    m_editor->Show();
+    TakeEditorPicture();
+    if (!visible)
+        m_editor->Hide();
 }
 
 void CInstVst2::TakeEditorPicture()
@@ -867,7 +920,11 @@ void CInstVst2::LoadData(CArchive& ar, int)
     uint8_t inputs = 0, outputs = 0;
     ar >> m_pluginFile >> inputs >> outputs;
     const bool quiet = m_pluginFile.Right(4).CompareNoCase(".dll") == 0;   // an old Windows plug-in file
-    if (!quiet && LoadPlugin(m_pluginFile))
+    std::weak_ptr<CInstVst2*> alive = m_alive;
+    const bool loaded = !quiet && LoadPlugin(m_pluginFile);
+    if (alive.expired())
+        return;     // deleted from the main loop that ran during the plug-in's trial
+    if (loaded)
     {
         if (m_editor)
             m_editor->Hide();

@@ -81,6 +81,8 @@ public:
     CHostedEditor* GetEditor() const { return m_editor.get(); }
     const CString& GetPluginFile() const { return m_pluginFile; }
     bool HasLoadFailed() const { return m_loadFailed; }
+    // Its plug-in is being tried in a child process (the main loop runs).
+    bool IsTrying() const { return m_trying; }
     int GetRingSize() const { return m_ringSize; }
     // The last failed load's reason (empty after a success).
     const CString& GetLoadError() const { return m_loadError; }
@@ -104,6 +106,7 @@ private:
     void PostIdleWork();
     void RunIdleWork();
     void TakeEditorPicture();
+    void OnEditorReady();
     CString FailureText() const;
     // "The plugin <name> (<file>)", for what is said about it.
     CString PluginWords() const;
@@ -141,6 +144,7 @@ private:
     CString m_pluginFile;
     CString m_loadError;
     bool m_loadFailed = false;
+    bool m_trying = false;
     // The state read from the schematic: waiting for the plug-in, or kept
     // after it refused it (m_stateRefused) and written back unchanged while
     // the plug-in's own state is still m_refusedBaseline, what it held then.

@@ -1,5 +1,5 @@
-// CInstVst2's face: a grey body with its shadow, "Load plugin..." or the
-// editor's picture, the connectors and the white title strip.
+// CInstVst2's face: a grey body with its shadow, "Load plugin..." (or
+// "Trying plugin..." while its plug-in is tried) or the editor's picture, the connectors and the white title strip.
 #include "components/stream/InstVst2.h"
 
 #include "catalogue/Symbol.h"
@@ -47,7 +47,7 @@ void CInstVst2::DrawZoomed(gfx::Graphics& graphics, float px, float py, float zo
         gfx::StringFormat format;
         format.SetFormatFlags(gfx::StringFormatFlagsNoWrap);
         format.SetTrimming(gfx::StringTrimmingEllipsisCharacter);
-        const char* const text = "Load plugin...";
+        const char* const text = m_trying ? "Trying plugin..." : "Load plugin...";
         graphics.DrawString(text, -1, &font, image, &format, &white);
     }
     else if (m_picture)

@@ -2,8 +2,12 @@
 // parameters as a list of scales.
 #include "platform/vst/DlgVstGui.h"
 
+#include "platform/base/AsanBuild.h"
+#include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
+#include "platform/vst/ElfNeeds.h"
 #include "platform/vst/ParamListWindow.h"
+#include "platform/vst/TrialResults.h"
 #include "platform/vst/VSTPlugin.h"
 
 #include <X11/Xlib.h>
@@ -11,11 +15,37 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <link.h>
+#include <unistd.h>
 
 namespace
 {
 constexpr int kTrialOpenFailed = 2;
 constexpr int kTrialNoDisplay = 3;
+constexpr int kTrialGtk2 = 4;
+// The editor called exit(status): the child leaves with this plus the
+// status (at most 100), without the exit work of the program it was forked
+// from (which may wait for threads the child does not have).
+constexpr int kTrialExited = 150;
+
+void LeaveAtExit(int status, void*)
+{
+    _exit(kTrialExited + std::clamp(status, 0, 100));
+}
+const char* const kGtk2Library = "libgtk-x11-2.0.so";
+
+// In the trial child: GTK 2 is in the process (a plug-in may load it
+// itself, past what its file names).
+bool Gtk2Mapped()
+{
+    return dl_iterate_phdr(
+               [](struct dl_phdr_info* pInfo, size_t, void*) {
+                   return pInfo->dlpi_name && std::strstr(pInfo->dlpi_name, kGtk2Library) ? 1 : 0;
+               },
+               nullptr) != 0;
+}
 
 gboolean IdleEditor(gpointer data)
 {
@@ -58,6 +88,12 @@ CDlgVstGui::CDlgVstGui(CVSTPlugin& plugin) : m_plugin(plugin), m_xErrors(plugin.
 
 CDlgVstGui::~CDlgVstGui()
 {
+    // A trial still running is stopped (its child ended) before the window
+    // it would fill goes; its posted answer finds no editor.
+    m_alive.reset();
+    m_cancelTrial->store(true);
+    if (m_trial.joinable())
+        m_trial.join();
     if (m_idleSource)
         g_source_remove(m_idleSource);
     if (m_editorOpen)
@@ -80,25 +116,119 @@ void CDlgVstGui::Create()
     gtk_window_set_resizable(GTK_WINDOW(m_window), FALSE);
     // Closing only hides: the component shows the same window again.
     g_signal_connect(m_window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
-    if (!OpenEditor())
-        BuildParameterList();
     m_idleSource = g_timeout_add(kIdleMs, &IdleEditor, this);
-}
-
-std::string CDlgVstGui::TryEditor()
-{
-    // The editor opens first in a child process with its own connection to
-    // the display: an editor that never returns, or crashes, costs the
-    // child. The child opens its own copy of the plug-in.
+    std::string reason;
+    if (!NeedsTrial(&reason))
+    {
+        FillWindow(reason);
+        return;
+    }
+    // The trial takes up to seconds: it runs on a worker while the window
+    // says so, and the editor (or the list with the reason) takes its place
+    // when it ends.
+    m_pending = true;
+    m_waitLabel = gtk_label_new("Trying the plug-in's editor...");
+    gtk_widget_set_size_request(m_waitLabel, 320, 80);
+    gtk_container_add(GTK_CONTAINER(m_window), m_waitLabel);
     const std::string path = m_plugin.GetPath();
     const std::string display = gdk_display_get_name(gdk_display_get_default());
+    std::weak_ptr<CDlgVstGui*> alive = m_alive;
+    std::shared_ptr<std::atomic<bool>> cancel = m_cancelTrial;
+    m_trial = std::thread([path, display, alive, cancel]() {
+        bool verdict = true;
+        const std::string refusal = TryEditor(path, display, cancel.get(), &verdict);
+        if (*cancel)
+            return;     // stopped: says nothing about the plug-in
+        if (verdict)
+        {
+            CTrialResults::Instance().Update(path, [&](PluginTrialFacts& facts) {
+                facts.editorTried = true;
+                facts.editorRefusal = refusal;
+            });
+        }
+        PostToMainThread([alive, refusal]() {
+            if (auto self = alive.lock())
+                (*self)->FinishTrial(refusal);
+        });
+    });
+}
+
+bool CDlgVstGui::NeedsTrial(std::string* pReason)
+{
+    AEffect* pEffect = m_plugin.GetEffect();
+    if (!pEffect || !(pEffect->flags & effFlagsHasEditor))
+    {
+        *pReason = "the plug-in has no editor";
+        return false;
+    }
+    if (!IsX11())
+    {
+        *pReason = "the plug-in's editor needs an X11 display";
+        return false;
+    }
+    const std::string path = m_plugin.GetPath();
+    PluginTrialFacts kept;
+    if (CTrialResults::Instance().Find(path, &kept) && kept.editorTried)
+    {
+        *pReason = kept.editorRefusal;
+        return false;
+    }
+    // Two GUI toolkits cannot share one process: an editor that would bring
+    // GTK 2 is refused from the file's needs, read without running it.
+    *pReason = Gtk2NeedReason(path);
+    if (!pReason->empty())
+    {
+        CTrialResults::Instance().Update(path, [&](PluginTrialFacts& facts) {
+            facts.editorTried = true;
+            facts.editorRefusal = *pReason;
+        });
+        return false;
+    }
+    return true;
+}
+
+void CDlgVstGui::FinishTrial(const std::string& refusal)
+{
+    m_pending = false;
+    if (m_waitLabel)
+        gtk_widget_destroy(m_waitLabel);
+    m_waitLabel = nullptr;
+    FillWindow(refusal);
+    if (IsVisible())
+        gtk_widget_show_all(m_window);
+    if (m_onReady)
+        m_onReady();
+}
+
+void CDlgVstGui::FillWindow(const std::string& refusal)
+{
+    m_noUiReason = refusal;
+    if (!m_noUiReason.empty() || !OpenEditor())
+        BuildParameterList();
+}
+
+std::string CDlgVstGui::TryEditor(const std::string& path, const std::string& display,
+                                  const std::atomic<bool>* pCancel, bool* pVerdict)
+{
+    // The editor opens first in a child process with its own connection to
+    // the display: an editor that never returns, crashes, or ends its
+    // process in any way costs the child. The child opens its own copy of
+    // the plug-in.
     auto child = [&]() {
+        // A GTK critical in the child (a second toolkit fighting ours) ends
+        // it, so the trial refuses what would go wrong in the program.
+        g_log_set_always_fatal(GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR));
+        // Run first of all exit work: an Xlib error or a toolkit giving up
+        // calls exit().
+        on_exit(&LeaveAtExit, nullptr);
         Display* pDisplay = XOpenDisplay(display.c_str());
         if (!pDisplay)
             return kTrialNoDisplay;
         CVSTPlugin copy(nullptr);
         if (copy.Load(path, 44100.0, 512, false) != CVSTPlugin::kLoaded)
             return kTrialOpenFailed;
+        if (Gtk2Mapped())
+            return kTrialGtk2;
         const Window parent = XCreateSimpleWindow(pDisplay, DefaultRootWindow(pDisplay), 0, 0, 64, 64, 0, 0, 0);
         XSync(pDisplay, False);
         copy.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(parent)));
@@ -106,34 +236,44 @@ std::string CDlgVstGui::TryEditor()
         EditorRect(copy, &w, &h);
         for (int i = 0; i < 3; i++)
             copy.Dispatch(effEditIdle);
+        if (Gtk2Mapped())
+            return kTrialGtk2;
         copy.Dispatch(effEditClose);
         XDestroyWindow(pDisplay, parent);
+        XSync(pDisplay, False);
         XCloseDisplay(pDisplay);
         return 0;
     };
-    auto explain = [](int code) -> std::string {
-        return code == kTrialNoDisplay ? "the display could not be opened for the editor's trial"
-                                       : "the plug-in's editor did not open";
+    bool noDisplay = false;
+    auto explain = [&noDisplay](int code) -> std::string {
+        noDisplay = code == kTrialNoDisplay;
+        switch (code)
+        {
+        case kTrialNoDisplay: return "the display could not be opened for the editor's trial";
+        case kTrialOpenFailed: return "the plug-in's editor did not open: the plug-in did not load for its trial";
+        case kTrialGtk2:
+            return "its editor loads GTK 2, which cannot run beside this program's GTK 3 in one process";
+        default:
+            return "the plug-in's editor ended its trial process (exit status " +
+                   std::to_string(code >= kTrialExited ? code - kTrialExited : code) + ")";
+        }
     };
-    return RunPluginTrial(child, kEditorTrialMs, "opening its editor", explain);
+    const char* const what = "opening its editor";
+    bool hung = false;
+    std::string refusal = RunPluginTrial(child, kEditorTrialMs, what, explain, &hung, pCancel);
+#ifdef SCHEMATIC_ASAN
+    // As for the load trial: a child forked while another thread held the
+    // address checker's allocator lock can hang; a hang is tried once more.
+    if (hung)
+        refusal = RunPluginTrial(child, kEditorTrialMs, what, explain, &hung, pCancel);
+#endif
+    // The display's failure is the moment's, not the plug-in's.
+    *pVerdict = !noDisplay && IsTrialVerdict(refusal);
+    return refusal;
 }
 
 bool CDlgVstGui::OpenEditor()
 {
-    AEffect* pEffect = m_plugin.GetEffect();
-    if (!pEffect || !(pEffect->flags & effFlagsHasEditor))
-    {
-        m_noUiReason = "the plug-in has no editor";
-        return false;
-    }
-    if (!IsX11())
-    {
-        m_noUiReason = "the plug-in's editor needs an X11 display";
-        return false;
-    }
-    m_noUiReason = TryEditor();
-    if (!m_noUiReason.empty())
-        return false;
     m_socket = gtk_drawing_area_new();
     int w = 0, h = 0;
     // Some editors know their size only once open: asked before and after.
@@ -234,6 +374,8 @@ void CDlgVstGui::Repaint()
 
 bool CDlgVstGui::TakePicture()
 {
+    if (m_pending)
+        return false;   // the window holds only the waiting line
     if (m_editorOpen && IsVisible())
     {
         // Editors draw from their idle calls: a few rounds of idle and the

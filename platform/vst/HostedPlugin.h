@@ -3,6 +3,7 @@
 // (its window), CVstPluginOwner (what a plug-in calls back), and the trial
 // run in a child process that both hosts put a plug-in through first.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -128,12 +129,19 @@ public:
     virtual bool IsEditorOpen() const = 0;
     // Why the plug-in's own editor is not shown (empty when it is).
     const std::string& GetNoUiReason() const { return m_noUiReason; }
+    // The editor is still being tried (off the main thread): the window
+    // says so until the editor or the parameter list takes its place.
+    virtual bool IsPending() const { return false; }
+    // Called on the main thread when a pending editor (or the list in its
+    // place) is in the window; not called when none was pending.
+    void SetOnReady(std::function<void()> onReady) { m_onReady = std::move(onReady); }
 
 protected:
     // Copies a realised GTK window's pixels into the picture.
     bool CopyWindowPixels(void* pGtkWindow);
 
     std::string m_noUiReason;
+    std::function<void()> m_onReady;
     int m_width = 0;
     int m_height = 0;
     std::vector<uint32_t> m_picture;
@@ -143,9 +151,17 @@ protected:
 // (0: it did well); the parent waits at most timeoutMs. Empty when the child
 // did well, else why not: "the plug-in crashed in <what> (signal n)", "the
 // plug-in hung: it did not finish <what> within n seconds", or explain(code)
-// for other exit codes. *pHung tells a hang apart.
+// for other exit codes. *pHung tells a hang apart. When *pCancel turns true
+// the child is ended at once and the answer is "the plug-in's trial was
+// stopped".
 std::string RunPluginTrial(const std::function<int()>& child, int timeoutMs, const std::string& what,
-                           const std::function<std::string(int)>& explain, bool* pHung = nullptr);
+                           const std::function<std::string(int)>& explain, bool* pHung = nullptr,
+                           const std::atomic<bool>* pCancel = nullptr);
+
+// False for RunPluginTrial's answers that say nothing of the plug-in (no
+// process for the child, the child lost, the trial stopped): such answers
+// are not kept as the plug-in's.
+bool IsTrialVerdict(const std::string& answer);
 
 // True when no sample is NaN or infinite: the exponent bits of each sample
 // tested, a few integer operations without a branch, cheap enough for the

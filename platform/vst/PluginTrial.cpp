@@ -4,19 +4,40 @@
 
 #include <algorithm>
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace
+{
+const char* const kNoProcess = "the plug-in could not be tried: no process for it";
+const char* const kLost = "the plug-in's trial run was lost";
+const char* const kStopped = "the plug-in's trial was stopped";
+}
+
+bool IsTrialVerdict(const std::string& answer)
+{
+    return answer != kNoProcess && answer != kLost && answer != kStopped;
+}
+
 std::string RunPluginTrial(const std::function<int()>& child, int timeoutMs, const std::string& what,
-                           const std::function<std::string(int)>& explain, bool* pHung)
+                           const std::function<std::string(int)>& explain, bool* pHung,
+                           const std::atomic<bool>* pCancel)
 {
     if (pHung)
         *pHung = false;
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0)
-        return "the plug-in could not be tried: no process for it";
+        return kNoProcess;
     if (pid == 0)
     {
+        // The child goes with the thread that waits for it: a program
+        // ending during a trial (which may run on a worker) leaves no hung
+        // plug-in behind.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
         // The child only runs the plug-in, then leaves at once: none of the
         // parent's exit work runs here. A fault is the plug-in's: the child
         // dies of its signal, whatever handlers the host set up.
@@ -31,7 +52,13 @@ std::string RunPluginTrial(const std::function<int()>& child, int timeoutMs, con
         if (done == pid)
             break;
         if (done < 0)
-            return "the plug-in's trial run was lost";
+            return kLost;
+        if (pCancel && *pCancel)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return kStopped;
+        }
         if (waited >= timeoutMs)
         {
             kill(pid, SIGKILL);

@@ -4,6 +4,7 @@
 #include "platform/base/AsanBuild.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/vst/DlgVstGui.h"
+#include "platform/vst/TrialResults.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -195,19 +197,11 @@ int CVSTPlugin::Load(const std::string& path, double sampleRate, int maxBlock, b
     m_refusal.clear();
     m_refusalSaid = false;
     m_path = path;
-    m_sampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
-    m_maxBlock = std::max(maxBlock, 1);
-    m_timeInfo = VstTimeInfo{};
-    m_timeInfo.sampleRate = m_sampleRate;
-    m_timeInfo.tempo = 120.0;
-    m_timeInfo.timeSigNumerator = 4;
-    m_timeInfo.timeSigDenominator = 4;
-    m_timeInfo.smpteFrameRate = 1;
-    m_timeInfo.flags = kVstTempoValid | kVstTimeSigValid | kVstPpqPosValid | kVstBarsValid;
+    Prepare(sampleRate, maxBlock);
     if (probe)
     {
         int result = kLoaded;
-        m_error = Probe(path, &result);
+        m_error = TryLoad(path, m_sampleRate, m_maxBlock, &result);
         if (!m_error.empty())
             return result;
     }
@@ -241,9 +235,85 @@ int CVSTPlugin::Load(const std::string& path, double sampleRate, int maxBlock, b
     return kLoaded;
 }
 
+void CVSTPlugin::Prepare(double sampleRate, int maxBlock)
+{
+    m_sampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    m_maxBlock = std::max(maxBlock, 1);
+    m_timeInfo = VstTimeInfo{};
+    m_timeInfo.sampleRate = m_sampleRate;
+    m_timeInfo.tempo = 120.0;
+    m_timeInfo.timeSigNumerator = 4;
+    m_timeInfo.timeSigDenominator = 4;
+    m_timeInfo.smpteFrameRate = 1;
+    m_timeInfo.flags = kVstTempoValid | kVstTimeSigValid | kVstPpqPosValid | kVstBarsValid;
+}
+
 // ---- The trial run
 
-std::string CVSTPlugin::Probe(const std::string& path, int* pResult)
+bool CVSTPlugin::HasKeptLoadTrial(const std::string& path)
+{
+    PluginTrialFacts kept;
+    return CTrialResults::Instance().Find(path, &kept) && kept.loadTried;
+}
+
+std::string CVSTPlugin::TryLoad(const std::string& path, double sampleRate, int maxBlock, int* pResult)
+{
+    *pResult = kLoaded;
+    PluginTrialFacts kept;
+    if (CTrialResults::Instance().Find(path, &kept) && kept.loadTried)
+    {
+        // Tried before as the file is now: the same answer, without a child.
+        if (!kept.loadRefusal.empty())
+            *pResult = kept.loadResult == kLoaded ? kRefused : kept.loadResult;
+        return kept.loadRefusal;
+    }
+    CVSTPlugin trial(nullptr);
+    trial.m_path = path;
+    trial.Prepare(sampleRate, maxBlock);
+    bool hung = false;
+    std::string name, vendor;
+    const std::string refusal = trial.Probe(path, pResult, &hung, &name, &vendor);
+    if (!IsTrialVerdict(refusal))
+        return refusal;
+    CTrialResults::Instance().Update(path, [&](PluginTrialFacts& facts) {
+        facts.loadTried = true;
+        facts.loadResult = *pResult;
+        facts.loadRefusal = refusal;
+        if (!name.empty())
+        {
+            facts.name = name;
+            facts.vendor = vendor;
+        }
+    });
+    return refusal;
+}
+
+std::string CVSTPlugin::TryLoadServingLoop(const std::string& path, double sampleRate, int maxBlock, int* pResult)
+{
+    if (HasKeptLoadTrial(path))
+        return TryLoad(path, sampleRate, maxBlock, pResult);
+    // The worker owns what it writes: a caller gone by the time it ends
+    // (its component deleted from the loop served here) leaves it nothing
+    // to write into.
+    struct Trial
+    {
+        std::atomic<bool> done{ false };
+        std::string refusal;
+        int result = kLoaded;
+    };
+    auto trial = std::make_shared<Trial>();
+    std::thread worker([trial, path, sampleRate, maxBlock]() {
+        trial->refusal = TryLoad(path, sampleRate, maxBlock, &trial->result);
+        trial->done = true;
+    });
+    RunMainLoopUntil([&]() { return trial->done.load(); }, -1);
+    worker.join();      // at once after the loop's wait; the whole wait off the main thread
+    *pResult = trial->result;
+    return trial->refusal;
+}
+
+std::string CVSTPlugin::Probe(const std::string& path, int* pResult, bool* pHung, std::string* pName,
+                              std::string* pVendor)
 {
     enum { kTrialNoLibrary = 2, kTrialNoEntry = 3, kTrialNoEffect = 4, kTrialNotFinite = 5, kTrialToldWhy = 6 };
     // The child tells a refusal of its own (counts, texts) through a pipe.
@@ -255,6 +325,13 @@ std::string CVSTPlugin::Probe(const std::string& path, int* pResult)
             (void)!write(told[1], why.data(), std::min(why.size(), size_t(4000)));
         return int(kTrialToldWhy);
     };
+    // And the plug-in's name and vendor through another: two texts, each
+    // ended by a NUL, written before the run on silence. Read without
+    // waiting once the child is gone: a trial child forked on another
+    // thread meanwhile holds the pipe open too.
+    int names[2] = { -1, -1 };
+    if (pipe2(names, O_CLOEXEC | O_NONBLOCK) != 0)
+        names[0] = names[1] = -1;
     auto child = [&]() {
         switch (Open(path))
         {
@@ -271,6 +348,12 @@ std::string CVSTPlugin::Probe(const std::string& path, int* pResult)
             return tell(why);
         if (std::string why = AskEveryText(); !why.empty())
             return tell(why);
+        if (names[1] >= 0)
+        {
+            // The names are a courtesy: the trial goes on without them.
+            const std::string texts = AskText(effGetEffectName) + '\0' + AskText(effGetVendorString) + '\0';
+            (void)!write(names[1], texts.data(), texts.size());
+        }
         m_numInputs = m_effect->numInputs;
         m_numOutputs = m_effect->numOutputs;
         m_spareIn.assign(size_t(m_maxBlock), 0.0f);
@@ -298,13 +381,12 @@ std::string CVSTPlugin::Probe(const std::string& path, int* pResult)
         }
     };
     const char* const what = "a trial run on silence";
-    bool hung = false;
-    std::string refusal = RunPluginTrial(child, kProbeTimeoutMs, what, explain, &hung);
+    std::string refusal = RunPluginTrial(child, kProbeTimeoutMs, what, explain, pHung);
 #ifdef SCHEMATIC_ASAN
     // As for LV2 plug-ins: a child forked while another thread held the
     // address checker's allocator lock can hang; a hang is tried once more.
-    if (hung)
-        refusal = RunPluginTrial(child, kProbeTimeoutMs, what, explain, &hung);
+    if (*pHung)
+        refusal = RunPluginTrial(child, kProbeTimeoutMs, what, explain, pHung);
 #endif
     for (const int end : told)
     {
@@ -313,6 +395,22 @@ std::string CVSTPlugin::Probe(const std::string& path, int* pResult)
     }
     if (!refusal.empty() && *pResult == kLoaded)
         *pResult = kRefused;    // crashed or hung
+    if (names[1] >= 0)
+    {
+        close(names[1]);
+        std::string texts;
+        char buffer[512];
+        for (ssize_t got; texts.size() < 4096 && (got = read(names[0], buffer, sizeof buffer)) > 0;)
+            texts.append(buffer, size_t(got));
+        close(names[0]);
+        const size_t end = texts.find('\0');
+        const size_t vendorEnd = end == std::string::npos ? end : texts.find('\0', end + 1);
+        if (vendorEnd != std::string::npos)
+        {
+            *pName = texts.substr(0, end);
+            *pVendor = texts.substr(end + 1, vendorEnd - end - 1);
+        }
+    }
     return refusal;
 }
 

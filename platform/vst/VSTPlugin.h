@@ -110,6 +110,20 @@ public:
     std::unique_ptr<CHostedEditor> CreateEditor() override;
     std::string TakeRefusal() override;
 
+    // The load trial alone (any thread): empty when the plug-in did well on
+    // silence in a child process, else why not with *pResult its Load code.
+    // Its result, name and vendor are kept (CTrialResults): a file tried
+    // before, unchanged since, gets the kept answer without a child.
+    static std::string TryLoad(const std::string& path, double sampleRate, int maxBlock, int* pResult);
+    // TryLoad on a worker thread while the calling main thread serves its
+    // loop (timers, paints, input go on during a trial of seconds); off
+    // the main thread, or without a main loop, it simply waits. A kept
+    // answer comes at once, without a worker.
+    static std::string TryLoadServingLoop(const std::string& path, double sampleRate, int maxBlock,
+                                          int* pResult);
+    // A load trial of the file as it is now is kept (Load needs no child).
+    static bool HasKeptLoadTrial(const std::string& path);
+
     // The host callback given to the entry point.
     static VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                   float opt);
@@ -119,6 +133,8 @@ public:
 
 private:
     int Open(const std::string& path);
+    // The rate, the largest block and the transport a load starts from.
+    void Prepare(double sampleRate, int maxBlock);
     void SwitchOn();
     void Close();
     VstIntPtr Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
@@ -135,8 +151,10 @@ private:
     void AskEditorSize(int width, int height);
     void ApplyEditorSize();
     // The trial: loads and runs the plug-in on silence in a child process.
-    // Empty when it did well, else why not with *pResult the Load code.
-    std::string Probe(const std::string& path, int* pResult);
+    // Empty when it did well, else why not with *pResult the Load code;
+    // the name and vendor the plug-in gave in the child (empty when none).
+    std::string Probe(const std::string& path, int* pResult, bool* pHung, std::string* pName,
+                      std::string* pVendor);
 
     CVstPluginOwner* m_pOwner;
     // Set and used on the main thread; other threads only ask whether one exists.

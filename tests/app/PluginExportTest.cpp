@@ -23,6 +23,7 @@
 #include "support/AppTestSupport.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -138,6 +139,29 @@ TEST_F(PluginExportTest, AlternateCreateWritesTheBundleUnderTheCleanedName)
     EXPECT_EQ(0, fields.m_instrument);
     EXPECT_EQ(0, fields.m_version) << "version \"x\"";
     EXPECT_EQ(CString("a:b"), m_synth.GetExportedName());
+}
+
+// A host reads the bundle as whoever runs it (a system-wide folder, another
+// user's session): the descriptions are as readable as the binary beside
+// them, 0666 less the umask, not private to the exporting user.
+TEST_F(PluginExportTest, TheDescriptionsAreAsReadableAsTheBinary)
+{
+    CInstCustom* pEffect = Module({ kMonoIn, kMonoIn }, { kMonoOut, kMonoOut }, "Effect");
+    Answer("Effect", IDOK);
+    const mode_t saved = ::umask(022);
+    m_exporter.ExportVstPlugin(pEffect);
+    ::umask(saved);
+    const std::string bundle = m_folder / "plugins/Effect.lv2";
+    using std::filesystem::perms;
+    const perms readable = perms::owner_read | perms::group_read | perms::others_read;
+    for (const char* file : { "Effect.so", "Effect.ttl", "manifest.ttl" })
+    {
+        const perms mode = std::filesystem::status(bundle + "/" + file).permissions();
+        EXPECT_EQ(readable, mode & readable) << file;
+        EXPECT_EQ(perms::none, mode & (perms::group_write | perms::others_write)) << file;
+    }
+    for (const char* file : { "Effect.ttl", "manifest.ttl" })
+        EXPECT_EQ(perms(0644), std::filesystem::status(bundle + "/" + file).permissions()) << file;
 }
 
 TEST_F(PluginExportTest, NameOfSeparatorsOnlyWritesNothing)

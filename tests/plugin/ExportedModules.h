@@ -145,6 +145,27 @@ inline std::pair<uint32_t, uint32_t> DocumentEntry(const Bytes& binary)
     return { at(record), at(record + 4) };
 }
 
+// Where the bytes of value first stand in bytes from offset from; npos
+// without them (states searched for the values they carry).
+template <class T>
+size_t FindValue(const std::vector<uint8_t>& bytes, T value, size_t from = 0)
+{
+    for (size_t i = from; i + sizeof value <= bytes.size(); i++)
+    {
+        if (std::memcmp(bytes.data() + i, &value, sizeof value) == 0)
+            return i;
+    }
+    return std::string::npos;
+}
+
+// The bytes with value written over those at offset at.
+template <class T>
+std::vector<uint8_t> WithValueAt(std::vector<uint8_t> bytes, size_t at, T value)
+{
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+    return bytes;
+}
+
 // Two stereo renders of a periodic signal that start at different points
 // of its period: the largest difference of shifted(c, i + shift) from
 // fixed(c, i) over frames frames of both channels, at the shift below

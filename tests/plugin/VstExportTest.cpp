@@ -49,15 +49,6 @@ protected:
         CVstTestHost::Process(pEffect, in, out, kBlock);
         return { out[0][0], out[0][kBlock - 1] };
     }
-
-    static std::vector<uint8_t> Chunk(AEffect* pEffect)
-    {
-        void* pData = nullptr;
-        const VstIntPtr size = CVstTestHost::Dispatch(pEffect, effGetChunk, 0, 0, &pData);
-        if (size <= 0 || pData == nullptr)
-            return {};
-        return std::vector<uint8_t>(static_cast<uint8_t*>(pData), static_cast<uint8_t*>(pData) + size);
-    }
 };
 
 TEST_F(VstExportTest, TheStereoEffectIsOneSharedObjectWhoseEffectDescribesTheModule)
@@ -203,7 +194,7 @@ TEST_F(VstExportTest, ThePresetStateIsTheChunkAndComesBackByteForByte)
     CVstTestHost::Start(pEffect, kRate, kBlock);
     CVstTestHost::Dispatch(pEffect, effSetProgram, 0, 2);
     pEffect->setParameter(pEffect, 0, 0.35f);
-    const std::vector<uint8_t> saved = Chunk(pEffect);
+    const std::vector<uint8_t> saved = CVstTestHost::Chunk(pEffect);
     ASSERT_FALSE(saved.empty());
 
     CVstTestHost::Dispatch(pEffect, effSetProgram, 0, 0);
@@ -211,7 +202,7 @@ TEST_F(VstExportTest, ThePresetStateIsTheChunkAndComesBackByteForByte)
     EXPECT_NEAR(0.9f, OneBlock(pEffect).first, 1e-6f);
 
     // Damaged states: refused, and nothing of them stays.
-    const std::vector<uint8_t> before = Chunk(pEffect);
+    const std::vector<uint8_t> before = CVstTestHost::Chunk(pEffect);
     std::vector<uint8_t> garbage(saved.size());
     for (size_t i = 0; i < garbage.size(); i++)
         garbage[i] = uint8_t(i * 37 + 11);
@@ -226,14 +217,14 @@ TEST_F(VstExportTest, ThePresetStateIsTheChunkAndComesBackByteForByte)
     {
         std::vector<uint8_t> copy = bytes;
         EXPECT_EQ(0, CVstTestHost::Dispatch(pEffect, effSetChunk, 0, VstIntPtr(copy.size()), copy.data())) << name;
-        EXPECT_EQ(before, Chunk(pEffect)) << name;
+        EXPECT_EQ(before, CVstTestHost::Chunk(pEffect)) << name;
         EXPECT_NEAR(0.9f, OneBlock(pEffect).first, 1e-6f) << name;
     }
     EXPECT_EQ(0, CVstTestHost::Dispatch(pEffect, effSetChunk, 0, 0, nullptr)) << "no data";
 
     std::vector<uint8_t> copy = saved;
     EXPECT_EQ(1, CVstTestHost::Dispatch(pEffect, effSetChunk, 0, VstIntPtr(copy.size()), copy.data()));
-    EXPECT_EQ(saved, Chunk(pEffect));
+    EXPECT_EQ(saved, CVstTestHost::Chunk(pEffect));
     EXPECT_EQ(2, CVstTestHost::Dispatch(pEffect, effGetProgram));
     EXPECT_NEAR(0.35f, pEffect->getParameter(pEffect, 0), 1e-6f);
     EXPECT_NEAR(0.35f, OneBlock(pEffect).first, 1e-6f);
@@ -245,7 +236,7 @@ TEST_F(VstExportTest, ThePresetStateIsTheChunkAndComesBackByteForByte)
     CVstTestHost::Start(pSecond, 44100.0f, kBlock);
     EXPECT_EQ(1, CVstTestHost::Dispatch(pSecond, effSetChunk, 0, VstIntPtr(copy.size()), copy.data()));
     CVstTestHost::Dispatch(pSecond, effSetSampleRate, 0, 0, nullptr, 96000.0f);
-    EXPECT_EQ(saved, Chunk(pSecond));
+    EXPECT_EQ(saved, CVstTestHost::Chunk(pSecond));
     EXPECT_NEAR(0.35f, OneBlock(pSecond).first, 1e-6f);
     host.Close(pSecond);
     host.Close(pEffect);

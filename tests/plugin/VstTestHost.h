@@ -97,6 +97,16 @@ public:
         return buffer;
     }
 
+    // The effect's state as the host saves it; empty when it gives none.
+    static std::vector<uint8_t> Chunk(AEffect* pEffect)
+    {
+        void* pData = nullptr;
+        const VstIntPtr size = Dispatch(pEffect, effGetChunk, 0, 0, &pData);
+        if (size <= 0 || pData == nullptr)
+            return {};
+        return std::vector<uint8_t>(static_cast<uint8_t*>(pData), static_cast<uint8_t*>(pData) + size);
+    }
+
     // One block through processReplacing with the host's buffers.
     static void Process(AEffect* pEffect, std::vector<std::vector<float>>& inputs,
                         std::vector<std::vector<float>>& outputs, int frames)

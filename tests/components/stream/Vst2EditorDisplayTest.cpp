@@ -323,6 +323,10 @@ protected:
         if (!p || !p->LoadPlugin(file.c_str()))
             return file + " did not load: " + std::string(p ? p->GetLoadError().GetString() : "no component");
         auto* pEditor = dynamic_cast<CDlgVstGui*>(p->GetEditor());
+        // The editor's trial ends off the main thread; the editor then opens
+        // in the window and gives the face its picture.
+        if (pEditor)
+            RunMainLoopUntil([&]() { return !pEditor->IsPending(); }, 15000);
         if (!pEditor || !pEditor->IsEditorOpen())
             return "no editor: " + std::string(pEditor ? pEditor->GetNoUiReason() : "none made");
         if (!pEditor->IsVisible())

@@ -34,10 +34,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <strings.h>
 #include <unistd.h>
 
 namespace
@@ -597,14 +599,23 @@ TEST_F(Vst2PluginTest, AVst2PluginGetsConnectorsCodeAndItsStoredName)
 
 TEST_F(Vst2PluginTest, TheListNamesBothKindsAndAPickedVst2PluginLoadsByItsFile)
 {
+    // A plug-in tried before shows its own name and vendor; one whose trial
+    // never got that far, its file's name.
+    ASSERT_TRUE(AddPlugin(40, 0)->LoadPlugin("good.so"));
     CInstVst2* p = AddPlugin();
     std::vector<std::string> listed;
-    AnswerPluginDialog(&listed, "good (VST 2)");
+    AnswerPluginDialog(&listed, "Test Gain (Schematic Tests, VST 2)");
     MouseEvent click;
     click.m_kind = 0;
     p->OnEditMouse(&click);
-    for (const char* name : { "good (VST 2)", "crashopen (VST 2)" })
+    for (const char* name : { "Test Gain (Schematic Tests, VST 2)", "crashopen (VST 2)" })
         EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), name)) << name;
+    std::vector<std::string> vst2Rows;
+    std::copy_if(listed.begin(), listed.end(), std::back_inserter(vst2Rows),
+                 [](const std::string& e) { return e.find("VST 2)") != std::string::npos; });
+    EXPECT_TRUE(std::is_sorted(vst2Rows.begin(), vst2Rows.end(), [](const std::string& a, const std::string& b) {
+        return strcasecmp(a.c_str(), b.c_str()) < 0;
+    })) << "the VST 2 rows in the order of what they show";
     // LV2 plug-ins from the LV2 path in the same list.
     EXPECT_NE(listed.end(), std::find_if(listed.begin(), listed.end(), [](const std::string& entry) {
                   return entry.size() > 6 && entry.compare(entry.size() - 6, 6, " (LV2)") == 0;
@@ -1084,10 +1095,12 @@ TEST_F(Vst2PluginTest, ALoadThatRestoresTheSavedStateIsNoChange)
 
 TEST_F(Vst2PluginTest, APluginLoadedByAClickRepaintsTheBoardAndTheNavigator)
 {
+    // Tried once before, the plug-in is listed by its own name.
+    ASSERT_TRUE(AddPlugin(40, 0)->LoadPlugin("good.so"));
     CChangeHost host(m_h.Synth());
     CInstVst2* p = AddPlugin();
     std::vector<std::string> listed;
-    AnswerPluginDialog(&listed, "good (VST 2)");
+    AnswerPluginDialog(&listed, "Test Gain (Schematic Tests, VST 2)");
     MouseEvent click;
     click.m_kind = 0;
     p->OnEditMouse(&click);

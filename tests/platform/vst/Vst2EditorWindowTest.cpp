@@ -112,6 +112,7 @@ TEST_F(Vst2EditorWindowTest, ADebianEditorOpensInOurWindowDrawsAndCloses)
                 std::_Exit(11);
             {
                 CDlgVstGui editor(plugin);
+                RunMainLoopUntil([&]() { return !editor.IsPending(); }, 15000);
                 if (!editor.IsEditorOpen())
                 {
                     std::fprintf(stderr, "no editor: %s\n", editor.GetNoUiReason().c_str());
@@ -163,6 +164,9 @@ TEST_F(Vst2EditorWindowTest, AnEditorThatNeverReturnsIsRefusedAndTheParametersAr
                 std::_Exit(11);
             const auto start = std::chrono::steady_clock::now();
             CDlgVstGui editor(plugin);
+            // The trial runs off the main thread: its answer arrives
+            // through the main loop.
+            RunMainLoopUntil([&]() { return !editor.IsPending(); }, 15000);
             const auto waited = std::chrono::steady_clock::now() - start;
             if (editor.IsEditorOpen())
                 std::_Exit(12);
@@ -239,6 +243,8 @@ TEST_F(Vst2EditorWindowTest, SizesAskedFromThePluginsThreadsReachTheWindowOnTheM
                 std::_Exit(11);
             {
                 CDlgVstGui editor(plugin);
+                // The editor opens once its trial, on a worker, has passed.
+                RunMainLoopUntil([&]() { return !editor.IsPending(); }, 15000);
                 if (!editor.IsEditorOpen())
                     std::_Exit(12);
                 SizeWatch watch;
@@ -295,6 +301,8 @@ TEST_F(Vst2EditorWindowTest, XErrorsOfAnEditorAreTrappedSaidOnceAndTheWindowCarr
                 std::_Exit(11);
             {
                 CDlgVstGui editor(plugin);
+                // The editor opens once its trial, on a worker, has passed.
+                RunMainLoopUntil([&]() { return !editor.IsPending(); }, 15000);
                 if (!editor.IsEditorOpen())
                     std::_Exit(12);
                 // Its requests when opening are trapped before the window shows.
