@@ -17,6 +17,7 @@ public:
             m_home = pattern;
         ::setenv("HOME", m_home.c_str(), 1);
         ::setenv("XDG_DATA_HOME", (m_home + "/data").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (m_home + "/cache").c_str(), 1);
         ::setenv("XDG_DOCUMENTS_DIR", (m_home + "/documents").c_str(), 1);
         ::setenv("SCHEMATIC_SETTINGS_FILE", (m_home + "/settings.ini").c_str(), 1);
     }

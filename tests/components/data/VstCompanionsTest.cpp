@@ -18,11 +18,16 @@
 #include "settings/AppSettings.h"
 #include "tests/support/CaseNames.h"
 #include "tests/support/StreamHarness.h"
+#include "tests/support/TrialResultsFile.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+// The plug-ins' trial results in a file of the test program's own, not the
+// user's cache.
+const std::string s_trialsFile = TestTrialResultsFile();
+
 // Answers one text and one number on every output.
 class CFixedSource : public CInst
 {
