@@ -176,7 +176,9 @@ std::string CChildProcess::Drain(size_t maxBytes, bool* pCut, std::chrono::milli
         int wait = pidFd >= 0 ? -1 : 50;
         if (bounded && !killed)
         {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            // Rounded up: cut down, the last part of a millisecond would end
+            // the program before its time.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now()).count();
             if (left <= 0)
             {
