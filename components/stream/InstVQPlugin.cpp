@@ -91,7 +91,7 @@ CString CInstVQPlugin::ChoosePlugin()
     std::sort(names.begin(), names.end());
     std::vector<PluginChoice> entries;
     for (const std::string& name : names)
-        entries.push_back({ name.c_str(), name.c_str() });
+        entries.push_back({ name.c_str(), name.c_str(), name.c_str(), CString() });
     return ChoosePluginEntry(entries);
 }
 

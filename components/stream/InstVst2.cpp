@@ -806,13 +806,20 @@ std::vector<PluginChoice> CInstVst2::PluginChoices()
     std::vector<PluginChoice> entries;
     const std::string folder = MapToPosixPath(CAppSettings::Instance().m_pluginsFolder.GetString());
     for (const Vst2PluginEntry& entry : ListVst2Plugins(folder))
-        entries.push_back({ Vst2ChoiceText(entry), entry.m_file.c_str() });
+    {
+        const std::string fileName = std::filesystem::path(entry.m_path).filename().string();
+        entries.push_back({ Vst2ChoiceText(entry), entry.m_file.c_str(), fileName.c_str(), entry.m_path.c_str() });
+    }
     // In the order of what the rows show, as the LV2 entries are.
     std::stable_sort(entries.begin(), entries.end(), [](const PluginChoice& a, const PluginChoice& b) {
         return strcasecmp(a.text.GetString(), b.text.GetString()) < 0;
     });
     for (const Lv2PluginEntry& entry : PluginWorld().ListPlugins())
-        entries.push_back({ (entry.m_name + " (LV2)").c_str(), entry.m_uri.c_str() });
+        entries.push_back({ (entry.m_name + " (LV2)").c_str(), entry.m_uri.c_str(), entry.m_bundle.c_str(),
+                            entry.m_uri.c_str() });
+    // Two files of one plug-in (a copy in ~/.vst beside the system's) read
+    // the same once both are tried: each row then says which file it is.
+    TellApartAlikeChoices(entries);
     return entries;
 }
 

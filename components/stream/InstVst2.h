@@ -74,7 +74,8 @@ public:
     // The plug-in's world: the LV2 path and the "Plugins Folder" setting.
     static CLv2World& PluginWorld();
     // What the chooser a click on an empty component opens lists: the VST 2
-    // plug-ins of the "Plugins Folder" and VST_PATH, then the LV2 world's.
+    // plug-ins of the "Plugins Folder" and VST_PATH, then the LV2 world's;
+    // rows that would read the same say which file (or folder) each is.
     static std::vector<PluginChoice> PluginChoices();
 
     CHostedPlugin* GetPlugin() const { return m_plugin.get(); }

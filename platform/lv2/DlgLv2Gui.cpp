@@ -1,5 +1,6 @@
 // CDlgLv2Gui: suil in a GTK 3 window.
 #include "platform/lv2/DlgLv2Gui.h"
+#include "platform/base/CodePage.h"
 
 #include "platform/ui/MessageService.h"
 
@@ -57,7 +58,7 @@ CDlgLv2Gui::~CDlgLv2Gui()
 void CDlgLv2Gui::Create()
 {
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(m_window), m_plugin.GetName().c_str());
+    gtk_window_set_title(GTK_WINDOW(m_window), DisplayUtf8(m_plugin.GetName()).c_str());
     gtk_window_set_position(GTK_WINDOW(m_window), GTK_WIN_POS_CENTER);
     // Closing only hides: the component shows the same window again.
     g_signal_connect(m_window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);

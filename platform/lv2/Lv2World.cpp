@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 
 // ---- CLv2UridMap
 
@@ -47,18 +48,50 @@ const char* CLv2UridMap::Unmap(LV2_URID urid)
 
 // ---- CLv2World
 
+namespace
+{
+// What tells two spellings of one folder apart or not: its real path when
+// it exists, else its text without trailing slashes.
+std::string FolderIdentity(std::string folder)
+{
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (char* pReal = realpath(folder.c_str(), nullptr))
+    {
+        folder = pReal;
+        std::free(pReal);
+    }
+    return folder;
+}
+}
+
 std::string Lv2SearchPath(const std::string& extraFolder)
 {
-    std::string path;
+    std::string listed;
     if (const char* pEnv = std::getenv("LV2_PATH"); pEnv && *pEnv)
-        path = pEnv;
+        listed = pEnv;
     else
     {
         const char* pHome = std::getenv("HOME");
-        path = std::string(pHome ? pHome : "") + "/.lv2:/usr/local/lib/lv2:/usr/lib/lv2";
+        listed = std::string(pHome ? pHome : "") + "/.lv2:/usr/local/lib/lv2:/usr/lib/lv2";
     }
     if (!extraFolder.empty())
-        path += ":" + extraFolder;
+        listed += ":" + extraFolder;
+    // lilv reads every bundle of every folder on the path: a folder named
+    // twice (the "Plugins Folder" is ~/.lv2 unless the user chose another)
+    // would have each of its bundles read twice, lilv saying "Reloading
+    // plugin" for each. The first naming stays.
+    std::string path;
+    std::set<std::string> seen;
+    size_t start = 0;
+    while (start <= listed.size())
+    {
+        const size_t end = std::min(listed.find(':', start), listed.size());
+        const std::string folder = listed.substr(start, end - start);
+        if (!folder.empty() && seen.insert(FolderIdentity(folder)).second)
+            path += (path.empty() ? "" : ":") + folder;
+        start = end + 1;
+    }
     return path;
 }
 
@@ -208,8 +241,26 @@ std::string CLv2World::QuickName(const LilvPlugin* pPlugin)
     return name;
 }
 
+namespace
+{
+std::string BundleFolderName(const LilvPlugin* pPlugin)
+{
+    char* pPath = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_bundle_uri(pPlugin)), nullptr);
+    std::string folder = pPath ? pPath : "";
+    lilv_free(pPath);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    const size_t slash = folder.find_last_of('/');
+    return slash == std::string::npos ? folder : folder.substr(slash + 1);
+}
+}
+
 std::vector<Lv2PluginEntry> CLv2World::ListPlugins() const
 {
+    // The world's plug-ins are fixed once it is loaded: their names are
+    // read once, and a second opening of the chooser reads no description.
+    if (m_listed)
+        return m_list;
     std::vector<Lv2PluginEntry> list;
     const LilvPlugins* pAll = lilv_world_get_all_plugins(m_world);
     LILV_FOREACH(plugins, it, pAll)
@@ -218,10 +269,13 @@ std::vector<Lv2PluginEntry> CLv2World::ListPlugins() const
         Lv2PluginEntry entry;
         entry.m_uri = lilv_node_as_uri(lilv_plugin_get_uri(pPlugin));
         entry.m_name = QuickName(pPlugin);
+        entry.m_bundle = BundleFolderName(pPlugin);
         list.push_back(std::move(entry));
     }
     std::stable_sort(list.begin(), list.end(), [](const Lv2PluginEntry& a, const Lv2PluginEntry& b) {
         return a.m_name < b.m_name;
     });
+    m_list = list;
+    m_listed = true;
     return list;
 }

@@ -34,6 +34,7 @@ struct Lv2PluginEntry
 {
     std::string m_uri;
     std::string m_name;
+    std::string m_bundle;   // its bundle folder's name ("mda.lv2"); empty when not a local folder
 };
 
 // Main thread (building and queries); the URI map is any thread's.
@@ -52,7 +53,8 @@ public:
 
     // Null for URIs that are not in this world (any other text included).
     const LilvPlugin* FindPlugin(const std::string& uri) const;
-    // Every plug-in, sorted by name.
+    // Every plug-in, sorted by name; the names are read the first time
+    // and kept (the world never loads more).
     std::vector<Lv2PluginEntry> ListPlugins() const;
     // The plug-in's name (doap:name, an untagged one first) read from its
     // description files' text; lilv's answer when the text gave none; the
@@ -68,8 +70,11 @@ private:
     LilvWorld* m_world = nullptr;
     CLv2UridMap m_urids;
     std::unordered_map<std::string, LilvNode*> m_nodes;
+    mutable std::vector<Lv2PluginEntry> m_list;     // ListPlugins's answer once made
+    mutable bool m_listed = false;
 };
 
 // The LV2 path the world is made of: $LV2_PATH (or the usual folders) and
-// extraFolder, joined by ':'.
+// extraFolder, joined by ':', each folder once (by its real path) where
+// named first.
 std::string Lv2SearchPath(const std::string& extraFolder);

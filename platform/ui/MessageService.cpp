@@ -99,7 +99,7 @@ int WriteToStandardError(const CString& text, unsigned style, const CString& cap
     const std::string title = EffectiveCaption(caption);
     std::string line = title.empty() ? std::string() : OnOneLine(title) + ": ";
     line += OnOneLine(text.Std());
-    line = Windows1252ToUtf8(line) + "\n";
+    line = DisplayUtf8(line) + "\n";
     // One write per message, so lines from different threads never mix.
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
@@ -117,8 +117,8 @@ std::string DialogTitle(const CString& caption)
 int RunDialog(const CString& text, unsigned style, const CString& caption)
 {
     const CButtonSet& set = ButtonSetOf(style);
-    const CMessageDialogRequest request = { Windows1252ToUtf8(WithoutCarriageReturns(text.Std())),
-                                            Windows1252ToUtf8(DialogTitle(caption)), style,
+    const CMessageDialogRequest request = { DisplayUtf8(WithoutCarriageReturns(text.Std())),
+                                            DisplayUtf8(DialogTitle(caption)), style,
                                             set.buttons, set.count };
     const int response = s_pDisplay->runDialog(request);
     for (int i = 0; i < set.count; ++i)

@@ -1,6 +1,7 @@
 // CDlgVstGui: a VST 2 editor in a GTK 3 window on X11, or the plug-in's
 // parameters as a list of scales.
 #include "platform/vst/DlgVstGui.h"
+#include "platform/base/CodePage.h"
 
 #include "platform/base/AsanBuild.h"
 #include "platform/thread/MainLoop.h"
@@ -111,7 +112,7 @@ CDlgVstGui::~CDlgVstGui()
 void CDlgVstGui::Create()
 {
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(m_window), m_plugin.GetName().c_str());
+    gtk_window_set_title(GTK_WINDOW(m_window), DisplayUtf8(m_plugin.GetName()).c_str());
     gtk_window_set_position(GTK_WINDOW(m_window), GTK_WIN_POS_CENTER);
     gtk_window_set_resizable(GTK_WINDOW(m_window), FALSE);
     // Closing only hides: the component shows the same window again.

@@ -180,13 +180,6 @@ void DrawText(cairo_t* pCairo, GtkWidget* pWidget, const std::string& text, doub
     g_object_unref(pLayout);
 }
 
-// A plug-in's text as Pango takes it: plug-ins from Windows sources write
-// their own code page ("\xB5s" for microseconds), which Pango refuses.
-std::string AsUtf8(std::string text)
-{
-    return IsValidUtf8(text) ? text : Windows1252ToUtf8(text);
-}
-
 int TextWidth(GtkWidget* pWidget, const char* text)
 {
     PangoLayout* pLayout = gtk_widget_create_pango_layout(pWidget, text);
@@ -326,9 +319,11 @@ CParamListGeometry CParamList::Geometry() const
 CParamList::Row CParamList::ReadFromPlugin(int index) const
 {
     Row row;
-    row.name = AsUtf8(m_plugin.GetParamName(index));
+    // Plug-ins from Windows sources write their own code page ("\xB5s"
+    // for microseconds), which Pango refuses: DisplayUtf8 takes either.
+    row.name = DisplayUtf8(m_plugin.GetParamName(index));
     row.value = m_plugin.GetParameter(index);
-    row.display = AsUtf8(m_plugin.GetParamDisplay(index)) + " " + AsUtf8(m_plugin.GetParamLabel(index));
+    row.display = DisplayUtf8(m_plugin.GetParamDisplay(index)) + " " + DisplayUtf8(m_plugin.GetParamLabel(index));
     return row;
 }
 

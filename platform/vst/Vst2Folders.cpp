@@ -10,8 +10,10 @@
 #include <dirent.h>
 #include <elf.h>
 #include <fcntl.h>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -82,15 +84,81 @@ bool IsEntryName(const char* pName, size_t room)
     return false;
 }
 
+// What a folder looked like when it was read: a file added, removed or
+// renamed in it moves its modification time; a folder made or removed
+// changes whether it is there.
+struct FolderStamp
+{
+    std::string path;
+    bool exists = false;
+    int64_t mtimeNs = 0;
+    uint64_t inode = 0;
+
+    static FolderStamp Of(const std::string& path)
+    {
+        FolderStamp stamp;
+        stamp.path = path;
+        struct stat info;
+        if (stat(path.c_str(), &info) == 0)
+        {
+            stamp.exists = true;
+            stamp.mtimeNs = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+            stamp.inode = uint64_t(info.st_ino);
+        }
+        return stamp;
+    }
+    bool operator==(const FolderStamp& other) const
+    {
+        return path == other.path && exists == other.exists && mtimeNs == other.mtimeNs && inode == other.inode;
+    }
+};
+
 struct Scanner
 {
     std::set<std::string> names;         // stored names listed
     std::set<std::string> files;         // real paths listed
     std::set<std::string> folders;       // real paths of folders walked
     std::vector<Vst2PluginEntry> entries;
+    std::vector<FolderStamp> stamps;     // every folder looked at, as it was before reading it
 
     void Walk(const std::string& root, const std::string& relative, int depth);
 };
+
+// The last scan, for the next one to reuse while no folder it looked at
+// has changed: a second opening of the chooser reads no plug-in file again.
+struct ScanCache
+{
+    std::mutex mutex;
+    std::vector<std::string> searched;
+    std::vector<FolderStamp> stamps;
+    std::vector<Vst2PluginEntry> entries;
+    bool valid = false;
+
+    bool StillHolds(const std::vector<std::string>& folders) const
+    {
+        if (!valid || folders != searched)
+            return false;
+        for (const FolderStamp& stamp : stamps)
+        {
+            if (!(FolderStamp::Of(stamp.path) == stamp))
+                return false;
+        }
+        return true;
+    }
+};
+
+ScanCache& TheScanCache()
+{
+    static ScanCache s_cache;
+    return s_cache;
+}
+
+int64_t NowNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 std::string RealPath(const std::string& path)
 {
@@ -105,6 +173,7 @@ std::string RealPath(const std::string& path)
 void Scanner::Walk(const std::string& root, const std::string& relative, int depth)
 {
     const std::string folder = relative.empty() ? root : root + "/" + relative;
+    stamps.push_back(FolderStamp::Of(folder));
     // A folder reached twice (a link back into a plug-in folder, a loop)
     // is walked once.
     const std::string realFolder = RealPath(folder);
@@ -189,12 +258,29 @@ std::vector<std::string> Vst2SearchFolders(const std::string& extraFolder)
 
 std::vector<Vst2PluginEntry> ListVst2Plugins(const std::string& extraFolder)
 {
+    const std::vector<std::string> searched = Vst2SearchFolders(extraFolder);
+    ScanCache& cache = TheScanCache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    if (cache.StillHolds(searched))
+        return cache.entries;
+    const int64_t startNs = NowNs();
     Scanner scanner;
-    for (const std::string& folder : Vst2SearchFolders(extraFolder))
+    for (const std::string& folder : searched)
         scanner.Walk(folder, std::string(), 0);
     std::vector<Vst2PluginEntry> entries = std::move(scanner.entries);
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Vst2PluginEntry& a, const Vst2PluginEntry& b) { return a.m_name < b.m_name; });
+    // A folder changed in the last moments may change again within the
+    // file system's clock step without its time moving: such a scan is
+    // not kept (the next one reads again, and keeps what it finds then).
+    constexpr int64_t kClockStepNs = 2000000000;
+    bool settled = true;
+    for (const FolderStamp& stamp : scanner.stamps)
+        settled = settled && stamp.mtimeNs < startNs - kClockStepNs;
+    cache.valid = settled;
+    cache.searched = searched;
+    cache.stamps = std::move(scanner.stamps);
+    cache.entries = entries;
     return entries;
 }
 

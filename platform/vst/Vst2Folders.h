@@ -25,7 +25,11 @@ std::vector<std::string> Vst2SearchFolders(const std::string& extraFolder);
 // LV2 bundles skipped) that export a VST 2 entry, sorted by name. Each file
 // once: one per stored name and one per real path (the first folder's
 // wins, and in a folder the file found before descending), so a link back
-// into a plug-in folder, or a loop of links, lists nothing twice.
+// into a plug-in folder, or a loop of links, lists nothing twice. The last
+// scan is reused while every folder it looked at (the search folders, there
+// or not, and their sub-folders) has kept its modification time; a file
+// rewritten in place, its folder untouched, is not seen until then. Any
+// thread.
 std::vector<Vst2PluginEntry> ListVst2Plugins(const std::string& extraFolder);
 
 // True when path is a shared object of this machine's kind whose dynamic

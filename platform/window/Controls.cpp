@@ -331,9 +331,9 @@ void PlaceOkCancelButtons(CButton& ok, CButton& cancel, int clientWidth, int top
 
 // ---- CListBox
 
-void CListBox::AddString(const CString& text)
+void CListBox::AddString(const CString& text, const CString& alsoFoundAs)
 {
-    m_items.push_back(text);
+    m_items.push_back({ text, alsoFoundAs });
     Invalidate();
 }
 
@@ -355,7 +355,7 @@ void CListBox::SetCurSel(int index)
 
 CString CListBox::GetText(int index) const
 {
-    return (index >= 0 && index < GetCount()) ? m_items[size_t(index)] : CString();
+    return (index >= 0 && index < GetCount()) ? m_items[size_t(index)].text : CString();
 }
 
 int CListBox::VisibleRows() const
@@ -401,10 +401,12 @@ int CListBox::FindPrefix(const std::string& prefix, int start) const
     for (int step = 0; step < count; step++)
     {
         const int index = ((start + step) % count + count) % count;
-        const CString& text = m_items[size_t(index)];
-        if (size_t(text.GetLength()) >= prefix.size() &&
-            g_ascii_strncasecmp(text.GetString(), prefix.c_str(), prefix.size()) == 0)
-            return index;
+        for (const CString* pName : { &m_items[size_t(index)].text, &m_items[size_t(index)].alsoFoundAs })
+        {
+            if (size_t(pName->GetLength()) >= prefix.size() &&
+                g_ascii_strncasecmp(pName->GetString(), prefix.c_str(), prefix.size()) == 0)
+                return index;
+        }
     }
     return -1;
 }
@@ -429,7 +431,7 @@ void CListBox::OnPaint()
             gfx::SolidBrush hot{ gfx::Color(kSelectedFace) };
             g->FillRectangle(&hot, rowRect);
         }
-        DrawText(*g, "  " + m_items[size_t(index)], rowRect, selected ? kSelectedText : kText, false);
+        DrawText(*g, "  " + m_items[size_t(index)].text, rowRect, selected ? kSelectedText : kText, false);
     }
     bar.Draw(*g, kTrough, kThumb);
     gfx::Pen border{ gfx::Color(kBorder) };

@@ -149,7 +149,9 @@ public:
     static constexpr int kTypeAheadMs = 1000;
 
     ~CListBox() override { DestroyWindow(); }
-    void AddString(const CString& text);
+    // alsoFoundAs: another name type-ahead finds the row by (a file's name
+    // beside what the row shows); may be empty.
+    void AddString(const CString& text, const CString& alsoFoundAs = CString());
     void ResetContent();
     int GetCount() const { return int(m_items.size()); }
     // -1 when nothing is selected.
@@ -178,11 +180,16 @@ private:
     void Select(int index);
     // Selects index and scrolls no further than it takes to show it.
     void MoveTo(int index);
-    // The first row from start on (round the end) whose text begins with
-    // prefix, ignoring case; -1 when none does.
+    // The first row from start on (round the end) whose text or other name
+    // begins with prefix, ignoring case; -1 when none does.
     int FindPrefix(const std::string& prefix, int start) const;
 
-    std::vector<CString> m_items;
+    struct Item
+    {
+        CString text;
+        CString alsoFoundAs;
+    };
+    std::vector<Item> m_items;
     int m_selection = -1;
     int m_top = 0;
     int m_thumbGrab = -1;           // while the thumb is dragged

@@ -14,9 +14,9 @@ CDlgVstSelect::CDlgVstSelect(CWnd* pParent) : CDialog("Select a plugin", kWidth,
 {
 }
 
-void CDlgVstSelect::AddEntry(const CString& text, const CString& value)
+void CDlgVstSelect::AddEntry(const CString& text, const CString& value, const CString& alsoFoundAs)
 {
-    m_entries.push_back({ text, value.IsEmpty() ? text : value });
+    m_entries.push_back({ text, value.IsEmpty() ? text : value, alsoFoundAs });
 }
 
 bool CDlgVstSelect::OnInitDialog()
@@ -24,7 +24,7 @@ bool CDlgVstSelect::OnInitDialog()
     const int buttonTop = kHeight - kMargin - kButtonHeight;
     m_list.CreateChild(this, kListId, CRect(kMargin, kMargin, kWidth - kMargin, buttonTop - kMargin));
     for (const Entry& entry : m_entries)
-        m_list.AddString(entry.text);
+        m_list.AddString(entry.text, entry.alsoFoundAs);
     CreateOkCancelButtons(this, m_ok, m_cancel, kWidth, buttonTop, kButtonWidth, kButtonHeight, kMargin);
     const CRect client = GetClientRect();
     OnSize(client.Width(), client.Height());

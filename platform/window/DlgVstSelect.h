@@ -24,8 +24,9 @@ public:
     explicit CDlgVstSelect(CWnd* pParent);
     ~CDlgVstSelect() override { DestroyWindow(); }
 
-    // Before DoModal. value: what the entry stands for (its text when empty).
-    void AddEntry(const CString& text, const CString& value = CString());
+    // Before DoModal. value: what the entry stands for (its text when empty);
+    // alsoFoundAs: another name type-ahead finds it by (its file's name).
+    void AddEntry(const CString& text, const CString& value = CString(), const CString& alsoFoundAs = CString());
     int GetEntryCount() const { return int(m_entries.size()); }
 
     bool OnInitDialog() override;
@@ -46,6 +47,7 @@ private:
     {
         CString text;
         CString value;
+        CString alsoFoundAs;
     };
     std::vector<Entry> m_entries;
     CListBox m_list;

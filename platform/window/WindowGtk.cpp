@@ -176,7 +176,7 @@ public:
             return true;
         }
         m_toplevel = gtk_window_new(popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
-        gtk_window_set_title(GTK_WINDOW(m_toplevel), Windows1252ToUtf8(title.GetString()).c_str());
+        gtk_window_set_title(GTK_WINDOW(m_toplevel), DisplayUtf8(title.GetString()).c_str());
         gtk_window_move(GTK_WINDOW(m_toplevel), rect.left, rect.top);
         gtk_window_set_resizable(GTK_WINDOW(m_toplevel), !popup);
         if (popup)
@@ -235,7 +235,7 @@ public:
     void SetTitle(const CString& title) override
     {
         if (m_toplevel)
-            gtk_window_set_title(GTK_WINDOW(m_toplevel), Windows1252ToUtf8(title.GetString()).c_str());
+            gtk_window_set_title(GTK_WINDOW(m_toplevel), DisplayUtf8(title.GetString()).c_str());
     }
 
     void Move(const CRect& rect) override
@@ -249,6 +249,17 @@ public:
         }
         auto* pParentBackend = static_cast<CGtkBackend*>(m_pParent->GetBackend());
         gtk_layout_move(GTK_LAYOUT(pParentBackend->m_layout), m_layout, rect.left, rect.top);
+        // The child takes its place at once. A dialog lays out its controls
+        // in OnSize, called from its own size-allocate when the window
+        // manager resized it; GTK drops the resize that the size request
+        // queues there, and the controls would keep their old allocation
+        // (a list clipped at its old width, its scroll bar beyond the clip).
+        if (gtk_widget_get_realized(m_layout) && gtk_widget_get_visible(m_layout))
+        {
+            gtk_widget_get_preferred_size(m_layout, nullptr, nullptr);
+            GtkAllocation allocation = { rect.left, rect.top, std::max(rect.Width(), 1), std::max(rect.Height(), 1) };
+            gtk_widget_size_allocate(m_layout, &allocation);
+        }
     }
 
     void Show(bool show) override
@@ -658,7 +669,7 @@ using ConnectMenuItem = std::function<void(GtkWidget* pItem, unsigned id)>;
 std::string MenuLabel(const CString& text)
 {
     // '&' marks the access key as '_' does for GTK.
-    std::string label = Windows1252ToUtf8(text.GetString());
+    std::string label = DisplayUtf8(text.GetString());
     std::replace(label.begin(), label.end(), '&', '_');
     return label;
 }

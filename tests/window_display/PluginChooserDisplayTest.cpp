@@ -3,8 +3,11 @@
 // the test gain in sub-folders, beside a plain library and a link back to
 // the folder, which add nothing) and the LV2 test bundles: the list a click
 // on an empty VST Plugin component makes, its scroll bar, End and Return
-// pressed by the X server, and the dialog made taller, the list with it.
-// Pictures of both go to the build folder. Skipped without a display.
+// pressed by the X server, and the dialog made taller, the list with it;
+// then the dialog resized by its X window, as a window manager does when
+// its corner is dragged: margins, buttons and the scroll bar checked on the
+// screen's pixels. Pictures go to the build folder. Skipped without a
+// display.
 #include "tests/window_display/WindowTestSupport.h"
 
 #include "components/stream/InstVst2.h"
@@ -17,13 +20,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtk/gtk.h>
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <gdk/gdkx.h>
 
 namespace
 {
@@ -140,4 +150,127 @@ TEST_F(PluginChooserDisplayTest, ALongListScrollsReachesItsEndByKeyAndGrowsWithT
     EXPECT_FALSE(picked.IsEmpty());
     EXPECT_EQ(choices.back().value, picked) << last;
 }
+}
+
+// ---- Resized by its window
+
+namespace
+{
+// The GTK window of the dialog: the one top-level window with its title.
+GtkWindow* DialogWindow()
+{
+    GtkWindow* pFound = nullptr;
+    GList* pAll = gtk_window_list_toplevels();
+    for (GList* p = pAll; p; p = p->next)
+    {
+        GtkWindow* pWindow = GTK_WINDOW(p->data);
+        const char* title = gtk_window_get_title(pWindow);
+        if (title && std::string(title) == "Select a plugin" && gtk_widget_get_mapped(GTK_WIDGET(pWindow)))
+            pFound = pWindow;
+    }
+    g_list_free(pAll);
+    return pFound;
+}
+
+// What the X server shows of the window, its pixels read back from the
+// screen, as a user sees it.
+struct ShownWindow
+{
+    int width = 0;
+    int height = 0;
+    GdkPixbuf* pPixels = nullptr;
+
+    explicit ShownWindow(GtkWindow* pWindow)
+    {
+        GdkWindow* pGdk = gtk_widget_get_window(GTK_WIDGET(pWindow));
+        gdk_display_sync(gdk_display_get_default());
+        int x = 0, y = 0;
+        gdk_window_get_origin(pGdk, &x, &y);
+        width = gdk_window_get_width(pGdk);
+        height = gdk_window_get_height(pGdk);
+        pPixels = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, width, height);
+    }
+    ~ShownWindow()
+    {
+        if (pPixels)
+            g_object_unref(pPixels);
+    }
+    uint32_t At(int x, int y) const
+    {
+        const guchar* p = gdk_pixbuf_get_pixels(pPixels) + y * gdk_pixbuf_get_rowstride(pPixels) +
+                          x * gdk_pixbuf_get_n_channels(pPixels);
+        return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    }
+    // Rows of column x between top and bottom that have the colour.
+    int CountInColumn(int x, int top, int bottom, uint32_t rgb) const
+    {
+        int count = 0;
+        for (int y = std::max(top, 0); y < std::min(bottom, height); y++)
+            count += At(x, y) == rgb ? 1 : 0;
+        return count;
+    }
+};
+}
+
+// A user drags the dialog's corner: the window manager resizes the X
+// window, and the dialog hears of it from the server, not from MoveWindow.
+// The list and the buttons then keep their margins to the window's new
+// edges and the list's scroll bar is drawn in its new place.
+TEST(PluginChooserResizeTest, AWindowResizedByTheServerKeepsItsMarginsAndTheScrollBar)
+{
+    if (!InitUserInterface(true))
+        GTEST_SKIP() << "no display (run under xvfb-run or with DISPLAY set)";
+    CDlgVstSelect dialog(nullptr);
+    // A name in UTF-8 first, as LV2 descriptions give them (the picture shows it).
+    dialog.AddEntry("\xCE\xBC-Law Compressor (LV2)", "urn:mu-law");
+    for (int i = 0; i < 400; i++)
+        dialog.AddEntry(("Effect " + std::to_string(i) + " (VST 2)").c_str());
+    constexpr uint32_t kTrough = 0xE0E0E0;
+    constexpr uint32_t kBorder = 0x7A7A7A;
+    struct SizeCase
+    {
+        int width;
+        int height;
+    };
+    PostToMainThread([&] {
+        Settle(300);
+        GtkWindow* pWindow = DialogWindow();
+        ASSERT_NE(nullptr, pWindow);
+        auto* pList = dynamic_cast<CListBox*>(dialog.GetDlgItem(CDlgVstSelect::kListId));
+        ASSERT_NE(nullptr, pList);
+        for (const SizeCase& c : { SizeCase{ 700, 620 }, SizeCase{ 520, 400 }, SizeCase{ 900, 700 } })
+        {
+            const std::string name = "plugin_chooser_resized_" + std::to_string(c.width) + ".png";
+            Display* pX = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+            XResizeWindow(pX, gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(pWindow))), unsigned(c.width),
+                          unsigned(c.height));
+            XFlush(pX);
+            Settle(400);
+            dialog.UpdateWindow();
+            pList->UpdateWindow();
+            Settle(200);
+            const ShownWindow shown(pWindow);
+            ASSERT_NE(nullptr, shown.pPixels) << name;
+            gdk_pixbuf_save(shown.pPixels, BuildFolderFile(name).c_str(), "png", nullptr, nullptr);
+            ASSERT_EQ(c.width, shown.width) << name;
+            ASSERT_EQ(c.height, shown.height) << name;
+            // The layout's figures: the dialog's client area is the window.
+            EXPECT_EQ(c.width, dialog.GetClientRect().Width()) << name;
+            EXPECT_EQ(c.height, dialog.GetClientRect().Height()) << name;
+            const CRect list = pList->GetPlacement();
+            const CRect cancel = dialog.GetDlgItem(IDCANCEL)->GetPlacement();
+            EXPECT_EQ(c.width - 10, list.right) << name;
+            EXPECT_EQ(c.width - 10, cancel.right) << name;
+            EXPECT_EQ(c.height - 10, cancel.bottom) << name;
+            // The pixels: the list's right border 10 px inside the window's
+            // edge, the scroll bar's trough just inside it down the list.
+            const int middle = (list.top + list.bottom) / 2;
+            EXPECT_EQ(kBorder, shown.At(c.width - 11, middle)) << name;
+            const int troughColumn = c.width - 11 - CVScrollBar::kWidth / 2;
+            EXPECT_GT(shown.CountInColumn(troughColumn, list.top + 1, list.bottom - 1, kTrough), list.Height() / 3)
+                << name << ": no scroll bar at the list's right edge";
+        }
+        dialog.EndDialog(IDCANCEL);
+    });
+    dialog.DoModal(WindowBackend::Gtk);
 }

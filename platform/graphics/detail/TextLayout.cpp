@@ -101,26 +101,40 @@ TextLayout::TextLayout(const TextRequest& request)
     pango_layout_set_auto_dir(m_layout, FALSE);
 
     // Text to UTF-8, dropping NULs and hotkey prefixes; remember which
-    // 8-bit character each byte came from.
+    // 8-bit character each byte came from. Text that is valid UTF-8 (a
+    // plug-in's name) is taken as UTF-8, any other as Windows-1252.
     const char* text = request.text ? request.text : "";
     int length = request.length < 0 ? int(std::strlen(text)) : request.length;
+    const std::string_view source(text, size_t(length));
+    const bool utf8 = IsValidUtf8(source);
+    // One character at i: its code point, i moved past it.
+    const auto next = [&](int& i) {
+        if (!utf8)
+            return Cp1252ToCodePoint(uint8_t(text[i++]));
+        size_t at = size_t(i);
+        char32_t cp = 0;
+        DecodeUtf8(source, at, cp);
+        i = int(at);
+        return cp;
+    };
     const HotkeyPrefix hotkey = format.GetHotkeyPrefix();
     std::vector<std::pair<int, int>> hotkeyRanges;     // UTF-8 byte ranges to underline
-    for (int i = 0; i < length; ++i)
+    for (int i = 0; i < length;)
     {
-        uint8_t c = uint8_t(text[i]);
+        int from = i;
+        char32_t c = next(i);
         if (c == 0)
             continue;
         bool underline = false;
-        if (hotkey != HotkeyPrefixNone && c == '&' && i + 1 < length)
+        if (hotkey != HotkeyPrefixNone && c == '&' && i < length)
         {
-            ++i;
-            c = uint8_t(text[i]);
+            from = i;
+            c = next(i);
             underline = c != '&' && hotkey == HotkeyPrefixShow;
         }
         size_t start = m_utf8.size();
-        AppendUtf8(m_utf8, Cp1252ToCodePoint(c));
-        m_charOfByte.resize(m_utf8.size(), i);
+        AppendUtf8(m_utf8, c);
+        m_charOfByte.resize(m_utf8.size(), from);
         if (underline)
             hotkeyRanges.emplace_back(int(start), int(m_utf8.size()));
     }

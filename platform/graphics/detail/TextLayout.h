@@ -25,7 +25,7 @@ namespace gfx::detail
 
 struct TextRequest
 {
-    const char* text = nullptr;     // 8-bit (Windows-1252)
+    const char* text = nullptr;     // 8-bit: UTF-8 when valid as such, else Windows-1252
     int length = -1;                // -1: up to the first NUL
     std::string family;             // 8-bit
     int style = 0;

@@ -14,6 +14,7 @@
 #include "audio/SynthInterfaces.h"
 #include "catalogue/ConnType.h"
 #include "components/stream/InstVst2.h"
+#include "components/stream/PluginChooser.h"
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 #include "core/MidiMessage.h"
@@ -24,6 +25,7 @@
 #include "platform/file/MemFile.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageRecorder.h"
+#include "platform/vst/TrialResults.h"
 #include "platform/vst/VSTPlugin.h"
 #include "settings/AppFolders.h"
 #include "tests/support/CaseNames.h"
@@ -623,6 +625,85 @@ TEST_F(Vst2PluginTest, TheListNamesBothKindsAndAPickedVst2PluginLoadsByItsFile)
     ASSERT_NE(nullptr, p->GetPlugin());
     EXPECT_TRUE(p->GetPlugin()->IsVst2());
     EXPECT_EQ(CString("good.so"), p->GetPluginFile());
+}
+
+// Two files of one plug-in (a renamed copy in the user's folder, another
+// copy of the same name in a sub-folder) read the same once tried: each
+// such row says which file it is (the file's name, or its path where the
+// names are alike too), a lone row stays as it was, and typing a file's
+// name finds its row.
+TEST_F(Vst2PluginTest, RowsThatWouldReadTheSameSayWhichFileEachIsAndTypingAFileNameFindsIt)
+{
+    char pattern[] = "/tmp/chooser-rows-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string folder = pattern;
+    std::filesystem::create_directory(folder + "/sub");
+    for (const char* file : { "good.so", "myroom.so", "sub/good.so", "solo.so", "other.so" })
+        std::filesystem::copy_file(std::string(VST2_TEST_PLUGINS) + "/good.so", folder + "/" + file);
+    CAppSettings::Instance().m_pluginsFolder = SystemPathFromPosix(folder);
+    setenv("VST_PATH", (folder + "/none").c_str(), 1);
+    // As their trials left them: three of one name, one of another.
+    for (const char* file : { "good.so", "myroom.so", "sub/good.so", "other.so" })
+    {
+        const bool other = std::string(file) == "other.so";
+        ASSERT_TRUE(CTrialResults::Instance().Update(folder + "/" + file, [other](PluginTrialFacts& facts) {
+            facts.name = other ? "Hall Reverb" : "Room Reverb";
+            facts.vendor = "Test Vendor";
+        }));
+    }
+    const std::vector<PluginChoice> choices = CInstVst2::PluginChoices();
+    std::vector<std::string> rows;
+    for (const PluginChoice& choice : choices)
+    {
+        if (choice.text.Find("VST 2)") >= 0)
+            rows.push_back(choice.text.Std());
+    }
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ((std::vector<std::string>{ "Hall Reverb (Test Vendor, VST 2)",
+                                         "Room Reverb (Test Vendor, VST 2) [" + folder + "/good.so]",
+                                         "Room Reverb (Test Vendor, VST 2) [" + folder + "/sub/good.so]",
+                                         "Room Reverb (Test Vendor, VST 2) [myroom.so]", "solo (VST 2)" }),
+              rows);
+    std::string picked;
+    InitUserInterface(false);
+    PostToMainThread([&picked] {
+        auto* pDialog = dynamic_cast<CDlgVstSelect*>(CWnd::GetModalWindow());
+        ASSERT_NE(nullptr, pDialog);
+        auto* pList = dynamic_cast<CListBox*>(pDialog->GetDlgItem(CDlgVstSelect::kListId));
+        ASSERT_NE(nullptr, pList);
+        for (const char c : std::string("myroom"))
+            pList->OnChar(unsigned(c), 1, 0);
+        picked = pList->GetText(pList->GetCurSel()).Std();
+        pDialog->SendCommand(static_cast<unsigned>(IDOK));
+    });
+    EXPECT_EQ(CString("myroom.so"), ChoosePluginEntry(choices)) << picked;
+    unsetenv("VST_PATH");
+    std::filesystem::remove_all(folder);
+}
+
+// What tells alike rows apart: the file (or bundle) where the others'
+// differ, else the place (a path, the home folder as "~", or a URI).
+TEST(PluginChooserRowsTest, AlikeRowsGetTheirFileOrElseTheirPlace)
+{
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "/root";
+    std::vector<PluginChoice> rows = {
+        { "Compressor (LV2)", "urn:a:comp", "a.lv2", "urn:a:comp" },
+        { "compressor (LV2)", "urn:b:comp", "b.lv2", "urn:b:comp" },
+        { "Gate (LV2)", "urn:g:mono", "gates.lv2", "urn:g:mono" },
+        { "Gate (LV2)", "urn:g:stereo", "gates.lv2", "urn:g:stereo" },
+        { "Room (VST 2)", "room.so", "room.so", (home + "/.vst/room.so").c_str() },
+        { "Room (VST 2)", "x/room.so", "room.so", "/usr/lib/vst/x/room.so" },
+        { "Alone (LV2)", "urn:alone", "alone.lv2", "urn:alone" },
+    };
+    TellApartAlikeChoices(rows);
+    const std::vector<std::string> expected = {
+        "Compressor (LV2) [a.lv2]",   "compressor (LV2) [b.lv2]",  "Gate (LV2) [urn:g:mono]",
+        "Gate (LV2) [urn:g:stereo]",  "Room (VST 2) [~/.vst/room.so]", "Room (VST 2) [/usr/lib/vst/x/room.so]",
+        "Alone (LV2)",
+    };
+    ASSERT_EQ(expected.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); i++)
+        EXPECT_EQ(expected[i], rows[i].text.Std()) << i;
 }
 
 struct Vst2RefusalCase

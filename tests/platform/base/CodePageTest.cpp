@@ -38,3 +38,23 @@ INSTANTIATE_TEST_SUITE_P(CodePage, TextConversionTest, ::testing::Values(
     ConversionCase{ "\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D" },
     ConversionCase{ "\xA0\xE9\xFF", "\xC2\xA0\xC3\xA9\xC3\xBF" },
     ConversionCase{ std::string("a\0b", 3), std::string("a\0b", 3) }), PrintedName());
+
+// What a display is given: valid UTF-8 as it is (a plug-in's name), any
+// other text as Windows-1252.
+TEST(DisplayUtf8Test, ValidUtf8StaysAndOtherTextIsWindows1252)
+{
+    const struct
+    {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        { "plain", "plain" },
+        { "\xCE\xBC-Law Compressor", "\xCE\xBC-Law Compressor" },
+        { "\xF0\x9F\x8E\xB9 Keys", "\xF0\x9F\x8E\xB9 Keys" },
+        { "\xB5s", "\xC2\xB5s" },
+        { "Caf\xE9", "Caf\xC3\xA9" },
+        { "\xCE\xBC \xB5", "\xC3\x8E\xC2\xBC \xC2\xB5" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.out, DisplayUtf8(c.in)) << c.in;
+}

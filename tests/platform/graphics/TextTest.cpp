@@ -121,6 +121,33 @@ TEST(MeasureTest, LineHeightAndMonospacedWidth)
     EXPECT_TRUE(empty.Equals(RectF(3, 4, 0, 0)));
 }
 
+// A plug-in's name comes in UTF-8 ("\xCE\xBC-Law Compressor", a Greek mu)
+// and stays so in our 8-bit strings; the rest of our text is Windows-1252.
+// Text that is valid UTF-8 is drawn as UTF-8, any other as Windows-1252:
+// counted in a monospaced font's advances, each case's characters.
+TEST(MeasureTest, TextThatIsValidUtf8IsDrawnAsUtf8AndOtherTextAsWindows1252)
+{
+    struct CodingCase
+    {
+        const char* text;
+        int characters;
+    };
+    auto canvas = Canvas(10, 10);
+    Graphics g(canvas.get());
+    Font mono("Courier New", 20, FontStyleRegular, UnitPixel);
+    for (const CodingCase& c : { CodingCase{ "\xCE\xBC-Law", 5 },      // UTF-8 mu: one character
+                                 CodingCase{ "\xCF\x80 \xCE\xA9", 3 },  // UTF-8 pi, space, omega
+                                 CodingCase{ "Caf\xC3\xA9", 4 },        // UTF-8 e acute
+                                 CodingCase{ "Caf\xE9", 4 },            // Windows-1252 e acute
+                                 CodingCase{ "\xB5s", 2 },              // Windows-1252 micro sign
+                                 CodingCase{ "\xCE\xBC \xB5", 4 } })    // mixed: not UTF-8, byte by byte
+    {
+        RectF box;
+        ASSERT_EQ(Ok, g.MeasureString(c.text, -1, &mono, PointF(0, 0), StringFormat::GenericTypographic(), &box));
+        EXPECT_NEAR(c.characters * 20 * kMonoAdvance, box.Width, 0.05) << c.text;
+    }
+}
+
 struct AlignCase
 {
     StringAlignment align;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <dlfcn.h>
@@ -508,5 +509,79 @@ TEST(Lv2WorldTest, PluginNamesAreReadAsLilvReadsThem)
         }
         lilv_node_free(pName);
     }
+    std::filesystem::remove_all(folder);
+}
+
+// The "Plugins Folder" is ~/.lv2 unless the user chose another, and ~/.lv2
+// is on the LV2 path too: a folder named twice, however spelled, has its
+// bundles read once (lilv says "Reloading plugin" for each bundle read
+// again, "Duplicate plugin" when the second spelling differs), and its
+// plug-ins are listed once.
+TEST(Lv2WorldTest, AFolderOnTheLv2PathAndAsThePluginsFolderIsReadOnce)
+{
+    struct SpellingCase
+    {
+        const char* what;
+        std::string (*spell)(const std::string& folder);
+    };
+    const SpellingCase cases[] = {
+        { "the same text", [](const std::string& f) { return f; } },
+        { "a trailing slash", [](const std::string& f) { return f + "/"; } },
+        { "through a link", [](const std::string& f) { return f + "-link"; } },
+    };
+    const char* pSaved = std::getenv("LV2_PATH");
+    const std::string saved = pSaved ? pSaved : "";
+    for (const SpellingCase& c : cases)
+    {
+        std::string folder = (std::filesystem::temp_directory_path() / "lv2-twice-XXXXXX").string();
+        ASSERT_TRUE(::mkdtemp(folder.data()));
+        std::filesystem::create_directory_symlink(folder, folder + "-link");
+        const std::filesystem::path bundle = std::filesystem::path(folder) / "export.lv2";
+        std::filesystem::create_directory(bundle);
+        std::ofstream(bundle / "manifest.ttl")
+            << kPrefixes << "<urn:schematic:twice:export> a lv2:Plugin ; lv2:binary <none.so> ; "
+            << "rdfs:seeAlso <plugin.ttl> .\n";
+        std::ofstream(bundle / "plugin.ttl") << kPrefixes << "<urn:schematic:twice:export> doap:name \"Export\" .\n";
+        setenv("LV2_PATH", (c.spell(folder) + ":/nonexistent-lv2").c_str(), 1);
+        testing::internal::CaptureStderr();
+        const std::vector<Lv2PluginEntry> entries = CLv2World::ForFolder(folder).ListPlugins();
+        const std::string said = testing::internal::GetCapturedStderr();
+        // The same spelling makes lilv reload; another makes it a duplicate.
+        EXPECT_EQ(std::string::npos, said.find("Reloading plugin")) << c.what << ": " << said;
+        EXPECT_EQ(std::string::npos, said.find("Duplicate plugin")) << c.what << ": " << said;
+        EXPECT_EQ(1, std::count_if(entries.begin(), entries.end(), [](const Lv2PluginEntry& e) {
+                      return e.m_uri == "urn:schematic:twice:export";
+                  })) << c.what;
+        std::filesystem::remove(folder + "-link");
+        std::filesystem::remove_all(folder);
+    }
+    if (pSaved)
+        setenv("LV2_PATH", saved.c_str(), 1);
+    else
+        unsetenv("LV2_PATH");
+}
+
+// A second opening of the chooser reuses the names the first one read: the
+// world never loads more, so its descriptions are not read again (here the
+// description is gone, and its name is still the one read first).
+TEST(Lv2WorldTest, ASecondListingReusesTheNamesReadFirst)
+{
+    std::string folder = (std::filesystem::temp_directory_path() / "lv2-again-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(folder.data()));
+    const std::filesystem::path bundle = std::filesystem::path(folder) / "again.lv2";
+    std::filesystem::create_directory(bundle);
+    std::ofstream(bundle / "manifest.ttl") << kPrefixes << "<urn:schematic:again:one> a lv2:Plugin ; "
+                                           << "lv2:binary <none.so> ; rdfs:seeAlso <plugin.ttl> .\n";
+    std::ofstream(bundle / "plugin.ttl") << kPrefixes << "<urn:schematic:again:one> doap:name \"Read Once\" .\n";
+    CLv2World& world = CLv2World::ForFolder(folder);
+    const auto nameOf = [&world] {
+        for (const Lv2PluginEntry& e : world.ListPlugins())
+            if (e.m_uri == "urn:schematic:again:one")
+                return e.m_name + " in " + e.m_bundle;
+        return std::string("not listed");
+    };
+    EXPECT_EQ("Read Once in again.lv2", nameOf());
+    std::filesystem::remove(bundle / "plugin.ttl");
+    EXPECT_EQ("Read Once in again.lv2", nameOf());
     std::filesystem::remove_all(folder);
 }

@@ -14,8 +14,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -711,4 +714,64 @@ TEST_F(Vst2FoldersTest, EachFileIsListedOnceAndLinkLoopsEndTheWalk)
     EXPECT_EQ((std::vector<std::string>{ "good.so", "sub/old.so" }), StoredNames(entries));
     for (const Vst2PluginEntry& entry : entries)
         EXPECT_EQ(first + "/" + entry.m_file, entry.m_path);
+}
+
+namespace
+{
+// Every folder below root (root too) made ten seconds old, as folders are
+// that nothing changed lately: a scan of them is kept.
+void AgeFolders(const std::string& root)
+{
+    const timespec old[2] = { { time(nullptr) - 10, 0 }, { time(nullptr) - 10, 0 } };
+    utimensat(AT_FDCWD, root.c_str(), old, 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    {
+        if (entry.is_directory() && !entry.is_symlink())
+            utimensat(AT_FDCWD, entry.path().c_str(), old, 0);
+    }
+}
+}
+
+// A second opening of the chooser reuses the first scan while no folder it
+// looked at changed (a file rewritten in place, its folder untouched, is
+// not read again); any change to a folder is seen at the next scan.
+TEST_F(Vst2FoldersTest, AScanIsReusedUntilAFolderItLookedAtChanges)
+{
+    struct ChangeCase
+    {
+        const char* what;
+        void (*change)(const ScratchFolder& folder);
+        std::vector<std::string> listed;
+    };
+    const std::vector<ChangeCase> cases = {
+        { "nothing changed", [](const ScratchFolder&) {}, { "good.so", "sub/deep.so" } },
+        { "a file rewritten in place",
+          [](const ScratchFolder& f) { std::ofstream(f / "a/good.so", std::ios::binary | std::ios::in) << "junk"; },
+          { "good.so", "sub/deep.so" } },
+        { "a file added", [](const ScratchFolder& f) { std::filesystem::copy_file(TestPlugin("good"), f / "a/new.so"); },
+          { "good.so", "new.so", "sub/deep.so" } },
+        { "a file added in a sub-folder",
+          [](const ScratchFolder& f) { std::filesystem::copy_file(TestPlugin("good"), f / "a/sub/two.so"); },
+          { "good.so", "sub/deep.so", "sub/two.so" } },
+        { "a sub-folder removed", [](const ScratchFolder& f) { std::filesystem::remove_all(f / "a/sub"); },
+          { "good.so" } },
+        { "a missing folder made",
+          [](const ScratchFolder& f) {
+              std::filesystem::create_directory(f / "later");
+              std::filesystem::copy_file(TestPlugin("oldentry"), f / "later/old.so");
+          },
+          { "good.so", "old.so", "sub/deep.so" } },
+    };
+    for (const ChangeCase& c : cases)
+    {
+        ScratchFolder folder;
+        std::filesystem::create_directories(folder / "a/sub");
+        std::filesystem::copy_file(TestPlugin("good"), folder / "a/good.so");
+        std::filesystem::copy_file(TestPlugin("good"), folder / "a/sub/deep.so");
+        AgeFolders(folder.path.string());
+        setenv("VST_PATH", (folder / "a" + ":" + folder / "later").c_str(), 1);
+        ASSERT_EQ((std::vector<std::string>{ "good.so", "sub/deep.so" }), StoredNames(ListVst2Plugins(""))) << c.what;
+        c.change(folder);
+        EXPECT_EQ(c.listed, StoredNames(ListVst2Plugins(""))) << c.what;
+    }
 }

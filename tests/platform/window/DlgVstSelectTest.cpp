@@ -250,3 +250,28 @@ TEST(DlgVstSelectTest, TheListGrowsWithTheDialogAndTheButtonsKeepToTheCorner)
         dialog.SendCommand(static_cast<unsigned>(IDCANCEL));
     });
 }
+
+// A tried plug-in's row shows its own name, no longer its file's: typing
+// the file's name still finds it, and a row's shown text keeps first place.
+TEST(DlgVstSelectTest, TypedLettersFindARowByItsFileNameToo)
+{
+    struct TypeCase
+    {
+        const char* typed;
+        int row;
+    };
+    for (const TypeCase& c : { TypeCase{ "myroom", 0 }, TypeCase{ "LIBFDN.", 1 }, TypeCase{ "tool.l", 2 },
+                               TypeCase{ "mverb-", 3 }, TypeCase{ "dragonfly", 0 } })
+    {
+        CDlgVstSelect dialog(nullptr);
+        dialog.AddEntry("Dragonfly Room Reverb (Michael Willis, VST 2) [myroom.so]", "myroom.so", "myroom.so");
+        dialog.AddEntry("Dragonfly Room Reverb (Michael Willis, VST 2) [libfdn.so]", "libfdn.so", "libfdn.so");
+        dialog.AddEntry("libfdn Tool (LV2)", "urn:tool", "tool.lv2");
+        dialog.AddEntry("MVerb (VST 2)", "MVerb-vst.so", "MVerb-vst.so");
+        RunWith(dialog, [&] {
+            Type(ListOf(dialog), c.typed);
+            dialog.SendCommand(static_cast<unsigned>(IDOK));
+        });
+        EXPECT_EQ(c.row, dialog.GetSelection()) << c.typed;
+    }
+}
