@@ -1,11 +1,34 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test; ends with CTest's summary.
 #   SANITIZE=1 ./test.sh    the same under AddressSanitizer and UBSan
+#   SANITIZE=thread ./test.sh   the tests that start threads, under
+#                           ThreadSanitizer (build-tsan; the list and why:
+#                           threadSanitizerTests in tests/CMakeLists.txt)
 #   FUZZ=1 ./test.sh        also the libFuzzer runs (a clang build of its own)
 set -euo pipefail
 cd "$(dirname "$0")"
-./setup.sh
-if [ "${SANITIZE:-0}" = 1 ]; then BUILD_DIR=${BUILD_DIR:-build-asan}; else BUILD_DIR=${BUILD_DIR:-build}; fi
+# Every test, or under ThreadSanitizer only those labelled "threads" (and
+# only the programs they need are built).
+CTEST_SELECT=()
+TIMEOUT=600
+case "${SANITIZE:-0}" in
+    1) BUILD_DIR=${BUILD_DIR:-build-asan}; ./setup.sh ;;
+    thread)
+        BUILD_DIR=${BUILD_DIR:-build-tsan}
+        ./setup.sh thread_sanitizer_tests
+        CTEST_SELECT=(-L threads)
+        # Its code runs five to fifteen times slower.
+        TIMEOUT=2400 ;;
+    *) BUILD_DIR=${BUILD_DIR:-build}; ./setup.sh ;;
+esac
+# The first race stops its process, so its test fails with the report; a
+# lock-order report names where both locks were taken. The reports judged
+# false are compiled into the test programs
+# (tests/support/ThreadSanitizerSuppressions.cpp), so a program run by hand
+# suppresses the same. A plug-in trial's child process (a fork of a
+# program with threads) may start threads of its own: the sanitizer then
+# carries on in the child rather than ending it.
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:history_size=4:die_after_fork=0}
 # The interpreter gives each of its threads an alternate signal stack from
 # its own heap; AddressSanitizer, when it keeps one per thread, unmaps
 # whichever a thread holds as it ends, and stops the process when that fails.
@@ -41,7 +64,9 @@ fi
 # The real-time JACK tests count missed blocks, so they run on their own
 # after the rest: a machine busy with parallel tests would make them miss.
 status=0
-"${RUN[@]}" ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 600 "${CTEST_FUZZ[@]}" -E Jack || status=$?
-"${RUN[@]}" ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 "${CTEST_FUZZ[@]}" -R Jack || status=$?
+"${RUN[@]}" ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout "$TIMEOUT" "${CTEST_FUZZ[@]}" \
+    "${CTEST_SELECT[@]}" -E Jack || status=$?
+"${RUN[@]}" ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout "$TIMEOUT" "${CTEST_FUZZ[@]}" \
+    "${CTEST_SELECT[@]}" -R Jack || status=$?
 if [ "$status" -ne 0 ]; then echo "Some tests FAILED (see the two summaries above)."; else echo "All tests passed."; fi
 exit "$status"
