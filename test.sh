@@ -8,15 +8,18 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 # Every test, or under ThreadSanitizer only those labelled "threads" (and
-# only the programs they need are built).
+# only the programs they need are built), less those labelled
+# threads_left_out (tests/CMakeLists.txt says why).
 CTEST_SELECT=()
+LEFT_OUT=()
 TIMEOUT=600
 case "${SANITIZE:-0}" in
     1) BUILD_DIR=${BUILD_DIR:-build-asan}; ./setup.sh ;;
     thread)
         BUILD_DIR=${BUILD_DIR:-build-tsan}
         ./setup.sh thread_sanitizer_tests
-        CTEST_SELECT=(-L threads)
+        CTEST_SELECT=(-L '^threads$')
+        LEFT_OUT+=(threads_left_out)
         # Its code runs five to fifteen times slower.
         TIMEOUT=2400 ;;
     *) BUILD_DIR=${BUILD_DIR:-build}; ./setup.sh ;;
@@ -51,22 +54,25 @@ fi
 # fuzz_replay). FUZZ=1 also builds the libFuzzer executables (clang,
 # build-fuzz, AddressSanitizer) and runs them from those seeds:
 # fuzz_schematic_load for 60 s, the others for 20 s each.
-CTEST_FUZZ=(-LE libfuzzer)
 if [ "${FUZZ:-0}" = 1 ]; then
-    CTEST_FUZZ=()
     cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
         -DSCHEMATIC_FUZZ=ON -DSCHEMATIC_SANITIZE=ON -DSCHEMATIC_SANITIZE_UNDEFINED=OFF -DSCHEMATIC_WERROR=OFF \
         -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
     fuzzers=$(sed -n 's/^schematic_fuzz_target(\(fuzz_[a-z_]*\) .*/\1/p' tests/fuzz/CMakeLists.txt)
     # shellcheck disable=SC2086
     cmake --build build-fuzz -j "${JOBS:-$(nproc)}" --target $fuzzers
+else
+    LEFT_OUT+=(libfuzzer)
 fi
+# CTest takes one -LE: the labels left out as one expression.
+CTEST_LEFT_OUT=()
+if [ ${#LEFT_OUT[@]} -gt 0 ]; then CTEST_LEFT_OUT=(-LE "$(IFS='|'; echo "${LEFT_OUT[*]}")"); fi
 # The real-time JACK tests count missed blocks, so they run on their own
 # after the rest: a machine busy with parallel tests would make them miss.
 status=0
-"${RUN[@]}" ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout "$TIMEOUT" "${CTEST_FUZZ[@]}" \
+"${RUN[@]}" ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout "$TIMEOUT" "${CTEST_LEFT_OUT[@]}" \
     "${CTEST_SELECT[@]}" -E Jack || status=$?
-"${RUN[@]}" ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout "$TIMEOUT" "${CTEST_FUZZ[@]}" \
+"${RUN[@]}" ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout "$TIMEOUT" "${CTEST_LEFT_OUT[@]}" \
     "${CTEST_SELECT[@]}" -R Jack || status=$?
 if [ "$status" -ne 0 ]; then echo "Some tests FAILED (see the two summaries above)."; else echo "All tests passed."; fi
 exit "$status"
