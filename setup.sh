@@ -5,6 +5,7 @@
 # non-interactive.
 #   SANITIZE=1 ./setup.sh   builds into build-asan with AddressSanitizer and
 #                           UndefinedBehaviorSanitizer instead of build/
+#   SANITIZE=thread ./setup.sh  builds into build-tsan with ThreadSanitizer
 #   BUILD_DIR=dir           overrides the build folder
 #   JOBS=n                  parallel build jobs (default: every core)
 set -euo pipefail
@@ -71,14 +72,14 @@ for l in "${LOCALES[@]}"; do
     fi
 done
 
-if [ "${SANITIZE:-0}" = 1 ]; then
-    BUILD_DIR=${BUILD_DIR:-build-asan}
-    SAN=ON
-else
-    BUILD_DIR=${BUILD_DIR:-build}
-    SAN=OFF
-fi
-cmake -S . -B "$BUILD_DIR" -G Ninja -DSCHEMATIC_SANITIZE=$SAN >/dev/null
+SAN=OFF
+TSAN=OFF
+case "${SANITIZE:-0}" in
+    1) BUILD_DIR=${BUILD_DIR:-build-asan}; SAN=ON ;;
+    thread) BUILD_DIR=${BUILD_DIR:-build-tsan}; TSAN=ON ;;
+    *) BUILD_DIR=${BUILD_DIR:-build} ;;
+esac
+cmake -S . -B "$BUILD_DIR" -G Ninja -DSCHEMATIC_SANITIZE=$SAN -DSCHEMATIC_TSAN=$TSAN >/dev/null
 targets=()
 [ $# -eq 0 ] || targets=(--target "$@")
 cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}" "${targets[@]}"

@@ -79,6 +79,13 @@ function(schematic_test name dir)
     if(NOT ARG_LABELS)
         set(ARG_LABELS headless)
     endif()
+    # The ThreadSanitizer run (SANITIZE=thread ./test.sh) selects its tests
+    # by this label (tests/CMakeLists.txt, threadSanitizerTests). Alone: the
+    # cases that run one to a process take a single label through their
+    # discovery, which spreads a list into separate words.
+    if(SCHEMATIC_TSAN AND name IN_LIST threadSanitizerTests)
+        set(ARG_LABELS threads)
+    endif()
     # Tests on the display share its one pointer and keyboard: one at a time.
     set(props LABELS "${ARG_LABELS}")
     if("xvfb" IN_LIST ARG_LABELS)

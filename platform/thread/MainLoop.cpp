@@ -22,15 +22,40 @@ std::atomic<UncaughtExceptionReporter> s_reporter{nullptr};
 // else wakes the loop.
 constexpr guint kPredicatePollMs = 2;
 
+// Work on its way to the main thread. GLib's queue already orders the
+// poster's writes before the main thread's reads, but with futexes of its
+// own that ThreadSanitizer cannot follow; the flag, published after the
+// work is written and read before it runs or goes, states that order in a
+// form the checker sees (one atomic store and load a post).
+class CPostedWork
+{
+public:
+    explicit CPostedWork(std::function<void()> work) : m_work(std::move(work))
+    {
+        m_handedOver.store(true, std::memory_order_release);
+    }
+    const std::function<void()>& Take() const
+    {
+        m_handedOver.load(std::memory_order_acquire);
+        return m_work;
+    }
+
+private:
+    std::function<void()> m_work;
+    std::atomic<bool> m_handedOver{false};
+};
+
 gboolean RunPostedWork(gpointer data)
 {
-    RunReportingExceptions(*static_cast<std::function<void()>*>(data));
+    RunReportingExceptions(static_cast<CPostedWork*>(data)->Take());
     return G_SOURCE_REMOVE;
 }
 
 void DeletePostedWork(gpointer data)
 {
-    delete static_cast<std::function<void()>*>(data);
+    auto* pWork = static_cast<CPostedWork*>(data);
+    pWork->Take();
+    delete pWork;
 }
 
 gboolean KeepSource(gpointer /*data*/)
@@ -158,8 +183,7 @@ void PostToMainThread(std::function<void()> work)
     // priority are dispatched in the order they were attached.
     GSource* pSource = g_idle_source_new();
     g_source_set_priority(pSource, G_PRIORITY_DEFAULT);
-    g_source_set_callback(pSource, RunPostedWork, new std::function<void()>(std::move(work)),
-                          DeletePostedWork);
+    g_source_set_callback(pSource, RunPostedWork, new CPostedWork(std::move(work)), DeletePostedWork);
     g_source_attach(pSource, g_main_context_default());
     g_source_unref(pSource);
 }

@@ -3,16 +3,24 @@
 // address checker's run-time, which must be the first library of the
 // process, so the host gets it preloaded. Its own allocations are not ours
 // to check: leaks are checked where our code runs in the test's process.
-// Outside that build the list is empty.
+// The thread checker's run-time the same way in its build: the host's own
+// code is not instrumented, ours in the plug-in is, and a race there stops
+// the host with its report as it would stop a test program. Outside those
+// builds the list is empty.
 #pragma once
 #include "platform/base/AsanBuild.h"
 
 #include <string>
 #include <vector>
 
-#ifdef SCHEMATIC_ASAN
+#if defined(SCHEMATIC_ASAN) || defined(__SANITIZE_THREAD__)
 #include <dlfcn.h>
+#endif
+#ifdef SCHEMATIC_ASAN
 extern "C" void __asan_init();
+#endif
+#ifdef __SANITIZE_THREAD__
+extern "C" void __tsan_init();
 #endif
 
 // "NAME=value" entries to add to the host's environment.
@@ -22,6 +30,11 @@ inline std::vector<std::string> ForeignHostEnvironment()
     Dl_info info {};
     if (dladdr(reinterpret_cast<void*>(&__asan_init), &info) && info.dli_fname)
         return { std::string("LD_PRELOAD=") + info.dli_fname, "ASAN_OPTIONS=detect_leaks=0" };
+#endif
+#ifdef __SANITIZE_THREAD__
+    Dl_info info {};
+    if (dladdr(reinterpret_cast<void*>(&__tsan_init), &info) && info.dli_fname)
+        return { std::string("LD_PRELOAD=") + info.dli_fname };
 #endif
     return {};
 }

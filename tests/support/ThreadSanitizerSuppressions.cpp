@@ -9,6 +9,18 @@ extern "C" __attribute__((used, visibility("default"))) const char* __tsan_defau
         // in the uninstrumented GLib: the sanitizer sees no order between
         // fontconfig's writes there and the main thread's reads. False.
         "race:libfontconfig.so.1\n"
+        // GLib's main context keeps its sources and poll records under
+        // GMutex, a futex of its own in the uninstrumented library: the
+        // checker sees its reallocations from a posting thread and from the
+        // main loop unordered. Only the library's own calls into the
+        // allocator are left unchecked; our work handed over through it is
+        // ordered where the checker sees it (platform/thread/MainLoop.cpp).
+        "called_from_lib:libglib-2.0.so.0\n"
+        // Mesa's software GL (llvmpipe), which the plug-in editors drawn with
+        // GL use under Xvfb, hands work to its rasteriser threads through
+        // futexes of its own in the uninstrumented driver: a mutex it
+        // destroys after its threads finished with it looks unordered. False.
+        "race:swrast_dri.so\n"
         // PortAudio's JACK client of a server that went away can never be
         // closed (PortAudio's JACK host aborts the process on it), so its
         // finished threads are never joined: by design, see the PortAudio

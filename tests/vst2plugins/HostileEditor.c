@@ -16,6 +16,7 @@
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <pthread.h>
+#include <stdatomic.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -32,24 +33,27 @@ enum
     kThreadRequests = 3000
 };
 
+/* Careless with the host, not with itself: what its threads (the host's
+ * main and audio threads, its own interface thread) share is atomic, so a
+ * race the thread checker finds in a test with it is the host's. */
 typedef struct Plugin
 {
     AEffect effect;
     audioMasterCallback host;
-    float gain;
+    _Atomic float gain;
     ERect rect;
-    volatile int editorOpen;
+    atomic_int editorOpen;
     /* SIZE_FROM_THREADS */
     pthread_t thread;
     int threadStarted;
-    volatile int stopThread;
-    volatile int threadDone;
+    atomic_int stopThread;
+    atomic_int threadDone;
     /* X_ERRORS */
     Display* display;
     Window gone;
     unsigned timer;
-    volatile int timerRequested;
-    volatile int idleRequested;
+    atomic_int timerRequested;
+    atomic_int idleRequested;
 } Plugin;
 
 #if BEHAVIOUR == SIZE_FROM_THREADS

@@ -21,13 +21,18 @@ typedef struct Plugin
     float params[COUNT > 0 ? COUNT : 1];
 } Plugin;
 
-/* At most size bytes with the terminating zero, as the interface allows. */
+/* At most size bytes with the terminating zero, as the interface allows.
+   Measured and copied, not strncpy: GCC's truncation warning fires on the
+   latter wherever the build's flags inline it differently (ThreadSanitizer). */
 static void Copy(void* ptr, const char* text, size_t size)
 {
     if (ptr)
     {
-        strncpy((char*)ptr, text, size - 1);
-        ((char*)ptr)[size - 1] = 0;
+        size_t length = strlen(text);
+        if (length > size - 1)
+            length = size - 1;
+        memcpy(ptr, text, length);
+        ((char*)ptr)[length] = 0;
     }
 }
 

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -64,6 +66,44 @@ TEST_F(MainLoopTest, WorkPostedFromAWorkerRunsOnTheMainThread)
     ASSERT_TRUE(RunMainLoopUntil([&] { return ran.load(); }, 5000));
     EXPECT_TRUE(wasMain);
     EXPECT_EQ(std::this_thread::get_id(), ranOn);
+}
+
+TEST_F(MainLoopTest, WorkPostedWhileTheLoopRunsSeesWhatItsThreadWroteBeforePosting)
+{
+    // Plain data, written by the worker and read by the posted work: only
+    // the posting orders them (an editor's trial posts its answer this way
+    // while the main loop serves the window). Under ThreadSanitizer a
+    // hand-over it cannot see ends the program with a race report.
+    struct Handed
+    {
+        int number = 0;
+        std::string text;
+    };
+    constexpr int kPosts = 500;
+    std::atomic<int> ran{0};
+    std::vector<Handed> seen(kPosts);
+    std::thread worker([&] {
+        for (int i = 0; i < kPosts; ++i)
+        {
+            auto pHanded = std::make_shared<Handed>();
+            pHanded->number = i + 1;
+            pHanded->text = "round " + std::to_string(i + 1);
+            PostToMainThread([&seen, &ran, pHanded, i] {
+                seen[size_t(i)] = *pHanded;
+                ran++;
+            });
+            if (i % 50 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const bool allRan = RunMainLoopUntil([&] { return ran.load() == kPosts; }, 10000);
+    worker.join();
+    ASSERT_TRUE(allRan);
+    for (int i = 0; i < kPosts; ++i)
+    {
+        EXPECT_EQ(i + 1, seen[size_t(i)].number);
+        EXPECT_EQ("round " + std::to_string(i + 1), seen[size_t(i)].text);
+    }
 }
 
 TEST_F(MainLoopTest, WorkPostedOnTheMainThreadIsQueuedNotRunInline)
