@@ -225,6 +225,9 @@ bool CEditFrame::Save()
         return false;
     }
     m_schematicWnd.MarkSaved();
+    // The file holds each plug-in's state as it is now: only a change after
+    // this counts at Quit.
+    CInstVst2::NoteDocumentSaved(m_doc.GetTopModule());
     UpdateFrame();
     return true;
 }

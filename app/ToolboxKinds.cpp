@@ -3,6 +3,7 @@
 #include "app/ToolboxKinds.h"
 
 #include "catalogue/ConnType.h"
+#include "catalogue/KindHint.h"
 #include "catalogue/Symbol.h"
 #include "catalogue/SymbolLibrary.h"
 #include "core/Inst.h"
@@ -88,6 +89,18 @@ std::vector<CString> DescribeSameNamedEntries(const std::vector<ToolboxItem>& en
         id.Format("#%d ", entries[i].GetTypeId());
         details[i] = id + details[i];
         details[i].TrimRight();
+    }
+    return details;
+}
+
+std::vector<CString> DescribeEntries(const std::vector<ToolboxItem>& entries)
+{
+    std::vector<CString> details = DescribeSameNamedEntries(entries);
+    for (size_t i = 0; i < entries.size(); i++)
+    {
+        const char* pHint = details[i].IsEmpty() ? FindKindHint(entries[i].GetTypeId()) : nullptr;
+        if (pHint)
+            details[i] = pHint;
     }
     return details;
 }

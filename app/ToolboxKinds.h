@@ -23,6 +23,10 @@ bool IsToolboxKind(const CSymbol* pSymbol);
 // two entries still look the same, their type id first ("#608 ...").
 // Names, and what recent.dat stores, stay as they are.
 std::vector<CString> DescribeSameNamedEntries(const std::vector<ToolboxItem>& entries);
+// What shows beside each entry's name: for same-named entries what tells
+// them apart (above), for any other the kind's hint from the catalogue
+// (FindKindHint); empty where there is neither.
+std::vector<CString> DescribeEntries(const std::vector<ToolboxItem>& entries);
 
 class CToolboxKinds
 {

@@ -51,7 +51,7 @@ void CToolboxList::Rebuild()
     const bool selectedRecent = pSelected && m_rows[static_cast<size_t>(m_selected)].recent;
     m_rows.clear();
     const std::vector<ToolboxItem>& entries = m_host.GetEntries();
-    m_details = DescribeSameNamedEntries(entries);
+    m_details = DescribeEntries(entries);
     const int count = static_cast<int>(entries.size());
     if (m_filter.IsEmpty())
     {

@@ -40,8 +40,8 @@ public:
         // -1 for a header; else the entry's index in the host's list.
         int entry = -1;
         CString text;
-        // Beside the name, for an entry whose name others share: what
-        // tells them apart (DescribeSameNamedEntries).
+        // Beside the name: for an entry whose name others share what
+        // tells them apart, else the kind's hint (DescribeEntries).
         CString detail;
         // The row lists a recently used entry.
         bool recent = false;

@@ -139,6 +139,10 @@ public:
     // After a zoom change from oldZoom: the centre of the selection (or of
     // the client area) keeps its place; everything is repainted.
     void RecentreAfterZoom(float oldZoom);
+    // The view changed under a pointer that may rest (another module shown,
+    // a new zoom): a tip shown or on its way describes what is no longer
+    // there and goes; the next move over an item gives that item's.
+    void DropToolTip();
     // A client point relative to the top-left corner of the top-level window.
     CPoint ClientToFrame(CPoint point) const;
     // The selection becomes the items (cleared first).

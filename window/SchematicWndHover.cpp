@@ -232,6 +232,12 @@ void CSchematicWnd::UpdateModuleHint(int x, int y)
     m_tooltipShown = true;
 }
 
+void CSchematicWnd::DropToolTip()
+{
+    m_tooltipShown = false;
+    m_tooltip.Activate(false);
+}
+
 CString CSchematicWnd::BuildStatusText() const
 {
     if (m_syncPainter)

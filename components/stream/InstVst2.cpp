@@ -455,6 +455,15 @@ void CInstVst2::CheckStateInOpenEditor()
     }
 }
 
+void CInstVst2::TakeStateAsSaved()
+{
+    // The file holds the state as it is now: a change the plug-in made
+    // before the save (noted already or still on its way) is in it.
+    m_userChanged = false;
+    if (m_watchingEditor && m_plugin)
+        m_stateWhenShown = m_plugin->SaveState();
+}
+
 void CInstVst2::RepaintFace()
 {
     CSynth* pSynth = GetSynth();
@@ -748,6 +757,11 @@ CString CInstVst2::MissingPluginsReport(CInstCustom* pTop)
 void CInstVst2::NoteChangesInOpenEditors(CInstCustom* pTop)
 {
     ForEachPlugin(pTop, [](CInstVst2& plugin) { plugin.CheckStateInOpenEditor(); });
+}
+
+void CInstVst2::NoteDocumentSaved(CInstCustom* pTop)
+{
+    ForEachPlugin(pTop, [](CInstVst2& plugin) { plugin.TakeStateAsSaved(); });
 }
 
 CString CInstVst2::PluginWords() const

@@ -98,6 +98,10 @@ public:
     // their last idle, and whose state differs from the state they were
     // shown with count as changed.
     static void NoteChangesInOpenEditors(CInstCustom* pTop);
+    // After the document was saved: each plug-in of pTop's tree takes its
+    // state now as what a later change is compared with, so only a change
+    // made after the save counts.
+    static void NoteDocumentSaved(CInstCustom* pTop);
 
 private:
     void CreateConnectors();
@@ -118,6 +122,7 @@ private:
     void NoteUserChange();
     void CheckStateAfterEditor();
     void CheckStateInOpenEditor();
+    void TakeStateAsSaved();
     // The board and the navigator show the face anew (connectors, picture).
     void RepaintFace();
     void LeaveSchematic();

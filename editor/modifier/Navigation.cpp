@@ -53,6 +53,8 @@ int CSchematicModifier::LevelOnPath(const CInst* pModule) const
 
 void CSchematicModifier::ShowInWindow(CInstCustom* pModule)
 {
+    if (m_pWnd)
+        m_pWnd->DropToolTip();
     const gfx::PointF o = GetScrollOrigin();
     m_pSynth->ShowModule(pModule, m_pWnd, GetZoom(), static_cast<int>(o.X + 0.5f), static_cast<int>(o.Y + 0.5f));
 }
@@ -68,6 +70,8 @@ bool CSchematicModifier::ShowInWindowAt(CInst* pItem)
     }
     if (!pItem->IsReference())
         return false;
+    if (m_pWnd)
+        m_pWnd->DropToolTip();
     const gfx::PointF o = GetScrollOrigin();
     m_pSynth->ShowModuleAt(pItem, m_pWnd, GetZoom(), static_cast<int>(o.X + 0.5f), static_cast<int>(o.Y + 0.5f));
     return true;

@@ -262,6 +262,7 @@ void CSchematicModifier::SetZoom(float zoom, bool updateZoomBar)
     SetCurrentZoom(std::max(zoom, 1.0f));
     if (m_pWnd)
     {
+        m_pWnd->DropToolTip();
         if (GetDefaultModuleZoom() > oldZoom)
             m_pWnd->RedrawAllNow();
         else

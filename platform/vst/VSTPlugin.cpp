@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -51,6 +52,13 @@ size_t TextLimit(VstInt32 opcode)
     }
 }
 
+// Where the text starts in what the plug-in writes: a parameter's
+// properties hold its whole name as their label.
+size_t TextOffset(VstInt32 opcode)
+{
+    return opcode == effGetParameterProperties ? offsetof(VstParameterProperties, label) : 0;
+}
+
 std::string TextName(VstInt32 opcode, VstInt32 index)
 {
     switch (opcode)
@@ -58,6 +66,7 @@ std::string TextName(VstInt32 opcode, VstInt32 index)
     case effGetParamName: return "the name of parameter " + std::to_string(index);
     case effGetParamLabel: return "the label of parameter " + std::to_string(index);
     case effGetParamDisplay: return "the display of parameter " + std::to_string(index);
+    case effGetParameterProperties: return "the properties of parameter " + std::to_string(index);
     case effGetProgramName: return "the name of its program";
     case effGetProgramNameIndexed: return "the name of program " + std::to_string(index);
     case effGetEffectName: return "its effect name";
@@ -420,7 +429,8 @@ std::string CVSTPlugin::AskEveryText() const
         AskText(opcode);
     for (int i = 0; i < GetNumParams() && !m_textsRefused; i++)
     {
-        for (const VstInt32 opcode : { effGetParamName, effGetParamLabel, effGetParamDisplay })
+        for (const VstInt32 opcode :
+             { effGetParameterProperties, effGetParamName, effGetParamLabel, effGetParamDisplay })
             AskText(opcode, i);
     }
     for (int i = 0; i < GetNumPrograms() && !m_textsRefused; i++)
@@ -642,7 +652,8 @@ bool CVSTPlugin::CallForText(AEffect* pEffect, VstInt32 opcode, VstInt32 index, 
         pText->clear();
         return false;
     }
-    pText->assign(buffer.get(), strnlen(buffer.get(), TextLimit(opcode) - 1));
+    const char* pStart = buffer.get() + TextOffset(opcode);
+    pText->assign(pStart, strnlen(pStart, TextLimit(opcode) - 1));
     return true;
 }
 
@@ -667,6 +678,16 @@ std::string CVSTPlugin::AskText(VstInt32 opcode, VstInt32 index, VstIntPtr value
 
 std::string CVSTPlugin::GetParamName(int index) const
 {
+    // The name call's answer is cut at the interface's 8 bytes by careful
+    // plug-ins; one that describes its parameters gives the whole name as
+    // the properties' label.
+    if (index >= 0 && index < GetNumParams())
+    {
+        VstIntPtr described = 0;
+        const std::string label = AskText(effGetParameterProperties, index, 0, &described);
+        if (described == 1 && !label.empty())
+            return label;
+    }
     return ParamText(effGetParamName, index);
 }
 

@@ -65,7 +65,8 @@ public:
     }
     const std::string& GetPath() const { return m_path; }
     // Every text the plug-in writes for the host (parameter name, label and
-    // display, program names, effect, vendor and product names) is asked
+    // display, the label of a parameter's properties, program names,
+    // effect, vendor and product names) is asked
     // with AskText: the text is cut at the interface's length for the opcode
     // (parameter texts at kVstMaxLabelLen: real plug-ins write longer names
     // than the published 8). A plug-in whose write reaches the guard gets an

@@ -719,3 +719,46 @@ TEST_F(EditFrameTest, AChangeInAPlugInsOwnWindowMakesQuitAskEvenAfterAnUndo)
     EXPECT_FALSE(editing->frame.IsCreated());
 }
 }
+
+TEST_F(EditFrameTest, ASaveIsTheNewBaselineOfAPlugInsStateSoQuitAsksOnlyAfterALaterChange)
+{
+    InitMainThread();
+    const Bytes installed = SongWithPlugin();
+    ASSERT_FALSE(installed.empty());
+    const std::string path = m_folder / "song.kvb";
+    for (const bool changedAfterSave : { false, true })
+    {
+        SCOPED_TRACE(changedAfterSave ? "changed after the save" : "saved last");
+        WriteBytes(path, installed);
+        auto editing = Open(path);
+        RunPendingWork();
+        CModuleContents* pContents = editing->doc.GetTopModule()->GetContents();
+        CInstVst2* pPlugin = nullptr;
+        for (int i = 0; i < pContents->GetInstCount() && !pPlugin; i++)
+            pPlugin = dynamic_cast<CInstVst2*>(pContents->GetInstAt(i));
+        ASSERT_TRUE(pPlugin && pPlugin->GetPlugin());
+
+        // Its window shown (headless it never maps: Quit compares the state
+        // with the one it was shown with), a row of its list moved.
+        pPlugin->ShowEditor();
+        pPlugin->GetPlugin()->SetParameter(0, 0.25f);
+        RunPendingWork();
+        ASSERT_TRUE(editing->frame.IsModified());
+        editing->frame.SendCommand(CEditFrame::kCommandSave);
+        ASSERT_FALSE(editing->frame.IsModified());
+        const Bytes saved = ReadBytes(path);
+        if (changedAfterSave)
+        {
+            pPlugin->GetPlugin()->SetParameter(0, 0.5f);
+            RunPendingWork();
+        }
+
+        const size_t before = m_messages.GetCount();
+        if (changedAfterSave)
+            m_messages.QueueAnswer(IDNO);
+        editing->frame.SendCommand(CEditFrame::kCommandQuit);
+        EXPECT_EQ(before + (changedAfterSave ? 1u : 0u), m_messages.GetCount()) << "Quit's question";
+        EXPECT_FALSE(editing->frame.IsCreated());
+        EXPECT_TRUE(saved == ReadBytes(path)) << "the file stays as saved";
+    }
+}

@@ -11,6 +11,7 @@
 #include "app/ToolboxHost.h"
 #include "app/ToolboxKinds.h"
 #include "app/ToolboxList.h"
+#include "catalogue/KindHint.h"
 #include "components/Registry.h"
 #include "core/InstFactory.h"
 #include "core/ModuleContents.h"
@@ -334,11 +335,13 @@ TEST_F(EditToolboxTest, OffersTheInsertableKindsByNameAndNotTheOnesKeptOutOfTheT
 
 TEST_F(EditToolboxTest, SameNamedEntriesShowWhatTellsThemApartBesideTheUnchangedName)
 {
-    // Over the whole catalogue: a name no other entry has shows nothing
-    // beside it; same-named entries show pairwise different details.
+    // Over the whole catalogue: a name no other entry has shows its kind's
+    // hint beside it, or nothing; same-named entries show pairwise
+    // different details.
     const std::vector<ToolboxItem>& entries = Host().GetEntries();
     std::map<std::string, std::set<std::string>> detailsByName;
     std::map<std::string, int> named;
+    std::map<std::string, std::string> hints;
     CToolboxList& list = Panel().GetList();
     for (const CToolboxList::Row& row : list.GetRows())
     {
@@ -346,13 +349,15 @@ TEST_F(EditToolboxTest, SameNamedEntriesShowWhatTellsThemApartBesideTheUnchanged
             continue;
         named[row.text.Std()]++;
         detailsByName[row.text.Std()].insert(row.detail.Std());
+        const char* pHint = FindKindHint(entries[static_cast<size_t>(row.entry)].GetTypeId());
+        hints[row.text.Std()] = pHint ? pHint : "";
         EXPECT_EQ(entries[static_cast<size_t>(row.entry)].GetName(), row.text) << "the name stays the title";
     }
     for (const auto& [name, count] : named)
     {
         if (count == 1)
         {
-            EXPECT_EQ(std::set<std::string> { "" }, detailsByName[name]) << name;
+            EXPECT_EQ(std::set<std::string> { hints[name] }, detailsByName[name]) << name;
             continue;
         }
         EXPECT_EQ(static_cast<size_t>(count), detailsByName[name].size()) << name << ": all told apart";
@@ -382,6 +387,21 @@ TEST_F(EditToolboxTest, SameNamedEntriesShowWhatTellsThemApartBesideTheUnchanged
                 shown.push_back(row.detail.Std());
         EXPECT_EQ(c.details, shown) << c.filter;
     }
+}
+
+// The three entries whose titles start "VST" name three different things:
+// each row says which beside its name.
+TEST_F(EditToolboxTest, TheVstEntriesEachSayWhatTheyAre)
+{
+    const std::map<std::string, std::string> expected { { "VST", "plug-in export defaults" },
+                                                         { "VST Plugin", "hosts a plug-in" },
+                                                         { "VSTparam", "a plug-in's parameter" } };
+    Panel().GetFilterEdit().SetText("VST");
+    std::map<std::string, std::string> shown;
+    for (const CToolboxList::Row& row : Panel().GetList().GetRows())
+        if (row.entry >= 0 && expected.count(row.text.Std()))
+            shown[row.text.Std()] = row.detail.Std();
+    EXPECT_EQ(expected, shown);
 }
 
 TEST_F(EditToolboxTest, EnterAndDoubleClickInsertTheEntryAsOneEditAndMakeItRecent)

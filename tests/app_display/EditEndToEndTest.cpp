@@ -246,24 +246,6 @@ protected:
         Pause(300);
         return m_screen.Save("edit-e2e-" + step + ".png");
     }
-
-    // File > Save from the keyboard: the menu bar, its first menu's first
-    // item; true once the file's bytes changed (or it came to be).
-    bool SaveByMenu(const std::string& path)
-    {
-        const bool existed = std::filesystem::exists(path);
-        const Bytes before = existed ? ReadBytes(path) : Bytes();
-        const auto written = std::filesystem::exists(path) ? std::filesystem::last_write_time(path)
-                                                           : std::filesystem::file_time_type();
-        m_screen.Key(XK_F10);
-        Pause(300);
-        m_screen.Key(XK_Down);
-        m_screen.Key(XK_Return);
-        return WaitFor([&] {
-            return std::filesystem::exists(path) &&
-                   (!existed || !(ReadBytes(path) == before) || std::filesystem::last_write_time(path) != written);
-        }, 5000);
-    }
 };
 }
 

@@ -206,22 +206,6 @@ protected:
         return m_screen.Save("panel-e2e-" + step + ".png");
     }
 
-    // File > Save from the keyboard; true once the file was written again.
-    bool SaveByMenu(const std::string& path)
-    {
-        const auto written = std::filesystem::last_write_time(path);
-        const Bytes before = ReadBytes(path);
-        // The file system's clock may not tick between two quick saves.
-        Pause(1100);
-        m_screen.Key(XK_F10);
-        Pause(300);
-        m_screen.Key(XK_Down);
-        m_screen.Key(XK_Return);
-        return WaitFor([&] {
-            return std::filesystem::last_write_time(path) != written || !(ReadBytes(path) == before);
-        }, 5000);
-    }
-
     // A right click on the connector; true once a popup shows.
     bool OpenPopupAt(ScreenPoint at)
     {

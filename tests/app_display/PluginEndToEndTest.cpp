@@ -2,13 +2,16 @@
 // display (Xvfb), driven by the X server: one message box after the load,
 // titled with the editor's name; once the plug-in is put where VST_PATH
 // points, a click on its box loads it and the board shows the loaded face at
-// once (no second click), the navigator following. Screens are saved as
-// build/tests/plugin-e2e-<step>.png. Skipped without a display or without the
-// built run-time.
+// once (no second click), the navigator following. And a schematic whose
+// plug-in loads: a row of its parameter list moved, File > Save, File > Quit
+// quits without asking (the save is the plug-in's new baseline). Screens
+// are saved as build/tests/plugin-e2e-<step>.png. Skipped without a display
+// or without the built run-time.
 #include "app/EditFrame.h"
 #include "components/stream/InstVst2.h"
 #include "platform/file/Archive.h"
 #include "platform/file/MemFile.h"
+#include "platform/vst/ParamListWindow.h"
 
 #include "ProgramOnDisplay.h"
 #include "core/ModuleTestSupport.h"
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -68,6 +72,22 @@ Bytes SchematicWithMissingPlugin()
         pPlugin->LoadData(in, 0);
     }
     EXPECT_TRUE(pPlugin->HasLoadFailed());
+    CDocumentStreamHeader header;
+    CDocumentStreamFields fields;
+    fields.m_title = "Song";
+    return ExportedStreamBytes(synth, *pTop, header, fields);
+}
+
+// The same box with the plug-in loaded from VST_PATH (its state saved).
+Bytes SchematicWithPlugin()
+{
+    CSynth synth;
+    auto pTop = std::make_unique<CInstCustom>(&synth, nullptr, GetSymbolByKind(1), 10, 10);
+    pTop->SetCaption("Song");
+    auto* pPlugin = dynamic_cast<CInstVst2*>(Place(pTop.get(), kPluginKind, kBoxX, kBoxY, "effect"));
+    EXPECT_TRUE(pPlugin && pPlugin->LoadPlugin(kPluginFile)) << (pPlugin ? pPlugin->GetLoadError().Std() : "");
+    if (!pPlugin || !pPlugin->GetPlugin())
+        return {};
     CDocumentStreamHeader header;
     CDocumentStreamFields fields;
     fields.m_title = "Song";
@@ -153,4 +173,69 @@ TEST_F(PluginEndToEndTest, AMissingPluginIsSaidOnceUnderATitleAndAClickLoadsItOn
     // The face shows the loaded plug-in without another click.
     EXPECT_GT(CountChanged(*pBefore, *pAfter, face), 200) << "the board was not repainted after the load";
     EXPECT_GT(CountChanged(*pBefore, *pAfter, navigator), 0) << "the navigator kept the old picture";
+}
+
+TEST_F(PluginEndToEndTest, ASaveIsThePluginsNewBaselineSoQuitAfterItAsksNothing)
+{
+    setenv("VST_PATH", VST2_TEST_PLUGINS, 1);
+    const Bytes schematic = SchematicWithPlugin();
+    ASSERT_FALSE(schematic.empty());
+    const std::string path = m_folder / "song.kvb";
+    WriteBytes(path, schematic);
+
+    CProgramOnDisplay program(m_folder, m_runtime, nullptr, { "-edit", path });
+    ASSERT_NE(0u, WaitForEditFrame(m_screen, program));
+    // The frame by its title: the plug-in's window may be up first.
+    ScreenWindow frame = 0;
+    for (ScreenWindow w : m_screen.WindowsOf(program.Pid()))
+        if (m_screen.TitleOf(w) == "song.kvb - Schematic Editor")
+            frame = w;
+    ASSERT_NE(0u, frame) << program.Errors();
+    const auto title = [&] { return m_screen.TitleOf(frame); };
+    const CGeometry g = m_screen.GeometryOf(frame);
+    const int boardX = g.x + kToolboxWidth;
+    const int boardY = g.y + g.height - kClientHeight;
+
+    // ---- the plug-in's parameter list (a click on the box opens it where
+    // the load did not).
+    std::vector<ScreenWindow> opened = Others(program, frame);
+    // (The loaded box is two rows high.)
+    if (opened.empty())
+        m_screen.Click(1, boardX + (kBoxX + 6) * kZoom, boardY + (kBoxY + 2) * kZoom);
+    ASSERT_TRUE(WaitFor([&] { return !(opened = Others(program, frame)).empty(); }, 10000))
+        << "the plug-in's window did not open\n" << program.Errors();
+    Pause(800);
+    const CGeometry list = m_screen.GeometryOf(opened.front());
+    m_screen.Save("plugin-e2e-list-open.png");
+
+    // ---- its first row's scale moved: the document is changed.
+    const int rowY = list.y + CParamListGeometry::kRowHeight / 2;
+    const int scaleX = list.x + CParamListGeometry::kPad + CParamListGeometry::kNameWidth + CParamListGeometry::kPad;
+    m_screen.Drag(1, scaleX + 60, rowY, scaleX + 20, rowY);
+    ASSERT_TRUE(WaitFor([&] { return title() == "song.kvb * - Schematic Editor"; }, 5000))
+        << title() << "\n" << program.Errors();
+    m_screen.Save("plugin-e2e-list-moved.png");
+
+    // ---- File > Save (the list still open): the mark goes. The keys go to
+    // the window under the pointer: the board's empty top, right of the box.
+    m_screen.MoveTo(boardX + 400, boardY + 20);
+    Pause(200);
+    ASSERT_TRUE(SaveByMenu(path)) << program.Errors();
+    EXPECT_TRUE(WaitFor([&] { return title() == "song.kvb - Schematic Editor"; }, 3000)) << title();
+    const Bytes saved = ReadBytes(path);
+    EXPECT_FALSE(saved == schematic) << "the moved row is in the file";
+    m_screen.Save("plugin-e2e-saved.png");
+
+    // ---- File > Quit: nothing changed since the save, no question.
+    QuitByMenu();
+    const int status = program.WaitForExit(5000);
+    if (status != 0)
+    {
+        m_screen.Save("plugin-e2e-quit-asked.png");
+        ADD_FAILURE() << "Quit did not end the program (status " << status << "): the window says \""
+                      << title() << "\", other windows: " << Others(program, frame).size();
+        ::kill(program.Pid(), SIGTERM);
+        program.WaitForExit(10000);
+    }
+    EXPECT_TRUE(saved == ReadBytes(path)) << "the file stays as saved";
 }

@@ -25,6 +25,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace
 {
@@ -420,4 +421,31 @@ void CRuntimeOnDisplayTest::SetUp()
     }
     ASSERT_FALSE(m_folder.Path().empty());
     std::filesystem::create_directories(m_folder / "home");
+}
+
+bool CRuntimeOnDisplayTest::SaveByMenu(const std::string& path)
+{
+    const bool existed = std::filesystem::exists(path);
+    const Bytes before = existed ? ReadBytes(path) : Bytes();
+    const auto written = existed ? std::filesystem::last_write_time(path) : std::filesystem::file_time_type();
+    // The file system's clock may not tick between two quick saves.
+    if (existed)
+        Pause(1100);
+    m_screen.Key(XK_F10);
+    Pause(300);
+    m_screen.Key(XK_Down);
+    m_screen.Key(XK_Return);
+    return WaitFor([&] {
+        return std::filesystem::exists(path) &&
+               (!existed || !(ReadBytes(path) == before) || std::filesystem::last_write_time(path) != written);
+    }, 5000);
+}
+
+void CRuntimeOnDisplayTest::QuitByMenu()
+{
+    m_screen.Key(XK_F10);
+    Pause(300);
+    m_screen.Key(XK_Down);
+    m_screen.Key(XK_Down);
+    m_screen.Key(XK_Return);
 }

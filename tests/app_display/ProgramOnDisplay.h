@@ -139,6 +139,13 @@ protected:
     static void SetUpTestSuite();
     void SetUp() override;
 
+    // File > Save from the keyboard (the menu bar, its first menu's first
+    // item) in the window under the pointer; true once the file's bytes or
+    // its time changed (or it came to be).
+    bool SaveByMenu(const std::string& path);
+    // File > Quit from the keyboard (the first menu's last item).
+    void QuitByMenu();
+
     CScreen m_screen;
     CAppTempFolder m_folder;
     std::string m_runtime;

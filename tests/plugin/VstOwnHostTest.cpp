@@ -95,6 +95,9 @@ TEST_F(VstOwnHostTest, ProgramsParameterAndStateThroughTheHost)
     ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load(binary, kRate, kBlock, true)) << plugin.GetError();
     ASSERT_EQ(3, plugin.GetNumPrograms());
     ASSERT_EQ(1, plugin.GetNumParams());
+    // The whole name from the parameter's properties, not the name call's
+    // eight bytes ("Paramet").
+    EXPECT_EQ("Parameter 1", plugin.GetParamName(0));
     EXPECT_EQ("Mid", plugin.GetProgramName(1));
     plugin.SetProgram(2);
     EXPECT_EQ(2, plugin.GetProgram());

@@ -1,7 +1,7 @@
 /* Sloppy VST 2 plug-ins for the host's guards, one behaviour per build: a
  * plain two-in, two-out pass-through whose texts run long (300 bytes, or
- * 1 KB without a terminator) or flood the buffer (its effect name or its
- * parameter display), whose counts are impossible (parameters, programs,
+ * 1 KB without a terminator) or flood the buffer (its effect name, its
+ * parameter display or its parameter properties), whose counts are impossible (parameters, programs,
  * pins set in effOpen), or that changes its pins while it runs: the
  * vendor-specific call sets them (index: inputs, value: outputs; index -1:
  * value parameters) and tells the host with audioMasterIOChanged unless opt
@@ -22,6 +22,7 @@
 #define OPEN_100000_OUTPUTS 9
 #define OPEN_NEGATIVE_OUTPUTS 10
 #define CHANGES_PINS 11
+#define FLOOD_PROPERTIES 12
 
 #define EXPORT __attribute__((visibility("default")))
 
@@ -49,7 +50,8 @@ static void WriteText(void* ptr, VstInt32 opcode, const char* text)
     memset(out, 'U', 1024);
 #else
     if ((BEHAVIOUR == FLOOD_NAME && opcode == effGetEffectName) ||
-        (BEHAVIOUR == FLOOD_DISPLAY && opcode == effGetParamDisplay))
+        (BEHAVIOUR == FLOOD_DISPLAY && opcode == effGetParamDisplay) ||
+        (BEHAVIOUR == FLOOD_PROPERTIES && opcode == effGetParameterProperties))
         memset(out, 'F', 6000);
     else
         strcpy(out, text);
@@ -77,6 +79,12 @@ static VstIntPtr Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, Vs
     case effGetParamName: WriteText(ptr, opcode, index == 0 ? "Level" : "Tone"); return 0;
     case effGetParamLabel: WriteText(ptr, opcode, "dB"); return 0;
     case effGetParamDisplay: WriteText(ptr, opcode, "0.5"); return 0;
+    case effGetParameterProperties:
+        /* Only the flood answers: the others leave their properties alone. */
+        if (BEHAVIOUR != FLOOD_PROPERTIES)
+            return 0;
+        WriteText(ptr, opcode, "");
+        return 1;
     case effGetProgramName: WriteText(ptr, opcode, "First"); return 0;
     case effGetProgramNameIndexed:
         if (index < 0 || index >= 2)

@@ -166,3 +166,50 @@ TEST(BadgeTipDisplayTest, AToolTipGoesWhenThePointerLeavesTheBoard)
     EXPECT_FALSE(tip.IsShown());
 }
 }
+
+namespace
+{
+// A double click into a module changes the view under a resting pointer:
+// the module's tip, shown or on its way, goes with the view it described
+// (it stayed over the module's inside until the pointer moved) and does not
+// come back there.
+TEST(BadgeTipDisplayTest, AModulesToolTipGoesWhenADoubleClickOpensTheModule)
+{
+    if (!InitUserInterface(true))
+        GTEST_SKIP() << "no display (run under xvfb-run or with DISPLAY set)";
+    SymbolLibrary::Build();
+    RegisterAllKinds(CInstFactory::Instance());
+    CWindowHarness h(WindowBackend::Gtk, true, 400, 240);
+    ASSERT_TRUE(h.IsCreated());
+    ASSERT_TRUE(WaitUntilShown(&h.Wnd(), 5000));
+    h.Root()->SetZoom(8.0f);
+    auto* pModule = new CInstCustom(&h.Synth(), h.Root(), GetSymbolByKind(1), 20, 10);
+    h.Root()->GetContents()->AddInstance(pModule);
+    // Inside, a box away from where the pointer rests.
+    CInst* pInner = pModule->NewInst(&h.Synth(), pModule, 11, 30, 2);
+    ASSERT_NE(nullptr, pInner);
+    pModule->GetContents()->AddInstance(pInner);
+    h.Wnd().RedrawAllNow();
+    Settle();
+    CVQToolTipCtrl& tip = h.Wnd().GetToolTip();
+    const gfx::RectF box = CInstRef(pModule).GetRect(8.0f);
+    const CPoint onModule(int(box.X + box.Width / 2), int(box.Y + box.Height / 2));
+    MoveTo(h.Wnd(), CPoint(onModule.x + 1, onModule.y + 1));
+    Settle(50);
+    MoveTo(h.Wnd(), onModule);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return tip.IsShown(); }, 3000)) << "the module's tip never showed";
+    const CString moduleTip = tip.GetText();
+    ASSERT_NE(-1, moduleTip.Find("Double-click to go inside")) << moduleTip.Std();
+    ASSERT_TRUE(h.Wnd().SaveScreenPicture(BuildFolderFile("schematic-tip-before-opening.png").c_str()));
+
+    ServerClicks(1, 2);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return h.Synth().GetCurrentModule() == pModule; }, 3000))
+        << "the double click did not open the module";
+    // Longer than the tip's delay: a tip on its way would show by now.
+    RunMainLoopFor(int(tip.GetInitialDelay()) + 500);
+    ASSERT_TRUE(h.Wnd().SaveScreenPicture(BuildFolderFile("schematic-tip-after-opening.png").c_str()));
+    EXPECT_FALSE(tip.IsShown() && tip.GetText() == moduleTip) << "the module's tip stays over its inside";
+    EXPECT_FALSE(tip.IsShown()) << "a tip over the inside's empty board: " << tip.GetText().Std();
+    h.Wnd().ReplaceSelection({});
+}
+}

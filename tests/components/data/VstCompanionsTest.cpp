@@ -21,6 +21,7 @@
 #include "tests/support/TrialResultsFile.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace
 {
@@ -128,6 +129,26 @@ INSTANTIATE_TEST_SUITE_P(
         ParameterCase{ "PastTheCount", 1000, "Out of range", "Out of range", "Out of range", 0.0f },
         ParameterCase{ "Negative", -1, "Out of range", "Out of range", "Out of range", 0.0f }),
     RowName());
+
+// The name output gives a VST 2 parameter's whole name, the label of its
+// properties, not the name call's eight bytes ("Tone Le").
+TEST_F(VstCompanionsTest, ParameterGivesAVst2ParametersWholeName)
+{
+    CAppSettings::Instance().m_pluginsFolder = SystemPathFromPosix(VST2_TEST_PLUGINS);
+    auto* pPlugin = Make<CInstVst2>(140);
+    ASSERT_TRUE(pPlugin->LoadPlugin("paramnames.so")) << pPlugin->GetLoadError();
+    auto* pParam = Make<CInstVstParameter>(142);
+    ASSERT_NE(nullptr, pParam);
+    CFixedSource* pIndex = Source();
+    m_h.Link(pPlugin, 0, pParam, 0);
+    m_h.Link(pIndex, 0, pParam, 1);
+    for (const auto& [index, name] : { std::pair<int, const char*>{ 0, "Tone Level" }, { 1, "Gain" } })
+    {
+        pIndex->m_number = index;
+        pParam->L2R_TriggerId(m_h.Synth().NewTriggerId(), 1);
+        EXPECT_EQ(CString(name), pParam->R2L_GetString(m_h.Synth().NewTriggerId(), 1, nullptr)) << index;
+    }
+}
 
 TEST_F(VstCompanionsTest, CanDoAnswersAfterLoadingAndFiresOnlyOnAChange)
 {

@@ -1152,6 +1152,59 @@ INSTANTIATE_TEST_SUITE_P(
                           0 }),
     RowName());
 
+namespace
+{
+struct SaveBaselineCase
+{
+    std::string name;
+    std::function<void(CInstVst2&)> beforeSave;
+    std::function<void(CInstVst2&)> afterSave;
+    bool counted;                           // Quit finds the document changed
+};
+void PrintTo(const SaveBaselineCase& c, std::ostream* os) { *os << c.name; }
+
+class Vst2SaveBaselineTest : public Vst2PluginTest, public ::testing::WithParamInterface<SaveBaselineCase>
+{
+};
+
+void MoveListScale(CInstVst2& p) { p.GetPlugin()->SetParameter(0, 0.875f); }
+void TouchSilently(CInstVst2& p) { Vst2Of(p).Dispatch(effVendorSpecific, kTouchSilently); }
+void Nothing(CInstVst2&) {}
+}
+
+// Its window was shown (with no display it never maps, so Quit checks it as
+// one closed since its last idle); the document is saved; what Quit then
+// hears of is only what changed after the save.
+TEST_P(Vst2SaveBaselineTest, ASaveIsTheBaselineOfThePluginsState)
+{
+    const SaveBaselineCase& c = GetParam();
+    InitMainThread();
+    CChangeHost host(m_h.Synth());
+    CInstVst2* p = AddPlugin();
+    ASSERT_TRUE(p->LoadPlugin("componentvst.so")) << p->GetLoadError();
+    p->ShowEditor();
+    RunPendingWork();
+    c.beforeSave(*p);
+    CInstVst2::NoteDocumentSaved(m_h.Module());
+    host.m_changes.clear();
+    c.afterSave(*p);
+    RunPendingWork();
+    CInstVst2::NoteChangesInOpenEditors(m_h.Module());
+    EXPECT_EQ(c.counted, !host.m_changes.empty()) << host.m_changes.size() << " changes heard of after the save";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, Vst2SaveBaselineTest,
+    ::testing::Values(
+        SaveBaselineCase{ "ListScaleMovedThenSaved", [](CInstVst2& p) { MoveListScale(p); RunPendingWork(); },
+                          Nothing, false },
+        SaveBaselineCase{ "SilentChangeThenSaved", TouchSilently, Nothing, false },
+        // The plug-in's note is still on its way to the main thread.
+        SaveBaselineCase{ "SavedBeforeTheNoteArrived", MoveListScale, Nothing, false },
+        SaveBaselineCase{ "SilentChangeAfterTheSave", MoveListScale, TouchSilently, true },
+        SaveBaselineCase{ "ListScaleMovedAfterTheSave", Nothing, MoveListScale, true }),
+    RowName());
+
 TEST_F(Vst2PluginTest, ALoadThatRestoresTheSavedStateIsNoChange)
 {
     InitMainThread();

@@ -415,6 +415,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "wrote its effect name past the 4096 bytes" },
         RefusalCase{ "DisplayFloodsTheBufferInTheTrial", "guardflooddisplay", true, CVSTPlugin::kRefused,
                      "wrote the display of parameter 0 past" },
+        RefusalCase{ "PropertiesFloodTheBufferInTheTrial", "guardfloodproperties", true, CVSTPlugin::kRefused,
+                     "wrote the properties of parameter 0 past" },
         RefusalCase{ "HugeParameterCountTried", "guardhugeparams", true, CVSTPlugin::kRefused,
                      "asks for 2147483647 parameters; at most 100000 are hosted" },
         RefusalCase{ "HugeParameterCount", "guardhugeparams", false, CVSTPlugin::kRefused,
@@ -486,6 +488,40 @@ TEST(Vst2HostTest, ATextFloodAfterLoadEmptiesTheTextAndIsSaidOnceWhileTheAudioGo
     EXPECT_EQ("", plugin.TakeRefusal()) << "said once";
     EXPECT_EQ("", plugin.GetParamName(0)) << "its texts are no longer asked";
     EXPECT_EQ("", plugin.GetProgramName(0));
+    EXPECT_FLOAT_EQ(0.25f, RunBlock(plugin, 64, 0.25f)[0][10]);
+}
+
+// A parameter's name is the label of its properties where the plug-in
+// describes it (an exported module's "Tone Level", which the name call cuts
+// to "Tone Le"); the name call's answer where it does not, or describes it
+// without a label. Loaded with and without the trial, which asks every text.
+TEST(Vst2HostTest, AParametersNameIsItsPropertiesLabelWhereThePluginGivesOne)
+{
+    for (const bool probe : { true, false })
+    {
+        SCOPED_TRACE(probe ? "tried" : "loaded without its trial");
+        CVSTPlugin plugin(nullptr);
+        ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load(TestPlugin("paramnames"), 48000.0, 512, probe))
+            << plugin.GetError();
+        EXPECT_EQ("Tone Le", plugin.AskText(effGetParamName, 0)) << "the name call, as the plug-in cuts it";
+        EXPECT_EQ("Tone Level", plugin.GetParamName(0)) << "described";
+        EXPECT_EQ("Gain", plugin.GetParamName(1)) << "not described: the scribbled label is not its name";
+        EXPECT_EQ("Mix", plugin.GetParamName(2)) << "described without a label";
+        EXPECT_EQ("Out of range", plugin.GetParamName(3));
+        EXPECT_EQ("", plugin.TakeRefusal());
+    }
+}
+
+TEST(Vst2HostTest, PropertiesFloodingTheBufferAfterLoadEmptyTheNameAndAreSaidOnce)
+{
+    // Loaded without its trial, which would have refused it.
+    CVSTPlugin plugin(nullptr);
+    ASSERT_EQ(CVSTPlugin::kLoaded, plugin.Load(TestPlugin("guardfloodproperties"), 48000.0, 512, false));
+    EXPECT_EQ("", plugin.GetParamName(0));
+    const std::string why = plugin.TakeRefusal();
+    EXPECT_NE(std::string::npos, why.find("wrote the properties of parameter 0 past the 4096 bytes")) << why;
+    EXPECT_EQ("", plugin.GetParamName(1)) << "its texts are no longer asked";
+    EXPECT_EQ("", plugin.TakeRefusal()) << "said once";
     EXPECT_FLOAT_EQ(0.25f, RunBlock(plugin, 64, 0.25f)[0][10]);
 }
 
