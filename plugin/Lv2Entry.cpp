@@ -189,9 +189,10 @@ const void* ExtensionData(const char* /*uri*/)
 }
 }
 
+// A discovery call: hosts may ask from any thread at any time, so the one
+// descriptor is filled once and only read afterwards.
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {
-    static LV2_Descriptor s_descriptor {};
     if (index != 0)
         return nullptr;
     const CCarriedDocument& document = Lv2Document().document;
@@ -200,13 +201,16 @@ extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index
         static std::once_flag s_reported;
         std::call_once(s_reported, [&] { CPluginLog(nullptr, nullptr).Error(document.error); });
     }
-    s_descriptor.URI = Lv2Document().uri.c_str();
-    s_descriptor.instantiate = Instantiate;
-    s_descriptor.connect_port = ConnectPort;
-    s_descriptor.activate = nullptr;
-    s_descriptor.run = Run;
-    s_descriptor.deactivate = nullptr;
-    s_descriptor.cleanup = Cleanup;
-    s_descriptor.extension_data = ExtensionData;
+    static const LV2_Descriptor s_descriptor = []
+    {
+        LV2_Descriptor descriptor {};
+        descriptor.URI = Lv2Document().uri.c_str();
+        descriptor.instantiate = Instantiate;
+        descriptor.connect_port = ConnectPort;
+        descriptor.run = Run;
+        descriptor.cleanup = Cleanup;
+        descriptor.extension_data = ExtensionData;
+        return descriptor;
+    }();
     return &s_descriptor;
 }

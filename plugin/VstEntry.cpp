@@ -346,6 +346,9 @@ private:
     std::mutex m_engineLock;
     std::atomic<int> m_changesUnderWay { 0 };          // counted from before the lock to after it
     std::unique_ptr<CPluginInstance> m_instance;
+    // The carried document's fields, read by calls that take no lock: a
+    // rate change replaces the instance meanwhile.
+    const CPluginDocumentFields m_fields;
     double m_rate = kDefaultRate;
     int m_firstIn = -1;
     int m_firstOut = -1;
@@ -408,10 +411,9 @@ void CEffectSlot::Leave()
 }
 
 CVstShell::CVstShell(audioMasterCallback host, std::unique_ptr<CPluginInstance> instance, AEffect& effect)
-    : m_effect(effect), m_host(host), m_instance(std::move(instance))
+    : m_effect(effect), m_host(host), m_instance(std::move(instance)), m_fields(m_instance->GetFields())
 {
     const CPluginPortLayout& layout = m_instance->GetLayout();
-    const CPluginDocumentFields& fields = m_instance->GetFields();
     m_firstIn = layout.FindFirst(PluginPortKind::audioIn);
     m_firstOut = layout.FindFirst(PluginPortKind::audioOut);
     m_inputs = layout.CountOf(PluginPortKind::audioIn);
@@ -446,12 +448,12 @@ CVstShell::CVstShell(audioMasterCallback host, std::unique_ptr<CPluginInstance> 
     m_effect.numParams = parameters;
     m_effect.numInputs = m_inputs;
     m_effect.numOutputs = m_outputs;
-    m_effect.flags = effFlagsCanReplacing | effFlagsProgramChunks | (fields.m_instrument ? effFlagsIsSynth : 0);
+    m_effect.flags = effFlagsCanReplacing | effFlagsProgramChunks | (m_fields.m_instrument ? effFlagsIsSynth : 0);
     m_effect.ioRatio = 1.0f;
     // The slot, which outlives the shell.
     m_effect.object = &m_effect;
-    m_effect.uniqueID = UniqueId(fields.m_pluginId);
-    m_effect.version = fields.m_version;
+    m_effect.uniqueID = UniqueId(m_fields.m_pluginId);
+    m_effect.version = m_fields.m_version;
     m_effect.processReplacing = &CVstShell::ProcessReplacing;
     m_names.resize(size_t(parameters));
     for (int i = 0; i < parameters; i++)
@@ -875,7 +877,7 @@ VstIntPtr CVstShell::CanDo(const char* pText) const
 
 VstIntPtr CVstShell::OnDispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
-    const CPluginDocumentFields& fields = m_instance->GetFields();
+    const CPluginDocumentFields& fields = m_fields;
     switch (opcode)
     {
     case effSetProgram:

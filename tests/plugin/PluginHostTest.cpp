@@ -31,10 +31,14 @@
 #include <cmath>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdarg>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
+
+#include <dlfcn.h>
 
 namespace
 {
@@ -268,6 +272,72 @@ TEST_F(PluginHostTest, TwoInstancesInOneHostKeepTheirOwnSignals)
             }
         }
     }
+}
+
+// A host with threads: two instances run at once, each on a thread of its
+// own (as hosts run independent tracks), while another thread asks the
+// binary for its descriptor (a discovery call, which the plug-in standard
+// lets a host make at any time). Each keeps its own signal.
+TEST_F(PluginHostTest, TwoInstancesRunOnTwoThreadsAtOnceWhileTheDescriptorIsAsked)
+{
+    const std::string bundle = Export(BuildStereoEffect(kLeftGain, kRightGain), m_folder / "plugins", false);
+    CTestHostFeatures features;
+    CLilvHost host(bundle);
+    ASSERT_NE(nullptr, host.Plugin());
+    CRunningInstance a(host.Instantiate(features));
+    CRunningInstance b(host.Instantiate(features));
+    ASSERT_NE(nullptr, a.pInstance);
+    ASSERT_NE(nullptr, b.pInstance);
+    void* pLibrary = dlopen((bundle + "/Stereo Gain.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(nullptr, pLibrary) << dlerror();
+    using DescriptorFunction = const LV2_Descriptor* (*)(uint32_t);
+    auto descriptor = reinterpret_cast<DescriptorFunction>(dlsym(pLibrary, "lv2_descriptor"));
+    ASSERT_NE(nullptr, descriptor);
+
+    constexpr int kBlocks = 400;
+    auto sine = [](int channel, int frame) { return std::sin(0.05f * float(frame) + float(channel)); };
+    auto ramp = [](int channel, int frame) { return float(frame % 97) / 97.0f - float(channel); };
+    auto render = [](CRunningInstance* pRunning, auto input, int* pWrong)
+    {
+        for (int block = 0; block < kBlocks; block++)
+        {
+            const int first = block * CRunningInstance::kBlock;
+            pRunning->Run(first, input);
+            for (int k = 0; k < CRunningInstance::kBlock; k++)
+            {
+                for (int c = 0; c < 2; c++)
+                {
+                    const float gain = c == 0 ? kLeftGain : kRightGain;
+                    *pWrong += std::fabs(input(c, first + k) * gain - pRunning->buffers[size_t(2 + c)][size_t(k)]) > 1e-6f;
+                }
+            }
+        }
+    };
+    std::atomic<bool> done { false };
+    std::atomic<int> otherUris { 0 };
+    std::thread discovery([&]
+    {
+        const std::string uri = PluginUriFromId(kPluginId);
+        while (!done)
+        {
+            const LV2_Descriptor* pDescriptor = descriptor(0);
+            otherUris += pDescriptor == nullptr || pDescriptor->URI != uri || descriptor(1) != nullptr;
+        }
+    });
+    int wrongA = 0, wrongB = 0;
+    std::thread first([&] { render(&a, sine, &wrongA); });
+    std::thread second([&] { render(&b, ramp, &wrongB); });
+    const LV2_Descriptor* pMine = descriptor(0);
+    first.join();
+    second.join();
+    done = true;
+    discovery.join();
+    dlclose(pLibrary);
+    EXPECT_EQ(0, wrongA);
+    EXPECT_EQ(0, wrongB);
+    EXPECT_EQ(0, otherUris.load());
+    ASSERT_NE(nullptr, pMine);
+    EXPECT_EQ(PluginUriFromId(kPluginId), pMine->URI);
 }
 
 // An instrument's events read from a sequence only 4-byte aligned, as jalv

@@ -124,6 +124,88 @@ TEST_F(VstSloppyHostTest, AReaderOfEveryTextAndValueNeverSilencesABlock)
     EXPECT_GT(reads.load(), 1000) << "the reader ran beside the blocks";
 }
 
+// A host that sets the rate from its user-interface thread while its audio
+// thread sends events and asks for texts between blocks: each rate change
+// makes the engine anew, and no call on the audio thread reads the one
+// that went. Every block plays the level or, while a change holds the
+// engine, silence.
+TEST_F(VstSloppyHostTest, RateChangesOnOneThreadWhileAnotherSendsEventsAndRunsBlocks)
+{
+    constexpr int kFrames = 64;
+    constexpr int kChanges = 24;
+    AEffect* pEffect = Open(BuildLevelPresets(m_synth.GetRootModule()), kFrames);
+    ASSERT_NE(nullptr, pEffect);
+    std::atomic<bool> done { false };
+    std::thread ui([&]
+    {
+        for (int n = 0; n < kChanges; n++)
+            CVstTestHost::Dispatch(pEffect, effSetSampleRate, 0, 0, nullptr, n % 2 == 0 ? 48000.0f : 44100.0f);
+        done = true;
+    });
+    VstEvents none {};
+    int blocks = 0, foreign = 0;
+    std::vector<std::vector<float>> in, out(1, std::vector<float>(kFrames));
+    while (!done || blocks < 100)
+    {
+        CVstTestHost::Dispatch(pEffect, effProcessEvents, 0, 0, &none);
+        CVstTestHost::Text(pEffect, effGetVendorString);
+        CVstTestHost::Process(pEffect, in, out, kFrames);
+        for (float sample : out[0])
+            foreign += sample != 0.0f && std::fabs(sample - kProgramLevels[0]) > 1e-6f;
+        blocks++;
+    }
+    ui.join();
+    EXPECT_EQ(0, foreign) << "samples neither the level nor silence, in " << blocks << " blocks";
+    EXPECT_NEAR(kProgramLevels[0], OneBlock(pEffect, kFrames)[0], 1e-6f);
+}
+
+// Hosts run their tracks' blocks on threads of their own: two effects of
+// the binary play their own levels at once, each on its thread, while a
+// third thread reads their texts.
+TEST_F(VstSloppyHostTest, TwoEffectsRenderOnTwoThreadsAtOnce)
+{
+    constexpr int kFrames = 64;
+    constexpr int kBlocks = 3000;
+    AEffect* pFirst = Open(BuildLevelPresets(m_synth.GetRootModule()), kFrames);
+    ASSERT_NE(nullptr, pFirst);
+    AEffect* pSecond = m_host->Make();
+    ASSERT_NE(nullptr, pSecond);
+    CVstTestHost::Start(pSecond, kRate, kFrames);
+    CVstTestHost::Dispatch(pSecond, effSetProgram, 0, 2);
+    std::atomic<int> running { 2 };
+    auto render = [&](AEffect* pEffect, float level, int* pWrong)
+    {
+        std::vector<std::vector<float>> in, out(1, std::vector<float>(kFrames));
+        for (int block = 0; block < kBlocks; block++)
+        {
+            CVstTestHost::Process(pEffect, in, out, kFrames);
+            for (float sample : out[0])
+                *pWrong += std::fabs(sample - level) > 1e-6f;
+        }
+        running--;
+    };
+    int wrongFirst = 0, wrongSecond = 0;
+    std::thread first(render, pFirst, kProgramLevels[0], &wrongFirst);
+    std::thread second(render, pSecond, kProgramLevels[2], &wrongSecond);
+    long reads = 0;
+    while (running > 0)
+    {
+        for (AEffect* pEffect : { pFirst, pSecond })
+        {
+            CVstTestHost::Text(pEffect, effGetParamDisplay);
+            CVstTestHost::Text(pEffect, effGetProgramName);
+            pEffect->getParameter(pEffect, 0);
+        }
+        reads++;
+    }
+    first.join();
+    second.join();
+    EXPECT_EQ(0, wrongFirst) << "with " << reads << " rounds of reads";
+    EXPECT_EQ(0, wrongSecond);
+    EXPECT_EQ("High", CVstTestHost::Text(pSecond, effGetProgramName));
+    m_host->Close(pSecond);
+}
+
 TEST_F(VstSloppyHostTest, TextsFollowTheValuesWhetherOrNotBlocksRun)
 {
     AEffect* pEffect = Open(BuildLevelsShowingTheirValue(m_synth.GetRootModule()));

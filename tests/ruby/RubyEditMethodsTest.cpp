@@ -196,7 +196,12 @@ TEST_F(CRubyTest, InputSchedulesAValueIntoTheComponentsOwnInputThatOutlivesAColl
     CTestSource* pSource = Source(ConnFloat);
     pSource->m_float = 1.25f;
     Link(pSource, 0, pScript, 0);
-    pSource->Fire();
+    {
+        // A main-thread entry, as the program's: the timer thread delivers
+        // the scheduled input under the same lock meanwhile.
+        CGlobalAudioLock audioLock;
+        pSource->Fire();
+    }
     EXPECT_EQ(1, pScript->PostCallMethod("collect", 0, nullptr).i);
     EXPECT_TRUE(Settle(s.Synth(), [&] { return pScript->R2L_GetFloat(Id(), 0) == 2.5f; }))
         << pScript->R2L_GetFloat(Id(), 0);

@@ -75,10 +75,13 @@ public:
     // or ending a socket's thread was measured at 100 to 430 ms of this
     // thread's time in a parallel run (the checker's own work on thread
     // stacks, which the profiler does not place in our calls): only the wait
-    // is checked there, at a bound still well below a time-out.
+    // is checked there, at a bound still well below a time-out. The thread
+    // checker's books on starting and joining threads cost this thread 20
+    // to 40 ms the same way (ThreadSanitizer build, GCC's
+    // __SANITIZE_THREAD__).
     void ExpectNoStall()
     {
-#ifdef SCHEMATIC_ASAN
+#if defined(SCHEMATIC_ASAN) || defined(__SANITIZE_THREAD__)
         EXPECT_LT(m_longestWallMs, 1000.0);
 #else
         EXPECT_LT(m_longestMs, 20.0);
