@@ -19,6 +19,7 @@
 #include "core/MidiMessage.h"
 #include "core/MouseEvent.h"
 #include "core/TimedEvent.h"
+#include "platform/base/CodePage.h"
 #include "platform/base/Exception.h"
 #include "platform/file/Archive.h"
 #include "platform/file/PosixPath.h"
@@ -121,19 +122,28 @@ std::unique_ptr<CHostedPlugin> CInstVst2::LoadHosted(const CString& name)
         }
         // The trial in its child takes up to seconds (a plug-in tried before
         // takes none): the main loop goes on meanwhile, and the face says
-        // the plug-in is being tried. The component may be deleted from
-        // that loop: nothing of it is touched after then.
+        // the plug-in is being tried, from the start, not from whatever
+        // paints it next. The component may be deleted from that loop:
+        // nothing of it is touched after then.
         int result = CVSTPlugin::kLoaded;
         std::weak_ptr<CInstVst2*> alive = m_alive;
+        const bool tried = !CVSTPlugin::HasKeptLoadTrial(path);
         m_trying = true;
+        m_tryingName = name;
+        m_openWhenLoaded = false;
+        if (tried)
+            RepaintFace();
         const std::string refusal =
             CVSTPlugin::TryLoadServingLoop(path, rate, CSynth::kMaxBlockFrames, &result);
         if (alive.expired())
             return nullptr;
         m_trying = false;
+        m_trialNotice.Close();
         if (!refusal.empty())
         {
             m_loadError = refusal.c_str();
+            if (tried)
+                RepaintFace();      // no longer "Trying plugin..."
             return nullptr;
         }
         auto plugin = std::make_unique<CVSTPlugin>(this);
@@ -770,10 +780,27 @@ CString CInstVst2::PluginWords() const
     return "The plugin " + CString(name.c_str()) + " (" + m_pluginFile + ")";
 }
 
+void CInstVst2::SayBeingTried()
+{
+    // The window the click asks for opens when the trial ends; until then
+    // the click is answered at once, without holding the load.
+    m_openWhenLoaded = true;
+    CString text;
+    text.Format("The plugin %s is being tried in a separate process before it is loaded, so that a crash or hang "
+                "cannot take this program with it. Its window opens as soon as the trial ends (within %d seconds).",
+                m_tryingName.GetString(), CHostedPlugin::kProbeTimeoutMs / 1000);
+    m_trialNotice.Show("Trying plugin", Windows1252ToUtf8(text.GetString()));
+}
+
 void CInstVst2::OnEditMouse(MouseEvent* pEvent)
 {
-    if (!pEvent || pEvent->m_kind != 0 || m_trying)
-        return;     // a click while its plug-in is tried waits for the answer
+    if (!pEvent || pEvent->m_kind != 0)
+        return;
+    if (m_trying)
+    {
+        SayBeingTried();
+        return;
+    }
     if (m_loadFailed)
     {
         // The file may be back: the click tries again, and only says why
@@ -947,11 +974,17 @@ void CInstVst2::LoadData(CArchive& ar, int)
         return;     // deleted from the main loop that ran during the plug-in's trial
     if (loaded)
     {
-        if (m_editor)
+        // Shown only for its picture, unless a click during its trial
+        // asked for it.
+        if (m_editor && !m_openWhenLoaded)
+        {
             m_editor->Hide();
-        m_watchingEditor = false;       // shown only for its picture
+            m_watchingEditor = false;
+        }
+        m_openWhenLoaded = false;
         return;
     }
+    m_openWhenLoaded = false;
     if (quiet)
         m_loadError = "a Windows plug-in file cannot be hosted here";
     m_loadFailed = true;

@@ -9,6 +9,7 @@
 #include "core/VstParamInfo.h"
 #include "platform/lv2/Lv2World.h"
 #include "platform/vst/HostedPlugin.h"
+#include "platform/vst/TrialNotice.h"
 
 #include <atomic>
 #include <memory>
@@ -84,6 +85,8 @@ public:
     bool HasLoadFailed() const { return m_loadFailed; }
     // Its plug-in is being tried in a child process (the main loop runs).
     bool IsTrying() const { return m_trying; }
+    // What a click during the trial opened (its window while shown).
+    const CTrialNotice& GetTrialNotice() const { return m_trialNotice; }
     int GetRingSize() const { return m_ringSize; }
     // The last failed load's reason (empty after a success).
     const CString& GetLoadError() const { return m_loadError; }
@@ -113,6 +116,9 @@ private:
     void TakeEditorPicture();
     void OnEditorReady();
     CString FailureText() const;
+    // A click while the plug-in is tried: told so, and its window opens
+    // once it is loaded.
+    void SayBeingTried();
     // "The plugin <name> (<file>)", for what is said about it.
     CString PluginWords() const;
     void RunPlugin(float* const* pInputs, float* const* pOutputs, int frames);
@@ -151,6 +157,9 @@ private:
     CString m_loadError;
     bool m_loadFailed = false;
     bool m_trying = false;
+    CString m_tryingName;               // the file or URI being tried
+    bool m_openWhenLoaded = false;      // clicked during the trial
+    CTrialNotice m_trialNotice;
     // The state read from the schematic: waiting for the plug-in, or kept
     // after it refused it (m_stateRefused) and written back unchanged while
     // the plug-in's own state is still m_refusedBaseline, what it held then.

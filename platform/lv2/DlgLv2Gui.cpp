@@ -149,8 +149,7 @@ void CDlgLv2Gui::OnUiWrite(uint32_t port, uint32_t size, uint32_t protocol, cons
 
 void CDlgLv2Gui::Show()
 {
-    if (m_window)
-        gtk_widget_show_all(m_window);
+    PresentWindow(m_window);
 }
 
 void CDlgLv2Gui::Hide()

@@ -341,8 +341,7 @@ void CDlgVstGui::BuildParameterList()
 
 void CDlgVstGui::Show()
 {
-    if (m_window)
-        gtk_widget_show_all(m_window);
+    PresentWindow(m_window);
 }
 
 void CDlgVstGui::Hide()

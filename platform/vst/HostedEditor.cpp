@@ -1,7 +1,13 @@
-// CHostedEditor: the picture of a plug-in's window, shared by both hosts.
+// CHostedEditor: the picture of a plug-in's window and its showing (in
+// front, beside the others), shared by both hosts.
 #include "platform/vst/HostedPlugin.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -11,6 +17,79 @@ constexpr gint64 kDrawWaitUs = 2000 * 1000;
 constexpr gulong kPollUs = 2000;
 const char* const kWatchKey = "hosted-editor-draw-watch";
 const char* const kDrawnKey = "hosted-editor-drawn";
+const char* const kPlacedKey = "hosted-editor-placed";
+
+// The plug-in windows shown so far, the one shown last at the end (main
+// thread only); a window leaves as it is destroyed.
+std::vector<GtkWidget*>& ShownWindows()
+{
+    static std::vector<GtkWidget*> s_windows;
+    return s_windows;
+}
+
+void ForgetWindow(GtkWidget* pWindow, gpointer)
+{
+    auto& windows = ShownWindows();
+    windows.erase(std::remove(windows.begin(), windows.end(), pWindow), windows.end());
+}
+
+void NoteShownLast(GtkWidget* pWindow)
+{
+    auto& windows = ShownWindows();
+    windows.erase(std::remove(windows.begin(), windows.end(), pWindow), windows.end());
+    windows.push_back(pWindow);
+}
+
+// Another plug-in window shown with its corner near (x, y).
+bool CornerTaken(GtkWidget* pWindow, int x, int y)
+{
+    for (GtkWidget* pOther : ShownWindows())
+    {
+        if (pOther == pWindow || !gtk_widget_get_visible(pOther))
+            continue;
+        int ox = 0, oy = 0;
+        gtk_window_get_position(GTK_WINDOW(pOther), &ox, &oy);
+        if (std::abs(ox - x) < CHostedEditor::kCascadeStep / 2 && std::abs(oy - y) < CHostedEditor::kCascadeStep / 2)
+            return true;
+    }
+    return false;
+}
+
+// A window about to show for the first time, while other plug-in windows
+// are open (two instances of one plug-in would open at the same place, one
+// hiding the other): a step right of and below the one shown last, on to
+// the next free corner, starting again at the work area's corner where it
+// would leave the area.
+void PlaceBesideOthers(GtkWidget* pWindow)
+{
+    GtkWidget* pNewest = nullptr;
+    for (auto it = ShownWindows().rbegin(); it != ShownWindows().rend() && !pNewest; ++it)
+        pNewest = *it != pWindow && gtk_widget_get_visible(*it) ? *it : nullptr;
+    if (!pNewest)
+        return;     // the first one: where it is placed by itself (centred)
+    const WindowArea area = MonitorWorkArea(pWindow);
+    int w = 0, h = 0;
+    gtk_window_get_size(GTK_WINDOW(pWindow), &w, &h);
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(pNewest), &x, &y);
+    const int step = CHostedEditor::kCascadeStep;
+    x += step;
+    y += step;
+    for (size_t tries = 0; tries <= ShownWindows().size(); tries++)
+    {
+        if (x + w > area.x + area.width || y + h > area.y + area.height)
+        {
+            x = area.x;
+            y = area.y;
+        }
+        if (!CornerTaken(pWindow, x, y))
+            break;
+        x += step;
+        y += step;
+    }
+    gtk_window_set_position(GTK_WINDOW(pWindow), GTK_WIN_POS_NONE);
+    gtk_window_move(GTK_WINDOW(pWindow), std::max(x, area.x), std::max(y, area.y));
+}
 
 gboolean NoteDrawn(GtkWidget* pWidget, cairo_t*, gpointer)
 {
@@ -53,6 +132,43 @@ bool WaitUntilDrawn(GtkWidget* pWindow)
     gdk_display_sync(gdk_display_get_default());
     return true;
 }
+}
+
+WindowArea MonitorWorkArea(void* pGtkWidget)
+{
+    WindowArea area;
+    GdkDisplay* pDisplay = pGtkWidget ? gtk_widget_get_display(static_cast<GtkWidget*>(pGtkWidget)) : nullptr;
+    GdkMonitor* pMonitor = pDisplay ? gdk_display_get_primary_monitor(pDisplay) : nullptr;
+    if (!pMonitor && pDisplay && gdk_display_get_n_monitors(pDisplay) > 0)
+        pMonitor = gdk_display_get_monitor(pDisplay, 0);
+    if (!pMonitor)
+        return area;
+    GdkRectangle r;
+    gdk_monitor_get_workarea(pMonitor, &r);
+    return { r.x, r.y, r.width, r.height };
+}
+
+void CHostedEditor::PresentWindow(void* pGtkWindow)
+{
+    auto* pWindow = static_cast<GtkWidget*>(pGtkWindow);
+    if (!pWindow)
+        return;
+    if (!g_object_get_data(G_OBJECT(pWindow), kPlacedKey))
+    {
+        g_object_set_data(G_OBJECT(pWindow), kPlacedKey, GINT_TO_POINTER(1));
+        g_signal_connect(pWindow, "destroy", G_CALLBACK(ForgetWindow), nullptr);
+        PlaceBesideOthers(pWindow);
+    }
+    gtk_widget_show_all(pWindow);
+    // Open already, perhaps behind the schematic or on another desktop: it
+    // comes here and to the front, as a second click on an open window does
+    // in every host. The click's own time lets the window manager know the
+    // user asked for it.
+    GdkWindow* pGdk = gtk_widget_get_window(pWindow);
+    if (pGdk && GDK_IS_X11_WINDOW(pGdk))
+        gdk_x11_window_move_to_current_desktop(pGdk);
+    gtk_window_present_with_time(GTK_WINDOW(pWindow), gtk_get_current_event_time());
+    NoteShownLast(pWindow);
 }
 
 bool CHostedEditor::CopyWindowPixels(void* pGtkWindow)

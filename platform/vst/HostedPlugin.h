@@ -136,9 +136,18 @@ public:
     // place) is in the window; not called when none was pending.
     void SetOnReady(std::function<void()> onReady) { m_onReady = std::move(onReady); }
 
+    // Steps between plug-in windows that would open on top of each other.
+    static constexpr int kCascadeStep = 32;
+
 protected:
     // Copies a realised GTK window's pixels into the picture.
     bool CopyWindowPixels(void* pGtkWindow);
+    // Shows a GTK window of a plug-in and brings it to the front and to the
+    // present desktop, as asked by the user's event under way (a click on
+    // the component). Shown for the first time while other plug-in windows
+    // are open, it opens a step beside the newest of them (inside the
+    // monitor's work area), not on top of it.
+    static void PresentWindow(void* pGtkWindow);
 
     std::string m_noUiReason;
     std::function<void()> m_onReady;
@@ -146,6 +155,18 @@ protected:
     int m_height = 0;
     std::vector<uint32_t> m_picture;
 };
+
+// Main thread: the work area of the display's primary monitor (else its
+// first) of a GTK widget's display, in root coordinates; 1024 x 768 at 0, 0
+// when the display gives none.
+struct WindowArea
+{
+    int x = 0;
+    int y = 0;
+    int width = 1024;
+    int height = 768;
+};
+WindowArea MonitorWorkArea(void* pGtkWidget);
 
 // The trial run: child() runs in a child process and returns its exit code
 // (0: it did well); the parent waits at most timeoutMs. Empty when the child

@@ -276,13 +276,7 @@ void CParamList::SetNote(const std::string& note)
 
 void CParamList::FitWindow(GtkWindow* pWindow) const
 {
-    GdkRectangle area = { 0, 0, 1024, 768 };
-    GdkDisplay* pDisplay = gtk_widget_get_display(GTK_WIDGET(pWindow));
-    GdkMonitor* pMonitor = pDisplay ? gdk_display_get_primary_monitor(pDisplay) : nullptr;
-    if (!pMonitor && pDisplay && gdk_display_get_n_monitors(pDisplay) > 0)
-        pMonitor = gdk_display_get_monitor(pDisplay, 0);
-    if (pMonitor)
-        gdk_monitor_get_workarea(pMonitor, &area);
+    const WindowArea area = MonitorWorkArea(pWindow);
     const int maxWidth = std::max(kMinWidth, area.width - 2 * kScreenMargin);
     const int maxHeight = std::max(4 * CParamListGeometry::kRowHeight, area.height - 2 * kScreenMargin);
 
@@ -307,8 +301,23 @@ void CParamList::FitWindow(GtkWindow* pWindow) const
     {
         height += 3 * CParamListGeometry::kRowHeight;
     }
+    width = std::min(width, maxWidth);
+    height = std::min(height, maxHeight);
     gtk_window_set_resizable(pWindow, TRUE);
-    gtk_window_set_default_size(pWindow, std::min(width, maxWidth), std::min(height, maxHeight));
+    gtk_window_set_default_size(pWindow, width, height);
+    // A default size counts only for a window never shown: one that showed
+    // something else first (an editor's trial that ran out) keeps that size,
+    // a few rows high, on every later opening unless resized too.
+    gtk_window_resize(pWindow, width, height);
+    if (!gtk_widget_get_visible(GTK_WIDGET(pWindow)))
+        return;
+    // Shown, it grows from where it stands: kept inside the work area.
+    int x = 0, y = 0;
+    gtk_window_get_position(pWindow, &x, &y);
+    const int left = std::max(area.x, std::min(x, area.x + area.width - width));
+    const int top = std::max(area.y, std::min(y, area.y + area.height - height));
+    if (left != x || top != y)
+        gtk_window_move(pWindow, left, top);
 }
 
 CParamListGeometry CParamList::Geometry() const

@@ -12,8 +12,11 @@
 // a click. A plug-in shown as its parameter list: its face after a reopen
 // (where a window manager maps windows late), a silent change counted when
 // the window closes or before Quit, the window closed when the box or its
-// module is deleted. Runs in a child process: GTK stays out of the other
-// tests.
+// module is deleted. A click on a box whose window is open behind the
+// schematic brings the window to the front; a second box of the same
+// plug-in opens its window beside the first, and a window that would leave
+// the screen that way opens at its corner. Runs in a child process: GTK
+// stays out of the other tests.
 #include "tests/components/stream/CodeEditFixture.h"
 #include "tests/components/stream/PluginChangeHost.h"
 
@@ -21,6 +24,7 @@
 #include "catalogue/SymbolLibrary.h"
 #include "components/stream/InstVst2.h"
 #include "core/InstCustom.h"
+#include "core/MouseEvent.h"
 #include "core/VstParamInfo.h"
 #include "platform/file/Archive.h"
 #include "platform/file/MemFile.h"
@@ -556,6 +560,125 @@ protected:
         return std::string();
     }
 
+    // Plug-in windows and the schematic as a person meets them: the
+    // schematic (a plain window here, whose presses reach the boxes as the
+    // real one's do) in front of an open plug-in window, a click on the box
+    // brings the window forward; a second box of the same plug-in opens its
+    // window a step beside the first, not on top of it; a third, where the
+    // step would leave the screen, at the screen's corner.
+    std::string FrontScenario()
+    {
+        if (!InitUserInterface(true))
+            return "no user interface";
+        unsetenv("VST_PATH");
+        CAppSettings::Instance().m_pluginsFolder = SystemPathFromPosix(VST2_TEST_PLUGINS);
+        // Stacking requests go through a window manager, as on a desktop.
+        CSlowWindowManager manager(20);
+        if (!manager.IsRunning())
+            return "no window manager";
+        auto place = [&](int y) {
+            CInst* pInst = CreateInstByType(m_h.Module(), &m_h.Synth(), m_h.Module(), 140, 8, y);
+            m_h.Module()->GetContents()->AddInstance(pInst);
+            return dynamic_cast<CInstVst2*>(pInst);
+        };
+        CInstVst2* p = place(3);
+        if (!p || !p->LoadPlugin("componentvst.so") || !p->GetEditor() || !p->GetEditor()->IsVisible())
+            return "componentvst.so did not load and open";
+        GtkWidget* pEditor = dynamic_cast<CDlgVstGui&>(*p->GetEditor()).GetWindow();
+
+        static CInstVst2* s_clicked = nullptr;
+        s_clicked = p;
+        GtkWidget* pSchematic = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(pSchematic), "schematic");
+        gtk_window_set_default_size(GTK_WINDOW(pSchematic), 1000, 800);
+        gtk_window_move(GTK_WINDOW(pSchematic), 0, 0);
+        gtk_widget_add_events(pSchematic, GDK_BUTTON_PRESS_MASK);
+        g_signal_connect(pSchematic, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton*, gpointer) {
+                             MouseEvent click{};
+                             click.m_kind = MouseLDown;
+                             s_clicked->OnEditMouse(&click);
+                             return TRUE;
+                         }), nullptr);
+        gtk_widget_show_all(pSchematic);
+        gtk_window_present(GTK_WINDOW(pSchematic));
+        Settle(p, 15);
+        if (!StackedAbove(pSchematic, pEditor))
+            return "the schematic is not in front of the plug-in's window to begin with";
+        ServerClickOn(pSchematic, 0.9, 0.9);
+        Settle(p, 15);
+        SaveScreen("vst2_window_brought_forward.png");
+        if (!StackedAbove(pEditor, pSchematic))
+            return "a click on the box left its open window behind the schematic";
+
+        // A second box of the same plug-in: its window beside the first.
+        CInstVst2* q = place(20);
+        if (!q || !q->LoadPlugin("componentvst.so") || !q->GetEditor()->IsVisible())
+            return "the second box did not load and open";
+        GtkWidget* pSecond = dynamic_cast<CDlgVstGui&>(*q->GetEditor()).GetWindow();
+        Settle(q, 15);
+        SaveScreen("vst2_second_window_beside.png");
+        const GdkRectangle a = RootRect(pEditor), b = RootRect(pSecond);
+        if (b.x - a.x != CHostedEditor::kCascadeStep || b.y - a.y != CHostedEditor::kCascadeStep)
+            return "the second window opened at " + std::to_string(b.x) + "," + std::to_string(b.y) +
+                   ", the first is at " + std::to_string(a.x) + "," + std::to_string(a.y);
+        // Moved to the screen's lower right corner, the next step would
+        // leave the screen: the third opens at the screen's corner.
+        GdkWindow* pRoot = gdk_get_default_root_window();
+        const int screenW = gdk_window_get_width(pRoot), screenH = gdk_window_get_height(pRoot);
+        gtk_window_move(GTK_WINDOW(pSecond), screenW - b.width - 4, screenH - b.height - 4);
+        Settle(q, 15);
+        CInstVst2* r = place(40);
+        if (!r || !r->LoadPlugin("componentvst.so") || !r->GetEditor()->IsVisible())
+            return "the third box did not load and open";
+        Settle(r, 15);
+        const GdkRectangle c = RootRect(dynamic_cast<CDlgVstGui&>(*r->GetEditor()).GetWindow());
+        if (c.x != 0 || c.y != 0 || c.x + c.width > screenW || c.y + c.height > screenH)
+            return "the third window opened at " + std::to_string(c.x) + "," + std::to_string(c.y);
+        gtk_widget_destroy(pSchematic);
+        return std::string();
+    }
+
+    // Whether the top-level window of pUpper is stacked above pLower's on
+    // the server (the root's children run from bottom to top).
+    static bool StackedAbove(GtkWidget* pUpper, GtkWidget* pLower)
+    {
+        Display* pDisplay = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+        const Window upper = gdk_x11_window_get_xid(gtk_widget_get_window(pUpper));
+        const Window lower = gdk_x11_window_get_xid(gtk_widget_get_window(pLower));
+        Window root = 0, parent = 0;
+        Window* pChildren = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(pDisplay, DefaultRootWindow(pDisplay), &root, &parent, &pChildren, &count))
+            return false;
+        int upperAt = -1, lowerAt = -1;
+        for (unsigned i = 0; i < count; i++)
+        {
+            upperAt = pChildren[i] == upper ? int(i) : upperAt;
+            lowerAt = pChildren[i] == lower ? int(i) : lowerAt;
+        }
+        XFree(pChildren);
+        return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+    }
+
+    static GdkRectangle RootRect(GtkWidget* pWindow)
+    {
+        GdkWindow* pGdk = gtk_widget_get_window(pWindow);
+        GdkRectangle r = { 0, 0, gdk_window_get_width(pGdk), gdk_window_get_height(pGdk) };
+        gdk_window_get_origin(pGdk, &r.x, &r.y);
+        return r;
+    }
+
+    static void SaveScreen(const std::string& name)
+    {
+        GdkWindow* pRoot = gdk_get_default_root_window();
+        if (GdkPixbuf* pPicture = gdk_pixbuf_get_from_window(pRoot, 0, 0, gdk_window_get_width(pRoot),
+                                                              gdk_window_get_height(pRoot)))
+        {
+            gdk_pixbuf_save(pPicture, BuildFolderFile(name).c_str(), "png", nullptr, nullptr);
+            g_object_unref(pPicture);
+        }
+    }
+
     // The picture's area on the face holds more than the body's grey and
     // the editor's background: the scale and its caption were drawn.
     static std::string FaceShowsThePicture(const gfx::Bitmap& canvas, CInstVst2& component)
@@ -745,6 +868,22 @@ TEST_F(Vst2EditorDisplayTest, ALoadedPluginOfManyParametersReadsOnlyTheRowsItsPi
     EXPECT_EXIT(
         {
             const std::string failure = ManyParametersScenario();
+            if (!failure.empty())
+                std::fprintf(stderr, "%s\n", failure.c_str());
+            std::_Exit(failure.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Vst2EditorDisplayTest, AClickOnABoxBringsItsWindowForwardAndASecondWindowOpensBesideTheFirst)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+    ASSERT_NE(HeldDisplay(), nullptr) << "the display does not answer";
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            const std::string failure = FrontScenario();
             if (!failure.empty())
                 std::fprintf(stderr, "%s\n", failure.c_str());
             std::_Exit(failure.empty() ? 0 : 1);

@@ -5,26 +5,37 @@
 // and the next schematic holding the plug-in opens its editor (here: the
 // list with the reason) at once; a component deleted from the main loop
 // while its plug-in is tried is left alone by its load, whose trial's
-// answer is still kept. Each runs in a child process (GTK, the
+// answer is still kept. A first load chosen by a click: its face says
+// "Trying plugin..." from the trial's start, and a click during the trial
+// is answered at once, in a window of its own that closes when the trial
+// ends. The list that takes the place of an editor whose trial ran out is
+// as large as once that answer is kept, the first time and every later
+// time. Each runs in a child process (GTK, the
 // main thread and the trials stay out of the other tests).
 #include "CodeEditFixture.h"
+#include "PluginChangeHost.h"
 
 #include "components/stream/InstVst2.h"
+#include "core/MouseEvent.h"
 #include "platform/file/Archive.h"
 #include "platform/file/MemFile.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "platform/thread/MainLoop.h"
 #include "platform/vst/DlgVstGui.h"
+#include "platform/vst/ParamListWindow.h"
+#include "platform/ui/MessageRecorder.h"
 #include "platform/window/UserInterface.h"
 #include "settings/AppFolders.h"
 #include "settings/AppSettings.h"
 #include "tests/platform/graphics/GraphicsTestSupport.h"
 #include "tests/support/BuildFolder.h"
+#include "tests/support/HeldDisplay.h"
 #include "tests/support/TrialResultsFile.h"
 
 #include <gtest/gtest.h>
 #include <glib.h>
+#include <gtk/gtk.h>
 
 #include <chrono>
 #include <cstdio>
@@ -110,6 +121,21 @@ protected:
             component.Draw(g, kZoom, nullptr, nullptr);
         }
         canvas->Save(BuildFolderFile(name).c_str(), "image/png");
+    }
+
+    // A component placed on the board, empty.
+    CInstVst2* Place(int y)
+    {
+        CInst* pInst = CreateInstByType(m_h.Module(), &m_h.Synth(), m_h.Module(), 140, 0, y);
+        m_h.Module()->GetContents()->AddInstance(pInst);
+        return dynamic_cast<CInstVst2*>(pInst);
+    }
+
+    static void Click(CInstVst2& component)
+    {
+        MouseEvent click{};
+        click.m_kind = MouseLDown;
+        component.OnEditMouse(&click);
     }
 
     static inline CInstVst2* s_loading = nullptr;
@@ -248,6 +274,214 @@ TEST_F(Vst2TrialsComponentTest, AComponentDeletedWhileItsPluginIsTriedIsLeftAlon
             if (q->GetPlugin() || took > std::chrono::milliseconds(2500) ||
                 std::string(q->GetLoadError().GetString()).find("hung") == std::string::npos)
                 std::_Exit(12);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The schematic window as the component's load meets it: whether the
+// component was being tried at each repaint of the board it asked for.
+class CTryingWatchHost : public CChangeHost
+{
+public:
+    using CChangeHost::CChangeHost;
+    void RedrawAllNow() override
+    {
+        CChangeHost::RedrawAllNow();
+        (m_pWatched && m_pWatched->IsTrying() ? m_whileTrying : m_after)++;
+    }
+    CInstVst2* m_pWatched = nullptr;
+    int m_whileTrying = 0;
+    int m_after = 0;
+};
+
+TEST_F(Vst2TrialsComponentTest, AFirstLoadSaysTryingAtOnceAndAClickDuringItIsAnsweredWithoutHoldingIt)
+{
+    EXPECT_EXIT(
+        {
+            if (!InitMainThread())
+                std::_Exit(10);
+            PrepareFolder("hangprocess", "hangs.so");
+            CTryingWatchHost host(m_h.Synth());
+            CMessageRecorder messages;
+            CInstVst2* p = Place(0);
+            host.m_pWatched = p;
+            s_loading = p;
+            // Two clicks during the trial (a user clicking again because
+            // nothing seems to happen): each answered at once.
+            static size_t s_saidAtFirst = 0;
+            static size_t s_saidAtSecond = 0;
+            static CMessageRecorder* s_pMessages = &messages;
+            g_timeout_add(
+                300,
+                [](gpointer) {
+                    if (!s_loading->IsTrying())
+                        return G_SOURCE_REMOVE;
+                    Click(*s_loading);
+                    (s_saidAtFirst == 0 ? s_saidAtFirst : s_saidAtSecond) = s_pMessages->GetCount();
+                    return s_saidAtSecond == 0 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+                },
+                nullptr);
+            const auto start = Clock::now();
+            if (p->LoadPlugin("hangs.so"))
+                std::_Exit(11);
+            // The board was repainted as the trial began, showing
+            // "Trying plugin...", and again once it ended.
+            if (host.m_whileTrying < 1 || host.m_after < 1)
+            {
+                std::fprintf(stderr, "repaints while trying %d, after %d\n", host.m_whileTrying, host.m_after);
+                std::_Exit(12);
+            }
+            // Each click was told, while the trial went on, what is under
+            // way; the clicks held the trial up no longer than its limit.
+            if (s_saidAtFirst != 1 || s_saidAtSecond != 2)
+            {
+                std::fprintf(stderr, "said %zu, then %zu\n", s_saidAtFirst, s_saidAtSecond);
+                std::_Exit(13);
+            }
+            const std::string said = messages.GetMessages()[0].text.GetString();
+            if (said.find("hangs.so is being tried") == std::string::npos ||
+                said.find("window opens as soon as the trial ends") == std::string::npos)
+            {
+                std::fprintf(stderr, "said: %s\n", said.c_str());
+                std::_Exit(14);
+            }
+            if (Clock::now() - start > std::chrono::milliseconds(CHostedPlugin::kProbeTimeoutMs + 3000))
+                std::_Exit(15);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+namespace
+{
+// The size of a window on the server.
+std::pair<int, int> WindowSize(GtkWidget* pWindow)
+{
+    GdkWindow* pGdk = pWindow ? gtk_widget_get_window(pWindow) : nullptr;
+    return pGdk ? std::make_pair(gdk_window_get_width(pGdk), gdk_window_get_height(pGdk)) : std::make_pair(0, 0);
+}
+
+std::string SizeText(std::pair<int, int> size)
+{
+    return std::to_string(size.first) + "x" + std::to_string(size.second);
+}
+}
+
+TEST_F(Vst2TrialsComponentTest, AListAfterAnEditorTrialRanOutOpensAtTheSizeOfItsKeptAnswer)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+    ASSERT_NE(HeldDisplay(), nullptr) << "the display does not answer";
+    EXPECT_EXIT(
+        {
+            if (!InitUserInterface(true))
+                std::_Exit(10);
+            PrepareFolder("editorhangs", "hangs.so");
+            // Chosen by a click: the window opens with the trial's waiting
+            // line, and the list takes its place when the trial runs out.
+            CInstVst2* p = Place(0);
+            if (!p->LoadPlugin("hangs.so"))
+                std::_Exit(11);
+            auto* pEditor = dynamic_cast<CDlgVstGui*>(p->GetEditor());
+            if (!pEditor || !pEditor->IsPending() || !pEditor->IsVisible())
+                std::_Exit(12);
+            RunMainLoopUntil([&]() { return !pEditor->IsPending(); }, 15000);
+            RunMainLoopFor(300);
+            if (!pEditor->GetList() || !pEditor->IsVisible())
+                std::_Exit(13);
+            const auto first = WindowSize(pEditor->GetWindow());
+            if (pEditor->TakePicture())
+            {
+                gfx::Bitmap picture(pEditor->GetPictureWidth(), pEditor->GetPictureHeight(),
+                                    pEditor->GetPictureWidth() * 4, gfx::PixelFormat32bppARGB,
+                                    reinterpret_cast<const uint8_t*>(pEditor->GetPicture().data()));
+                picture.Save(BuildFolderFile("vst2_list_after_editor_trial.png").c_str(), "image/png");
+            }
+            // Closed and opened again by a click on the box.
+            pEditor->Hide();
+            RunMainLoopFor(100);
+            Click(*p);
+            RunMainLoopFor(300);
+            const auto again = WindowSize(pEditor->GetWindow());
+            // The same plug-in in a second box: the editor's refusal is kept
+            // and the list opens at once, at the size the list asks for.
+            CInstVst2* q = Place(20);
+            if (!q->LoadPlugin("hangs.so"))
+                std::_Exit(14);
+            auto* pKept = dynamic_cast<CDlgVstGui*>(q->GetEditor());
+            if (!pKept || pKept->IsPending() || !pKept->GetList())
+                std::_Exit(15);
+            RunMainLoopFor(300);
+            const auto kept = WindowSize(pKept->GetWindow());
+            if (kept.first < CParamList::kListWidth || first != kept || again != kept)
+            {
+                std::fprintf(stderr, "after the trial %s, reopened %s, with the answer kept %s\n",
+                             SizeText(first).c_str(), SizeText(again).c_str(), SizeText(kept).c_str());
+                std::_Exit(16);
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Vst2TrialsComponentTest, AClickDuringAFirstLoadOpensANoticeThatClosesWhenTheTrialEnds)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+    ASSERT_NE(HeldDisplay(), nullptr) << "the display does not answer";
+    EXPECT_EXIT(
+        {
+            if (!InitUserInterface(true))
+                std::_Exit(10);
+            PrepareFolder("hangprocess", "hangs.so");
+            CInstVst2* p = Place(0);
+            s_loading = p;
+            // A click during the trial, and a look a second later: the
+            // notice is on the screen while the trial goes on.
+            static bool s_shown = false;
+            g_timeout_add(
+                300,
+                [](gpointer) {
+                    if (s_loading->IsTrying())
+                        Click(*s_loading);
+                    SaveFace(*s_loading, "vst2_component_trying_clicked.png");
+                    return G_SOURCE_REMOVE;
+                },
+                nullptr);
+            g_timeout_add(
+                1300,
+                [](gpointer) {
+                    GtkWidget* pNotice = s_loading->GetTrialNotice().GetWindow();
+                    s_shown = s_loading->IsTrying() && pNotice && gtk_widget_get_mapped(pNotice);
+                    if (!s_shown)
+                        return G_SOURCE_REMOVE;
+                    GdkWindow* pWindow = gtk_widget_get_window(pNotice);
+                    if (GdkPixbuf* pPicture = gdk_pixbuf_get_from_window(
+                            pWindow, 0, 0, gdk_window_get_width(pWindow), gdk_window_get_height(pWindow)))
+                    {
+                        gdk_pixbuf_save(pPicture, BuildFolderFile("vst2_trying_notice.png").c_str(), "png", nullptr,
+                                        nullptr);
+                        g_object_unref(pPicture);
+                    }
+                    return G_SOURCE_REMOVE;
+                },
+                nullptr);
+            if (p->LoadPlugin("hangs.so"))
+                std::_Exit(11);
+            if (!s_shown)
+                std::_Exit(12);
+            // The trial's end closed it.
+            RunMainLoopFor(100);
+            if (p->GetTrialNotice().GetWindow())
+                std::_Exit(13);
+            GList* pWindows = gtk_window_list_toplevels();
+            bool dialogLeft = false;
+            for (GList* pAt = pWindows; pAt; pAt = pAt->next)
+                dialogLeft = dialogLeft || (GTK_IS_MESSAGE_DIALOG(pAt->data) && gtk_widget_get_mapped(GTK_WIDGET(pAt->data)));
+            g_list_free(pWindows);
+            if (dialogLeft)
+                std::_Exit(14);
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");
