@@ -21,6 +21,7 @@
 #include "settings/AppSettings.h"
 #include "tests/platform/graphics/GraphicsTestSupport.h"
 #include "tests/support/BuildFolder.h"
+#include "tests/support/HeldDisplay.h"
 #include "tests/support/TrialResultsFile.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,7 @@ TEST_F(Vst2TrialsComponentTest, ASchematicWhoseEditorTrialHangsOpensAgainWithout
 {
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "no display";
+    ASSERT_NE(HeldDisplay(), nullptr) << "the display does not answer";
     EXPECT_EXIT(
         {
             if (!InitUserInterface(true))
