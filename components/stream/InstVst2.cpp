@@ -26,7 +26,6 @@
 #include "platform/graphics/Image.h"
 #include "platform/lv2/Lv2Plugin.h"
 #include "platform/mem/LowMemory.h"
-#include "platform/thread/MainLoop.h"
 #include "platform/ui/MessageService.h"
 #include "platform/vst/VSTPlugin.h"
 #include "platform/vst/TrialResults.h"
@@ -57,7 +56,8 @@ int RingSizeFor(int maxBlock)
 }
 
 CInstVst2::CInstVst2(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int x, int y)
-    : CInstDynBase2(pSynth, pParent, pSymbol, x, y), m_alive(std::make_shared<CInstVst2*>(this))
+    : CInstDynBase2(pSynth, pParent, pSymbol, x, y), m_alive(std::make_shared<CInstVst2*>(this)),
+      m_idlePost([this] { RunIdleWork(); }), m_automationPost([this] { PassAutomation(); })
 {
     m_pSampleCounter = static_cast<int32_t*>(LowCalloc(1, sizeof(int32_t)));
     if (CSynth* p = GetSynth())
@@ -69,6 +69,8 @@ CInstVst2::CInstVst2(CSynth* pSynth, CInstCustom* pParent, CSymbol* pSymbol, int
 CInstVst2::~CInstVst2()
 {
     m_alive.reset();
+    m_idlePost.Cancel();
+    m_automationPost.Cancel();
     RemoveFromRunningList();
     if (CSynth* p = GetSynth(); p && !p->IsClosing())
         p->RemoveVstPlugin(this);
@@ -398,18 +400,11 @@ void CInstVst2::PostIdleWork()
 {
     // The editor and the outputs are the main thread's: one pending post at
     // a time, dropped when the component is gone by then.
-    if (m_idlePosted.exchange(true))
-        return;
-    std::weak_ptr<CInstVst2*> alive = m_alive;
-    PostToMainThread([alive]() {
-        if (auto self = alive.lock())
-            (*self)->RunIdleWork();
-    });
+    m_idlePost.Post();
 }
 
 void CInstVst2::RunIdleWork()
 {
-    m_idlePosted = false;
     if (!m_plugin)
         return;
     SayWhatTheBlockPutRight();
@@ -593,18 +588,11 @@ void CInstVst2::OnPluginAutomate(int index, float value)
         if (m_automation.size() < 1024)
             m_automation.emplace_back(index, value);
     }
-    if (m_automationPosted.exchange(true))
-        return;
-    std::weak_ptr<CInstVst2*> alive = m_alive;
-    PostToMainThread([alive]() {
-        if (auto self = alive.lock())
-            (*self)->PassAutomation();
-    });
+    m_automationPost.Post();
 }
 
 void CInstVst2::PassAutomation()
 {
-    m_automationPosted = false;
     if (m_userChanged.exchange(false))
         NoteUserChange();
     std::vector<std::pair<int, float>> changes;

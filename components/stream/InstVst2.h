@@ -8,6 +8,7 @@
 #include "components/stream/PluginChooser.h"
 #include "core/VstParamInfo.h"
 #include "platform/lv2/Lv2World.h"
+#include "platform/thread/PostOnce.h"
 #include "platform/vst/HostedPlugin.h"
 #include "platform/vst/TrialNotice.h"
 
@@ -169,7 +170,6 @@ private:
     int m_displayUpdates = 0;
     VstParamInfo m_paramInfo;
     std::mutex m_processMutex;                  // loading and destruction against the block
-    std::atomic<bool> m_idlePosted{ false };
     // The block the plug-in runs (its MIDI is kept within it) and the MIDI
     // it passed on in it; what the audio thread put right, for the main
     // thread to say once.
@@ -179,12 +179,13 @@ private:
     std::atomic<bool> m_notFinite{ false };
     bool m_saidMidiDropped = false;
     bool m_saidNotFinite = false;
-    std::shared_ptr<CInstVst2*> m_alive;        // posted idle work checks it
+    std::shared_ptr<CInstVst2*> m_alive;        // loads that serve the loop check it
+    CPostOnce m_idlePost;                       // RunIdleWork
     // Parameter changes the plug-in made itself, passed on from the main
     // thread.
     std::mutex m_automationMutex;
     std::vector<std::pair<int, float>> m_automation;
-    std::atomic<bool> m_automationPosted{ false };
+    CPostOnce m_automationPost;                 // PassAutomation
     // Automation seen while a load restores state is not a user's change.
     std::atomic<bool> m_restoring{ false };
     std::atomic<bool> m_userChanged{ false };

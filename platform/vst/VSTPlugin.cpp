@@ -100,12 +100,13 @@ bool IsHostCanDo(const char* text)
 }
 }
 
-CVSTPlugin::CVSTPlugin(CVstPluginOwner* pOwner) : m_pOwner(pOwner), m_alive(std::make_shared<CVSTPlugin*>(this))
+CVSTPlugin::CVSTPlugin(CVstPluginOwner* pOwner) : m_pOwner(pOwner), m_sizePost([this] { ApplyEditorSize(); })
 {
 }
 
 CVSTPlugin::~CVSTPlugin()
 {
+    m_sizePost.Cancel();
     Close();
 }
 
@@ -558,19 +559,11 @@ void CVSTPlugin::AskEditorSize(int width, int height)
         ApplyEditorSize();
         return;
     }
-    if (m_sizePosted.exchange(true))
-        return;
-    std::weak_ptr<CVSTPlugin*> alive = m_alive;
-    PostToMainThread([alive]() {
-        if (auto self = alive.lock())
-            (*self)->ApplyEditorSize();
-    });
+    m_sizePost.Post();
 }
 
 void CVSTPlugin::ApplyEditorSize()
 {
-    // Cleared before the size is taken: a size asked for meanwhile posts again.
-    m_sizePosted.store(false);
     const uint64_t wanted = m_wantedSize.exchange(0);
     CDlgVstGui* pEditor = m_pEditor.load();
     if (wanted != 0 && pEditor)

@@ -3,6 +3,7 @@
 // switched on at the engine's rate; the host callback's answers, audio, MIDI
 // both ways, parameters, programs, state and latency.
 #pragma once
+#include "platform/thread/PostOnce.h"
 #include "platform/vst/HostedPlugin.h"
 #include "platform/vst/VstInterface.h"
 
@@ -161,10 +162,9 @@ private:
     // Set and used on the main thread; other threads only ask whether one exists.
     std::atomic<CDlgVstGui*> m_pEditor{ nullptr };
     // The editor size last asked for (width in the high half, 0: none) and
-    // whether work to apply it is posted; posted work checks m_alive.
+    // the post that applies it.
     std::atomic<uint64_t> m_wantedSize{ 0 };
-    std::atomic<bool> m_sizePosted{ false };
-    std::shared_ptr<CVSTPlugin*> m_alive;
+    CPostOnce m_sizePost;
     void* m_library = nullptr;
     AEffect* m_effect = nullptr;
     bool m_loaded = false;

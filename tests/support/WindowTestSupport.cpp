@@ -15,6 +15,7 @@
 #include "platform/thread/MainLoop.h"
 #include "platform/window/WindowHeadless.h"
 #include "settings/ProcessFlags.h"
+#include "window/InstRef.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,12 @@ CWindowHarness::~CWindowHarness()
     m_frame.DestroyWindow();
     SetApplicationMode(m_savedApplicationMode);
     SetStandAlone(m_savedStandAlone);
+}
+
+void CWindowHarness::RemoveProbe()
+{
+    CInstRef(m_pProbe).DeleteInst();
+    m_pProbe = nullptr;
 }
 
 gfx::ARGB CWindowHarness::ScreenPixel(int x, int y) const

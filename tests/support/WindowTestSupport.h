@@ -160,6 +160,10 @@ public:
     CSynth& Synth() { return m_synth; }
     CInstCustom* Root() { return m_synth.GetRootModule(); }
     CProbeModule* Probe() { return m_pProbe; }
+    // Deletes the probe, for tests of a board that holds only their own
+    // items (its box would show in their pictures and take presses); null
+    // Probe() from then.
+    void RemoveProbe();
     CWnd& Frame() { return m_frame; }
     CSchematicWnd& Wnd() { return m_wnd; }
     // The colour of a pixel of the schematic window's screen surface.
@@ -169,7 +173,7 @@ private:
     bool m_savedApplicationMode;
     bool m_savedStandAlone;
     CSynth m_synth;
-    CProbeModule* m_pProbe;         // owned by the root
+    CProbeModule* m_pProbe;         // owned by the root; null once removed
     CWnd m_frame;
     CSchematicWnd m_wnd { &MakeSchematicModifier };
     bool m_created = false;

@@ -39,11 +39,13 @@ CInst* AddKind(CWindowHarness& h, int typeId, int x, int y)
     return pInst;
 }
 
-// The kinds registered and the editor window shown at zoom 8.
+// The kinds registered and the editor window shown at zoom 8, the board
+// bare (without the harness's probe) for the boxes the test places.
 bool ShowBoard(CWindowHarness& h)
 {
     SymbolLibrary::Build();
     RegisterAllKinds(CInstFactory::Instance());
+    h.RemoveProbe();
     if (!h.IsCreated() || !WaitUntilShown(&h.Wnd(), 5000))
         return false;
     h.Root()->SetZoom(kZoom);
@@ -75,6 +77,21 @@ CRect DrawnCircle(const gfx::Bitmap& screen, CPoint near)
         }
     return found;
 }
+
+// How many pixels of the picture within r have a colour: the board's
+// background, its grid and the captions' bubbles are all greys.
+int ColouredPixels(const gfx::Bitmap& screen, const CRect& r)
+{
+    int coloured = 0;
+    for (int y = r.top; y < r.bottom; y++)
+        for (int x = r.left; x < r.right; x++)
+        {
+            gfx::Color c;
+            if (screen.GetPixel(x, y, &c) == gfx::Ok && (c.GetR() != c.GetG() || c.GetG() != c.GetB()))
+                coloured++;
+        }
+    return coloured;
+}
 }
 
 TEST(ConnectorPressDisplayTest, APressAnywhereOnAValueBoxOutputCircleStartsALink)
@@ -104,6 +121,17 @@ TEST(ConnectorPressDisplayTest, APressAnywhereOnAValueBoxOutputCircleStartsALink
     ASSERT_TRUE(h.Wnd().SaveScreenPicture(BuildFolderFile("connector-press-boxes.png").c_str()));
     const gfx::Bitmap* pScreen = h.Wnd().GetScreenSurface();
     ASSERT_NE(nullptr, pScreen);
+    {
+        // Between the first row of boxes and the second the board is bare:
+        // nothing of the harness, no mark of a box nobody chose.
+        int x, top, w, height;
+        pairs[0].first->GetRect(&x, &top, &w, &height, kZoom);
+        const int below = top + height + int(kZoom);
+        const CRect band(x, below, x + w, below + int(2 * kZoom));
+        EXPECT_EQ(0, ColouredPixels(*pScreen, band)) << "under the first Float box, (" << band.left << ", "
+                                                      << band.top << ") to (" << band.right << ", " << band.bottom
+                                                      << ")";
+    }
 
     for (size_t b = 0; b < pairs.size(); b++)
     {

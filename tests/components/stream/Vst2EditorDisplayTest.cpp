@@ -814,6 +814,7 @@ TEST_F(Vst2WarningDisplayTest, WarningsAboutAMisbehavingPluginShowInABoxOnceAndA
 {
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "no display";
+    ASSERT_NE(HeldDisplay(), nullptr) << "the display does not answer";
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     EXPECT_EXIT(
         {
@@ -864,6 +865,7 @@ TEST_F(Vst2EditorDisplayTest, ALoadedPluginOfManyParametersReadsOnlyTheRowsItsPi
 {
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "no display";
+    ASSERT_NE(HeldDisplay(), nullptr) << "the display does not answer";
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     EXPECT_EXIT(
         {

@@ -196,6 +196,7 @@ TEST_F(Vst2TrialsComponentTest, ASchematicWhoseEditorTrialHangsOpensAgainWithout
 {
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "no display";
+    ASSERT_NE(HeldDisplay(), nullptr) << "the display does not answer";
     EXPECT_EXIT(
         {
             if (!InitUserInterface(true))

@@ -9,6 +9,7 @@
 #include "platform/ui/MessageRecorder.h"
 #include "platform/window/UserInterface.h"
 #include "support/CaseNames.h"
+#include "support/HeldDisplay.h"
 #include "support/MessageNames.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,10 @@ TEST(MessageDialogTest, TheDialogAnswersTheButtonPressedAndClosingAnswersCancel)
 {
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
         GTEST_SKIP() << "no display";
+    if (std::getenv("DISPLAY") != nullptr)
+    {
+        ASSERT_NE(HeldDisplay(), nullptr) << "the display does not answer";
+    }
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     EXPECT_EXIT(
         {

@@ -13,6 +13,7 @@
 #include "platform/vst/VSTPlugin.h"
 #include "platform/window/UserInterface.h"
 #include "tests/support/BuildFolder.h"
+#include "tests/support/HeldDisplay.h"
 
 // gtest before Xlib, whose None is a macro.
 #include <gtest/gtest.h>
@@ -200,6 +201,7 @@ protected:
     {
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "no display";
+        ASSERT_NE(HeldDisplay(), nullptr) << "the display does not answer";
         ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     }
 

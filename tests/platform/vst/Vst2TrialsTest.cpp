@@ -15,6 +15,7 @@
 #include "platform/window/UserInterface.h"
 #include "tests/support/BuildFolder.h"
 #include "tests/support/CaseNames.h"
+#include "tests/support/HeldDisplay.h"
 #include "tests/support/TrialResultsFile.h"
 
 #include <gtest/gtest.h>
@@ -361,6 +362,7 @@ protected:
     {
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "no display";
+        ASSERT_NE(HeldDisplay(), nullptr) << "the display does not answer";
         ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     }
 };
