@@ -216,8 +216,11 @@ TEST_F(PluginEndToEndTest, ASaveIsThePluginsNewBaselineSoQuitAfterItAsksNothing)
         << title() << "\n" << program.Errors();
     m_screen.Save("plugin-e2e-list-moved.png");
 
-    // ---- File > Save (the list still open): the mark goes. The keys go to
-    // the window under the pointer: the board's empty top, right of the box.
+    // ---- File > Save (the list still open): the mark goes. The list came
+    // to the front with the keyboard; as a click on the schematic window
+    // would under a window manager, the keys go back to the window under
+    // the pointer: the board's empty top, right of the box.
+    m_screen.KeysFollowPointer();
     m_screen.MoveTo(boardX + 400, boardY + 20);
     Pause(200);
     ASSERT_TRUE(SaveByMenu(path)) << program.Errors();

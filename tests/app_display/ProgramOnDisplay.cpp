@@ -237,6 +237,12 @@ void CScreen::KeyAction(unsigned long key, bool down)
     Pause(200);
 }
 
+void CScreen::KeysFollowPointer()
+{
+    XSetInputFocus(m_pDisplay, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XFlush(m_pDisplay);
+}
+
 std::unique_ptr<gfx::Bitmap> CScreen::Capture()
 {
     XImage* pImage = XGetImage(m_pDisplay, DefaultRootWindow(m_pDisplay), 0, 0, unsigned(Width()),

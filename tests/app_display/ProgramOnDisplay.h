@@ -76,6 +76,10 @@ public:
     void Key(unsigned long key, unsigned long modifier = 0);
     // A press (down) or a release of the key alone: held in between.
     void KeyAction(unsigned long key, bool down);
+    // Keys go to the window under the pointer again, after a program gave
+    // the keyboard to one of its windows (a window brought to the front
+    // takes it; with no window manager, no click gives it back).
+    void KeysFollowPointer();
 
     // The whole screen, as 32-bit pixels (0xAARRGGBB, alpha set).
     std::unique_ptr<gfx::Bitmap> Capture();
