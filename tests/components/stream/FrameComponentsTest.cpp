@@ -40,6 +40,17 @@ std::vector<std::unique_ptr<CTimedEventValue>> TakeValueEvents(CSynth& synth)
     return events;
 }
 
+// What f posts, taken out of the queue as the audio block would: under the
+// engine's lock. With no audio running, the 10 ms timer thread dispatches
+// due events, under that lock, and would otherwise take some first.
+template <class F>
+std::vector<std::unique_ptr<CTimedEventValue>> PostedBy(CSynth& synth, F&& f)
+{
+    CGlobalAudioLock audioLock;
+    f();
+    return TakeValueEvents(synth);
+}
+
 // The samples a frame object shows a script, read on the interpreter thread.
 std::vector<float> FrameSamples(ScriptValueHandle frame)
 {
@@ -83,8 +94,7 @@ TEST_F(MonoToFrameTest, BlockCaptureSendsThePreviousSamplesAsOneFrame)
     EXPECT_EQ(4096, pTap->GetCaptureLength());
     EXPECT_EQ(100, pTap->GetWritePosition());
 
-    pTap->CaptureFrame(64, false);
-    auto events = TakeValueEvents(m_h.Synth());
+    auto events = PostedBy(m_h.Synth(), [&] { pTap->CaptureFrame(64, false); });
     ASSERT_EQ(1u, events.size());
     EXPECT_EQ(pTap->GetOutputAt(0), events[0]->GetOutput());
     EXPECT_EQ(pTap->GetFrameValue(), events[0]->GetScriptValue());
@@ -93,13 +103,11 @@ TEST_F(MonoToFrameTest, BlockCaptureSendsThePreviousSamplesAsOneFrame)
     // The next capture refills the same object, at its new size, with the
     // samples just before the block whatever the blocks before were.
     m_h.Run(64, 100);
-    pTap->CaptureFrame(3, false);
+    EXPECT_EQ(1u, PostedBy(m_h.Synth(), [&] { pTap->CaptureFrame(3, false); }).size());
     EXPECT_EQ(Counting(162, 3), FrameSamples(pTap->GetFrameValue()));
-    EXPECT_EQ(1u, TakeValueEvents(m_h.Synth()).size());
     m_h.Run(3, 164);
-    pTap->CaptureFrame(64, false);
+    PostedBy(m_h.Synth(), [&] { pTap->CaptureFrame(64, false); });
     EXPECT_EQ(Counting(104, 64), FrameSamples(pTap->GetFrameValue()));
-    TakeValueEvents(m_h.Synth());
 }
 
 TEST_F(MonoToFrameTest, CaptureAcrossTheRingEndKeepsTheOrder)
@@ -108,9 +116,8 @@ TEST_F(MonoToFrameTest, CaptureAcrossTheRingEndKeepsTheOrder)
     ASSERT_TRUE(m_h.Compile());
     m_h.Run(4096 + 5, 0);
     EXPECT_EQ(5, pTap->GetWritePosition());
-    pTap->CaptureFrame(8, false);
+    PostedBy(m_h.Synth(), [&] { pTap->CaptureFrame(8, false); });
     EXPECT_EQ(Counting(4094, 8), FrameSamples(pTap->GetFrameValue()));
-    TakeValueEvents(m_h.Synth());
 }
 
 // A tap that keeps every frame it captures: a long block's chunks capture
@@ -277,12 +284,10 @@ TEST_P(MonoToFrameRequestCase, CapturesWhatTheValueAsks)
     ASSERT_TRUE(m_h.Compile());
     m_h.Run(4096, 0);
     // The block hook is for the other kind.
-    pTap->CaptureFrame(256, false);
-    EXPECT_TRUE(TakeValueEvents(m_h.Synth()).empty());
+    EXPECT_TRUE(PostedBy(m_h.Synth(), [&] { pTap->CaptureFrame(256, false); }).empty());
 
     CTimedEventValue request(0.0, nullptr, GetParam().value);
-    pTap->T_Event(&request, 1);
-    const auto events = TakeValueEvents(m_h.Synth());
+    const auto events = PostedBy(m_h.Synth(), [&] { pTap->T_Event(&request, 1); });
     if (GetParam().captured < 0)
     {
         EXPECT_TRUE(events.empty());
@@ -374,9 +379,10 @@ TEST_F(FrameToMonoTest, FrameSyncAnnouncesEveryBlockWithItsLength)
 {
     auto* p = m_h.Add<CInstRubyToMono>(GetSymbolByKind(1035));
     EXPECT_EQ(CString("Frame Sync"), p->GetDisplayName());
-    p->TakeFrame(0, 512);
-    p->TakeFrame(0, 128);
-    const auto events = TakeValueEvents(m_h.Synth());
+    const auto events = PostedBy(m_h.Synth(), [&] {
+        p->TakeFrame(0, 512);
+        p->TakeFrame(0, 128);
+    });
     ASSERT_EQ(2u, events.size());
     int32_t first = 0, second = 0;
     ASSERT_TRUE(ScriptIntegerFromValue(events[0]->GetScriptValue(), &first));
@@ -387,8 +393,7 @@ TEST_F(FrameToMonoTest, FrameSyncAnnouncesEveryBlockWithItsLength)
 
     // Frame to Mono sends nothing of its own.
     auto* pToMono = m_h.Add<CInstRubyToMono>(GetSymbolByKind(1033));
-    pToMono->TakeFrame(0, 512);
-    EXPECT_TRUE(TakeValueEvents(m_h.Synth()).empty());
+    EXPECT_TRUE(PostedBy(m_h.Synth(), [&] { pToMono->TakeFrame(0, 512); }).empty());
 }
 
 }
