@@ -777,7 +777,7 @@ void CInstVst2::SayBeingTried()
     text.Format("The plugin %s is being tried in a separate process before it is loaded, so that a crash or hang "
                 "cannot take this program with it. Its window opens as soon as the trial ends (within %d seconds).",
                 m_tryingName.GetString(), CHostedPlugin::kProbeTimeoutMs / 1000);
-    m_trialNotice.Show("Trying plugin", Windows1252ToUtf8(text.GetString()));
+    m_trialNotice.Show("Trying plugin", DisplayUtf8(text.GetString()));
 }
 
 void CInstVst2::OnEditMouse(MouseEvent* pEvent)
