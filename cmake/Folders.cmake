@@ -65,9 +65,11 @@ endfunction()
 # executable that still show real windows: they take the display's lock
 # like the xvfb executables' tests) and OWN_PROCESS (gtest filter patterns
 # of cases that leave process-wide state behind them). Configured with
-# -DSCHEMATIC_TEST_PER_CASE=ON, every case is a CTest test of its own.
+# -DSCHEMATIC_TEST_PER_CASE=ON, every case is a CTest test of its own. In the
+# ThreadSanitizer build, TSAN_CASES (gtest filter patterns) names the only
+# cases the shards run, when a program's other cases start no thread of ours.
 function(schematic_test name dir)
-    cmake_parse_arguments(ARG "" "SHARDS" "DEPS;LABELS;DISPLAY_TESTS;OWN_PROCESS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SHARDS" "DEPS;LABELS;DISPLAY_TESTS;OWN_PROCESS;TSAN_CASES" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
     if(NOT srcs)
         return()
@@ -108,14 +110,19 @@ function(schematic_test name dir)
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${lockFile})
     endif()
     if(NOT SCHEMATIC_TEST_PER_CASE)
-        schematic_test_shards(${name} "${ownFilter}" "${ARG_SHARDS}" ${props})
+        set(shardFilter "-${ownFilter}")
+        if(SCHEMATIC_TSAN AND ARG_TSAN_CASES)
+            list(JOIN ARG_TSAN_CASES ":" tsanCases)
+            set(shardFilter "${tsanCases}${shardFilter}")
+        endif()
+        schematic_test_shards(${name} "${shardFilter}" "${ARG_SHARDS}" ${props})
     endif()
 endfunction()
 
-# The CTest tests that run every case of executable name but those the
-# filter names, in shards processes (GoogleTest's own sharding: case i of the
-# list goes to shard i mod shards).
-function(schematic_test_shards name ownFilter shards)
+# The CTest tests that run the cases of executable name that the gtest
+# filter selects, in shards processes (GoogleTest's own sharding: case i of
+# the list goes to shard i mod shards).
+function(schematic_test_shards name filter shards)
     if(NOT shards)
         set(shards 1)
     endif()
@@ -125,7 +132,7 @@ function(schematic_test_shards name ownFilter shards)
         if(shards GREATER 1)
             set(test ${name}_shard${index})
         endif()
-        add_test(NAME ${test} COMMAND ${name} --gtest_filter=-${ownFilter}
+        add_test(NAME ${test} COMMAND ${name} --gtest_filter=${filter}
             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
         set_tests_properties(${test} PROPERTIES ${ARGN})
         if(shards GREATER 1)

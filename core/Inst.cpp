@@ -72,6 +72,14 @@ void CInst::DeleteConnectors()
     m_outputs.RemoveAll();
 }
 
+void CInst::CutLinks()
+{
+    for (CObject* p : m_inputs)
+        static_cast<CInstInput*>(p)->CutLinks();
+    for (CObject* p : m_outputs)
+        static_cast<CInstOutput*>(p)->CutLinks();
+}
+
 // ---- Support operations
 
 uint32_t CInst::NewTriggerId()

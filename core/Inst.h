@@ -494,6 +494,10 @@ protected:
     bool GetStandardBoxKey(float scale, std::string* pKey);
     // Deletes the inputs, then the outputs; each takes its links with it.
     void DeleteConnectors();
+    // Cuts every link of the inputs, then of the outputs, and keeps the
+    // connectors themselves: for a component that leaves the schematic now
+    // while another thread may still read its connectors until it is deleted.
+    void CutLinks();
 
     CObArray m_inputs;                      // CInstInput, owned; element i has index i
     CObArray m_outputs;                     // CInstOutput, owned; element i has index i

@@ -18,6 +18,11 @@ CInstInput::CInstInput(CInst* pOwner, int xOffset, int yOffset, int type)
 
 CInstInput::~CInstInput()
 {
+    CutLinks();
+}
+
+void CInstInput::CutLinks()
+{
     const CLinkList links = CopyLinks();
     m_links.RemoveAll();
     for (CObject* p : links)

@@ -58,6 +58,8 @@ public:
     // Detaches every link from its upstream output (Disable) and back.
     void DetachLinks();
     void AttachLinks();
+    // Removes and deletes every link, for good (as the destructor does).
+    void CutLinks();
     // After any change of the links: the trigger on connect, then the
     // owner's notifications. Nothing when the owner has no engine.
     void LinksChanged();

@@ -22,11 +22,17 @@ CInstOutput::CInstOutput(CInst* pOwner, int xOffset, int yOffset, int type)
 
 CInstOutput::~CInstOutput()
 {
+    CutLinks();
+}
+
+void CInstOutput::CutLinks()
+{
     // The voice group that holds our lanes must not call us once we are gone.
     if (CSoundProcess* pProcess = m_pStreamConst ? m_pStreamConst->m_pProcess : nullptr)
     {
         CGlobalAudioLock audioLock;
         pProcess->RemoveConstantOutput(this);
+        m_pStreamConst->m_pProcess = nullptr;
     }
     const CLinkList links = CopyLinks();
     m_links.RemoveAll();

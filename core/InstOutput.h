@@ -50,6 +50,9 @@ public:
 // ---- Links
     void DetachLinks();
     void AttachLinks();
+    // Leaves its voice group and removes and deletes every link, for good
+    // (as the destructor does).
+    void CutLinks();
     // After any change of the links: the owner's OnOutputLinkChanged, then
     // the link-changed walk downstream (and for stream kinds the relink walk).
     void LinksChanged();

@@ -173,7 +173,9 @@ void CInstRubyEditE::PostCleanup()
     if (CSynth* pSynth = GetSynth())
         pSynth->UnqueueRedraw(this);
     RemoveFromRunningList();
-    DeleteConnectors();
+    // Its links go now; the connectors stay until the interpreter is done,
+    // which reads their names and count as it calls the script.
+    CutLinks();
     m_pParentInstCustom = nullptr;
     GetRubyInterpreter()->QueueDeferredDeletion(this);
 }
@@ -486,8 +488,8 @@ void CInstRubyEditE::CompileAndRun(const CString& code, bool callInit, bool unwr
         std::lock_guard<std::mutex> lock(m_lock);
         m_errorText.Empty();
         m_resultText.Empty();
+        m_hasResult = false;
     }
-    m_hasResult = false;
     m_hasError = false;
     MakeArrays();
     BindGlobals();
@@ -541,14 +543,12 @@ void CInstRubyEditE::CompileAndRun(const CString& code, bool callInit, bool unwr
         }
     }
     const VALUE resultText = ToSProtected(result, &state);
-    if (!state)
+    const CString shown = state ? CString() : TextFromRubyString(resultText);
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_resultText = TextFromRubyString(resultText);
-    }
-    m_hasResult = !state && !NIL_P(result);
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
+        if (!state)
+            m_resultText = shown;
+        m_hasResult = !state && !NIL_P(result);
         m_errorText.Empty();
     }
     m_hasError = false;

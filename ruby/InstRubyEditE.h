@@ -274,9 +274,14 @@ private:
     bool m_hasResult = false;
     bool m_hasEventMethod = false;
     bool m_inCall = false;
+    // The outputs a call sent: the interpreter's thread adds and settles
+    // them, the poster fires them. Under their own lock, for a poster that
+    // gave up on the call; each firing starts a new generation.
+    std::mutex m_pendingLock;
     std::vector<int> m_pendingOutputs;
     std::vector<int32_t> m_pendingTriggerIds;
     std::vector<bool> m_pendingSettled;
+    uint64_t m_pendingGeneration = 0;
     CString m_errorText;
     CString m_resultText;
     std::atomic<bool> m_off { false };
@@ -285,7 +290,7 @@ private:
     std::atomic<bool> m_moduleFlagAsked { false };
     // Expires with the component: posted work finds it gone.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
-    bool m_hasError = false;
+    std::atomic<bool> m_hasError { false };     // read by any thread
     CString m_errorItemName;
     CString m_code;
     std::map<CString, CString> m_watch;

@@ -189,8 +189,8 @@ void CInstRubyEditE::LoadData(CArchive& ar, int version)
         std::lock_guard<std::mutex> lock(m_lock);
         m_errorText.Empty();
         m_resultText.Empty();
+        m_hasResult = false;
     }
-    m_hasResult = false;
     m_hasError = false;
     if (!r.state.empty())
     {

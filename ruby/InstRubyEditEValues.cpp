@@ -151,6 +151,7 @@ void CInstRubyEditE::L2R_TriggerId(uint32_t triggerId, int inIndex)
 
 void CInstRubyEditE::AddPendingOutput(int outIndex, int32_t triggerId)
 {
+    std::lock_guard<std::mutex> lock(m_pendingLock);
     m_pendingOutputs.push_back(outIndex);
     m_pendingTriggerIds.push_back(triggerId);
     m_pendingSettled.push_back(false);
@@ -158,16 +159,35 @@ void CInstRubyEditE::AddPendingOutput(int outIndex, int32_t triggerId)
 
 void CInstRubyEditE::SettlePendingOutputs()
 {
-    for (size_t k = 0; k < m_pendingOutputs.size(); k++)
+    // A poster that gave up on this call has taken the list already, or
+    // may take it while the values are set: the interpreter's calls below
+    // may jump out, so the list is read and marked under the lock, not set.
+    std::vector<int> outputs;
+    std::vector<int32_t> ids;
+    uint64_t generation = 0;
     {
-        const int outIndex = m_pendingOutputs[k];
-        // Sent twice, each trigger must see its own value: those go one by one.
-        if (std::count(m_pendingOutputs.begin(), m_pendingOutputs.end(), outIndex) != 1 || outIndex < 0)
-            continue;
-        SetOutValue(outIndex, LookupOutValue(m_pendingTriggerIds[k]));
-        ForgetOutValue(m_pendingTriggerIds[k]);
-        m_pendingSettled[k] = true;
+        std::lock_guard<std::mutex> lock(m_pendingLock);
+        outputs = m_pendingOutputs;
+        ids = m_pendingTriggerIds;
+        generation = m_pendingGeneration;
     }
+    std::vector<size_t> settled;
+    for (size_t k = 0; k < outputs.size() && k < ids.size(); k++)
+    {
+        const int outIndex = outputs[k];
+        // Sent twice, each trigger must see its own value: those go one by one.
+        if (std::count(outputs.begin(), outputs.end(), outIndex) != 1 || outIndex < 0)
+            continue;
+        SetOutValue(outIndex, LookupOutValue(ids[k]));
+        ForgetOutValue(ids[k]);
+        settled.push_back(k);
+    }
+    std::lock_guard<std::mutex> lock(m_pendingLock);
+    if (generation != m_pendingGeneration)
+        return;
+    for (size_t k : settled)
+        if (k < m_pendingSettled.size())
+            m_pendingSettled[k] = true;
 }
 
 void CInstRubyEditE::FirePendingOutputs()
@@ -175,9 +195,13 @@ void CInstRubyEditE::FirePendingOutputs()
     std::vector<int> outputs;
     std::vector<int32_t> ids;
     std::vector<bool> settled;
-    outputs.swap(m_pendingOutputs);
-    ids.swap(m_pendingTriggerIds);
-    settled.swap(m_pendingSettled);
+    {
+        std::lock_guard<std::mutex> lock(m_pendingLock);
+        outputs.swap(m_pendingOutputs);
+        ids.swap(m_pendingTriggerIds);
+        settled.swap(m_pendingSettled);
+        ++m_pendingGeneration;
+    }
     for (size_t k = 0; k < outputs.size() && k < ids.size(); k++)
     {
         const int outIndex = outputs[k];

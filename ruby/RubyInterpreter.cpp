@@ -587,10 +587,8 @@ RubyPostOutcome CRubyInterpreter::Post(std::shared_ptr<CTimedEventBase> item)
         const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
         return std::max(std::chrono::milliseconds(0), std::min(std::chrono::milliseconds(ms), std::chrono::milliseconds(budgetMs) - spent));
     };
-    std::unique_lock<std::timed_mutex> poster(m_posterLock, std::defer_lock);
-    if (budgetMs < 0)
-        poster.lock();
-    else if (!poster.try_lock_for(left(budgetMs)))
+    CSingleLock poster(&m_posterLock);
+    if (!poster.Lock(budgetMs < 0 ? kWaitForever : int(left(budgetMs).count())))
     {
         SwitchOff(pTarget);
         return RubyPostOutcome::Refused;

@@ -7,6 +7,7 @@
 // on through it.
 #pragma once
 #include "core/ScriptHost.h"
+#include "platform/thread/Sync.h"
 #include "ruby/RubyConfinement.h"
 
 #include <atomic>
@@ -132,7 +133,11 @@ private:
     void SwitchOff(CInst* pInst);
     void FinishDeferredDeletion(CInst* pScript);
 
-    std::timed_mutex m_posterLock;      // one poster at a time, for its whole round trip
+    // One poster at a time, for its whole round trip. Not std::timed_mutex:
+    // its timed wait goes through pthread_mutex_clocklock, which the thread
+    // checker of our compiler does not see, so each later unlock looks to it
+    // like the unlock of a free mutex.
+    CMutex m_posterLock;
     mutable std::mutex m_stateLock;     // guards the queue, the flags and the work states
     std::condition_variable m_changed;  // any state change: idle, done, go, stop
     // The watchdog's own: it ticks on its clock and is woken only to stop,
@@ -152,7 +157,7 @@ private:
     std::atomic<bool> m_ended { false };
     std::atomic<bool> m_everStarted { false };
     std::thread::native_handle_type m_thread {};
-    bool m_threadMade = false;
+    std::atomic<bool> m_threadMade { false };   // read by the watchdog too
     std::thread m_watchdog;
 
     // The running item, for the watchdog and the trap.

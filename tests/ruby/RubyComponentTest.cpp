@@ -281,6 +281,14 @@ TEST_P(CRubyBusyDeleteTest, TheComponentGoesOnlyAfterTheInterpreterIsDone)
     std::atomic<bool> gone { false };
     auto* pDeleted = new CObservedRuby(&s.Synth(), s.Module(), pAsker->GetSymbol(), &gone);
     s.Module()->GetContents()->AddInstance(pDeleted);
+    // Named connectors, which the interpreter reads as it calls a method,
+    // and a link in from the schematic.
+    CRubyRecordSpec connectors;
+    connectors.inputs = { { ConnFloat, "level" } };
+    connectors.outputs = { { ConnFloat, "doubled" } };
+    LoadSavedData(pDeleted, RubyRecord(connectors), kNewestRubyVersion);
+    Link(Source(ConnFloat), 0, pDeleted, 0);
+    const int linksBefore = s.Module()->GetContents()->GetLinkCount();
     CInstRubyEditE* pBusy = c.deletedIsBusy ? pDeleted : Script("");
     TypeLine(pBusy, kSpinner);
     const std::string release = ::testing::TempDir() + "ruby-busy-delete-" + c.name;
@@ -298,6 +306,8 @@ TEST_P(CRubyBusyDeleteTest, TheComponentGoesOnlyAfterTheInterpreterIsDone)
     s.Synth().SetDeletingComponent(false);
     RunMainLoopFor(50);
     EXPECT_FALSE(gone.load()) << "deleted while the interpreter still holds its work";
+    // Its link leaves the schematic at once, not when the component goes.
+    EXPECT_EQ(linksBefore - 1, s.Module()->GetContents()->GetLinkCount());
 
     std::ofstream(release).put('1');
     EXPECT_TRUE(RunMainLoopUntil([&] { return gone.load(); }, 10000));

@@ -21,6 +21,20 @@ extern "C" __attribute__((used, visibility("default"))) const char* __tsan_defau
         // futexes of its own in the uninstrumented driver: a mutex it
         // destroys after its threads finished with it looks unordered. False.
         "race:swrast_dri.so\n"
+        // OpenCV runs its image functions in parallel on TBB's worker
+        // threads, handing them the caller's buffers through TBB's own
+        // queue, lock-free in the uninstrumented library: the checker sees
+        // the workers read what the calling thread wrote unordered. False.
+        "race:libopencv_imgproc.so\n"
+        "race:libopencv_core.so\n"
+        // JACK's port buffers are its shared memory: our driver's client
+        // writes its output port's buffer and the tests' capture client
+        // (tests/support/JackCapture.h) reads it later in the same cycle,
+        // in the order the server gives the two callbacks through
+        // semaphores of its own. The checker sees the accesses to JACK's
+        // memory unordered. Only the capture's reads are named: a race in
+        // the driver's own callback is still reported. False.
+        "race:CJackCapture::Process\n"
         // PortAudio's JACK client of a server that went away can never be
         // closed (PortAudio's JACK host aborts the process on it), so its
         // finished threads are never joined: by design, see the PortAudio
