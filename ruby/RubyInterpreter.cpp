@@ -181,8 +181,13 @@ void CRubyInterpreter::Start()
     }
     m_threadMade = true;
     {
+        // However long the start-up takes on a busy machine: it replaces the
+        // process's environment (the interpreter moves it to make room for
+        // its process title, the new array empty for a moment), which this
+        // thread would else read meanwhile, unlocked, as the rest of the
+        // program reads it.
         std::unique_lock<std::mutex> lock(m_stateLock);
-        m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_idle || m_ended.load(); });
+        m_changed.wait(lock, [this] { return m_idle || m_ended.load(); });
     }
     m_watchdog = std::thread([this] { WatchdogMain(); });
     // A program that never stops the interpreter itself (a test program, a
