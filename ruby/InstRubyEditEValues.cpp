@@ -159,9 +159,10 @@ void CInstRubyEditE::AddPendingOutput(int outIndex, int32_t triggerId)
 
 void CInstRubyEditE::SettlePendingOutputs()
 {
-    // A poster that gave up on this call has taken the list already, or
-    // may take it while the values are set: the interpreter's calls below
-    // may jump out, so the list is read and marked under the lock, not set.
+    // A poster that gave up on this call may have taken the list already,
+    // or take it while the values are set. The interpreter's calls below
+    // may jump out, so the lock is held only to copy the list and to mark
+    // what was settled, never across them.
     std::vector<int> outputs;
     std::vector<int32_t> ids;
     uint64_t generation = 0;
