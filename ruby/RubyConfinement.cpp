@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,6 +90,32 @@ int64_t ThreadCpuNs(pid_t tid)
     if (clock_gettime(clock, &now) != 0)
         return -1;
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// What a thread of this process did with the processor: the time it ran,
+// and that time plus what it waited on a run queue for a processor (the
+// time it wanted one). A thread that never rests wants all of the time
+// however little of it a busy machine gives; a thread that waits (a timer,
+// input, the interpreter's lock) wants little. Where the system keeps no
+// run-queue account, both are the time it ran. False: the thread is gone.
+bool ReadThreadUse(pid_t tid, int64_t& ranNs, int64_t& wantedNs)
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/self/task/%d/schedstat", int(tid));
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    char text[96] = {};
+    const ssize_t got = fd >= 0 ? read(fd, text, sizeof text - 1) : -1;
+    if (fd >= 0)
+        close(fd);
+    unsigned long long ran = 0, waited = 0;
+    if (got > 0 && sscanf(text, "%llu %llu", &ran, &waited) == 2)
+    {
+        ranNs = int64_t(ran);
+        wantedNs = int64_t(ran + waited);
+        return true;
+    }
+    ranNs = wantedNs = ThreadCpuNs(tid);
+    return ranNs >= 0;
 }
 
 int64_t MonotonicNs()
@@ -480,8 +507,14 @@ void CRubyConfinement::Watch(int64_t nowNs, int runLimitMs)
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     // Processor time is counted per component over all its threads: many
-    // threads sharing the interpreter's lock burn a processor as one does.
-    std::map<CInst*, int64_t> used;
+    // threads sharing the interpreter's lock burn a processor as one does
+    // (a thread waiting for that lock sleeps, so it wants none).
+    struct CUse
+    {
+        int64_t ranNs = 0;
+        int64_t wantedNs = 0;
+    };
+    std::map<CInst*, CUse> used;
     for (CThreadEntry& entry : m_threads)
     {
         // Not begun (or ended before it was noted): the interpreter thread
@@ -490,23 +523,41 @@ void CRubyConfinement::Watch(int64_t nowNs, int runLimitMs)
             m_serveNeeded.store(true, std::memory_order_release);
         if (entry.tid == 0 || entry.end != EndReason::None)
             continue;
-        const int64_t cpu = ThreadCpuNs(entry.tid);
-        if (cpu < 0)
+        CThreadUseMark now;
+        if (!ReadThreadUse(entry.tid, now.ranNs, now.wantedNs))
         {
             // Gone: the interpreter thread forgets it.
             m_serveNeeded.store(true, std::memory_order_release);
             continue;
         }
-        used[entry.pOwner] += entry.lastCpuNs >= 0 ? cpu - entry.lastCpuNs : 0;
-        entry.lastCpuNs = cpu;
+        if (entry.lastUse.ranNs >= 0)
+        {
+            used[entry.pOwner].ranNs += now.ranNs - entry.lastUse.ranNs;
+            used[entry.pOwner].wantedNs += now.wantedNs - entry.lastUse.wantedNs;
+        }
+        entry.lastUse = now;
     }
     const int64_t wall = m_lastWatchNs ? nowNs - m_lastWatchNs : 0;
     m_lastWatchNs = nowNs;
     const int64_t limitNs = int64_t(runLimitMs) * 1000000;
     std::map<CInst*, int64_t> excess;
-    for (const auto& [pOwner, ns] : used)
+    for (const auto& [pOwner, use] : used)
     {
-        const int64_t now = std::max<int64_t>(0, m_excessNs[pOwner] + ns - wall / 4);
+        // Two measures, scaled so that a thread at the full of either ends
+        // after the run limit: what it ran beyond a quarter of a processor
+        // (a quiet machine gives a busy thread all it wants), and how little
+        // it rested, neither running nor waiting on a run queue, below a
+        // twentieth of the time (a busy machine gives a busy thread little,
+        // but it never rests). The second is judged for the component's
+        // threads together: threads sharing the interpreter's lock take
+        // turns, each resting while another holds it. A resting thread on a
+        // busy machine may wait long on the run queue each time it wakes,
+        // so a looser bound would end it; what such a wait is accounted
+        // with comes in lumps, so an interval's rest counts from none.
+        const int64_t ran = use.ranNs - wall / 4;
+        const int64_t rested = std::max<int64_t>(0, wall - use.wantedNs);
+        const int64_t unrested = 15 * (wall / 20 - rested);
+        const int64_t now = std::max<int64_t>(0, m_excessNs[pOwner] + std::max(ran, unrested));
         if (now < limitNs * 3 / 4)
         {
             excess[pOwner] = now;
@@ -637,3 +688,4 @@ bool CRubyConfinement::Serve()
     }
     return forMemory;
 }
+

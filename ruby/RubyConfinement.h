@@ -61,11 +61,13 @@ public:
     // At the interpreter's end: every child's group ends now.
     void EndAllChildren();
 
-    // Watchdog thread, about every 100 ms: measures the threads' processor
-    // time, per component over all its threads; when their use beyond a
-    // quarter of a processor adds up to three quarters of the run limit,
-    // they are to end (a thread that never rests ends after about the run
-    // limit). Sweeps the children told to end.
+    // Watchdog thread, about every 100 ms: measures the processor time the
+    // threads ran and wanted (ran, or waited on a run queue to run), per
+    // component over all its threads; when what they ran beyond a quarter
+    // of a processor, or wanted beyond three quarters, adds up to the run
+    // limit, they are to end. A thread that never rests ends after about the
+    // run limit however busy the machine is; one that mostly waits runs on.
+    // Sweeps the children told to end.
     void Watch(int64_t nowNs, int runLimitMs);
     // Interpreter thread, with the interpreter's lock, between items: ends
     // the threads to end, switches their components off, forgets ended
@@ -85,12 +87,17 @@ private:
         Time,       // it kept a processor busy too long
         Memory,     // it took the interpreter's memory past the cap
     };
+    struct CThreadUseMark
+    {
+        int64_t ranNs = -1;         // -1: not measured yet
+        int64_t wantedNs = -1;
+    };
     struct CThreadEntry
     {
         RubyValueWord thread = 0;   // kept from the collector while listed
         pid_t tid = 0;              // 0 until the thread began
         CInst* pOwner = nullptr;
-        int64_t lastCpuNs = -1;
+        CThreadUseMark lastUse;     // processor time it ran and wanted
         EndReason end = EndReason::None;
         bool ended = false;         // told to end (killed)
     };
@@ -108,7 +115,7 @@ private:
     std::list<CThreadEntry> m_threads;
     std::vector<CChildEntry> m_children;
     std::map<uint64_t, CInst*> m_tokens;
-    // The watchdog's: processor time beyond a quarter of a processor, per
+    // The watchdog's: processor time beyond its share (Watch), per
     // component with threads running (null: threads of no component).
     std::map<CInst*, int64_t> m_excessNs;
     int64_t m_lastWatchNs = 0;

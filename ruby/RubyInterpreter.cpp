@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <csignal>
+#include <ctime>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -89,6 +90,13 @@ int64_t NowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+int64_t ProcessorNs(clockid_t clock)
+{
+    timespec now {};
+    clock_gettime(clock, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 // ObjectSpace.memsize_of_all, when the library's objspace extension loads.
@@ -528,7 +536,7 @@ void CRubyInterpreter::StartMemoryAccount()
 
 size_t CRubyInterpreter::MeasureInterpreterMemory()
 {
-    const int64_t begin = NowNs();
+    const int64_t begin = ProcessorNs(CLOCK_THREAD_CPUTIME_ID);
     size_t bytes = 0;
     if (s_memsizeOfAll)
         bytes = NUM2SIZET(rb_funcall(s_objectSpace, s_memsizeOfAll, 0));
@@ -536,16 +544,19 @@ size_t CRubyInterpreter::MeasureInterpreterMemory()
         bytes = NUM2SIZET(rb_gc_stat(ID2SYM(rb_intern("heap_allocated_pages")))) * 16384;
     m_interpreterMemory.store(bytes);
     m_memoryPastCap.store(bytes > m_memoryLimit.load());
-    m_lastMeasureNs = NowNs();
-    m_lastMeasureCostNs = m_lastMeasureNs - begin;
+    m_lastMeasureCostNs = ProcessorNs(CLOCK_THREAD_CPUTIME_ID) - begin;
+    m_lastMeasureCpuNs = ProcessorNs(CLOCK_PROCESS_CPUTIME_ID);
     return bytes;
 }
 
 void CRubyInterpreter::AfterCollection()
 {
     // A walk over the objects costs about what a full collection does: at
-    // most a tenth of the thread's time goes to measuring.
-    if (NowNs() - m_lastMeasureNs < 10 * m_lastMeasureCostNs)
+    // most a tenth of the processor time goes to measuring. Counted in
+    // processor time, not on the clock: on a busy machine a walk that was
+    // preempted looks costly and a script filling memory would run on
+    // unmeasured for as long.
+    if (ProcessorNs(CLOCK_PROCESS_CPUTIME_ID) - m_lastMeasureCpuNs < 10 * m_lastMeasureCostNs)
         return;
     MeasureInterpreterMemory();
     if (!m_memoryPastCap.load())

@@ -172,11 +172,12 @@ private:
 
     std::atomic<int> m_runWaitMs { kRunWaitMs };
     std::atomic<size_t> m_memoryLimit { size_t(1024) << 20 };
-    // The last measure of the interpreter's memory, when it was made and
-    // what it cost (measures after collections are spaced by their cost).
+    // The last measure of the interpreter's memory, the process's processor
+    // time when it was made and the processor time it cost (measures after
+    // collections are spaced by their cost).
     std::atomic<size_t> m_interpreterMemory { 0 };
     std::atomic<bool> m_memoryPastCap { false };
-    int64_t m_lastMeasureNs = 0;
+    int64_t m_lastMeasureCpuNs = 0;
     int64_t m_lastMeasureCostNs = 0;
 
     CInst* m_pCurrent = nullptr;

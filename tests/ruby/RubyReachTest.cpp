@@ -5,6 +5,7 @@
 #include "ruby/RubyTestSupport.h"
 
 #include "platform/process/ProcessTable.h"
+#include "support/ProcessorLoad.h"
 #include "support/RubyTestWork.h"
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -183,27 +185,45 @@ INSTANTIATE_TEST_SUITE_P(
 // Threads that never rest are ended like an item that never ends, and
 // their component goes off; the program is idle again. Many threads share
 // the interpreter's lock, each with a small share of the processor: they
-// count together.
+// count together. So on a machine whose every processor is busy, where
+// they get a small share of one.
 class CRubyBusyThreadTest : public CRubyTest, public ::testing::WithParamInterface<CReachCase>
 {
+protected:
+    void ExpectEndedAndOff()
+    {
+        CRubyInterpreter* pHost = GetRubyInterpreter();
+        CInstRubyEditE* pScript = Script(GetParam().code);
+        ASSERT_NE(nullptr, pScript);
+        EXPECT_TRUE(pScript->GetErrorText().IsEmpty()) << pScript->GetErrorText().GetString();
+        {
+            std::optional<CProcessorLoad> load;
+            if (m_busyMachine)
+                load.emplace();
+            // The threads' limit, once the script's own run is over.
+            pHost->SetRunWaitMs(300);
+            EXPECT_TRUE(Within(10000, [&] { return pScript->IsOff(); }));
+            EXPECT_EQ(CString(CInstRubyEditE::kExcessiveMessage), pScript->GetErrorText());
+            pHost->SetRunWaitMs(CRubyInterpreter::kRunWaitMs);
+            EXPECT_TRUE(Within(5000, [&] { return Script("Thread.list.size")->GetResultText() == "1"; }));
+        }
+        // Idle: the processor rests.
+        const int64_t cpu = ProcessCpuMs();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_LT(ProcessCpuMs() - cpu, 200);
+    }
+    bool m_busyMachine = false;
 };
 
 TEST_P(CRubyBusyThreadTest, AreEndedAndTheirComponentGoesOff)
 {
-    CRubyInterpreter* pHost = GetRubyInterpreter();
-    CInstRubyEditE* pScript = Script(GetParam().code);
-    ASSERT_NE(nullptr, pScript);
-    EXPECT_TRUE(pScript->GetErrorText().IsEmpty()) << pScript->GetErrorText().GetString();
-    // The threads' limit, once the script's own run is over.
-    pHost->SetRunWaitMs(300);
-    EXPECT_TRUE(Within(10000, [&] { return pScript->IsOff(); }));
-    EXPECT_EQ(CString(CInstRubyEditE::kExcessiveMessage), pScript->GetErrorText());
-    pHost->SetRunWaitMs(CRubyInterpreter::kRunWaitMs);
-    EXPECT_TRUE(Within(5000, [&] { return Script("Thread.list.size")->GetResultText() == "1"; }));
-    // Idle: the processor rests.
-    const int64_t cpu = ProcessCpuMs();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_LT(ProcessCpuMs() - cpu, 200);
+    ExpectEndedAndOff();
+}
+
+TEST_P(CRubyBusyThreadTest, AreEndedWithEveryProcessorBusy)
+{
+    m_busyMachine = true;
+    ExpectEndedAndOff();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, CRubyBusyThreadTest,
@@ -216,29 +236,52 @@ INSTANTIATE_TEST_SUITE_P(Scripts, CRubyBusyThreadTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A thread that mostly waits runs on while the program is idle, and ends
-// when its component is switched off.
-TEST_F(CRubyTest, AScriptsRestingThreadRunsWhileIdleAndEndsWithItsComponent)
+// when its component is switched off; on a machine whose every processor is
+// busy too, where it waits long for a processor each time it wakes.
+class CRubyRestingThreadTest : public CRubyTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(CRubyRestingThreadTest, RunsWhileIdleAndEndsWithItsComponent)
 {
     CInstRubyEditE* pScript = Script("$ticks = 0\nThread.new { loop { sleep 0.01; $ticks += 1 } }\n1");
     ASSERT_NE(nullptr, pScript);
-    // A limit far shorter than the time the thread runs.
-    GetRubyInterpreter()->SetRunWaitMs(300);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    GetRubyInterpreter()->SetRunWaitMs(CRubyInterpreter::kRunWaitMs);
+    {
+        std::optional<CProcessorLoad> load;
+        if (GetParam())
+            load.emplace();
+        // A limit far shorter than the time the thread runs (the product's
+        // is 8 s: a wait on the run queue as long as this one, unbroken, is
+        // what a resting thread could be mistaken for a busy one by).
+        GetRubyInterpreter()->SetRunWaitMs(1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        GetRubyInterpreter()->SetRunWaitMs(CRubyInterpreter::kRunWaitMs);
+    }
     EXPECT_GT(std::atoi(Script("$ticks")->GetResultText().GetString()), 10);
-    EXPECT_FALSE(pScript->IsOff());
+    EXPECT_FALSE(pScript->IsOff()) << pScript->GetErrorText().GetString();
     EXPECT_EQ(CString("true"), Script("Thread.list.size > 1")->GetResultText());
     pScript->SetOff(true, false);
     EXPECT_TRUE(Within(5000, [&] { return Script("Thread.list.size")->GetResultText() == "1"; }));
 }
 
+INSTANTIATE_TEST_SUITE_P(Machines, CRubyRestingThreadTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Busy" : "Quiet"); });
+
 // Memory a script's own thread takes counts against the cap: the thread is
-// ended, its component goes off, and the memory comes back.
-TEST_F(CRubyTest, AScriptsThreadPastTheMemoryCapIsEnded)
+// ended, its component goes off, and the memory comes back; with every
+// processor busy too, where a measure of the memory takes long on the clock.
+class CRubyMemoryThreadTest : public CRubyTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(CRubyMemoryThreadTest, AScriptsThreadPastTheMemoryCapIsEnded)
 {
     CRubyInterpreter* pHost = GetRubyInterpreter();
     const size_t kept = pHost->GetMemoryLimitBytes();
     pHost->SetRunWaitMs(60000);
+    std::optional<CProcessorLoad> load;
+    if (GetParam())
+        load.emplace();
     CInstRubyEditE* pScript =
         Script("Thread.new { a = []; 400.times { a << ('x' * 1_000_000) }; sleep }\n1");
     ASSERT_NE(nullptr, pScript);
@@ -250,6 +293,9 @@ TEST_F(CRubyTest, AScriptsThreadPastTheMemoryCapIsEnded)
     EXPECT_EQ(CString("still here"), Script("'still here'")->GetResultText());
     pHost->SetMemoryLimitBytes(kept);
 }
+
+INSTANTIATE_TEST_SUITE_P(Machines, CRubyMemoryThreadTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Busy" : "Quiet"); });
 
 // Commands a script starts, in every way it may, end with its component:
 // switched off (by the user or by the watchdog, for a script that waits on
@@ -386,3 +432,4 @@ TEST_F(CRubyTest, ACommandOfAScriptStoppedForMemoryEnds)
     ASSERT_GT(child, 0);
     EXPECT_TRUE(ChildAndGroupEnd(child, 5000)) << child;
 }
+
