@@ -216,8 +216,24 @@ void CEditFrame::UpdateFrame()
     }
 }
 
+bool CEditFrame::ConfirmOverwrite()
+{
+    if (!m_doc.IsFileChangedOnDisk())
+        return true;
+    CString question;
+    question.Format("The file %s has been changed on disk since this window read or last saved it (by another "
+                    "program, or another window editing it). Replace it with this window's schematic?",
+                    m_doc.GetEditPath().c_str());
+    // No answer (no box could be shown) writes nothing, as No.
+    return ShowMessageBox(this, question, "Save", MB_YESNO | MB_ICONWARNING) == IDYES;
+}
+
 bool CEditFrame::Save()
 {
+    // Another window on the same file, or another program, may have saved
+    // since this one read it: overwriting it unasked would undo that.
+    if (!ConfirmOverwrite())
+        return false;
     CString error;
     if (!m_doc.SaveEdited(&error))
     {

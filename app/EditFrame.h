@@ -61,7 +61,8 @@ public:
     bool Create(WindowBackend backend = WindowBackend::Automatic);
 
     // Writes the file; a failure is said in a message box and the old file
-    // stays. True when saved.
+    // stays. A file changed on disk since this window read or wrote it is
+    // replaced only when the user says Yes. True when saved.
     bool Save();
     // Asks first when there are unsaved changes (Yes saves, No drops them,
     // Cancel or a failed save keeps the frame); then closes it.
@@ -94,6 +95,9 @@ public:
     intptr_t OnNotify(uintptr_t wParam, CNotifyRecord& record) override;
 
 private:
+    // True unless the file was changed on disk meanwhile and the user does
+    // not say to replace it.
+    bool ConfirmOverwrite();
     void LayOut(int width, int height);
     // recent.dat into the toolbox's recent list; a damaged file (set aside)
     // is said on standard error and in the status bar.

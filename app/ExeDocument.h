@@ -100,6 +100,12 @@ public:
     // file renamed over the file. False, with why in *pError, when that
     // cannot be done: the old file stays as it was.
     bool SaveEdited(CString* pError);
+    // The file at the edit path now holds other bytes than this document
+    // read from it or last wrote there (another program or another editor
+    // wrote it), or it is there while it was not at the open. A file gone
+    // since, or one that cannot be read now, counts as unchanged: a save
+    // loses nothing of it.
+    bool IsFileChangedOnDisk() const;
     bool IsEditing() const { return m_editing; }
     const std::string& GetEditPath() const { return m_editPath; }
     bool WasReadZipped() const { return m_readZipped; }
@@ -140,6 +146,8 @@ private:
     void ChooseDefaultAudio();
     // An empty top module for a new file, the fields a new stream needs.
     void StartEmptyDocument(const CString& title);
+    // The bytes on disk are now these (read or written by this document).
+    void NoteFileBytes(const std::string& bytes);
 
     CSynth        m_synth;
     CInstCustom*  m_pTopModule = nullptr;       // owned by the root module's contents
@@ -163,6 +171,11 @@ private:
     std::string   m_editPath;
     CDocumentStreamHeader m_header;
     CDocumentStreamTail m_tail;
+    // What this document last saw of the file: whether it was there, and
+    // its length and hash (a save compares them with the file's bytes then).
+    bool          m_fileSeen = false;
+    size_t        m_fileLength = 0;
+    size_t        m_fileHash = 0;
 };
 
 // The component that a stored path names: positions from the component up

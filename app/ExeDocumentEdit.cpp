@@ -16,7 +16,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 namespace
 {
@@ -48,6 +50,7 @@ bool CEXEDoc::OpenForEdit(const std::string& path, CString* pError)
 {
     m_editing = true;
     m_editPath = path;
+    m_fileSeen = false;
     // The document's name and folder (snapshots are named after it; relative
     // file names start from its folder).
     std::error_code absoluteError;
@@ -70,6 +73,7 @@ bool CEXEDoc::OpenForEdit(const std::string& path, CString* pError)
         *pError = OpenError(path, pWhy);
         return false;
     }
+    NoteFileBytes(bytes);
     CMemFile file(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
     try
     {
@@ -162,5 +166,21 @@ bool CEXEDoc::SaveEdited(CString* pError)
                        std::strerror(errno));
         return false;
     }
+    NoteFileBytes(bytes);
     return true;
+}
+
+void CEXEDoc::NoteFileBytes(const std::string& bytes)
+{
+    m_fileSeen = true;
+    m_fileLength = bytes.size();
+    m_fileHash = std::hash<std::string_view>()(bytes);
+}
+
+bool CEXEDoc::IsFileChangedOnDisk() const
+{
+    std::string bytes;
+    if (!ReadWholeFile(m_editPath.c_str(), &bytes))
+        return false;
+    return !m_fileSeen || bytes.size() != m_fileLength || std::hash<std::string_view>()(bytes) != m_fileHash;
 }

@@ -2,6 +2,7 @@
 // saved back (untouched: the file's bytes; plain stays plain, zipped stays
 // zipped; edited: a second document reads the same components and links and
 // saves the same bytes), a save that fails keeps the old file and says why,
+// a save over a file changed on disk meanwhile asks first,
 // quitting with changes asks, the menu's and the keys' undo and redo, the
 // window's edit entry (owner notices, file and colour choices and code edits
 // as undoable edits), and files that are no schematic. A document whose
@@ -449,6 +450,102 @@ TEST_P(QuitWithChangesTest, AsksAndDoesWhatTheAnswerSays)
 INSTANTIATE_TEST_SUITE_P(Answers, QuitWithChangesTest, ::testing::Values(
     QuitCase { "Yes", IDYES, true, true }, QuitCase { "No", IDNO, true, false },
     QuitCase { "Cancel", IDCANCEL, false, false }, QuitCase { "NoBoxShown", 0, false, false }), RowName());
+
+// A save that finds the file changed on disk since this window read or
+// last wrote it asks before replacing it; nothing is written without Yes.
+// The outside write is another program's: other bytes, the same bytes again
+// (no change), or a file made where there was none at the open.
+struct OutsideWriteCase
+{
+    const char* name;
+    enum Write { none, otherBytes, sameBytes, madeNew } write;
+    int answer;             // queued for a question; unused when none comes
+    bool asks;
+    bool writes;
+};
+
+void PrintTo(const OutsideWriteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SaveAfterOutsideWriteTest : public EditFrameTest, public ::testing::WithParamInterface<OutsideWriteCase>
+{
+};
+
+TEST_P(SaveAfterOutsideWriteTest, AsksBeforeReplacingAChangedFile)
+{
+    const OutsideWriteCase& c = GetParam();
+    const bool madeNew = c.write == OutsideWriteCase::madeNew;
+    const std::string path = madeNew ? m_folder / "new.kvb" : SongFile();
+    // Made before the editor's engine runs (a second engine would take its place).
+    const Bytes outside = c.write == OutsideWriteCase::sameBytes ? ReadBytes(path) : SongStream(true);
+    auto editing = Open(path);
+    ASSERT_TRUE(madeNew || DeleteTheLink(*editing));
+    if (c.write != OutsideWriteCase::none)
+        WriteBytes(path, outside);
+    const Bytes before = c.write == OutsideWriteCase::none ? ReadBytes(path) : outside;
+    m_messages.QueueAnswer(c.answer);
+
+    const bool saved = editing->frame.Save();
+
+    EXPECT_EQ(c.writes, saved);
+    ASSERT_EQ(c.asks ? 1u : 0u, m_messages.GetCount());
+    if (c.asks)
+    {
+        const CRecordedMessage question = m_messages.GetMessages()[0];
+        EXPECT_EQ(unsigned(MB_YESNO), question.style & MB_TYPEMASK);
+        EXPECT_NE(std::string::npos, question.text.Std().find("changed on disk")) << question.text.Std();
+        EXPECT_NE(std::string::npos, question.text.Std().find(path)) << question.text.Std();
+    }
+    EXPECT_EQ(c.writes, !(before == ReadBytes(path))) << "the file as the outside write left it, unless Yes";
+    EXPECT_EQ(!c.writes && !madeNew, editing->frame.IsModified()) << "unsaved changes stay unsaved";
+    EXPECT_TRUE(OtherFiles().empty() || madeNew);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, SaveAfterOutsideWriteTest, ::testing::Values(
+    OutsideWriteCase { "NoneSavesUnasked", OutsideWriteCase::none, IDNO, false, true },
+    OutsideWriteCase { "SameBytesAgainSavesUnasked", OutsideWriteCase::sameBytes, IDNO, false, true },
+    OutsideWriteCase { "OtherBytesAnsweredNoKeepsThem", OutsideWriteCase::otherBytes, IDNO, true, false },
+    OutsideWriteCase { "OtherBytesAnsweredYesReplacesThem", OutsideWriteCase::otherBytes, IDYES, true, true },
+    OutsideWriteCase { "OtherBytesWithNoBoxShownKeepsThem", OutsideWriteCase::otherBytes, 0, true, false },
+    OutsideWriteCase { "MadeWhereNoneWasAnsweredNoKeepsIt", OutsideWriteCase::madeNew, IDNO, true, false },
+    OutsideWriteCase { "MadeWhereNoneWasAnsweredYesReplacesIt", OutsideWriteCase::madeNew, IDYES, true, true }),
+    RowName());
+
+// Two editors on one file: the first saves (twice: its own writes never
+// ask), the second's save asks and, answered No, leaves the first's file;
+// a Quit whose save is refused that way keeps the window.
+TEST_F(EditFrameTest, TwoWindowsOnOneFileTheLaterSaveAsksInsteadOfUndoingTheOther)
+{
+    const std::string path = SongFile();
+    auto first = Open(path);
+    auto second = Open(path);
+    ASSERT_TRUE(DeleteTheLink(*first));
+    ASSERT_TRUE(first->frame.Save());
+    CInst* pFirst = first->doc.GetTopModule()->GetContents()->GetInstAt(0);
+    ASSERT_TRUE(first->frame.GetSchematicWnd().PerformAction(
+        std::make_unique<ActRenameComponent>(&Modifier(*first), CInstRef(pFirst), "renamed")));
+    ASSERT_TRUE(first->frame.Save());
+    ASSERT_EQ(0u, m_messages.GetCount()) << "a window's own saves do not ask";
+    const Bytes firsts = ReadBytes(path);
+
+    CInst* pSecond = second->doc.GetTopModule()->GetContents()->GetInstAt(1);
+    ASSERT_TRUE(second->frame.GetSchematicWnd().PerformAction(
+        std::make_unique<ActRenameComponent>(&Modifier(*second), CInstRef(pSecond), "other")));
+    m_messages.QueueAnswer(IDNO);
+    EXPECT_FALSE(second->frame.Save());
+    ASSERT_EQ(1u, m_messages.GetCount());
+    EXPECT_TRUE(firsts == ReadBytes(path)) << "the first window's save stays";
+    EXPECT_TRUE(second->frame.IsModified());
+
+    m_messages.QueueAnswer(IDYES);  // save before quitting
+    m_messages.QueueAnswer(IDNO);   // but do not replace the file
+    second->frame.SendCommand(CEditFrame::kCommandQuit);
+    EXPECT_EQ(3u, m_messages.GetCount());
+    EXPECT_TRUE(second->frame.IsCreated()) << "a save refused keeps the window";
+    EXPECT_TRUE(firsts == ReadBytes(path));
+}
 
 TEST_F(EditFrameTest, QuitWithoutChangesClosesWithoutAsking)
 {
