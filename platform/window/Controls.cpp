@@ -4,6 +4,7 @@
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/Image.h"
 #include "platform/graphics/Pen.h"
 #include "platform/graphics/StringFormat.h"
 #include "platform/window/Beep.h"
@@ -12,6 +13,7 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <utility>
 
@@ -45,11 +47,14 @@ gfx::ARGB FromColorRef(uint32_t colour)
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
+// oneLine: no wrapping; what does not fit ends in "...".
 void DrawText(gfx::Graphics& g, const CString& text, const gfx::RectF& rect, gfx::ARGB colour, bool centred,
-              int style = gfx::FontStyleRegular)
+              int style = gfx::FontStyleRegular, bool oneLine = false)
 {
     const gfx::Font font = ControlFont(style);
-    gfx::StringFormat format;
+    gfx::StringFormat format(oneLine ? gfx::StringFormatFlagsNoWrap : 0);
+    if (oneLine)
+        format.SetTrimming(gfx::StringTrimmingEllipsisCharacter);
     format.SetLineAlignment(gfx::StringAlignmentCenter);
     if (centred)
         format.SetAlignment(gfx::StringAlignmentCenter);
@@ -331,6 +336,52 @@ void PlaceOkCancelButtons(CButton& ok, CButton& cancel, int clientWidth, int top
 
 // ---- CListBox
 
+namespace
+{
+// Rows are drawn indented by this text.
+const char* const kRowIndent = "  ";
+}
+
+CListBox::~CListBox()
+{
+    m_tip.DestroyWindow();
+    DestroyWindow();
+}
+
+int CListBox::WidthForText(const CString& text)
+{
+    gfx::Bitmap scratch(1, 1, gfx::PixelFormat32bppPARGB);
+    gfx::Graphics g(&scratch);
+    const gfx::Font font = ControlFont();
+    const CString row = kRowIndent + text;
+    gfx::RectF box;
+    g.MeasureString(row.GetString(), row.GetLength(), &font, gfx::PointF(0.0f, 0.0f), &box);
+    // The border's pixel at each side.
+    return static_cast<int>(std::ceil(box.Width)) + 2;
+}
+
+bool CListBox::IsRowCut(int index) const
+{
+    if (index < 0 || index >= GetCount())
+        return false;
+    const int rowWidth = GetClientRect().Width() - (HasScrollBar() ? CVScrollBar::kWidth : 0);
+    return WidthForText(m_items[size_t(index)].text) > rowWidth;
+}
+
+void CListBox::ShowTipOfRow(int index)
+{
+    if (!IsRowCut(index))
+        index = -1;
+    const int top = (index - m_top) * kRowHeight;
+    m_tip.ShowForPart(this, index, GetText(index), CRect(0, top, GetClientRect().Width(), top + kRowHeight));
+}
+
+intptr_t CListBox::OnMouseLeave()
+{
+    ShowTipOfRow(-1);
+    return 0;
+}
+
 void CListBox::AddString(const CString& text, const CString& alsoFoundAs)
 {
     m_items.push_back({ text, alsoFoundAs });
@@ -370,6 +421,9 @@ CVScrollBar CListBox::ScrollBar() const
 
 void CListBox::ScrollTo(int top)
 {
+    // The rows move under the pointer: the tip shows again on its next move.
+    if (top != m_top)
+        ShowTipOfRow(-1);
     m_top = std::clamp(top, 0, std::max(0, GetCount() - VisibleRows()));
     Invalidate();
 }
@@ -431,7 +485,8 @@ void CListBox::OnPaint()
             gfx::SolidBrush hot{ gfx::Color(kSelectedFace) };
             g->FillRectangle(&hot, rowRect);
         }
-        DrawText(*g, "  " + m_items[size_t(index)].text, rowRect, selected ? kSelectedText : kText, false);
+        DrawText(*g, kRowIndent + m_items[size_t(index)].text, rowRect, selected ? kSelectedText : kText, false,
+                 gfx::FontStyleRegular, true);
     }
     bar.Draw(*g, kTrough, kThumb);
     gfx::Pen border{ gfx::Color(kBorder) };
@@ -446,6 +501,7 @@ void CListBox::OnSize(int, int)
 
 void CListBox::OnLButtonDown(unsigned, CPoint point)
 {
+    ShowTipOfRow(-1);
     SetFocus();
     const CVScrollBar bar = ScrollBar();
     if (bar.Contains(point))
@@ -461,7 +517,11 @@ void CListBox::OnLButtonDown(unsigned, CPoint point)
 void CListBox::OnMouseMove(unsigned, CPoint point)
 {
     if (m_thumbGrab >= 0)
+    {
         ScrollTo(ScrollBar().Drag(point.y, m_thumbGrab));
+        return;
+    }
+    ShowTipOfRow(ScrollBar().Contains(point) ? -1 : m_top + point.y / kRowHeight);
 }
 
 void CListBox::OnLButtonUp(unsigned, CPoint)

@@ -3,6 +3,7 @@
 // text, a section header, a push button or check box, and a hyperlink. Each
 // is a child window with its control id; main thread.
 #pragma once
+#include "platform/window/Popups.h"
 #include "platform/window/ScrollBar.h"
 #include "platform/window/Window.h"
 
@@ -139,7 +140,8 @@ void PlaceOkCancelButtons(CButton& ok, CButton& cancel, int clientWidth, int top
 // bar at the right shows while the rows do not all fit (a press pages, the
 // thumb drags); the wheel, the arrow keys, Home, End, Page Up and Page Down
 // move through the list, and typed letters select the next row beginning
-// with them.
+// with them. A row is one line: a text longer than the list is wide ends in
+// "...", and the pointer resting on it shows the whole text in a tool tip.
 class CListBox : public CWnd
 {
 public:
@@ -148,7 +150,10 @@ public:
     // Letters typed within this time make one prefix.
     static constexpr int kTypeAheadMs = 1000;
 
-    ~CListBox() override { DestroyWindow(); }
+    ~CListBox() override;
+    // The list's width that shows a row of this text whole (its indent and
+    // the border included; the scroll bar not).
+    static int WidthForText(const CString& text);
     // alsoFoundAs: another name type-ahead finds the row by (a file's name
     // beside what the row shows); may be empty.
     void AddString(const CString& text, const CString& alsoFoundAs = CString());
@@ -164,6 +169,10 @@ public:
     int VisibleRows() const;
     bool HasScrollBar() const { return ScrollBar().IsShown(); }
     CVScrollBar ScrollBar() const;
+    // Whether the row's text is cut at the list's present width.
+    bool IsRowCut(int index) const;
+    // The tool tip of a cut row (hidden unless the pointer rests on one).
+    const CToolTipWindow& GetTip() const { return m_tip; }
 
     void OnPaint() override;
     void OnSize(int width, int height) override;
@@ -174,8 +183,11 @@ public:
     bool OnMouseWheel(unsigned flags, short delta, CPoint screenPoint) override;
     void OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) override;
     void OnChar(unsigned ch, unsigned repeat, unsigned flags) override;
+    intptr_t OnMouseLeave() override;
 
 private:
+    // The tip shows the whole text of the row when it is cut; -1 hides it.
+    void ShowTipOfRow(int index);
     void ScrollTo(int top);
     void Select(int index);
     // Selects index and scrolls no further than it takes to show it.
@@ -195,5 +207,6 @@ private:
     int m_thumbGrab = -1;           // while the thumb is dragged
     std::string m_typed;
     int64_t m_typedAtMs = 0;
+    CToolTipWindow m_tip;
 };
 

@@ -37,6 +37,7 @@ intptr_t CDialog::DoModal(WindowBackend backend)
     const bool ownerShown = pOwnerTop && pOwnerTop->IsCreated();
     if (backend == WindowBackend::Automatic && ownerShown)
         backend = pOwnerTop->IsHeadless() ? WindowBackend::Headless : WindowBackend::Gtk;
+    OnBeforeCreate();
     // Centred over the owner's top level when it is shown.
     CPoint origin(kDefaultLeft, kDefaultTop);
     if (ownerShown)
@@ -44,8 +45,11 @@ intptr_t CDialog::DoModal(WindowBackend backend)
         const CRect owner = pOwnerTop->GetPlacement();
         origin = CPoint(owner.left + (owner.Width() - m_width) / 2, owner.top + (owner.Height() - m_height) / 2);
     }
-    // A dialog wider than its owner near the screen's edge stays on it.
-    origin = CPoint(std::max(origin.x, 0), std::max(origin.y, 0));
+    // A dialog wider than its owner near the screen's edge stays on it,
+    // inside the work area as far as its size lets it.
+    const CRect area = GetWorkArea();
+    origin = CPoint(std::max(std::min(origin.x, area.right - m_width), area.left),
+                    std::max(std::min(origin.y, area.bottom - m_height), area.top));
     if (!CreateTopLevel(m_title, CRect(origin.x, origin.y, origin.x + m_width, origin.y + m_height), backend))
         return -1;
     GetBackend()->SetModal(m_pDialogParent);

@@ -37,6 +37,9 @@ public:
     void SetTitle(const CString& title) { m_title = title; }
     CWnd* GetDialogParent() const { return m_pDialogParent; }
 
+    // Before the window is made: a dialog sized by what it will show sets
+    // its client size here (SetClientSize). The default does nothing.
+    virtual void OnBeforeCreate() {}
     // After the window exists, before the run: make controls here. The
     // default moves the data into the controls (UpdateData(false)); true.
     // True gives the dialog the keyboard focus; false keeps the focus where

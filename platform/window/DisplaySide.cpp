@@ -51,6 +51,11 @@ std::vector<CRect> GetGtkMonitorRects()
     return Display() ? Display()->getMonitorRects() : std::vector<CRect>();
 }
 
+CRect GetGtkWorkArea()
+{
+    return Display() ? Display()->getWorkArea() : CRect();
+}
+
 unsigned TrackMenuGtk(const CMenu& menu, CPoint screen, CWnd* pOwner)
 {
     return Display() ? Display()->trackMenu(menu, screen, pOwner) : 0;

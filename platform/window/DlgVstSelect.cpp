@@ -19,14 +19,30 @@ void CDlgVstSelect::AddEntry(const CString& text, const CString& value, const CS
     m_entries.push_back({ text, value.IsEmpty() ? text : value, alsoFoundAs });
 }
 
+int CDlgVstSelect::WidthForEntries() const
+{
+    int widest = 0;
+    for (const Entry& entry : m_entries)
+        widest = std::max(widest, CListBox::WidthForText(entry.text));
+    // Room for the scroll bar that a long list shows.
+    const int wanted = widest + CVScrollBar::kWidth + 2 * kMargin;
+    const int most = std::max(kWidth, GetWorkArea().Width() - 2 * kScreenMargin);
+    return std::clamp(wanted, kWidth, most);
+}
+
+void CDlgVstSelect::OnBeforeCreate()
+{
+    SetClientSize(WidthForEntries(), kHeight);
+}
+
 bool CDlgVstSelect::OnInitDialog()
 {
-    const int buttonTop = kHeight - kMargin - kButtonHeight;
-    m_list.CreateChild(this, kListId, CRect(kMargin, kMargin, kWidth - kMargin, buttonTop - kMargin));
+    const CRect client = GetClientRect();
+    const int buttonTop = client.Height() - kMargin - kButtonHeight;
+    m_list.CreateChild(this, kListId, CRect(kMargin, kMargin, client.Width() - kMargin, buttonTop - kMargin));
     for (const Entry& entry : m_entries)
         m_list.AddString(entry.text, entry.alsoFoundAs);
-    CreateOkCancelButtons(this, m_ok, m_cancel, kWidth, buttonTop, kButtonWidth, kButtonHeight, kMargin);
-    const CRect client = GetClientRect();
+    CreateOkCancelButtons(this, m_ok, m_cancel, client.Width(), buttonTop, kButtonWidth, kButtonHeight, kMargin);
     OnSize(client.Width(), client.Height());
     CDialog::OnInitDialog();
     // The keys move through the list from the start (Return and Escape

@@ -1,8 +1,9 @@
 // CDlgVstSelect: the plug-in selection dialog of the plug-in hosting
 // components: a list to pick one entry from. The caller fills the list
 // (each entry a text shown and a value it stands for); OK hands back the
-// picked entry's text and value. The dialog may be resized: the list
-// follows.
+// picked entry's text and value. It opens wide enough for its longest
+// entry, as far as the work area lets it (a longer one ends in "..." and
+// shows whole on hover). The dialog may be resized: the list follows.
 #pragma once
 #include "platform/base/String.h"
 #include "platform/window/Controls.h"
@@ -20,6 +21,8 @@ public:
     // Smaller than this, the layout stops shrinking.
     static constexpr int kMinWidth = 240;
     static constexpr int kMinHeight = 120;
+    // The widest dialog keeps this far inside the work area at each side.
+    static constexpr int kScreenMargin = 40;
 
     explicit CDlgVstSelect(CWnd* pParent);
     ~CDlgVstSelect() override { DestroyWindow(); }
@@ -29,6 +32,11 @@ public:
     void AddEntry(const CString& text, const CString& value = CString(), const CString& alsoFoundAs = CString());
     int GetEntryCount() const { return int(m_entries.size()); }
 
+    // The width that shows every entry whole: at least kWidth, at most the
+    // work area's less kScreenMargin at each side.
+    int WidthForEntries() const;
+
+    void OnBeforeCreate() override;
     bool OnInitDialog() override;
     // The list grows and shrinks with the dialog.
     void OnSize(int width, int height) override;

@@ -6,7 +6,9 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Pen.h"
+#include "platform/window/Pointer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -39,15 +41,20 @@ void CToolTipWindow::Show(CWnd* pOwner, const CString& text, const CRect& client
         return;
     }
     m_text = text;
+    CPoint at = pOwner->ClientToScreen(CPoint(clientRect.left, clientRect.bottom + kTipGap));
+    // A text wider than the monitor wraps at its width; a long one near the
+    // right edge moves left to show whole.
+    const CRect monitor = GetMonitorRectAt(at);
+    m_wrapWidth = static_cast<float>(std::max(monitor.Width() - 2 * kTipPadding, 1));
     // Measured on a scratch surface: the size comes before the window.
     gfx::Bitmap scratch(1, 1, gfx::PixelFormat32bppPARGB);
     gfx::Graphics g(&scratch);
     const gfx::Font font = TipFont();
     gfx::RectF bounds;
-    g.MeasureString(text.GetString(), -1, &font, gfx::PointF(0, 0), &bounds);
+    g.MeasureString(text.GetString(), -1, &font, gfx::RectF(0, 0, m_wrapWidth, 1.0e6f), &bounds);
     const int w = static_cast<int>(std::ceil(bounds.Width)) + 2 * kTipPadding;
     const int h = static_cast<int>(std::ceil(bounds.Height)) + 2 * kTipPadding;
-    const CPoint at = pOwner->ClientToScreen(CPoint(clientRect.left, clientRect.bottom + kTipGap));
+    at.x = std::max(monitor.left, std::min(at.x, monitor.right - w));
     const CRect place(at.x, at.y, at.x + w, at.y + h);
     if (!IsCreated() && !CreatePopup(pOwner, place))
         return;
@@ -56,8 +63,23 @@ void CToolTipWindow::Show(CWnd* pOwner, const CString& text, const CRect& client
     Invalidate(true);
 }
 
+void CToolTipWindow::ShowForPart(CWnd* pOwner, int part, const CString& text, const CRect& clientRect)
+{
+    if (part < 0 || !pOwner)
+    {
+        Hide();
+        return;
+    }
+    if (part == m_part && IsShown())
+        return;
+    Show(pOwner, text, clientRect);
+    m_part = IsShown() ? part : -1;
+    pOwner->TrackMouseLeave();
+}
+
 void CToolTipWindow::Hide()
 {
+    m_part = -1;
     if (IsCreated())
         ShowWindow(false);
 }
@@ -75,7 +97,8 @@ void CToolTipWindow::OnPaint()
     g->DrawRectangle(&border, gfx::Rect(0, 0, r.Width() - 1, r.Height() - 1));
     const gfx::Font font = TipFont();
     gfx::SolidBrush ink{gfx::Color(kTipText)};
-    g->DrawString(m_text.GetString(), -1, &font, gfx::PointF(float(kTipPadding), float(kTipPadding)), &ink);
+    g->DrawString(m_text.GetString(), -1, &font,
+                  gfx::RectF(float(kTipPadding), float(kTipPadding), m_wrapWidth, float(r.Height())), nullptr, &ink);
 }
 
 // ---- CDragImageWindow

@@ -18,8 +18,15 @@ public:
     ~CToolTipWindow() override;
 
     // Shows the text (Windows-1252; line breaks allowed) just below the
-    // owner's client rectangle, sized to the text. An empty text hides.
+    // owner's client rectangle, sized to the text, moved left as far as it
+    // takes to stay on the monitor; a text wider than the monitor wraps at
+    // its width. An empty text hides.
     void Show(CWnd* pOwner, const CString& text, const CRect& clientRect);
+    // The tip of one part of the owner (a row, an item; part >= 0) while
+    // the pointer is on it: shown as Show does, unless that part's tip
+    // shows already, and hidden as the pointer leaves the owner; part -1
+    // hides it.
+    void ShowForPart(CWnd* pOwner, int part, const CString& text, const CRect& clientRect);
     void Hide();
     bool IsShown() const { return IsCreated() && IsWindowVisible(); }
     const CString& GetText() const { return m_text; }
@@ -28,6 +35,8 @@ public:
 
 private:
     CString m_text;
+    float m_wrapWidth = 0.0f;       // the text's lines are no wider
+    int m_part = -1;                // the part whose tip shows
 };
 
 class CDragImageWindow : public CWnd

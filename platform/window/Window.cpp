@@ -355,6 +355,12 @@ std::vector<CRect> GetMonitorRects()
     return monitors;
 }
 
+CRect GetWorkArea()
+{
+    const CRect area = HasDisplay() ? GetGtkWorkArea() : CRect();
+    return area.IsRectEmpty() ? GetMonitorRects().front() : area;
+}
+
 void CWnd::SetMenuBar(const CMenu* pMenu)
 {
     m_pMenuBar = pMenu ? std::make_unique<CMenu>(*pMenu) : nullptr;

@@ -24,6 +24,10 @@ class CWndBackend;
 // The monitors, the primary one first, in screen pixels (the GTK display's
 // when the user interface runs with one, else the headless screen's).
 std::vector<CRect> GetMonitorRects();
+// The primary monitor's work area: its rectangle less the desktop's panels
+// and docks (the whole first monitor headless, or when the display tells
+// no work area).
+CRect GetWorkArea();
 
 // Which back end shows a top-level window (children take their parent's).
 // Automatic: GTK when the user interface runs with a display, else headless.

@@ -83,6 +83,9 @@ class CMenu;
 // The monitors, primary first, in screen pixels.
 std::vector<CRect> GetGtkMonitorRects();
 std::vector<CRect> GetHeadlessMonitorRects();
+// The primary monitor's work area (less the desktop's panels and docks);
+// empty when the display tells none.
+CRect GetGtkWorkArea();
 
 // Showing a menu and waiting for the choice (0: none).
 unsigned TrackMenuGtk(const CMenu& menu, CPoint screen, CWnd* pOwner);
@@ -129,6 +132,7 @@ struct CWindowDisplay
     bool (*setClipboardText)(const CString& text);
     bool (*getClipboardText)(CString* pText);
     void (*beep)();
+    CRect (*getWorkArea)();
 };
 
 // Main thread, before the first window on the display.

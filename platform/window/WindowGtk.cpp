@@ -809,6 +809,21 @@ std::vector<CRect> GetGtkMonitorRects()
     return rects;
 }
 
+CRect GetGtkWorkArea()
+{
+    GdkDisplay* pDisplay = gdk_display_get_default();
+    if (!pDisplay)
+        return CRect();
+    GdkMonitor* pMonitor = gdk_display_get_primary_monitor(pDisplay);
+    if (!pMonitor && gdk_display_get_n_monitors(pDisplay) > 0)
+        pMonitor = gdk_display_get_monitor(pDisplay, 0);
+    if (!pMonitor)
+        return CRect();
+    GdkRectangle r;
+    gdk_monitor_get_workarea(pMonitor, &r);
+    return CRect(r.x, r.y, r.x + r.width, r.y + r.height);
+}
+
 std::unique_ptr<CWndBackend> CreateGtkBackend()
 {
     if (!HasDisplay())
@@ -993,7 +1008,7 @@ const CWindowDisplay& GtkWindowDisplay()
         &gtkside::WarpGtkPointer, &gtkside::GetGtkMonitorRects, &gtkside::TrackMenuGtk,
         &gtkside::ChooseColourGtk, &gtkside::ChooseFileGtk, &gtkside::SetGtkClipboardBitmap,
         &gtkside::GetGtkClipboardBitmap, &gtkside::SetGtkClipboardText, &gtkside::GetGtkClipboardText,
-        &gtkside::BeepGtk,
+        &gtkside::BeepGtk, &gtkside::GetGtkWorkArea,
     };
     return display;
 }

@@ -6,8 +6,10 @@
 // pressed by the X server, and the dialog made taller, the list with it;
 // then the dialog resized by its X window, as a window manager does when
 // its corner is dragged: margins, buttons and the scroll bar checked on the
-// screen's pixels. Pictures go to the build folder. Skipped without a
-// display.
+// screen's pixels. Rows of one line: the dialog opens wide enough for an
+// entry naming its file; one longer than the work area ends in "..." on its
+// own line and shows whole in a tip on hover. Pictures go to the build
+// folder. Skipped without a display.
 #include "tests/window_display/WindowTestSupport.h"
 
 #include "components/stream/InstVst2.h"
@@ -270,6 +272,115 @@ TEST(PluginChooserResizeTest, AWindowResizedByTheServerKeepsItsMarginsAndTheScro
             EXPECT_GT(shown.CountInColumn(troughColumn, list.top + 1, list.bottom - 1, kTrough), list.Height() / 3)
                 << name << ": no scroll bar at the list's right edge";
         }
+        dialog.EndDialog(IDCANCEL);
+    });
+    dialog.DoModal(WindowBackend::Gtk);
+}
+
+// ---- Rows of one line
+
+namespace
+{
+constexpr const char* kDragonfly = "Dragonfly Room Reverb (Michael Willis, VST 2) [DragonflyRoomReverb-vst.so]";
+
+// The window's pixel rows from top to bottom (exclusive) between the
+// columns that hold ink (anything but the list's white), as offsets from top.
+std::vector<int> InkRows(const ShownWindow& shown, int left, int right, int top, int bottom)
+{
+    std::vector<int> rows;
+    for (int y = top; y < bottom; y++)
+    {
+        bool ink = false;
+        for (int x = left; x < right && !ink; x++)
+            ink = shown.At(x, y) != 0xFFFFFF;
+        if (ink)
+            rows.push_back(y - top);
+    }
+    return rows;
+}
+}
+
+// A row is one line. The dialog opens wide enough for an entry that names
+// its file ("... (Michael Willis, VST 2) [DragonflyRoomReverb-vst.so]"),
+// which then shows whole; one longer than the work area allows opens the
+// dialog as wide as it may be and ends in "...", drawn on the line its
+// first words stand on (the same pixel rows as the whole entry's), never
+// on a second line over its neighbours; the pointer resting on it shows
+// the whole text in a tip, which a short row does not.
+TEST(PluginChooserRowTest, LongEntriesWidenTheDialogAndACutOneEndsInDotsAndShowsWholeOnHover)
+{
+    if (!InitUserInterface(true))
+        GTEST_SKIP() << "no display (run under xvfb-run or with DISPLAY set)";
+    std::string longest;
+    for (int i = 0; i < 6; i++)
+        longest += std::string(i ? " " : "") + kDragonfly;
+    CDlgVstSelect dialog(nullptr);
+    for (int i = 0; i < 4; i++)
+        dialog.AddEntry(("Effect " + std::to_string(i) + " (VST 2)").c_str());
+    dialog.AddEntry(kDragonfly);
+    dialog.AddEntry(longest.c_str());
+    const int dragonflyRow = 4, longestRow = 5;
+    PostToMainThread([&] {
+        Settle(300);
+        GtkWindow* pWindow = DialogWindow();
+        ASSERT_NE(nullptr, pWindow);
+        auto* pList = dynamic_cast<CListBox*>(dialog.GetDlgItem(CDlgVstSelect::kListId));
+        ASSERT_NE(nullptr, pList);
+        ASSERT_FALSE(pList->HasScrollBar());
+        const CRect area = GetWorkArea();
+        EXPECT_EQ(area.Width() - 2 * CDlgVstSelect::kScreenMargin, dialog.GetClientRect().Width())
+            << "as wide as the work area lets it";
+        EXPECT_FALSE(pList->IsRowCut(dragonflyRow)) << "the entry naming its file shows whole";
+        EXPECT_TRUE(pList->IsRowCut(longestRow));
+        const CRect placed = dialog.GetPlacement();
+        EXPECT_GE(placed.left, area.left);
+        EXPECT_LE(placed.right, area.right);
+
+        pList->UpdateWindow();
+        Settle(200);
+        {
+            const ShownWindow shown(pWindow);
+            ASSERT_NE(nullptr, shown.pPixels);
+            gdk_pixbuf_save(shown.pPixels, BuildFolderFile("plugin_chooser_long_rows.png").c_str(), "png", nullptr,
+                            nullptr);
+            const CRect list = pList->GetPlacement();
+            const int left = list.left + 2, right = list.right - 2;
+            const auto rowInk = [&](int row) {
+                const int top = list.top + row * CListBox::kRowHeight;
+                return InkRows(shown, left, right, top, top + CListBox::kRowHeight);
+            };
+            EXPECT_FALSE(rowInk(dragonflyRow).empty());
+            EXPECT_EQ(rowInk(dragonflyRow), rowInk(longestRow)) << "the cut entry keeps to its first line";
+            const int below = list.top + (longestRow + 1) * CListBox::kRowHeight;
+            EXPECT_TRUE(InkRows(shown, left, right, below, below + CListBox::kRowHeight).empty())
+                << "nothing of it below its row";
+            // Its end: the dots, up to the row's right end.
+            const int top = list.top + longestRow * CListBox::kRowHeight;
+            EXPECT_FALSE(InkRows(shown, right - 24, right - 4, top, top + CListBox::kRowHeight).empty())
+                << "the cut row runs on to the list's right edge";
+        }
+
+        // Hovered: the whole text in a tip on the screen; a short row none.
+        const auto rowCentre = [&](int row) { return CPoint(60, row * CListBox::kRowHeight + CListBox::kRowHeight / 2); };
+        MoveTo(*pList, rowCentre(longestRow));
+        Settle(200);
+        const CToolTipWindow& tip = pList->GetTip();
+        EXPECT_TRUE(tip.IsShown());
+        EXPECT_EQ(longest, tip.GetText().Std());
+        const CRect tipAt = tip.GetPlacement();
+        const CRect monitor = GetMonitorRects().front();
+        EXPECT_GE(tipAt.left, monitor.left);
+        EXPECT_LE(tipAt.right, monitor.right) << "on the screen, wrapped at its width";
+        if (GdkPixbuf* pScreen = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), monitor.left, monitor.top,
+                                                             monitor.Width(), monitor.Height()))
+        {
+            gdk_pixbuf_save(pScreen, BuildFolderFile("plugin_chooser_long_row_tip.png").c_str(), "png", nullptr,
+                            nullptr);
+            g_object_unref(pScreen);
+        }
+        MoveTo(*pList, rowCentre(0));
+        Settle(200);
+        EXPECT_FALSE(tip.IsShown()) << "a row shown whole has no tip";
         dialog.EndDialog(IDCANCEL);
     });
     dialog.DoModal(WindowBackend::Gtk);
