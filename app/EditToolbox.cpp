@@ -7,6 +7,7 @@
 #include "platform/graphics/Brush.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/Image.h"
 #include "platform/graphics/StringFormat.h"
 #include "window/SchematicWnd.h"
 
@@ -50,6 +51,36 @@ void FillStar(gfx::Graphics& graphics, float cx, float cy, float radius)
     graphics.SetSmoothingMode(gfx::SmoothingModeNone);
 }
 
+// A row's name and detail fonts and their layout in the row.
+gfx::Font RowFont(bool entry)
+{
+    return gfx::Font("Tahoma", 12.0f, entry ? gfx::FontStyleRegular : gfx::FontStyleBold, gfx::UnitPixel);
+}
+
+gfx::Font DetailFont()
+{
+    return gfx::Font("Tahoma", 10.0f, gfx::FontStyleRegular, gfx::UnitPixel);
+}
+
+gfx::StringFormat RowFormat()
+{
+    gfx::StringFormat format;
+    format.SetFormatFlags(gfx::StringFormatFlagsNoWrap);
+    format.SetTrimming(gfx::StringTrimmingEllipsisCharacter);
+    format.SetLineAlignment(gfx::StringAlignmentCenter);
+    return format;
+}
+
+// The width a text takes on one line, uncut.
+float TextWidth(const CString& text, const gfx::Font& font)
+{
+    gfx::Bitmap scratch(1, 1, gfx::PixelFormat32bppPARGB);
+    gfx::Graphics graphics(&scratch);
+    gfx::RectF box;
+    graphics.MeasureString(text.GetString(), text.GetLength(), &font, gfx::PointF(0.0f, 0.0f), &box);
+    return box.Width;
+}
+
 std::vector<CString> NamesOf(const std::vector<ToolboxItem>& items)
 {
     std::vector<CString> names;
@@ -85,11 +116,13 @@ CEditToolbox::~CEditToolbox()
     if (m_pWnd != nullptr && m_pWnd->GetToolboxPanel() == this)
         m_pWnd->SetToolboxPanel(nullptr);
     m_host.onRecentChanged = nullptr;
+    m_tip.DestroyWindow();
     DestroyWindow();
 }
 
 void CEditToolbox::ListChanged()
 {
+    ShowTipOfRow(-1);
     m_list.Rebuild();
     if (IsCreated())
         Invalidate(true);
@@ -241,6 +274,7 @@ void CEditToolbox::OnSchematicEdited()
 
 void CEditToolbox::OnFilterChanged(const CString& text)
 {
+    ShowTipOfRow(-1);
     m_list.SetFilter(text);
     if (IsCreated())
         Invalidate(true);
@@ -313,6 +347,7 @@ void CEditToolbox::ScrollThumbTo(int y)
 
 void CEditToolbox::OnLButtonDown(unsigned /*flags*/, CPoint point)
 {
+    ShowTipOfRow(-1);
     SetFocus();
     m_handedOver.reset();
     const CRect bar = ScrollBarRect();
@@ -386,12 +421,53 @@ void CEditToolbox::OnMouseMove(unsigned /*flags*/, CPoint point)
     // The press and its release bound the drag (the button state the
     // moves carry is not the same on every back end).
     if (m_pressRow < 0)
+    {
+        ShowTipOfRow(ScrollBarRect().PtInRect(point) ? -1 : m_list.RowAt(point.y));
         return;
+    }
     if (std::abs(point.x - m_pressPoint.x) + std::abs(point.y - m_pressPoint.y) < kDragDistance)
         return;
     const ToolboxItem* pEntry = m_list.GetEntryOfRow(m_pressRow);
     SetCursor(pEntry && IsEntryAllowed(*pEntry) ? CursorShape::Grab : CursorShape::NoDrop);
     HandDragOver(point);
+}
+
+intptr_t CEditToolbox::OnMouseLeave()
+{
+    ShowTipOfRow(-1);
+    return 0;
+}
+
+int CEditToolbox::ListWidth() const
+{
+    return GetClientRect().Width() - 1 - (m_list.NeedsScrollBar() ? CToolboxList::kScrollBarWidth : 0);
+}
+
+CString CEditToolbox::WholeRowText(int row) const
+{
+    const CToolboxList::Row& r = m_list.GetRows()[static_cast<size_t>(row)];
+    return r.detail.IsEmpty() ? r.text : r.text + ": " + r.detail;
+}
+
+bool CEditToolbox::IsRowCut(int row) const
+{
+    const CToolboxList::Row& r = m_list.GetRows()[static_cast<size_t>(row)];
+    const bool entry = r.entry >= 0;
+    // As DrawRow lays the row out: the name from its left, the detail a gap
+    // after it, both within the row less 2 pixels at the right.
+    float needed = static_cast<float>(entry ? kTextLeft : 6) + TextWidth(r.text, RowFont(entry)) + 2.0f;
+    if (!r.detail.IsEmpty())
+        needed += kDetailGap + TextWidth(r.detail, DetailFont());
+    return needed > static_cast<float>(ListWidth());
+}
+
+void CEditToolbox::ShowTipOfRow(int row)
+{
+    if (row >= 0 && (!m_list.GetEntryOfRow(row) || !IsRowCut(row)))
+        row = -1;
+    const int top = m_list.RowTop(row);
+    m_tip.ShowForPart(this, row, row >= 0 ? WholeRowText(row) : CString(),
+                      CRect(kTextLeft, top, ListWidth(), top + CToolboxList::kRowHeight));
 }
 
 void CEditToolbox::HandDragOver(CPoint point)
@@ -422,6 +498,7 @@ void CEditToolbox::OnCaptureChanged(CWnd* pNewWnd)
 
 bool CEditToolbox::OnMouseWheel(unsigned /*flags*/, short delta, CPoint /*screenPoint*/)
 {
+    ShowTipOfRow(-1);
     m_list.ScrollTo(m_list.GetScroll() - delta * kWheelRows * CToolboxList::kRowHeight / 120);
     Invalidate(true);
     return true;
@@ -444,12 +521,9 @@ void CEditToolbox::DrawRow(gfx::Graphics& graphics, int row, int width) const
     if (pEntry && pEntry->marked)
         FillStar(graphics, kStarCentreX, top + height / 2, 6.0f);
     const float left = pEntry ? static_cast<float>(kTextLeft) : 6.0f;
-    gfx::Font font("Tahoma", 12.0f, pEntry ? gfx::FontStyleRegular : gfx::FontStyleBold, gfx::UnitPixel);
+    const gfx::Font font = RowFont(pEntry != nullptr);
     gfx::SolidBrush ink(!pEntry ? kHeaderInk : IsEntryAllowed(*pEntry) ? kInk : kRefusedInk);
-    gfx::StringFormat format;
-    format.SetFormatFlags(gfx::StringFormatFlagsNoWrap);
-    format.SetTrimming(gfx::StringTrimmingEllipsisCharacter);
-    format.SetLineAlignment(gfx::StringAlignmentCenter);
+    const gfx::StringFormat format = RowFormat();
     const gfx::RectF textRect(left, top, std::max(1.0f, static_cast<float>(width) - left - 2.0f), height);
     graphics.DrawString(r.text.GetString(), r.text.GetLength(), &font, textRect, &format, &ink);
     if (r.detail.IsEmpty())
@@ -462,7 +536,7 @@ void CEditToolbox::DrawRow(gfx::Graphics& graphics, int row, int width) const
     const float detailWidth = textRect.GetRight() - detailLeft;
     if (detailWidth < 1.0f)
         return;
-    gfx::Font detailFont("Tahoma", 10.0f, gfx::FontStyleRegular, gfx::UnitPixel);
+    const gfx::Font detailFont = DetailFont();
     gfx::SolidBrush detailInk(IsEntryAllowed(*pEntry) ? kDetailInk : kRefusedInk);
     graphics.DrawString(r.detail.GetString(), r.detail.GetLength(), &detailFont,
                         gfx::RectF(detailLeft, top, detailWidth, height), &format, &detailInk);
@@ -493,7 +567,7 @@ void CEditToolbox::OnPaint()
     pGraphics->FillRectangle(&face, gfx::Rect(0, 0, client.Width(), client.Height()));
     gfx::SolidBrush edge(kEdge);
     pGraphics->FillRectangle(&edge, gfx::Rect(client.Width() - 1, 0, 1, client.Height()));
-    const int listWidth = client.Width() - 1 - (m_list.NeedsScrollBar() ? CToolboxList::kScrollBarWidth : 0);
+    const int listWidth = ListWidth();
     pGraphics->SetClip(gfx::Rect(0, CToolboxList::kListTop, std::max(0, listWidth), client.Height()));
     const int rows = static_cast<int>(m_list.GetRows().size());
     const int first = std::max(0, m_list.GetScroll() / CToolboxList::kRowHeight);

@@ -15,6 +15,7 @@
 #pragma once
 #include "app/ToolboxList.h"
 #include "platform/window/EditChild.h"
+#include "platform/window/Popups.h"
 #include "platform/window/Window.h"
 #include "window/ToolboxPanel.h"
 
@@ -65,6 +66,8 @@ public:
     CToolboxList& GetList() { return m_list; }
     CToolboxFilterEdit& GetFilterEdit() { return m_filter; }
     CSchematicWnd* GetSchematicWnd() const { return m_pWnd; }
+    // The tool tip of a cut row (hidden unless the pointer is on one).
+    const CToolTipWindow& GetTip() const { return m_tip; }
 
     // False when the shown module does not take the entry's kind now (or
     // no schematic is edited).
@@ -106,8 +109,17 @@ public:
     void OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) override;
     void OnChar(unsigned ch, unsigned repeat, unsigned flags) override;
     void OnCaptureChanged(CWnd* pNewWnd) override;
+    intptr_t OnMouseLeave() override;
 
 private:
+    // The rows' width (the scroll bar's left while it shows).
+    int ListWidth() const;
+    // A row's name and its detail as one text, and whether DrawRow cuts it.
+    CString WholeRowText(int row) const;
+    bool IsRowCut(int row) const;
+    // The tip shows the whole text of an entry row that is cut; -1 (or a
+    // row shown whole) hides it.
+    void ShowTipOfRow(int row);
     // The use of an entry of a list (recent or marked) by index.
     void UseListedItem(const std::vector<ToolboxItem>& list, int index);
     CRect ScrollBarRect() const;
@@ -127,4 +139,5 @@ private:
     CPoint m_pressPoint;
     int m_thumbGrip = -1;               // the thumb held, this many pixels below its top
     std::optional<ToolboxItem> m_handedOver;    // dragged into the window, not yet placed
+    CToolTipWindow m_tip;
 };

@@ -1,6 +1,7 @@
 // The editor's toolbox panel, headless: the list's rows (recent section,
 // filter ranking, selection over headers, scrolling), marks and the menu's
-// marked list, the kinds it offers, entries used by Enter, a double click,
+// marked list, the kinds it offers, a cut row shown whole in a tip on
+// hover, entries used by Enter, a double click,
 // the window's menu, a quick insert and a drag into the schematic window
 // (one edit each; the entry first in the recent list, recent.dat rewritten
 // and read back by the next frame), a drag let go outside, and the records
@@ -402,6 +403,38 @@ TEST_F(EditToolboxTest, TheVstEntriesEachSayWhatTheyAre)
         if (row.entry >= 0 && expected.count(row.text.Std()))
             shown[row.text.Std()] = row.detail.Std();
     EXPECT_EQ(expected, shown);
+}
+
+// A row the panel's width cuts ("VSTparam" and its hint) shows whole in a
+// tool tip while the pointer rests on it; a row shown whole, the header
+// and the pointer's leaving show none.
+TEST_F(EditToolboxTest, ARowCutAtThePanelsWidthShowsWholeInATipOnHover)
+{
+    Panel().GetFilterEdit().SetText("VST");
+    const std::vector<CToolboxList::Row>& rows = Panel().GetList().GetRows();
+    int cut = -1, whole = -1;
+    for (size_t i = 0; i < rows.size(); i++)
+    {
+        cut = rows[i].text == "VSTparam" ? int(i) : cut;
+        whole = rows[i].text == "VST" ? int(i) : whole;
+    }
+    ASSERT_GE(cut, 0);
+    ASSERT_GE(whole, 0);
+    const CToolTipWindow& tip = Panel().GetTip();
+    const auto rowPoint = [&](int row) { return CPoint(40, Panel().GetList().RowTop(row) + CToolboxList::kRowHeight / 2); };
+
+    HeadlessMouseMove(&Panel(), rowPoint(cut));
+    EXPECT_TRUE(tip.IsShown());
+    EXPECT_EQ("VSTparam: a plug-in's parameter", tip.GetText().Std());
+    const CRect panel = Panel().GetPlacement();
+    EXPECT_GT(tip.GetPlacement().Width(), panel.Width()) << "wider than the panel that cut it";
+
+    HeadlessMouseMove(&Panel(), rowPoint(whole));
+    EXPECT_FALSE(tip.IsShown()) << "\"VST: plug-in export defaults\" fits";
+    HeadlessMouseMove(&Panel(), rowPoint(cut));
+    EXPECT_TRUE(tip.IsShown());
+    HeadlessMouseLeave(&Panel(), CPoint(-5, 5));
+    EXPECT_FALSE(tip.IsShown()) << "the pointer left the panel";
 }
 
 TEST_F(EditToolboxTest, EnterAndDoubleClickInsertTheEntryAsOneEditAndMakeItRecent)

@@ -314,6 +314,26 @@ TEST_F(EditEndToEndTest, ANewFileEditedByEveryGestureUndoneRedoneSavedAndReopene
             m_screen.Key(XK_Escape);
             Pause(250);
         };
+        // ---- toolbox-hint: "VSTparam" with its hint is cut at the
+        // panel's width; the pointer resting on its row shows the whole in
+        // a tip below the row, past the panel's edge over the board.
+        m_screen.Click(1, panel.x + kFilterX, panel.y + kFilterY);
+        Pause(250);
+        for (const unsigned long letter : { XK_v, XK_s, XK_t, XK_p, XK_a, XK_r, XK_a, XK_m })
+            m_screen.Key(letter);
+        Pause(400);
+        std::unique_ptr<gfx::Bitmap> pUnhovered = Shot("toolbox-hint-away");
+        // A second step along the row: a lone move can wait in the
+        // display's queue for the next event.
+        m_screen.MoveTo(panel.x + 40, panel.y + kFirstRowMiddle);
+        Pause(100);
+        m_screen.MoveTo(panel.x + 44, panel.y + kFirstRowMiddle);
+        std::unique_ptr<gfx::Bitmap> pHint = Shot("toolbox-hint");
+        ASSERT_TRUE(pUnhovered && pHint);
+        const CGeometry pastThePanel { board.x + 4, panel.y + kFirstRowMiddle + 12, 40, 12 };
+        EXPECT_GT(CountChanged(*pUnhovered, *pHint, pastThePanel), pastThePanel.width * 2)
+            << "no tip with the whole hint beside the panel";
+        clearFilter();
         m_screen.Click(1, panel.x + kFilterX, panel.y + kFilterY);
         Pause(250);
         for (const unsigned long letter : { XK_a, XK_d, XK_d })
