@@ -27,6 +27,7 @@
 #include "platform/lv2/Lv2Plugin.h"
 #include "platform/mem/LowMemory.h"
 #include "platform/ui/MessageService.h"
+#include "platform/vst/DlgVstGui.h"
 #include "platform/vst/VSTPlugin.h"
 #include "platform/vst/TrialResults.h"
 #include "platform/vst/Vst2Folders.h"
@@ -132,6 +133,7 @@ std::unique_ptr<CHostedPlugin> CInstVst2::LoadHosted(const CString& name)
         const bool tried = !CVSTPlugin::HasKeptLoadTrial(path);
         m_trying = true;
         m_tryingName = name;
+        m_tryingPath = path;
         m_openWhenLoaded = false;
         if (tried)
             RepaintFace();
@@ -771,12 +773,25 @@ CString CInstVst2::PluginWords() const
 void CInstVst2::SayBeingTried()
 {
     // The window the click asks for opens when the trial ends; until then
-    // the click is answered at once, without holding the load.
+    // the click is answered at once, without holding the load. The times
+    // said are the trials' own limits: the load's, then, for an editor not
+    // tried before, the editor's, which the window runs before it shows
+    // the editor or the parameter list.
     m_openWhenLoaded = true;
     CString text;
     text.Format("The plugin %s is being tried in a separate process before it is loaded, so that a crash or hang "
-                "cannot take this program with it. Its window opens as soon as the trial ends (within %d seconds).",
+                "cannot take this program with it. The trial ends within %d seconds; then the plugin is loaded and "
+                "its window opens.",
                 m_tryingName.GetString(), CHostedPlugin::kProbeTimeoutMs / 1000);
+    PluginTrialFacts facts;
+    if (!CTrialResults::Instance().Find(m_tryingPath, &facts) || !facts.editorTried)
+    {
+        CString editor;
+        editor.Format(" Its editor has not been tried yet: the window first tries it, for up to %d seconds more, "
+                      "then shows the editor or the plugin's parameters.",
+                      CDlgVstGui::kEditorTrialMs / 1000);
+        text += editor;
+    }
     m_trialNotice.Show("Trying plugin", DisplayUtf8(text.GetString()));
 }
 

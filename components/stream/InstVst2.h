@@ -159,6 +159,7 @@ private:
     bool m_loadFailed = false;
     bool m_trying = false;
     CString m_tryingName;               // the file or URI being tried
+    std::string m_tryingPath;           // the file found for it
     bool m_openWhenLoaded = false;      // clicked during the trial
     CTrialNotice m_trialNotice;
     // The state read from the schematic: waiting for the plug-in, or kept

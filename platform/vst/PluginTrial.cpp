@@ -3,6 +3,7 @@
 #include "platform/vst/HostedPlugin.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -46,7 +47,10 @@ std::string RunPluginTrial(const std::function<int()>& child, int timeoutMs, con
         _exit(child());
     }
     int status = 0;
-    for (int waited = 0;; waited += 10)
+    // The limit is the clock's, not a count of naps: a loaded machine
+    // wakes late from each, and the trial must still end when it says.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;)
     {
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid)
@@ -59,7 +63,7 @@ std::string RunPluginTrial(const std::function<int()>& child, int timeoutMs, con
             waitpid(pid, &status, 0);
             return kStopped;
         }
-        if (waited >= timeoutMs)
+        if (std::chrono::steady_clock::now() >= deadline)
         {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);

@@ -340,9 +340,15 @@ TEST_F(Vst2TrialsComponentTest, AFirstLoadSaysTryingAtOnceAndAClickDuringItIsAns
                 std::fprintf(stderr, "said %zu, then %zu\n", s_saidAtFirst, s_saidAtSecond);
                 std::_Exit(13);
             }
+            // It says the limits the trials keep: the load's, and, for an
+            // editor never tried, the editor's after it.
             const std::string said = messages.GetMessages()[0].text.GetString();
-            if (said.find("hangs.so is being tried") == std::string::npos ||
-                said.find("window opens as soon as the trial ends") == std::string::npos)
+            const std::string load = "The trial ends within " + std::to_string(CHostedPlugin::kProbeTimeoutMs / 1000) +
+                                     " seconds; then the plugin is loaded and its window opens.";
+            const std::string editor = "the window first tries it, for up to " +
+                                       std::to_string(CDlgVstGui::kEditorTrialMs / 1000) + " seconds more";
+            if (said.find("hangs.so is being tried") == std::string::npos || said.find(load) == std::string::npos ||
+                said.find(editor) == std::string::npos)
             {
                 std::fprintf(stderr, "said: %s\n", said.c_str());
                 std::_Exit(14);
