@@ -18,6 +18,7 @@ constexpr gulong kPollUs = 2000;
 const char* const kWatchKey = "hosted-editor-draw-watch";
 const char* const kDrawnKey = "hosted-editor-drawn";
 const char* const kPlacedKey = "hosted-editor-placed";
+const char* const kSizeKey = "hosted-editor-size";
 
 // The plug-in windows shown so far, the one shown last at the end (main
 // thread only); a window leaves as it is destroyed.
@@ -55,11 +56,74 @@ bool CornerTaken(GtkWidget* pWindow, int x, int y)
     return false;
 }
 
+// A shown window's rectangle on the screen with the window manager's frame
+// (its own size until the window is mapped).
+GdkRectangle FrameRect(GtkWidget* pWindow)
+{
+    GdkRectangle r = { 0, 0, 0, 0 };
+    GdkWindow* pGdk = gtk_widget_get_window(pWindow);
+    if (pGdk && gtk_widget_get_mapped(pWindow))
+    {
+        gdk_window_get_frame_extents(pGdk, &r);
+        return r;
+    }
+    gtk_window_get_position(GTK_WINDOW(pWindow), &r.x, &r.y);
+    gtk_window_get_size(GTK_WINDOW(pWindow), &r.width, &r.height);
+    return r;
+}
+
+bool Inside(const GdkRectangle& r, const WindowArea& area)
+{
+    return r.x >= area.x && r.y >= area.y && r.x + r.width <= area.x + area.width &&
+           r.y + r.height <= area.y + area.height;
+}
+
+// The rectangle overlaps a shown plug-in window other than pWindow.
+bool OverlapsOthers(GtkWidget* pWindow, const GdkRectangle& r)
+{
+    for (GtkWidget* pOther : ShownWindows())
+    {
+        if (pOther == pWindow || !gtk_widget_get_visible(pOther))
+            continue;
+        const GdkRectangle o = FrameRect(pOther);
+        if (gdk_rectangle_intersect(&r, &o, nullptr))
+            return true;
+    }
+    return false;
+}
+
+// Where a window of that framed size stands beside the newest window: at
+// its right, left, below or above (tops or lefts aligned), the first place
+// inside the work area that covers no other plug-in window; false when
+// none does.
+bool FindPlaceBeside(GtkWidget* pWindow, GtkWidget* pNewest, int width, int height, const WindowArea& area,
+                     int* pX, int* pY)
+{
+    const GdkRectangle n = FrameRect(pNewest);
+    const int gap = CHostedEditor::kBesideGap;
+    const GdkRectangle places[] = {
+        { n.x + n.width + gap, n.y, width, height },
+        { n.x - gap - width, n.y, width, height },
+        { n.x, n.y + n.height + gap, width, height },
+        { n.x, n.y - gap - height, width, height },
+    };
+    for (const GdkRectangle& r : places)
+    {
+        if (Inside(r, area) && !OverlapsOthers(pWindow, r))
+        {
+            *pX = r.x;
+            *pY = r.y;
+            return true;
+        }
+    }
+    return false;
+}
+
 // A window about to show for the first time, while other plug-in windows
 // are open (two instances of one plug-in would open at the same place, one
-// hiding the other): a step right of and below the one shown last, on to
-// the next free corner, starting again at the work area's corner where it
-// would leave the area.
+// hiding the other): beside the one shown last where the work area has
+// room; else a step right of and below it, on to the next free corner,
+// starting again at the work area's corner where it would leave the area.
 void PlaceBesideOthers(GtkWidget* pWindow)
 {
     GtkWidget* pNewest = nullptr;
@@ -70,25 +134,53 @@ void PlaceBesideOthers(GtkWidget* pWindow)
     const WindowArea area = MonitorWorkArea(pWindow);
     int w = 0, h = 0;
     gtk_window_get_size(GTK_WINDOW(pWindow), &w, &h);
+    // Its frame will be as the newest one's is.
+    int newestW = 0, newestH = 0;
+    gtk_window_get_size(GTK_WINDOW(pNewest), &newestW, &newestH);
+    const GdkRectangle newest = FrameRect(pNewest);
+    const int framedW = w + std::max(0, newest.width - newestW);
+    const int framedH = h + std::max(0, newest.height - newestH);
     int x = 0, y = 0;
-    gtk_window_get_position(GTK_WINDOW(pNewest), &x, &y);
-    const int step = CHostedEditor::kCascadeStep;
-    x += step;
-    y += step;
-    for (size_t tries = 0; tries <= ShownWindows().size(); tries++)
+    if (!FindPlaceBeside(pWindow, pNewest, framedW, framedH, area, &x, &y))
     {
-        if (x + w > area.x + area.width || y + h > area.y + area.height)
-        {
-            x = area.x;
-            y = area.y;
-        }
-        if (!CornerTaken(pWindow, x, y))
-            break;
+        gtk_window_get_position(GTK_WINDOW(pNewest), &x, &y);
+        const int step = CHostedEditor::kCascadeStep;
         x += step;
         y += step;
+        for (size_t tries = 0; tries <= ShownWindows().size(); tries++)
+        {
+            if (x + framedW > area.x + area.width || y + framedH > area.y + area.height)
+            {
+                x = area.x;
+                y = area.y;
+            }
+            if (!CornerTaken(pWindow, x, y))
+                break;
+            x += step;
+            y += step;
+        }
     }
     gtk_window_set_position(GTK_WINDOW(pWindow), GTK_WIN_POS_NONE);
     gtk_window_move(GTK_WINDOW(pWindow), std::max(x, area.x), std::max(y, area.y));
+}
+
+// A plug-in window whose size changed (its first showing, an editor that
+// asks for another size, a list that grows) is moved back inside the work
+// area as far as its size lets it: its top-left corner stays on the area.
+// Moves of the user's, which keep the size, are left alone.
+gboolean KeepInsideWorkArea(GtkWidget* pWindow, GdkEventConfigure* pEvent, gpointer)
+{
+    const int size = (pEvent->width << 16) ^ pEvent->height;
+    if (GPOINTER_TO_INT(g_object_get_data(G_OBJECT(pWindow), kSizeKey)) == size)
+        return FALSE;
+    g_object_set_data(G_OBJECT(pWindow), kSizeKey, GINT_TO_POINTER(size));
+    const WindowArea area = MonitorWorkArea(pWindow);
+    const GdkRectangle r = FrameRect(pWindow);
+    const int x = std::max(area.x, std::min(r.x, area.x + area.width - r.width));
+    const int y = std::max(area.y, std::min(r.y, area.y + area.height - r.height));
+    if (x != r.x || y != r.y)
+        gtk_window_move(GTK_WINDOW(pWindow), x, y);
+    return FALSE;
 }
 
 gboolean NoteDrawn(GtkWidget* pWidget, cairo_t*, gpointer)
@@ -157,6 +249,7 @@ void CHostedEditor::PresentWindow(void* pGtkWindow)
     {
         g_object_set_data(G_OBJECT(pWindow), kPlacedKey, GINT_TO_POINTER(1));
         g_signal_connect(pWindow, "destroy", G_CALLBACK(ForgetWindow), nullptr);
+        g_signal_connect(pWindow, "configure-event", G_CALLBACK(KeepInsideWorkArea), nullptr);
         PlaceBesideOthers(pWindow);
     }
     gtk_widget_show_all(pWindow);

@@ -136,7 +136,9 @@ public:
     // place) is in the window; not called when none was pending.
     void SetOnReady(std::function<void()> onReady) { m_onReady = std::move(onReady); }
 
-    // Steps between plug-in windows that would open on top of each other.
+    // A plug-in window opens this far beside the one shown last; where the
+    // work area has no room beside it, a step right of and below it.
+    static constexpr int kBesideGap = 8;
     static constexpr int kCascadeStep = 32;
 
 protected:
@@ -145,8 +147,9 @@ protected:
     // Shows a GTK window of a plug-in and brings it to the front and to the
     // present desktop, as asked by the user's event under way (a click on
     // the component). Shown for the first time while other plug-in windows
-    // are open, it opens a step beside the newest of them (inside the
-    // monitor's work area), not on top of it.
+    // are open, it opens beside the newest of them where the monitor's work
+    // area has room (else a step right of and below it), not on top of it.
+    // Whenever its size changes it is moved back inside the work area.
     static void PresentWindow(void* pGtkWindow);
 
     std::string m_noUiReason;

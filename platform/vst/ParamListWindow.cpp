@@ -240,6 +240,10 @@ CParamList::CParamList(CHostedPlugin& plugin, const std::string& note)
     g_signal_connect(m_area, "key-press-event", G_CALLBACK(KeyInList), this);
     g_signal_connect(m_area, "size-allocate", G_CALLBACK(ResizeList), this);
     m_scrollbar = gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL, m_adjustment);
+    // Three rows or fewer always show whole (the area asks for their
+    // height): no scroll bar, whose own least height, taller than a row,
+    // would leave a blank strip below one row once the window is sized anew.
+    gtk_widget_set_no_show_all(m_scrollbar, m_count <= 3);
     gtk_box_pack_start(GTK_BOX(pRow), m_area, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(pRow), m_scrollbar, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(m_box), pRow, TRUE, TRUE, 0);

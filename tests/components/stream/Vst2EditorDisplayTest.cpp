@@ -13,9 +13,11 @@
 // (where a window manager maps windows late), a silent change counted when
 // the window closes or before Quit, the window closed when the box or its
 // module is deleted. A click on a box whose window is open behind the
-// schematic brings the window to the front; a second box of the same
-// plug-in opens its window beside the first, and a window that would leave
-// the screen that way opens at its corner. Runs in a child process: GTK
+// schematic brings the window to the front; a one-row list opens at one
+// row's height each time; a second box of the same
+// plug-in opens its window beside the first (not over it), a third beside
+// the second moved to the screen's corner, and an editor that asks for a
+// taller window near the bottom is moved up to stay on the work area. Runs in a child process: GTK
 // stays out of the other tests.
 #include "tests/components/stream/CodeEditFixture.h"
 #include "tests/components/stream/PluginChangeHost.h"
@@ -564,8 +566,9 @@ protected:
     // schematic (a plain window here, whose presses reach the boxes as the
     // real one's do) in front of an open plug-in window, a click on the box
     // brings the window forward; a second box of the same plug-in opens its
-    // window a step beside the first, not on top of it; a third, where the
-    // step would leave the screen, at the screen's corner.
+    // window beside the first, not over it; a third beside the second
+    // moved to the screen's corner; an editor growing near the bottom of
+    // the work area is moved up to stay on it.
     std::string FrontScenario()
     {
         if (!InitUserInterface(true))
@@ -585,6 +588,18 @@ protected:
         if (!p || !p->LoadPlugin("componentvst.so") || !p->GetEditor() || !p->GetEditor()->IsVisible())
             return "componentvst.so did not load and open";
         GtkWidget* pEditor = dynamic_cast<CDlgVstGui&>(*p->GetEditor()).GetWindow();
+        // Its one-row list: the same size when closed and opened again,
+        // one row high, no blank strip below it.
+        Settle(p, 15);
+        const GdkRectangle opened = RootRect(pEditor);
+        p->GetEditor()->Hide();
+        Settle(p, 15);
+        p->ShowEditor();
+        Settle(p, 15);
+        const GdkRectangle reopened = RootRect(pEditor);
+        if (opened.width != reopened.width || opened.height != reopened.height ||
+            opened.height != CParamListGeometry::kRowHeight)
+            return "the one-row list opened at " + Text(opened) + ", and at " + Text(reopened) + " again";
 
         static CInstVst2* s_clicked = nullptr;
         s_clicked = p;
@@ -618,24 +633,71 @@ protected:
         Settle(q, 15);
         SaveScreen("vst2_second_window_beside.png");
         const GdkRectangle a = RootRect(pEditor), b = RootRect(pSecond);
-        if (b.x - a.x != CHostedEditor::kCascadeStep || b.y - a.y != CHostedEditor::kCascadeStep)
-            return "the second window opened at " + std::to_string(b.x) + "," + std::to_string(b.y) +
-                   ", the first is at " + std::to_string(a.x) + "," + std::to_string(a.y);
-        // Moved to the screen's lower right corner, the next step would
-        // leave the screen: the third opens at the screen's corner.
-        GdkWindow* pRoot = gdk_get_default_root_window();
-        const int screenW = gdk_window_get_width(pRoot), screenH = gdk_window_get_height(pRoot);
-        gtk_window_move(GTK_WINDOW(pSecond), screenW - b.width - 4, screenH - b.height - 4);
+        if (Overlap(a, b) || !Beside(a, b))
+            return "the second window opened at " + Text(b) + ", the first is at " + Text(a) +
+                   ": not beside it";
+        // Moved to the screen's lower right corner: the third opens beside
+        // it, inside the work area, over neither.
+        const WindowArea area = MonitorWorkArea(pSecond);
+        gtk_window_move(GTK_WINDOW(pSecond), area.x + area.width - b.width - 4, area.y + area.height - b.height - 4);
         Settle(q, 15);
         CInstVst2* r = place(40);
         if (!r || !r->LoadPlugin("componentvst.so") || !r->GetEditor()->IsVisible())
             return "the third box did not load and open";
         Settle(r, 15);
+        SaveScreen("vst2_third_window_beside.png");
+        const GdkRectangle moved = RootRect(pSecond);
         const GdkRectangle c = RootRect(dynamic_cast<CDlgVstGui&>(*r->GetEditor()).GetWindow());
-        if (c.x != 0 || c.y != 0 || c.x + c.width > screenW || c.y + c.height > screenH)
-            return "the third window opened at " + std::to_string(c.x) + "," + std::to_string(c.y);
+        if (!Inside(c, area) || Overlap(c, a) || Overlap(c, moved) || !Beside(moved, c))
+            return "the third window opened at " + Text(c) + " beside " + Text(moved) + " and " + Text(a);
+
+        // An editor near the work area's bottom that asks for a taller
+        // window is moved up to keep inside the area.
+        // (An editor of the test plug-ins that opens: its own thread's size
+        // requests are waited out first.)
+        CInstVst2* e = place(60);
+        if (!e || !e->LoadPlugin("hostileeditor_size.so") || !e->GetEditor())
+            return "hostileeditor_size.so did not load";
+        auto& editor = dynamic_cast<CDlgVstGui&>(*e->GetEditor());
+        RunMainLoopUntil([&] { return !editor.IsPending(); }, 15000);
+        RunMainLoopUntil([&] { return e->GetPlugin()->GetParameter(0) > 0.5f; }, 15000);
+        Settle(e, 15);
+        if (!editor.IsEditorOpen() || !editor.IsVisible())
+            return "the editor did not open: " + editor.GetNoUiReason();
+        const GdkRectangle small = RootRect(editor.GetWindow());
+        gtk_window_move(GTK_WINDOW(editor.GetWindow()), area.x + 10, area.y + area.height - small.height - 10);
+        Settle(e, 15);
+        editor.SizeTo(small.width, area.height * 3 / 4);
+        Settle(e, 30);
+        SaveScreen("vst2_editor_grown_inside.png");
+        const GdkRectangle grown = RootRect(editor.GetWindow());
+        if (grown.height < area.height * 3 / 4 || !Inside(grown, area))
+            return "the grown editor's window is at " + Text(grown) + ", the work area " +
+                   Text({ area.x, area.y, area.width, area.height });
         gtk_widget_destroy(pSchematic);
         return std::string();
+    }
+
+    static bool Overlap(const GdkRectangle& a, const GdkRectangle& b)
+    {
+        return gdk_rectangle_intersect(&a, &b, nullptr);
+    }
+    // b lies a gap beside a: at its right, left, below or above.
+    static bool Beside(const GdkRectangle& a, const GdkRectangle& b)
+    {
+        const int gap = CHostedEditor::kBesideGap;
+        return b.x == a.x + a.width + gap || b.x + b.width + gap == a.x || b.y == a.y + a.height + gap ||
+               b.y + b.height + gap == a.y;
+    }
+    static bool Inside(const GdkRectangle& r, const WindowArea& area)
+    {
+        return r.x >= area.x && r.y >= area.y && r.x + r.width <= area.x + area.width &&
+               r.y + r.height <= area.y + area.height;
+    }
+    static std::string Text(const GdkRectangle& r)
+    {
+        return std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
+               std::to_string(r.y);
     }
 
     // Whether the top-level window of pUpper is stacked above pLower's on
