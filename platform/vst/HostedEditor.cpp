@@ -168,14 +168,16 @@ void PlaceBesideOthers(GtkWidget* pWindow)
 // asks for another size, a list that grows) is moved back inside the work
 // area as far as its size lets it: its top-left corner stays on the area.
 // Moves of the user's, which keep the size, are left alone.
-gboolean KeepInsideWorkArea(GtkWidget* pWindow, GdkEventConfigure* pEvent, gpointer)
+gboolean KeepInsideWorkArea(GtkWidget* pWindow, GdkEventConfigure*, gpointer)
 {
-    const int size = (pEvent->width << 16) ^ pEvent->height;
+    // The size with the frame: the window manager's frame, added after the
+    // first showing, counts as a change too.
+    const GdkRectangle r = FrameRect(pWindow);
+    const int size = (r.width << 16) ^ r.height;
     if (GPOINTER_TO_INT(g_object_get_data(G_OBJECT(pWindow), kSizeKey)) == size)
         return FALSE;
     g_object_set_data(G_OBJECT(pWindow), kSizeKey, GINT_TO_POINTER(size));
     const WindowArea area = MonitorWorkArea(pWindow);
-    const GdkRectangle r = FrameRect(pWindow);
     const int x = std::max(area.x, std::min(r.x, area.x + area.width - r.width));
     const int y = std::max(area.y, std::min(r.y, area.y + area.height - r.height));
     if (x != r.x || y != r.y)
