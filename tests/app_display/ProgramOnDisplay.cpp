@@ -401,6 +401,14 @@ ScreenWindow WaitForEditFrame(CScreen& screen, CProgramOnDisplay& program)
     ScreenWindow w = 0;
     EXPECT_TRUE(WaitFor([&] { return (w = screen.FindWindowOf(program.Pid())) != 0; }, 20000)) << program.Errors();
     EXPECT_TRUE(WaitFor([&] { return program.Output().find("Editing") != std::string::npos; }, 20000));
+    // On a busy machine the frame can be mapped and say "Editing" well before
+    // it is first drawn: wait until the window is no longer the screen's
+    // black (the board, the toolbox and the bars are all light).
+    EXPECT_TRUE(WaitFor([&] {
+        const CGeometry g = screen.GeometryOf(w);
+        const std::unique_ptr<gfx::Bitmap> pShot = screen.Capture();
+        return pShot && CountOf(*pShot, g, 0x000000) < g.width * g.height / 4;
+    }, 20000)) << "the frame is drawn";
     Pause(500);
     return w;
 }
