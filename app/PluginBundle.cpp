@@ -193,7 +193,17 @@ std::string BuildPluginTurtle(const CPluginBundleInfo& info, const CPluginPortLa
     {
         text += "\n" + Iri(PluginPresetUri(info.pluginId, int(p))) + "\n    a pset:Preset ;\n    lv2:appliesTo " +
                 uri + " ;\n    rdfs:label " + TurtleString(layout.programNames[p]) +
-                " ;\n    lv2:port [ lv2:symbol \"program\" ; pset:value " + std::to_string(p) + " ] .\n";
+                " ;\n    lv2:port [ lv2:symbol \"program\" ; pset:value " + std::to_string(p) + " ]";
+        // Every parameter's value in the program beside it: a host that
+        // applies the preset shows and saves what the program plays.
+        for (const CPluginPort& port : layout.ports)
+        {
+            if (port.kind != PluginPortKind::parameter)
+                continue;
+            const float value = p < port.programValues.size() ? port.programValues[p] : port.deflt;
+            text += " ,\n        [ lv2:symbol " + TurtleString(port.symbol) + " ; pset:value " + TurtleNumber(value) + " ]";
+        }
+        text += " .\n";
     }
     return text;
 }

@@ -10,6 +10,9 @@
 #include "core/InstInput.h"
 #include "core/InstOutput.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 bool IsAudioType(int type)
@@ -71,6 +74,13 @@ void AddMidiPorts(CInstCustom* pModule, CPluginPortLayout& layout)
     }
 }
 
+// A parameter's value as its port carries it: 0 to 1, and 0 for what is no
+// number (the description must stay readable Turtle).
+float ParameterPortValue(float value)
+{
+    return std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
+}
+
 void AddPresetPorts(CInstCustom* pModule, CPluginPortLayout& layout)
 {
     auto* pManager = dynamic_cast<CInstPresetManager*>(pModule->GetPresetManager());
@@ -105,8 +115,9 @@ void AddPresetPorts(CInstCustom* pModule, CPluginPortLayout& layout)
             const CString text = pEntry->GetPresetText(int(i));
             if (!text.IsEmpty())
                 port.name = text;
-            const float value = pEntry->GetPresetFloat(int(i));
-            port.deflt = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+            port.deflt = ParameterPortValue(pEntry->GetPresetFloat(int(i)));
+            for (int p = 0; p < programs; p++)
+                port.programValues.push_back(ParameterPortValue(pEntry->GetProgramFloat(p, int(i))));
         }
         layout.ports.push_back(port);
     }

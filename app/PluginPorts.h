@@ -31,6 +31,8 @@ struct CPluginPort
     float   minimum = 0.0f;
     float   maximum = 1.0f;
     float   deflt = 0.0f;
+    // parameter: its value in each program, as the program's preset sets it.
+    std::vector<float> programValues;
 
     bool IsInput() const { return kind != PluginPortKind::audioOut && kind != PluginPortKind::midiOut &&
                                   kind != PluginPortKind::latency; }

@@ -24,6 +24,9 @@ public:
     // caller in the stand-alone program.
     virtual void SetValueFromHost(int index, float value) {}
     virtual float GetPresetFloat(int index) { return 0.0f; }
+    // The value automation entry index takes once program is selected: the
+    // program's stored value, or the present one where programs store none.
+    virtual float GetProgramFloat(int program, int index) { return GetPresetFloat(index); }
     // -1: the name of the whole component.
     virtual CString GetPresetText(int index) { return CString(); }
     virtual CString GetPresetDisplayText(int index) { return CString(); }

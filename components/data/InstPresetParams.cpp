@@ -146,6 +146,11 @@ void CInstPreset::AfterDuplicate()
     m_recordAutomation = GetInputConnector(8)->R2L_GetBoolean(NewTriggerId());
 }
 
+float CInstPreset::GetProgramFloat(int program, int)
+{
+    return IsStoredInPresets() ? GetProgramValue(program) : m_value;
+}
+
 float CInstPreset::GetProgramValue(int program) const
 {
     return program >= 0 && program < m_numPrograms ? m_values[size_t(program)] : 0.0f;
@@ -280,6 +285,11 @@ float CInstPresetArray::GetCurrentEntry(int entry) const
 float CInstPresetArray::GetPresetFloat(int index)
 {
     return GetCurrentEntry(index - m_automationIndex);
+}
+
+float CInstPresetArray::GetProgramFloat(int program, int index)
+{
+    return IsStoredInPresets() ? GetProgramEntry(program, index - m_automationIndex) : GetPresetFloat(index);
 }
 
 CString CInstPresetArray::EntryText(int index, int inIndex, bool numbered)

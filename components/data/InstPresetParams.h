@@ -19,6 +19,7 @@ public:
 
     void SetValueFromHost(int index, float value) override;
     float GetPresetFloat(int index) override { return m_value; }
+    float GetProgramFloat(int program, int index) override;
     CString GetPresetText(int index) override;
     CString GetPresetDisplayText(int index) override;
     CString GetPresetLabelText(int index) override;
@@ -71,6 +72,7 @@ public:
 
     void SetValueFromHost(int index, float value) override;
     float GetPresetFloat(int index) override;
+    float GetProgramFloat(int program, int index) override;
     CString GetPresetText(int index) override;
     CString GetPresetDisplayText(int index) override;
     CString GetPresetLabelText(int index) override;

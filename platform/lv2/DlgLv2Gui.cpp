@@ -1,6 +1,7 @@
 // CDlgLv2Gui: suil in a GTK 3 window.
 #include "platform/lv2/DlgLv2Gui.h"
 #include "platform/base/CodePage.h"
+#include "platform/vst/ParamListWindow.h"
 
 #include "platform/ui/MessageService.h"
 
@@ -32,6 +33,27 @@ unsigned UiSupported(const char* hostType, const char* uiType)
 {
     return suil_ui_supported(hostType, uiType);
 }
+
+// The kinds of the plug-in's UIs by their short names ("WindowsUI"), each
+// once, separated by commas.
+std::string UiKinds(const LilvUIs* pUis)
+{
+    std::string kinds;
+    LILV_FOREACH(uis, it, pUis)
+    {
+        const LilvNodes* pClasses = lilv_ui_get_classes(lilv_uis_get(pUis, it));
+        LILV_FOREACH(nodes, c, pClasses)
+        {
+            std::string kind = lilv_node_as_uri(lilv_nodes_get(pClasses, c));
+            kind = kind.substr(kind.find_last_of("#/") + 1);
+            if (("," + kinds + ",").find("," + kind + ",") == std::string::npos)
+                kinds += (kinds.empty() ? "" : ",") + kind;
+        }
+    }
+    for (size_t at = kinds.find(','); at != std::string::npos; at = kinds.find(',', at + 2))
+        kinds.replace(at, 1, ", ");
+    return kinds;
+}
 }
 
 CDlgLv2Gui::CDlgLv2Gui(CLv2Plugin& plugin) : m_plugin(plugin), m_xErrors(plugin.GetName())
@@ -62,12 +84,14 @@ void CDlgLv2Gui::Create()
     gtk_window_set_position(GTK_WINDOW(m_window), GTK_WIN_POS_CENTER);
     // Closing only hides: the component shows the same window again.
     g_signal_connect(m_window, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
-    OpenUi();
-    if (!m_instance)
-        gtk_window_set_default_size(GTK_WINDOW(m_window), 240, 80);
+    // Without a UI it can show, the plug-in's control ports as a list; a UI
+    // refused says why above it.
+    bool refused = false;
+    if (!OpenUi(&refused))
+        m_list = CParamList::FillWindow(m_plugin, GTK_WINDOW(m_window), refused ? m_noUiReason : std::string());
 }
 
-void CDlgLv2Gui::OpenUi()
+bool CDlgLv2Gui::OpenUi(bool* pRefused)
 {
     const LilvPlugin* pPlugin = m_plugin.GetLilvPlugin();
     LilvUIs* pUis = pPlugin ? lilv_plugin_get_uis(pPlugin) : nullptr;
@@ -88,9 +112,13 @@ void CDlgLv2Gui::OpenUi()
     lilv_node_free(pHostType);
     if (!pChosen)
     {
-        m_noUiReason = "the plug-in has no editor this host can show";
-        lilv_uis_free(pUis);
-        return;
+        const std::string kinds = pUis ? UiKinds(pUis) : std::string();
+        *pRefused = !kinds.empty();
+        m_noUiReason = kinds.empty() ? "the plug-in has no editor"
+                                     : "this host cannot show editors of its kind (" + kinds + ")";
+        if (pUis)
+            lilv_uis_free(pUis);
+        return false;
     }
     m_uiUri = lilv_node_as_uri(lilv_ui_get_uri(pChosen));
     m_uiType = lilv_node_as_uri(pChosenType);
@@ -119,7 +147,8 @@ void CDlgLv2Gui::OpenUi()
     if (!m_instance)
     {
         m_noUiReason = "the plug-in's editor did not open";
-        return;
+        *pRefused = true;
+        return false;
     }
     auto* pWidget = static_cast<GtkWidget*>(suil_instance_get_widget(m_instance));
     gtk_container_add(GTK_CONTAINER(m_window), pWidget);
@@ -134,6 +163,7 @@ void CDlgLv2Gui::OpenUi()
             suil_instance_port_event(m_instance, port.m_index, sizeof(float), 0, &m_sent[port.m_index]);
         }
     }
+    return true;
 }
 
 void CDlgLv2Gui::OnUiWrite(uint32_t port, uint32_t size, uint32_t protocol, const void* pBuffer)
@@ -165,6 +195,8 @@ bool CDlgLv2Gui::IsVisible() const
 
 void CDlgLv2Gui::Idle()
 {
+    if (m_list && IsVisible())
+        m_list->Refresh();
     if (!m_instance)
         return;
     IdleUi();

@@ -2,17 +2,21 @@
 // the plug-in's own UI (GTK 3, or X11 through suil's wrapper) in a GTK 3
 // window. Its controls write the plug-in's ports; the plug-in's control
 // outputs reach the UI at idle time; a picture of the window can be taken
-// for the schematic. Without a display, or for a plug-in with no UI we can
-// show, the window is a plain empty one (headless: nothing at all). X errors
+// for the schematic. A plug-in with no UI we can show gets its control
+// ports as the parameter list (CParamList), with the reason first when it
+// has a UI of a kind suil cannot put in a GTK 3 window; without a display
+// there is no window at all. X errors
 // the UI (or suil's wrapper around it) causes are trapped (CEditorXErrors).
 #pragma once
 #include "platform/lv2/Lv2Plugin.h"
 #include "platform/vst/EditorXErrors.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class CParamList;
 typedef struct _GtkWidget GtkWidget;
 typedef struct SuilHostImpl SuilHost;
 typedef struct SuilInstanceImpl SuilInstance;
@@ -43,13 +47,17 @@ public:
     GtkWidget* GetWindow() const { return m_window; }
     // The X errors its UI caused (trapped, not fatal).
     const CEditorXErrors& GetXErrors() const { return m_xErrors; }
+    // The parameter list shown without a UI (none while the UI is).
+    CParamList* GetList() const { return m_list.get(); }
 
     // suil's calls back: a UI control wrote a port.
     void OnUiWrite(uint32_t port, uint32_t size, uint32_t protocol, const void* pBuffer);
 
 private:
     void Create();
-    void OpenUi();
+    // The UI when the plug-in has one we can show; else false with
+    // m_noUiReason set, and *pRefused when it has a UI of another kind.
+    bool OpenUi(bool* pRefused);
     // The changed control values to the UI, and its idle call.
     void IdleUi();
 
@@ -61,4 +69,5 @@ private:
     std::string m_uiUri;
     std::string m_uiType;
     std::vector<float> m_sent;          // control values the UI was last told
+    std::unique_ptr<CParamList> m_list;
 };

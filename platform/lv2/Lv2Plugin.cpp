@@ -276,17 +276,23 @@ float CLv2Plugin::GetParameter(int index) const
 {
     if (index < 0 || index >= GetNumParams())
         return 0.0f;
-    const Lv2Port& port = m_layout.m_ports[m_layout.m_controlIns[size_t(index)]];
-    const float span = port.m_max - port.m_min;
-    return span > 0.0f ? (m_controls[port.m_index] - port.m_min) / span : 0.0f;
+    return float(m_layout.m_controlScales[size_t(index)].Normalised(m_controls[m_layout.m_controlIns[size_t(index)]]));
+}
+
+const CParamScale& CLv2Plugin::GetParamScale(int index) const
+{
+    if (index < 0 || index >= GetNumParams())
+        return CHostedPlugin::GetParamScale(index);
+    return m_layout.m_controlScales[size_t(index)];
 }
 
 void CLv2Plugin::SetParameter(int index, float normalised)
 {
     if (index < 0 || index >= GetNumParams() || !std::isfinite(normalised))
         return;
-    const Lv2Port& port = m_layout.m_ports[m_layout.m_controlIns[size_t(index)]];
-    SetPortValue(port.m_index, port.m_min + std::clamp(normalised, 0.0f, 1.0f) * (port.m_max - port.m_min));
+    // A toggle, an enumeration or an integer port takes only the values its
+    // description allows.
+    SetPortValue(m_layout.m_controlIns[size_t(index)], m_layout.m_controlScales[size_t(index)].PortValue(normalised));
 }
 
 std::string CLv2Plugin::GetParamName(int index) const
@@ -307,6 +313,8 @@ std::string CLv2Plugin::GetParamDisplay(int index) const
         if (point.first == value)
             return point.second;
     }
+    if (port.m_toggled)
+        return value <= 0.0f ? "off" : "on";
     return FormatValue(value);
 }
 

@@ -67,6 +67,8 @@ public:
     std::string GetParamName(int index) const override;
     std::string GetParamDisplay(int index) const override;
     std::string GetParamLabel(int index) const override;
+    // As the port's description says (toggled, enumeration, integer).
+    const CParamScale& GetParamScale(int index) const override;
 
     // A port's value in its own units (control ports), and setting it.
     float GetPortValue(uint32_t index) const;

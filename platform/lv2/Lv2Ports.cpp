@@ -7,6 +7,7 @@
 #include <lv2/time/time.h>
 #include <lv2/units/units.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -121,6 +122,9 @@ void ReadControl(CLv2World& world, const LilvPlugin* pPlugin, const LilvPort* pP
     lilv_node_free(pMin);
     lilv_node_free(pMax);
     port.m_unit = UnitSymbol(world, pPlugin, pPort);
+    port.m_toggled = lilv_port_has_property(pPlugin, pPort, world.Node(LV2_CORE__toggled));
+    port.m_integer = lilv_port_has_property(pPlugin, pPort, world.Node(LV2_CORE__integer));
+    port.m_enumeration = lilv_port_has_property(pPlugin, pPort, world.Node(LV2_CORE__enumeration));
     if (LilvScalePoints* pPoints = lilv_port_get_scale_points(pPlugin, pPort))
     {
         LILV_FOREACH(scale_points, it, pPoints)
@@ -215,5 +219,105 @@ bool ReadPortLayout(CLv2World& world, const LilvPlugin* pPlugin, Lv2PortLayout& 
         AddToLists(layout, port);
         layout.m_ports.push_back(std::move(port));
     }
+    for (uint32_t index : layout.m_controlIns)
+        layout.m_controlScales.emplace_back(layout.m_ports[index]);
     return true;
+}
+
+// ---- CLv2ControlScale
+
+CLv2ControlScale::CLv2ControlScale(const Lv2Port& port) : m_min(port.m_min), m_max(port.m_max)
+{
+    if (port.m_toggled)
+    {
+        m_kind = Kind::toggle;
+        m_points = { std::min(m_min, m_max), std::max(m_min, m_max) };
+        return;
+    }
+    if (port.m_enumeration)
+    {
+        for (const auto& point : port.m_scalePoints)
+        {
+            if (std::isfinite(point.first) && point.first >= std::min(m_min, m_max) &&
+                point.first <= std::max(m_min, m_max))
+                m_points.push_back(point.first);
+        }
+        std::sort(m_points.begin(), m_points.end());
+        m_points.erase(std::unique(m_points.begin(), m_points.end()), m_points.end());
+        if (!m_points.empty())
+        {
+            m_kind = Kind::steps;
+            return;
+        }
+    }
+    // An integer range with no whole number in it stays continuous.
+    if (port.m_integer && std::ceil(std::min(m_min, m_max)) <= std::floor(std::max(m_min, m_max)))
+        m_kind = Kind::steps;
+}
+
+float CLv2ControlScale::PortValue(double value) const
+{
+    const double v = std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
+    const float raw = float(m_min + v * (double(m_max) - m_min));
+    const float low = std::min(m_min, m_max), high = std::max(m_min, m_max);
+    if (m_kind == Kind::toggle)
+        return v >= 0.5 ? m_max : m_min;
+    if (m_kind == Kind::steps && m_points.empty())
+        return std::clamp(std::round(raw), std::ceil(low), std::floor(high));
+    if (m_kind == Kind::steps)
+    {
+        float nearest = m_points.front();
+        for (float point : m_points)
+        {
+            if (std::fabs(point - raw) < std::fabs(nearest - raw))
+                nearest = point;
+        }
+        return nearest;
+    }
+    return std::clamp(raw, low, high);
+}
+
+double CLv2ControlScale::Normalised(float portValue) const
+{
+    const double span = double(m_max) - m_min;
+    return span > 0.0 && std::isfinite(portValue) ? std::clamp((portValue - m_min) / span, 0.0, 1.0) : 0.0;
+}
+
+double CLv2ControlScale::Step(double value, int direction) const
+{
+    if (m_kind == Kind::continuous)
+        return CParamScale::Step(value, direction);
+    if (m_kind == Kind::toggle)
+        return direction > 0 ? Normalised(m_max) : Normalised(m_min);
+    const float now = PortValue(value);
+    if (m_points.empty())
+    {
+        const float low = std::ceil(std::min(m_min, m_max)), high = std::floor(std::max(m_min, m_max));
+        return Normalised(std::clamp(now + (direction > 0 ? 1.0f : -1.0f), low, high));
+    }
+    const auto at = std::find(m_points.begin(), m_points.end(), now);
+    if (direction > 0)
+        return Normalised(std::next(at) != m_points.end() ? *std::next(at) : *at);
+    return Normalised(at != m_points.begin() ? *std::prev(at) : *at);
+}
+
+std::vector<double> CLv2ControlScale::Stops() const
+{
+    std::vector<double> stops;
+    if (m_kind == Kind::continuous)
+        return stops;
+    if (!m_points.empty())
+    {
+        for (float point : m_points)
+            stops.push_back(Normalised(point));
+    }
+    else
+    {
+        const float low = std::ceil(std::min(m_min, m_max)), high = std::floor(std::max(m_min, m_max));
+        if (high - low >= kMostStops)
+            return stops;
+        for (float whole = low; whole <= high; whole += 1.0f)
+            stops.push_back(Normalised(whole));
+    }
+    return stops;
 }

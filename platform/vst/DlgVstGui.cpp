@@ -331,12 +331,7 @@ void CDlgVstGui::BuildParameterList()
     // A plug-in whose editor was refused says why, once, above its list.
     AEffect* pEffect = m_plugin.GetEffect();
     const bool refused = pEffect && (pEffect->flags & effFlagsHasEditor) && !m_noUiReason.empty();
-    m_list = std::make_unique<CParamList>(m_plugin, refused ? "The plug-in's editor is not shown: " + m_noUiReason
-                                                            : std::string());
-    gtk_container_add(GTK_CONTAINER(m_window), m_list->GetWidget());
-    m_list->FitWindow(GTK_WINDOW(m_window));
-    if (m_list->GetArea())
-        gtk_widget_grab_focus(m_list->GetArea());
+    m_list = CParamList::FillWindow(m_plugin, GTK_WINDOW(m_window), refused ? m_noUiReason : std::string());
 }
 
 void CDlgVstGui::Show()

@@ -3,7 +3,9 @@
 // (its window), CVstPluginOwner (what a plug-in calls back), and the trial
 // run in a child process that both hosts put a plug-in through first.
 #pragma once
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -41,6 +43,31 @@ struct HostedTransport
 
 class CHostedEditor;
 
+// How a parameter's value (0 to 1) moves: along a continuous scale, as a
+// VST 2 parameter does, or only between the values its plug-in names (whole
+// numbers, a list of choices, on and off). The parameter list snaps what
+// the pointer and the keys set to them, and draws them.
+class CParamScale
+{
+public:
+    enum class Kind { continuous, steps, toggle };
+    // A key's step on a continuous scale.
+    static constexpr double kKeyStep = 0.01;
+
+    virtual ~CParamScale() = default;
+    virtual Kind GetKind() const { return Kind::continuous; }
+    // The value the parameter takes nearest to value.
+    virtual double Snap(double value) const { return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0; }
+    // Where a key's step up (direction > 0) or down from value leads.
+    virtual double Step(double value, int direction) const
+    {
+        return Snap(value + (direction > 0 ? kKeyStep : -kKeyStep));
+    }
+    // The values a scale of steps stops at, in increasing order; empty for
+    // a continuous scale and for one of too many steps to mark.
+    virtual std::vector<double> Stops() const { return {}; }
+};
+
 // Main thread except Process (audio thread), QueueMidi (any thread) and
 // SetTransport (the audio thread, before Process). The owner keeps Load,
 // state restore and destruction apart from Process.
@@ -71,6 +98,13 @@ public:
     virtual std::string GetParamName(int index) const = 0;
     virtual std::string GetParamDisplay(int index) const = 0;
     virtual std::string GetParamLabel(int index) const = 0;
+    // How the parameter's value moves: continuous unless the plug-in
+    // describes it otherwise.
+    virtual const CParamScale& GetParamScale(int /*index*/) const
+    {
+        static const CParamScale s_continuous;
+        return s_continuous;
+    }
 
     // Programs: none unless the plug-in has its own.
     virtual int GetNumPrograms() const { return 0; }

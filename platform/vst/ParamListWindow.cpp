@@ -103,6 +103,12 @@ bool CParamListGeometry::OnScale(double x) const
     return x >= ScaleLeft() && x < ScaleLeft() + ScaleWidth();
 }
 
+bool CParamListGeometry::OnToggle(double x) const
+{
+    // The box and a knob's width beside it: a press need not hit it exactly.
+    return x >= ScaleLeft() && x < ScaleLeft() + 3 * kKnob;
+}
+
 // ---- CParamList ----
 
 namespace
@@ -178,6 +184,72 @@ void DrawText(cairo_t* pCairo, GtkWidget* pWidget, const std::string& text, doub
     cairo_move_to(pCairo, x, top + (CParamListGeometry::kRowHeight - h) / 2.0);
     pango_cairo_show_layout(pCairo, pLayout);
     g_object_unref(pLayout);
+}
+
+// The path filled light and outlined in a shade of the text (a knob, an
+// unticked box).
+void FillLightOutlined(cairo_t* pCairo, const GdkRGBA& text)
+{
+    cairo_set_source_rgb(pCairo, 0.98, 0.98, 0.98);
+    cairo_fill_preserve(pCairo);
+    cairo_set_source_rgba(pCairo, text.red, text.green, text.blue, 0.5);
+    cairo_set_line_width(pCairo, 1.0);
+    cairo_stroke(pCairo);
+}
+
+// A toggle's box, ticked when on, where the scale would begin.
+void DrawToggle(cairo_t* pCairo, const CParamListGeometry& geometry, double top, bool on,
+                const GdkRGBA& text, const GdkRGBA& accent)
+{
+    const double size = CParamListGeometry::kKnob + 2;
+    const double x = geometry.ScaleLeft() + 0.5, y = top + (CParamListGeometry::kRowHeight - size) / 2.0 + 0.5;
+    RoundedRect(pCairo, x, y, size, size, 3);
+    if (on)
+    {
+        gdk_cairo_set_source_rgba(pCairo, &accent);
+        cairo_fill(pCairo);
+        // The tick.
+        cairo_move_to(pCairo, x + size * 0.22, y + size * 0.52);
+        cairo_line_to(pCairo, x + size * 0.42, y + size * 0.72);
+        cairo_line_to(pCairo, x + size * 0.78, y + size * 0.28);
+        cairo_set_source_rgb(pCairo, 0.98, 0.98, 0.98);
+        cairo_set_line_width(pCairo, 2.0);
+        cairo_stroke(pCairo);
+        return;
+    }
+    FillLightOutlined(pCairo, text);
+}
+
+void DrawScale(cairo_t* pCairo, const CParamListGeometry& geometry, double top, double value,
+               const std::vector<double>& stops, const GdkRGBA& text, const GdkRGBA& accent)
+{
+    // The scale: a trough filled up to the value, and its knob.
+    const double left = geometry.ScaleLeft() + CParamListGeometry::kKnob / 2.0;
+    const double right = geometry.ScaleLeft() + geometry.ScaleWidth() - CParamListGeometry::kKnob / 2.0;
+    const double middle = top + CParamListGeometry::kRowHeight / 2.0;
+    const double knob = geometry.KnobCentre(value);
+    RoundedRect(pCairo, left, middle - 2, right - left, 4, 2);
+    cairo_set_source_rgba(pCairo, text.red, text.green, text.blue, 0.25);
+    cairo_fill(pCairo);
+    // The values a stepped scale stops at, marked below the trough where
+    // they stand apart enough to be told apart.
+    if (stops.size() >= 2 && (right - left) / double(stops.size() - 1) >= CParamList::kLeastStopGap)
+    {
+        for (double stop : stops)
+        {
+            const double x = std::round(geometry.KnobCentre(stop)) + 0.5;
+            cairo_move_to(pCairo, x, middle + 7);
+            cairo_line_to(pCairo, x, middle + 10);
+        }
+        cairo_set_source_rgba(pCairo, text.red, text.green, text.blue, 0.45);
+        cairo_set_line_width(pCairo, 1.0);
+        cairo_stroke(pCairo);
+    }
+    RoundedRect(pCairo, left, middle - 2, std::max(4.0, knob - left), 4, 2);
+    gdk_cairo_set_source_rgba(pCairo, &accent);
+    cairo_fill(pCairo);
+    cairo_arc(pCairo, knob, middle, CParamListGeometry::kKnob / 2.0, 0, 2 * M_PI);
+    FillLightOutlined(pCairo, text);
 }
 
 int TextWidth(GtkWidget* pWidget, const char* text)
@@ -269,6 +341,18 @@ CParamList::~CParamList()
     }
     g_object_unref(m_noteLabel);
     g_object_unref(m_box);
+}
+
+std::unique_ptr<CParamList> CParamList::FillWindow(CHostedPlugin& plugin, GtkWindow* pWindow,
+                                                   const std::string& refusal)
+{
+    auto list = std::make_unique<CParamList>(plugin, refusal.empty() ? std::string()
+                                                                     : "The plug-in's editor is not shown: " + refusal);
+    gtk_container_add(GTK_CONTAINER(pWindow), list->GetWidget());
+    list->FitWindow(pWindow);
+    if (list->GetArea())
+        gtk_widget_grab_focus(list->GetArea());
+    return list;
 }
 
 void CParamList::SetNote(const std::string& note)
@@ -432,24 +516,11 @@ void CParamList::DrawRow(cairo_t* pCairo, const CParamListGeometry& geometry, in
     }
     DrawText(pCairo, m_area, row.name, CParamListGeometry::kPad, top, CParamListGeometry::kNameWidth, text);
 
-    // The scale: a trough filled up to the value, and its knob.
-    const double left = geometry.ScaleLeft() + CParamListGeometry::kKnob / 2.0;
-    const double right = geometry.ScaleLeft() + geometry.ScaleWidth() - CParamListGeometry::kKnob / 2.0;
-    const double middle = top + h / 2.0;
-    const double knob = geometry.KnobCentre(row.value);
-    RoundedRect(pCairo, left, middle - 2, right - left, 4, 2);
-    cairo_set_source_rgba(pCairo, text.red, text.green, text.blue, 0.25);
-    cairo_fill(pCairo);
-    RoundedRect(pCairo, left, middle - 2, std::max(4.0, knob - left), 4, 2);
-    gdk_cairo_set_source_rgba(pCairo, &accent);
-    cairo_fill(pCairo);
-    cairo_arc(pCairo, knob, middle, CParamListGeometry::kKnob / 2.0, 0, 2 * M_PI);
-    cairo_set_source_rgb(pCairo, 0.98, 0.98, 0.98);
-    cairo_fill_preserve(pCairo);
-    cairo_set_source_rgba(pCairo, text.red, text.green, text.blue, 0.5);
-    cairo_set_line_width(pCairo, 1.0);
-    cairo_stroke(pCairo);
-
+    const CParamScale& scale = m_plugin.GetParamScale(index);
+    if (scale.GetKind() == CParamScale::Kind::toggle)
+        DrawToggle(pCairo, geometry, top, row.value >= 0.5f, text, accent);
+    else
+        DrawScale(pCairo, geometry, top, row.value, scale.Stops(), text, accent);
     DrawText(pCairo, m_area, row.display, geometry.DisplayLeft(), top, CParamListGeometry::kDisplayWidth, text);
 }
 
@@ -483,7 +554,7 @@ void CParamList::Select(int row)
 
 void CParamList::SetValue(int row, double value)
 {
-    m_plugin.SetParameter(row, float(std::clamp(value, 0.0, 1.0)));
+    m_plugin.SetParameter(row, float(m_plugin.GetParamScale(row).Snap(value)));
     // The plug-in's own word on what it took and how it reads.
     auto it = m_rows.find(row);
     if (it != m_rows.end())
@@ -501,7 +572,13 @@ bool CParamList::OnPress(const GdkEventButton* pEvent)
     if (row < 0)
         return TRUE;
     Select(row);
-    if (geometry.OnScale(pEvent->x))
+    if (m_plugin.GetParamScale(row).GetKind() == CParamScale::Kind::toggle)
+    {
+        // A toggle turns over with each press on it: nothing to drag.
+        if (geometry.OnToggle(pEvent->x))
+            SetValue(row, m_plugin.GetParameter(row) >= 0.5f ? 0.0 : 1.0);
+    }
+    else if (geometry.OnScale(pEvent->x))
     {
         m_dragRow = row;
         SetValue(row, geometry.ValueAt(pEvent->x));
@@ -559,7 +636,7 @@ bool CParamList::OnKey(const GdkEventKey* pEvent)
             return TRUE;
         const bool down = pEvent->keyval == GDK_KEY_Left || pEvent->keyval == GDK_KEY_KP_Left ||
                           pEvent->keyval == GDK_KEY_minus || pEvent->keyval == GDK_KEY_KP_Subtract;
-        SetValue(m_selected, m_plugin.GetParameter(m_selected) + (down ? -kKeyStep : kKeyStep));
+        SetValue(m_selected, m_plugin.GetParamScale(m_selected).Step(m_plugin.GetParameter(m_selected), down ? -1 : 1));
         return TRUE;
     }
     default: return FALSE;

@@ -1,12 +1,14 @@
 // CParamList: a hosted plug-in's parameters as a scrolled list (name, a
-// scale, the plug-in's display text), shown in its window when its own
-// editor is not. One drawing area draws only the rows in view and asks the
-// plug-in only for their texts, so a plug-in of 20,000 parameters opens as
-// fast as one of 20. CParamListGeometry is the list's arithmetic, without GTK.
+// scale that moves as the parameter does or a toggle's box, the plug-in's
+// display text), shown in its window when its own editor is not (both
+// hosts, VST 2 and LV2, use it). One drawing area draws only the rows in
+// view and asks the plug-in only for their texts, so a plug-in of 20,000
+// parameters opens as fast as one of 20. CParamListGeometry is the list's arithmetic, without GTK.
 #pragma once
 #include "platform/vst/HostedPlugin.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 typedef struct _GtkWidget GtkWidget;
@@ -59,6 +61,8 @@ public:
     double KnobCentre(double value) const;
     // Whether x is on the scale (its knob's reach included).
     bool OnScale(double x) const;
+    // Whether x is on a toggle's box (drawn at the scale's left).
+    bool OnToggle(double x) const;
 
 private:
     int m_count;
@@ -72,8 +76,10 @@ private:
 class CParamList
 {
 public:
-    // A step of the arrow keys on the selected row's value.
-    static constexpr double kKeyStep = 0.01;
+    // A step of the arrow keys on the selected row's value (a continuous one).
+    static constexpr double kKeyStep = CParamScale::kKeyStep;
+    // A stepped scale's stops are marked when they stand this far apart.
+    static constexpr double kLeastStopGap = 5.0;
     // The window's height stays this far inside the monitor's work area.
     static constexpr int kScreenMargin = 60;
     // Wide enough for a row's three columns; at least this for any title.
@@ -93,6 +99,11 @@ public:
     // monitor's work area; wide enough for its title; resizable.
     void FitWindow(GtkWindow* pWindow) const;
     void SetNote(const std::string& note);
+    // The plug-in's list made the window's content, the window sized for it
+    // and the keyboard's focus on it; a refusal (why the plug-in's own
+    // editor is not shown) is its first line unless empty.
+    static std::unique_ptr<CParamList> FillWindow(CHostedPlugin& plugin, GtkWindow* pWindow,
+                                                  const std::string& refusal);
     const std::string& GetNote() const { return m_note; }
 
     // Idle time: the rows in view take the plug-in's present values and texts.

@@ -6,6 +6,8 @@
 // again over a binary a host has loaded leaves the loaded one running
 // while a host started afterwards gets the new one. A program or parameter
 // the host sets before a run reaches the module within that very block.
+// Each preset a host applies sets the program and every parameter to the
+// program's values, and the instance plays what its ports show.
 #include "app/PluginBundle.h"
 #include "app/PluginBundleExport.h"
 #include "catalogue/SymbolLibrary.h"
@@ -23,6 +25,7 @@
 #include "support/WaveFileLoop.h"
 
 #include <lilv/lilv.h>
+#include <lv2/presets/presets.h>
 #include <lv2/atom/atom.h>
 #include <lv2/log/log.h>
 #include <lv2/midi/midi.h>
@@ -84,6 +87,7 @@ public:
 
     const LV2_Feature* const* Features() { return m_features; }
     LV2_URID Map(const char* pUri) { return m_map.map(this, pUri); }
+    LV2_URID_Map* UridMap() { return &m_map; }
     std::vector<std::string> Lines()
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -138,6 +142,7 @@ public:
     CLilvHost& operator=(const CLilvHost&) = delete;
 
     const LilvPlugin* Plugin() const { return m_pPlugin; }
+    LilvWorld* World() const { return m_pWorld; }
     // The index of the port of the symbol; -1 without one.
     int PortIndex(const char* symbol) const
     {
@@ -579,6 +584,43 @@ struct CControlSequence
 
 void PrintTo(const CControlSequence& c, std::ostream* os) { *os << c.name; }
 
+// The exported Levels plug-in instantiated by a lilv host and active: its
+// output's block, and its program and parameter ports as the host's values.
+struct CLevelsInstance
+{
+    static constexpr int kBlock = 256;
+
+    CLevelsInstance(CLilvHost& host, CTestHostFeatures& features)
+    {
+        const int out = host.PortIndex("out_1");
+        const int programPort = host.PortIndex("program");
+        const int parameterPort = host.PortIndex("param_1");
+        if (out < 0 || programPort < 0 || parameterPort < 0 || !(pInstance = host.Instantiate(features)))
+            return;
+        lilv_instance_connect_port(pInstance, uint32_t(out), samples.data());
+        lilv_instance_connect_port(pInstance, uint32_t(programPort), &program);
+        lilv_instance_connect_port(pInstance, uint32_t(parameterPort), &parameter);
+        lilv_instance_activate(pInstance);
+    }
+    ~CLevelsInstance()
+    {
+        if (pInstance)
+        {
+            lilv_instance_deactivate(pInstance);
+            lilv_instance_free(pInstance);
+        }
+    }
+    CLevelsInstance(const CLevelsInstance&) = delete;
+    CLevelsInstance& operator=(const CLevelsInstance&) = delete;
+
+    void Run() { lilv_instance_run(pInstance, kBlock); }
+
+    LilvInstance* pInstance = nullptr;
+    std::array<float, kBlock> samples {};
+    float program = 0.0f;
+    float parameter = 0.0f;
+};
+
 class PluginControlsTest : public PluginHostTest, public ::testing::WithParamInterface<CControlSequence> {};
 
 TEST_P(PluginControlsTest, EachChangeReachesTheModuleInTheBlockItArrivesIn)
@@ -589,34 +631,21 @@ TEST_P(PluginControlsTest, EachChangeReachesTheModuleInTheBlockItArrivesIn)
     CLilvHost host(bundle, "Lvl1");
     ASSERT_NE(nullptr, host.Plugin());
     ASSERT_EQ(3u, lilv_plugin_get_num_ports(host.Plugin()));
-    const int out = host.PortIndex("out_1");
-    const int program = host.PortIndex("program");
-    const int parameter = host.PortIndex("param_1");
-    ASSERT_GE(out, 0);
-    ASSERT_GE(program, 0);
-    ASSERT_GE(parameter, 0);
-    LilvInstance* pInstance = host.Instantiate(features);
-    ASSERT_NE(nullptr, pInstance);
-    constexpr int kBlock = 256;
-    std::array<float, kBlock> samples {};
-    float controls[2] = { 0.0f, kProgramLevels[0] };
-    lilv_instance_connect_port(pInstance, uint32_t(out), samples.data());
-    lilv_instance_connect_port(pInstance, uint32_t(program), &controls[0]);
-    lilv_instance_connect_port(pInstance, uint32_t(parameter), &controls[1]);
-    lilv_instance_activate(pInstance);
-    lilv_instance_run(pInstance, kBlock);
-    EXPECT_NEAR(kProgramLevels[0], samples[0], 1e-6f) << "the first block plays the program exported";
+    CLevelsInstance levels(host, features);
+    ASSERT_NE(nullptr, levels.pInstance) << "no ports out_1, program and param_1, or no instance";
+    const int kBlock = CLevelsInstance::kBlock;
+    levels.parameter = kProgramLevels[0];
+    levels.Run();
+    EXPECT_NEAR(kProgramLevels[0], levels.samples[0], 1e-6f) << "the first block plays the program exported";
     for (const CControlStep& step : GetParam().steps)
     {
-        controls[0] = step.program;
-        controls[1] = step.parameter;
-        samples.fill(-7.0f);
-        lilv_instance_run(pInstance, kBlock);
-        EXPECT_NEAR(step.level, samples[0], 1e-6f) << step.name << ", first frame";
-        EXPECT_NEAR(step.level, samples[kBlock - 1], 1e-6f) << step.name << ", last frame";
+        levels.program = step.program;
+        levels.parameter = step.parameter;
+        levels.samples.fill(-7.0f);
+        levels.Run();
+        EXPECT_NEAR(step.level, levels.samples[0], 1e-6f) << step.name << ", first frame";
+        EXPECT_NEAR(step.level, levels.samples[kBlock - 1], 1e-6f) << step.name << ", last frame";
     }
-    lilv_instance_deactivate(pInstance);
-    lilv_instance_free(pInstance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, PluginControlsTest, ::testing::Values(
@@ -632,4 +661,64 @@ INSTANTIATE_TEST_SUITE_P(Steps, PluginControlsTest, ::testing::Values(
         { "program_out_of_range_is_the_last", 7.0f, 0.6f, kProgramLevels[2] },
     } }),
     [](const auto& info) { return std::string(info.param.name); });
+}
+
+namespace
+{
+// lilv_state_restore's port setter: each port's value by its symbol, read
+// as its type says (a preset's whole number comes as an atom:Int).
+struct CPortValues
+{
+    CTestHostFeatures& features;
+    std::map<std::string, float> values;
+};
+
+void KeepPortValue(const char* pSymbol, void* pData, const void* pValue, uint32_t size, uint32_t type)
+{
+    auto* pPorts = static_cast<CPortValues*>(pData);
+    if (type == pPorts->features.Map(LV2_ATOM__Float) && size == sizeof(float))
+        pPorts->values[pSymbol] = *static_cast<const float*>(pValue);
+    else if (type == pPorts->features.Map(LV2_ATOM__Int) && size == sizeof(int32_t))
+        pPorts->values[pSymbol] = float(*static_cast<const int32_t*>(pValue));
+    else if (type == pPorts->features.Map(LV2_ATOM__Double) && size == sizeof(double))
+        pPorts->values[pSymbol] = float(*static_cast<const double*>(pValue));
+}
+}
+
+TEST_F(PluginHostTest, EachPresetSetsTheProgramAndEveryParameterToTheProgramsValues)
+{
+    const std::string bundle = ExportTestBundle(BuildLevelPresets(m_synth.GetRootModule()), m_folder / "plugins",
+                                                "Levels", "Lvl1");
+    CTestHostFeatures features;
+    CLilvHost host(bundle, "Lvl1");
+    ASSERT_NE(nullptr, host.Plugin());
+    LilvNode* pPresetClass = lilv_new_uri(host.World(), LV2_PRESETS__Preset);
+    LilvNodes* pPresets = lilv_plugin_get_related(host.Plugin(), pPresetClass);
+    EXPECT_EQ(3u, lilv_nodes_size(pPresets));
+    lilv_nodes_free(pPresets);
+    lilv_node_free(pPresetClass);
+    CLevelsInstance levels(host, features);
+    ASSERT_NE(nullptr, levels.pInstance) << "no ports out_1, program and param_1, or no instance";
+    // From the last program to the first: each preset changes the program.
+    for (int p = 2; p >= 0; p--)
+    {
+        SCOPED_TRACE("preset of program " + std::to_string(p));
+        LilvNode* pUri = lilv_new_uri(host.World(), PluginPresetUri("Lvl1", p).c_str());
+        lilv_world_load_resource(host.World(), pUri);
+        LilvState* pState = lilv_state_new_from_world(host.World(), features.UridMap(), pUri);
+        lilv_node_free(pUri);
+        ASSERT_NE(nullptr, pState);
+        CPortValues ports { features, {} };
+        lilv_state_restore(pState, nullptr, &KeepPortValue, &ports, 0, nullptr);
+        lilv_state_free(pState);
+        std::map<std::string, float>& values = ports.values;
+        const std::map<std::string, float> expected { { "program", float(p) }, { "param_1", kProgramLevels[p] } };
+        EXPECT_EQ(expected, values);
+        levels.program = values["program"];
+        levels.parameter = values["param_1"];
+        levels.Run();
+        EXPECT_NEAR(kProgramLevels[p], levels.samples[0], 1e-6f) << "the level played";
+        EXPECT_NEAR(levels.parameter, levels.samples[CLevelsInstance::kBlock - 1], 1e-6f)
+            << "the parameter's port shows what plays";
+    }
 }

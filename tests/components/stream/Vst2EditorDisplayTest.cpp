@@ -17,8 +17,10 @@
 // row's height each time; a second box of the same
 // plug-in opens its window beside the first (not over it), a third beside
 // the second moved to the screen's corner, and an editor that asks for a
-// taller window near the bottom is moved up to stay on the work area. Runs in a child process: GTK
-// stays out of the other tests.
+// taller window near the bottom is moved up to stay on the work area. An
+// LV2 plug-in whose editor cannot be shown opens its parameter list, whose
+// changes mark the document modified and are saved, and whose picture is
+// the face's. Runs in a child process: GTK stays out of the other tests.
 #include "tests/components/stream/CodeEditFixture.h"
 #include "tests/components/stream/PluginChangeHost.h"
 
@@ -245,6 +247,45 @@ double BlackShare(const gfx::Bitmap& canvas, int left, int top, int right, int b
 class Vst2EditorDisplayTest : public CodeEditFixture
 {
 protected:
+    // A VST Plugin box placed in the module at row y.
+    CInstVst2* PlaceBox(int y)
+    {
+        CInst* pInst = CreateInstByType(m_h.Module(), &m_h.Synth(), m_h.Module(), 140, 8, y);
+        m_h.Module()->GetContents()->AddInstance(pInst);
+        return dynamic_cast<CInstVst2*>(pInst);
+    }
+
+    // A new box at row y loaded from the record of p, as a schematic
+    // opened again has it.
+    CInstVst2* ReopenedCopy(CInstVst2& p, int y)
+    {
+        CMemFile file;
+        {
+            CArchive out(&file, CArchive::store);
+            p.SaveData(out);
+            out.Close();
+        }
+        file.SeekToBegin();
+        CInstVst2* q = PlaceBox(y);
+        CArchive in(&file, CArchive::load);
+        q->LoadData(in, 0);
+        return q;
+    }
+
+    // The box drawn at kZoom on the ground, saved in the build folder.
+    static std::unique_ptr<gfx::Bitmap> DrawnFace(CInstVst2& p, const char* fileName)
+    {
+        int x, y, cw, ch;
+        p.GetRect(&x, &y, &cw, &ch, float(kZoom));
+        auto canvas = gfxtest::Canvas(x + cw + 2 * kZoom, y + ch + 2 * kZoom, kGround);
+        {
+            gfx::Graphics graphics(canvas.get());
+            p.Draw(graphics, float(kZoom), nullptr, nullptr);
+        }
+        canvas->Save(BuildFolderFile(fileName).c_str(), "image/png");
+        return canvas;
+    }
+
     // The scenario in the child: empty when every step held, else what failed.
     std::string Scenario()
     {
@@ -370,26 +411,10 @@ protected:
             return "no user interface";
         unsetenv("VST_PATH");
         CAppSettings::Instance().m_pluginsFolder = SystemPathFromPosix(VST2_TEST_PLUGINS);
-        auto place = [&](int y) {
-            CInst* pInst = CreateInstByType(m_h.Module(), &m_h.Synth(), m_h.Module(), 140, 8, y);
-            m_h.Module()->GetContents()->AddInstance(pInst);
-            return dynamic_cast<CInstVst2*>(pInst);
-        };
-        CInstVst2* p = place(3);
+        CInstVst2* p = PlaceBox(3);
         if (!p || !p->LoadPlugin("paramlist20000.so"))
             return "the plug-in did not load: " + std::string(p ? p->GetLoadError().GetString() : "no component");
-        CMemFile file;
-        {
-            CArchive out(&file, CArchive::store);
-            p->SaveData(out);
-            out.Close();
-        }
-        file.SeekToBegin();
-        CInstVst2* q = place(30);
-        {
-            CArchive in(&file, CArchive::load);
-            q->LoadData(in, 0);
-        }
+        CInstVst2* q = ReopenedCopy(*p, 30);
         auto* pEditor = dynamic_cast<CDlgVstGui*>(q->GetEditor());
         if (!q->GetPlugin() || !pEditor || !pEditor->GetList())
             return "the loaded component has no parameter list";
@@ -402,15 +427,45 @@ protected:
         // The face holds the picture of a window that fits the screen.
         if (pEditor->IsVisible() || pEditor->GetPictureHeight() > 1024 || pEditor->GetPictureHeight() < 200)
             return "the picture is " + std::to_string(pEditor->GetPictureHeight()) + " high";
-        int x, y, cw, ch;
-        q->GetRect(&x, &y, &cw, &ch, float(kZoom));
-        auto canvas = gfxtest::Canvas(x + cw + 2 * kZoom, y + ch + 2 * kZoom, kGround);
-        {
-            gfx::Graphics graphics(canvas.get());
-            q->Draw(graphics, float(kZoom), nullptr, nullptr);
-        }
-        canvas->Save(BuildFolderFile("paramlist_20000_schematic.png").c_str(), "image/png");
-        return FaceShowsThePicture(*canvas, *q);
+        return FaceShowsThePicture(*DrawnFace(*q, "paramlist_20000_schematic.png"), *q);
+    }
+
+    // An LV2 plug-in whose editor this host cannot show, as its parameter
+    // list: a press on a row marks the document modified, the component's
+    // record keeps the value, and the face shows the list.
+    std::string Lv2ListScenario()
+    {
+        setenv("LV2_PATH", LV2_TEST_BUNDLES, 1);
+        if (!InitUserInterface(true))
+            return "no user interface";
+        CChangeHost notes(m_h.Synth());
+        CInstVst2* p = PlaceBox(3);
+        if (!p || !p->LoadPlugin("urn:schematic:test:controls"))
+            return "the plug-in did not load: " + std::string(p ? p->GetLoadError().GetString() : "no component");
+        p->ShowEditor();
+        auto* pEditor = dynamic_cast<CDlgLv2Gui*>(p->GetEditor());
+        if (!pEditor || !pEditor->GetList() || !pEditor->IsVisible())
+            return "no parameter list in a shown window";
+        Settle(p, 10);
+        notes.m_changes.clear();
+        // A press on Bypass's box (row 1) turns it on.
+        CParamList& list = *pEditor->GetList();
+        const CParamListGeometry g = list.Geometry();
+        GdkEventButton press {};
+        press.type = GDK_BUTTON_PRESS;
+        press.button = 1;
+        press.x = g.ScaleLeft() + 4;
+        press.y = g.RowTop(1) + CParamListGeometry::kRowHeight / 2.0;
+        list.OnPress(&press);
+        Settle(p, 10);
+        if (notes.m_changes.empty())
+            return "the list's change did not mark the document modified";
+        if (p->GetPlugin()->GetParamDisplay(1) != "on")
+            return "Bypass is " + p->GetPlugin()->GetParamDisplay(1);
+        CInstVst2* q = ReopenedCopy(*p, 30);
+        if (!q->GetPlugin() || q->GetPlugin()->GetParamDisplay(1) != "on")
+            return "the saved component does not keep Bypass on";
+        return FaceShowsThePicture(*DrawnFace(*p, "lv2_paramlist_schematic.png"), *p);
     }
 
     // A plug-in without an editor, shown as its parameter list: reopened
@@ -897,6 +952,22 @@ TEST_F(Vst2EditorDisplayTest, AListPluginReopensWithItsFaceCountsSilentChangesAn
     EXPECT_EXIT(
         {
             const std::string failure = ListScenario();
+            if (!failure.empty())
+                std::fprintf(stderr, "%s\n", failure.c_str());
+            std::_Exit(failure.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Vst2EditorDisplayTest, AnLv2PluginWithoutAShowableEditorOpensItsListWhoseChangesAreSaved)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+    ASSERT_NE(HeldDisplay(), nullptr) << "the display does not answer";
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            const std::string failure = Lv2ListScenario();
             if (!failure.empty())
                 std::fprintf(stderr, "%s\n", failure.c_str());
             std::_Exit(failure.empty() ? 0 : 1);

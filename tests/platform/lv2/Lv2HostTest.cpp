@@ -1,6 +1,7 @@
 // Hosting LV2 plug-ins: ports, names and parameters as lv2info lists them,
 // refusals of lying or misbehaving plug-ins (the process lives on), MIDI,
-// capabilities and state.
+// capabilities and state; control ports as the parameter list's rows (their
+// scales as the ports describe them: toggles, enumerations, integers).
 #include "platform/base/AsanBuild.h"
 #include "platform/lv2/Lv2Plugin.h"
 #include "tests/support/CaseNames.h"
@@ -171,6 +172,7 @@ TEST_P(Lv2DebianPluginTest, PortsNamesAndParametersAreWhatLv2infoLists)
 
 INSTANTIATE_TEST_SUITE_P(Plugins, Lv2DebianPluginTest,
                          ::testing::Values(PluginCase{ "MdaDelay", "http://drobilla.net/plugins/mda/Delay" },
+                                           PluginCase{ "MdaDeEss", "http://drobilla.net/plugins/mda/DeEss" },
                                            PluginCase{ "MdaJX10", "http://drobilla.net/plugins/mda/JX10" },
                                            PluginCase{ "SwhAmp", "http://plugin.org.uk/swh-plugins/amp" },
                                            PluginCase{ "SwhDjEq", "http://plugin.org.uk/swh-plugins/dj_eq" },
@@ -438,6 +440,149 @@ TEST(Lv2HostTest, DisplayTextIsTheScalePointOrTheValueAndTheLabelIsTheUnit)
     EXPECT_EQ("dB", plugin.GetParamLabel(gain));
     EXPECT_EQ("", plugin.GetParamLabel(resonance));
 }
+}
+
+namespace
+{
+// ---- Control ports as the parameter list's rows
+
+Lv2Port ControlPort(float min, float max, bool toggled, bool integer, bool enumeration,
+                    std::vector<std::pair<float, std::string>> points = {})
+{
+    Lv2Port port;
+    port.m_kind = Lv2PortKind::ControlIn;
+    port.m_min = min;
+    port.m_max = max;
+    port.m_toggled = toggled;
+    port.m_integer = integer;
+    port.m_enumeration = enumeration;
+    port.m_scalePoints = std::move(points);
+    return port;
+}
+
+// A port's scale: what a press at each place (0 to 1) sets, and where the
+// keys lead from each of those places.
+struct ScaleCase
+{
+    std::string name;
+    Lv2Port port;
+    CParamScale::Kind kind;
+    std::vector<double> stops;
+    std::vector<std::pair<double, float>> presses;     // place, the port value it sets
+    std::vector<std::pair<float, float>> stepsUp;      // port value, the one a step up reaches
+    std::vector<std::pair<float, float>> stepsDown;
+};
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
+
+class Lv2ControlScaleTest : public ::testing::TestWithParam<ScaleCase>
+{
+};
+
+TEST_P(Lv2ControlScaleTest, PressesAndKeysGiveOnlyTheValuesThePortAllows)
+{
+    const ScaleCase& c = GetParam();
+    const CLv2ControlScale scale(c.port);
+    EXPECT_EQ(int(c.kind), int(scale.GetKind()));
+    const std::vector<double> stops = scale.Stops();
+    ASSERT_EQ(c.stops.size(), stops.size());
+    for (size_t i = 0; i < stops.size(); i++)
+        EXPECT_NEAR(c.stops[i], stops[i], 1e-9) << "stop " << i;
+    // Steps and choices land on their values exactly; a continuous scale's
+    // float arithmetic within a millionth of its range.
+    const float within = c.kind == CParamScale::Kind::continuous ? 1e-6f * (c.port.m_max - c.port.m_min) : 0.0f;
+    for (const auto& [place, value] : c.presses)
+    {
+        EXPECT_NEAR(value, scale.PortValue(place), within) << "a press at " << place;
+        EXPECT_NEAR(scale.Normalised(value), scale.Snap(place), 1e-6) << "the knob's place after a press at " << place;
+    }
+    for (const auto& [from, to] : c.stepsUp)
+        EXPECT_NEAR(to, scale.PortValue(scale.Step(scale.Normalised(from), 1)), within) << "a step up from " << from;
+    for (const auto& [from, to] : c.stepsDown)
+        EXPECT_NEAR(to, scale.PortValue(scale.Step(scale.Normalised(from), -1)), within) << "a step down from " << from;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, Lv2ControlScaleTest, ::testing::Values(
+    ScaleCase{ "continuous", ControlPort(-18.0f, 18.0f, false, false, false), CParamScale::Kind::continuous, {},
+               { { 0.0, -18.0f }, { 0.75, 9.0f }, { 1.5, 18.0f }, { -1.0, -18.0f }, { std::nan(""), -18.0f } },
+               { { 0.0f, 0.36f } }, { { 0.0f, -0.36f }, { -18.0f, -18.0f } } },
+    // Scale points alone (no enumeration) name values of a continuous scale.
+    ScaleCase{ "points_without_enumeration", ControlPort(0.0f, 1.0f, false, false, false, { { 0.7f, "flat" } }),
+               CParamScale::Kind::continuous, {}, { { 0.5, 0.5f } }, {}, {} },
+    ScaleCase{ "toggle", ControlPort(0.0f, 1.0f, true, true, false), CParamScale::Kind::toggle, { 0.0, 1.0 },
+               { { 0.2, 0.0f }, { 0.5, 1.0f }, { 0.9, 1.0f } }, { { 0.0f, 1.0f }, { 1.0f, 1.0f } },
+               { { 1.0f, 0.0f }, { 0.0f, 0.0f } } },
+    ScaleCase{ "integer", ControlPort(1.0f, 8.0f, false, true, false), CParamScale::Kind::steps,
+               { 0.0, 1 / 7.0, 2 / 7.0, 3 / 7.0, 4 / 7.0, 5 / 7.0, 6 / 7.0, 1.0 },
+               { { 0.0, 1.0f }, { 0.5, 5.0f }, { 0.43, 4.0f }, { 1.0, 8.0f } },
+               { { 4.0f, 5.0f }, { 8.0f, 8.0f } }, { { 4.0f, 3.0f }, { 1.0f, 1.0f } } },
+    // Whole numbers inside a range whose ends are not whole.
+    ScaleCase{ "integer_between_fractions", ControlPort(0.5f, 3.5f, false, true, false), CParamScale::Kind::steps,
+               { 0.5 / 3, 1.5 / 3, 2.5 / 3 }, { { 0.0, 1.0f }, { 1.0, 3.0f } }, { { 3.0f, 3.0f } },
+               { { 1.0f, 1.0f } } },
+    ScaleCase{ "integer_without_a_whole_number", ControlPort(0.2f, 0.8f, false, true, false),
+               CParamScale::Kind::continuous, {}, { { 0.5, 0.5f } }, {}, {} },
+    ScaleCase{ "integer_of_too_many_steps_to_mark", ControlPort(0.0f, 100000.0f, false, true, false),
+               CParamScale::Kind::steps, {}, { { 0.123456, 12346.0f } }, { { 7.0f, 8.0f } }, {} },
+    // Uneven points, not in order, one outside the range (not a choice).
+    ScaleCase{ "enumeration", ControlPort(0.0f, 10.0f, false, false, true,
+                                          { { 10.0f, "high" }, { 0.0f, "low" }, { 2.0f, "mid" }, { 12.0f, "out" } }),
+               CParamScale::Kind::steps, { 0.0, 0.2, 1.0 },
+               { { 0.05, 0.0f }, { 0.15, 2.0f }, { 0.55, 2.0f }, { 0.65, 10.0f }, { 1.0, 10.0f } },
+               { { 0.0f, 2.0f }, { 2.0f, 10.0f }, { 10.0f, 10.0f } }, { { 10.0f, 2.0f }, { 0.0f, 0.0f } } },
+    // An enumeration without points falls back to its integer property.
+    ScaleCase{ "enumeration_without_points", ControlPort(0.0f, 2.0f, false, true, true), CParamScale::Kind::steps,
+               { 0.0, 0.5, 1.0 }, { { 0.3, 1.0f } }, { { 1.0f, 2.0f } }, { { 1.0f, 0.0f } } }),
+    RowName());
+
+struct RowCase
+{
+    std::string name;
+    std::string uri;
+    std::string parameter;
+    CParamScale::Kind kind;
+    std::string shownFirst;     // the display text of the default
+    float set;                  // a value (0 to 1) the list sets
+    std::string shownAfter;     // and the display text then
+};
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
+
+class Lv2ControlRowTest : public ::testing::TestWithParam<RowCase>
+{
+};
+
+// A control port as the list shows it: its name, its scale as the port
+// describes it, the display text of its value, before and after a change.
+TEST_P(Lv2ControlRowTest, NameScaleAndDisplayAreThePortsOwn)
+{
+    const RowCase& c = GetParam();
+    if (c.uri.rfind("urn:schematic:", 0) != 0 && ReadLv2Info(c.uri).m_ports.empty())
+        GTEST_SKIP() << c.uri << " is not installed";
+    CLv2Plugin plugin(nullptr, TestWorld());
+    ASSERT_EQ(CLv2Plugin::kLoaded, plugin.Load(c.uri, 48000.0, 256, false)) << plugin.GetError();
+    const int index = FindParam(plugin, c.parameter);
+    ASSERT_GE(index, 0) << c.parameter;
+    EXPECT_EQ(int(c.kind), int(plugin.GetParamScale(index).GetKind()));
+    EXPECT_EQ(c.shownFirst, plugin.GetParamDisplay(index));
+    plugin.SetParameter(index, c.set);
+    EXPECT_EQ(c.shownAfter, plugin.GetParamDisplay(index));
+    EXPECT_FLOAT_EQ(float(plugin.GetParamScale(index).Snap(c.set)), plugin.GetParameter(index))
+        << "the parameter reads back as the scale snaps it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Lv2ControlRowTest, ::testing::Values(
+    RowCase{ "continuous", "urn:schematic:test:controls", "Gain", CParamScale::Kind::continuous, "0.5", 0.3f, "0.6" },
+    RowCase{ "toggle", "urn:schematic:test:controls", "Bypass", CParamScale::Kind::toggle, "off", 0.7f, "on" },
+    RowCase{ "integer", "urn:schematic:test:controls", "Voices", CParamScale::Kind::steps, "4", 0.5f, "5" },
+    RowCase{ "enumeration", "urn:schematic:test:controls", "Mode", CParamScale::Kind::steps, "Band pass", 0.8f,
+             "High pass" },
+    RowCase{ "mda_deess_threshold", "http://drobilla.net/plugins/mda/DeEss", "Thresh", CParamScale::Kind::continuous,
+             "0.5", 0.25f, "0.25" },
+    RowCase{ "mda_deess_drive", "http://drobilla.net/plugins/mda/DeEss", "HF Drive", CParamScale::Kind::continuous,
+             "0.5", 1.0f, "1" },
+    RowCase{ "ardour_delay_invert", "urn:ardour:a-delay", "Invert", CParamScale::Kind::toggle, "off", 1.0f, "on" },
+    RowCase{ "ardour_delay_divisor", "urn:ardour:a-delay", "Divisor", CParamScale::Kind::steps,
+             "c - \u2669", 0.5f, "i - \u266c\u00b3 (Triplet)" }),
+    RowName());
 }
 
 namespace
