@@ -20,6 +20,7 @@ PACKAGES=(
     locales                               # the comma-locale test
     fonts-liberation                      # metric-compatible Arial and Courier New
     xvfb xauth                            # a display for the window tests
+    openbox                               # a real window manager on a display of a test's own (plug-in windows)
     libxtst-dev                           # input made by the X server in the window tests
     zlib1g-dev libminizip-dev             # the zipped schematic of an exported program
     libruby3.1 ruby3.1-dev                # the scripting interpreter library and its headers
@@ -37,6 +38,7 @@ PACKAGES=(
     ardour                                # its headless Lua session and exporter render exported VST 2 plug-ins in a test
     mda-lv2 swh-lv2 x42-plugins           # the plug-ins the hosting tests and bench load
     lsp-plugins-vst lsp-plugins-lv2 dpf-plugins-vst dpf-plugins-lv2 zam-plugins   # VST 2 plug-ins and their LV2 builds
+    iem-plugin-suite-vst                  # VST 2 plug-ins whose editors are refused: their lists under a window manager
     libgl1-mesa-dri                       # software GL for the plug-in editors drawn with it
     libopencv-dev libopencv-contrib-dev   # the vision components (filters, detectors, motion templates)
     opencv-data                           # the cascades the object detector loads

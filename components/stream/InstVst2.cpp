@@ -25,6 +25,7 @@
 #include "platform/file/PosixPath.h"
 #include "platform/graphics/Image.h"
 #include "platform/lv2/Lv2Plugin.h"
+#include "platform/lv2/Lv2World.h"
 #include "platform/mem/LowMemory.h"
 #include "platform/ui/MessageService.h"
 #include "platform/vst/DlgVstGui.h"
@@ -91,9 +92,24 @@ CString CInstVst2::GetDescription()
            "Folder)";
 }
 
+namespace
+{
+// The "Plugins Folder" setting as a POSIX path.
+std::string PluginsFolder()
+{
+    return MapToPosixPath(CAppSettings::Instance().m_pluginsFolder.GetString());
+}
+}
+
 CLv2World& CInstVst2::PluginWorld()
 {
-    return CLv2World::ForFolder(MapToPosixPath(CAppSettings::Instance().m_pluginsFolder.GetString()));
+    return CLv2World::ForFolder(PluginsFolder());
+}
+
+std::string CInstVst2::Vst2PluginsFolder()
+{
+    const std::string folder = PluginsFolder();
+    return IsOnLv2Path(folder) ? std::string() : folder;
 }
 
 void CInstVst2::FreeRings()
@@ -116,8 +132,7 @@ std::unique_ptr<CHostedPlugin> CInstVst2::LoadHosted(const CString& name)
     const std::string text = name.GetString();
     if (IsVst2FileName(text))
     {
-        const std::string folder = MapToPosixPath(CAppSettings::Instance().m_pluginsFolder.GetString());
-        const std::string path = FindVst2Plugin(text, folder);
+        const std::string path = FindVst2Plugin(text, Vst2PluginsFolder());
         if (path.empty())
         {
             m_loadError = ("no VST 2 plug-in " + text + " in the Plugins Folder or on VST_PATH").c_str();
@@ -682,15 +697,14 @@ std::string FolderAsSearched(const std::string& folder)
 
 CString CInstVst2::SearchedFolders(const CString& pluginFile)
 {
-    const std::string extra = MapToPosixPath(CAppSettings::Instance().m_pluginsFolder.GetString());
     std::string text;
     if (IsVst2FileName(pluginFile.GetString()))
     {
-        for (const std::string& folder : Vst2SearchFolders(extra))
+        for (const std::string& folder : Vst2SearchFolders(Vst2PluginsFolder()))
             text += (text.empty() ? "" : ", ") + FolderAsSearched(folder);
         return ("VST 2 folders searched: " + text).c_str();
     }
-    const std::string path = Lv2SearchPath(extra);
+    const std::string path = Lv2SearchPath(PluginsFolder());
     size_t start = 0;
     while (start <= path.size())
     {
@@ -848,8 +862,7 @@ std::vector<PluginChoice> CInstVst2::PluginChoices()
 {
     // Both kinds in one list, each entry saying which it is.
     std::vector<PluginChoice> entries;
-    const std::string folder = MapToPosixPath(CAppSettings::Instance().m_pluginsFolder.GetString());
-    for (const Vst2PluginEntry& entry : ListVst2Plugins(folder))
+    for (const Vst2PluginEntry& entry : ListVst2Plugins(Vst2PluginsFolder()))
     {
         const std::string fileName = std::filesystem::path(entry.m_path).filename().string();
         entries.push_back({ Vst2ChoiceText(entry), entry.m_file.c_str(), fileName.c_str(), entry.m_path.c_str() });
@@ -970,6 +983,13 @@ void CInstVst2::LoadData(CArchive& ar, int)
         throw CArchiveException(CArchiveException::endOfFile, "CInstVst2::LoadData> the plug-in state is cut short");
     uint8_t inputs = 0, outputs = 0;
     ar >> m_pluginFile >> inputs >> outputs;
+    // A box saved before a plug-in was chosen for it names none: it opens
+    // empty, as it was, and a click offers the chooser.
+    if (m_pluginFile.IsEmpty())
+    {
+        CreatePlaceholders(inputs, outputs);
+        return;
+    }
     const bool quiet = m_pluginFile.Right(4).CompareNoCase(".dll") == 0;   // an old Windows plug-in file
     std::weak_ptr<CInstVst2*> alive = m_alive;
     const bool loaded = !quiet && LoadPlugin(m_pluginFile);

@@ -75,6 +75,10 @@ public:
     void OnUpdateDisplay();
     // The plug-in's world: the LV2 path and the "Plugins Folder" setting.
     static CLv2World& PluginWorld();
+    // The "Plugins Folder" as a folder of VST 2 plug-ins (a POSIX path):
+    // empty when it is a folder of the LV2 path, which holds LV2 bundles
+    // (it is ~/.lv2 unless the user chose another).
+    static std::string Vst2PluginsFolder();
     // What the chooser a click on an empty component opens lists: the VST 2
     // plug-ins of the "Plugins Folder" and VST_PATH, then the LV2 world's;
     // rows that would read the same say which file (or folder) each is.

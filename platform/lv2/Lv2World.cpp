@@ -63,18 +63,34 @@ std::string FolderIdentity(std::string folder)
     }
     return folder;
 }
+
+// $LV2_PATH, or the usual folders without it.
+std::string OwnLv2Path()
+{
+    if (const char* pEnv = std::getenv("LV2_PATH"); pEnv && *pEnv)
+        return pEnv;
+    const char* pHome = std::getenv("HOME");
+    return std::string(pHome ? pHome : "") + "/.lv2:/usr/local/lib/lv2:/usr/lib/lv2";
+}
+
+// Each folder of a ':' separated list, empty ones left out.
+template <class F>
+void ForEachFolder(const std::string& list, const F& f)
+{
+    size_t start = 0;
+    while (start <= list.size())
+    {
+        const size_t end = std::min(list.find(':', start), list.size());
+        if (end > start)
+            f(list.substr(start, end - start));
+        start = end + 1;
+    }
+}
 }
 
 std::string Lv2SearchPath(const std::string& extraFolder)
 {
-    std::string listed;
-    if (const char* pEnv = std::getenv("LV2_PATH"); pEnv && *pEnv)
-        listed = pEnv;
-    else
-    {
-        const char* pHome = std::getenv("HOME");
-        listed = std::string(pHome ? pHome : "") + "/.lv2:/usr/local/lib/lv2:/usr/lib/lv2";
-    }
+    std::string listed = OwnLv2Path();
     if (!extraFolder.empty())
         listed += ":" + extraFolder;
     // lilv reads every bundle of every folder on the path: a folder named
@@ -83,16 +99,21 @@ std::string Lv2SearchPath(const std::string& extraFolder)
     // plugin" for each. The first naming stays.
     std::string path;
     std::set<std::string> seen;
-    size_t start = 0;
-    while (start <= listed.size())
-    {
-        const size_t end = std::min(listed.find(':', start), listed.size());
-        const std::string folder = listed.substr(start, end - start);
-        if (!folder.empty() && seen.insert(FolderIdentity(folder)).second)
+    ForEachFolder(listed, [&](const std::string& folder) {
+        if (seen.insert(FolderIdentity(folder)).second)
             path += (path.empty() ? "" : ":") + folder;
-        start = end + 1;
-    }
+    });
     return path;
+}
+
+bool IsOnLv2Path(const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    const std::string identity = FolderIdentity(folder);
+    bool on = false;
+    ForEachFolder(OwnLv2Path(), [&](const std::string& own) { on = on || FolderIdentity(own) == identity; });
+    return on;
 }
 
 CLv2World& CLv2World::ForFolder(const std::string& extraFolder)

@@ -78,3 +78,7 @@ private:
 // extraFolder, joined by ':', each folder once (by its real path) where
 // named first.
 std::string Lv2SearchPath(const std::string& extraFolder);
+
+// True when folder (by its real path) is one of the LV2 path's own folders:
+// $LV2_PATH, or the usual folders without it.
+bool IsOnLv2Path(const std::string& folder);

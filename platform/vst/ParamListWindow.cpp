@@ -153,6 +153,12 @@ void ListScrolled(GtkAdjustment*, gpointer data)
     static_cast<CParamList*>(data)->OnScrolled();
 }
 
+gboolean IdleScrollbar(gpointer data)
+{
+    static_cast<CParamList*>(data)->ShowScrollbarWhenNeeded();
+    return G_SOURCE_REMOVE;
+}
+
 // A theme colour by name, or the fallback when the theme has none.
 GdkRGBA ThemeColour(GtkStyleContext* pStyle, const char* name, const GdkRGBA& fallback)
 {
@@ -252,6 +258,50 @@ void DrawScale(cairo_t* pCairo, const CParamListGeometry& geometry, double top, 
     FillLightOutlined(pCairo, text);
 }
 
+// The size a shown window was asked to take, held while its window manager
+// settles it.
+struct HeldSize
+{
+    int width;
+    int height;
+    gint64 until;   // monotonic microseconds
+    int asks;
+};
+constexpr const char* kHeldSizeKey = "schematic-param-list-held-size";
+
+gboolean KeepHeldSize(GtkWidget* pWindow, GdkEventConfigure* pEvent, gpointer)
+{
+    auto* pHeld = static_cast<HeldSize*>(g_object_get_data(G_OBJECT(pWindow), kHeldSizeKey));
+    if (!pHeld || g_get_monotonic_time() > pHeld->until || pHeld->asks >= CParamList::kHoldAsks)
+    {
+        g_signal_handlers_disconnect_by_func(pWindow, reinterpret_cast<gpointer>(KeepHeldSize), nullptr);
+        g_object_set_data(G_OBJECT(pWindow), kHeldSizeKey, nullptr);
+        return FALSE;
+    }
+    if (pEvent->width != pHeld->width || pEvent->height != pHeld->height)
+    {
+        pHeld->asks++;
+        gtk_window_resize(GTK_WINDOW(pWindow), pHeld->width, pHeld->height);
+    }
+    return FALSE;
+}
+
+// A window manager given a shown window's new least size, position and
+// size at once may answer in its own order: openbox, after granting the
+// size asked, settles on the least size (three rows) when the new least
+// height comes last. A size the manager answers otherwise, soon after, is
+// asked for again, a few times at most (never against the user's resizing
+// later on).
+void HoldSize(GtkWindow* pWindow, int width, int height)
+{
+    const bool watching = g_object_get_data(G_OBJECT(pWindow), kHeldSizeKey) != nullptr;
+    g_object_set_data_full(G_OBJECT(pWindow), kHeldSizeKey,
+                           new HeldSize{ width, height, g_get_monotonic_time() + CParamList::kHoldMs * 1000, 0 },
+                           [](gpointer p) { delete static_cast<HeldSize*>(p); });
+    if (!watching)
+        g_signal_connect(pWindow, "configure-event", G_CALLBACK(KeepHeldSize), nullptr);
+}
+
 int TextWidth(GtkWidget* pWidget, const char* text)
 {
     PangoLayout* pLayout = gtk_widget_create_pango_layout(pWidget, text);
@@ -328,6 +378,8 @@ CParamList::~CParamList()
     // The window may outlive the list, or go first: the list holds its own
     // references to the widgets it names, and the handlers that know this
     // list are cut here.
+    if (m_scrollbarIdle)
+        g_source_remove(m_scrollbarIdle);
     if (m_area)
     {
         g_signal_handlers_disconnect_by_data(m_area, this);
@@ -399,6 +451,7 @@ void CParamList::FitWindow(GtkWindow* pWindow) const
     gtk_window_resize(pWindow, width, height);
     if (!gtk_widget_get_visible(GTK_WIDGET(pWindow)))
         return;
+    HoldSize(pWindow, width, height);
     // Shown, it grows from where it stands: kept inside the work area.
     int x = 0, y = 0;
     gtk_window_get_position(pWindow, &x, &y);
@@ -533,9 +586,19 @@ void CParamList::OnResize(int width, int height)
     gtk_adjustment_configure(m_adjustment, value, 0.0, upper, CParamListGeometry::kRowHeight,
                              std::max(height - CParamListGeometry::kRowHeight, CParamListGeometry::kRowHeight),
                              height);
-    // A list that fits whole has nothing to scroll. The bar's width is not
-    // the area's height, so this settles at once.
-    gtk_widget_set_visible(m_scrollbar, upper > height);
+    // A list that fits whole has nothing to scroll. The bar is shown or
+    // hidden from the main loop, not here: the box allocating the area goes
+    // on to the children it counted visible before, and a bar shown in
+    // between would be given a width read from past that count.
+    if (gtk_widget_get_visible(m_scrollbar) != (upper > height) && m_scrollbarIdle == 0)
+        m_scrollbarIdle = g_idle_add(IdleScrollbar, this);
+}
+
+void CParamList::ShowScrollbarWhenNeeded()
+{
+    m_scrollbarIdle = 0;
+    // The bar's width is not the area's height, so this settles at once.
+    gtk_widget_set_visible(m_scrollbar, double(m_count) * CParamListGeometry::kRowHeight > m_height);
 }
 
 void CParamList::OnScrolled()

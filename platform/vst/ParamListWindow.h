@@ -85,6 +85,10 @@ public:
     // Wide enough for a row's three columns; at least this for any title.
     static constexpr int kListWidth = 560;
     static constexpr int kMinWidth = 320;
+    // A shown window's new size is asked for again when its window manager
+    // answers another within this time, at most this many times.
+    static constexpr int kHoldMs = 1000;
+    static constexpr int kHoldAsks = 3;
 
     // note: a line above the list saying something of the plug-in (its
     // editor refused and why); empty for none.
@@ -132,6 +136,8 @@ public:
     bool OnKey(const GdkEventKey* pEvent);
     void OnResize(int width, int height);
     void OnScrolled();
+    // Idle time after a resize: the scroll bar shows when the rows do not fit.
+    void ShowScrollbarWhenNeeded();
 
 private:
     struct Row
@@ -160,5 +166,6 @@ private:
     int m_height = 0;
     int m_selected = -1;
     int m_dragRow = -1;             // the row whose scale the pointer holds
+    unsigned m_scrollbarIdle = 0;   // the idle that shows or hides the scroll bar
     std::map<int, Row> m_rows;      // texts read, by parameter index
 };

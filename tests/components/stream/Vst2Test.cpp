@@ -1305,3 +1305,97 @@ TEST_F(Vst2PluginTest, AMissingVst2PluginIsReportedWithTheFoldersSearchedAndACli
     unsetenv("VST_PATH");
     fs::remove_all(folder);
 }
+
+// What the load's report says of each plug-in that did not load: a missing
+// VST 2 file names the VST 2 folders only (the "Plugins Folder" among them
+// only when it is not a folder of the LV2 path, as ~/.lv2, its default, is),
+// a missing LV2 plug-in its URI and the LV2 folders; a box saved before any
+// plug-in was chosen is no missing plug-in.
+struct MissingPluginCase
+{
+    const char* name;
+    const char* stored;             // the name the schematic holds
+    bool foldersOnLv2Path;          // the "Plugins Folder" is also on LV2_PATH
+    bool reported;
+    std::vector<std::string> said;  // "%F": the "Plugins Folder"; "%V": the VST 2 folder of VST_PATH
+    std::vector<std::string> unsaid;
+};
+
+void PrintTo(const MissingPluginCase& c, std::ostream* pOut)
+{
+    *pOut << c.name;
+}
+
+class MissingPluginReportTest : public Vst2Test, public ::testing::WithParamInterface<MissingPluginCase>
+{
+};
+
+TEST_P(MissingPluginReportTest, EachMissingPluginIsDescribedByItsOwnKind)
+{
+    namespace fs = std::filesystem;
+    const MissingPluginCase& c = GetParam();
+    const fs::path root = fs::temp_directory_path() / ("missing-kinds-" + std::to_string(getpid()));
+    const std::string plugins = (root / "plugins").string(), lv2 = (root / "lv2").string(),
+                      vst = (root / "vst").string();
+    for (const std::string& folder : { plugins, lv2, vst })
+        fs::create_directories(folder);
+    const CString savedFolder = CAppSettings::Instance().m_pluginsFolder;
+    const char* pSavedLv2 = std::getenv("LV2_PATH");
+    const std::string savedLv2 = pSavedLv2 ? pSavedLv2 : "";
+    CAppSettings::Instance().m_pluginsFolder = SystemPathFromPosix(plugins);
+    setenv("LV2_PATH", (c.foldersOnLv2Path ? lv2 + ":" + plugins : lv2).c_str(), 1);
+    setenv("VST_PATH", vst.c_str(), 1);
+
+    CMemFile record;
+    {
+        CArchive out(&record, CArchive::store);
+        out << int32_t(0) << CString(c.stored) << uint8_t(0) << uint8_t(0);
+        out.Close();
+    }
+    record.SeekToBegin();
+    CInstVst2* p = AddPlugin();
+    {
+        CArchive in(&record, CArchive::load);
+        p->LoadData(in, 0);
+    }
+    const std::string report = CInstVst2::MissingPluginsReport(m_h.Module()).GetString();
+    auto expand = [&](std::string text) {
+        for (const auto& [mark, folder] : { std::pair<std::string, std::string>{ "%F", plugins }, { "%V", vst } })
+        {
+            const size_t at = text.find(mark);
+            if (at != std::string::npos)
+                text.replace(at, mark.size(), folder);
+        }
+        return text;
+    };
+    EXPECT_EQ(c.reported, p->HasLoadFailed());
+    EXPECT_EQ(c.reported, !report.empty()) << report;
+    for (const std::string& piece : c.said)
+        EXPECT_NE(std::string::npos, report.find(expand(piece))) << expand(piece) << " in\n" << report;
+    for (const std::string& piece : c.unsaid)
+        EXPECT_EQ(std::string::npos, report.find(expand(piece))) << expand(piece) << " in\n" << report;
+
+    CAppSettings::Instance().m_pluginsFolder = savedFolder;
+    if (pSavedLv2)
+        setenv("LV2_PATH", savedLv2.c_str(), 1);
+    else
+        unsetenv("LV2_PATH");
+    unsetenv("VST_PATH");
+    fs::remove_all(root);
+}
+
+const MissingPluginCase kMissingPluginCases[] = {
+    { "Vst2FileWithTheFolderOnTheLv2Path", "gone.so", true, true,
+      { "\n gone.so\n    VST 2 folders searched: %V\n", "(no VST 2 plug-in gone.so" },
+      { "%F", "LV2", "URI" } },
+    { "Vst2FileWithAFolderOfItsOwn", "gone.so", false, true,
+      { "\n gone.so\n    VST 2 folders searched: %F, %V\n", "(no VST 2 plug-in gone.so" },
+      { "LV2", "URI" } },
+    { "Lv2Uri", "urn:schematic:test:gone", false, true,
+      { "\n urn:schematic:test:gone\n    LV2 folders searched: ",
+        "(no LV2 plug-in has the URI urn:schematic:test:gone)" },
+      { "VST 2", "%V" } },
+    { "NoPluginChosen", "", false, false, {}, { "URI" } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MissingPluginReportTest, ::testing::ValuesIn(kMissingPluginCases), RowName());

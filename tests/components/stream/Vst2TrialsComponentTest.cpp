@@ -10,7 +10,8 @@
 // is answered at once, in a window of its own that closes when the trial
 // ends. The list that takes the place of an editor whose trial ran out is
 // as large as once that answer is kept, the first time and every later
-// time. Each runs in a child process (GTK, the
+// time, also under a real window manager on a display of the test's own
+// (with Debian's IEM plug-ins where installed). Each runs in a child process (GTK, the
 // main thread and the trials stay out of the other tests).
 #include "CodeEditFixture.h"
 #include "PluginChangeHost.h"
@@ -30,7 +31,9 @@
 #include "settings/AppSettings.h"
 #include "tests/platform/graphics/GraphicsTestSupport.h"
 #include "tests/support/BuildFolder.h"
+#include "tests/support/CaseNames.h"
 #include "tests/support/HeldDisplay.h"
+#include "tests/support/ManagedDisplay.h"
 #include "tests/support/TrialResultsFile.h"
 
 #include <gtest/gtest.h>
@@ -59,11 +62,16 @@ protected:
     // component hosting it.
     void PrepareFolder(const std::string& plugin, const std::string& file)
     {
+        PrepareFolderWith(std::string(VST2_TEST_PLUGINS) + "/" + plugin + ".so", file);
+    }
+
+    void PrepareFolderWith(const std::string& source, const std::string& file)
+    {
         std::string pattern = (fs::temp_directory_path() / "vst2-component-trials-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             std::_Exit(3);
         m_folder = pattern;
-        fs::copy_file(std::string(VST2_TEST_PLUGINS) + "/" + plugin + ".so", m_folder + "/" + file);
+        fs::copy_file(source, m_folder + "/" + file);
         CAppSettings::Instance().m_pluginsFolder = SystemPathFromPosix(m_folder);
         unsetenv("VST_PATH");
         CArchive out(&m_record, CArchive::store);
@@ -137,6 +145,8 @@ protected:
         click.m_kind = MouseLDown;
         component.OnEditMouse(&click);
     }
+
+    [[noreturn]] void CheckListSizesAfterAnEditorTrial(const std::string& file, const std::string& picture);
 
     static inline CInstVst2* s_loading = nullptr;
     static inline bool s_sawTrying = false;
@@ -373,6 +383,63 @@ std::string SizeText(std::pair<int, int> size)
 {
     return std::to_string(size.first) + "x" + std::to_string(size.second);
 }
+
+const char* const kIemFolder = "/usr/lib/x86_64-linux-gnu/iem-plugin-suite/vst";
+}
+
+// In the child, after PrepareFolder: a first load chosen by a click, whose
+// window opens with the trial's waiting line and shows the list when the
+// editor is refused; the same window reopened by a click; the same plug-in
+// in a second box, its refusal kept. Exits 0 when the three open at one
+// size, wide enough for the list's columns.
+void Vst2TrialsComponentTest::CheckListSizesAfterAnEditorTrial(const std::string& file, const std::string& picture)
+{
+    CInstVst2* p = Place(0);
+    if (!p->LoadPlugin(file.c_str()))
+    {
+        std::fprintf(stderr, "not loaded: %s\n", p->GetLoadError().GetString());
+        std::_Exit(11);
+    }
+    auto* pEditor = dynamic_cast<CDlgVstGui*>(p->GetEditor());
+    if (!pEditor || !pEditor->IsPending() || !pEditor->IsVisible())
+        std::_Exit(12);
+    RunMainLoopUntil([&]() { return !pEditor->IsPending(); }, 15000);
+    RunMainLoopFor(300);
+    if (!pEditor->GetList() || !pEditor->IsVisible())
+    {
+        std::fprintf(stderr, "no list; the editor %s\n", pEditor->IsEditorOpen() ? "opened" : "did not open");
+        std::_Exit(13);
+    }
+    const auto first = WindowSize(pEditor->GetWindow());
+    if (pEditor->TakePicture())
+    {
+        gfx::Bitmap shot(pEditor->GetPictureWidth(), pEditor->GetPictureHeight(), pEditor->GetPictureWidth() * 4,
+                         gfx::PixelFormat32bppARGB, reinterpret_cast<const uint8_t*>(pEditor->GetPicture().data()));
+        shot.Save(BuildFolderFile(picture).c_str(), "image/png");
+    }
+    // Closed and opened again by a click on the box.
+    pEditor->Hide();
+    RunMainLoopFor(100);
+    Click(*p);
+    RunMainLoopFor(300);
+    const auto again = WindowSize(pEditor->GetWindow());
+    // The same plug-in in a second box: the editor's refusal is kept and
+    // the list opens at once, at the size the list asks for.
+    CInstVst2* q = Place(20);
+    if (!q->LoadPlugin(file.c_str()))
+        std::_Exit(14);
+    auto* pKept = dynamic_cast<CDlgVstGui*>(q->GetEditor());
+    if (!pKept || pKept->IsPending() || !pKept->GetList())
+        std::_Exit(15);
+    RunMainLoopFor(300);
+    const auto kept = WindowSize(pKept->GetWindow());
+    if (kept.first < CParamList::kListWidth || first != kept || again != kept)
+    {
+        std::fprintf(stderr, "after the trial %s, reopened %s, with the answer kept %s\n", SizeText(first).c_str(),
+                     SizeText(again).c_str(), SizeText(kept).c_str());
+        std::_Exit(16);
+    }
+    std::_Exit(0);
 }
 
 TEST_F(Vst2TrialsComponentTest, AListAfterAnEditorTrialRanOutOpensAtTheSizeOfItsKeptAnswer)
@@ -385,52 +452,61 @@ TEST_F(Vst2TrialsComponentTest, AListAfterAnEditorTrialRanOutOpensAtTheSizeOfIts
             if (!InitUserInterface(true))
                 std::_Exit(10);
             PrepareFolder("editorhangs", "hangs.so");
-            // Chosen by a click: the window opens with the trial's waiting
-            // line, and the list takes its place when the trial runs out.
-            CInstVst2* p = Place(0);
-            if (!p->LoadPlugin("hangs.so"))
-                std::_Exit(11);
-            auto* pEditor = dynamic_cast<CDlgVstGui*>(p->GetEditor());
-            if (!pEditor || !pEditor->IsPending() || !pEditor->IsVisible())
-                std::_Exit(12);
-            RunMainLoopUntil([&]() { return !pEditor->IsPending(); }, 15000);
-            RunMainLoopFor(300);
-            if (!pEditor->GetList() || !pEditor->IsVisible())
-                std::_Exit(13);
-            const auto first = WindowSize(pEditor->GetWindow());
-            if (pEditor->TakePicture())
-            {
-                gfx::Bitmap picture(pEditor->GetPictureWidth(), pEditor->GetPictureHeight(),
-                                    pEditor->GetPictureWidth() * 4, gfx::PixelFormat32bppARGB,
-                                    reinterpret_cast<const uint8_t*>(pEditor->GetPicture().data()));
-                picture.Save(BuildFolderFile("vst2_list_after_editor_trial.png").c_str(), "image/png");
-            }
-            // Closed and opened again by a click on the box.
-            pEditor->Hide();
-            RunMainLoopFor(100);
-            Click(*p);
-            RunMainLoopFor(300);
-            const auto again = WindowSize(pEditor->GetWindow());
-            // The same plug-in in a second box: the editor's refusal is kept
-            // and the list opens at once, at the size the list asks for.
-            CInstVst2* q = Place(20);
-            if (!q->LoadPlugin("hangs.so"))
-                std::_Exit(14);
-            auto* pKept = dynamic_cast<CDlgVstGui*>(q->GetEditor());
-            if (!pKept || pKept->IsPending() || !pKept->GetList())
-                std::_Exit(15);
-            RunMainLoopFor(300);
-            const auto kept = WindowSize(pKept->GetWindow());
-            if (kept.first < CParamList::kListWidth || first != kept || again != kept)
-            {
-                std::fprintf(stderr, "after the trial %s, reopened %s, with the answer kept %s\n",
-                             SizeText(first).c_str(), SizeText(again).c_str(), SizeText(kept).c_str());
-                std::_Exit(16);
-            }
-            std::_Exit(0);
+            CheckListSizesAfterAnEditorTrial("hangs.so", "vst2_list_after_editor_trial.png");
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+// The same on a display with a real window manager (openbox), which frames
+// the window and answers its changes of size in its own order: the test
+// plug-in whose editor hangs, and Debian's IEM plug-ins, whose editors this
+// host refuses (their trials hang) and whose lists are tall, so that the
+// window also moves to stay on the screen as it grows.
+struct ManagedListCase
+{
+    const char* name;
+    const char* folder;     // null: the test plug-ins'
+    const char* file;       // without ".so"
+};
+
+void PrintTo(const ManagedListCase& c, std::ostream* pOut)
+{
+    *pOut << c.name;
+}
+
+class Vst2ManagedListTest : public Vst2TrialsComponentTest, public ::testing::WithParamInterface<ManagedListCase>
+{
+};
+
+TEST_P(Vst2ManagedListTest, TheListOpensAtItsFullSizeUnderAWindowManagerTheFirstTimeAndEveryTime)
+{
+    const ManagedListCase& c = GetParam();
+    const std::string source = std::string(c.folder ? c.folder : VST2_TEST_PLUGINS) + "/" + c.file + ".so";
+    if (!fs::exists(source))
+        GTEST_SKIP() << source << " is not installed (Debian's iem-plugin-suite-vst)";
+    CManagedDisplay display;
+    if (!display.IsReady())
+        GTEST_SKIP() << display.Why();
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", display.GetName().c_str(), 1);
+            if (!InitUserInterface(true))
+                std::_Exit(10);
+            const std::string file = std::string(c.file) + ".so";
+            PrepareFolderWith(source, file);
+            CheckListSizesAfterAnEditorTrial(file, std::string("vst2_managed_list_") + c.name + ".png");
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+const ManagedListCase kManagedListCases[] = {
+    { "EditorHangs", nullptr, "editorhangs" },
+    { "FdnReverb", kIemFolder, "libFdnReverb" },
+    { "RoomEncoder", kIemFolder, "libRoomEncoder" },
+    { "StereoEncoder", kIemFolder, "libStereoEncoder" },
+};
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, Vst2ManagedListTest, ::testing::ValuesIn(kManagedListCases), RowName());
 
 TEST_F(Vst2TrialsComponentTest, AClickDuringAFirstLoadOpensANoticeThatClosesWhenTheTrialEnds)
 {

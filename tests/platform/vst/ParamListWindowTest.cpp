@@ -336,6 +336,7 @@ class CCountingPlugin : public CHostedPlugin
 {
 public:
     static constexpr int kCount = 20000;
+    int m_count = kCount;           // parameters it says it has (kCount at most)
     mutable int m_textCalls = 0;
     std::string m_label;            // every parameter's label when set
     std::vector<float> m_values = std::vector<float>(kCount, 0.5f);
@@ -349,7 +350,7 @@ public:
     bool CanDo(const std::string&) override { return false; }
     bool CanReceiveMidi() const override { return false; }
     bool CanSendMidi() const override { return false; }
-    int GetNumParams() const override { return kCount; }
+    int GetNumParams() const override { return m_count; }
     float GetParameter(int index) const override { return index >= 0 && index < kCount ? m_values[size_t(index)] : 0.0f; }
     void SetParameter(int index, float value) override
     {
@@ -474,6 +475,69 @@ TEST_F(ParamListWindowTest, AWindowWithoutParametersIsWideEnoughForItsTitle)
         if (!editor.TakePicture())
             return "no picture";
         SavePicture(editor, "paramlist_none.png");
+        return std::string();
+    });
+}
+
+// The scroll bar comes and goes as the window is made smaller than its rows
+// and large again; the box that holds it beside the rows gives it its own
+// width each time (shown in the middle of that box's allocation, it would
+// get a width read from beyond the children the box had counted: a GTK
+// warning of a negative width, or a bar as wide as chance makes it).
+TEST_F(ParamListWindowTest, TheScrollBarComesAndGoesWithTheWindowsSizeAtItsOwnWidth)
+{
+    InChild([]() -> std::string {
+        CCountingPlugin plugin;
+        plugin.m_count = 12;
+        GtkWidget* pWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(pWindow), "Counting");
+        CParamList list(plugin, std::string());
+        gtk_container_add(GTK_CONTAINER(pWindow), list.GetWidget());
+        list.FitWindow(GTK_WINDOW(pWindow));
+        std::vector<int> widths;
+        g_signal_connect(list.GetScrollbar(), "size-allocate",
+                         G_CALLBACK(+[](GtkWidget*, GdkRectangle* pAllocation, gpointer data) {
+                             static_cast<std::vector<int>*>(data)->push_back(pAllocation->width);
+                         }),
+                         &widths);
+        gtk_widget_show_all(pWindow);
+        for (int i = 0; i < 3; i++)
+            Pump();
+        struct Step
+        {
+            int rows;           // the window's height in rows
+            bool scrolls;
+        };
+        int width = 0, height = 0;
+        gtk_window_get_size(GTK_WINDOW(pWindow), &width, &height);
+        int barWidth = 0;
+        for (const Step step : { Step{ 4, true }, Step{ 12, false }, Step{ 4, true }, Step{ 12, false }, Step{ 3, true } })
+        {
+            widths.clear();
+            gtk_window_resize(GTK_WINDOW(pWindow), width, step.rows * kRow);
+            for (int i = 0; i < 4; i++)
+                Pump();
+            const std::string tag = std::to_string(step.rows) + " rows high: ";
+            if (gtk_widget_get_visible(list.GetScrollbar()) != step.scrolls)
+                return tag + "the scroll bar is " + (step.scrolls ? "hidden" : "shown");
+            // Its own width, asked while it shows (a hidden widget asks for none).
+            if (step.scrolls)
+                gtk_widget_get_preferred_width(list.GetScrollbar(), nullptr, &barWidth);
+            if (barWidth <= 0)
+                return tag + "the scroll bar asks for no width";
+            for (const int w : widths)
+            {
+                if (w != barWidth)
+                    return tag + "the scroll bar was given a width of " + std::to_string(w) + ", not its " +
+                           std::to_string(barWidth);
+            }
+            GtkAllocation area;
+            gtk_widget_get_allocation(list.GetArea(), &area);
+            if (area.width + (step.scrolls ? barWidth : 0) != width)
+                return tag + "the rows are " + std::to_string(area.width) + " wide in a window of " +
+                       std::to_string(width);
+        }
+        gtk_widget_destroy(pWindow);
         return std::string();
     });
 }
