@@ -353,9 +353,10 @@ public:
     CMidiInputInst* GetPcKeyboardIn() const { return m_pPcKeyboardIn.load(); }
     void SetPcKeyboardIn(CMidiInputInst* pInst) { m_pPcKeyboardIn.store(pInst); }
     // A channel message from input port (channel 0-15): to the port's MIDI
-    // In with the channel numbered 1-16, port -1, delay 0; dropped when no
-    // component holds the port. Any thread.
-    void OnMidiShortMessage(int port, int status, int channel, int data1, int data2);
+    // In with the channel numbered 1-16, port -1 and the delay (samples: due
+    // that long after the timed-event time); dropped when no component holds
+    // the port. Any thread.
+    void OnMidiShortMessage(int port, int status, int channel, int data1, int data2, uint32_t delay = 0);
     // System-exclusive bytes from input port (owned, new uint8_t[]): to the
     // port's MIDI In, else freed. Any thread.
     void OnMidiLongMessage(int port, uint8_t* pBytes, int count, uint32_t timeStamp);

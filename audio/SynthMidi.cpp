@@ -80,13 +80,14 @@ void CSynth::SetMidiOutSlot(int port, CInst* pInst)
         m_midiOutSlots[port].store(pInst);
 }
 
-void CSynth::OnMidiShortMessage(int port, int status, int channel, int data1, int data2)
+void CSynth::OnMidiShortMessage(int port, int status, int channel, int data1, int data2, uint32_t delay)
 {
     CGlobalAudioLock lock;
     if (CMidiInputInst* pInst = GetMidiInSlot(port))
     {
-        const MidiMessage message(static_cast<int16_t>(status), static_cast<int16_t>((channel & 0x0F) + 1),
-                                  static_cast<int16_t>(data1), static_cast<int16_t>(data2));
+        MidiMessage message(static_cast<int16_t>(status), static_cast<int16_t>((channel & 0x0F) + 1),
+                            static_cast<int16_t>(data1), static_cast<int16_t>(data2));
+        message.m_delay = delay;
         pInst->ReceiveMidi(message);
     }
 }

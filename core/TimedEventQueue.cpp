@@ -241,6 +241,8 @@ void CTimedEventQueue::RunBlock(int frames, CAudioBlockSteps& steps)
         if (!GetGlobalAudioMutex().IsLockedByCurrentThread())
             audioLock.emplace();
         int count = 0;
+        m_blockStart.store(start, std::memory_order_relaxed);
+        m_inBlock.store(true, std::memory_order_release);
         // An event at the block's end belongs to the next block: it runs
         // before that block's first sample, not after this block's last.
         while (CTimedEventBase* pEvent = MayHoldTimedEvents() ? PopIf(m_timedHeap, end, false) : nullptr)
@@ -256,6 +258,7 @@ void CTimedEventQueue::RunBlock(int frames, CAudioBlockSteps& steps)
             if (RunCounted(pEvent, count))
                 break;      // the rest waits for the next block
         }
+        m_inBlock.store(false, std::memory_order_release);
         steps.RunRest(i, n);
         SetTime(end);
         steps.EndBlockLocked(n);

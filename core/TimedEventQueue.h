@@ -131,6 +131,14 @@ public:
     // window's step when nothing else drives it) moves it.
     double GetTime() const { return m_now.load(std::memory_order_acquire); }
     void SetTime(double now) { m_now.store(now, std::memory_order_release); }
+    // Seconds from the start of the audio block under way to the clock: an
+    // event's place in its block, for output that leaves in periods (JACK
+    // MIDI). 0 outside a block and on the timer thread.
+    double GetTimeIntoBlock() const
+    {
+        return m_inBlock.load(std::memory_order_acquire) ? GetTime() - m_blockStart.load(std::memory_order_relaxed)
+                                                         : 0.0;
+    }
     CSynth* GetOwner() const { return m_pOwner; }
 
 private:
@@ -156,6 +164,8 @@ private:
     std::atomic<bool> m_audioRunning { false };
     std::atomic<bool> m_shuttingDown { false };
     std::atomic<double> m_now { 0.0 };
+    std::atomic<double> m_blockStart { 0.0 };   // RunBlock's start, while m_inBlock
+    std::atomic<bool> m_inBlock { false };
     std::atomic<bool> m_timerMode { false };
     CHeap m_timedHeap;                          // owned events, min-heap by (time, sequence)
     CHeap m_mainThreadHeap;

@@ -101,7 +101,7 @@ bool CMIDIDevices::OpenOutPort(CSynth* /*pEngine*/, int port)
     return true;
 }
 
-bool CMIDIDevices::SendShort(int port, int status, int channel, int data1, int data2)
+bool CMIDIDevices::SendShort(int port, int status, int channel, int data1, int data2, double offset)
 {
     if (port < 0 || port >= MaxPorts)
         return false;
@@ -113,7 +113,7 @@ bool CMIDIDevices::SendShort(int port, int status, int channel, int data1, int d
                             ((static_cast<uint32_t>(data1) & 0xFF) << 8) | ((static_cast<uint32_t>(data2) & 0xFF) << 16);
     try
     {
-        t.outDevices[port]->SendMsg(midi::CShortMsg(packed));
+        t.outDevices[port]->SendMsg(midi::CShortMsg(packed), offset);
     }
     catch (const midi::CMIDIOutException&)
     {
@@ -122,7 +122,7 @@ bool CMIDIDevices::SendShort(int port, int status, int channel, int data1, int d
     return true;
 }
 
-bool CMIDIDevices::SendLong(int port, const uint8_t* pBytes, int count)
+bool CMIDIDevices::SendLong(int port, const uint8_t* pBytes, int count, double offset)
 {
     if (port < 0 || port >= MaxPorts || !pBytes || count <= 0)
         return false;
@@ -132,7 +132,7 @@ bool CMIDIDevices::SendLong(int port, const uint8_t* pBytes, int count)
         return false;
     try
     {
-        t.outDevices[port]->SendMsg(midi::CLongMsg(pBytes, count));
+        t.outDevices[port]->SendMsg(midi::CLongMsg(pBytes, count), offset);
     }
     catch (const midi::CMIDIOutException& e)
     {

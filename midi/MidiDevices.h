@@ -16,10 +16,12 @@ public:
     static bool OpenInPort(CSynth* pEngine, int port);
     // Creates the output device of the port when needed and reopens it.
     static bool OpenOutPort(CSynth* pEngine, int port);
-    // Any thread. status | channel (low 8 bits each), data1, data2.
-    static bool SendShort(int port, int status, int channel, int data1, int data2);
+    // Any thread. status | channel (low 8 bits each), data1, data2. offset:
+    // seconds into the engine's block at which the message is due (a device
+    // that plays in periods sends it as far into its next period).
+    static bool SendShort(int port, int status, int channel, int data1, int data2, double offset = 0.0);
     // The bytes go out unchanged (no F0/F7 checked or added).
-    static bool SendLong(int port, const uint8_t* pBytes, int count);
+    static bool SendLong(int port, const uint8_t* pBytes, int count, double offset = 0.0);
     // Called with no engine when the document is destroyed: closes all.
     static void Reopen(CSynth* pEngine);
     static void CloseAllInPorts();

@@ -11,6 +11,7 @@
 #include "core/InstOutput.h"
 #include "core/MidiMessage.h"
 #include "core/TimedEvent.h"
+#include "core/TimedEventQueue.h"
 #include "midi/MidiDeviceLists.h"
 #include "midi/MidiDevices.h"
 #include "platform/midi/MidiDevice.h"
@@ -272,15 +273,19 @@ void CInstXMidiOut::L2R_MidiEvent(uint32_t /*triggerId*/, MidiMessage* pMessage,
 {
     if (!pMessage)
         return;
+    // Its place in the audio block goes with it: a device that plays in
+    // periods sends it as far into its period.
+    CSynth* pSynth = GetSynth();
+    const double offset = pSynth ? pSynth->GetScheduler().GetTimeIntoBlock() : 0.0;
     // The message's port is not looked at: the ticked ports decide. A port
     // without a device (beyond the list) sends nothing.
     for (int port : GetTicked())
     {
         if (pMessage->HasSysex())
-            CMIDIDevices::SendLong(port, pMessage->m_pSysexData, pMessage->m_sysexLength);
+            CMIDIDevices::SendLong(port, pMessage->m_pSysexData, pMessage->m_sysexLength, offset);
         else
             CMIDIDevices::SendShort(port, pMessage->m_status, pMessage->m_channel - 1, pMessage->m_data1,
-                                    pMessage->m_data2);
+                                    pMessage->m_data2, offset);
     }
 }
 

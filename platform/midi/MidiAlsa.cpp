@@ -98,7 +98,7 @@ private:
             {
                 const long n = snd_midi_event_decode(m_pDecoder, bytes.data(), bytes.size(), pEvent);
                 if (n > 0)
-                    m_pSink->PushBytes(bytes.data(), static_cast<size_t>(n));
+                    m_pSink->PushBytes(bytes.data(), static_cast<size_t>(n), 0.0);
             }
         }
     }
@@ -116,7 +116,7 @@ public:
     CAlsaOutPort(snd_seq_t* pSeq, int port) : m_pSeq(pSeq), m_port(port) {}
     ~CAlsaOutPort() override { snd_seq_close(m_pSeq); }
 
-    bool Write(const uint8_t* pData, size_t n) override
+    bool Write(const uint8_t* pData, size_t n, double /*offset*/) override
     {
         snd_midi_event_t* pEncoder = nullptr;
         if (snd_midi_event_new(n + 16, &pEncoder) < 0)

@@ -15,7 +15,10 @@ namespace midi
 class CMidiByteSink
 {
 public:
-    virtual void PushBytes(const uint8_t* pData, size_t n) = 0;
+    // offset: seconds from the start of the back end's period to the bytes'
+    // arrival within it (JACK gives each event its frame); 0 from a back
+    // end that hands bytes over as they come.
+    virtual void PushBytes(const uint8_t* pData, size_t n, double offset) = 0;
 
 protected:
     ~CMidiByteSink() = default;
@@ -30,12 +33,15 @@ public:
 };
 
 // An open output port. Write sends bytes that form whole messages (any
-// thread, one at a time); false when the port refused them.
+// thread, one at a time); false when the port refused them. offset: the
+// seconds into the sender's block at which they are due; a back end that
+// runs in periods (JACK) writes them that far into its next period, the
+// others send them at once.
 class CMidiOutPort
 {
 public:
     virtual ~CMidiOutPort() = default;
-    virtual bool Write(const uint8_t* pData, size_t n) = 0;
+    virtual bool Write(const uint8_t* pData, size_t n, double offset) = 0;
 };
 
 class CMidiBackEnd

@@ -151,7 +151,7 @@ class CMIDIInDevice::CSink final : public CMidiByteSink
 {
 public:
     explicit CSink(CMIDIInDevice& device) : m_device(device) {}
-    void PushBytes(const uint8_t* pData, size_t n) override
+    void PushBytes(const uint8_t* pData, size_t n, double offset) override
     {
         CMIDIInDevice& d = m_device;
         if (!d.m_recording.load(std::memory_order_acquire))
@@ -160,7 +160,7 @@ public:
         while (n > 0)
         {
             const size_t piece = n < CMidiRing::MaxRecord ? n : CMidiRing::MaxRecord;
-            if (d.m_ring.Push(pData, piece))
+            if (d.m_ring.Push(pData, piece, offset))
                 d.m_pushed.fetch_add(1, std::memory_order_release);
             else
                 d.m_dropped.fetch_add(piece, std::memory_order_relaxed);
@@ -258,15 +258,18 @@ bool CMIDIInDevice::WaitDelivered(int timeoutMs)
 
 void CMIDIInDevice::WorkerMain()
 {
+    // A message takes the offset of the record that completes it.
+    double offset = 0.0;
     CMidiByteParser parser(
-        [this](uint32_t packed) { m_receiver.ReceiveShort(packed, static_cast<uint32_t>(NowMs() - m_startMs)); },
+        [this, &offset](uint32_t packed)
+        { m_receiver.ReceiveShort(packed, static_cast<uint32_t>(NowMs() - m_startMs), offset); },
         [this](std::unique_ptr<uint8_t[]> bytes, int count)
         { m_receiver.ReceiveSysex(bytes.release(), count, static_cast<uint32_t>(NowMs() - m_startMs)); });
     std::vector<uint8_t> record;
     for (;;)
     {
         const uint32_t seen = m_wake.load(std::memory_order_acquire);
-        while (m_ring.Pop(record))
+        while (m_ring.Pop(record, &offset))
         {
             ReportDropsOnce();
             parser.Feed(record.data(), record.size());
@@ -323,7 +326,7 @@ void CMIDIOutDevice::Close()
     m_pPort.reset();
 }
 
-void CMIDIOutDevice::SendMsg(const CShortMsg& message)
+void CMIDIOutDevice::SendMsg(const CShortMsg& message, double offset)
 {
     if (!m_pPort)
         return;
@@ -331,15 +334,15 @@ void CMIDIOutDevice::SendMsg(const CShortMsg& message)
     const int n = PackedToBytes(message.GetPacked(), bytes);
     if (n == 0)
         throw CMIDIOutException("The message is not a MIDI status message.");
-    if (!m_pPort->Write(bytes, n))
+    if (!m_pPort->Write(bytes, n, offset))
         throw CMIDIOutException("The driver did not accept the message.");
 }
 
-void CMIDIOutDevice::SendMsg(const CLongMsg& message)
+void CMIDIOutDevice::SendMsg(const CLongMsg& message, double offset)
 {
     if (!m_pPort || message.GetBytes().empty())
         return;
-    if (!m_pPort->Write(message.GetBytes().data(), message.GetBytes().size()))
+    if (!m_pPort->Write(message.GetBytes().data(), message.GetBytes().size(), offset))
         throw CMIDIOutException("The driver did not accept the message.");
 }
 

@@ -90,7 +90,10 @@ public:
     virtual ~CMIDIReceiver() = default;
     // Takes ownership of pBytes (new uint8_t[]); count <= 1000.
     virtual void ReceiveSysex(uint8_t* pBytes, int count, uint32_t timeStamp) = 0;
-    virtual void ReceiveShort(uint32_t packed, uint32_t timeStamp) = 0;
+    // offset: the seconds from the start of the back end's period to the
+    // message's arrival (0 where the back end has no periods), so that the
+    // messages of one period can keep their spacing.
+    virtual void ReceiveShort(uint32_t packed, uint32_t timeStamp, double offset) = 0;
     virtual void ReceiveSysexError(const uint8_t* pBytes, int count, uint32_t timeStamp) {}
     virtual void ReceiveShortError(uint32_t packed, uint32_t timeStamp) {}
 };
@@ -158,8 +161,10 @@ public:
     void Open(int index);           // closes first; throws CMIDIOutException
     void Close();
     bool IsOpen() const { return m_pPort != nullptr; }
-    void SendMsg(const CShortMsg& message);
-    void SendMsg(const CLongMsg& message);
+    // offset: seconds into the sender's block at which the message is due
+    // (CMidiOutPort::Write).
+    void SendMsg(const CShortMsg& message, double offset = 0.0);
+    void SendMsg(const CLongMsg& message, double offset = 0.0);
 
 private:
     std::unique_ptr<CMidiOutPort> m_pPort;

@@ -1,14 +1,19 @@
 // The JACK MIDI back end: the run-time's MIDI client "schematic-midi" offers
 // virtual ports that other JACK clients connect to; each is one device. The
 // process callback takes no lock: inputs push into the device's lock-free
-// ring, outputs drain a lock-free ring that senders fill.
+// ring, outputs drain a lock-free ring that senders fill. Events keep their
+// place in the period both ways: an input event goes on with its frame as
+// an offset, an output event is written at the frame of its offset, so
+// notes keep their spacing rather than all falling on a period's start.
 #include "platform/midi/MidiBackEnd.h"
 #include "platform/midi/MidiRing.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -53,10 +58,10 @@ class CJackOutPort : public CMidiOutPort
 public:
     explicit CJackOutPort(CJackOutSlot& slot) : m_slot(slot) {}
     ~CJackOutPort() override { m_slot.open = false; }
-    bool Write(const uint8_t* pData, size_t n) override
+    bool Write(const uint8_t* pData, size_t n, double offset) override
     {
         std::lock_guard<std::mutex> guard(m_slot.producer);
-        return m_slot.ring.Push(pData, n);
+        return m_slot.ring.Push(pData, n, offset);
     }
 
 private:
@@ -140,6 +145,7 @@ private:
 
     void RunCycle(jack_nframes_t frames)
     {
+        const double rate = jack_get_sample_rate(m_pClient);
         m_inCallback.store(true);
         for (CJackInSlot& slot : m_in)
         {
@@ -150,7 +156,7 @@ private:
             {
                 jack_midi_event_t event;
                 if (jack_midi_event_get(&event, pBuffer, e) == 0 && event.size > 0)
-                    pSink->PushBytes(event.buffer, event.size);
+                    pSink->PushBytes(event.buffer, event.size, rate > 0.0 ? event.time / rate : 0.0);
             }
         }
         m_inCallback.store(false);
@@ -158,10 +164,27 @@ private:
         {
             void* pBuffer = jack_port_get_buffer(slot.pPort, frames);
             jack_midi_clear_buffer(pBuffer);
+            jack_nframes_t earliest = 0;
+            double offset = 0.0;
             // What does not fit this cycle is dropped rather than blocking.
-            while (slot.ring.Pop(m_scratch))
-                jack_midi_event_write(pBuffer, 0, m_scratch.data(), m_scratch.size());
+            while (slot.ring.Pop(m_scratch, &offset))
+            {
+                earliest = OutFrame(offset, rate, frames, earliest);
+                jack_midi_event_write(pBuffer, earliest, m_scratch.data(), m_scratch.size());
+            }
         }
+    }
+
+    // The frame of an output event offset seconds into the sender's block:
+    // inside this period, and never before the event written before it
+    // (JACK keeps a port's events in time order; blocks of another length
+    // than the period, or two blocks in one period, would break it).
+    static jack_nframes_t OutFrame(double offset, double rate, jack_nframes_t frames, jack_nframes_t earliest)
+    {
+        const double wanted = std::floor(offset * rate + 0.5);
+        const double last = frames > 0 ? double(frames - 1) : 0.0;
+        const double frame = std::isfinite(wanted) ? std::clamp(wanted, double(earliest), last) : double(earliest);
+        return jack_nframes_t(std::max(frame, 0.0));
     }
 
     jack_client_t* m_pClient = nullptr;

@@ -53,12 +53,12 @@ class CLoopbackOutPort : public CMidiOutPort
 {
 public:
     explicit CLoopbackOutPort(int index) : m_index(index) {}
-    bool Write(const uint8_t* pData, size_t n) override
+    bool Write(const uint8_t* pData, size_t n, double /*offset*/) override
     {
         std::lock_guard<std::mutex> guard(State().mutex);
         State().sent.push_back({ m_index, std::vector<uint8_t>(pData, pData + n) });
         if (CMidiByteSink* pSink = State().inSinks[m_index])
-            pSink->PushBytes(pData, n);
+            pSink->PushBytes(pData, n, 0.0);
         return true;
     }
 
@@ -119,11 +119,11 @@ std::unique_ptr<CMidiBackEnd> CreateMidiBackEndLoopback()
     return std::make_unique<CMidiBackEndLoopback>();
 }
 
-void LoopbackInject(int index, const uint8_t* pData, size_t n)
+void LoopbackInject(int index, const uint8_t* pData, size_t n, double offset)
 {
     std::lock_guard<std::mutex> guard(State().mutex);
     if (ValidPort(index) && State().inSinks[index])
-        State().inSinks[index]->PushBytes(pData, n);
+        State().inSinks[index]->PushBytes(pData, n, offset);
 }
 
 std::vector<LoopbackSent> LoopbackTakeSent()

@@ -15,8 +15,9 @@ struct LoopbackSent
     std::vector<uint8_t> bytes;
 };
 
-// As a device on input port index sending bytes (any thread).
-void LoopbackInject(int index, const uint8_t* pData, size_t n);
+// As a device on input port index sending bytes (any thread), offset
+// seconds into a period of the device's (as a JACK client's would be).
+void LoopbackInject(int index, const uint8_t* pData, size_t n, double offset = 0.0);
 // Everything written to the output ports since the last call, in order.
 std::vector<LoopbackSent> LoopbackTakeSent();
 // A busy port refuses to open, as one held by another application.

@@ -369,7 +369,7 @@ class CSilentMidiReceiver : public midi::CMIDIReceiver
 {
 public:
     void ReceiveSysex(uint8_t* pBytes, int, uint32_t) override { delete[] pBytes; }
-    void ReceiveShort(uint32_t, uint32_t) override {}
+    void ReceiveShort(uint32_t, uint32_t, double) override {}
 };
 
 // Whether another program could take the loopback input port now: the

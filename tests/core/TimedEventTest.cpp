@@ -108,6 +108,37 @@ TEST(SchedulerBlockTest, BlocksWithoutADeadlineWaitForTheScriptHostWithoutABound
     EXPECT_EQ(50, seen);
 }
 
+// An event sees its place in the block it runs in (what MIDI Out hands a
+// device that plays in periods); outside a block the place is 0.
+TEST(SchedulerBlockTest, AnEventSeesItsPlaceInTheBlock)
+{
+    class CPlaceProbe : public CTimedEventBase
+    {
+    public:
+        CPlaceProbe(const CTimedEventQueue& queue, double time, double* pSeen) : m_queue(queue), m_pSeen(pSeen)
+        {
+            SetTime(time);
+        }
+        void Run() override { *m_pSeen = m_queue.GetTimeIntoBlock(); }
+
+    private:
+        const CTimedEventQueue& m_queue;
+        double* m_pSeen;
+    };
+    CTimedEventQueue queue(nullptr, false);
+    queue.SetTime(2.0);
+    double first = -1.0;
+    double second = -1.0;
+    queue.Post(new CPlaceProbe(queue, 2.0 + 64 / 48000.0, &first));
+    queue.Post(new CPlaceProbe(queue, 2.0 + 192 / 48000.0, &second));
+    CEventLog log;
+    CLogSteps steps(log, 48000.0);
+    queue.RunBlock(256, steps);
+    EXPECT_NEAR(64 / 48000.0, first, 1e-12);
+    EXPECT_NEAR(192 / 48000.0, second, 1e-12);
+    EXPECT_EQ(0.0, queue.GetTimeIntoBlock());
+}
+
 TEST(SchedulerBlockTest, WithoutEventsTheBlockRunsInOneCall)
 {
     CEventLog log;

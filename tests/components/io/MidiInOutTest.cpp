@@ -1,6 +1,8 @@
 // MIDI In, MIDI Out, their Select forms and the device lists over the
 // loopback back end (two in, two out): ticking opens ports, input arrives
-// as timed MIDI, sysex comes at once, output reaches the ticked ports.
+// as timed MIDI, sysex comes at once, output reaches the ticked ports. Then
+// the same components on the JACK MIDI ports of a private dummy server:
+// notes keep their places within a period on their way in and out.
 #include "components/data/DataTestSupport.h"
 
 #include "audio/Synth.h"
@@ -8,13 +10,17 @@
 #include "components/io/MidiInOut.h"
 #include "core/MidiMessage.h"
 #include "core/TimedEvent.h"
+#include "core/TimedEventQueue.h"
 #include "midi/MidiDevices.h"
 #include "platform/midi/MidiDevice.h"
 #include "platform/midi/MidiLoopback.h"
 #include "settings/AppSettings.h"
+#include "tests/platform/audio/JackTestServer.h"
+#include "tests/support/JackMidiClient.h"
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -33,7 +39,8 @@ std::ostream& operator<<(std::ostream& os, const Received& r)
               << ", sysex " << r.sysexLength << "}";
 }
 
-// Records every MIDI message reaching input 0, from whichever thread.
+// Records every MIDI message reaching input 0, from whichever thread, and
+// the engine's clock when it came.
 class CMidiSink : public CInst
 {
 public:
@@ -42,6 +49,7 @@ public:
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         m_received.push_back({ p->m_status, p->m_channel, p->m_data1, p->m_data2, p->m_port, p->m_sysexLength });
+        m_times.push_back(GetSynth()->GetTimedEventTime());
     }
     // Timed MIDI aimed at an upstream output arrives here, as at any MIDI input.
     void T_Event(CTimedEventBase* pEvent, int inIndex) override { DeliverTimedMidi(this, pEvent, inIndex); }
@@ -56,10 +64,31 @@ public:
         std::lock_guard<std::mutex> guard(m_mutex);
         return m_received.size();
     }
+    std::vector<double> Times()
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return m_times;
+    }
 
 private:
     std::mutex m_mutex;
     std::vector<Received> m_received;
+    std::vector<double> m_times;
+};
+
+// A block that runs no sound: only the scheduler's events and its clock.
+class CEventsOnlySteps : public CAudioBlockSteps
+{
+public:
+    explicit CEventsOnlySteps(double rate) : m_rate(rate) {}
+    double GetSampleRate() override { return m_rate; }
+    bool IsSilent() override { return true; }
+    void FillSilence() override {}
+    void RunSample(int) override {}
+    void RunRest(int, int) override {}
+
+private:
+    double m_rate;
 };
 
 // Sends a MIDI message out of its output 0.
@@ -79,7 +108,11 @@ protected:
         midi::LoopbackTakeSent();
     }
     // The ports stay open until the document closes; close them as it does.
-    void TearDown() override { CMIDIDevices::Reopen(nullptr); }
+    void TearDown() override
+    {
+        s.Synth().GetScheduler().SetAudioRunning(false);
+        CMIDIDevices::Reopen(nullptr);
+    }
 
     CMidiSink* MidiSink() { return s.Add<CMidiSink>(s.MakeKind({ ConnMidi }, {}, 903)); }
     CMidiSource* MidiSource() { return s.Add<CMidiSource>(s.MakeKind({}, { ConnMidi }, 904)); }
@@ -97,10 +130,23 @@ protected:
         return p;
     }
 
-    static void Inject(int port, std::initializer_list<uint8_t> bytes)
+    static void Inject(int port, std::initializer_list<uint8_t> bytes, double offset = 0.0)
     {
         const std::vector<uint8_t> v(bytes);
-        midi::LoopbackInject(port, v.data(), v.size());
+        midi::LoopbackInject(port, v.data(), v.size(), offset);
+    }
+
+    // The clock held as a running stream holds it: timed MIDI waits for
+    // the blocks the test runs.
+    void HoldTheClock() { s.Synth().GetScheduler().SetAudioRunning(true); }
+    void RunBlock(int frames)
+    {
+        CEventsOnlySteps steps(s.Synth().GetSampleRate());
+        s.Synth().GetScheduler().RunBlock(frames, steps);
+    }
+    bool WaitForTimedEvents(int count)
+    {
+        return WaitFor([&] { return s.Synth().GetScheduler().GetTimedCount() >= count; });
     }
 
     static bool WaitFor(const std::function<bool()>& done)
@@ -139,6 +185,34 @@ TEST_F(MidiDevicesTest, SavedOptionsOpenTheirPortsAndInputArrivesAsTimedMidi)
     ASSERT_TRUE(WaitFor([&] { return pSink->Count() >= 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));     // nothing else follows
     EXPECT_EQ((std::vector<Received> { { 144, 10, 60, 100, -1, 0 } }), pSink->Take());
+}
+
+// A device's offsets within its period become the messages' delays: their
+// spacing stays. A message handled after another never falls due before
+// it, though its offset is smaller (the next period's note-off, handled
+// before the engine's block, would otherwise come before its note-on and
+// hold the note).
+TEST_F(MidiDevicesTest, InputOffsetsBecomeDelaysAndArrivalOrderStays)
+{
+    auto* pIn = Loaded<CInstXMidiIn>(144, { 1 });
+    CMidiSink* pSink = MidiSink();
+    Link(pIn, 0, pSink, 0);
+    HoldTheClock();
+    const double rate = s.Synth().GetSampleRate();
+    Inject(0, { 0x90, 60, 100 }, 100 / rate);
+    Inject(0, { 0x80, 60, 0 }, 20 / rate);
+    Inject(0, { 0x90, 62, 100 }, 300 / rate);
+    ASSERT_TRUE(WaitForTimedEvents(3));
+    const double start = s.Synth().GetTimedEventTime();
+    RunBlock(512);
+
+    ASSERT_EQ((std::vector<Received> { { 144, 1, 60, 100, -1, 0 }, { 128, 1, 60, 0, -1, 0 },
+                                       { 144, 1, 62, 100, -1, 0 } }),
+              pSink->Take());
+    const std::vector<double> times = pSink->Times();
+    EXPECT_NEAR(100 / rate, times[0] - start, 1e-9);
+    EXPECT_NEAR(100 / rate, times[1] - start, 1e-9) << "held to the note-on before it";
+    EXPECT_NEAR(300 / rate, times[2] - start, 1e-9);
 }
 
 TEST_F(MidiDevicesTest, LongSysexComesDirectlyInPieces)
@@ -348,6 +422,86 @@ TEST_F(MidiDevicesTest, TheMidiToggleSwitchesTheKeyboardsHolderOffElseTheFirstMi
         EXPECT_EQ(step.holder == pFirst, pFirst->IsSelected(0)) << step.what;
         EXPECT_FALSE(pSecond->IsSelected(0)) << step.what;
     }
+}
+
+}
+
+namespace
+{
+
+constexpr int kJackRate = 48000;
+constexpr int kJackPeriod = 256;
+
+// The engine at the server's rate with its clock held; MIDI In and MIDI
+// Out tick JACK MIDI In 1 and JACK MIDI Out 1, wired to the far client.
+// The names hold "Jack": these run with the real-time tests, one at a time.
+class MidiJackTimingTest : public MidiDevicesTest
+{
+protected:
+    void SetUp() override
+    {
+        m_server = std::make_unique<CJackTestServer>(kJackRate, kJackPeriod);
+        if (!m_server->IsRunning())
+            GTEST_SKIP() << "no JACK server (jackd -d dummy did not start)";
+        midi::UseBackEnds(midi::backEndJack);
+        ASSERT_TRUE(s.Synth().SetSampleRate(kJackRate, true));
+        HoldTheClock();
+        ASSERT_TRUE(m_far.Open());
+    }
+    void TearDown() override
+    {
+        MidiDevicesTest::TearDown();
+        midi::UseBackEnds(0);   // closes our client before the server goes
+    }
+
+    std::unique_ptr<CJackTestServer> m_server;
+    CJackMidiClient m_far;
+};
+
+TEST_F(MidiJackTimingTest, NotesWithinAPeriodReachTheEngineAsFarApartAsTheyCame)
+{
+    auto* pIn = Loaded<CInstXMidiIn>(144, { 1 });
+    ASSERT_EQ(static_cast<CMidiInputInst*>(pIn), s.Synth().GetMidiInSlot(0));
+    CMidiSink* pSink = MidiSink();
+    Link(pIn, 0, pSink, 0);
+
+    m_far.m_script = { { 64, { 0x90, 60, 100 } }, { 192, { 0x90, 64, 100 } } };
+    m_far.m_send = true;
+    ASSERT_TRUE(WaitForTimedEvents(2));
+    const double start = s.Synth().GetTimedEventTime();
+    RunBlock(kJackPeriod);
+
+    ASSERT_EQ((std::vector<Received> { { 144, 1, 60, 100, -1, 0 }, { 144, 1, 64, 100, -1, 0 } }), pSink->Take());
+    const std::vector<double> times = pSink->Times();
+    EXPECT_NEAR(128.0 / kJackRate, times[1] - times[0], 1e-9);
+    // The first as far into the block as it came into its period.
+    EXPECT_NEAR(64.0 / kJackRate, times[0] - start, 1e-9);
+}
+
+TEST_F(MidiJackTimingTest, NotesDueWithinTheEnginesBlockLeaveAtTheirFramesOfThePeriod)
+{
+    auto* pOut = Loaded<CInstXMidiOut>(330, { 0 });
+    ASSERT_TRUE(IsMidiOutPortOpen(0));
+    CMidiSource* pSource = MidiSource();
+    Link(pSource, 0, pOut, 0);
+
+    const double start = s.Synth().GetTimedEventTime();
+    for (const auto& [frame, note] : { std::pair { 64, 60 }, std::pair { 192, 64 } })
+    {
+        auto* pEvent = new CTimedEventMIDI(MidiMessage(0x90, 1, int16_t(note), 100));
+        pEvent->SetOutput(pSource->GetOutputAt(0));
+        pEvent->SetTime(start + double(frame) / kJackRate);
+        s.Synth().PostTimedEvent(pEvent);
+    }
+    RunBlock(kJackPeriod);
+
+    ASSERT_TRUE(WaitFor([&] { return m_far.Received().size() >= 2; }));
+    const std::vector<CJackMidiEvent> received = m_far.Received();
+    ASSERT_EQ(2u, received.size());
+    EXPECT_EQ((std::vector<uint8_t> { 0x90, 60, 100 }), received[0].bytes);
+    EXPECT_EQ(64u, received[0].frame);
+    EXPECT_EQ((std::vector<uint8_t> { 0x90, 64, 100 }), received[1].bytes);
+    EXPECT_EQ(192u, received[1].frame);
 }
 
 }

@@ -24,7 +24,7 @@ public:
         m_sysex.emplace_back(pBytes, pBytes + count);
         delete[] pBytes;
     }
-    void ReceiveShort(uint32_t packed, uint32_t) override
+    void ReceiveShort(uint32_t packed, uint32_t, double) override
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         m_short.push_back(packed);
@@ -40,13 +40,13 @@ public:
 class CGatedReceiver : public CRecordingReceiver
 {
 public:
-    void ReceiveShort(uint32_t packed, uint32_t stamp) override
+    void ReceiveShort(uint32_t packed, uint32_t stamp, double offset) override
     {
         {
             std::unique_lock<std::mutex> lock(m_gateMutex);
             m_gate.wait(lock, [this] { return m_open; });
         }
-        CRecordingReceiver::ReceiveShort(packed, stamp);
+        CRecordingReceiver::ReceiveShort(packed, stamp, offset);
     }
     void Open()
     {

@@ -1,112 +1,39 @@
 // The JACK MIDI back end against a private dummy server and a test client
-// on the far side: bytes and their order both ways.
+// on the far side: bytes, their order and their place in the period both
+// ways.
 #include "platform/audio/JackTestServer.h"
 #include "platform/midi/MidiDevice.h"
-
-#include <jack/midiport.h>
+#include "tests/support/JackMidiClient.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#if defined(__SANITIZE_THREAD__)
-extern "C" void __tsan_ignore_thread_begin();
-extern "C" void __tsan_ignore_thread_end();
-#endif
-
 namespace
 {
-
-// The far client shares this process with the back end under test, which a
-// real one never does: the two clients' callbacks hand MIDI over in JACK's
-// port buffers, ordered by the server in its own process where
-// ThreadSanitizer cannot see it. It took the far side's writes and the back
-// end's reads for a race, and checking its report held the back end's
-// callback for seconds, so the far side's next cycle emptied the buffer
-// under it. The far side's accesses are left out of that build's checks.
-class CUncheckedByThreadSanitizer
-{
-public:
-#if defined(__SANITIZE_THREAD__)
-    CUncheckedByThreadSanitizer() { __tsan_ignore_thread_begin(); }
-    ~CUncheckedByThreadSanitizer() { __tsan_ignore_thread_end(); }
-#else
-    CUncheckedByThreadSanitizer() {}
-#endif
-};
-
-// The far side: sends its script once when asked, records what arrives.
-class CFarClient
-{
-public:
-    bool Open()
-    {
-        jack_status_t status {};
-        m_pClient = jack_client_open("far", JackNoStartServer, &status);
-        if (!m_pClient)
-            return false;
-        m_pOut = jack_port_register(m_pClient, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-        m_pIn = jack_port_register(m_pClient, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        jack_set_process_callback(m_pClient, &CFarClient::Process, this);
-        return jack_activate(m_pClient) == 0 &&
-               jack_connect(m_pClient, "far:out", "schematic-midi:midi_in_1") == 0 &&
-               jack_connect(m_pClient, "schematic-midi:midi_out_1", "far:in") == 0;
-    }
-    ~CFarClient()
-    {
-        if (m_pClient)
-        {
-            jack_deactivate(m_pClient);
-            jack_client_close(m_pClient);
-        }
-    }
-
-    std::vector<std::vector<uint8_t>> m_script;     // set before Send
-    std::atomic<bool> m_send { false };
-    std::mutex m_mutex;     // guards m_received against the test thread only
-    std::vector<uint8_t> m_received;
-
-private:
-    static int Process(jack_nframes_t frames, void* pArg)
-    {
-        const CUncheckedByThreadSanitizer unchecked;
-        auto* p = static_cast<CFarClient*>(pArg);
-        void* pOut = jack_port_get_buffer(p->m_pOut, frames);
-        jack_midi_clear_buffer(pOut);
-        if (p->m_send.exchange(false))
-            for (const auto& message : p->m_script)
-                jack_midi_event_write(pOut, 0, message.data(), message.size());
-        void* pIn = jack_port_get_buffer(p->m_pIn, frames);
-        std::lock_guard<std::mutex> guard(p->m_mutex);
-        for (uint32_t e = 0; e < jack_midi_get_event_count(pIn); ++e)
-        {
-            jack_midi_event_t event;
-            if (jack_midi_event_get(&event, pIn, e) == 0)
-                p->m_received.insert(p->m_received.end(), event.buffer, event.buffer + event.size);
-        }
-        return 0;
-    }
-
-    jack_client_t* m_pClient = nullptr;
-    jack_port_t* m_pOut = nullptr;
-    jack_port_t* m_pIn = nullptr;
-};
 
 class CRecorder : public midi::CMIDIReceiver
 {
 public:
     void ReceiveSysex(uint8_t* pBytes, int count, uint32_t) override { delete[] pBytes; }
-    void ReceiveShort(uint32_t packed, uint32_t) override
+    void ReceiveShort(uint32_t packed, uint32_t, double offset) override
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         m_short.push_back(packed);
+        m_offsets.push_back(offset);
+    }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return m_short.size();
     }
     std::mutex m_mutex;
     std::vector<uint32_t> m_short;
+    std::vector<double> m_offsets;
 };
 
 template <typename Done>
@@ -122,34 +49,73 @@ bool WaitUntil(Done done)
     return true;
 }
 
-TEST(JackMidi, NotesBothWaysInOrder)
+constexpr int kRate = 48000;
+
+// The back end's first input recording into a recorder, its first output
+// open, and the far client wired to both.
+class JackMidi : public ::testing::Test
 {
-    CJackTestServer server;
-    if (!server.IsRunning())
-        GTEST_SKIP() << "no JACK server (jackd -d dummy did not start)";
-    midi::UseBackEnds(midi::backEndJack);
-    ASSERT_EQ(2, midi::GetInDeviceCount());
-    EXPECT_EQ("JACK MIDI In 1", midi::GetInDeviceName(0));
+protected:
+    void SetUp() override
     {
-        CRecorder recorder;
-        midi::CMIDIInDevice in(recorder);
-        in.Open(0);
-        in.StartRecording();
-        midi::CMIDIOutDevice out(0);
-        CFarClient far;
-        ASSERT_TRUE(far.Open());
-
-        far.m_script = { { 0x90, 0x3C, 0x64 }, { 0x80, 0x3C, 0x00 }, { 0xF8 } };
-        far.m_send = true;
-        ASSERT_TRUE(WaitUntil([&] { std::lock_guard<std::mutex> g(recorder.m_mutex); return recorder.m_short.size() >= 3; }));
-        EXPECT_EQ((std::vector<uint32_t> { 0x00643C90, 0x00003C80, 0xF8 }), recorder.m_short);
-
-        out.SendMsg(midi::CShortMsg(0x00403E91));
-        out.SendMsg(midi::CShortMsg(0x00003E81));
-        ASSERT_TRUE(WaitUntil([&] { std::lock_guard<std::mutex> g(far.m_mutex); return far.m_received.size() >= 6; }));
-        EXPECT_EQ((std::vector<uint8_t> { 0x91, 0x3E, 0x40, 0x81, 0x3E, 0x00 }), far.m_received);
+        if (!m_server.IsRunning())
+            GTEST_SKIP() << "no JACK server (jackd -d dummy did not start)";
+        midi::UseBackEnds(midi::backEndJack);
+        ASSERT_EQ(2, midi::GetInDeviceCount());
+        EXPECT_EQ("JACK MIDI In 1", midi::GetInDeviceName(0));
+        m_pIn = std::make_unique<midi::CMIDIInDevice>(m_recorder);
+        m_pIn->Open(0);
+        m_pIn->StartRecording();
+        m_pOut = std::make_unique<midi::CMIDIOutDevice>(0);
+        ASSERT_TRUE(m_far.Open());
     }
-    midi::UseBackEnds(0);     // closes our client before the server goes
+    void TearDown() override
+    {
+        m_pIn.reset();
+        m_pOut.reset();
+        midi::UseBackEnds(0);     // closes our client before the server goes
+    }
+
+    CJackTestServer m_server { kRate, 256 };
+    CRecorder m_recorder;
+    std::unique_ptr<midi::CMIDIInDevice> m_pIn;
+    std::unique_ptr<midi::CMIDIOutDevice> m_pOut;
+    CJackMidiClient m_far;
+};
+
+TEST_F(JackMidi, NotesBothWaysInOrder)
+{
+    m_far.m_script = { { 0, { 0x90, 0x3C, 0x64 } }, { 0, { 0x80, 0x3C, 0x00 } }, { 0, { 0xF8 } } };
+    m_far.m_send = true;
+    ASSERT_TRUE(WaitUntil([&] { return m_recorder.Count() >= 3; }));
+    EXPECT_EQ((std::vector<uint32_t> { 0x00643C90, 0x00003C80, 0xF8 }), m_recorder.m_short);
+
+    m_pOut->SendMsg(midi::CShortMsg(0x00403E91));
+    m_pOut->SendMsg(midi::CShortMsg(0x00003E81));
+    ASSERT_TRUE(WaitUntil([&] { return m_far.ReceivedBytes().size() >= 6; }));
+    EXPECT_EQ((std::vector<uint8_t> { 0x91, 0x3E, 0x40, 0x81, 0x3E, 0x00 }), m_far.ReceivedBytes());
+}
+
+// Each event keeps its frame: two notes 128 frames apart within one period
+// reach the receiver 128 frames apart, and notes sent for frames 64 and 192
+// of the sender's block leave at those frames, not all at the period's
+// start.
+TEST_F(JackMidi, EventsKeepTheirFramesWithinThePeriodBothWays)
+{
+    m_far.m_script = { { 64, { 0x90, 0x3C, 0x64 } }, { 192, { 0x90, 0x40, 0x64 } } };
+    m_far.m_send = true;
+    ASSERT_TRUE(WaitUntil([&] { return m_recorder.Count() >= 2; }));
+    EXPECT_EQ((std::vector<uint32_t> { 0x00643C90, 0x00644090 }), m_recorder.m_short);
+    EXPECT_EQ((std::vector<double> { 64.0 / kRate, 192.0 / kRate }), m_recorder.m_offsets);
+
+    m_pOut->SendMsg(midi::CShortMsg(0x00403E91), 64.0 / kRate);
+    m_pOut->SendMsg(midi::CShortMsg(0x00403F91), 192.0 / kRate);
+    ASSERT_TRUE(WaitUntil([&] { return m_far.Received().size() >= 2; }));
+    const std::vector<CJackMidiEvent> received = m_far.Received();
+    ASSERT_EQ(2u, received.size());
+    EXPECT_EQ(64u, received[0].frame);
+    EXPECT_EQ(192u, received[1].frame);
+    EXPECT_EQ((std::vector<uint8_t> { 0x91, 0x3F, 0x40 }), received[1].bytes);
 }
 
 }
