@@ -136,8 +136,11 @@ void CInstVlc::Stop()
 
 void CInstVlc::PauseOrPlay()
 {
-    if (m_pStream)
-        m_pStream->Pause();
+    if (!m_pStream)
+        return;
+    if (m_pStream->GetState() == VlcState::kPaused)
+        m_ring.Rejoin();
+    m_pStream->Pause();
 }
 
 void CInstVlc::L2R_TriggerId(uint32_t /*triggerId*/, int inIndex)

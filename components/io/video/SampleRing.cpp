@@ -11,6 +11,7 @@ void CSampleRing::Reset(int length)
     m_samples.assign(size_t(m_length) * 2, 0.0f);
     m_write.store(m_length / 2, std::memory_order_release);
     m_read.store(0, std::memory_order_release);
+    m_rejoin.store(false, std::memory_order_release);
     m_takenSinceReset = 0;
 }
 
@@ -36,7 +37,9 @@ int CSampleRing::Write(const int16_t* pSamples, int channels, int frames)
     const int read = m_read.load(std::memory_order_acquire);
     const int before = m_write.load(std::memory_order_relaxed);
     const int distance = std::abs(read - before);
-    const int write = Centred(before, read);
+    int write = Centred(before, read);
+    if (m_rejoin.exchange(false, std::memory_order_acq_rel) && (write - read + n) % n < n / 2)
+        write = (read + n / 2) % n;
     float* pLeft = m_samples.data();
     float* pRight = pLeft + n;
     const int second = channels >= 2 ? 1 : 0;

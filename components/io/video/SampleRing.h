@@ -23,6 +23,13 @@ public:
     void Reset(int length);
     // Main thread, with no writer running: every sample 0.
     void Zero();
+    // Main thread, when a paused writer is told to play on: the reader ran
+    // on through the pause and came nearer, so the writer's next write goes
+    // half a ring ahead of it where it is nearer than that. Playing on then
+    // starts with a fresh start's lead, not with what was left of it (a
+    // quarter of a ring at worst, too little for a decoder that a busy
+    // machine holds back).
+    void Rejoin() { m_rejoin.store(true, std::memory_order_release); }
     int GetLength() const { return m_length; }
     int GetWriteIndex() const { return m_write.load(std::memory_order_acquire); }
     int GetReadIndex() const { return m_read.load(std::memory_order_acquire); }
@@ -48,5 +55,6 @@ private:
     int m_length = 0;
     std::atomic<int> m_write { 0 };
     std::atomic<int> m_read { 0 };
+    std::atomic<bool> m_rejoin { false };
     int64_t m_takenSinceReset = 0;  // the reader's, under the lock
 };

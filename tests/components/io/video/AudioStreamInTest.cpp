@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
 namespace
 {
@@ -177,6 +178,32 @@ TEST(SampleRingTest, TheStartSettlesAtHalfARing)
     EXPECT_EQ(1.0f, std::round(heard[0]));
     for (size_t i = 1; i < heard.size(); i++)
         ASSERT_EQ(1, int(std::lround(heard[i] - heard[i - 1]))) << "at " << heard[i - 1];
+}
+
+// Playing on after a pause: the reader ran on and came to a quarter of a
+// ring behind the writer; the next write goes half a ring ahead of it, once,
+// and a writer still half a ring or more ahead (the pause was short) writes
+// on where it stood.
+TEST(SampleRingTest, PlayingOnAfterAPauseStartsHalfARingAhead)
+{
+    // Frames written before the pause, frames the reader took since, where
+    // the next frame goes.
+    for (const auto& [written, taken, at] : { std::tuple { 0, 25, 75 }, std::tuple { 10, 5, 60 } })
+    {
+        CSampleRing ring;
+        ring.Reset(100);                        // write 50, read 0
+        const std::vector<int16_t> frames(size_t(written + 1) * 2, 1);
+        if (written > 0)
+            ring.Write(frames.data(), 2, written);
+        std::vector<float> left(30);
+        std::vector<float> right(30);
+        ring.Read(left.data(), right.data(), taken);
+        ring.Rejoin();
+        ring.Write(frames.data(), 2, 1);
+        EXPECT_EQ(at + 1, ring.GetWriteIndex()) << taken << " taken";
+        ring.Write(frames.data(), 2, 1);
+        EXPECT_EQ(at + 2, ring.GetWriteIndex()) << "once only, " << taken << " taken";
+    }
 }
 
 // The writer on its own thread and the reader on this one: every sample

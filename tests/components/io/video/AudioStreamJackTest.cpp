@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace
@@ -80,6 +81,32 @@ protected:
         ASSERT_TRUE(m_listener->ConnectFrom("schematic:playback_2", 1));
     }
     void Trigger(int input) { m_pIn->L2R_TriggerId(h.Synth().NewTriggerId(), input); }
+    // libvlc pauses and plays on asynchronously, and on a busy machine its
+    // threads may take seconds to do it: what is heard is judged once the
+    // decoder has done what it was told, not after a time of the machine's.
+    // Resting: no decoded buffer for a quarter of a second (a playing
+    // stream brings one every 50 ms).
+    bool WaitUntilDecodingRests()
+    {
+        int64_t seen = -1;
+        auto since = std::chrono::steady_clock::now();
+        return DrainUntil([&]
+        {
+            const int64_t frames = m_pIn->GetFramesReceived();
+            const auto now = std::chrono::steady_clock::now();
+            if (frames != seen)
+            {
+                seen = frames;
+                since = now;
+            }
+            return now - since > std::chrono::milliseconds(250);
+        }, 15000);
+    }
+    bool WaitUntilDecodingGoesOn()
+    {
+        const int64_t before = m_pIn->GetFramesReceived();
+        return DrainUntil([&] { return m_pIn->GetFramesReceived() > before; }, 15000);
+    }
     // seconds of both channels as the listener hears them after settle
     // seconds, the main thread's events drained meanwhile.
     void Listen(double settle, double seconds)
@@ -100,7 +127,7 @@ protected:
 
 // Both channels of the file's 440 Hz reach the server's graph at the level
 // written; paused, they fall silent once the ring's contents are taken, and
-// Pause/Play again brings the tone back.
+// Pause/Play again brings the tone back once the decoder plays on.
 TEST_F(AudioStreamJackTest, A440HzStereoWaveFileReachesJackAndFallsSilentWhenPaused)
 {
     const std::filesystem::path path = BuildFolderFile("audio-stream-in-jack-440.wav");
@@ -127,6 +154,7 @@ TEST_F(AudioStreamJackTest, A440HzStereoWaveFileReachesJackAndFallsSilentWhenPau
 
     Trigger(2);
     ASSERT_EQ(2, m_pIn->GetState());
+    ASSERT_TRUE(WaitUntilDecodingRests()) << "the decoder did not pause";
     ASSERT_NO_FATAL_FAILURE(Listen(1.5, 0.25));
     for (int channel = 0; channel < 2; channel++)
     {
@@ -137,6 +165,7 @@ TEST_F(AudioStreamJackTest, A440HzStereoWaveFileReachesJackAndFallsSilentWhenPau
 
     Trigger(2);
     ASSERT_EQ(1, m_pIn->GetState());
+    ASSERT_TRUE(WaitUntilDecodingGoesOn()) << "the decoder did not play on";
     ASSERT_NO_FATAL_FAILURE(Listen(1.5, 0.25));
     EXPECT_NEAR(0.25, ToneMagnitude(m_listener->GetSamples(0), 440.0, kRate), 0.05) << "after playing on";
 }
