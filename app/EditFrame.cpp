@@ -2,7 +2,9 @@
 // keys, save and the quit that asks; the status bar.
 #include "app/EditFrame.h"
 
+#include "app/AppResources.h"
 #include "app/ExeDocument.h"
+#include "audio/AsioDriverHost.h"
 #include "audio/Synth.h"
 #include "components/stream/InstVst2.h"
 #include "core/InstCustom.h"
@@ -117,6 +119,9 @@ bool CEditFrame::Create(WindowBackend backend)
     SetMenuBar(&bar);
     m_doc.GetSynth().SetModifiedObserver([this](bool) { UpdateFrame(); });
     UpdateFrame();
+    // The schematic plays as it is edited: the ASIO driver's reset request
+    // (a JACK server that changed its block size) restarts it here too.
+    CAsioDriverHost::Instance().SetResetHandler([this] { SendCommand(AppCommand::kAudioReset); });
     return true;
 }
 
@@ -289,6 +294,9 @@ bool CEditFrame::OnCommand(unsigned id, unsigned code, CWnd* pFrom)
         m_schematicWnd.RedoEdit();
         UpdateFrame();
         return true;
+    case AppCommand::kAudioReset:
+        m_doc.OnAudioReset();
+        return true;
     default:
         return CWnd::OnCommand(id, code, pFrom);
     }
@@ -332,6 +340,7 @@ intptr_t CEditFrame::OnNotify(uintptr_t wParam, CNotifyRecord& record)
 
 void CEditFrame::OnDestroy()
 {
+    CAsioDriverHost::Instance().SetResetHandler(nullptr);
     if (m_closed)
         m_closed();
 }

@@ -265,10 +265,12 @@ void CAsioDriverHost::ReportFailure(const CString& text, const CString& caption)
 
 bool CAsioDriverHost::OpenAsio(int device, CSynth* pOwner)
 {
+    // The engine stays the owner when its driver does not open: the focus
+    // of its own window then leaves it stopped (SetActiveSynth), instead of
+    // opening the driver again and saying a second time why it failed.
+    // Another engine's window still takes the host over.
     m_pOwner = pOwner;
     const int result = OpenDriver(device);
-    if (!m_open)
-        m_pOwner = nullptr;
     return m_open && result == audioOk;
 }
 

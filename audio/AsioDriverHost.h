@@ -111,6 +111,9 @@ private:
     // The driver stopped by itself: the report and the engine's stop are
     // posted to the main thread (OnDriverStopped).
     void DriverStopped(const std::string& reason) override;
+    // The driver's reset request (a block size changed under it): the
+    // message of selector 3.
+    void ResetRequest() override { Message(3, 0); }
     void ProcessBuffer(int index);
     // Main thread: says which driver stopped and why, then stops the owner's
     // ASIO path (or unloads the driver), unless another driver was loaded

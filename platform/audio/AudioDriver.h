@@ -50,6 +50,11 @@ public:
     // the driver's lock is held, so the host posts its work elsewhere and
     // never calls the driver back from here.
     virtual void DriverStopped(const std::string& reason) = 0;
+    // The driver can no longer run as its buffers were made (its server
+    // changed the block size): the host restarts it, which reads the new
+    // size. Until then the driver gives silence and calls no block. Any
+    // thread but the block's; at most once per start.
+    virtual void ResetRequest() = 0;
 
 protected:
     ~IAudioDriverCallbacks() = default;

@@ -1,20 +1,25 @@
 // The JACK audio driver: a client of a running JACK server (never starts
 // one) with one port per channel, 32-bit float buffers, the server's block
 // size and rate. JACK's process thread runs every block directly; a server
-// that goes away is reported to the host (ReportStopped).
+// that goes away is reported to the host (ReportStopped). A server whose
+// block size changes asks the host to restart the driver (ResetRequest):
+// the client that replaces this one makes this one's connections again.
 #include "platform/audio/AudioDriver.h"
 
 #include <jack/jack.h>
 
 #include <mutex>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <future>
+#include <map>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -41,6 +46,26 @@ bool EndsInTime(std::function<void()> call)
     return ended.wait_for(kClientEndBound) == std::future_status::ready;
 }
 
+// The connections of each port (by its short name) of a client that asked
+// to be restarted, to the full names of the ports at their other ends:
+// taken by the next client that starts, so that the user's routing
+// survives the restart.
+using PortConnections = std::map<std::string, std::vector<std::string>>;
+std::mutex s_keptMutex;
+PortConnections s_keptConnections;
+
+void KeepConnections(PortConnections connections)
+{
+    std::lock_guard<std::mutex> guard(s_keptMutex);
+    s_keptConnections = std::move(connections);
+}
+
+PortConnections TakeKeptConnections()
+{
+    std::lock_guard<std::mutex> guard(s_keptMutex);
+    return std::exchange(s_keptConnections, {});
+}
+
 class CAudioDriverJack : public CAudioDriver
 {
 public:
@@ -64,9 +89,11 @@ public:
 private:
     static int OnProcess(jack_nframes_t frames, void* pArg);
     static int OnXrun(void* pArg);
+    static int OnBufferSize(jack_nframes_t frames, void* pArg);
     static void OnShutdown(jack_status_t code, const char* pReason, void* pArg);
     void Process(jack_nframes_t frames);
-    void ConnectPhysicalPorts();
+    void ConnectPorts();
+    PortConnections ReadConnections() const;
     static int CountPorts(const char** ppPorts);
     void AbandonClient();
 
@@ -77,6 +104,9 @@ private:
     int m_index = 0;
     std::atomic<int> m_xruns {0};
     std::atomic<bool> m_processed {false};
+    // Set on JACK's thread once the server's block size differs from the
+    // one the buffers were made for: the host has been asked to restart.
+    std::atomic<bool> m_resetRequested {false};
     // Set on JACK's thread when the server went away, or when the client
     // could not be ended in time: ports are then not unregistered one by
     // one (the client's close frees them, or the client is given up).
@@ -130,6 +160,7 @@ bool CAudioDriverJack::DriverInit()
     jack_free(ppPlayback);
     jack_set_process_callback(m_pClient, &CAudioDriverJack::OnProcess, this);
     jack_set_xrun_callback(m_pClient, &CAudioDriverJack::OnXrun, this);
+    jack_set_buffer_size_callback(m_pClient, &CAudioDriverJack::OnBufferSize, this);
     jack_on_info_shutdown(m_pClient, &CAudioDriverJack::OnShutdown, this);
     return true;
 }
@@ -210,17 +241,22 @@ int CAudioDriverJack::DriverStart()
     m_index = 0;
     m_xruns = 0;
     m_processed = false;
+    m_resetRequested = false;
     if (m_serverGone || jack_activate(m_pClient) != 0)
     {
         SetFailureReason(m_serverGone ? "the JACK server went away" : "the JACK server did not activate the client");
         return audioNotPresent;
     }
-    ConnectPhysicalPorts();
+    ConnectPorts();
     return audioOk;
 }
 
-void CAudioDriverJack::ConnectPhysicalPorts()
+// A port that the client this one replaces had gets that port's
+// connections; any other port is connected to the system's port of its
+// channel.
+void CAudioDriverJack::ConnectPorts()
 {
+    const PortConnections kept = TakeKeptConnections();
     const char** ppCapture = jack_get_ports(m_pClient, nullptr, JACK_DEFAULT_AUDIO_TYPE,
                                             JackPortIsPhysical | JackPortIsOutput);
     const char** ppPlayback = jack_get_ports(m_pClient, nullptr, JACK_DEFAULT_AUDIO_TYPE,
@@ -228,15 +264,41 @@ void CAudioDriverJack::ConnectPhysicalPorts()
     const auto& infos = GetBufferInfos();
     for (size_t i = 0; i < infos.size(); ++i)
     {
-        const int channel = infos[i].channel;
+        const bool isInput = infos[i].isInput;
         const char* pOwn = jack_port_name(m_ports[i]);
-        if (infos[i].isInput && channel < CountPorts(ppCapture))
-            jack_connect(m_pClient, ppCapture[channel], pOwn);
-        else if (!infos[i].isInput && channel < CountPorts(ppPlayback))
-            jack_connect(m_pClient, pOwn, ppPlayback[channel]);
+        const auto connect = [this, isInput, pOwn](const char* pOther) {
+            if (isInput)
+                jack_connect(m_pClient, pOther, pOwn);
+            else
+                jack_connect(m_pClient, pOwn, pOther);
+        };
+        const auto found = kept.find(jack_port_short_name(m_ports[i]));
+        if (found != kept.end())
+        {
+            for (const std::string& other : found->second)
+                connect(other.c_str());
+            continue;
+        }
+        const char** ppSystem = isInput ? ppCapture : ppPlayback;
+        if (infos[i].channel < CountPorts(ppSystem))
+            connect(ppSystem[infos[i].channel]);
     }
     jack_free(ppCapture);
     jack_free(ppPlayback);
+}
+
+PortConnections CAudioDriverJack::ReadConnections() const
+{
+    PortConnections connections;
+    for (jack_port_t* pPort : m_ports)
+    {
+        std::vector<std::string>& others = connections[jack_port_short_name(pPort)];
+        const char** ppOthers = jack_port_get_all_connections(m_pClient, pPort);
+        for (int i = 0; ppOthers && ppOthers[i]; ++i)
+            others.emplace_back(ppOthers[i]);
+        jack_free(ppOthers);
+    }
+    return connections;
 }
 
 int CAudioDriverJack::DriverStop()
@@ -247,6 +309,10 @@ int CAudioDriverJack::DriverStop()
     // process thread, which may have been inside a last block. A client
     // whose threads do not end in time is given up.
     jack_client_t* pClient = m_pClient;
+    // Deactivating ends the connections: a client that asked to be
+    // restarted leaves them to the one that replaces it.
+    if (pClient && m_resetRequested && !m_serverGone)
+        KeepConnections(ReadConnections());
     if (pClient && !EndsInTime([pClient] { jack_deactivate(pClient); }))
         AbandonClient();
     return audioOk;
@@ -268,6 +334,17 @@ int CAudioDriverJack::OnXrun(void* pArg)
     return 0;
 }
 
+int CAudioDriverJack::OnBufferSize(jack_nframes_t frames, void* pArg)
+{
+    // JACK's notification thread, while no block runs. The buffers hold
+    // the size they were made for; blocks of another size are silent until
+    // the host has restarted the driver at the new size.
+    auto* pDriver = static_cast<CAudioDriverJack*>(pArg);
+    if (int(frames) != pDriver->GetBlockSize() && pDriver->HasBuffers() && !pDriver->m_resetRequested.exchange(true))
+        pDriver->GetCallbacks()->ResetRequest();
+    return 0;
+}
+
 void CAudioDriverJack::OnShutdown(jack_status_t /*code*/, const char* pReason, void* pArg)
 {
     // A thread of JACK's: no JACK call here (the client is closed by the
@@ -283,8 +360,10 @@ void CAudioDriverJack::OnShutdown(jack_status_t /*code*/, const char* pReason, v
 void CAudioDriverJack::Process(jack_nframes_t frames)
 {
     const auto& infos = GetBufferInfos();
-    const size_t count = std::min<size_t>(frames, size_t(GetBlockSize()));
-    if (!IsRunning() || m_ports.size() != infos.size())
+    // A block of another size than the buffers' comes between a change of
+    // the server's block size and the restart it asked for: silence, not
+    // a part of a block or a block run past its buffers' end.
+    if (!IsRunning() || m_ports.size() != infos.size() || int(frames) != GetBlockSize())
     {
         for (size_t i = 0; i < infos.size() && i < m_ports.size(); ++i)
             if (!infos[i].isInput)
@@ -295,12 +374,12 @@ void CAudioDriverJack::Process(jack_nframes_t frames)
     m_index ^= 1;
     for (size_t i = 0; i < infos.size(); ++i)
         if (infos[i].isInput)
-            std::memcpy(infos[i].buffers[index], jack_port_get_buffer(m_ports[i], frames), sizeof(float) * count);
+            std::memcpy(infos[i].buffers[index], jack_port_get_buffer(m_ports[i], frames), sizeof(float) * frames);
     GetCallbacks()->BufferSwitch(index, true);
     m_processed = true;
     for (size_t i = 0; i < infos.size(); ++i)
         if (!infos[i].isInput)
-            std::memcpy(jack_port_get_buffer(m_ports[i], frames), infos[i].buffers[index], sizeof(float) * count);
+            std::memcpy(jack_port_get_buffer(m_ports[i], frames), infos[i].buffers[index], sizeof(float) * frames);
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "support/AppTestSupport.h"
 #include "support/ExportedProgram.h"
 #include "support/CaseNames.h"
+#include "support/CountedSimulatedDriver.h"
 
 #include <cmath>
 
@@ -392,16 +393,9 @@ TEST_F(AppWindowTest, DriverResetRequestRestartsTheAsioDriverThroughTheMainWindo
 {
     // One simulated driver that counts how often it is made.
     auto pMade = std::make_shared<int>(0);
-    std::vector<AudioDriverEntry> table(1);
-    table[0].name = "Simulated";
-    table[0].create = [pMade]
-    {
-        ++*pMade;
-        return std::unique_ptr<CAudioDriver>(std::make_unique<CAudioDriverSimulated>(SimulatedDriverSetup()));
-    };
     InstallAsioDriverHost();
     CAsioDriverHost& host = CAsioDriverHost::Instance();
-    host.SetDriverTable(std::move(table));
+    host.SetDriverTable(CountedSimulatedDriver(pMade));
     ASSERT_NO_FATAL_FAILURE(Load(CProgramShape()));
 
     // Nothing selected: the request is answered and does nothing.
@@ -414,12 +408,7 @@ TEST_F(AppWindowTest, DriverResetRequestRestartsTheAsioDriverThroughTheMainWindo
     m_pFrame->SendCommand(33100);
     ASSERT_EQ(1, *pMade);
     ASSERT_TRUE(host.IsOpen());
-    EXPECT_EQ(1, host.Message(3, 0));
-    EXPECT_EQ(1, *pMade) << "the restart happens on the main thread, later";
-    RunMainLoopFor(50);
-    EXPECT_EQ(2, *pMade);
-    EXPECT_TRUE(host.IsOpen());
-    EXPECT_TRUE(m_pDoc->GetSynth().IsAsioSelected());
+    ExpectResetRequestRestartsTheDriver(host, *pMade, m_pDoc->GetSynth());
 
     // Once the window has gone nobody answers the request.
     m_pView.reset();

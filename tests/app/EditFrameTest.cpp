@@ -14,12 +14,14 @@
 #include "app/ExeDocument.h"
 #include "app/SchematicArchive.h"
 #include "app/ToolboxHost.h"
+#include "audio/AsioDriverHost.h"
 #include "catalogue/ConnType.h"
 #include "components/Registry.h"
 #include "components/gui/InstDialogs.h"
 #include "components/gui/InstGraphicsValues.h"
 #include "components/stream/InstVst2.h"
 #include "core/InstInput.h"
+#include "core/InstOptionSelector.h"
 #include "core/InstOutput.h"
 #include "core/MouseEvent.h"
 #include "core/InstFactory.h"
@@ -43,6 +45,7 @@
 #include "support/AppTestSupport.h"
 #include "support/CaseNames.h"
 #include "support/ComponentKinds.h"
+#include "support/CountedSimulatedDriver.h"
 #include "support/ExportedProgram.h"
 
 #include <algorithm>
@@ -545,6 +548,48 @@ TEST_F(EditFrameTest, TwoWindowsOnOneFileTheLaterSaveAsksInsteadOfUndoingTheOthe
     EXPECT_EQ(3u, m_messages.GetCount());
     EXPECT_TRUE(second->frame.IsCreated()) << "a save refused keeps the window";
     EXPECT_TRUE(firsts == ReadBytes(path));
+}
+
+// The schematic plays as it is edited: a reset request of its ASIO driver
+// (a JACK server that changed its block size) restarts the driver through
+// the editor's frame, as the run-time's main window does; once the frame
+// has gone nobody answers it.
+TEST_F(EditFrameTest, DriverResetRequestRestartsTheAsioDriverThroughTheEditorsFrame)
+{
+    constexpr int kAsioOutKind = 160;
+    auto pMade = std::make_shared<int>(0);
+    InitMainThread();
+    InstallAsioDriverHost();
+    CAsioDriverHost& host = CAsioDriverHost::Instance();
+    host.SetDriverTable(CountedSimulatedDriver(pMade));
+    {
+        CSynth synth;
+        auto pTop = std::make_unique<CInstCustom>(&synth, nullptr, GetSymbolByKind(1), 10, 10);
+        pTop->SetCaption("Song");
+        Place(pTop.get(), kAsioOutKind, 20, 4, "out");
+        CDocumentStreamFields fields;
+        fields.m_title = "Song";
+        fields.m_codeBufferSize = GetMaxCodeSize();
+        WriteBytes(m_folder / "song.kvb", ExportedStreamBytes(synth, *pTop, CDocumentStreamHeader(), fields));
+    }
+    auto editing = Open(m_folder / "song.kvb");
+    auto* pOut = dynamic_cast<CInstOptionSelector*>(editing->doc.GetSynth().GetAsioOut());
+    ASSERT_NE(nullptr, pOut);
+    pOut->SelectOption(0, true);
+    ASSERT_EQ(1, *pMade);
+    ASSERT_TRUE(host.IsOpen());
+
+    ExpectResetRequestRestartsTheDriver(host, *pMade, editing->doc.GetSynth());
+
+    editing->frame.DestroyWindow();
+    host.Message(3, 0);
+    RunMainLoopFor(50);
+    EXPECT_EQ(2, *pMade);
+    editing.reset();
+    host.UnloadDriver();
+    host.SetDriverTable(DefaultAudioDrivers());
+    SetAudioDriverHost(nullptr);
+    EXPECT_EQ(0u, m_messages.GetCount()) << (m_messages.GetCount() ? m_messages.GetMessages().back().text.Std() : "");
 }
 
 TEST_F(EditFrameTest, QuitWithoutChangesClosesWithoutAsking)

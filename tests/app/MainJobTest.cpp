@@ -20,6 +20,7 @@
 #include "support/BuiltPrograms.h"
 #include "tests/platform/audio/JackTestServer.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/JackCapture.h"
 #include "tests/support/WaveAnalysis.h"
 #include "support/CaseNames.h"
 
@@ -53,7 +54,8 @@ constexpr double kSampleRate = 44100.0;
 class CRunningProgram
 {
 public:
-    // hook: the run-time's test hook that gives the test its moment.
+    // hook: the run-time's test hook that gives the test its moment; empty
+    // for a run that plays as it would for a user.
     CRunningProgram(const std::string& program, const std::string& folder, const std::vector<std::string>& settings,
                     const std::string& errorFile, const std::string& hook = "SCHEMATIC_TEST_HOLD_LOAD=1")
     {
@@ -61,7 +63,8 @@ public:
         if (::pipe(pipeEnds) != 0)
             return;
         std::vector<std::string> variables = settings;
-        variables.push_back(hook);
+        if (!hook.empty())
+            variables.push_back(hook);
         // Without a display, as a console program: the run ends with its
         // sound instead of keeping a window open.
         variables = ChildEnvironment(variables, { "DISPLAY", "WAYLAND_DISPLAY" });
@@ -774,5 +777,119 @@ TEST_F(CMainJobTest, JackServerThatGoesAwayEndsTheProgramWithStatus1)
     EXPECT_NE(std::string::npos,
               StandardError().find("The audio driver \"JACK\" stopped: the JACK server went away"))
         << StandardError();
+}
+
+// Without a JACK server the program says once why nothing plays: its
+// window's first focus does not open the driver a second time.
+TEST_F(CMainJobTest, WithoutAJackServerTheRefusalIsSaidOnce)
+{
+    const CProcessResult built = Run(ShellQuoted(m_buildExample) + " --runtime " + ShellQuoted(m_runtime) +
+                                     " --driver JACK --out " + ShellQuoted(ProgramPath()));
+    ASSERT_EQ(0, built.exitCode) << built.output << StandardError();
+    const CProcessResult played =
+        Run("env " + ShellQuoted("JACK_DEFAULT_SERVER=" + CJackTestServer::UniqueName()) + " " + ShellQuoted(ProgramPath()));
+    EXPECT_EQ(1, played.exitCode) << played.output;
+    EXPECT_EQ("ASIO: The audio driver could not be opened: no JACK server answers.\n"
+              "The schematic \"Sine 440\" is loaded, but no audio driver runs: nothing plays.\n",
+              StandardError());
+}
+
+// ---- A JACK server that changes its block size under the playing program
+
+// What a stretch of the program's sine (amplitude 1, 440 Hz) sounded like
+// at the listener: breaks are steps between two sounding samples larger
+// than the sine ever makes (a block cut short or played twice, a buzz);
+// gaps are runs of silence longer than a sine's zero crossing, the longest
+// of them in frames; the level is the root mean square (a sine of
+// amplitude 1 has 0.707, whatever breaks its phase).
+struct CHeardSine
+{
+    size_t breaks = 0;
+    size_t gaps = 0;
+    size_t longestGap = 0;
+    double frequency = 0.0;
+    double level = 0.0;
+};
+
+CHeardSine Hear(const std::vector<float>& samples, double rate)
+{
+    // The sine's largest step is 2 pi 440 / rate, 0.058 at 48 kHz.
+    constexpr float kLargestStep = 0.1f;
+    constexpr size_t kZeroCrossing = 2;
+    CHeardSine heard;
+    size_t silent = 0;
+    for (size_t i = 0; i <= samples.size(); i++)
+    {
+        if (i < samples.size() && samples[i] == 0.0f)
+        {
+            silent++;
+            continue;
+        }
+        if (silent > kZeroCrossing)
+        {
+            heard.gaps++;
+            heard.longestGap = std::max(heard.longestGap, silent);
+        }
+        silent = 0;
+        if (i > 0 && i < samples.size() && samples[i - 1] != 0.0f && std::fabs(samples[i] - samples[i - 1]) > kLargestStep)
+            heard.breaks++;
+    }
+    heard.frequency = LoudestTone(samples, rate, 100, 2000, 10).frequency;
+    double sum = 0.0;
+    for (float x : samples)
+        sum += double(x) * double(x);
+    heard.level = samples.empty() ? 0.0 : std::sqrt(sum / double(samples.size()));
+    return heard;
+}
+
+// The exported example plays on a private JACK server; its first output is
+// routed to the test's own client by hand. The test changes the server's
+// block size under it as jack_bufsize does: 64, 128, 512 and 1024 frames
+// and back to 256. After each change the program restarts its driver at the
+// new size (the routing kept) and plays on: the last half second is the
+// sine at its pitch and level; the wait for the restart is one stretch of
+// silence, not a broken tone; and no break or gap is heard that a cycle the
+// server reported late does not explain.
+TEST_F(CMainJobTest, JackBlockSizeChangesUnderThePlayingProgramRestartItsDriverAndTheToneGoesOnClean)
+{
+    constexpr double kRate = 48000.0;
+    CJackTestServer server(int(kRate), 256);
+    if (!server.IsRunning())
+        GTEST_SKIP() << "jackd is not available";
+    const CProcessResult built = Run(ShellQuoted(m_buildExample) + " --runtime " + ShellQuoted(m_runtime) +
+                                     " --driver JACK --out " + ShellQuoted(ProgramPath()));
+    ASSERT_EQ(0, built.exitCode) << built.output << StandardError();
+    CRunningProgram run(ProgramPath(), m_folder.Path(), Environment(), m_folder / "stderr.txt", "");
+    ASSERT_TRUE(run.WaitForLine("Playing \"Sine 440\" on the audio driver \"JACK\"; Ctrl+C ends it"))
+        << run.GetOutput() << StandardError();
+    CJackCapture listener;
+    ASSERT_TRUE(listener.IsOpen());
+    ASSERT_TRUE(listener.ConnectFrom("schematic:playback_1", 0));
+
+    // Three seconds after each change; the restart takes a fraction of one.
+    const size_t settledFrames = size_t(kRate / 2);
+    for (int size : {256, 64, 128, 512, 1024, 256})
+    {
+        SCOPED_TRACE(size);
+        // The first round hears the size the program started at.
+        const bool changed = size != listener.GetBlockSize();
+        ASSERT_TRUE(listener.SetServerBlockSize(size));
+        const int xrunsBefore = listener.GetXruns();
+        ASSERT_TRUE(listener.RecordFor(6 * settledFrames, [] {}, std::chrono::seconds(30)));
+        const size_t late = size_t(listener.GetXruns() - xrunsBefore);
+        const std::vector<float> heard = listener.GetSamples(0);
+        const std::vector<float> settled(heard.end() - std::ptrdiff_t(settledFrames), heard.end());
+        const CHeardSine end = Hear(settled, kRate);
+        EXPECT_EQ(440.0, end.frequency);
+        EXPECT_NEAR(std::sqrt(0.5), end.level, 0.02) << "a sine of amplitude 1";
+        const CHeardSine all = Hear(heard, kRate);
+        // A late cycle may cut the sine where it begins and where it ends.
+        EXPECT_LE(all.breaks, 2 * late);
+        EXPECT_LE(all.gaps, (changed ? 1 : 0) + late) << "the wait for the restart, and no other";
+        EXPECT_LT(all.longestGap, heard.size() - settledFrames);
+    }
+    run.Signal(SIGINT);
+    EXPECT_EQ(0, run.Finish()) << run.GetOutput() << StandardError();
+    EXPECT_EQ("", StandardError());
 }
 }

@@ -207,10 +207,18 @@ TEST_F(AsioDriverHostTest, AFailedOpenOrStartIsReportedAndLeavesTheEngineStopped
         EXPECT_FALSE(Host().IsOpen());
         EXPECT_FALSE(Host().IsRunning());
         EXPECT_EQ(nullptr, Host().GetDriver());
-        EXPECT_EQ(nullptr, Host().GetOwner());
         ASSERT_EQ(before + 1, h.Messages().GetCount());
         EXPECT_EQ(CString(c.text), h.Messages().GetMessages().back().text);
         EXPECT_EQ(CString(c.caption), h.Messages().GetMessages().back().caption);
+        // The engine's window takes the focus (as it does once the load
+        // that opened the driver has ended): the failure is not tried and
+        // said again.
+        const int made = m_created;
+        Host().SetActiveSynth(&h.Synth());
+        DrainMessages();
+        EXPECT_EQ(made, m_created) << "the driver was opened again";
+        EXPECT_EQ(before + 1, h.Messages().GetCount()) << "the failure was said twice";
+        EXPECT_EQ(audioStopped, GetAudioState());
     }
     // A later good driver opens as if nothing had happened.
     m_setup.failInit = false;

@@ -1,11 +1,13 @@
 // A JACK client of the test's own with two audio inputs: what reaches them
 // while it records is kept, left and right, with the server's frame time of
-// its first sample. The process callback takes a plain mutex: the test
+// its first sample. It also routes other clients' ports and changes the
+// server's block size, as a user's patch bay and jack_bufsize do. The process callback takes a plain mutex: the test
 // servers run without real-time guarantees. Header only: tests and benches
 // both listen through it.
 #pragma once
 #include <jack/jack.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <functional>
@@ -27,6 +29,11 @@ public:
         m_pPorts[1] = jack_port_register(m_pClient, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
         jack_set_process_callback(m_pClient, [](jack_nframes_t frames, void* pArg)
         { return static_cast<CJackCapture*>(pArg)->Process(frames); }, this);
+        jack_set_xrun_callback(m_pClient, [](void* pArg)
+        {
+            static_cast<CJackCapture*>(pArg)->m_xruns++;
+            return 0;
+        }, this);
         if (m_pPorts[0] == nullptr || m_pPorts[1] == nullptr || jack_activate(m_pClient) != 0)
         {
             jack_client_close(m_pClient);
@@ -45,6 +52,10 @@ public:
     CJackCapture& operator=(const CJackCapture&) = delete;
 
     bool IsOpen() const { return m_pClient != nullptr; }
+    // The cycles the server reported late so far (any client's): a test
+    // server without real-time scheduling on a busy machine has some, and
+    // each may cut or repeat a block of what is heard.
+    int GetXruns() const { return m_xruns.load(); }
     int GetBlockSize() const { return int(jack_get_buffer_size(m_pClient)); }
 
     // Connects the output port from to input channel (0 or 1), again and
@@ -62,6 +73,33 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
+    }
+
+    // Ends the connection of the output port from to the input port to (full
+    // names), as a patch bay does.
+    bool Disconnect(const std::string& from, const std::string& to)
+    {
+        return jack_disconnect(m_pClient, from.c_str(), to.c_str()) == 0;
+    }
+
+    // The full names of the ports that port (a full name) is connected to,
+    // in the server's order; empty for a port that does not exist.
+    std::vector<std::string> ConnectionsOf(const std::string& port) const
+    {
+        std::vector<std::string> names;
+        jack_port_t* pPort = jack_port_by_name(m_pClient, port.c_str());
+        const char** ppNames = pPort != nullptr ? jack_port_get_all_connections(m_pClient, pPort) : nullptr;
+        for (int i = 0; ppNames != nullptr && ppNames[i] != nullptr; i++)
+            names.emplace_back(ppNames[i]);
+        jack_free(ppNames);
+        return names;
+    }
+
+    // Asks the server for another block size, as jack_bufsize does; true
+    // once the server runs at it.
+    bool SetServerBlockSize(int frames)
+    {
+        return jack_set_buffer_size(m_pClient, jack_nframes_t(frames)) == 0 && GetBlockSize() == frames;
     }
 
     // Forgets what was kept and keeps what arrives from the next cycle on,
@@ -143,4 +181,5 @@ private:
     std::vector<float> m_samples[2];
     jack_nframes_t m_firstFrame = 0;
     bool m_recording = false;
+    std::atomic<int> m_xruns { 0 };
 };

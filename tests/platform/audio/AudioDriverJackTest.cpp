@@ -1,13 +1,17 @@
 // The JACK driver against a private dummy server: format queries, a real
-// run of blocks on JACK's thread, a clean stop, and a server that goes away
-// while the driver plays (ended politely, and killed outright again and
-// again while the driver is closed).
+// run of blocks on JACK's thread, a clean stop, a server that changes its
+// block size under the playing driver (a restart asked for, silence until
+// then, the connections taken over by the restarted client), and a server
+// that goes away while the driver plays (ended politely, and killed
+// outright again and again while the driver is closed).
 #include "platform/audio/AudioDriver.h"
 #include "tests/platform/audio/JackTestServer.h"
 #include "tests/platform/audio/RecordingCallbacks.h"
+#include "tests/support/JackCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <poll.h>
 
 namespace
@@ -61,6 +65,141 @@ TEST(AudioDriverJack, RunsBlocksInRealTimeAndStopsCleanly)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(blocks, callbacks.m_blocks.load()) << "a block ran after Stop returned";
     EXPECT_EQ(audioOk, pDriver->DisposeBuffers());
+}
+
+// ---- The server's block size changes under the playing driver
+
+// A driver started on the running server with two outputs (its ports
+// playback_1 and playback_2), its buffers made at the server's block size.
+struct CStartedDriver
+{
+    explicit CStartedDriver(CRecordingCallbacks& callbacks) : pDriver(CreateAudioDriverJack())
+    {
+        int minSize = 0, maxSize = 0, granularity = 0;
+        started = pDriver->Init() && pDriver->GetBufferSize(&minSize, &maxSize, &blockSize, &granularity) == audioOk &&
+                  pDriver->CreateBuffers(infos, 2, blockSize, &callbacks) == audioOk && pDriver->Start() == audioOk;
+    }
+    // As the host ends a driver.
+    ~CStartedDriver()
+    {
+        pDriver->Stop();
+        if (pDriver->HasBuffers())
+            pDriver->DisposeBuffers();
+    }
+    // Both halves of every output hold value: what each block sends.
+    void FillOutputs(float value)
+    {
+        for (const AudioBufferInfo& info : infos)
+            for (void* pHalf : info.buffers)
+                std::fill_n(static_cast<float*>(pHalf), blockSize, value);
+    }
+
+    std::unique_ptr<CAudioDriver> pDriver;
+    AudioBufferInfo infos[2] = {{false, 0, {}}, {false, 1, {}}};
+    int blockSize = 0;
+    bool started = false;
+};
+
+// Waits (five seconds at most) until count has reached at least least.
+bool Reaches(const std::atomic<int>& count, int least)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (count.load() < least && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return count.load() >= least;
+}
+
+// The samples of value among samples.
+size_t CountOf(const std::vector<float>& samples, float value)
+{
+    return size_t(std::count(samples.begin(), samples.end(), value));
+}
+
+// At a smaller block size and at a larger one the driver asks for a
+// restart once, calls no block, and the server hears silence: not a part
+// of a block, nor a block with a tail of stale samples.
+TEST(AudioDriverJack, ABlockSizeChangeAsksOnceForARestartAndIsSilentUntilThen)
+{
+    CJackTestServer server(48000, 256);
+    if (!server.IsRunning())
+        GTEST_SKIP() << "jackd is not available";
+    CRecordingCallbacks callbacks;
+    CStartedDriver driver(callbacks);
+    ASSERT_TRUE(driver.started);
+    ASSERT_EQ(256, driver.blockSize);
+    driver.FillOutputs(0.5f);
+    CJackCapture listener;
+    ASSERT_TRUE(listener.IsOpen());
+    ASSERT_TRUE(listener.ConnectFrom("schematic:playback_1", 0));
+    const auto idle = [] {};
+    ASSERT_TRUE(Reaches(callbacks.m_blocks, 4));
+    ASSERT_TRUE(listener.RecordFor(4800, idle, std::chrono::seconds(5)));
+    const std::vector<float> playing = listener.GetSamples(0);
+    EXPECT_EQ(playing.size(), CountOf(playing, 0.5f)) << "the blocks at the size they were made for";
+    EXPECT_EQ(0, callbacks.m_resets.load());
+
+    for (int size : {64, 1024})
+    {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(listener.SetServerBlockSize(size));
+        EXPECT_TRUE(Reaches(callbacks.m_resets, 1));
+        const int blocks = callbacks.m_blocks.load();
+        ASSERT_TRUE(listener.RecordFor(4800, idle, std::chrono::seconds(5)));
+        const std::vector<float> waiting = listener.GetSamples(0);
+        EXPECT_EQ(waiting.size(), CountOf(waiting, 0.0f)) << CountOf(waiting, 0.5f) << " samples of the blocks";
+        EXPECT_EQ(blocks, callbacks.m_blocks.load()) << "a block ran at a size its buffers do not have";
+    }
+    EXPECT_EQ(1, callbacks.m_resets.load()) << "one restart asked for";
+}
+
+// The user routed the driver's ports by hand: playback_1 to the listener
+// beside the system's port, playback_2 to the listener only. The client
+// that replaces the one that asked for a restart has the same connections;
+// a driver started afresh has the system's ports again.
+TEST(AudioDriverJack, ARestartedClientTakesOverItsConnections)
+{
+    CJackTestServer server(48000, 256);
+    if (!server.IsRunning())
+        GTEST_SKIP() << "jackd is not available";
+    CJackCapture listener;
+    ASSERT_TRUE(listener.IsOpen());
+    const auto connections = [&listener](const char* pPort) {
+        std::vector<std::string> names = listener.ConnectionsOf(pPort);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    const Names systemOnly[2] = {{"system:playback_1"}, {"system:playback_2"}};
+    const Names routed[2] = {{"listener:in_1", "system:playback_1"}, {"listener:in_2"}};
+    {
+        CRecordingCallbacks callbacks;
+        CStartedDriver first(callbacks);
+        ASSERT_TRUE(first.started);
+        EXPECT_EQ(systemOnly[0], connections("schematic:playback_1"));
+        EXPECT_EQ(systemOnly[1], connections("schematic:playback_2"));
+        ASSERT_TRUE(listener.ConnectFrom("schematic:playback_1", 0));
+        ASSERT_TRUE(listener.ConnectFrom("schematic:playback_2", 1));
+        ASSERT_TRUE(listener.Disconnect("schematic:playback_2", "system:playback_2"));
+        ASSERT_EQ(routed[0], connections("schematic:playback_1"));
+        ASSERT_EQ(routed[1], connections("schematic:playback_2"));
+        ASSERT_TRUE(listener.SetServerBlockSize(128));
+        ASSERT_TRUE(Reaches(callbacks.m_resets, 1));
+    }
+    {
+        CRecordingCallbacks callbacks;
+        CStartedDriver restarted(callbacks);
+        ASSERT_TRUE(restarted.started);
+        EXPECT_EQ(128, restarted.blockSize);
+        EXPECT_EQ(routed[0], connections("schematic:playback_1"));
+        EXPECT_EQ(routed[1], connections("schematic:playback_2"));
+        EXPECT_TRUE(Reaches(callbacks.m_blocks, 4)) << "the restarted driver plays";
+        EXPECT_EQ(0, callbacks.m_resets.load());
+    }
+    CRecordingCallbacks callbacks;
+    CStartedDriver afresh(callbacks);
+    ASSERT_TRUE(afresh.started);
+    EXPECT_EQ(systemOnly[0], connections("schematic:playback_1"));
+    EXPECT_EQ(systemOnly[1], connections("schematic:playback_2"));
 }
 
 // The server ends under a playing driver: the callbacks hear it once, with

@@ -1,6 +1,7 @@
 // CRecordingCallbacks: what a driver under test told its host: blocks (with
-// the last half and direct flag) and the reasons it gave for stopping by
-// itself. Header only: the JACK and offline driver tests share it.
+// the last half and direct flag), its reset requests and the reasons it
+// gave for stopping by itself. Header only: the JACK and offline driver
+// tests share it.
 #pragma once
 #include "platform/audio/AudioDriver.h"
 
@@ -25,6 +26,8 @@ public:
         m_stops.push_back(reason);
     }
 
+    void ResetRequest() override { ++m_resets; }
+
     std::vector<std::string> Stops()
     {
         std::lock_guard<std::mutex> guard(m_mutex);
@@ -34,6 +37,7 @@ public:
     std::atomic<int> m_blocks {0};
     std::atomic<int> m_lastIndex {-1};
     std::atomic<bool> m_direct {false};
+    std::atomic<int> m_resets {0};
 
 private:
     std::mutex m_mutex;
