@@ -559,6 +559,10 @@ TEST_F(EditFrameTest, DriverResetRequestRestartsTheAsioDriverThroughTheEditorsFr
     constexpr int kAsioOutKind = 160;
     auto pMade = std::make_shared<int>(0);
     InitMainThread();
+    // What earlier tests of this process posted (their messages) is not
+    // this test's.
+    RunMainLoopFor(20);
+    const size_t messagesBefore = m_messages.GetCount();
     InstallAsioDriverHost();
     CAsioDriverHost& host = CAsioDriverHost::Instance();
     host.SetDriverTable(CountedSimulatedDriver(pMade));
@@ -569,7 +573,9 @@ TEST_F(EditFrameTest, DriverResetRequestRestartsTheAsioDriverThroughTheEditorsFr
         Place(pTop.get(), kAsioOutKind, 20, 4, "out");
         CDocumentStreamFields fields;
         fields.m_title = "Song";
-        fields.m_codeBufferSize = GetMaxCodeSize();
+        // Room for the output's code (the settings' default size), whatever
+        // size the documents of earlier tests of this process left.
+        fields.m_codeBufferSize = 500000;
         WriteBytes(m_folder / "song.kvb", ExportedStreamBytes(synth, *pTop, CDocumentStreamHeader(), fields));
     }
     auto editing = Open(m_folder / "song.kvb");
@@ -589,7 +595,7 @@ TEST_F(EditFrameTest, DriverResetRequestRestartsTheAsioDriverThroughTheEditorsFr
     host.UnloadDriver();
     host.SetDriverTable(DefaultAudioDrivers());
     SetAudioDriverHost(nullptr);
-    EXPECT_EQ(0u, m_messages.GetCount()) << (m_messages.GetCount() ? m_messages.GetMessages().back().text.Std() : "");
+    EXPECT_EQ(messagesBefore, m_messages.GetCount()) << m_messages.GetMessages().back().text.Std();
 }
 
 TEST_F(EditFrameTest, QuitWithoutChangesClosesWithoutAsking)
