@@ -54,6 +54,13 @@ CInstAllEdit* AddBox(CWindowHarness& h, int typeId, int x, int y)
     return dynamic_cast<CInstAllEdit*>(pInst);
 }
 
+// A click's box opens once the main loop has handled the press, which a
+// busy machine may leave for longer than a settle.
+bool BoxOpens(CInstAllEdit* pBox)
+{
+    return RunMainLoopUntil([pBox] { return pBox->GetEditBox() != nullptr; }, 5000);
+}
+
 }
 
 TEST(EditBoxDisplayTest, TypingDraggingAndClickingTheBoxesThroughTheServer)
@@ -79,7 +86,7 @@ TEST(EditBoxDisplayTest, TypingDraggingAndClickingTheBoxesThroughTheServer)
 
     // String: click, type, Enter.
     Click(h.Wnd(), CPoint(40, 104));
-    ASSERT_NE(nullptr, pString->GetEditBox());
+    ASSERT_TRUE(BoxOpens(pString));
     TypeText("hello");
     EXPECT_STREQ("hello", pString->GetEditBox() ? pString->GetEditBox()->GetText().GetString() : "");
     EXPECT_TRUE(h.Wnd().SaveScreenPicture(BuildFolderFile("edit-box-typing.png").c_str()));
@@ -90,14 +97,14 @@ TEST(EditBoxDisplayTest, TypingDraggingAndClickingTheBoxesThroughTheServer)
 
     // Int: type 42 and Tab; then 9 and Esc keeps 42.
     Click(h.Wnd(), CPoint(40, 152));
-    ASSERT_NE(nullptr, pInt->GetEditBox());
+    ASSERT_TRUE(BoxOpens(pInt));
     TypeText("42");
     PressKey(XK_Tab);
     Settle();
     EXPECT_EQ(nullptr, pInt->GetEditBox());
     EXPECT_EQ(42, pInt->GetIntValue());
     Click(h.Wnd(), CPoint(40, 152));
-    ASSERT_NE(nullptr, pInt->GetEditBox());
+    ASSERT_TRUE(BoxOpens(pInt));
     TypeText("9");
     EXPECT_EQ(9, pInt->GetIntValue());
     PressKey(XK_Escape);
