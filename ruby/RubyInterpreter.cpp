@@ -37,8 +37,17 @@ struct CRubyInterpreter::CWork
     bool destroyOnly = false;           // a script-owned event: deleted there, never run
     bool deleteComponent = false;       // a deferred clean-up: the component is deleted after it
     bool done = false;                  // under the state lock
-    bool abandoned = false;             // its poster gave up on it; under the state lock
     std::atomic<bool> finished { false };   // the same, for a poster that spins
+    // What its script may take: the processor time its poster allowed it
+    // (the run limit, or an audio block's budget), counted from when it
+    // began on the thread; and the run limit on the clock from when it was
+    // queued.
+    int64_t queuedNs = 0;
+    int64_t processorLimitNs = 0;
+    std::atomic<int64_t> beganProcessorNs { -1 };   // the thread's processor clock; -1 until it begins
+    std::atomic<uint64_t> serial { 0 };             // the running item's serial; 0 until it begins
+    bool runaway = false;               // it runs too long; under the state lock
+    bool offWhenDone = false;           // judged so after its poster left: its component goes off as it ends
     std::vector<CTimedEventBase*> timed;    // what the item's script scheduled
     std::vector<CTimedEventBase*> delayed;
 
@@ -188,6 +197,8 @@ void CRubyInterpreter::Start()
         return;
     }
     m_threadMade = true;
+    if (pthread_getcpuclockid(m_thread, &m_threadClock) != 0)
+        m_threadClock = -1;
     {
         // However long the start-up takes on a busy machine: it replaces the
         // process's environment (the interpreter moves it to make room for
@@ -418,14 +429,25 @@ void CRubyInterpreter::Drain()
             m_draining = true;
         }
         RunOne(work);
+        bool switchOff = false;
+        {
+            // Judged no more once it has run (JudgeAbandoned).
+            std::lock_guard<std::mutex> lock(m_stateLock);
+            switchOff = work->offWhenDone;
+        }
+        // Before it counts as done: until then its component stays (its
+        // deletion is queued behind it), and no item is queued (it would
+        // find the component on).
+        if (switchOff)
+            SwitchOff(work->item->GetComponent());
         if (work->deleteComponent)
             FinishDeferredDeletion(work->item->GetComponent());
         {
             std::lock_guard<std::mutex> lock(m_stateLock);
             work->done = true;
             work->finished.store(true, std::memory_order_release);
-            if (work->abandoned)
-                --m_abandoned;
+            if (m_abandoned == work)
+                m_abandoned.reset();
             m_draining = false;
             // Idle from here for a poster: the thread takes a new item when
             // it next runs, so a thread the system has not yet woken again
@@ -446,7 +468,8 @@ void CRubyInterpreter::RunOne(const std::shared_ptr<CWork>& work)
     }
     m_pCurrent = work->item->GetComponent();
     m_stoppedForMemory = false;
-    m_runningSinceNs.store(NowNs());
+    work->beganProcessorNs.store(ProcessorNs(CLOCK_THREAD_CPUTIME_ID));
+    work->serial.store(m_nextSerial);
     m_runningSerial.store(m_nextSerial++);
     // Memory went past the cap in an earlier item (a measure after a
     // collection found it): this script is stopped before it takes more.
@@ -496,9 +519,14 @@ void CRubyInterpreter::WatchdogMain()
         if (serial == 0)
             continue;
         lock.unlock();
-        // The run limit is the poster's to call; a script that survives
-        // its interrupt (it rescued it) is reminded while it runs, and so
-        // is one that rescued the memory cap's.
+        {
+            std::lock_guard<std::mutex> state(m_stateLock);
+            JudgeAbandoned();
+        }
+        // The run limit is the poster's to call while it waits, this
+        // thread's once it gave up; a script that survives its interrupt
+        // (it rescued it) is reminded while it runs, and so is one that
+        // rescued the memory cap's.
         const int why = m_interruptWhy.load();
         if (m_interruptSerial.load() == serial && (why == int(Interrupt::Time) || why == int(Interrupt::Memory)))
             RequestInterrupt(static_cast<Interrupt>(why));
@@ -586,6 +614,46 @@ void CRubyInterpreter::RequestInterrupt(Interrupt why)
     pthread_kill(m_thread, WatchdogSignal());
 }
 
+// ---- Judging an item: does its script run too long?
+
+bool CRubyInterpreter::RunsTooLong(const CWork& work) const
+{
+    // The processor time the item took on the thread, against what its
+    // poster allowed it: what a busy machine keeps from the thread is not
+    // the script's doing. Without the thread's clock, the time on the clock
+    // since it was queued.
+    const int64_t began = work.beganProcessorNs.load();
+    if (began >= 0)
+    {
+        const int64_t taken = m_threadClock != clockid_t(-1) ? ProcessorNs(m_threadClock) - began
+                                                               : NowNs() - work.queuedNs;
+        if (taken >= work.processorLimitNs)
+            return true;
+    }
+    // One that holds the thread without the processor (it sleeps, it waits)
+    // for the whole run limit runs too long all the same.
+    return NowNs() - work.queuedNs >= int64_t(m_runWaitMs.load()) * 1000000;
+}
+
+bool CRubyInterpreter::JudgeAbandoned()
+{
+    if (!m_abandoned)
+        return false;
+    // Under the state lock, the running item is this one or none.
+    const uint64_t serial = m_abandoned->serial.load();
+    const bool running = serial != 0 && serial == m_runningSerial.load();
+    if (!m_abandoned->runaway && (running || serial == 0) && RunsTooLong(*m_abandoned))
+    {
+        // Its poster has left: its component goes off as it ends.
+        m_abandoned->runaway = true;
+        m_abandoned->offWhenDone = true;
+    }
+    // Interrupted once it runs.
+    if (m_abandoned->runaway && running)
+        RequestInterrupt(Interrupt::Time);
+    return m_abandoned->runaway;
+}
+
 // ---- Posting
 
 RubyPostOutcome CRubyInterpreter::Post(std::shared_ptr<CTimedEventBase> item)
@@ -603,12 +671,11 @@ RubyPostOutcome CRubyInterpreter::Post(std::shared_ptr<CTimedEventBase> item)
         const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
         return std::max(std::chrono::milliseconds(0), std::min(std::chrono::milliseconds(ms), std::chrono::milliseconds(budgetMs) - spent));
     };
+    // Whatever makes a poster give up on its call, the audio block goes on;
+    // a component goes off only when a script runs too long (RunsTooLong).
     CSingleLock poster(&m_posterLock);
     if (!poster.Lock(budgetMs < 0 ? kWaitForever : int(left(budgetMs).count())))
-    {
-        SwitchOff(pTarget);
-        return RubyPostOutcome::Refused;
-    }
+        return RubyPostOutcome::Refused;    // the poster ahead judges its own item
     auto work = std::make_shared<CWork>();
     work->item = std::move(item);
     {
@@ -618,13 +685,24 @@ RubyPostOutcome CRubyInterpreter::Post(std::shared_ptr<CTimedEventBase> item)
         // Only an item a poster gave up on makes the thread busy. Anything
         // else ahead (items to destroy, a thread the system has not woken
         // yet) is queued work the new item simply follows.
-        if (!m_changed.wait_for(lock, left(kIdleWaitMs), [this] { return m_abandoned == 0 || m_ended.load(); }) ||
+        if (!m_changed.wait_for(lock, left(kIdleWaitMs), [this] { return !m_abandoned || m_ended.load(); }) ||
             m_ended.load())
         {
+            // A runaway holds the thread: the new item's component goes off
+            // too, as a precaution. An item whose poster only ran out of
+            // time (a busy machine gave its script little of the processor)
+            // costs the new call, not the component.
+            const bool switchOff = m_ended.load() || JudgeAbandoned();
             lock.unlock();
-            SwitchOff(pTarget);
+            if (switchOff)
+                SwitchOff(pTarget);
             return RubyPostOutcome::Refused;
         }
+        // The script may take the block's budget of the processor, however
+        // much of it this poster spent waiting for others.
+        const int runWaitMs = m_runWaitMs.load();
+        work->queuedNs = NowNs();
+        work->processorLimitNs = int64_t(budgetMs < 0 ? runWaitMs : std::min(budgetMs, runWaitMs)) * 1000000;
         m_queue.push_back(work);
         m_pushes.fetch_add(1, std::memory_order_release);
         m_idle = false;
@@ -636,21 +714,25 @@ RubyPostOutcome CRubyInterpreter::Post(std::shared_ptr<CTimedEventBase> item)
         std::unique_lock<std::mutex> lock(m_stateLock);
         done = m_changed.wait_for(lock, left(m_runWaitMs.load()), [&] { return work->done; });
     }
+    bool runaway = false;
     if (!done)
     {
         std::lock_guard<std::mutex> lock(m_stateLock);
         done = work->done;
         if (!done)
         {
-            work->abandoned = true;
-            ++m_abandoned;
+            // The thread keeps the item. A runaway is interrupted; one that
+            // is not (yet) is judged again while it runs, and dropped with
+            // what it scheduled when it ends.
+            m_abandoned = work;
+            runaway = JudgeAbandoned();
+            work->offWhenDone = false;  // this poster switches it off
         }
     }
     if (!done)
     {
-        // The thread keeps the item; its script is interrupted.
-        SwitchOff(pTarget);
-        RequestInterrupt(Interrupt::Time);
+        if (runaway)
+            SwitchOff(pTarget);
         return RubyPostOutcome::TimedOut;
     }
     HandOnEvents(*work);

@@ -1,10 +1,10 @@
 // CRubyInterpreter: the process's one Ruby interpreter. Every interpreter
 // call runs on its thread; other threads hand it work items (timed events
 // whose RunOnScriptThread is the work) and wait for them within a bound. A
-// poster that gives up leaves the item to the thread (items are shared), and
-// switches the item's component off. The host is also the core's
-// CScriptHost: the scheduler releases script events and hands script values
-// on through it.
+// poster that gives up leaves the item to the thread (items are shared); the
+// item's component goes off only when its script runs too long. The host is
+// also the core's CScriptHost: the scheduler releases script events and
+// hands script values on through it.
 #pragma once
 #include "core/ScriptHost.h"
 #include "platform/thread/Sync.h"
@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -29,7 +30,7 @@ enum class RubyPostOutcome
     Ran,            // the item ran to its end
     NotStarted,     // no interpreter: nothing ran
     Refused,        // the interpreter stayed busy (or the lock taken) past the wait: not queued
-    TimedOut,       // queued, but not done in time: the thread keeps it
+    TimedOut,       // queued, but not done in time: the thread keeps it (and judges it)
 };
 
 class CRubyInterpreter : public CScriptHost
@@ -63,9 +64,14 @@ public:
     // the thread to finish an item an earlier poster gave up on (the only
     // busy state), then the run limit for the item; inside an audio
     // block (ScriptWaitBudgetMs) all three waits together stay within the
-    // block's budget. Refused or TimedOut switch the item's component off
-    // (excessive processing). The events the item's script scheduled are
-    // handed to the component's engine when it ran.
+    // block's budget. A component goes off (excessive processing) only when
+    // a script runs too long, judged by the processor time its item took on
+    // the thread, not by the wait: an item given up on sooner (a busy
+    // machine let the thread run little) runs on, is judged while it does,
+    // and what it scheduled is dropped; while it holds the thread, new
+    // items are refused, and their components go off only when it runs
+    // too long. The events the item's script scheduled are handed to the
+    // component's engine when it ran.
     RubyPostOutcome Post(std::shared_ptr<CTimedEventBase> item);
     RubyPostOutcome Post(CTimedEventBase* pItem);
 
@@ -129,6 +135,14 @@ private:
     void StartMemoryAccount();
     void AfterCollection();
     static void* TrapHandler(void* pArg);
+    // Under the state lock. Whether the item's script runs too long: it
+    // took the processor time its poster allowed it, or held the thread
+    // for the run limit.
+    bool RunsTooLong(const CWork& work) const;
+    // Under the state lock: judges the item a poster gave up on (a runaway's
+    // component goes off as it ends) and interrupts it when it runs too
+    // long. True when a runaway holds the thread.
+    bool JudgeAbandoned();
     void HandOnEvents(CWork& work);
     void SwitchOff(CInst* pInst);
     void FinishDeferredDeletion(CInst* pScript);
@@ -148,7 +162,9 @@ private:
     bool m_idle = false;                // the thread waits and the queue is empty
     bool m_stopping = false;
     bool m_draining = false;
-    int m_abandoned = 0;                // items queued or running whose poster gave up: the thread is busy
+    // The item queued or running whose poster gave up: the thread is busy.
+    // At most one: no item is queued while there is one.
+    std::shared_ptr<CWork> m_abandoned;
     double m_nextStamp = 0.0;
     std::atomic<uint64_t> m_pushes { 0 };   // items queued so far: the idle thread's spin watches it
 
@@ -157,12 +173,12 @@ private:
     std::atomic<bool> m_ended { false };
     std::atomic<bool> m_everStarted { false };
     std::thread::native_handle_type m_thread {};
+    clockid_t m_threadClock = clockid_t(-1);   // the thread's processor clock
     std::atomic<bool> m_threadMade { false };   // read by the watchdog too
     std::thread m_watchdog;
 
     // The running item, for the watchdog and the trap.
     std::atomic<uint64_t> m_runningSerial { 0 };   // 0 between items
-    std::atomic<int64_t> m_runningSinceNs { 0 };
     std::atomic<uint64_t> m_interruptSerial { 0 };
     std::atomic<int> m_interruptWhy { 0 };
     std::atomic<int64_t> m_lastSignalNs { 0 };

@@ -6,6 +6,7 @@
 #include "ruby/RubyTestSupport.h"
 
 #include "core/TimedEvent.h"
+#include "support/ProcessorLoad.h"
 #include "support/RubyTestWork.h"
 
 #include <cerrno>
@@ -58,6 +59,31 @@ using Clock = std::chrono::steady_clock;
 long long MsSince(Clock::time_point t)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+// A script whose event method is the given body, on one Float input.
+CRubyRecordSpec EventScript(const char* body)
+{
+    CRubyRecordSpec spec;
+    spec.code = std::string("def event i, v\n") + body + "\nend";
+    spec.inputs = { { ConnFloat, "x" } };
+    return spec;
+}
+
+// Posts an item every 20 ms until the interpreter runs one (two seconds at
+// most): the outcome of the last post.
+RubyPostOutcome PostUntilServed()
+{
+    RubyPostOutcome outcome = RubyPostOutcome::Refused;
+    for (int i = 0; i < 100 && outcome != RubyPostOutcome::Ran; i++)
+    {
+        std::vector<double> ran;
+        std::mutex lock;
+        outcome = GetRubyInterpreter()->Post(new CStampItem(&ran, &lock));
+        if (outcome != RubyPostOutcome::Ran)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return outcome;
 }
 }
 
@@ -181,9 +207,7 @@ class CRubyRunawayTest : public CRubyTest, public ::testing::WithParamInterface<
 
 TEST_P(CRubyRunawayTest, IsInterruptedAndSwitchedOffAndTheInterpreterServesOthers)
 {
-    CRubyRecordSpec spec;
-    spec.code = std::string("def event i, v\n") + GetParam().code + "\nend";
-    spec.inputs = { { ConnFloat, "x" } };
+    const CRubyRecordSpec spec = EventScript(GetParam().code);
     CInstRubyEditE* pScript = Script(spec);
     CInstRubyEditE* pOther = Script("def event i, v\n output 0, v * 2\nend");
     ASSERT_TRUE(pScript->HasEventMethod());
@@ -197,16 +221,7 @@ TEST_P(CRubyRunawayTest, IsInterruptedAndSwitchedOffAndTheInterpreterServesOther
     EXPECT_EQ(CString(CInstRubyEditE::kExcessiveMessage), pScript->GetErrorText());
     GetRubyInterpreter()->SetRunWaitMs(CRubyInterpreter::kRunWaitMs);
     // The interrupt ends the script within moments.
-    RubyPostOutcome outcome = RubyPostOutcome::Refused;
-    for (int i = 0; i < 100 && outcome != RubyPostOutcome::Ran; i++)
-    {
-        std::vector<double> ran;
-        std::mutex lock;
-        outcome = GetRubyInterpreter()->Post(new CStampItem(&ran, &lock));
-        if (outcome != RubyPostOutcome::Ran)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_EQ(RubyPostOutcome::Ran, outcome);
+    EXPECT_EQ(RubyPostOutcome::Ran, PostUntilServed());
     EXPECT_FALSE(pOther->IsOff());
 }
 
@@ -301,13 +316,45 @@ TEST_F(CRubyTest, DeepRecursionIsAReportedStackError)
     }
 }
 
-TEST_F(CRubyTest, InsideAnAudioBlockAPostWaitsNoLongerThanTheBlocksBudget)
+// An item that holds the thread past an audio block's budget: the poster
+// gives up within the budget either way; the component goes off only when
+// the item took the processor that long, not when it held the thread
+// without it (as a thread a busy machine runs little does).
+class CHeldItem : public CTimedEventBase
+{
+public:
+    CHeldItem(int holdMs, bool spins) : m_holdMs(holdMs), m_spins(spins) {}
+    void RunOnScriptThread() override
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(m_holdMs);
+        if (!m_spins)
+            std::this_thread::sleep_until(end);
+        while (Clock::now() < end)
+            ;
+    }
+
+private:
+    int m_holdMs;
+    bool m_spins;
+};
+
+struct CHeldCase
+{
+    const char* name;
+    bool spins;
+    bool endsOff;
+};
+void PrintTo(const CHeldCase& c, std::ostream* os) { *os << c.name; }
+
+class CRubyBudgetTest : public CRubyTest, public ::testing::WithParamInterface<CHeldCase>
+{
+};
+
+TEST_P(CRubyBudgetTest, InsideAnAudioBlockAPostWaitsNoLongerThanTheBlocksBudget)
 {
     CRubyInterpreter* pHost = GetRubyInterpreter();
     CInstRubyEditE* p = Script("1");
-    std::vector<double> ran;
-    std::mutex lock;
-    auto* pHold = new CStampItem(&ran, &lock, 400);
+    auto* pHold = new CHeldItem(400, GetParam().spins);
     pHold->SetComponent(p);
     const auto begin = Clock::now();
     RubyPostOutcome outcome;
@@ -320,8 +367,74 @@ TEST_F(CRubyTest, InsideAnAudioBlockAPostWaitsNoLongerThanTheBlocksBudget)
     EXPECT_EQ(RubyPostOutcome::TimedOut, outcome);
     // Far sooner than the item: the block's 5 ms, and a loaded machine's delays.
     EXPECT_LT(waited, 200);
-    EXPECT_TRUE(p->IsOff());
     // The held item still ends; then the host serves again.
     std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    std::vector<double> ran;
+    std::mutex lock;
     EXPECT_EQ(RubyPostOutcome::Ran, pHost->Post(new CStampItem(&ran, &lock)));
+    EXPECT_EQ(GetParam().endsOff, p->IsOff());
+    EXPECT_EQ(GetParam().endsOff ? CString(CInstRubyEditE::kExcessiveMessage) : CString(), p->GetErrorText());
 }
+
+INSTANTIATE_TEST_SUITE_P(HeldItems, CRubyBudgetTest,
+                         ::testing::Values(CHeldCase { "TakingTheProcessor", true, true },
+                                           CHeldCase { "WithoutTheProcessor", false, false }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every processor busy: a script called on every audio block, with the
+// block's budget, is judged by what it does. One that raises each time is
+// cheap: it keeps its error and stays on, however long the machine keeps
+// its thread from a processor; one that loops for ever goes off all the
+// same, and the interpreter serves others after it.
+struct CLoadedCase
+{
+    const char* name;
+    const char* code;
+    bool endsOff;
+};
+void PrintTo(const CLoadedCase& c, std::ostream* os) { *os << c.name; }
+
+class CRubyLoadedBudgetTest : public CRubyTest, public ::testing::WithParamInterface<CLoadedCase>
+{
+};
+
+TEST_P(CRubyLoadedBudgetTest, AScriptOnEveryBlockIsSwitchedOffOnlyWhenItRunsLong)
+{
+    const CRubyRecordSpec spec = EventScript(GetParam().code);
+    CInstRubyEditE* pScript = Script(spec);
+    ASSERT_TRUE(pScript->HasEventMethod());
+    CTestSource* pSource = Source(ConnFloat);
+    {
+        CScriptWaitBudget budget(512, 48000.0);
+        Link(pSource, 0, pScript, 0);
+    }
+    {
+        // Two spinning threads a processor: the interpreter's thread, below
+        // normal priority, often waits past a block's budget for its turn.
+        CProcessorLoad load;
+        CProcessorLoad moreLoad;
+        // Two seconds of 10.7 ms blocks, 5 ms of each for the script.
+        for (int block = 0; block < 190; block++)
+        {
+            const auto begin = Clock::now();
+            {
+                CScriptWaitBudget budget(512, 48000.0);
+                pSource->Fire();
+            }
+            EXPECT_LT(MsSince(begin), 200) << "block " << block;
+            std::this_thread::sleep_until(begin + std::chrono::microseconds(10667));
+        }
+    }
+    EXPECT_EQ(GetParam().endsOff, pScript->IsOff()) << pScript->GetErrorText().Std();
+    if (GetParam().endsOff)
+        EXPECT_EQ(CString(CInstRubyEditE::kExcessiveMessage), pScript->GetErrorText());
+    else
+        EXPECT_NE(-1, pScript->GetErrorText().Find("again")) << pScript->GetErrorText().Std();
+    // The interrupt ends the runaway within moments; the interpreter serves.
+    EXPECT_EQ(RubyPostOutcome::Ran, PostUntilServed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, CRubyLoadedBudgetTest,
+                         ::testing::Values(CLoadedCase { "RaisesEveryTime", "raise 'again'", false },
+                                           CLoadedCase { "LoopsForEver", "loop { }", true }),
+                         [](const auto& info) { return std::string(info.param.name); });
