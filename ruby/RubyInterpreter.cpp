@@ -647,6 +647,7 @@ bool CRubyInterpreter::JudgeAbandoned()
         // Its poster has left: its component goes off as it ends.
         m_abandoned->runaway = true;
         m_abandoned->offWhenDone = true;
+        m_changed.notify_all();     // a main-thread poster waiting on it stops waiting
     }
     // Interrupted once it runs.
     if (m_abandoned->runaway && running)
@@ -685,8 +686,13 @@ RubyPostOutcome CRubyInterpreter::Post(std::shared_ptr<CTimedEventBase> item)
         // Only an item a poster gave up on makes the thread busy. Anything
         // else ahead (items to destroy, a thread the system has not woken
         // yet) is queued work the new item simply follows.
-        if (!m_changed.wait_for(lock, left(kIdleWaitMs), [this] { return !m_abandoned || m_ended.load(); }) ||
-            m_ended.load())
+        // A poster outside an audio block (the main thread: an edit, a
+        // recompile) is not dropped for a call an audio block gave up on:
+        // it waits until that call ends or is judged to run too long.
+        const auto idleWait = budgetMs < 0 ? std::chrono::milliseconds(m_runWaitMs.load()) : left(kIdleWaitMs);
+        if (!m_changed.wait_for(lock, idleWait,
+                                [this] { return !m_abandoned || m_abandoned->runaway || m_ended.load(); }) ||
+            m_abandoned || m_ended.load())
         {
             // A runaway holds the thread: the new item's component goes off
             // too, as a precaution. An item whose poster only ran out of

@@ -60,8 +60,9 @@ public:
     bool IsInterpreterThread() const;
 
     // Runs the item on the interpreter thread, in posting order, and waits
-    // for it. Waits without limit for other posters, then kIdleWaitMs for
-    // the thread to finish an item an earlier poster gave up on (the only
+    // for it. Waits without limit for other posters, then kIdleWaitMs (the
+    // main thread: until it is judged, at most the run limit) for the
+    // thread to finish an item an earlier poster gave up on (the only
     // busy state), then the run limit for the item; inside an audio
     // block (ScriptWaitBudgetMs) all three waits together stay within the
     // block's budget. A component goes off (excessive processing) only when

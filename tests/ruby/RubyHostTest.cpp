@@ -158,7 +158,9 @@ TEST(RubyHostTest, ItemsFromSeveralThreadsRunOneAtATimeInPostingOrder)
         EXPECT_EQ(ran[i - 1] + 1.0, ran[i]) << i;
 }
 
-TEST_F(CRubyTest, AnItemPostedWhileTheThreadIsStillBusyIsRefusedAfterTenMilliseconds)
+// The main thread's post behind a runaway is refused as soon as that is
+// judged, and its component goes off too, as a precaution.
+TEST_F(CRubyTest, AnItemPostedWhileARunawayHoldsTheThreadIsRefused)
 {
     CRubyInterpreter* pHost = GetRubyInterpreter();
     CInstRubyEditE* pFirst = Script("1");
@@ -177,9 +179,7 @@ TEST_F(CRubyTest, AnItemPostedWhileTheThreadIsStillBusyIsRefusedAfterTenMillisec
     auto* pNext = new CStampItem(&ran, &lock);
     pNext->SetComponent(pSecond);
     EXPECT_EQ(RubyPostOutcome::Refused, pHost->Post(pNext));
-    const long long waited = MsSince(begin);
-    EXPECT_GE(waited, 9);
-    EXPECT_LT(waited, 200);
+    EXPECT_LT(MsSince(begin), 200);
     EXPECT_TRUE(pSecond->IsOff());
     EXPECT_EQ(CString(CInstRubyEditE::kExcessiveMessage), pSecond->GetErrorText());
 
@@ -367,10 +367,14 @@ TEST_P(CRubyBudgetTest, InsideAnAudioBlockAPostWaitsNoLongerThanTheBlocksBudget)
     EXPECT_EQ(RubyPostOutcome::TimedOut, outcome);
     // Far sooner than the item: the block's 5 ms, and a loaded machine's delays.
     EXPECT_LT(waited, 200);
-    // The held item still ends; then the host serves again.
-    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    // A main-thread post meanwhile is not dropped for an item only the
+    // machine held up: it waits for it. Behind a runaway it is refused.
     std::vector<double> ran;
     std::mutex lock;
+    EXPECT_EQ(GetParam().endsOff ? RubyPostOutcome::Refused : RubyPostOutcome::Ran,
+              pHost->Post(new CStampItem(&ran, &lock)));
+    // The held item still ends; then the host serves again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));
     EXPECT_EQ(RubyPostOutcome::Ran, pHost->Post(new CStampItem(&ran, &lock)));
     EXPECT_EQ(GetParam().endsOff, p->IsOff());
     EXPECT_EQ(GetParam().endsOff ? CString(CInstRubyEditE::kExcessiveMessage) : CString(), p->GetErrorText());
