@@ -163,25 +163,34 @@ TEST(AudioDriverJack, ARestartedClientTakesOverItsConnections)
         GTEST_SKIP() << "jackd is not available";
     CJackCapture listener;
     ASSERT_TRUE(listener.IsOpen());
-    const auto connections = [&listener](const char* pPort) {
-        std::vector<std::string> names = listener.ConnectionsOf(pPort);
-        std::sort(names.begin(), names.end());
-        return names;
-    };
     using Names = std::vector<std::string>;
+    // A port's connections once they are as expected, or as they are after
+    // two seconds: a client sees a connection made elsewhere from the
+    // server's next cycle on, which a busy machine may run late.
+    const auto connectedAs = [&listener](const char* pPort, const Names& expected) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        for (;;)
+        {
+            Names names = listener.ConnectionsOf(pPort);
+            std::sort(names.begin(), names.end());
+            if (names == expected || std::chrono::steady_clock::now() > until)
+                return names;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
     const Names systemOnly[2] = {{"system:playback_1"}, {"system:playback_2"}};
     const Names routed[2] = {{"listener:in_1", "system:playback_1"}, {"listener:in_2"}};
     {
         CRecordingCallbacks callbacks;
         CStartedDriver first(callbacks);
         ASSERT_TRUE(first.started);
-        EXPECT_EQ(systemOnly[0], connections("schematic:playback_1"));
-        EXPECT_EQ(systemOnly[1], connections("schematic:playback_2"));
+        EXPECT_EQ(systemOnly[0], connectedAs("schematic:playback_1", systemOnly[0]));
+        EXPECT_EQ(systemOnly[1], connectedAs("schematic:playback_2", systemOnly[1]));
         ASSERT_TRUE(listener.ConnectFrom("schematic:playback_1", 0));
         ASSERT_TRUE(listener.ConnectFrom("schematic:playback_2", 1));
         ASSERT_TRUE(listener.Disconnect("schematic:playback_2", "system:playback_2"));
-        ASSERT_EQ(routed[0], connections("schematic:playback_1"));
-        ASSERT_EQ(routed[1], connections("schematic:playback_2"));
+        ASSERT_EQ(routed[0], connectedAs("schematic:playback_1", routed[0]));
+        ASSERT_EQ(routed[1], connectedAs("schematic:playback_2", routed[1]));
         ASSERT_TRUE(listener.SetServerBlockSize(128));
         ASSERT_TRUE(Reaches(callbacks.m_resets, 1));
     }
@@ -190,16 +199,16 @@ TEST(AudioDriverJack, ARestartedClientTakesOverItsConnections)
         CStartedDriver restarted(callbacks);
         ASSERT_TRUE(restarted.started);
         EXPECT_EQ(128, restarted.blockSize);
-        EXPECT_EQ(routed[0], connections("schematic:playback_1"));
-        EXPECT_EQ(routed[1], connections("schematic:playback_2"));
+        EXPECT_EQ(routed[0], connectedAs("schematic:playback_1", routed[0]));
+        EXPECT_EQ(routed[1], connectedAs("schematic:playback_2", routed[1]));
         EXPECT_TRUE(Reaches(callbacks.m_blocks, 4)) << "the restarted driver plays";
         EXPECT_EQ(0, callbacks.m_resets.load());
     }
     CRecordingCallbacks callbacks;
     CStartedDriver afresh(callbacks);
     ASSERT_TRUE(afresh.started);
-    EXPECT_EQ(systemOnly[0], connections("schematic:playback_1"));
-    EXPECT_EQ(systemOnly[1], connections("schematic:playback_2"));
+    EXPECT_EQ(systemOnly[0], connectedAs("schematic:playback_1", systemOnly[0]));
+    EXPECT_EQ(systemOnly[1], connectedAs("schematic:playback_2", systemOnly[1]));
 }
 
 // The server ends under a playing driver: the callbacks hear it once, with
